@@ -1,0 +1,88 @@
+// System services of the platform layer: files, memory with allocation-failure
+// injection, the per-user application-data folder, a millisecond clock that
+// tests can drive, error texts and text conversion.
+//
+// Every function reports failure by an errno-style integer (0 = success) or a
+// null pointer; nothing here throws.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+// ---------------------------------------------------------------- files
+// A file handle is a POSIX descriptor; kNoFile means "no file open".
+using FileHandle = int;
+inline constexpr FileHandle kNoFile = -1;
+
+enum class FileAccess { Read, ReadWrite, Write };
+
+// Opens an existing file. Returns 0 or errno; *out is kNoFile on failure.
+int OpenFile(const char* path, FileAccess access, FileHandle* out);
+// Creates the file (mode 0644) or truncates an existing one; returns 0 or errno.
+int CreateFile(const char* path, FileHandle* out);
+int CloseFile(FileHandle h);
+// Reads up to *count bytes; *count receives the number read (short only at end of file).
+int ReadFile(FileHandle h, void* buffer, std::size_t* count);
+// Writes *count bytes; *count receives the number written.
+int WriteFile(FileHandle h, const void* buffer, std::size_t* count);
+// origin 0 start, 1 current, 2 end; *newPos (optional) receives the new position.
+int SeekFile(FileHandle h, std::int64_t offset, int origin, std::int64_t* newPos = nullptr);
+int GetFileSize(FileHandle h, std::int64_t* size);
+int RemoveFile(const char* path);
+// Renames over an existing destination atomically (same folder).
+int ReplaceFile(const char* from, const char* to);
+int MakeDirectory(const char* path);  // 0 also when it already exists as a folder
+bool FileExists(const char* path);
+bool IsDirectory(const char* path);
+
+// Writes a whole file so that a failure never destroys the previous copy:
+// the bytes go to a temporary file in the same folder, which is renamed over
+// `path` only after everything was written and flushed.
+int WriteFileAtomically(const char* path, const void* data, std::size_t size);
+
+// ---------------------------------------------------------------- memory
+// Zero-filled blocks. Both return nullptr when the injected failure fires or
+// the system has no memory.
+void* AllocZeroed(std::size_t size);
+void FreeBlock(void* block);
+
+// Allocation-failure injection for tests: after ArmAllocationFailure(n) the
+// n-th following AllocZeroed call (1 = the next one) fails, once.
+// ArmAllocationFailure(0) disarms. AllocationCount counts AllocZeroed calls.
+void ArmAllocationFailure(long n);
+long AllocationCount();
+
+// ---------------------------------------------------------------- folders
+// The per-user application-data folder: $XDG_CONFIG_HOME, else $HOME/.config.
+// Returns 0 or errno (ENOENT when neither variable is usable). No trailing '/'.
+int GetAppDataDir(std::string* out);
+
+// ---------------------------------------------------------------- clock
+// Milliseconds since an arbitrary start, wrapping at 2^32 like a tick count.
+std::uint32_t TickCount();
+// Tests may take over the clock: while driven, TickCount returns the driven
+// value, which only AdvanceClock changes.
+void DriveClock(bool driven, std::uint32_t start = 0);
+void AdvanceClock(std::uint32_t ms);
+inline constexpr std::uint32_t kDoubleClickMs = 500;
+
+// ---------------------------------------------------------------- errors
+// The system's text for an errno value. Returns false (and leaves *out empty)
+// when the system has no specific text for the code.
+bool GetErrorText(int code, std::string* out);
+
+// ---------------------------------------------------------------- text
+// UTF-8 <-> UTF-16. Invalid input sequences become U+FFFD. The result never
+// holds a terminating NUL; callers bound and terminate their own buffers.
+std::u16string Utf8ToUtf16(std::string_view text);
+std::string Utf16ToUtf8(std::u16string_view text);
+// Mac Roman (as written by classic Macintosh software) to UTF-16.
+std::u16string MacRomanToUtf16(std::string_view text);
+// Windows-1252 bytes (the usual 8-bit text of files written on Windows) to UTF-8.
+std::string Cp1252ToUtf8(std::string_view text);
+
+}  // namespace plat
