@@ -1,0 +1,88 @@
+// Files, folders and memory of the application framework.
+//
+// Error convention of the whole system: a file operation returns 0 or the
+// system error code (errno), an allocator returns null. Nothing here shows a
+// message; callers report failures themselves.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// A file handle is 0 when no file is open, so zero-filled records start out
+// with "no file". Internally it is the descriptor plus one.
+using FileHandle = std::intptr_t;
+inline constexpr FileHandle kNoFileHandle = 0;
+
+// Paths are NUL-terminated byte strings in buffers of this size.
+inline constexpr int kPathBufferSize = 260;
+
+// Origin of SetFilePosition; any other value counts as FileSeekStart.
+enum FileSeekMode : int { FileSeekStart = 0, FileSeekCurrent = 1, FileSeekEnd = 2 };
+
+// RunFileDialog modes (the dialog itself lives with the window system).
+enum FileDialogMode : int { FileDialogSave = 1, FileDialogOpen = 2 };
+
+// ---------------------------------------------------------------- files
+// Creates the file, or truncates an existing one, and closes it at once.
+// creator and fileType are four-character codes kept for the callers' sake;
+// they are ignored.
+int CreateEmptyFile(const char* path, const char* creator, const char* fileType);
+// readOnly non-zero: read access; 0: read and write access.
+int OpenExistingFile(const char* path, FileHandle* handle, int readOnly);
+int CloseFileHandle(FileHandle handle);
+// Non-zero on success, 0 on failure.
+int RemoveFile(const char* path);
+// Reads up to *count bytes; *count receives the number read (fewer only at
+// the end of the file). A negative *count is refused with EINVAL.
+int ReadFileBytes(FileHandle handle, void* buffer, std::int32_t* count);
+// Writes *count bytes; *count receives the number written.
+int WriteFileBytes(FileHandle handle, const void* buffer, std::int32_t* count);
+// File size in bytes. A file of 2 GiB or more does not fit the result and
+// gives EFBIG rather than a wrapped number; GetFileLength64 has no limit.
+int GetFileLength(FileHandle handle, std::int32_t* size);
+int GetFileLength64(FileHandle handle, std::int64_t* size);
+// Moves the position by offset from the origin given by mode.
+int SetFilePosition(FileHandle handle, int mode, std::int32_t offset);
+int SetFilePosition64(FileHandle handle, int mode, std::int64_t offset);
+
+// Replacing a file safely: the new contents go to a temporary file in the
+// same folder, which takes the final name only when everything was written.
+// A failed or abandoned replacement leaves the previous file untouched.
+struct FileReplacement {
+  FileHandle handle;                  // write here (0 once committed/abandoned)
+  char finalPath[kPathBufferSize];
+  char tempPath[kPathBufferSize + 16];
+};
+int BeginFileReplacement(const char* path, FileReplacement* job);
+// Flushes, closes and renames. On failure the temporary file is removed and
+// the old file stays. handle is 0 afterwards in either case.
+int CommitFileReplacement(FileReplacement* job);
+// Removes the temporary file. Pass handleClosed = true when the handle was
+// already closed by the writer (for instance after a failed write).
+void AbandonFileReplacement(FileReplacement* job, bool handleClosed);
+
+// ---------------------------------------------------------------- paths
+// Paths split at '/' and also at '\', so names written by other systems work.
+// buffer (kPathBufferSize bytes) receives the per-user application-data
+// folder followed by '/'. When relativePath holds a separator, its folder
+// part (one level) is created inside the application-data folder.
+int GetAppDataFolder(char* buffer, const char* relativePath);
+// Replaces everything after the last separator (the whole path when there is
+// none) by name, cut so that the path fits kPathBufferSize bytes.
+void SetFileNamePart(char* path, const char* name);
+// Copies the part after the last separator into out (at most size - 1 bytes).
+void CopyFileNamePart(const char* path, char* out, int size);
+// Copies at most kPathBufferSize - 1 bytes and terminates. Returns 0.
+int CopyPathString(char* dst, const char* src);
+// Zero-fills dst (dstSize >= kPathBufferSize) and copies the path buffer src.
+int CopyPathBuffer(const char* src, char* dst, int dstSize);
+// The offset of the first byte after the last separator of path.
+std::size_t FileNamePartOffset(const char* path);
+
+// ---------------------------------------------------------------- memory
+// Both pools hand out zero-filled blocks; a block is freed by its own pool's
+// function. Allocation failure can be injected through plat::ArmAllocationFailure.
+void* AllocLocalMemory(std::size_t size);
+int FreeLocalMemory(void* block);
+void* AllocGlobalMemory(std::size_t size);
+int FreeGlobalMemory(void* block);

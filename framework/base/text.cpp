@@ -1,0 +1,257 @@
+#include "framework/base/text.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <locale.h>
+#include <string>
+#include <string_view>
+
+#include "platform/sys/sys.h"
+
+namespace {
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+void ReadToken(const char** cursor, char* out, int outSize, const char* end, bool numberMarkers) {
+  if (outSize < 1) return;
+  const char* cur = *cursor;
+  int n = 0;
+  while (cur < end && n < outSize - 1) {
+    char c = *cur;
+    if (IsSpace(c) || (numberMarkers && (c == 'F' || c == 'U'))) break;
+    if (n == kTokenGiveUpLength) {
+      out[0] = '\0';
+      *cursor = cur;
+      return;
+    }
+    out[n++] = c;
+    ++cur;
+  }
+  out[n] = '\0';
+  *cursor = cur;
+}
+
+// A C locale for formatting, created once.
+locale_t CLocale() {
+  static locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  return loc;
+}
+
+CursorShapeHook g_cursorHook = nullptr;
+
+template <typename Int>
+void SwapN(void* buffer, std::int32_t count) {
+  auto* p = static_cast<unsigned char*>(buffer);
+  for (std::int32_t i = 0; i < count; ++i, p += sizeof(Int)) {
+    for (std::size_t a = 0, b = sizeof(Int) - 1; a < b; ++a, --b) {
+      unsigned char t = p[a];
+      p[a] = p[b];
+      p[b] = t;
+    }
+  }
+}
+
+}  // namespace
+
+void SkipWhitespace(const char** cursor, const char* end) {
+  const char* cur = *cursor;
+  while (cur < end && IsSpace(*cur)) ++cur;
+  *cursor = cur;
+}
+
+bool SkipBlankLineEnd(const char** cursor, const char* end) {
+  const char* cur = *cursor;
+  while (cur < end && (*cur == ' ' || *cur == '\t')) ++cur;
+  *cursor = cur;
+  if (cur >= end || !IsLineEnd(*cur)) return false;
+  SkipWhitespace(cursor, end);
+  return true;
+}
+
+bool SkipToNextLine(const char** cursor, const char* end) {
+  const char* cur = *cursor;
+  while (cur < end && !IsLineEnd(*cur)) ++cur;
+  *cursor = cur;
+  if (cur >= end) return false;
+  SkipWhitespace(cursor, end);
+  return true;
+}
+
+void ReadTextToken(const char** cursor, char* out, int, int outSize, const char* end) {
+  ReadToken(cursor, out, outSize, end, false);
+}
+
+void ReadNumberToken(const char** cursor, char* out, int, int outSize, const char* end) {
+  ReadToken(cursor, out, outSize, end, true);
+}
+
+void ReadTextField(const char** cursor, char delimiter, char* out, int outSize, const char* end) {
+  if (outSize < 1) return;
+  const char* cur = *cursor;
+  int n = 0;
+  while (cur < end && n < outSize - 1) {
+    char c = *cur;
+    if (IsLineEnd(c)) break;
+    if (c == delimiter) {
+      ++cur;
+      break;
+    }
+    out[n++] = c;
+    ++cur;
+  }
+  out[n] = '\0';
+  *cursor = cur;
+}
+
+int FormatInteger(std::int32_t value, char* buffer) {
+  auto r = std::to_chars(buffer, buffer + 11, value);
+  *r.ptr = '\0';
+  return static_cast<int>(r.ptr - buffer);
+}
+
+int FormatDouble(double value, int precision, const char* conversion, char* buffer, int bufferSize) {
+  if (bufferSize < 1) return -1;
+  buffer[0] = '\0';
+  if (precision < 0 || precision > 60 || conversion == nullptr) return -1;
+  // Only a plain conversion letter (optionally with a length modifier) is
+  // accepted, so a caller's text can never become an arbitrary format.
+  std::string_view conv(conversion);
+  if (conv.empty() || conv.size() > 2 || std::strchr("fFeEgGaA", conv.back()) == nullptr ||
+      (conv.size() == 2 && conv[0] != 'l' && conv[0] != 'L')) {
+    return -1;
+  }
+  char fmt[16];
+  std::snprintf(fmt, sizeof fmt, "%%.%d%c", precision, conv.back());
+  locale_t old = uselocale(CLocale());
+  int n = std::snprintf(buffer, static_cast<std::size_t>(bufferSize), fmt, value);
+  uselocale(old);
+  if (n < 0 || n >= bufferSize) {
+    buffer[0] = '\0';
+    return -1;
+  }
+  return n;
+}
+
+int FormatDoubleRoundTrip(double value, char* buffer, int bufferSize) {
+  if (bufferSize < 1) return -1;
+  auto r = std::to_chars(buffer, buffer + bufferSize - 1, value);
+  if (r.ec != std::errc()) {
+    buffer[0] = '\0';
+    return -1;
+  }
+  *r.ptr = '\0';
+  return static_cast<int>(r.ptr - buffer);
+}
+
+int ParseInteger(std::int32_t* value, const char* text) {
+  *value = 0;
+  if (*text == '\0') return 0;
+  const char* p = text;
+  bool negative = false;
+  if (*p == '+' || *p == '-') {
+    negative = *p == '-';
+    ++p;
+  }
+  const char* digits = p;
+  const std::int64_t limit = negative ? static_cast<std::int64_t>(INT32_MAX) + 1 : INT32_MAX;
+  std::int64_t v = 0;
+  bool overflow = false;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    std::int64_t next = v * 10 + (*p - '0');
+    if (next > limit) {
+      overflow = true;
+      break;
+    }
+    v = next;
+  }
+  *value = static_cast<std::int32_t>(negative ? -v : v);
+  if (overflow || p == digits || *p != '\0') return -1;
+  return 0;
+}
+
+int ParseDouble(double* value, const char* text) {
+  const char* first = text;
+  const char* last = text + std::strlen(text);
+  *value = 0.0;
+  if (first == last) return 0;
+  if (*first == '+' && first + 1 < last && first[1] != '-' && first[1] != '+') ++first;
+  double v = 0.0;
+  auto r = std::from_chars(first, last, v, std::chars_format::general);
+  if (r.ec == std::errc::result_out_of_range) return -1;
+  if (r.ec != std::errc()) return -1;
+  *value = v;
+  if (r.ptr != last || !std::isfinite(v)) return -1;
+  return 0;
+}
+
+void ConvertWordPairToDouble(const std::uint32_t* words, double* value) {
+  std::uint64_t bits = (static_cast<std::uint64_t>(words[1]) << 32) | words[0];
+  *value = static_cast<double>(static_cast<std::int64_t>(bits));
+}
+
+void SwapBytes16(void* buffer, std::int32_t count) { SwapN<std::uint16_t>(buffer, count); }
+void SwapBytes32(void* buffer, std::int32_t count) { SwapN<std::uint32_t>(buffer, count); }
+void SwapBytes64(void* buffer, std::int32_t count) { SwapN<std::uint64_t>(buffer, count); }
+
+int GetPlatformId() { return 2; }
+
+void SetCursorShapeHook(CursorShapeHook hook) { g_cursorHook = hook; }
+void ShowArrowCursor() {
+  if (g_cursorHook) g_cursorHook(0);
+}
+void ShowWaitCursor() {
+  if (g_cursorHook) g_cursorHook(1);
+}
+
+int ConvertToWideText(const char* narrow, char16_t* wide, int wideCount) {
+  if (wideCount < 1) return 0;
+  std::u16string w = plat::Utf8ToUtf16(narrow);
+  std::size_t n = w.size() < static_cast<std::size_t>(wideCount - 1) ? w.size()
+                                                                      : static_cast<std::size_t>(wideCount - 1);
+  // Never split a surrogate pair at the cut.
+  if (n > 0 && n < w.size() && w[n - 1] >= 0xD800 && w[n - 1] <= 0xDBFF) --n;
+  std::memcpy(wide, w.data(), n * sizeof(char16_t));
+  wide[n] = u'\0';
+  return static_cast<int>(n + 1);
+}
+
+int ConvertToNarrowText(const char16_t* wide, char* narrow, int narrowSize) {
+  if (narrowSize < 1) return 0;
+  std::u16string_view w(wide);
+  std::string s = plat::Utf16ToUtf8(w);
+  std::size_t n = s.size() < static_cast<std::size_t>(narrowSize - 1) ? s.size()
+                                                                     : static_cast<std::size_t>(narrowSize - 1);
+  // Never split a multi-byte character at the cut.
+  while (n > 0 && n < s.size() && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+  std::memcpy(narrow, s.data(), n);
+  narrow[n] = '\0';
+  return static_cast<int>(n + 1);
+}
+
+bool IsFiniteValue(double value) { return std::isfinite(value); }
+bool IsNanValue(double value) { return std::isnan(value); }
+void FillBytes(void* buffer, std::size_t count, int value) { std::memset(buffer, value, count); }
+void CopyBytes(void* dst, const void* src, std::size_t count) { std::memmove(dst, src, count); }
+char* AppendString(char* dst, const char* src) { return std::strcat(dst, src); }
+std::size_t GetStringLength(const char* text) { return std::strlen(text); }
+const char* FindCharInSet(const char* text, const char* set) {
+  const char* p = std::strpbrk(text, set);
+  return p;
+}
+int CompareText(const char* a, const char* b) {
+  int r = std::strcmp(a, b);
+  return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+char* CopyString(char* dst, const char* src) { return std::strcpy(dst, src); }
+char* CopyStringBounded(char* dst, const char* src, std::size_t n) { return std::strncpy(dst, src, n); }
+
+void InitTextScanModule() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  CLocale();
+}

@@ -1,0 +1,86 @@
+// Text scanning, number formatting, strings and byte order.
+//
+// A scan works on an in-memory text with a cursor (passed by address and
+// advanced by the functions) and an end pointer one past the last byte.
+// Whitespace is space, tab, CR and LF; CR, LF and CR LF all end a line.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// ---------------------------------------------------------------- scanning
+void SkipWhitespace(const char** cursor, const char* end);
+// Skips spaces and tabs; at a CR or LF also all following whitespace and
+// returns true. Returns false at the end of the text or at another character
+// (the cursor stays on it).
+bool SkipBlankLineEnd(const char** cursor, const char* end);
+// Advances to the next CR or LF, then over all whitespace; false at the end.
+bool SkipToNextLine(const char** cursor, const char* end);
+// Copies a token until CR, LF, tab, space, the end, or outSize - 1 bytes; out
+// is terminated and the cursor stays on the stopping character. A token that
+// runs on past 40 characters (with room left in out) is given up: out becomes
+// empty and the cursor stays after those 40 characters.
+void ReadTextToken(const char** cursor, char* out, int ignored, int outSize, const char* end);
+// As ReadTextToken, and also stops at 'F' and 'U' (the fixed and free markers
+// written directly behind numbers).
+void ReadNumberToken(const char** cursor, char* out, int ignored, int outSize, const char* end);
+// Copies until CR, LF, the end, outSize - 1 bytes, or the delimiter, which is consumed.
+void ReadTextField(const char** cursor, char delimiter, char* out, int outSize, const char* end);
+
+inline constexpr int kTokenGiveUpLength = 40;
+
+// ---------------------------------------------------------------- numbers
+// Formatting always uses the C locale (a '.' decimal point), whatever the
+// user's locale, because the texts go into files that other machines read.
+// Decimal text of value (printf "%d"); buffer needs 12 bytes. Returns the length.
+int FormatInteger(std::int32_t value, char* buffer);
+// printf-style "%.<precision><conversion>" (conversion e.g. "f", "E", "g").
+// Returns the length, or -1 (with an empty buffer) when the text would not
+// fit bufferSize bytes: a cut number would read back as a different value.
+int FormatDouble(double value, int precision, const char* conversion, char* buffer,
+                 int bufferSize);
+// Shortest text that reads back as exactly the same double ("%.17g" quality).
+int FormatDoubleRoundTrip(double value, char* buffer, int bufferSize);
+// 0 when the whole text is a base-10 integer that fits 32 bits, else -1. The
+// value parsed so far is stored either way; the empty text gives 0 and 0.
+int ParseInteger(std::int32_t* value, const char* text);
+// 0 when the whole text is a finite number that fits a double, else -1.
+int ParseDouble(double* value, const char* text);
+// words[0] low unsigned, words[1] high signed: a signed 64-bit integer as a double.
+void ConvertWordPairToDouble(const std::uint32_t* words, double* value);
+
+// ---------------------------------------------------------------- byte order
+void SwapBytes16(void* buffer, std::int32_t count);
+void SwapBytes32(void* buffer, std::int32_t count);
+void SwapBytes64(void* buffer, std::int32_t count);
+
+// ---------------------------------------------------------------- system
+// 2: the NT family (the only family this platform reports).
+int GetPlatformId();
+// The window system installs the function that changes the mouse cursor
+// (0 arrow, 1 hour-glass); without one these do nothing.
+using CursorShapeHook = void (*)(int shape);
+void SetCursorShapeHook(CursorShapeHook hook);
+void ShowArrowCursor();
+void ShowWaitCursor();
+// The system's 8-bit text encoding is UTF-8 here. Both return the count
+// written including the terminator; the output is always terminated.
+int ConvertToWideText(const char* narrow, char16_t* wide, int wideCount);
+int ConvertToNarrowText(const char16_t* wide, char* narrow, int narrowSize);
+
+// ---------------------------------------------------------------- wrappers
+bool IsFiniteValue(double value);
+bool IsNanValue(double value);
+void FillBytes(void* buffer, std::size_t count, int value);
+void CopyBytes(void* dst, const void* src, std::size_t count);
+char* AppendString(char* dst, const char* src);
+std::size_t GetStringLength(const char* text);
+// First character of text that occurs in set, or null.
+const char* FindCharInSet(const char* text, const char* set);
+// Byte-wise unsigned comparison: -1, 0 or 1.
+int CompareText(const char* a, const char* b);
+char* CopyString(char* dst, const char* src);
+// Copies at most n bytes and pads the rest of the n with NULs (strncpy).
+char* CopyStringBounded(char* dst, const char* src, std::size_t n);
+
+void InitTextScanModule();
