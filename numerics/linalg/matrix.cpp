@@ -5,7 +5,7 @@
 #include <limits>
 #include <utility>
 
-#include "numerics/linalg/global_heap.h"
+#include "framework/base/files.h"
 
 namespace {
 
@@ -36,16 +36,16 @@ Matrix AllocMatrix(std::int32_t rows, std::int32_t cols) {
   if (!ByteCount(rows, sizeof(double*), &headerBytes)) return nullptr;
   headerBytes += kMatrixHeaderBytes;
   if (!ByteCount(static_cast<std::int64_t>(rows) * cols, sizeof(double), &dataBytes)) return nullptr;
-  auto* header = static_cast<unsigned char*>(linalg_heap::Alloc(headerBytes));
+  auto* header = static_cast<unsigned char*>(AllocGlobalMemory(headerBytes));
   if (!header) return nullptr;
   std::memcpy(header, &rows, sizeof rows);
   std::memcpy(header + sizeof rows, &cols, sizeof cols);
   Matrix m = reinterpret_cast<Matrix>(header + kMatrixHeaderBytes);
   // The first row pointer owns the data block, so a matrix without rows has none.
   if (rows == 0) return m;
-  auto* data = static_cast<double*>(linalg_heap::Alloc(dataBytes));
+  auto* data = static_cast<double*>(AllocGlobalMemory(dataBytes));
   if (!data) {
-    linalg_heap::Free(header);
+    FreeGlobalMemory(header);
     return nullptr;
   }
   for (std::int32_t i = 0; i < rows; ++i) m[i] = data + static_cast<std::int64_t>(i) * cols;
@@ -59,8 +59,8 @@ Matrix ReallocMatrix(Matrix m, std::int32_t rows, std::int32_t cols) {
 
 void FreeMatrix(Matrix m) {
   if (!m) return;
-  if (GetMatrixRowCount(m) > 0) linalg_heap::Free(m[0]);
-  linalg_heap::Free(MatrixHeader(m));
+  if (GetMatrixRowCount(m) > 0) FreeGlobalMemory(m[0]);
+  FreeGlobalMemory(MatrixHeader(m));
 }
 
 std::int32_t GetMatrixRowCount(const Matrix m) {
@@ -82,7 +82,7 @@ IntMatrix AllocIntMatrix(std::int32_t rows, std::int32_t cols) {
   if (!ByteCount(static_cast<std::int64_t>(rows) * cols, sizeof(std::int32_t), &dataBytes))
     return nullptr;
   if (pointerBytes > std::numeric_limits<std::size_t>::max() - dataBytes) return nullptr;
-  auto* block = static_cast<unsigned char*>(linalg_heap::Alloc(pointerBytes + dataBytes));
+  auto* block = static_cast<unsigned char*>(AllocGlobalMemory(pointerBytes + dataBytes));
   if (!block) return nullptr;
   IntMatrix m = reinterpret_cast<IntMatrix>(block);
   auto* data = reinterpret_cast<std::int32_t*>(block + pointerBytes);
@@ -96,7 +96,7 @@ IntMatrix ReallocIntMatrix(IntMatrix m, std::int32_t rows, std::int32_t cols) {
 }
 
 void FreeIntMatrix(IntMatrix m) {
-  if (m) linalg_heap::Free(m);
+  if (m) FreeGlobalMemory(m);
 }
 
 void CopyMatrix(Matrix dst, const Matrix src, std::int32_t rows, std::int32_t cols) {

@@ -6,7 +6,7 @@
 // The row and column counts are stored just before the row pointers, so
 // GetMatrixRowCount/GetMatrixColumnCount can recover them. Nothing here
 // checks bounds: every operation takes the counts and the caller guarantees
-// the sizes. Allocators return null when the pool refuses (or the size is
+// the sizes. Allocators return null when the global pool refuses (or the size is
 // negative or too large); every free accepts null.
 #pragma once
 

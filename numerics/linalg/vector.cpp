@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "numerics/linalg/global_heap.h"
+#include "framework/base/files.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ void* AllocElements(std::int32_t n, std::size_t elementSize) {
   const std::int64_t count = static_cast<std::int64_t>(n) + 1;
   if (static_cast<std::uint64_t>(count) > std::numeric_limits<std::size_t>::max() / elementSize)
     return nullptr;
-  return linalg_heap::Alloc(static_cast<std::size_t>(count) * elementSize);
+  return AllocGlobalMemory(static_cast<std::size_t>(count) * elementSize);
 }
 
 bool gVectorUnitReady = false;
@@ -27,7 +27,7 @@ double* ReallocVector(double* v, std::int32_t n) {
   return AllocVector(n);
 }
 void FreeVector(double* v) {
-  if (v) linalg_heap::Free(v);
+  if (v) FreeGlobalMemory(v);
 }
 
 float* AllocFloatVector(std::int32_t n) { return static_cast<float*>(AllocElements(n, sizeof(float))); }
@@ -36,7 +36,7 @@ float* ReallocFloatVector(float* v, std::int32_t n) {
   return AllocFloatVector(n);
 }
 void FreeFloatVector(float* v) {
-  if (v) linalg_heap::Free(v);
+  if (v) FreeGlobalMemory(v);
 }
 
 std::int32_t* AllocIntVector(std::int32_t n) {
@@ -47,7 +47,7 @@ std::int32_t* ReallocIntVector(std::int32_t* v, std::int32_t n) {
   return AllocIntVector(n);
 }
 void FreeIntVector(std::int32_t* v) {
-  if (v) linalg_heap::Free(v);
+  if (v) FreeGlobalMemory(v);
 }
 
 void* AllocBlock(std::int64_t count, std::int64_t size) {
@@ -55,14 +55,14 @@ void* AllocBlock(std::int64_t count, std::int64_t size) {
   if (size != 0 && count > std::numeric_limits<std::int64_t>::max() / size) return nullptr;
   const std::int64_t bytes = count * size;
   if (static_cast<std::uint64_t>(bytes) > std::numeric_limits<std::size_t>::max()) return nullptr;
-  return linalg_heap::Alloc(static_cast<std::size_t>(bytes));
+  return AllocGlobalMemory(static_cast<std::size_t>(bytes));
 }
 void* ReallocBlock(void* block, std::int64_t count, std::int64_t size) {
   FreeBlock(block);
   return AllocBlock(count, size);
 }
 void FreeBlock(void* block) {
-  if (block) linalg_heap::Free(block);
+  if (block) FreeGlobalMemory(block);
 }
 
 void FillVector(double* v, std::int32_t n, double value) { std::fill(v, v + std::max(n, 0), value); }

@@ -7,6 +7,7 @@
 
 #include "numerics/linalg/matrix.h"
 #include "numerics/linalg/vector.h"
+#include "platform/sys/sys.h"
 
 namespace {
 
@@ -93,6 +94,36 @@ TEST(MatrixStorage, VectorsHaveRoomForOneMoreAndIntMatrixRowsAreContiguous) {
   MatrixPtr z(AllocMatrix(0, 4));  // empty matrices free cleanly
   ASSERT_NE(z.get(), nullptr);
   EXPECT_EQ(GetMatrixRowCount(z.get()), 0);
+}
+
+// Each allocation of a routine fails in turn: the allocator returns null (no
+// leak: the sanitizer checks the half-built matrix is freed), the solvers say 4.
+TEST(MatrixStorage, AllocationFailuresAreReportedWithoutLeaks) {
+  for (long n : {1, 2}) {
+    plat::ArmAllocationFailure(n);
+    EXPECT_EQ(AllocMatrix(3, 3), nullptr) << "allocation " << n;
+  }
+  plat::ArmAllocationFailure(1);
+  EXPECT_EQ(AllocVector(3), nullptr);
+  plat::ArmAllocationFailure(0);
+
+  MatrixPtr a = Make(2, 2, {2, 1, 1, 3});
+  const double b[2] = {1, 2};
+  double x[2] = {7, 7};
+  plat::ArmAllocationFailure(1);
+  EXPECT_EQ(SolveLinearSystem(x, a.get(), b, 2), kLinalgNoMemory);
+  EXPECT_EQ(x[0], 7.0);  // untouched
+  MatrixPtr out = Make(2, 2);
+  plat::ArmAllocationFailure(1);
+  EXPECT_EQ(PseudoInvertMatrix(a.get(), out.get(), 2, 2), kLinalgNoMemory);
+  MatrixPtr r = Make(3, 2, {1, 0, 0, 1, 1, 1});
+  MatrixPtr rout = Make(2, 3);
+  for (long n = 1; n <= 6; ++n) {
+    plat::ArmAllocationFailure(n);
+    EXPECT_EQ(PseudoInvertMatrix(r.get(), rout.get(), 3, 2), kLinalgNoMemory) << n;
+  }
+  plat::ArmAllocationFailure(0);
+  EXPECT_EQ(PseudoInvertMatrix(r.get(), rout.get(), 3, 2), kLinalgOk);
 }
 
 TEST(GaussJordan, InverseResidualIsSmallForRandomWellConditionedMatrices) {
