@@ -72,7 +72,7 @@ void CairoDevice::text(const DcState& s, int x, int y, std::string_view utf8, in
   cairo_restore(cr_);
 }
 
-void CairoDevice::bitmap(const DcState& s, const MonoBitmap& bm, const Rect& dest) {
+void CairoDevice::bitmap(const DcState& s, const MonoBitmap& bm, const DeviceRect& dest) {
   if (!cr_ || RectIsEmpty(dest)) return;
   cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_RGB24, bm.width, bm.height);
   cairo_surface_flush(img);

@@ -29,7 +29,7 @@ class RecordingDevice : public DcDevice {
   void line(const DcState&, int, int, int, int) override {}
   void rectangle(const DcState&, int, int, int, int) override {}
   void text(const DcState&, int, int, std::string_view, int) override {}
-  void bitmap(const DcState&, const MonoBitmap&, const Rect&) override {}
+  void bitmap(const DcState&, const MonoBitmap&, const DeviceRect&) override {}
 
  private:
   int w_, h_;
@@ -272,9 +272,9 @@ void GetFontMetrics(Dc* dc, int* ascent, int* descent) {
   GetFontObjMetrics(dc->st.font, ascent, descent);
 }
 
-void SetClipRect(Dc* dc, const Rect& r) {
+void SetClipRect(Dc* dc, const DeviceRect& r) {
   if (!dc->device->supportsClip()) return;
-  Rect n = r;
+  DeviceRect n = r;
   if (n.left > n.right) std::swap(n.left, n.right);
   if (n.top > n.bottom) std::swap(n.top, n.bottom);
   dc->st.clipped = true;
@@ -297,13 +297,13 @@ void ResetClip(Dc* dc) {
   dc->device->onResetClip(dc->st);
 }
 
-bool GetClipRect(const Dc* dc, Rect* r) {
+bool GetClipRect(const Dc* dc, DeviceRect* r) {
   if (!dc->st.clipped) return false;
   *r = dc->st.clip;
   return true;
 }
 
-void ScrollRect(Dc* dc, const Rect& r, int dy) {
+void ScrollRect(Dc* dc, const DeviceRect& r, int dy) {
   if (dc->log) {
     DrawOp op = BaseOp(dc, DrawOp::Scroll);
     op.x1 = r.left;
@@ -316,7 +316,7 @@ void ScrollRect(Dc* dc, const Rect& r, int dy) {
   dc->device->scroll(dc->st, r, dy);
 }
 
-void StretchMonoBitmap(Dc* dc, const MonoBitmap& bitmap, const Rect& dest) {
+void StretchMonoBitmap(Dc* dc, const MonoBitmap& bitmap, const DeviceRect& dest) {
   if (bitmap.width <= 0 || bitmap.height <= 0 || bitmap.stride * 8 < bitmap.width ||
       bitmap.bits.size() < static_cast<std::size_t>(bitmap.stride) * bitmap.height)
     return;

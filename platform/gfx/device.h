@@ -21,7 +21,7 @@ struct DcState {
   Rop2 rop = Rop2::Copy;
   int curX = 0, curY = 0;
   bool clipped = false;
-  Rect clip;  // valid while clipped
+  DeviceRect clip;  // valid while clipped
 };
 
 class DcDevice {
@@ -41,8 +41,8 @@ class DcDevice {
   // (x, y) is the reference point of the text after alignment handling:
   // the left end of the baseline. `width` is its measured width.
   virtual void text(const DcState& s, int x, int y, std::string_view utf8, int width) = 0;
-  virtual void scroll(const DcState&, const Rect&, int) {}
-  virtual void bitmap(const DcState& s, const MonoBitmap& bm, const Rect& dest) = 0;
+  virtual void scroll(const DcState&, const DeviceRect&, int) {}
+  virtual void bitmap(const DcState& s, const MonoBitmap& bm, const DeviceRect& dest) = 0;
 
   // State changes, for recorders. The defaults ignore them.
   virtual void onSelectPen(PenObj*, PenObj* /*old*/) {}
@@ -89,7 +89,7 @@ class CairoDevice : public DcDevice {
   void line(const DcState& s, int x1, int y1, int x2, int y2) override;
   void rectangle(const DcState& s, int l, int t, int r, int b) override;
   void text(const DcState& s, int x, int y, std::string_view utf8, int width) override;
-  void bitmap(const DcState& s, const MonoBitmap& bm, const Rect& dest) override;
+  void bitmap(const DcState& s, const MonoBitmap& bm, const DeviceRect& dest) override;
   void onClip(const DcState& s) override;
   void onResetClip(const DcState& s) override;
   void setCairo(cairo_t* cr) { cr_ = cr; }

@@ -32,14 +32,14 @@ constexpr unsigned ColorRed(Color c) { return (c >> 16) & 0xFF; }
 constexpr unsigned ColorGreen(Color c) { return (c >> 8) & 0xFF; }
 constexpr unsigned ColorBlue(Color c) { return c & 0xFF; }
 
-struct Rect {
+struct DeviceRect {
   std::int32_t left = 0, top = 0, right = 0, bottom = 0;
 };
-inline bool operator==(const Rect& a, const Rect& b) {
+inline bool operator==(const DeviceRect& a, const DeviceRect& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
-inline bool RectIsEmpty(const Rect& r) { return r.right <= r.left || r.bottom <= r.top; }
-Rect IntersectRects(const Rect& a, const Rect& b);
+inline bool RectIsEmpty(const DeviceRect& r) { return r.right <= r.left || r.bottom <= r.top; }
+DeviceRect IntersectRects(const DeviceRect& a, const DeviceRect& b);
 
 // ---------------------------------------------------------------- images
 // A 32-bit image, one std::uint32_t per pixel as 0xFFRRGGBB (cairo's ARGB32
@@ -198,13 +198,13 @@ void GetFontMetrics(Dc* dc, int* ascent, int* descent);
 
 // Clip to the rectangle (ignored where the device has no clipping); reset
 // makes the whole device drawable again.
-void SetClipRect(Dc* dc, const Rect& r);
+void SetClipRect(Dc* dc, const DeviceRect& r);
 void ResetClip(Dc* dc);
-bool GetClipRect(const Dc* dc, Rect* r);  // false when there is no clip
+bool GetClipRect(const Dc* dc, DeviceRect* r);  // false when there is no clip
 
 // Moves the pixels of the rectangle vertically by dy, clipped to the
 // rectangle; the uncovered strip keeps its old pixels. Images only.
-void ScrollRect(Dc* dc, const Rect& r, int dy);
+void ScrollRect(Dc* dc, const DeviceRect& r, int dy);
 
 // A 1-bit bitmap, rows top-down, most significant bit first, each row
 // padded to `stride` bytes. Set bits take the background colour and clear
@@ -218,6 +218,6 @@ struct MonoBitmap {
     return (bits[static_cast<std::size_t>(y) * stride + (x >> 3)] >> (7 - (x & 7))) & 1;
   }
 };
-void StretchMonoBitmap(Dc* dc, const MonoBitmap& bitmap, const Rect& dest);
+void StretchMonoBitmap(Dc* dc, const MonoBitmap& bitmap, const DeviceRect& dest);
 
 }  // namespace plat

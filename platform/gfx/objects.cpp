@@ -213,8 +213,8 @@ std::string TextToCp1252(std::string_view text) {
 
 // ------------------------------------------------------------------ objects
 
-Rect IntersectRects(const Rect& a, const Rect& b) {
-  Rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+DeviceRect IntersectRects(const DeviceRect& a, const DeviceRect& b) {
+  DeviceRect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
          std::min(a.bottom, b.bottom)};
   if (r.right < r.left) r.right = r.left;
   if (r.bottom < r.top) r.bottom = r.top;

@@ -18,7 +18,7 @@ inline void Put(std::uint32_t* p, Color c, Rop2 rop) {
     *p = 0xFF000000u | c;
 }
 
-inline bool Inside(const Rect& r, std::int64_t x, std::int64_t y) {
+inline bool Inside(const DeviceRect& r, std::int64_t x, std::int64_t y) {
   return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
 }
 
@@ -26,7 +26,7 @@ inline bool Inside(const Rect& r, std::int64_t x, std::int64_t y) {
 // column (or row, for steep lines), the end point left out. Only the steps
 // that fall inside the drawable area are visited, so far-away end points
 // cost nothing.
-void ThinLine(Image* img, const Rect& clip, int x1, int y1, int x2, int y2, Color c, Rop2 rop) {
+void ThinLine(Image* img, const DeviceRect& clip, int x1, int y1, int x2, int y2, Color c, Rop2 rop) {
   std::int64_t dx = std::int64_t{x2} - x1, dy = std::int64_t{y2} - y1;
   if (dx == 0 && dy == 0) return;
   std::int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
@@ -85,7 +85,7 @@ bool ClipSegment(double& x1, double& y1, double& x2, double& y2, double l, doubl
 
 // Applies an A8 mask whose origin is at (ox, oy). Binary masks (lines,
 // outlines) set or invert covered pixels; `blend` mixes by coverage (text).
-void ApplyMask(Image* img, const Rect& area, cairo_surface_t* mask, int ox, int oy, Color c,
+void ApplyMask(Image* img, const DeviceRect& area, cairo_surface_t* mask, int ox, int oy, Color c,
                Rop2 rop, bool blend) {
   cairo_surface_flush(mask);
   const unsigned char* data = cairo_image_surface_get_data(mask);
@@ -122,13 +122,13 @@ void Image::resize(int w, int h, Color fill) {
   pixels.assign(static_cast<std::size_t>(width) * height, 0xFF000000u | (fill & 0xFFFFFF));
 }
 
-Rect RasterDevice::drawable(const DcState& s) const {
-  Rect r{0, 0, img_->width, img_->height};
+DeviceRect RasterDevice::drawable(const DcState& s) const {
+  DeviceRect r{0, 0, img_->width, img_->height};
   return s.clipped ? IntersectRects(r, s.clip) : r;
 }
 
-void RasterDevice::fill(const Rect& rect, Color c, Rop2 rop, const Rect& clip) {
-  Rect r = IntersectRects(rect, clip);
+void RasterDevice::fill(const DeviceRect& rect, Color c, Rop2 rop, const DeviceRect& clip) {
+  DeviceRect r = IntersectRects(rect, clip);
   for (int y = r.top; y < r.bottom; ++y) {
     std::uint32_t* row = img_->row(y);
     for (int x = r.left; x < r.right; ++x) Put(row + x, c, rop);
@@ -137,7 +137,7 @@ void RasterDevice::fill(const Rect& rect, Color c, Rop2 rop, const Rect& clip) {
 
 void RasterDevice::strokeWide(const DcState& s, double x1, double y1, double x2, double y2,
                               bool closedRect, double w, double h) {
-  Rect area = drawable(s);
+  DeviceRect area = drawable(s);
   if (RectIsEmpty(area)) return;
   double lw = s.pen->width;
   double pad = lw / 2 + 2;
@@ -177,7 +177,7 @@ void RasterDevice::strokeWide(const DcState& s, double x1, double y1, double x2,
 void RasterDevice::line(const DcState& s, int x1, int y1, int x2, int y2) {
   if (s.pen->style == PenStyle::Null) return;
   if (s.pen->width <= 1) {
-    Rect area = drawable(s);
+    DeviceRect area = drawable(s);
     if (!RectIsEmpty(area)) ThinLine(img_, area, x1, y1, x2, y2, s.pen->color, s.rop);
     return;
   }
@@ -185,44 +185,44 @@ void RasterDevice::line(const DcState& s, int x1, int y1, int x2, int y2) {
 }
 
 void RasterDevice::rectangle(const DcState& s, int l, int t, int r, int b) {
-  Rect area = drawable(s);
+  DeviceRect area = drawable(s);
   if (RectIsEmpty(area) || r <= l || b <= t) return;
   bool pen = s.pen->style != PenStyle::Null;
   if (!pen) {
-    if (!s.brush->hollow) fill(Rect{l, t, r, b}, s.brush->color, s.rop, area);
+    if (!s.brush->hollow) fill(DeviceRect{l, t, r, b}, s.brush->color, s.rop, area);
     return;
   }
   if (!s.brush->hollow && r - l > 2 && b - t > 2)
-    fill(Rect{l + 1, t + 1, r - 1, b - 1}, s.brush->color, s.rop, area);
+    fill(DeviceRect{l + 1, t + 1, r - 1, b - 1}, s.brush->color, s.rop, area);
   if (s.pen->width > 1) {
     strokeWide(s, l, t, 0, 0, true, r - l - 1, b - t - 1);
     return;
   }
   Color c = s.pen->color;
   // Each outline pixel exactly once, so that NOT-XOR outlines undo themselves.
-  fill(Rect{l, t, r, t + 1}, c, s.rop, area);
-  if (b - 1 > t) fill(Rect{l, b - 1, r, b}, c, s.rop, area);
+  fill(DeviceRect{l, t, r, t + 1}, c, s.rop, area);
+  if (b - 1 > t) fill(DeviceRect{l, b - 1, r, b}, c, s.rop, area);
   if (b - t > 2) {
-    fill(Rect{l, t + 1, l + 1, b - 1}, c, s.rop, area);
-    if (r - 1 > l) fill(Rect{r - 1, t + 1, r, b - 1}, c, s.rop, area);
+    fill(DeviceRect{l, t + 1, l + 1, b - 1}, c, s.rop, area);
+    if (r - 1 > l) fill(DeviceRect{r - 1, t + 1, r, b - 1}, c, s.rop, area);
   }
 }
 
 void RasterDevice::text(const DcState& s, int x, int y, std::string_view utf8, int width) {
-  Rect area = drawable(s);
+  DeviceRect area = drawable(s);
   if (RectIsEmpty(area)) return;
   int ascent, descent;
   GetFontObjMetrics(s.font, &ascent, &descent);
   // Text and its background ignore the raster operation, as on the screens
   // the programs were written for.
   if (s.bkMode == BkMode::Opaque)
-    fill(Rect{x, y - ascent, x + width, y + descent}, s.bkColor, Rop2::Copy, area);
+    fill(DeviceRect{x, y - ascent, x + width, y + descent}, s.bkColor, Rop2::Copy, area);
   cairo_glyph_t* glyphs = nullptr;
   int n = LayoutGlyphs(s.font, utf8, 0, 0, &glyphs);
   if (!glyphs) return;
   cairo_text_extents_t ext;
   cairo_scaled_font_glyph_extents(GetScaledFont(s.font), glyphs, n, &ext);
-  Rect box{static_cast<int>(std::floor(ext.x_bearing)) - 1 + x,
+  DeviceRect box{static_cast<int>(std::floor(ext.x_bearing)) - 1 + x,
            static_cast<int>(std::floor(ext.y_bearing)) - 1 + y,
            static_cast<int>(std::ceil(ext.x_bearing + ext.width)) + 2 + x,
            static_cast<int>(std::ceil(ext.y_bearing + ext.height)) + 2 + y};
@@ -246,8 +246,8 @@ void RasterDevice::text(const DcState& s, int x, int y, std::string_view utf8, i
   cairo_glyph_free(glyphs);
 }
 
-void RasterDevice::scroll(const DcState&, const Rect& rect, int dy) {
-  Rect r = IntersectRects(rect, Rect{0, 0, img_->width, img_->height});
+void RasterDevice::scroll(const DcState&, const DeviceRect& rect, int dy) {
+  DeviceRect r = IntersectRects(rect, DeviceRect{0, 0, img_->width, img_->height});
   if (RectIsEmpty(r) || dy == 0) return;
   int h = r.bottom - r.top;
   if (dy >= h || -dy >= h) return;
@@ -261,9 +261,9 @@ void RasterDevice::scroll(const DcState&, const Rect& rect, int dy) {
   }
 }
 
-void RasterDevice::bitmap(const DcState& s, const MonoBitmap& bm, const Rect& dest) {
+void RasterDevice::bitmap(const DcState& s, const MonoBitmap& bm, const DeviceRect& dest) {
   if (RectIsEmpty(dest)) return;
-  Rect r = IntersectRects(dest, drawable(s));
+  DeviceRect r = IntersectRects(dest, drawable(s));
   std::int64_t dw = dest.right - dest.left, dh = dest.bottom - dest.top;
   for (int y = r.top; y < r.bottom; ++y) {
     int sy = static_cast<int>((std::int64_t{y} - dest.top) * bm.height / dh);

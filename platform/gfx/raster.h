@@ -17,12 +17,12 @@ class RasterDevice : public DcDevice {
   void line(const DcState& s, int x1, int y1, int x2, int y2) override;
   void rectangle(const DcState& s, int l, int t, int r, int b) override;
   void text(const DcState& s, int x, int y, std::string_view utf8, int width) override;
-  void scroll(const DcState& s, const Rect& r, int dy) override;
-  void bitmap(const DcState& s, const MonoBitmap& bm, const Rect& dest) override;
+  void scroll(const DcState& s, const DeviceRect& r, int dy) override;
+  void bitmap(const DcState& s, const MonoBitmap& bm, const DeviceRect& dest) override;
 
  private:
-  Rect drawable(const DcState& s) const;
-  void fill(const Rect& r, Color c, Rop2 rop, const Rect& clip);
+  DeviceRect drawable(const DcState& s) const;
+  void fill(const DeviceRect& r, Color c, Rop2 rop, const DeviceRect& clip);
   void strokeWide(const DcState& s, double x1, double y1, double x2, double y2, bool closedRect,
                   double w, double h);
   Image* img_;

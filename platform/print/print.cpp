@@ -166,7 +166,7 @@ class PrinterDevice : public DcDevice {
     op.text = std::string(utf8);
     pageDev_.text(s, x, y, utf8, width);
   }
-  void bitmap(const DcState& s, const MonoBitmap& bm, const Rect& d) override {
+  void bitmap(const DcState& s, const MonoBitmap& bm, const DeviceRect& d) override {
     if (!inPage_) return;
     log(s, DrawOp::Bitmap, d.left, d.top, d.right, d.bottom);
     pageDev_.bitmap(s, bm, d);

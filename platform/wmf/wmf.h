@@ -77,7 +77,7 @@ inline constexpr std::uint32_t kPlaceableKey = 0x9AC6CDD7u;
 Dc* CreateMetafileDc(double referenceDpi = 96.0);
 // Records the window origin and extent of the picture, so that players map
 // the logical rectangle onto the picture's frame (placeable pictures).
-void SetMetafileWindow(Dc* dc, const Rect& logical);
+void SetMetafileWindow(Dc* dc, const DeviceRect& logical);
 // Ends the recording: the metafile's bytes, and the context is deleted.
 // Empty when dc is not a metafile context.
 std::vector<std::uint8_t> CloseMetafileDc(Dc* dc);
@@ -98,6 +98,6 @@ WmfStatus InspectMetafile(std::span<const std::uint8_t> data, WmfBounds* bounds)
 // Plays the metafile (placeable or not) onto the image, mapping the logical
 // rectangle `from` (the placeable bounds, or the window extent records, when
 // `from` is empty) onto the whole image.
-WmfStatus PlayMetafile(std::span<const std::uint8_t> data, Image* target, Rect from = {});
+WmfStatus PlayMetafile(std::span<const std::uint8_t> data, Image* target, DeviceRect from = {});
 
 }  // namespace plat

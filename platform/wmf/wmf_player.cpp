@@ -76,7 +76,7 @@ struct Snapshot {
   unsigned align;
   Rop2 rop;
   bool clipped;
-  Rect clip;
+  DeviceRect clip;
   int cx, cy;
 };
 
@@ -163,8 +163,8 @@ WmfStatus Player::play(std::uint32_t fn, Reader r, std::size_t p, std::size_t n)
       break;
     case kMetaIntersectClipRect: {
       if (!need(8)) return WmfStatus::BadRecord;
-      Rect c{X(r.s16(p + 6)), Y(r.s16(p + 4)), X(r.s16(p + 2)), Y(r.s16(p))};
-      Rect old;
+      DeviceRect c{X(r.s16(p + 6)), Y(r.s16(p + 4)), X(r.s16(p + 2)), Y(r.s16(p))};
+      DeviceRect old;
       if (GetClipRect(dc_, &old)) c = IntersectRects(old, c);
       SetClipRect(dc_, c);
       break;
@@ -308,7 +308,7 @@ WmfStatus Player::play(std::uint32_t fn, Reader r, std::size_t p, std::size_t n)
                     bm.bits.data() + dst * rowBytes);
       }
       Color t = SetTextColor(dc_, c0), b = SetBkColor(dc_, c1);
-      StretchMonoBitmap(dc_, bm, Rect{X(dx), Y(dy), X(dx + dw), Y(dy + dh)});
+      StretchMonoBitmap(dc_, bm, DeviceRect{X(dx), Y(dy), X(dx + dw), Y(dy + dh)});
       SetTextColor(dc_, t);
       SetBkColor(dc_, b);
       break;
@@ -330,7 +330,7 @@ WmfStatus InspectMetafile(std::span<const std::uint8_t> data, WmfBounds* bounds)
                      [](std::uint32_t, std::size_t, std::size_t) { return WmfStatus::Ok; });
 }
 
-WmfStatus PlayMetafile(std::span<const std::uint8_t> data, Image* target, Rect from) {
+WmfStatus PlayMetafile(std::span<const std::uint8_t> data, Image* target, DeviceRect from) {
   Layout lay;
   WmfStatus st = ReadLayout(data, &lay);
   if (st != WmfStatus::Ok) return st;
@@ -340,9 +340,9 @@ WmfStatus PlayMetafile(std::span<const std::uint8_t> data, Image* target, Rect f
   if (st != WmfStatus::Ok) return st;
   bool fixed = !RectIsEmpty(from);
   if (!fixed && lay.bounds.placeable)
-    from = Rect{lay.bounds.left, lay.bounds.top, lay.bounds.right, lay.bounds.bottom};
+    from = DeviceRect{lay.bounds.left, lay.bounds.top, lay.bounds.right, lay.bounds.bottom};
   if (from.right == from.left || from.bottom == from.top)
-    from = Rect{0, 0, std::max(1, target->width), std::max(1, target->height)};
+    from = DeviceRect{0, 0, std::max(1, target->width), std::max(1, target->height)};
   Player player(target, from.left, from.top, from.right - from.left, from.bottom - from.top);
   player.windowFixed = fixed;
   Reader r{data};

@@ -180,7 +180,7 @@ class MetafileDevice : public DcDevice {
     Put16(p, static_cast<std::uint32_t>(Coord(s.curX)) & 0xFFFF);
     w_.recordBytes(kMetaTextOut, p);
   }
-  void bitmap(const DcState& s, const MonoBitmap& bm, const Rect& dest) override {
+  void bitmap(const DcState& s, const MonoBitmap& bm, const DeviceRect& dest) override {
     std::vector<std::uint8_t> p;
     Put32(p, 0x00CC0020u);  // SRCCOPY
     Put16(p, 0);            // colours are RGB values
@@ -264,7 +264,7 @@ class MetafileDevice : public DcDevice {
     if (saved_) restore(s);
   }
 
-  void window(const Rect& r) {
+  void window(const DeviceRect& r) {
     w_.record(kMetaSetWindowOrg, {Coord(r.top), Coord(r.left)});
     w_.record(kMetaSetWindowExt, {Coord(r.bottom - r.top), Coord(r.right - r.left)});
   }
@@ -324,7 +324,7 @@ Dc* CreateMetafileDc(double referenceDpi) {
   return CreateDeviceDc(new MetafileDevice(referenceDpi));
 }
 
-void SetMetafileWindow(Dc* dc, const Rect& logical) {
+void SetMetafileWindow(Dc* dc, const DeviceRect& logical) {
   if (!dc || GetDeviceKind(dc) != DeviceKind::Metafile) return;
   static_cast<MetafileDevice*>(GetDcDevice(dc))->window(logical);
 }

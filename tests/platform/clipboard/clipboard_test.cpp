@@ -9,7 +9,7 @@ using namespace plat;
 
 std::vector<std::uint8_t> Picture(int w, int h) {
   Dc* dc = CreateMetafileDc();
-  SetMetafileWindow(dc, Rect{0, 0, w, h});
+  SetMetafileWindow(dc, DeviceRect{0, 0, w, h});
   BrushObj* b = CreateSolidBrush(0xFF0000);
   SelectBrush(dc, b);
   Rectangle(dc, 0, 0, w, h);

@@ -132,7 +132,7 @@ TEST(NotXor, AnyFigureDrawnTwiceRestoresTheImage) {
     BrushObj* brush = CreateSolidBrush(rng() & 0xFFFFFF);
     SelectPen(dc, pen);
     SelectBrush(dc, kind == 3 ? brush : StockHollowBrush());
-    if (round % 5 == 0) SetClipRect(dc, Rect{coord(64), coord(48), coord(64), coord(48)});
+    if (round % 5 == 0) SetClipRect(dc, DeviceRect{coord(64), coord(48), coord(64), coord(48)});
     std::vector<int> pts;
     int n = kind == 1 ? 2 + static_cast<int>(rng() % 8) : 2;
     for (int i = 0; i < n; ++i) {
@@ -169,7 +169,7 @@ TEST(NotXor, DrawingOnceInvertsAgainstThePen) {
 
 TEST(Clip, DrawingStaysInsideTheClipUntilReset) {
   Canvas cv(20, 10);
-  SetClipRect(cv.dc, Rect{5, 0, 10, 10});
+  SetClipRect(cv.dc, DeviceRect{5, 0, 10, 10});
   MoveTo(cv.dc, 0, 4);
   LineTo(cv.dc, 20, 4);
   for (int x = 0; x < 20; ++x) EXPECT_EQ(cv.img.at(x, 4) == 0, x >= 5 && x < 10) << x;
@@ -177,7 +177,7 @@ TEST(Clip, DrawingStaysInsideTheClipUntilReset) {
   MoveTo(cv.dc, 0, 6);
   LineTo(cv.dc, 20, 6);
   for (int x = 0; x < 20; ++x) EXPECT_EQ(cv.img.at(x, 6), 0u) << x;
-  Rect r;
+  DeviceRect r;
   EXPECT_FALSE(GetClipRect(cv.dc, &r));
 }
 
@@ -206,7 +206,7 @@ TEST(Scroll, MovesPixelsInsideTheRectangleOnly) {
       for (int x = 0; x < 6; ++x) img.row(y)[x] = 0xFF000000u | static_cast<Color>(y * 16 + x);
     const Image before = img;
     Dc* dc = CreateImageDc(&img);
-    ScrollRect(dc, Rect{1, 2, 5, 8}, dy);
+    ScrollRect(dc, DeviceRect{1, 2, 5, 8}, dy);
     for (int y = 0; y < 10; ++y)
       for (int x = 0; x < 6; ++x) {
         bool inRect = x >= 1 && x < 5 && y >= 2 && y < 8;
@@ -227,7 +227,7 @@ TEST(Bitmap, MonochromeStretchUsesTextAndBackgroundColours) {
   Canvas cv(8, 8);
   SetTextColor(cv.dc, kRed);
   SetBkColor(cv.dc, kBlue);
-  StretchMonoBitmap(cv.dc, bm, Rect{2, 2, 6, 6});
+  StretchMonoBitmap(cv.dc, bm, DeviceRect{2, 2, 6, 6});
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 8; ++x) {
       bool in = x >= 2 && x < 6 && y >= 2 && y < 6;
@@ -336,7 +336,7 @@ TEST(Recording, LogsEveryPrimitiveWithItsState) {
   EXPECT_EQ(log[0].x2, 30);
   EXPECT_EQ(log[1].kind, DrawOp::Rectangle);
   EXPECT_EQ(log[1].rop, Rop2::NotXor);
-  EXPECT_EQ((Rect{log[1].x1, log[1].y1, log[1].x2, log[1].y2}), (Rect{10, 20, 50, 60}));
+  EXPECT_EQ((DeviceRect{log[1].x1, log[1].y1, log[1].x2, log[1].y2}), (DeviceRect{10, 20, 50, 60}));
   EXPECT_EQ(log[2].kind, DrawOp::Text);
   EXPECT_EQ(log[2].text, "ab");
   EXPECT_EQ(log[2].x1, 30);

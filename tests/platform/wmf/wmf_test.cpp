@@ -51,7 +51,7 @@ void DrawFigure(Dc* dc, bool withText) {
   LineTo(dc, 120, 70);
   // The pen is replaced while a clip is in force: the recorder must not
   // delete an object the saved state still refers to.
-  SetClipRect(dc, Rect{0, 0, 110, 150});
+  SetClipRect(dc, DeviceRect{0, 0, 110, 150});
   PenObj* blue = CreatePen(PenStyle::Solid, 3, 0x0000FF);
   DeletePen(SelectPen(dc, blue));
   MoveTo(dc, 5, 100);
@@ -80,7 +80,7 @@ void DrawFigure(Dc* dc, bool withText) {
   bm.stride = 1;
   bm.bits = {0xA0, 0x40};
   SetBkColor(dc, 0xFFFFFF);
-  StretchMonoBitmap(dc, bm, Rect{150, 20, 180, 40});
+  StretchMonoBitmap(dc, bm, DeviceRect{150, 20, 180, 40});
   SelectPen(dc, StockBlackPen());
   SelectBrush(dc, StockWhiteBrush());
   DeletePen(blue);
@@ -89,7 +89,7 @@ void DrawFigure(Dc* dc, bool withText) {
 
 std::vector<std::uint8_t> RecordFigure(bool withText) {
   Dc* dc = CreateMetafileDc();
-  SetMetafileWindow(dc, Rect{0, 0, 200, 150});
+  SetMetafileWindow(dc, DeviceRect{0, 0, 200, 150});
   DrawFigure(dc, withText);
   return CloseMetafileDc(dc);
 }
