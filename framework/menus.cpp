@@ -1,0 +1,51 @@
+#include "framework/menus.h"
+
+#include "platform/core/menu.h"
+
+namespace {
+
+plat::MenuHandle BarOf(WindowRecord* record) {
+  return record ? plat::GetWindowMenu(record->hwnd) : nullptr;
+}
+
+void SetItemAt(WindowRecord* record, int menuPosition, int itemPosition, bool enabled) {
+  plat::MenuHandle popup = plat::GetSubMenu(BarOf(record), menuPosition - 1);
+  if (popup) plat::SetMenuItemEnabled(popup, itemPosition - 1, enabled);
+}
+
+void SetTitle(WindowRecord* record, int menuPosition, bool enabled) {
+  plat::MenuHandle bar = BarOf(record);
+  if (!bar) return;
+  if (plat::SetMenuItemEnabled(bar, menuPosition - 1, enabled)) plat::RedrawMenuBar(record->hwnd);
+}
+
+}  // namespace
+
+int ReplaceMenuBar(InstanceHandle instance, WindowRecord* record, int menuId) {
+  const plat::res::MenuTemplate* tmpl = plat::res::FindMenu(instance, menuId);
+  if (!tmpl || !record) return -1;
+  plat::SetWindowMenu(record->hwnd, plat::BuildMenu(tmpl->items));
+  plat::RedrawMenuBar(record->hwnd);
+  return 0;
+}
+
+void InsertMenuPopup(InstanceHandle instance, WindowRecord* record, int menuId, int position,
+                     const char* title) {
+  const plat::res::MenuTemplate* tmpl = plat::res::FindMenu(instance, menuId);
+  plat::MenuHandle bar = BarOf(record);
+  if (!tmpl || !bar) return;
+  const int index = position <= 0 ? -1 : position - 1;
+  plat::InsertMenuItem(bar, index, 0, 0, title, plat::BuildMenu(tmpl->items));
+  plat::RedrawMenuBar(record->hwnd);
+}
+
+void InstallSubmenu(int) {}
+
+void EnableMenuItemAt(WindowRecord* record, int menuPosition, int itemPosition) {
+  SetItemAt(record, menuPosition, itemPosition, true);
+}
+void DisableMenuItemAt(WindowRecord* record, int menuPosition, int itemPosition) {
+  SetItemAt(record, menuPosition, itemPosition, false);
+}
+void EnableMenuTitle(WindowRecord* record, int menuPosition) { SetTitle(record, menuPosition, true); }
+void DisableMenuTitle(WindowRecord* record, int menuPosition) { SetTitle(record, menuPosition, false); }

@@ -1,0 +1,4 @@
+// String table of the analysis program.
+#include "resources/vyr/vyr_menus.h"
+
+std::span<const plat::res::StringEntry> VyrStrings() { return {}; }
