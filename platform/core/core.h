@@ -16,26 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/geometry.h"
+
 namespace plat {
 
 using WinId = std::uint32_t;
 inline constexpr WinId kNoWindow = 0;
 using MsgParam = std::intptr_t;
 
-struct Rect {
-  std::int32_t left = 0, top = 0, right = 0, bottom = 0;
-  std::int32_t width() const { return right - left; }
-  std::int32_t height() const { return bottom - top; }
-  bool empty() const { return right <= left || bottom <= top; }
-  bool contains(std::int32_t x, std::int32_t y) const {
-    return x >= left && x < right && y >= top && y < bottom;
-  }
-  bool operator==(const Rect&) const = default;
-};
-struct Point {
-  std::int32_t x = 0, y = 0;
-  bool operator==(const Point&) const = default;
-};
 Rect UnionRect(const Rect& a, const Rect& b);      // an empty operand is ignored
 Rect IntersectRect(const Rect& a, const Rect& b);  // empty when they do not meet
 Rect OffsetRect(const Rect& r, std::int32_t dx, std::int32_t dy);
