@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/geometry.h"
+
 namespace plat {
 
 // 0x00RRGGBB.
@@ -32,12 +34,8 @@ constexpr unsigned ColorRed(Color c) { return (c >> 16) & 0xFF; }
 constexpr unsigned ColorGreen(Color c) { return (c >> 8) & 0xFF; }
 constexpr unsigned ColorBlue(Color c) { return c & 0xFF; }
 
-struct DeviceRect {
-  std::int32_t left = 0, top = 0, right = 0, bottom = 0;
-};
-inline bool operator==(const DeviceRect& a, const DeviceRect& b) {
-  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
+// Rectangles are shared with the window system.
+using DeviceRect = Rect;
 inline bool RectIsEmpty(const DeviceRect& r) { return r.right <= r.left || r.bottom <= r.top; }
 DeviceRect IntersectRects(const DeviceRect& a, const DeviceRect& b);
 
