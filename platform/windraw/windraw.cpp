@@ -1,0 +1,444 @@
+#include "platform/windraw/windraw.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/core/backend.h"
+#include "platform/core/menu.h"
+
+namespace plat {
+
+namespace {
+
+struct State {
+  std::map<WinId, std::unique_ptr<Image>> images;
+  FontObj* uiFont = nullptr;
+  FontObj* boldFont = nullptr;
+  bool installed = false;
+};
+
+State& S() {
+  static State s;
+  return s;
+}
+
+FontObj* UiFont(bool bold) {
+  State& s = S();
+  FontObj*& f = bold ? s.boldFont : s.uiFont;
+  if (!f) {
+    FontSpec spec;
+    spec.face = "Liberation Sans";
+    spec.height = -11;  // 8 points at 96 dpi
+    spec.weight = bold ? 700 : 400;
+    f = CreateFont(spec);
+  }
+  return f;
+}
+
+// ------------------------------------------------------------------ pixels
+
+void Fill(Image* img, Rect r, Color c, const Rect& clip) {
+  r = IntersectRect(IntersectRect(r, clip), Rect{0, 0, img->width, img->height});
+  for (int y = r.top; y < r.bottom; ++y) {
+    std::uint32_t* row = img->row(y);
+    for (int x = r.left; x < r.right; ++x) row[x] = 0xFF000000u | c;
+  }
+}
+
+// The classic raised edge: light top-left, dark bottom-right, two pixels deep.
+void Raised(Image* img, const Rect& r, const Rect& clip, bool fill = true) {
+  if (r.empty()) return;
+  if (fill) Fill(img, r, kFaceColor, clip);
+  Fill(img, {r.left, r.top, r.right - 1, r.top + 1}, kHighlightColor, clip);
+  Fill(img, {r.left, r.top, r.left + 1, r.bottom - 1}, kHighlightColor, clip);
+  Fill(img, {r.left, r.bottom - 1, r.right, r.bottom}, kDarkShadowColor, clip);
+  Fill(img, {r.right - 1, r.top, r.right, r.bottom}, kDarkShadowColor, clip);
+  Fill(img, {r.left + 1, r.bottom - 2, r.right - 1, r.bottom - 1}, kShadowColor, clip);
+  Fill(img, {r.right - 2, r.top + 1, r.right - 1, r.bottom - 1}, kShadowColor, clip);
+}
+
+
+// A small filled triangle pointing up, down, left or right, centred in r.
+void Arrow(Image* img, const Rect& r, int dir, Color c, const Rect& clip) {
+  int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
+  int n = std::max(2, std::min(r.width(), r.height()) / 4);
+  for (int i = 0; i < n; ++i) {
+    switch (dir) {
+      case 0: Fill(img, {cx - i, cy - n / 2 + i, cx + i + 1, cy - n / 2 + i + 1}, c, clip); break;
+      case 1: Fill(img, {cx - i, cy + n / 2 - i, cx + i + 1, cy + n / 2 - i + 1}, c, clip); break;
+      case 2: Fill(img, {cx - n / 2 + i, cy - i, cx - n / 2 + i + 1, cy + i + 1}, c, clip); break;
+      default: Fill(img, {cx + n / 2 - i, cy - i, cx + n / 2 - i + 1, cy + i + 1}, c, clip); break;
+    }
+  }
+}
+
+// Text with an optional '&' mnemonic, vertically centred in r, from x.
+void Text(Image* img, const Rect& r, int x, const std::string& label, Color c, bool bold,
+          const Rect& clip, bool center = false) {
+  std::string text;
+  int underline = -1;
+  for (std::size_t i = 0; i < label.size(); ++i) {
+    if (label[i] == '&' && i + 1 < label.size()) {
+      if (label[i + 1] != '&') underline = static_cast<int>(text.size());
+      ++i;
+    }
+    if (label[i] == '\t') break;  // accelerator texts are drawn separately
+    text += label[i];
+  }
+  Dc* dc = CreateImageDc(img);
+  SelectFont(dc, UiFont(bold));
+  SetBkMode(dc, BkMode::Transparent);
+  SetTextColor(dc, c);
+  SetTextAlign(dc, kAlignBaseline);
+  SetClipRect(dc, IntersectRect(clip, r));
+  int a, d;
+  GetFontMetrics(dc, &a, &d);
+  int w = GetTextWidth(dc, text);
+  if (center) x = r.left + (r.width() - w) / 2;
+  int base = r.top + (r.height() + a - d) / 2;
+  TextOut(dc, x, base, text);
+  if (underline >= 0) {
+    int u0 = x + GetTextWidth(dc, text.substr(0, underline));
+    int u1 = x + GetTextWidth(dc, text.substr(0, underline + 1));
+    Fill(img, {u0, base + 1, u1, base + 2}, c, IntersectRect(clip, r));
+  }
+  SelectFont(dc, StockSystemFont());
+  DeleteDc(dc);
+}
+
+void RightText(Image* img, const Rect& r, int right, const std::string& text, Color c,
+               const Rect& clip) {
+  Dc* dc = CreateImageDc(img);
+  SelectFont(dc, UiFont(false));
+  int w = GetTextWidth(dc, text);
+  SelectFont(dc, StockSystemFont());
+  DeleteDc(dc);
+  Text(img, r, right - w, text, c, false, clip);
+}
+
+// Greyed text: etched, as classic menus show it.
+void GreyText(Image* img, const Rect& r, int x, const std::string& label, const Rect& clip) {
+  Text(img, Rect{r.left + 1, r.top + 1, r.right + 1, r.bottom + 1}, x + 1, label, kHighlightColor,
+       false, clip);
+  Text(img, r, x, label, kShadowColor, false, clip);
+}
+
+// ------------------------------------------------------------------ parts
+
+Point Origin(WinId win) {
+  Rect r = GetWindowScreenRect(win);
+  return {r.left, r.top};
+}
+
+void DrawCaptionBox(Image* img, Rect r, int kind, const Rect& clip, bool maximized) {
+  Raised(img, r, clip);
+  int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
+  Color k = kDarkShadowColor;
+  switch (kind) {
+    case 0:  // system menu: a short bar
+      Fill(img, {cx - 4, cy - 1, cx + 4, cy + 1}, k, clip);
+      break;
+    case 1:  // minimise
+      Fill(img, {cx - 4, r.bottom - 6, cx + 3, r.bottom - 4}, k, clip);
+      break;
+    case 2:  // maximise or restore
+      if (maximized) {
+        Fill(img, {cx - 2, cy - 5, cx + 5, cy - 3}, k, clip);
+        Fill(img, {cx + 4, cy - 5, cx + 5, cy + 1}, k, clip);
+        Fill(img, {cx - 5, cy - 2, cx + 2, cy}, k, clip);
+        Fill(img, {cx - 5, cy - 2, cx - 4, cy + 4}, k, clip);
+        Fill(img, {cx + 1, cy - 2, cx + 2, cy + 4}, k, clip);
+        Fill(img, {cx - 5, cy + 3, cx + 2, cy + 4}, k, clip);
+      } else {
+        Fill(img, {cx - 5, cy - 5, cx + 4, cy - 3}, k, clip);
+        Fill(img, {cx - 5, cy - 5, cx - 4, cy + 4}, k, clip);
+        Fill(img, {cx + 3, cy - 5, cx + 4, cy + 4}, k, clip);
+        Fill(img, {cx - 5, cy + 3, cx + 4, cy + 4}, k, clip);
+      }
+      break;
+    default:  // close: a cross
+      for (int i = -3; i <= 3; ++i) {
+        Fill(img, {cx + i - 1, cy + i - 1, cx + i + 1, cy + i}, k, clip);
+        Fill(img, {cx + i - 1, cy - i - 1, cx + i + 1, cy - i}, k, clip);
+      }
+      break;
+  }
+}
+
+void DrawScrollBar(Image* img, WinId win, Point o, bool vertical, const Rect& clip) {
+  Rect bar = GetNcPartRect(win, vertical ? NcPart::VScroll : NcPart::HScroll);
+  if (bar.empty()) return;
+  auto at = [&](Rect r) { return OffsetRect(r, o.x, o.y); };
+  Fill(img, at(bar), 0xE0E0E0, clip);
+  Rect a = GetNcPartRect(win, vertical ? NcPart::VScrollUp : NcPart::HScrollLeft);
+  Rect b = GetNcPartRect(win, vertical ? NcPart::VScrollDown : NcPart::HScrollRight);
+  Rect t = GetNcPartRect(win, vertical ? NcPart::VScrollThumb : NcPart::HScrollThumb);
+  Raised(img, at(a), clip);
+  Raised(img, at(b), clip);
+  Arrow(img, at(a), vertical ? 0 : 2, kDarkShadowColor, clip);
+  Arrow(img, at(b), vertical ? 1 : 3, kDarkShadowColor, clip);
+  if (!t.empty()) Raised(img, at(t), clip);
+}
+
+void DrawMenuBar(Image* img, WinId win, Point o, const Rect& clip) {
+  Rect bar = GetNcPartRect(win, NcPart::MenuBar);
+  if (bar.empty()) return;
+  Fill(img, OffsetRect(bar, o.x, o.y), kFaceColor, clip);
+  MenuHandle menu = GetWindowMenu(win);
+  if (!menu) return;
+  int selected = GetMenuBarSelection(win);
+  for (int i = 0, n = GetMenuItemCount(menu); i < n; ++i) {
+    Rect r = OffsetRect(GetMenuBarItemRect(win, i), o.x, o.y);
+    if (r.empty()) continue;
+    std::string label = GetMenuItemText(menu, i);
+    bool grey = GetMenuItemFlags(menu, i) & kMenuGreyed;
+    if (i == selected) {
+      Fill(img, r, kActiveCaptionColor, clip);
+      Text(img, r, r.left, label, kHighlightColor, false, clip, true);
+    } else if (grey) {
+      GreyText(img, r, r.left + 6, label, clip);
+    } else {
+      Text(img, r, r.left, label, kDarkShadowColor, false, clip, true);
+    }
+  }
+}
+
+void DrawPopup(Image* img, WinId win, Point o, const Rect& clip) {
+  Rect whole = OffsetRect(Rect{0, 0, GetWindowRect(win).width(), GetWindowRect(win).height()}, o.x,
+                          o.y);
+  Raised(img, whole, clip);
+  MenuHandle menu = GetPopupWindowMenu(win);
+  if (!menu) return;
+  int selected = GetPopupSelection(win);
+  for (int i = 0, n = GetMenuItemCount(menu); i < n; ++i) {
+    Rect r = OffsetRect(GetPopupItemRect(win, i), o.x, o.y);
+    std::uint32_t flags = GetMenuItemFlags(menu, i);
+    if (flags & kMenuSeparator) {
+      int y = (r.top + r.bottom) / 2;
+      Fill(img, {r.left + 1, y - 1, r.right - 1, y}, kShadowColor, clip);
+      Fill(img, {r.left + 1, y, r.right - 1, y + 1}, kHighlightColor, clip);
+      continue;
+    }
+    std::string label = GetMenuItemText(menu, i);
+    std::string accel;
+    if (auto tab = label.find('\t'); tab != std::string::npos) accel = label.substr(tab + 1);
+    bool sel = i == selected;
+    bool grey = flags & kMenuGreyed;
+    Color fg = sel ? kHighlightColor : kDarkShadowColor;
+    if (sel) Fill(img, r, kActiveCaptionColor, clip);
+    if (grey && !sel) {
+      GreyText(img, r, r.left + 18, label, clip);
+      if (!accel.empty()) RightText(img, r, r.right - 16, accel, kShadowColor, clip);
+    } else {
+      Color c = grey ? kShadowColor : fg;
+      Text(img, r, r.left + 18, label, c, false, clip);
+      if (!accel.empty()) RightText(img, r, r.right - 16, accel, c, clip);
+    }
+    if (flags & kMenuChecked) {
+      int cx = r.left + 9, cy = (r.top + r.bottom) / 2;
+      for (int k = 0; k < 3; ++k) Fill(img, {cx - 3 + k, cy - 1 + k, cx - 2 + k, cy + 2 + k}, fg, clip);
+      for (int k = 0; k < 4; ++k) Fill(img, {cx + k, cy + 1 - k, cx + k + 1, cy + 4 - k}, fg, clip);
+    }
+    if (flags & kMenuPopup) Arrow(img, Rect{r.right - 14, r.top, r.right - 4, r.bottom}, 3, fg, clip);
+  }
+}
+
+void DrawWindow(Image* img, WinId win, Point topOrigin, const Rect& clip, bool evenHidden = false) {
+  if (!evenHidden && !IsVisible(win)) return;
+  Point so = Origin(win);
+  Point o{so.x - topOrigin.x, so.y - topOrigin.y};
+  Rect wr = GetWindowRect(win);
+  Rect whole{o.x, o.y, o.x + wr.width(), o.y + wr.height()};
+  Rect wclip = IntersectRect(clip, whole);
+  if (wclip.empty()) return;
+  if (GetSurfaceKind(win) == SurfaceKind::PopupMenu && GetParent(win) == kNoWindow) {
+    DrawPopup(img, win, o, wclip);
+    return;
+  }
+  Rect client = GetNcPartRect(win, NcPart::Client);
+  Rect cl = OffsetRect(client, o.x, o.y);
+  // Non-client area: the face colour with a raised or thin edge.
+  if (!(client == Rect{0, 0, wr.width(), wr.height()})) {
+    std::uint32_t style = GetStyle(win);
+    Fill(img, whole, kFaceColor, wclip);
+    if (client.left >= 3 || (style & kStyleSizeBorder)) {
+      Raised(img, whole, wclip, false);
+    } else if (client.left >= 1) {
+      Fill(img, {whole.left, whole.top, whole.right, whole.top + 1}, kDarkShadowColor, wclip);
+      Fill(img, {whole.left, whole.top, whole.left + 1, whole.bottom}, kDarkShadowColor, wclip);
+      Fill(img, {whole.left, whole.bottom - 1, whole.right, whole.bottom}, kDarkShadowColor, wclip);
+      Fill(img, {whole.right - 1, whole.top, whole.right, whole.bottom}, kDarkShadowColor, wclip);
+    }
+    Rect cap = GetNcPartRect(win, NcPart::Caption);
+    if (!cap.empty()) {
+      Rect c = OffsetRect(cap, o.x, o.y);
+      bool active = IsCaptionActive(win);
+      Fill(img, c, active ? kActiveCaptionColor : kInactiveCaptionColor, wclip);
+      Rect sys = GetNcPartRect(win, NcPart::SysMenuBox);
+      int textLeft = c.left + 4;
+      if (!sys.empty()) {
+        DrawCaptionBox(img, OffsetRect(sys, o.x, o.y), 0, wclip, false);
+        textLeft = o.x + sys.right + 4;
+      }
+      int textRight = c.right;
+      const NcPart boxes[3] = {NcPart::MinBox, NcPart::MaxBox, NcPart::CloseBox};
+      for (int k = 0; k < 3; ++k) {
+        Rect b = GetNcPartRect(win, boxes[k]);
+        if (b.empty()) continue;
+        textRight = std::min(textRight, o.x + b.left - 2);
+        DrawCaptionBox(img, OffsetRect(b, o.x, o.y), k + 1, wclip,
+                       GetShowState(win) == kStateMaximized);
+      }
+      Text(img, Rect{c.left, c.top, textRight, c.bottom}, textLeft, GetWindowText(win),
+           active ? kHighlightColor : kFaceColor, true, wclip);
+    }
+    DrawMenuBar(img, win, o, wclip);
+    DrawScrollBar(img, win, o, true, wclip);
+    DrawScrollBar(img, win, o, false, wclip);
+    Rect v = GetNcPartRect(win, NcPart::VScroll), h = GetNcPartRect(win, NcPart::HScroll);
+    if (!v.empty() && !h.empty())
+      Fill(img, OffsetRect(Rect{v.left, h.top, v.right, h.bottom}, o.x, o.y), kFaceColor, wclip);
+  }
+  // The client area from the backing image (the face colour until drawn).
+  Rect cclip = IntersectRect(wclip, cl);
+  if (cclip.empty()) return;
+  auto it = S().images.find(win);
+  if (it == S().images.end()) {
+    const WindowClass* cls = FindWindowClass(GetClassName(win));
+    Color bg = (cls && cls->eraseWithWorkspaceColour) ? kWorkspaceColor
+               : GetParent(win) == kNoWindow            ? kFaceColor
+                                                        : 0xFFFFFF;
+    Fill(img, cl, bg, cclip);
+  } else {
+    const Image& src = *it->second;
+    for (int y = cclip.top; y < cclip.bottom; ++y) {
+      int sy = y - cl.top;
+      if (sy >= src.height) break;
+      int x0 = cclip.left, x1 = std::min(cclip.right, cl.left + src.width);
+      if (x1 > x0)
+        std::memcpy(img->row(y) + x0, src.row(sy) + (x0 - cl.left),
+                    static_cast<std::size_t>(x1 - x0) * 4);
+    }
+  }
+  std::vector<WinId> kids = GetChildren(win);
+  for (auto k = kids.rbegin(); k != kids.rend(); ++k) DrawWindow(img, *k, topOrigin, cclip);
+}
+
+// ------------------------------------------------------------------ hooks
+
+Image* BackingImage(WinId win) {
+  auto& slot = S().images[win];
+  if (!slot) {
+    slot = std::make_unique<Image>();
+    Rect c = GetClientRect(win);
+    slot->resize(std::max(0, c.width()), std::max(0, c.height()), 0xFFFFFF);
+  }
+  return slot.get();
+}
+
+DrawContext Acquire(WinId win, const Rect& clip, bool forPaint) {
+  if (!IsWindow(win)) return nullptr;
+  Dc* dc = CreateImageDc(BackingImage(win), GetBackend() ? GetBackend()->dotsPerInch : 96.0);
+  if (forPaint) SetClipRect(dc, clip);
+  return dc;
+}
+
+void Release(WinId win, DrawContext dc, bool) {
+  DeleteDc(static_cast<Dc*>(dc));
+  // What was drawn is shown at once, also outside painting and while no
+  // loop runs (rubber bands, progress drawing).
+  if (IsWindow(win)) PresentTopLevel(GetTopLevelOf(win));
+}
+
+void ClientResized(WinId win, std::int32_t w, std::int32_t h) {
+  Image* img = BackingImage(win);
+  if (img->width == w && img->height == h) return;
+  Image old = std::move(*img);
+  img->resize(std::max(0, w), std::max(0, h), 0xFFFFFF);
+  int cw = std::min(old.width, img->width), ch = std::min(old.height, img->height);
+  for (int y = 0; y < ch; ++y)
+    std::memcpy(img->row(y), old.row(y), static_cast<std::size_t>(cw) * 4);
+}
+
+void WindowDestroyed(WinId win) { S().images.erase(win); }
+
+void NonClientChanged(WinId top) { PresentTopLevel(top); }
+
+void EraseClient(WinId win, DrawContext ctx) {
+  auto* dc = static_cast<Dc*>(ctx);
+  if (!dc) return;
+  const WindowClass* cls = FindWindowClass(GetClassName(win));
+  Color bg = 0xFFFFFF;
+  if (cls && cls->eraseWithWorkspaceColour)
+    bg = kWorkspaceColor;
+  else if (GetParent(win) == kNoWindow)
+    bg = kFaceColor;
+  BrushObj* brush = CreateSolidBrush(bg);
+  BrushObj* oldBrush = SelectBrush(dc, brush);
+  PenObj* oldPen = SelectPen(dc, StockNullPen());
+  Rect c = GetClientRect(win);
+  Rectangle(dc, c.left, c.top, c.right, c.bottom);
+  SelectBrush(dc, oldBrush);
+  SelectPen(dc, oldPen);
+  DeleteBrush(brush);
+}
+
+std::int32_t TextWidth(const char* text, std::size_t length) {
+  std::string s;
+  for (std::size_t i = 0; i < length && text[i]; ++i) {
+    if (text[i] == '&' && i + 1 < length && text[i + 1] != '&') continue;
+    s += text[i];
+  }
+  Dc* dc = CreateRecordingDc(1, 1);
+  SelectFont(dc, UiFont(false));
+  int w = GetTextWidth(dc, s);
+  SelectFont(dc, StockSystemFont());
+  DeleteDc(dc);
+  return w;
+}
+
+}  // namespace
+
+void InstallWindowDrawing() {
+  DrawingHooks h;
+  h.acquire = Acquire;
+  h.release = Release;
+  h.clientResized = ClientResized;
+  h.windowDestroyed = WindowDestroyed;
+  h.nonClientChanged = NonClientChanged;
+  h.eraseClient = EraseClient;
+  h.textWidth = TextWidth;
+  SetDrawingHooks(h);
+  S().installed = true;
+}
+
+const Image* GetBackingImage(WinId win) {
+  auto it = S().images.find(win);
+  return it == S().images.end() ? nullptr : it->second.get();
+}
+
+void ComposeTopLevel(WinId top, Image* out) {
+  Rect r = GetWindowRect(top);
+  out->resize(std::max(0, r.width()), std::max(0, r.height()), kFaceColor);
+  if (out->width == 0 || out->height == 0) return;
+  Point o = Origin(top);
+  // Drawn although the window may be hidden: the caller decides what to show.
+  DrawWindow(out, top, o, Rect{0, 0, out->width, out->height}, true);
+}
+
+void PresentTopLevel(WinId top) {
+  const Backend* b = GetBackend();
+  if (!b || !b->present || !IsWindow(top) || !IsVisible(top)) return;
+  std::uintptr_t surface = GetSurfaceHandle(top);
+  if (!surface) return;
+  Image img;
+  ComposeTopLevel(top, &img);
+  if (img.width == 0 || img.height == 0) return;
+  b->present(surface, img.pixels.data(), img.width, img.width, img.height,
+             Rect{0, 0, img.width, img.height});
+}
+
+}  // namespace plat

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include "platform/backend/headless/headless.h"
+#include "platform/core/menu.h"
+#include "platform/testing/harness.h"
+#include "platform/windraw/windraw.h"
+
+namespace {
+
+using namespace plat;
+
+Color gPaintColor = 0xFF0000;
+
+MsgParam Proc(WinId win, std::uint32_t id, MsgParam wp, MsgParam lp) {
+  if (id == kMsgPaint) {
+    PaintInfo info;
+    auto* dc = static_cast<Dc*>(BeginPaint(win, &info));
+    if (dc) {
+      BrushObj* b = CreateSolidBrush(gPaintColor);
+      SelectBrush(dc, b);
+      SelectPen(dc, StockNullPen());
+      Rect c = GetClientRect(win);
+      Rectangle(dc, c.left, c.top, c.right, c.bottom);
+      SelectBrush(dc, StockWhiteBrush());
+      DeleteBrush(b);
+    }
+    EndPaint(win, info);
+    return 0;
+  }
+  return DefaultProc(win, id, wp, lp);
+}
+
+Color Screen(Point p) { return headless::ScreenPixel(p.x, p.y) & 0xFFFFFF; }
+
+class WindowDrawing : public ::testing::Test {
+ protected:
+  plat::testing::Harness h;
+  WinId frame = kNoWindow;
+  void SetUp() override {
+    InstallWindowDrawing();
+    WindowClass cls;
+    cls.name = "Painted";
+    cls.proc = Proc;
+    RegisterWindowClass(cls);
+    CreateInfo ci;
+    ci.className = "Painted";
+    ci.title = "Frame";
+    ci.style = kStyleOverlapped | kStyleVisible;
+    ci.x = 100;
+    ci.y = 100;
+    ci.width = 400;
+    ci.height = 300;
+    frame = CreateWindowFrom(ci);
+    MenuHandle bar = CreateMenu();
+    MenuHandle file = CreateMenu();
+    AppendMenuItem(file, 0, 101, "&Open");
+    AppendMenuItem(bar, kMenuPopup, 0, "&File", file);
+    SetWindowMenu(frame, bar);
+    SetActiveWindow(frame);
+    gPaintColor = 0xFF0000;
+    PumpMessages();
+  }
+};
+
+TEST_F(WindowDrawing, FrameShowsCaptionMenuBarAndPaintedClient) {
+  ASSERT_NE(frame, kNoWindow);
+  Point cap = h.PartCenter(frame, NcPart::Caption);
+  EXPECT_EQ(Screen({cap.x + 60, cap.y}), kActiveCaptionColor);
+  Rect bar = GetNcPartRect(frame, NcPart::MenuBar);
+  Rect wr = GetWindowScreenRect(frame);
+  EXPECT_EQ(Screen({wr.left + bar.right - 5, wr.top + bar.top + 3}), kFaceColor);
+  Point c = ClientToScreen(frame, {20, 20});
+  EXPECT_EQ(Screen(c), 0xFF0000u);
+  // The menu title's text is drawn: some dark pixel inside its rectangle.
+  Rect title = OffsetRect(GetMenuBarItemRect(frame, 0), wr.left, wr.top);
+  int dark = 0;
+  for (int y = title.top; y < title.bottom; ++y)
+    for (int x = title.left; x < title.right; ++x) dark += Screen({x, y}) == 0;
+  EXPECT_GT(dark, 5);
+}
+
+TEST_F(WindowDrawing, ChildWindowsAreComposedIntoTheirParent) {
+  gPaintColor = 0x00FF00;
+  CreateInfo ci;
+  ci.className = "Painted";
+  ci.title = "Child";
+  ci.style = kStyleChild | kStyleOverlapped | kStyleVisible | kStyleVScroll;
+  ci.parent = frame;
+  ci.x = 10;
+  ci.y = 10;
+  ci.width = 200;
+  ci.height = 150;
+  WinId child = CreateWindowFrom(ci);
+  ASSERT_NE(child, kNoWindow);
+  PumpMessages();
+  EXPECT_EQ(Screen(ClientToScreen(child, {5, 5})), 0x00FF00u);
+  EXPECT_EQ(Screen(ClientToScreen(frame, {300, 200})), 0xFF0000u);  // outside the child
+  Point thumbArea = h.PartCenter(child, NcPart::VScrollUp);
+  EXPECT_EQ(Screen(thumbArea) == kFaceColor || Screen(thumbArea) == 0, true);
+}
+
+TEST_F(WindowDrawing, DrawingOutsidePaintingIsShownAtOnce) {
+  auto* dc = static_cast<Dc*>(GetWindowDrawContext(frame));
+  ASSERT_NE(dc, nullptr);
+  SetRop2(dc, Rop2::NotXor);
+  MoveTo(dc, 0, 30);
+  LineTo(dc, 100, 30);
+  ReleaseWindowDrawContext(frame, dc);
+  // No loop ran: the release presented it. NOT-XOR of black over red is cyan-ish.
+  EXPECT_EQ(Screen(ClientToScreen(frame, {50, 30})), static_cast<Color>(~(0 ^ 0xFF0000) & 0xFFFFFF));
+  const Image* img = GetBackingImage(frame);
+  ASSERT_NE(img, nullptr);
+  EXPECT_EQ(img->width, GetClientRect(frame).width());
+}
+
+}  // namespace
+
+namespace {
+TEST_F(WindowDrawing, ComposedImageMatchesTheScreen) {
+  plat::Image img;
+  plat::ComposeTopLevel(frame, &img);
+  plat::Rect wr = plat::GetWindowScreenRect(frame);
+  ASSERT_EQ(img.width, wr.width());
+  int diff = 0;
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x)
+      diff += img.at(x, y) != (plat::headless::ScreenPixel(wr.left + x, wr.top + y) & 0xFFFFFF);
+  EXPECT_EQ(diff, 0);
+  if (const char* out = std::getenv("HOLMIRA_WINDRAW_PNG")) plat::WriteImagePng(img, out);
+}
+}  // namespace
