@@ -100,6 +100,19 @@ void CopyAsciiToWide(const char* text, char16_t* buffer, std::int32_t length) {
 
 }  // namespace
 
+// ---------------------------------------------------------------- memory
+
+namespace {
+long gAllocationsUntilFailure = 0;
+}
+
+void ArmReaderAllocationFailure(long n) { gAllocationsUntilFailure = n > 0 ? n : 0; }
+
+bool TakeReaderAllocation() {
+  if (gAllocationsUntilFailure == 0) return true;
+  return --gAllocationsUntilFailure != 0;
+}
+
 // ---------------------------------------------------------------- files
 
 int OpenSampleFile(SampleFileHandle* file, const char16_t* name, int mode) {

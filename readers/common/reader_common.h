@@ -35,7 +35,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <span>
+#include <stdexcept>
+#include <vector>
 
 // ---------------------------------------------------------------- files
 
@@ -149,6 +152,32 @@ constexpr bool MultiplyChecked(std::uint64_t a, std::uint64_t b, std::uint64_t* 
 constexpr bool AddChecked(std::uint64_t a, std::uint64_t b, std::uint64_t* out) {
   if (b > UINT64_MAX - a) return false;
   *out = a + b;
+  return true;
+}
+
+// ---------------------------------------------------------------- memory
+// Every allocation a reader makes goes through these, so that tests can make
+// the n-th one fail and check the reader's "out of memory" status. Nothing
+// throws out of them.
+
+// After ArmReaderAllocationFailure(n) the n-th following reader allocation
+// (1 = the next one) fails, once; 0 disarms. Not thread-safe (tests only).
+void ArmReaderAllocationFailure(long n);
+// Counts one allocation; false when the armed failure fires now.
+bool TakeReaderAllocation();
+
+// v holds n value-initialised elements afterwards, or the call returns false
+// (v then unchanged in size or empty).
+template <class T>
+bool AllocateReaderArray(std::vector<T>* v, std::size_t n) {
+  if (!TakeReaderAllocation()) return false;
+  try {
+    v->assign(n, T{});
+  } catch (const std::bad_alloc&) {
+    return false;
+  } catch (const std::length_error&) {
+    return false;
+  }
   return true;
 }
 
