@@ -365,7 +365,17 @@ void ClientResized(WinId win, std::int32_t w, std::int32_t h) {
 
 void WindowDestroyed(WinId win) { S().images.erase(win); }
 
-void NonClientChanged(WinId top) { PresentTopLevel(top); }
+// Popup menus show the tracking state of their owner's bar, so they are
+// presented again with it.
+void PresentPopups() {
+  for (WinId w : GetChildren(kNoWindow))
+    if (GetSurfaceKind(w) == SurfaceKind::PopupMenu) PresentTopLevel(w);
+}
+
+void NonClientChanged(WinId top) {
+  PresentTopLevel(top);
+  if (GetSurfaceKind(top) != SurfaceKind::PopupMenu) PresentPopups();
+}
 
 void EraseClient(WinId win, DrawContext ctx) {
   auto* dc = static_cast<Dc*>(ctx);

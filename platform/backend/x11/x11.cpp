@@ -1,0 +1,503 @@
+#include "platform/backend/x11/x11.h"
+
+// The window system's headers come first: X11's macros (Expose, None, ...)
+// would otherwise rewrite their names.
+#include "platform/clipboard/clipboard.h"
+#include "platform/core/backend.h"
+#include "platform/windraw/windraw.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xresource.h>
+#include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+#include <X11/keysym.h>
+#include <poll.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace plat::x11 {
+
+namespace {
+
+struct Surface {
+  Window xwin = 0;
+  WinId win = kNoWindow;
+  SurfaceKind kind = SurfaceKind::Frame;
+  Rect rect;  // screen rectangle as we last set or learned it
+  bool mapped = false;
+  // The last presented pixels, for repairing exposures without the program.
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> pixels;
+};
+
+struct State {
+  Display* dpy = nullptr;
+  int screen = 0;
+  Visual* visual = nullptr;
+  int depth = 24;
+  GC gc = nullptr;
+  Window utility = 0;  // owns the CLIPBOARD selection
+  Atom wmProtocols = 0, wmDelete = 0, clipboard = 0, targets = 0, png = 0, wmf = 0, appWmf = 0,
+       utf8 = 0, netName = 0, netType = 0, typeDialog = 0, typePopup = 0, typeNormal = 0;
+  Cursor arrow = 0, watch = 0;
+  int cursorShape = 0;
+  std::map<Window, Surface*> byWindow;
+  Backend backend;
+};
+
+State& S() {
+  static State s;
+  return s;
+}
+
+std::uint32_t Mods(unsigned state) {
+  std::uint32_t m = 0;
+  if (state & ShiftMask) m |= kModShift;
+  if (state & ControlMask) m |= kModCtrl;
+  if (state & Mod1Mask) m |= kModAlt;
+  return m;
+}
+
+// X key symbols to the virtual-key numbers of the programs.
+std::int32_t VirtualKeyOf(KeySym sym, unsigned state) {
+  if (sym >= XK_a && sym <= XK_z) return static_cast<std::int32_t>('A' + (sym - XK_a));
+  if (sym >= XK_A && sym <= XK_Z) return static_cast<std::int32_t>('A' + (sym - XK_A));
+  if (sym >= XK_0 && sym <= XK_9) return static_cast<std::int32_t>('0' + (sym - XK_0));
+  if (sym >= XK_F1 && sym <= XK_F12) return static_cast<std::int32_t>(112 + (sym - XK_F1));
+  if (sym >= XK_KP_0 && sym <= XK_KP_9) return static_cast<std::int32_t>(96 + (sym - XK_KP_0));
+  switch (sym) {
+    case XK_Break: return kVkBreak;
+    case XK_Pause: return (state & ControlMask) ? kVkBreak : kVkPause;  // Ctrl+Pause is Break
+    case XK_BackSpace: return kVkBack;
+    case XK_Tab:
+    case XK_ISO_Left_Tab: return kVkTab;
+    case XK_Return:
+    case XK_KP_Enter: return kVkReturn;
+    case XK_Shift_L:
+    case XK_Shift_R: return kVkShift;
+    case XK_Control_L:
+    case XK_Control_R: return kVkControl;
+    case XK_Alt_L:
+    case XK_Alt_R:
+    case XK_Meta_L:
+    case XK_Meta_R: return kVkAlt;
+    case XK_Escape: return kVkEscape;
+    case XK_space: return kVkSpace;
+    case XK_Prior:
+    case XK_KP_Prior: return kVkPageUp;
+    case XK_Next:
+    case XK_KP_Next: return kVkPageDown;
+    case XK_End:
+    case XK_KP_End: return kVkEnd;
+    case XK_Home:
+    case XK_KP_Home: return kVkHome;
+    case XK_Left:
+    case XK_KP_Left: return kVkLeft;
+    case XK_Up:
+    case XK_KP_Up: return kVkUp;
+    case XK_Right:
+    case XK_KP_Right: return kVkRight;
+    case XK_Down:
+    case XK_KP_Down: return kVkDown;
+    case XK_Insert:
+    case XK_KP_Insert: return kVkInsert;
+    case XK_Delete:
+    case XK_KP_Delete: return kVkDelete;
+    case XK_KP_Multiply: return 106;
+    case XK_KP_Add: return 107;
+    case XK_KP_Subtract: return 109;
+    case XK_KP_Decimal: return 110;
+    case XK_KP_Divide: return 111;
+    case XK_minus: return 189;
+    case XK_equal: return 187;
+    case XK_comma: return 188;
+    case XK_period: return 190;
+    case XK_slash: return 191;
+    case XK_semicolon: return 186;
+    default: return 0;
+  }
+}
+
+void PutPixels(Surface* s, int x, int y, int w, int h) {
+  State& st = S();
+  if (!s->mapped || s->pixels.empty()) return;
+  x = std::max(0, x);
+  y = std::max(0, y);
+  w = std::min(w, s->width - x);
+  h = std::min(h, s->height - y);
+  if (w <= 0 || h <= 0) return;
+  XImage* img = XCreateImage(st.dpy, st.visual, static_cast<unsigned>(st.depth), ZPixmap, 0,
+                             reinterpret_cast<char*>(s->pixels.data()),
+                             static_cast<unsigned>(s->width), static_cast<unsigned>(s->height), 32,
+                             s->width * 4);
+  if (!img) return;
+  XPutImage(st.dpy, s->xwin, st.gc, img, x, y, x, y, static_cast<unsigned>(w),
+            static_cast<unsigned>(h));
+  img->data = nullptr;  // the pixels are ours
+  XDestroyImage(img);
+}
+
+// Exposures are repaired from the last presented pixels, so a window stays
+// whole while the program computes and runs no loop.
+void RepairExposures() {
+  State& st = S();
+  XEvent ev;
+  while (XCheckTypedEvent(st.dpy, Expose, &ev)) {
+    auto it = st.byWindow.find(ev.xexpose.window);
+    if (it != st.byWindow.end())
+      PutPixels(it->second, ev.xexpose.x, ev.xexpose.y, ev.xexpose.width, ev.xexpose.height);
+  }
+}
+
+// ------------------------------------------------------------------ clipboard
+
+void ClipboardChanged(void*) {
+  State& st = S();
+  ClipboardPicture pic;
+  if (GetClipboardPicture(&pic))
+    XSetSelectionOwner(st.dpy, st.clipboard, st.utility, CurrentTime);
+  XFlush(st.dpy);
+}
+
+void AnswerSelection(const XSelectionRequestEvent& req) {
+  State& st = S();
+  XSelectionEvent reply{};
+  reply.type = SelectionNotify;
+  reply.requestor = req.requestor;
+  reply.selection = req.selection;
+  reply.target = req.target;
+  reply.time = req.time;
+  reply.property = None;
+  Atom prop = req.property != None ? req.property : req.target;
+  long maxBytes = XMaxRequestSize(st.dpy) * 4 - 256;
+  if (req.target == st.targets) {
+    Atom list[] = {st.targets, st.png, st.wmf, st.appWmf};
+    XChangeProperty(st.dpy, req.requestor, prop, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(list), 4);
+    reply.property = prop;
+  } else if (req.target == st.png || req.target == st.wmf || req.target == st.appWmf) {
+    std::vector<std::uint8_t> data =
+        req.target == st.png ? ClipboardPng() : ClipboardPlaceableMetafile();
+    // Data too large for one property is refused rather than cut.
+    if (!data.empty() && static_cast<long>(data.size()) <= maxBytes) {
+      XChangeProperty(st.dpy, req.requestor, prop, req.target, 8, PropModeReplace, data.data(),
+                      static_cast<int>(data.size()));
+      reply.property = prop;
+    }
+  }
+  XSendEvent(st.dpy, req.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
+}
+
+// ------------------------------------------------------------------ events
+
+void Handle(XEvent& ev) {
+  State& st = S();
+  if (ev.type == SelectionRequest) {
+    AnswerSelection(ev.xselectionrequest);
+    return;
+  }
+  if (ev.type == SelectionClear) {
+    if (ev.xselectionclear.selection == st.clipboard) DropClipboardContents();
+    return;
+  }
+  auto it = st.byWindow.find(ev.xany.window);
+  if (it == st.byWindow.end()) return;
+  Surface* s = it->second;
+  InputEvent in;
+  in.surface = s->win;
+  switch (ev.type) {
+    case Expose:
+      PutPixels(s, ev.xexpose.x, ev.xexpose.y, ev.xexpose.width, ev.xexpose.height);
+      return;
+    case ButtonPress:
+    case ButtonRelease:
+      if (ev.xbutton.button != Button1) return;
+      in.kind = ev.type == ButtonPress ? InputEvent::ButtonDown : InputEvent::ButtonUp;
+      in.x = ev.xbutton.x;
+      in.y = ev.xbutton.y;
+      in.mods = Mods(ev.xbutton.state);
+      break;
+    case MotionNotify: {
+      // Only the latest position of a burst of motion matters.
+      while (XCheckTypedWindowEvent(st.dpy, s->xwin, MotionNotify, &ev)) {
+      }
+      in.kind = InputEvent::MouseMove;
+      in.x = ev.xmotion.x;
+      in.y = ev.xmotion.y;
+      in.mods = Mods(ev.xmotion.state);
+      break;
+    }
+    case KeyPress:
+    case KeyRelease: {
+      char buf[16] = {};
+      KeySym sym = NoSymbol;
+      int n = XLookupString(&ev.xkey, buf, sizeof buf, &sym, nullptr);
+      in.kind = ev.type == KeyPress ? InputEvent::KeyDown : InputEvent::KeyUp;
+      in.key = VirtualKeyOf(sym, ev.xkey.state);
+      in.mods = Mods(ev.xkey.state);
+      if (n == 1) in.character = static_cast<unsigned char>(buf[0]);
+      if (in.key == kVkBreak) in.character = 0;
+      if (in.key == 0 && in.character == 0) return;
+      break;
+    }
+    case ClientMessage:
+      if (static_cast<Atom>(ev.xclient.data.l[0]) != st.wmDelete) return;
+      in.kind = InputEvent::CloseRequest;
+      break;
+    case ConfigureNotify: {
+      // Where the window manager put or sized the window.
+      int x = 0, y = 0;
+      Window child;
+      XTranslateCoordinates(st.dpy, s->xwin, RootWindow(st.dpy, st.screen), 0, 0, &x, &y, &child);
+      int w = ev.xconfigure.width, h = ev.xconfigure.height;
+      if (w != s->rect.width() || h != s->rect.height()) {
+        s->rect = Rect{x, y, x + w, y + h};
+        in.kind = InputEvent::SurfaceResized;
+        in.x = x;
+        in.y = y;
+        in.width = w;
+        in.height = h;
+        break;
+      }
+      if (x != s->rect.left || y != s->rect.top) {
+        s->rect = Rect{x, y, x + w, y + h};
+        in.kind = InputEvent::SurfaceMoved;
+        in.x = x;
+        in.y = y;
+        break;
+      }
+      return;
+    }
+    default:
+      return;
+  }
+  QueueInput(in);
+}
+
+// ------------------------------------------------------------------ back-end entries
+
+std::uintptr_t CreateSurface(WinId win, SurfaceKind kind, const Rect& r, const char* title) {
+  State& st = S();
+  XSetWindowAttributes a{};
+  a.background_pixmap = None;
+  a.bit_gravity = NorthWestGravity;
+  a.override_redirect = kind == SurfaceKind::PopupMenu ? True : False;
+  a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                 KeyPressMask | KeyReleaseMask | StructureNotifyMask | FocusChangeMask;
+  int w = std::max(1, r.width()), h = std::max(1, r.height());
+  Window xw = XCreateWindow(st.dpy, RootWindow(st.dpy, st.screen), r.left, r.top,
+                            static_cast<unsigned>(w), static_cast<unsigned>(h), 0, st.depth,
+                            InputOutput, st.visual,
+                            CWBackPixmap | CWBitGravity | CWOverrideRedirect | CWEventMask, &a);
+  if (!xw) return 0;
+  auto* s = new Surface;
+  s->xwin = xw;
+  s->win = win;
+  s->kind = kind;
+  s->rect = r;
+  st.byWindow[xw] = s;
+  XSetWMProtocols(st.dpy, xw, &st.wmDelete, 1);
+  XSizeHints hints{};
+  hints.flags = USPosition | USSize;
+  hints.x = r.left;
+  hints.y = r.top;
+  hints.width = w;
+  hints.height = h;
+  XSetWMNormalHints(st.dpy, xw, &hints);
+  Atom type = kind == SurfaceKind::PopupMenu                                      ? st.typePopup
+              : (kind == SurfaceKind::Dialog || kind == SurfaceKind::MessageBox) ? st.typeDialog
+                                                                                  : st.typeNormal;
+  XChangeProperty(st.dpy, xw, st.netType, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&type), 1);
+  if (kind != SurfaceKind::Frame) {
+    WinId owner = GetOwner(win);
+    if (owner != kNoWindow) {
+      auto* os = reinterpret_cast<Surface*>(GetSurfaceHandle(GetTopLevelOf(owner)));
+      if (os) XSetTransientForHint(st.dpy, xw, os->xwin);
+    }
+  }
+  std::string t = title ? title : "";
+  XStoreName(st.dpy, xw, t.c_str());
+  XChangeProperty(st.dpy, xw, st.netName, st.utf8, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(t.data()), static_cast<int>(t.size()));
+  XDefineCursor(st.dpy, xw, st.cursorShape ? st.watch : st.arrow);
+  XFlush(st.dpy);
+  return reinterpret_cast<std::uintptr_t>(s);
+}
+
+void DestroySurface(std::uintptr_t handle) {
+  State& st = S();
+  auto* s = reinterpret_cast<Surface*>(handle);
+  if (!s) return;
+  st.byWindow.erase(s->xwin);
+  XDestroyWindow(st.dpy, s->xwin);
+  XFlush(st.dpy);
+  delete s;
+}
+
+void ConfigureSurface(std::uintptr_t handle, const Rect& r, bool visible) {
+  State& st = S();
+  auto* s = reinterpret_cast<Surface*>(handle);
+  if (!s) return;
+  int w = std::max(1, r.width()), h = std::max(1, r.height());
+  if (!(r == s->rect)) {
+    s->rect = r;
+    XMoveResizeWindow(st.dpy, s->xwin, r.left, r.top, static_cast<unsigned>(w),
+                      static_cast<unsigned>(h));
+  }
+  if (visible && !s->mapped) {
+    XMapRaised(st.dpy, s->xwin);
+    s->mapped = true;
+    PutPixels(s, 0, 0, s->width, s->height);
+  } else if (!visible && s->mapped) {
+    XUnmapWindow(st.dpy, s->xwin);
+    s->mapped = false;
+  } else if (visible && s->kind != SurfaceKind::Frame) {
+    XRaiseWindow(st.dpy, s->xwin);
+  }
+  XFlush(st.dpy);
+}
+
+void SetSurfaceTitle(std::uintptr_t handle, const char* title) {
+  State& st = S();
+  auto* s = reinterpret_cast<Surface*>(handle);
+  if (!s) return;
+  std::string t = title ? title : "";
+  XStoreName(st.dpy, s->xwin, t.c_str());
+  XChangeProperty(st.dpy, s->xwin, st.netName, st.utf8, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(t.data()), static_cast<int>(t.size()));
+  XFlush(st.dpy);
+}
+
+void Present(std::uintptr_t handle, const std::uint32_t* pixels, std::int32_t stride,
+             std::int32_t width, std::int32_t height, const Rect& area) {
+  State& st = S();
+  auto* s = reinterpret_cast<Surface*>(handle);
+  if (!s || width <= 0 || height <= 0) return;
+  s->width = width;
+  s->height = height;
+  s->pixels.resize(static_cast<std::size_t>(width) * height);
+  for (int y = 0; y < height; ++y)
+    std::memcpy(s->pixels.data() + static_cast<std::size_t>(y) * width,
+                pixels + static_cast<std::size_t>(y) * stride, static_cast<std::size_t>(width) * 4);
+  RepairExposures();
+  PutPixels(s, area.left, area.top, area.width(), area.height());
+  XFlush(st.dpy);
+}
+
+int Wait(std::int32_t timeoutMs) {
+  State& st = S();
+  XFlush(st.dpy);
+  if (!XPending(st.dpy)) {
+    pollfd p{ConnectionNumber(st.dpy), POLLIN, 0};
+    int rc = poll(&p, 1, timeoutMs < 0 ? -1 : timeoutMs);
+    if (rc == 0) return 0;
+    if (rc < 0) return 1;
+    if (p.revents & (POLLHUP | POLLERR)) return -1;
+  }
+  while (XPending(st.dpy)) {
+    XEvent ev;
+    XNextEvent(st.dpy, &ev);
+    Handle(ev);
+  }
+  return 1;
+}
+
+void SetCursorShape(int shape) {
+  State& st = S();
+  st.cursorShape = shape;
+  for (auto& [xw, s] : st.byWindow) XDefineCursor(st.dpy, xw, shape ? st.watch : st.arrow);
+  XFlush(st.dpy);
+}
+
+int ReadDpi(Display* dpy) {
+  const char* res = XResourceManagerString(dpy);
+  if (!res) return 96;
+  std::string all(res);
+  auto at = all.find("Xft.dpi:");
+  if (at == std::string::npos) return 96;
+  int dpi = std::atoi(all.c_str() + at + 8);
+  return dpi >= 48 && dpi <= 480 ? dpi : 96;
+}
+
+const Backend* Open(const char* displayName, std::string* error) {
+  State& st = S();
+  if (st.dpy) return &st.backend;
+  if (!displayName || !*displayName) {
+    *error = "no X display is named (DISPLAY is not set)";
+    return nullptr;
+  }
+  st.dpy = XOpenDisplay(displayName);
+  if (!st.dpy) {
+    *error = std::string("cannot open the X display ") + displayName;
+    return nullptr;
+  }
+  st.screen = DefaultScreen(st.dpy);
+  XVisualInfo vi{};
+  if (XMatchVisualInfo(st.dpy, st.screen, 24, TrueColor, &vi) && vi.red_mask == 0xFF0000 &&
+      vi.green_mask == 0xFF00 && vi.blue_mask == 0xFF) {
+    st.visual = vi.visual;
+    st.depth = 24;
+  } else {
+    XCloseDisplay(st.dpy);
+    st.dpy = nullptr;
+    *error = "the X display has no 24-bit true-colour visual";
+    return nullptr;
+  }
+  st.gc = XCreateGC(st.dpy, RootWindow(st.dpy, st.screen), 0, nullptr);
+  auto atom = [&](const char* n) { return XInternAtom(st.dpy, n, False); };
+  st.wmProtocols = atom("WM_PROTOCOLS");
+  st.wmDelete = atom("WM_DELETE_WINDOW");
+  st.clipboard = atom("CLIPBOARD");
+  st.targets = atom("TARGETS");
+  st.png = atom("image/png");
+  st.wmf = atom("image/x-wmf");
+  st.appWmf = atom("application/x-wmf");
+  st.utf8 = atom("UTF8_STRING");
+  st.netName = atom("_NET_WM_NAME");
+  st.netType = atom("_NET_WM_WINDOW_TYPE");
+  st.typeDialog = atom("_NET_WM_WINDOW_TYPE_DIALOG");
+  st.typePopup = atom("_NET_WM_WINDOW_TYPE_POPUP_MENU");
+  st.typeNormal = atom("_NET_WM_WINDOW_TYPE_NORMAL");
+  st.arrow = XCreateFontCursor(st.dpy, XC_left_ptr);
+  st.watch = XCreateFontCursor(st.dpy, XC_watch);
+  st.utility = XCreateSimpleWindow(st.dpy, RootWindow(st.dpy, st.screen), 0, 0, 1, 1, 0, 0, 0);
+  // A window manager that announces itself draws captions and borders of
+  // top-level windows; without one (a bare X server) we draw our own.
+  Atom check = atom("_NET_SUPPORTING_WM_CHECK");
+  Atom type;
+  int format;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool wm = XGetWindowProperty(st.dpy, RootWindow(st.dpy, st.screen), check, 0, 1, False,
+                               XA_WINDOW, &type, &format, &n, &after, &data) == Success &&
+            n == 1;
+  if (data) XFree(data);
+  Backend& b = st.backend;
+  b.name = "x11";
+  b.screenWidth = DisplayWidth(st.dpy, st.screen);
+  b.screenHeight = DisplayHeight(st.dpy, st.screen);
+  b.dotsPerInch = ReadDpi(st.dpy);
+  b.externalDecorations = wm;
+  b.createSurface = CreateSurface;
+  b.destroySurface = DestroySurface;
+  b.configureSurface = ConfigureSurface;
+  b.setSurfaceTitle = SetSurfaceTitle;
+  b.present = Present;
+  b.wait = Wait;
+  b.setCursor = SetCursorShape;
+  InstallWindowDrawing();
+  SetClipboardChangedHook(ClipboardChanged, nullptr);
+  return &b;
+}
+
+}  // namespace
+
+void RegisterX11Backend() { RegisterDisplayOpener(Open); }
+
+}  // namespace plat::x11
