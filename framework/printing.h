@@ -1,0 +1,54 @@
+// Printing of a window: the printer chosen in the print dialogs, its device
+// context, and the modeless "Printing" abort dialog that keeps the program
+// responsive while pages are drawn.
+#pragma once
+
+#include <cstdint>
+
+#include "framework/drawing.h"
+
+// What the print dialogs keep from one use to the next.
+struct PrintDialogData {
+  WindowHandle owner;
+  void* deviceMode;   // unused: printers keep their own settings
+  void* deviceNames;  // the chosen printer (plat::PrinterInfo), remembered between dialogs
+  plat::DrawContext dc;
+  std::uint32_t flags;
+};
+
+struct PrintRecord {
+  PrintDialogData dialog;
+  plat::DrawContext printerDc;  // owned by the record
+  WindowHandle abortDialog;
+  std::int32_t cancelled;
+};
+
+inline constexpr int PrintCancelled = 128;
+
+PrintRecord* CreatePrintRecord();
+void LoadDefaultPrinter(PrintRecord* record);
+int RunPrintSetupDialog(PrintRecord* record);
+int RunPrintDialog(PrintRecord* record);
+int BeginPrintJob(PrintRecord* record, InstanceHandle instance, WindowRecord* owner,
+                  DrawingRecord* drawing);
+int BeginPrintPage(PrintRecord* record, WindowRecord* owner);
+int EndPrintPage(PrintRecord* record, WindowRecord* owner);
+void EndPrintJob(PrintRecord* record, WindowRecord* owner);
+void DisposePrintRecord(PrintRecord* record);
+int PumpPrintAbortMessages(plat::DrawContext dc, int code);
+plat::MsgParam PrintAbortDialogProc(plat::WinId dialog, std::uint32_t msg, plat::MsgParam wp,
+                                    plat::MsgParam lp);
+
+// The print and print-setup dialogs come from the dialog manager, which
+// installs them here: kind 0 print setup, 1 print; `printer` points to a
+// plat::PrinterInfo to show and change; non-zero when confirmed. Without a
+// runner the dialogs confirm the current printer without showing anything.
+using PrintDialogRunner = int (*)(int kind, WindowHandle owner, void* printer);
+void SetPrintDialogRunner(PrintDialogRunner runner);
+
+// The abort dialog: title, text and the Cancel button (control 2).
+inline constexpr int kPrintAbortDialogId = 101;
+inline constexpr const char* kPrintAbortTitle = "Printing";
+inline constexpr const char* kPrintAbortText = "Hit cancel to stop printing.";
+// The Cancel button of an abort dialog, in its client coordinates.
+plat::Rect GetPrintAbortCancelRect(plat::WinId dialog);
