@@ -19,6 +19,11 @@ void ComposeTopLevel(WinId topLevel, Image* out);
 // Composes and presents a top-level window now.
 void PresentTopLevel(WinId topLevel);
 
+// While a menu is being tracked, presents its popups and the bar of their
+// owner again (the tracking loop changes the highlight without telling the
+// drawing layer); display back-ends call it before they wait for input.
+void RefreshOpenMenus();
+
 // Colours of the classic style.
 inline constexpr Color kFaceColor = 0xC0C0C0;
 inline constexpr Color kShadowColor = 0x808080;

@@ -354,6 +354,13 @@ void ConfigureSurface(std::uintptr_t handle, const Rect& r, bool visible) {
     XMapRaised(st.dpy, s->xwin);
     s->mapped = true;
     PutPixels(s, 0, 0, s->width, s->height);
+    // Without a window manager nobody gives the keyboard to a new window.
+    if (!st.backend.externalDecorations && s->kind != SurfaceKind::PopupMenu) {
+      XWindowAttributes a;
+      XSync(st.dpy, False);
+      if (XGetWindowAttributes(st.dpy, s->xwin, &a) && a.map_state == IsViewable)
+        XSetInputFocus(st.dpy, s->xwin, RevertToPointerRoot, CurrentTime);
+    }
   } else if (!visible && s->mapped) {
     XUnmapWindow(st.dpy, s->xwin);
     s->mapped = false;
@@ -392,6 +399,7 @@ void Present(std::uintptr_t handle, const std::uint32_t* pixels, std::int32_t st
 
 int Wait(std::int32_t timeoutMs) {
   State& st = S();
+  RefreshOpenMenus();
   XFlush(st.dpy);
   if (!XPending(st.dpy)) {
     pollfd p{ConnectionNumber(st.dpy), POLLIN, 0};
