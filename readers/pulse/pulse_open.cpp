@@ -1,0 +1,609 @@
+// Opening and closing a Pulse file set: member names, the tree files and
+// the records built from them.
+
+#include <cerrno>
+#include <cstring>
+#include <span>
+
+#include "platform/sys/sys.h"
+#include "readers/common/reader_common.h"
+#include "readers/pulse/pulse_internal.h"
+#include "readers/pulse/pulse_reader.h"
+
+namespace {
+
+// ---------------------------------------------------------------- field readers
+// "eerT" trees were written least significant byte first, "Tree" trees most
+// significant byte first; the decoding never depends on this machine's order.
+
+std::int32_t ReadNativeInt16(const std::uint8_t* at) { return LoadI16LE(at); }
+std::int32_t ReadNativeInt32(const std::uint8_t* at) { return LoadI32LE(at); }
+double ReadNativeFloat32(const std::uint8_t* at) { return LoadF32LE(at); }
+double ReadNativeFloat64(const std::uint8_t* at) { return LoadF64LE(at); }
+std::int32_t ReadSwappedInt16(const std::uint8_t* at) { return LoadI16BE(at); }
+std::int32_t ReadSwappedInt32(const std::uint8_t* at) { return LoadI32BE(at); }
+double ReadSwappedFloat32(const std::uint8_t* at) { return LoadF32BE(at); }
+double ReadSwappedFloat64(const std::uint8_t* at) { return LoadF64BE(at); }
+
+constexpr PulseFieldReaders kNativeReaders = {ReadNativeInt16, ReadNativeInt32, ReadNativeFloat32,
+                                              ReadNativeFloat64};
+constexpr PulseFieldReaders kSwappedReaders = {ReadSwappedInt16, ReadSwappedInt32,
+                                               ReadSwappedFloat32, ReadSwappedFloat64};
+
+// One record of a tree. Fields that a record of a shorter layout does not
+// hold read as zero, so a small level size can never reach into the next
+// record or past the buffer.
+struct PulseRecordView {
+  const std::uint8_t* bytes;
+  std::int32_t size;
+  const PulseFieldReaders* readers;
+
+  bool Holds(std::int32_t offset, std::int32_t width) const {
+    return std::int64_t(offset) + width <= size;
+  }
+  std::int32_t Int8(std::int32_t offset) const {
+    return Holds(offset, 1) ? std::int32_t(std::int8_t(bytes[offset])) : 0;
+  }
+  std::int32_t Int16(std::int32_t offset) const {
+    return Holds(offset, 2) ? readers->readInt16(bytes + offset) : 0;
+  }
+  std::int32_t Int32(std::int32_t offset) const {
+    return Holds(offset, 4) ? readers->readInt32(bytes + offset) : 0;
+  }
+  double Float32(std::int32_t offset) const {
+    return Holds(offset, 4) ? readers->readFloat32(bytes + offset) : 0.0;
+  }
+  double Float64(std::int32_t offset) const {
+    return Holds(offset, 8) ? readers->readFloat64(bytes + offset) : 0.0;
+  }
+  void Text(std::int32_t offset, std::int32_t length, char* out, std::size_t outLength) const {
+    if (Holds(offset, length)) {
+      CopyFixedFieldText(bytes + offset, std::size_t(length), out, outLength, false);
+    } else {
+      out[0] = '\0';
+    }
+  }
+};
+
+// Walks a tree stored depth-first: each record is followed by the int32
+// number of its children.
+struct PulseTreeCursor {
+  const std::uint8_t* buffer;
+  std::uint64_t size;
+  std::uint64_t position;
+  const PulseFieldReaders* readers;
+};
+
+// Takes the next record of `recordSize` bytes and its child count. The count
+// of a record whose children are read is checked against the bytes left:
+// every child needs at least its own record and count, so a hostile count
+// can neither allocate without bound nor walk past the buffer.
+PulseStatus TakePulseRecord(PulseTreeCursor* cursor, std::int32_t recordSize,
+                            std::int32_t childRecordSize, bool readChildren,
+                            PulseRecordView* record, std::int32_t* childCount) {
+  if (recordSize < 0 || !RangeInside(cursor->position, std::uint64_t(recordSize) + 4, cursor->size)) {
+    return kPulseCorrupted;
+  }
+  record->bytes = cursor->buffer + cursor->position;
+  record->size = recordSize;
+  record->readers = cursor->readers;
+  cursor->position += std::uint64_t(recordSize);
+  std::int32_t count = 0;
+  if (readChildren) {
+    count = cursor->readers->readInt32(cursor->buffer + cursor->position);
+    if (count < 0) return kPulseCorrupted;
+    std::uint64_t left = cursor->size - cursor->position - 4;
+    std::uint64_t perChild = std::uint64_t(childRecordSize < 0 ? 0 : childRecordSize) + 4;
+    if (std::uint64_t(count) > left / perChild) return kPulseCorrupted;
+  }
+  cursor->position += 4;
+  *childCount = count;
+  return kPulseOk;
+}
+
+template <typename T>
+PulseStatus AllocPulseArray(std::int32_t count, T** array) {
+  *array = nullptr;
+  if (count <= 0) return kPulseOk;
+  *array = static_cast<T*>(plat::AllocZeroed(std::size_t(count) * sizeof(T)));
+  return *array ? kPulseOk : kPulseOutOfMemory;
+}
+
+// ---------------------------------------------------------------- names
+
+struct PulseMemberNames {
+  char16_t name[kPulseMaxNameLength];
+  std::int32_t stemLength;
+};
+
+// The stem is the name cut at the last '.' of its final component, so that
+// a dotted folder never decides which files open. A name that does not fit
+// the buffers is refused rather than cut, since a cut name names other files.
+PulseStatus MakePulseStem(const char16_t* fileName, PulseMemberNames* names) {
+  if (fileName == nullptr || fileName[0] == 0) return kPulseNoFileName;
+  std::int32_t length = 0;
+  std::int32_t lastSlash = -1;
+  std::int32_t lastDot = -1;
+  while (fileName[length] != 0) {
+    if (length >= kPulseMaxNameLength - 1) return kPulseNameTooLong;
+    if (fileName[length] == u'/') lastSlash = length;
+    if (fileName[length] == u'.') lastDot = length;
+    names->name[length] = fileName[length];
+    ++length;
+  }
+  std::int32_t stem = lastDot > lastSlash ? lastDot : length;
+  if (stem + 4 > kPulseMaxNameLength - 1) return kPulseNameTooLong;
+  names->stemLength = stem;
+  return kPulseOk;
+}
+
+const char16_t* PulseMemberName(PulseMemberNames* names, const char16_t* extension) {
+  std::memcpy(names->name + names->stemLength, extension, 5 * sizeof(char16_t));
+  return names->name;
+}
+
+// ---------------------------------------------------------------- files
+
+PulseStatus FailWithOsError(PulseFileSet* set, int error) {
+  set->lastOsError = std::uint32_t(error);
+  return kPulseSystemError;
+}
+
+// Reads a whole tree file into a new buffer (freed by the caller).
+PulseStatus ReadPulseTreeFile(PulseFileSet* set, SampleFileHandle file, std::uint8_t** buffer,
+                              std::uint64_t* size) {
+  *buffer = nullptr;
+  int error = GetSampleFileSize(file, size);
+  if (error != 0) return FailWithOsError(set, error);
+  if (*size > SIZE_MAX - 1) return kPulseOutOfMemory;
+  // One byte more than needed, so an empty file still gets a buffer.
+  *buffer = static_cast<std::uint8_t*>(plat::AllocZeroed(std::size_t(*size) + 1));
+  if (*buffer == nullptr) return kPulseOutOfMemory;
+  error = ReadSampleFileAt(file, 0, *buffer, std::size_t(*size));
+  if (error == kSampleFileShortRead) return kPulseCorrupted;  // shrank while being read
+  if (error != 0) return FailWithOsError(set, error);
+  return kPulseOk;
+}
+
+// Checks the magic and level count of a tree file and takes its level sizes.
+PulseStatus CheckPulseTreeMagic(const std::uint8_t* buffer, std::uint64_t size,
+                                std::int32_t levels, const PulseFieldReaders** readers,
+                                std::int32_t* levelCount) {
+  if (size < 8 + 4 * std::uint64_t(levels)) return kPulseNotPulseFile;
+  if (std::memcmp(buffer, "eerT", 4) == 0) {
+    *readers = &kNativeReaders;
+  } else if (std::memcmp(buffer, "Tree", 4) == 0) {
+    *readers = &kSwappedReaders;
+  } else {
+    return kPulseNotPulseFile;
+  }
+  *levelCount = (*readers)->readInt32(buffer + 4);
+  return kPulseOk;
+}
+
+PulseStatus TakePulseLevelSizes(const std::uint8_t* buffer, const PulseFieldReaders* readers,
+                                std::int32_t levels, std::int32_t* sizes) {
+  for (std::int32_t i = 0; i < levels; ++i) {
+    sizes[i] = readers->readInt32(buffer + 8 + 4 * i);
+    if (sizes[i] < 0) return kPulseCorrupted;
+  }
+  return kPulseOk;
+}
+
+PulseStatus CheckPulseTreeHeader(PulseFileSet* set, const std::uint8_t* buffer,
+                                 std::uint64_t size, const PulseFieldReaders** readers) {
+  std::int32_t levels = 0;
+  PulseStatus status = CheckPulseTreeMagic(buffer, size, 4, readers, &levels);
+  if (status != kPulseOk) return status;
+  // The acquisition program's successor stores five levels (a trace level
+  // below the sweeps) with a different sweep layout.
+  if (levels == 5) return kPulsePatchMasterFile;
+  if (levels != 4) return kPulseCorrupted;
+  return TakePulseLevelSizes(buffer, *readers, 4, set->treeLevelSizes);
+}
+
+PulseStatus CheckPulseStimulusTreeHeader(PulseFileSet* set, const std::uint8_t* buffer,
+                                         std::uint64_t size, const PulseFieldReaders** readers) {
+  std::int32_t levels = 0;
+  PulseStatus status = CheckPulseTreeMagic(buffer, size, 3, readers, &levels);
+  if (status != kPulseOk) return status;
+  if (levels != 3) return kPulseCorrupted;
+  return TakePulseLevelSizes(buffer, *readers, 3, set->stimulusLevelSizes);
+}
+
+PulseStatus CheckPulseSolutionTreeHeader(PulseFileSet* set, const std::uint8_t* buffer,
+                                         std::uint64_t size, const PulseFieldReaders** readers) {
+  std::int32_t levels = 0;
+  PulseStatus status = CheckPulseTreeMagic(buffer, size, 3, readers, &levels);
+  if (status != kPulseOk) return status;
+  if (levels != 3) return kPulseCorrupted;
+  return TakePulseLevelSizes(buffer, *readers, 3, set->solutionLevelSizes);
+}
+
+// True when the file starts with the signature of a bundled recording of the
+// acquisition program's successor.
+bool IsPatchMasterBundle(SampleFileHandle file) {
+  std::uint8_t signature[4];
+  return ReadSampleFileAt(file, 0, signature, 4) == 0 && std::memcmp(signature, "DAT2", 4) == 0;
+}
+
+// ---------------------------------------------------------------- .pul tree
+
+void ConvertPulseSweepRecord(const PulseRecordView& r, PulseSweepRecord* sweep) {
+  sweep->time = r.Float64(0);
+  sweep->stimulusIndex = r.Int32(8);
+  sweep->sweepNumber = r.Int32(12);
+  sweep->leakFlag = r.Int8(20);
+  sweep->secondTraceFlag = r.Int8(21);
+  sweep->sampleCount = r.Int32(36);
+  sweep->dataOffset = r.Int32(40);
+  sweep->scale1 = r.Float64(48);
+  sweep->scale2 = r.Float64(56);
+  std::int32_t total = r.Int32(120);
+  if (total != 0) sweep->sampleCount = total;
+  std::int32_t kind = r.Int16(128);
+  sweep->nativeByteOrder = (kind & 0x10) != 0 ? 1 : 0;
+  sweep->dataFormat = (kind & 0x08) != 0 ? r.Int8(174) : kPulseInt16;
+}
+
+PulseStatus LoadPulseSweeps(PulseFileSet* set, PulseTreeCursor* cursor, PulseSeriesRecord* series) {
+  PulseRecordView r;
+  std::int32_t count = 0;
+  PulseStatus status = TakePulseRecord(cursor, set->treeLevelSizes[2], set->treeLevelSizes[3], true,
+                                       &r, &count);
+  if (status != kPulseOk) return status;
+  series->time = r.Float64(0);
+  series->bandwidth = r.Float64(8);
+  series->holdingPotential = r.Float64(16);
+  series->referencePotential = r.Float64(24);
+  series->holdingMode = r.Int8(120);
+  status = AllocPulseArray(count, &series->sweeps);
+  if (status != kPulseOk) return status;
+  series->sweepCount = count;
+  for (std::int32_t i = 0; i < count; ++i) {
+    std::int32_t ignored = 0;
+    status = TakePulseRecord(cursor, set->treeLevelSizes[3], 0, false, &r, &ignored);
+    if (status != kPulseOk) return status;
+    ConvertPulseSweepRecord(r, &series->sweeps[i]);
+  }
+  return kPulseOk;
+}
+
+PulseStatus LoadPulseSeries(PulseFileSet* set, PulseTreeCursor* cursor, PulseGroupRecord* group) {
+  PulseRecordView r;
+  std::int32_t count = 0;
+  PulseStatus status = TakePulseRecord(cursor, set->treeLevelSizes[1], set->treeLevelSizes[2], true,
+                                       &r, &count);
+  if (status != kPulseOk) return status;
+  status = AllocPulseArray(count, &group->series);
+  if (status != kPulseOk) return status;
+  group->seriesCount = count;
+  for (std::int32_t i = 0; i < count; ++i) {
+    status = LoadPulseSweeps(set, cursor, &group->series[i]);
+    if (status != kPulseOk) return status;
+  }
+  return kPulseOk;
+}
+
+PulseStatus LoadPulseTree(PulseFileSet* set, PulseTreeCursor* cursor) {
+  PulseRecordView r;
+  std::int32_t count = 0;
+  PulseStatus status = TakePulseRecord(cursor, set->treeLevelSizes[0], set->treeLevelSizes[1], true,
+                                       &r, &count);
+  if (status != kPulseOk) return status;
+  set->rootVersion = r.Int16(0);
+  if (set->rootVersion < 7) return kPulseVersionUnsupported;
+  set->startTime = r.Float64(430);
+  status = AllocPulseArray(count, &set->groups);
+  if (status != kPulseOk) return status;
+  set->groupCount = count;
+  for (std::int32_t i = 0; i < count; ++i) {
+    status = LoadPulseSeries(set, cursor, &set->groups[i]);
+    if (status != kPulseOk) return status;
+  }
+  return kPulseOk;
+}
+
+// ---------------------------------------------------------------- .pgf tree
+
+void ConvertPulseSegmentRecord(const PulseRecordView& r, PulseSegmentRecord* segment) {
+  segment->segmentClass = r.Int8(0);
+  segment->holdingFlag = r.Int8(1);
+  segment->voltage = r.Float64(2);
+  segment->duration = r.Float64(10);
+  segment->voltageFactor = r.Float64(18);
+  segment->voltageIncrement = r.Float64(26);
+  segment->durationFactor = r.Float64(34);
+  segment->durationIncrement = r.Float64(42);
+}
+
+PulseStatus LoadPulseStimulus(PulseFileSet* set, PulseTreeCursor* cursor,
+                              PulseStimulusRecord* stimulus) {
+  PulseRecordView r;
+  std::int32_t count = 0;
+  PulseStatus status = TakePulseRecord(cursor, set->stimulusLevelSizes[1],
+                                       set->stimulusLevelSizes[2], true, &r, &count);
+  if (status != kPulseOk) return status;
+  stimulus->sampleInterval = r.Float64(28);
+  stimulus->sweepCount = r.Int32(52);
+  stimulus->dataStartSegment = r.Int16(120);
+  stimulus->dataStartTime = r.Float64(122);
+  stimulus->dataStartFlag = r.Int16(204);
+  stimulus->firstSegmentIndex = r.Int16(206);
+  stimulus->secondSegmentIndex = r.Int16(208);
+  stimulus->incrementMode = r.Int8(211);
+  stimulus->holdingRelation = r.Int8(223);
+  stimulus->logIncrementFlag = r.Int8(225);
+  stimulus->voltageStep = r.Float32(236);
+  stimulus->stimulusFlags = r.Int16(242);
+  stimulus->noVoltageStepFlag = r.Int8(261);
+  status = AllocPulseArray(count, &stimulus->segments);
+  if (status != kPulseOk) return status;
+  stimulus->segmentCount = count;
+  for (std::int32_t i = 0; i < count; ++i) {
+    std::int32_t ignored = 0;
+    status = TakePulseRecord(cursor, set->stimulusLevelSizes[2], 0, false, &r, &ignored);
+    if (status != kPulseOk) return status;
+    ConvertPulseSegmentRecord(r, &stimulus->segments[i]);
+  }
+  return kPulseOk;
+}
+
+PulseStatus LoadPulseStimulusTree(PulseFileSet* set, PulseTreeCursor* cursor) {
+  PulseRecordView r;
+  std::int32_t count = 0;
+  PulseStatus status = TakePulseRecord(cursor, set->stimulusLevelSizes[0],
+                                       set->stimulusLevelSizes[1], true, &r, &count);
+  if (status != kPulseOk) return status;
+  if (r.Int16(0) < 7) return kPulseVersionUnsupported;
+  status = AllocPulseArray(count, &set->stimuli);
+  if (status != kPulseOk) return status;
+  set->stimulusCount = count;
+  for (std::int32_t i = 0; i < count; ++i) {
+    status = LoadPulseStimulus(set, cursor, &set->stimuli[i]);
+    if (status != kPulseOk) return status;
+  }
+  return kPulseOk;
+}
+
+// ---------------------------------------------------------------- .sol tree
+
+void ConvertPulseChemicalRecord(const PulseRecordView& r, PulseChemicalRecord* chemical) {
+  chemical->concentration = r.Float32(0);
+  r.Text(4, 30, chemical->name, sizeof chemical->name);
+}
+
+PulseStatus LoadPulseSolution(PulseFileSet* set, PulseTreeCursor* cursor,
+                              PulseSolutionRecord* solution) {
+  PulseRecordView r;
+  std::int32_t count = 0;
+  PulseStatus status = TakePulseRecord(cursor, set->solutionLevelSizes[1],
+                                       set->solutionLevelSizes[2], true, &r, &count);
+  if (status != kPulseOk) return status;
+  solution->solutionNumber = r.Int32(0);
+  r.Text(4, 80, solution->name, sizeof solution->name);
+  solution->value1 = r.Float32(84);
+  r.Text(88, 30, solution->text2, sizeof solution->text2);
+  solution->value2 = r.Float32(118);
+  r.Text(122, 30, solution->text3, sizeof solution->text3);
+  solution->value3 = r.Float32(152);
+  status = AllocPulseArray(count, &solution->chemicals);
+  if (status != kPulseOk) return status;
+  solution->chemicalCount = count;
+  for (std::int32_t i = 0; i < count; ++i) {
+    std::int32_t ignored = 0;
+    status = TakePulseRecord(cursor, set->solutionLevelSizes[2], 0, false, &r, &ignored);
+    if (status != kPulseOk) return status;
+    ConvertPulseChemicalRecord(r, &solution->chemicals[i]);
+  }
+  return kPulseOk;
+}
+
+PulseStatus LoadPulseSolutionTree(PulseFileSet* set, PulseTreeCursor* cursor) {
+  PulseRecordView r;
+  std::int32_t count = 0;
+  PulseStatus status = TakePulseRecord(cursor, set->solutionLevelSizes[0],
+                                       set->solutionLevelSizes[1], true, &r, &count);
+  if (status != kPulseOk) return status;
+  if (r.Int16(0) < 1) return kPulseVersionUnsupported;
+  status = AllocPulseArray(count, &set->solutions);
+  if (status != kPulseOk) return status;
+  set->solutionCount = count;
+  for (std::int32_t i = 0; i < count; ++i) {
+    status = LoadPulseSolution(set, cursor, &set->solutions[i]);
+    if (status != kPulseOk) return status;
+  }
+  return kPulseOk;
+}
+
+// ---------------------------------------------------------------- freeing
+
+void FreePulseGroup(PulseGroupRecord* group) {
+  for (std::int32_t i = 0; i < group->seriesCount; ++i) {
+    plat::FreeBlock(group->series[i].sweeps);
+    group->series[i].sweeps = nullptr;
+  }
+  plat::FreeBlock(group->series);
+  group->series = nullptr;
+  group->seriesCount = 0;
+}
+
+void FreePulseTree(PulseFileSet* set) {
+  for (std::int32_t i = 0; i < set->groupCount; ++i) FreePulseGroup(&set->groups[i]);
+  plat::FreeBlock(set->groups);
+  set->groups = nullptr;
+  set->groupCount = 0;
+}
+
+void FreePulseStimulusTree(PulseFileSet* set) {
+  for (std::int32_t i = 0; i < set->stimulusCount; ++i) {
+    plat::FreeBlock(set->stimuli[i].segments);
+    set->stimuli[i].segments = nullptr;
+  }
+  plat::FreeBlock(set->stimuli);
+  set->stimuli = nullptr;
+  set->stimulusCount = 0;
+}
+
+void FreePulseSolutionTree(PulseFileSet* set) {
+  for (std::int32_t i = 0; i < set->solutionCount; ++i) {
+    plat::FreeBlock(set->solutions[i].chemicals);
+    set->solutions[i].chemicals = nullptr;
+  }
+  plat::FreeBlock(set->solutions);
+  set->solutions = nullptr;
+  set->solutionCount = 0;
+}
+
+// The optional solutions never decide whether the set opens: whatever fails
+// here leaves the set without solutions.
+void LoadPulseSolutions(PulseFileSet* set, PulseMemberNames* names) {
+  FreePulseSolutionTree(set);
+  SampleFileHandle file = kNullSampleFile;
+  if (OpenSampleFile(&file, PulseMemberName(names, u".sol"), 0) != 0) return;
+  std::uint32_t savedError = set->lastOsError;
+  std::uint8_t* buffer = nullptr;
+  std::uint64_t size = 0;
+  PulseStatus status = ReadPulseTreeFile(set, file, &buffer, &size);
+  CloseSampleFile(file);
+  const PulseFieldReaders* readers = nullptr;
+  if (status == kPulseOk) status = CheckPulseSolutionTreeHeader(set, buffer, size, &readers);
+  if (status == kPulseOk) {
+    PulseTreeCursor cursor = {buffer, size, 20, readers};
+    status = LoadPulseSolutionTree(set, &cursor);
+  }
+  plat::FreeBlock(buffer);
+  if (status != kPulseOk) FreePulseSolutionTree(set);
+  set->lastOsError = savedError;
+}
+
+// ---------------------------------------------------------------- opening
+
+PulseStatus OpenPulseMember(PulseFileSet* set, PulseMemberNames* names, const char16_t* extension,
+                            PulseStatus missing, SampleFileHandle* file) {
+  int error = OpenSampleFile(file, PulseMemberName(names, extension), 0);
+  if (error == ENOENT) return missing;
+  if (error != 0) return FailWithOsError(set, error);
+  return kPulseOk;
+}
+
+PulseStatus OpenPulseTreeFile(PulseFileSet* set, PulseMemberNames* names) {
+  PulseStatus status = OpenPulseMember(set, names, u".pul", kPulseTreeFileMissing, &set->treeFile);
+  if (status == kPulseTreeFileMissing) {
+    // Without a tree the name may still be a bundled recording, which must
+    // be named as such rather than reported as an incomplete set.
+    SampleFileHandle data = kNullSampleFile;
+    if (OpenSampleFile(&data, PulseMemberName(names, u".dat"), 0) == 0) {
+      if (IsPatchMasterBundle(data)) status = kPulsePatchMasterFile;
+      CloseSampleFile(data);
+    }
+    return status;
+  }
+  if (status != kPulseOk) return status;
+
+  std::uint8_t* buffer = nullptr;
+  std::uint64_t size = 0;
+  status = ReadPulseTreeFile(set, set->treeFile, &buffer, &size);
+  const PulseFieldReaders* readers = nullptr;
+  if (status == kPulseOk) status = CheckPulseTreeHeader(set, buffer, size, &readers);
+  if (status == kPulseOk) {
+    set->fieldReaders = *readers;
+    PulseTreeCursor cursor = {buffer, size, 24, readers};
+    status = LoadPulseTree(set, &cursor);
+  }
+  plat::FreeBlock(buffer);
+  if (status == kPulseOk && set->groupCount == 0) status = kPulseNoData;
+  return status;
+}
+
+PulseStatus OpenPulseDataFile(PulseFileSet* set, PulseMemberNames* names) {
+  PulseStatus status = OpenPulseMember(set, names, u".dat", kPulseDataFileMissing, &set->dataFile);
+  if (status != kPulseOk) return status;
+  int error = GetSampleFileSize(set->dataFile, &set->dataFileSize);
+  if (error != 0) return FailWithOsError(set, error);
+  if (IsPatchMasterBundle(set->dataFile)) return kPulsePatchMasterFile;
+  for (std::int32_t g = 0; g < set->groupCount; ++g) {
+    PulseGroupRecord& group = set->groups[g];
+    for (std::int32_t s = 0; s < group.seriesCount; ++s) {
+      PulseSeriesRecord& series = group.series[s];
+      for (std::int32_t w = 0; w < series.sweepCount; ++w) {
+        PulseSweepRecord& sweep = series.sweeps[w];
+        sweep.dataInsideFile = PulseSweepDataInside(sweep, set->dataFileSize) ? 1 : 0;
+      }
+    }
+  }
+  return kPulseOk;
+}
+
+PulseStatus OpenPulseStimulusFile(PulseFileSet* set, PulseMemberNames* names) {
+  PulseStatus status =
+      OpenPulseMember(set, names, u".pgf", kPulseStimulusFileMissing, &set->stimulusFile);
+  if (status != kPulseOk) return status;
+  std::uint8_t* buffer = nullptr;
+  std::uint64_t size = 0;
+  status = ReadPulseTreeFile(set, set->stimulusFile, &buffer, &size);
+  // Each tree is decoded in the byte order of its own magic: a set may mix
+  // files written on machines of both orders.
+  const PulseFieldReaders* readers = nullptr;
+  if (status == kPulseOk) status = CheckPulseStimulusTreeHeader(set, buffer, size, &readers);
+  if (status == kPulseOk) {
+    PulseTreeCursor cursor = {buffer, size, 20, readers};
+    status = LoadPulseStimulusTree(set, &cursor);
+  }
+  plat::FreeBlock(buffer);
+  return status;
+}
+
+void ResetPulseFileSet(PulseFileSet* set) {
+  set->treeFile = kNullSampleFile;
+  set->stimulusFile = kNullSampleFile;
+  set->dataFile = kNullSampleFile;
+  set->selectedGroup = nullptr;
+  set->selectedSeries = nullptr;
+  set->selectedSweep = nullptr;
+  set->dataFileSize = 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- interface
+
+PulseStatus CreatePulseFileSet(PulseFileSet** set) {
+  if (set == nullptr) return kPulseOutOfMemory;
+  *set = static_cast<PulseFileSet*>(plat::AllocZeroed(sizeof(PulseFileSet)));
+  if (*set == nullptr) return kPulseOutOfMemory;
+  ResetPulseFileSet(*set);
+  (*set)->fieldReaders = kNativeReaders;
+  return kPulseOk;
+}
+
+PulseStatus OpenPulseFileSet(PulseFileSet* set, const char16_t* fileName) {
+  if (set == nullptr) return kPulseNotOpen;
+  if (set->treeFile != kNullSampleFile) return kPulseAlreadyOpen;
+  PulseMemberNames names;
+  PulseStatus status = MakePulseStem(fileName, &names);
+  if (status != kPulseOk) return status;
+  status = OpenPulseTreeFile(set, &names);
+  if (status == kPulseOk) status = OpenPulseDataFile(set, &names);
+  if (status == kPulseOk) LoadPulseSolutions(set, &names);
+  if (status == kPulseOk) status = OpenPulseStimulusFile(set, &names);
+  if (status != kPulseOk) ClosePulseFileSet(set);
+  return status;
+}
+
+void ClosePulseFileSet(PulseFileSet* set) {
+  if (set == nullptr) return;
+  FreePulseTree(set);
+  FreePulseStimulusTree(set);
+  FreePulseSolutionTree(set);
+  CloseSampleFile(set->treeFile);
+  CloseSampleFile(set->stimulusFile);
+  CloseSampleFile(set->dataFile);
+  ResetPulseFileSet(set);
+}
+
+void DeletePulseFileSet(PulseFileSet* set) {
+  if (set == nullptr) return;
+  ClosePulseFileSet(set);
+  plat::FreeBlock(set);
+}
