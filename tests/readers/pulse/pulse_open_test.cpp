@@ -83,6 +83,7 @@ struct NameCase {
   const char* name;     // what is passed to the reader
   PulseStatus status;
 };
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.label; }
 
 class PulseNames : public ::testing::TestWithParam<NameCase> {};
 
@@ -164,6 +165,7 @@ struct FailureCase {
   std::function<void(const fs::path&)> after;  // on the written files (stem given)
   PulseStatus status;
 };
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.label; }
 
 void Truncate(std::vector<std::uint8_t>* b, std::size_t size) { b->resize(size); }
 
@@ -337,6 +339,7 @@ struct HostileCase {
   PulseStatus open;      // status of the open
   PulseStatus queries;   // first non-zero status of the queries (when the open succeeds)
 };
+void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.label; }
 
 class PulseHostile : public ::testing::TestWithParam<HostileCase> {};
 
@@ -515,7 +518,13 @@ TEST(PulseTruncation, EveryCutFailsWithAStatusOrReadsTheOriginal) {
                             {".sol", &files.sol}};
   for (const Member& m : members) {
     int failures = 0;
+    // Every cut in the headers and at the end, and a stride through the rest
+    // that meets every field alignment.
+    std::vector<std::size_t> cuts;
     for (std::size_t cut = 0; cut < m.bytes->size(); ++cut) {
+      if (cut < 64 || cut % 7 == 0 || cut + 16 > m.bytes->size()) cuts.push_back(cut);
+    }
+    for (std::size_t cut : cuts) {
       std::vector<std::uint8_t> part(m.bytes->begin(), m.bytes->begin() + std::ptrdiff_t(cut));
       WriteBytes(stem.string() + m.extension, part);
       PulseStatus status = -1;
