@@ -9,9 +9,12 @@
 // Describers of the formats (one source per reader).
 bool RecogniseAbf(const std::uint8_t* head, std::size_t size, const char* path);
 bool DescribeAbf(const char* path, ProbeResult* result, ProbeFailure* failure);
+bool RecognisePulse(const std::uint8_t* head, std::size_t size, const char* path);
+bool DescribePulse(const char* path, ProbeResult* result, ProbeFailure* failure);
 
 const ProbeFormat kProbeFormats[] = {
     {"ABF", RecogniseAbf, DescribeAbf},
+    {"Pulse", RecognisePulse, DescribePulse},
 };
 const std::size_t kProbeFormatCount = sizeof kProbeFormats / sizeof kProbeFormats[0];
 
