@@ -5,6 +5,8 @@
 #include <cfenv>
 
 #include "framework/base/files.h"
+#include "framework/base/text.h"
+#include "platform/core/backend.h"
 #include "platform/core/menu.h"
 #include "platform/sys/sys.h"
 
@@ -32,6 +34,11 @@ void SetApplicationInit(ApplicationInitRoutine init) { g_initRoutine = init; }
 void SetApplicationMain(ApplicationMainRoutine routine) { g_mainRoutine = routine; }
 
 void RegisterWindowClasses(InstanceHandle) {
+  // The hour-glass and the arrow of long operations go to the display.
+  SetCursorShapeHook([](int shape) {
+    const plat::Backend* b = plat::GetBackend();
+    if (b && b->setCursor) b->setCursor(shape);
+  });
   plat::WindowClass frame;
   frame.name = kFrameWindowClass;
   frame.proc = FrameWindowProc;

@@ -1,0 +1,174 @@
+// Menu bars: installing, inserting popups, greying by position; choosing
+// items by mouse and keyboard.
+#include "fixture.h"
+
+namespace fwtest {
+namespace {
+
+std::vector<std::string> Titles(WindowRecord* frame) {
+  std::vector<std::string> out;
+  plat::MenuHandle bar = plat::GetWindowMenu(frame->hwnd);
+  for (int i = 0; i < plat::GetMenuItemCount(bar); ++i)
+    out.push_back(plat::testing::MenuLabel(plat::GetMenuItemText(bar, i)));
+  return out;
+}
+
+struct InsertCase {
+  const char* name;
+  int position;
+  std::vector<std::string> titles;
+};
+class InsertPopupTest : public FrameworkTest, public ::testing::WithParamInterface<InsertCase> {};
+TEST_P(InsertPopupTest, InsertsBeforeTheOneBasedPosition) {
+  InsertMenuPopup(TestResources(), frame, 205, GetParam().position, "&Data");
+  EXPECT_EQ(Titles(frame), GetParam().titles);
+  // The inserted popup carries the resource's items.
+  const int index = static_cast<int>(std::find(GetParam().titles.begin(), GetParam().titles.end(), "Data") -
+                                     GetParam().titles.begin());
+  plat::MenuHandle data = plat::GetSubMenu(plat::GetWindowMenu(frame->hwnd), index);
+  EXPECT_EQ(plat::GetMenuItemId(data, 0), 205 * 256 + 1);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Table, InsertPopupTest,
+    ::testing::Values(InsertCase{"Third", 3, {"File", "View", "Data", "Help"}},
+                      InsertCase{"First", 1, {"Data", "File", "View", "Help"}},
+                      InsertCase{"Zero", 0, {"File", "View", "Help", "Data"}},
+                      InsertCase{"Negative", -2, {"File", "View", "Help", "Data"}},
+                      InsertCase{"PastTheEnd", 9, {"File", "View", "Help", "Data"}}),
+    [](const ::testing::TestParamInfo<InsertCase>& i) { return std::string(i.param.name); });
+
+TEST_F(FrameworkTest, ReplacingWithAMissingResourceKeepsTheBar) {
+  InsertMenuPopup(TestResources(), frame, 205, 3, "&Data");
+  EXPECT_EQ(ReplaceMenuBar(TestResources(), frame, 999), -1);
+  EXPECT_EQ(Titles(frame), (std::vector<std::string>{"File", "View", "Data", "Help"}));
+  EXPECT_EQ(ReplaceMenuBar(TestResources(), frame, 230), 0);
+  EXPECT_EQ(Titles(frame), (std::vector<std::string>{"File", "View", "Help"}));
+  // A missing popup resource inserts nothing.
+  InsertMenuPopup(TestResources(), frame, 998, 1, "&None");
+  EXPECT_EQ(Titles(frame), (std::vector<std::string>{"File", "View", "Help"}));
+}
+
+TEST_F(FrameworkTest, ItemsAndTitlesAreGreyedByPosition) {
+  auto states = [&] { return h.MenuStates(frame->hwnd); };
+  DisableMenuItemAt(frame, 1, 4);  // a separator: no visible change, but its state is set
+  DisableMenuItemAt(frame, 1, 2);
+  auto s = states();
+  EXPECT_TRUE(h.FindMenuEntry(s, "File > Open")->greyed);
+  EXPECT_TRUE(h.FindMenuEntry(s, "File > -4")->greyed);
+  EXPECT_FALSE(h.FindMenuEntry(s, "File > New")->greyed);
+  EnableMenuItemAt(frame, 1, 2);
+  EXPECT_FALSE(h.FindMenuEntry(states(), "File > Open")->greyed);
+  DisableMenuTitle(frame, 2);
+  s = states();
+  EXPECT_TRUE(h.FindMenuEntry(s, "View")->greyed);
+  EXPECT_TRUE(h.FindMenuEntry(s, "View > Data")->greyed);
+  EnableMenuTitle(frame, 2);
+  EXPECT_FALSE(h.FindMenuEntry(states(), "View > Data")->greyed);
+  // Positions that do not exist change nothing.
+  DisableMenuItemAt(frame, 7, 1);
+  DisableMenuItemAt(frame, 1, 40);
+  DisableMenuTitle(frame, 0);
+  EXPECT_EQ(states().size(), s.size());
+}
+
+TEST_F(FrameworkTest, ItemFunctionsWithoutABarDoNothing) {
+  WindowRecord* bare = CreateFrameWindow(TestResources(), "Bare", 0, 0, 0, 0, nullptr, RecordingTable());
+  DisableMenuItemAt(bare, 1, 1);
+  EnableMenuTitle(bare, 1);
+  InsertMenuPopup(TestResources(), bare, 205, 1, "&Data");
+  EXPECT_EQ(plat::GetWindowMenu(bare->hwnd), nullptr);
+  DestroyWindowRecord(bare);
+}
+
+TEST_F(FrameworkTest, InstallingABarShrinksTheClientArea) {
+  WindowRect withBar;
+  GetClientBounds(frame, &withBar);
+  WindowRecord* bare = CreateFrameWindow(TestResources(), "Bare", 0, 0, 1000, 800, nullptr, RecordingTable());
+  WindowRect without;
+  GetClientBounds(bare, &without);
+  EXPECT_EQ(without.height() - withBar.height(), plat::MenuBarHeight());
+  g_calls.clear();
+  ReplaceMenuBar(TestResources(), bare, 230);
+  EXPECT_TRUE(Called("resize Bare 0"));
+  DestroyWindowRecord(bare);
+}
+
+// ---------------------------------------------------------------- choosing
+TEST_F(FrameworkTest, MouseChoiceReachesTheFrameAsMenuAndItem) {
+  ASSERT_TRUE(h.ChooseMenu(frame->hwnd, {"File", "Exit"}));
+  RunLoop();
+  EXPECT_EQ(CallsStartingWith("command"), std::vector<std::string>{"command Frame 202/5"});
+  EXPECT_EQ(plat::GetOpenPopupWindow(), plat::kNoWindow);
+}
+
+TEST_F(FrameworkTest, MouseChoiceThroughASubmenu) {
+  ReplaceMenuBar(TestResources(), frame, 231);
+  ASSERT_TRUE(h.ChooseMenu(frame->hwnd, {"Data", "Selection", "Deselect"}));
+  RunLoop();
+  EXPECT_EQ(CallsStartingWith("command"), std::vector<std::string>{"command Frame 234/2"});
+}
+
+TEST_F(FrameworkTest, ClickOnAGreyedItemChoosesNothing) {
+  DisableMenuItemAt(frame, 1, 2);
+  ASSERT_TRUE(h.ChooseMenu(frame->hwnd, {"File", "Open"}));
+  // Then a click outside every menu closes it.
+  h.Click({900, 700});
+  RunLoop();
+  EXPECT_TRUE(CallsStartingWith("command").empty());
+  EXPECT_EQ(plat::GetOpenPopupWindow(), plat::kNoWindow);
+}
+
+TEST_F(FrameworkTest, UnknownPathQueuesNothing) {
+  EXPECT_FALSE(h.ChooseMenu(frame->hwnd, {"File", "Nothing"}));
+  EXPECT_FALSE(h.ChooseMenu(frame->hwnd, {"Nothing"}));
+  EXPECT_FALSE(plat::HasQueuedInput());
+}
+
+struct KeyMenuCase {
+  const char* name;
+  bool childFocused;
+  std::vector<std::pair<int, std::uint32_t>> keys;  // virtual key, modifiers
+  const char* expected;
+};
+class KeyboardMenuTest : public FrameworkTest, public ::testing::WithParamInterface<KeyMenuCase> {};
+TEST_P(KeyboardMenuTest, KeysReachTheBar) {
+  if (GetParam().childFocused) MakeChild("C", 0, 0, 300, 200);
+  h.Pump();
+  g_calls.clear();
+  for (auto [vk, mods] : GetParam().keys) h.Key(vk, mods);
+  RunLoop();
+  auto commands = CallsStartingWith("command");
+  if (*GetParam().expected) EXPECT_EQ(commands, std::vector<std::string>{GetParam().expected});
+  else EXPECT_TRUE(commands.empty());
+  EXPECT_EQ(plat::GetOpenPopupWindow(), plat::kNoWindow);
+}
+constexpr std::uint32_t kAlt = plat::kModAlt;
+INSTANTIATE_TEST_SUITE_P(
+    Table, KeyboardMenuTest,
+    ::testing::Values(
+        KeyMenuCase{"AltLetterThenMnemonic", false, {{'F', kAlt}, {'X', 0}}, "command Frame 202/5"},
+        KeyMenuCase{"AltLetterInAChild", true, {{'F', kAlt}, {'N', 0}}, "command Frame 202/1"},
+        KeyMenuCase{"AltAloneThenArrows", false,
+                    {{plat::kVkAlt, 0}, {plat::kVkRight, 0}, {plat::kVkDown, 0}, {plat::kVkReturn, 0}},
+                    "command Frame 204/1"},
+        KeyMenuCase{"F10ThenEnterThenDown", true,
+                    {{plat::kVkF10, 0}, {plat::kVkReturn, 0}, {plat::kVkDown, 0}, {plat::kVkReturn, 0}},
+                    "command Frame 202/2"},
+        KeyMenuCase{"UpWrapsToTheLastItem", false, {{'F', kAlt}, {plat::kVkUp, 0}, {plat::kVkReturn, 0}},
+                    "command Frame 202/5"},
+        KeyMenuCase{"EscapeTwiceLeaves", false, {{'F', kAlt}, {plat::kVkEscape, 0}, {plat::kVkEscape, 0}}, ""},
+        KeyMenuCase{"UnknownLetterOpensNothing", false, {{'Q', kAlt}, {'N', 0}}, ""}),
+    [](const ::testing::TestParamInfo<KeyMenuCase>& i) { return std::string(i.param.name); });
+
+TEST_F(FrameworkTest, MnemonicOfAGreyedItemChoosesNothing) {
+  DisableMenuItemAt(frame, 1, 1);
+  h.Key('F', plat::kModAlt);
+  h.Key('N');
+  h.Key(plat::kVkEscape);
+  h.Key(plat::kVkEscape);
+  RunLoop();
+  EXPECT_TRUE(CallsStartingWith("command").empty());
+}
+
+}  // namespace
+}  // namespace fwtest

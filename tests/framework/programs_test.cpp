@@ -1,0 +1,124 @@
+// The two program entries and their menu resources.
+#include "apps/pirnel/pirnel_program.h"
+#include "apps/vyr/vyr_program.h"
+#include "fixture.h"
+#include "resources/pirnel/pirnel_resources.h"
+#include "resources/vyr/vyr_resources.h"
+
+namespace fwtest {
+namespace {
+
+struct ProgramCase {
+  const char* name;
+  int (*run)();
+  const char* title;
+  std::vector<std::string> titles;
+};
+
+class ProgramTest : public ::testing::TestWithParam<ProgramCase> {};
+
+TEST_P(ProgramTest, ShowsItsFrameWithTheRealBarAndEndsWhenClosed) {
+  plat::testing::Harness h;
+  plat::WinId frame = plat::kNoWindow;
+  std::vector<std::string> titles;
+  h.Then([&] {
+    frame = plat::GetActiveWindow();
+    plat::MenuHandle bar = plat::GetWindowMenu(frame);
+    for (int i = 0; i < plat::GetMenuItemCount(bar); ++i)
+      titles.push_back(plat::testing::MenuLabel(plat::GetMenuItemText(bar, i)));
+    h.ClickCloseBox(frame);
+  });
+  EXPECT_EQ(GetParam().run(), 0);
+  EXPECT_EQ(titles, GetParam().titles);
+  EXPECT_FALSE(plat::IsWindow(frame));
+  EXPECT_EQ(h.PendingSteps(), 0u);
+  SetApplicationInit(nullptr);
+  SetApplicationMain(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, ProgramTest,
+                         ::testing::Values(ProgramCase{"Vyr", RunVyrProgram, "Vyr", {"File", "View", "Help"}},
+                                           ProgramCase{"Pirnel", RunPirnelProgram, "Pirnel",
+                                                       {"File", "Settings", "View", "Help"}}),
+                         [](const ::testing::TestParamInfo<ProgramCase>& i) { return std::string(i.param.name); });
+
+TEST(ProgramTitleTest, FrameCarriesTheProgramName) {
+  plat::testing::Harness h;
+  std::string title;
+  h.Then([&] {
+    title = plat::GetWindowText(plat::GetActiveWindow());
+    h.ClickCloseBox(plat::GetActiveWindow());
+  });
+  RunVyrProgram();
+  EXPECT_EQ(title, "Vyr");
+  SetApplicationInit(nullptr);
+  SetApplicationMain(nullptr);
+}
+
+// Every command of a menu resource is its menu number x 256 + its 1-based
+// position, the same number in every item of one popup.
+void CheckIds(std::span<const plat::res::MenuItemTemplate> items, const std::string& where) {
+  int menuNumber = -1;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const auto& it = items[i];
+    if (it.kind == plat::res::kItemPopup) {
+      CheckIds(it.popup, where + " > " + it.text);
+      continue;
+    }
+    if (it.kind != plat::res::kItemCommand) continue;
+    EXPECT_EQ(it.id & 0xFF, static_cast<int>(i + 1)) << where << " > " << it.text;
+    if (menuNumber < 0) menuNumber = it.id >> 8;
+    EXPECT_EQ(it.id >> 8, menuNumber) << where << " > " << it.text;
+  }
+}
+
+TEST(MenuResourceTest, CommandIdsFollowMenuNumberAndPosition) {
+  for (const plat::res::ResourceSet* set : {&VyrResources(), &PirnelResources()})
+    for (const auto& m : set->menus) CheckIds(m.items, std::string(set->programName) + " " + std::to_string(m.id));
+}
+
+struct AccelCheck {
+  const plat::res::ResourceSet* (*set)();
+  char key;
+  int command;
+};
+TEST(MenuResourceTest, AcceleratorTablesHoldTheProgramsKeys) {
+  const plat::res::AccelTemplate* v = plat::res::FindAccelerators(&VyrResources(), 1);
+  const plat::res::AccelTemplate* p = plat::res::FindAccelerators(&PirnelResources(), 1);
+  ASSERT_NE(v, nullptr);
+  ASSERT_NE(p, nullptr);
+  auto find = [](const plat::res::AccelTemplate* t, char key) {
+    for (auto& e : t->entries)
+      if (e.key == key && e.mods == plat::res::kAccelCtrl) return static_cast<int>(e.commandId);
+    return -1;
+  };
+  EXPECT_EQ(v->entries.size(), 20u);
+  EXPECT_EQ(find(v, 'N'), 51713);
+  EXPECT_EQ(find(v, 'A'), 53000);
+  EXPECT_EQ(find(v, 'K'), 63239);
+  EXPECT_EQ(find(v, 'Z'), 63240);
+  EXPECT_EQ(find(v, 'W'), 51716);
+  EXPECT_EQ(find(v, 'Q'), -1);
+  EXPECT_EQ(p->entries.size(), 12u);
+  EXPECT_EQ(find(p, 'O'), 51713);
+  EXPECT_EQ(find(p, 'A'), 209 * 256 + 8);
+  EXPECT_EQ(find(p, 'S'), 202 * 256 + 6);
+}
+
+TEST(MenuResourceTest, VyrCtrlNReachesTheFrameWhateverWindowIsActive) {
+  plat::testing::Harness h;
+  RegisterWindowClasses(&VyrResources());
+  g_calls.clear();
+  WindowRecord* frame = CreateFrameWindow(&VyrResources(), "Frame", 0, 0, 0, 0, nullptr, RecordingTable());
+  ASSERT_EQ(ReplaceMenuBar(&VyrResources(), frame, kVyrMenuBar), 0);
+  ShowAndUpdateWindow(frame);
+  WindowRecord* c = CreateChildWindow(&VyrResources(), frame, "C", 0, 0, 0, 0, 1, 1, nullptr, RecordingTable());
+  h.Accelerator('N');
+  RunMessageLoop(&VyrResources(), frame);
+  EXPECT_NE(std::find(g_calls.begin(), g_calls.end(), "command Frame 202/1"), g_calls.end());
+  DestroyWindowRecord(c);
+  DestroyWindowRecord(frame);
+}
+
+}  // namespace
+}  // namespace fwtest
