@@ -1,0 +1,667 @@
+// Meta-states (windows of p + 1 consecutive states), their classes, the
+// estimator's workspace, and the per-iteration emission model.
+#include <cmath>
+#include <cstring>
+
+#include "numerics/hmm/hmm_internal.h"
+#include "numerics/linalg/vector.h"
+
+namespace {
+
+// A meta-state count above this is refused as too large to hold.
+constexpr std::int64_t kMaxMetaStates = INT64_C(1) << 26;
+
+bool TupleLess(const std::int32_t* a, const std::int32_t* b, std::int32_t n) {
+  // Most significant entry last (the oldest state).
+  for (std::int32_t k = n - 1; k >= 0; --k) {
+    if (a[k] != b[k]) return a[k] < b[k];
+  }
+  return false;
+}
+
+bool TupleEqual(const std::int32_t* a, const std::int32_t* b, std::int32_t n) {
+  for (std::int32_t k = 0; k < n; ++k)
+    if (a[k] != b[k]) return false;
+  return true;
+}
+
+// Enumerates the meta-states in (m_p, .., m_1, m_0) lexicographic order and
+// links every meta-state to the p-tuples it ends (its tail m_1..m_p) and
+// starts (its head m_0..m_(p-1)): the predecessors of m are the meta-states
+// whose head is m's tail, the successors those whose tail is m's head.
+HmmStatus BuildMetaStates(HmmWorkspace* ws, const Matrix a, std::int32_t n, std::int32_t p) {
+  const std::int32_t P = p + 1;
+  const std::int64_t M = CountMetaStates(a, n, p, kMaxMetaStates);
+  if (M < 1) return kHmmNoMemory;
+  ws->metaStateCount = static_cast<std::int32_t>(M);
+  ws->window = P;
+  ws->metaStates = HmmAllocInts(M * P);
+  ws->tailTuple = HmmAllocInts(M);
+  ws->headTuple = HmmAllocInts(M);
+  ws->currentStateCount = HmmAllocInts(n);
+  std::int32_t* runFirst = HmmAllocInts(M);
+  if (!ws->metaStates || !ws->tailTuple || !ws->headTuple || !ws->currentStateCount || !runFirst) {
+    HmmFreeArray(runFirst);
+    return kHmmNoMemory;
+  }
+  // Depth-first walk: path[0] is the oldest state, path[p] the current one.
+  std::int32_t path[kHmmMaxArOrder + 1];
+  std::int32_t next[kHmmMaxArOrder + 1];
+  std::int64_t count = 0;
+  for (std::int32_t start = 0; start < n; ++start) {
+    path[0] = start;
+    std::int32_t depth = 1;
+    next[1] = 0;
+    if (p == 0) {
+      std::int32_t* row = ws->metaStates + count * P;
+      row[0] = start;
+      ++count;
+      continue;
+    }
+    while (depth >= 1) {
+      std::int32_t j = next[depth];
+      while (j < n && !(a[path[depth - 1]][j] > 0.0)) ++j;
+      if (j >= n) {
+        --depth;
+        continue;
+      }
+      next[depth] = j + 1;
+      path[depth] = j;
+      if (depth == p) {
+        std::int32_t* row = ws->metaStates + count * P;
+        for (std::int32_t k = 0; k <= p; ++k) row[k] = path[p - k];
+        ++count;
+      } else {
+        ++depth;
+        next[depth] = 0;
+      }
+    }
+  }
+  // Tails are contiguous runs in this order.
+  std::int32_t runs = 0;
+  for (std::int64_t m = 0; m < M; ++m) {
+    const std::int32_t* row = ws->metaStates + m * P;
+    if (m == 0 || !TupleEqual(row + 1, ws->metaStates + (m - 1) * P + 1, p)) {
+      runFirst[runs++] = static_cast<std::int32_t>(m);
+    }
+    ws->tailTuple[m] = runs - 1;
+    ++ws->currentStateCount[row[0]];
+  }
+  ws->tupleCount = runs;
+  for (std::int64_t m = 0; m < M; ++m) {
+    const std::int32_t* head = ws->metaStates + m * P;  // m_0 .. m_(p-1)
+    std::int32_t lo = 0, hi = runs;
+    while (lo < hi) {
+      const std::int32_t mid = lo + (hi - lo) / 2;
+      const std::int32_t* tail = ws->metaStates + static_cast<std::int64_t>(runFirst[mid]) * P + 1;
+      if (TupleLess(tail, head, p)) lo = mid + 1;
+      else hi = mid;
+    }
+    ws->headTuple[m] = -1;
+    if (lo < runs &&
+        TupleEqual(ws->metaStates + static_cast<std::int64_t>(runFirst[lo]) * P + 1, head, p)) {
+      ws->headTuple[m] = lo;
+    }
+  }
+  HmmFreeArray(runFirst);
+  return kHmmOk;
+}
+
+HmmStatus ClassifyHmmLevels(HmmWorkspace* ws, const HmmMarkovParameters* mk) {
+  const std::int32_t n = mk->stateCount;
+  const std::int64_t M = ws->metaStateCount;
+  const std::int32_t P = ws->window;
+  ws->levelClass = HmmAllocInts(n);
+  ws->meanClass = HmmAllocInts(M);
+  double* rows = HmmAllocDoubles(M * P);
+  if (!ws->levelClass || !ws->meanClass || !rows) {
+    HmmFreeArray(rows);
+    return kHmmNoMemory;
+  }
+  ws->levelClassCount = ClassifyEqualValues(mk->levels, n, ws->levelClass);
+  for (std::int64_t m = 0; m < M; ++m)
+    for (std::int32_t k = 0; k < P; ++k) rows[m * P + k] = mk->levels[ws->metaStates[m * P + k]];
+  const std::int32_t e = ClassifyEqualRows(rows, ws->metaStateCount, P, ws->meanClass);
+  HmmFreeArray(rows);
+  if (e < 0) return kHmmNoMemory;
+  ws->meanClassCount = e;
+  ws->meanClassFirst = HmmAllocInts(e);
+  if (!ws->meanClassFirst) return kHmmNoMemory;
+  for (std::int32_t c = 0; c < e; ++c) ws->meanClassFirst[c] = -1;
+  for (std::int64_t m = M - 1; m >= 0; --m) ws->meanClassFirst[ws->meanClass[m]] = static_cast<std::int32_t>(m);
+  return kHmmOk;
+}
+
+HmmStatus AllocMetaStateArrays(HmmWorkspace* ws, std::int32_t n, std::int32_t p) {
+  const std::int64_t M = ws->metaStateCount;
+  const std::int32_t P = ws->window;
+  const std::int64_t E = ws->meanClassCount;
+  ws->fullNoiseClass = HmmAllocInts(M);
+  ws->lagNoiseClass = HmmAllocInts(M);
+  ws->excessClass = HmmAllocInts(n);
+  ws->group = HmmAllocInts(M);
+  ws->groupFirst = HmmAllocInts(M);
+  ws->groupNext = HmmAllocInts(M);
+  ws->meanClassGroup = HmmAllocInts(E);
+  ws->filters = HmmAllocDoubles(M * P);
+  ws->sigmas = HmmAllocDoubles(M);
+  ws->meanRows = HmmAllocDoubles(M * P);
+  ws->filteredMeans = HmmAllocDoubles(M);
+  ws->stepProbability = HmmAllocDoubles(M);
+  ws->classFilters = HmmAllocFloats(E * P);
+  ws->classMeans = HmmAllocDoubles(E);
+  ws->classSigmas = HmmAllocDoubles(E);
+  ws->classInvSigmas = HmmAllocDoubles(E);
+  ws->weightSum = HmmAllocDoubles(M);
+  ws->errorSum = HmmAllocDoubles(M);
+  ws->squareSum = HmmAllocDoubles(M);
+  ws->lagProducts = HmmAllocDoubles(M * p * p);
+  ws->lagCross = HmmAllocDoubles(M * p);
+  ws->previousTransitions = AllocMatrix(n, n);
+  if (!ws->fullNoiseClass || !ws->lagNoiseClass || !ws->excessClass || !ws->group ||
+      !ws->groupFirst || !ws->groupNext || !ws->meanClassGroup || !ws->filters || !ws->sigmas ||
+      !ws->meanRows || !ws->filteredMeans || !ws->stepProbability || !ws->classFilters ||
+      !ws->classMeans || !ws->classSigmas || !ws->classInvSigmas || !ws->weightSum ||
+      !ws->errorSum || !ws->squareSum || !ws->lagProducts || !ws->lagCross ||
+      !ws->previousTransitions) {
+    return kHmmNoMemory;
+  }
+  return kHmmOk;
+}
+
+// Forward-backward buffers that depend only on the meta-states.
+HmmStatus AllocPassArrays(HmmWorkspace* ws, std::int32_t n) {
+  const std::int64_t M = ws->metaStateCount;
+  const std::int64_t E = ws->meanClassCount;
+  ws->alphaBlock = HmmAllocDoubles(M * kHmmBlock);
+  ws->emissionBlock = HmmAllocDoubles(E * kHmmBlock);
+  ws->alphaNext = HmmAllocDoubles(M);
+  ws->beta = HmmAllocDoubles(M);
+  ws->betaNext = HmmAllocDoubles(M);
+  ws->emissionNext = HmmAllocDoubles(E);
+  ws->tupleSums = HmmAllocDoubles(ws->tupleCount);
+  ws->gamma = HmmAllocDoubles(M);
+  ws->stateSums = HmmAllocDoubles(n);
+  ws->groupWeight = HmmAllocDoubles(M);
+  ws->groupError = HmmAllocDoubles(M * 2);
+  if (!ws->alphaBlock || !ws->emissionBlock || !ws->alphaNext || !ws->beta || !ws->betaNext ||
+      !ws->emissionNext || !ws->tupleSums || !ws->gamma || !ws->stateSums || !ws->groupWeight ||
+      !ws->groupError) {
+    return kHmmNoMemory;
+  }
+  return kHmmOk;
+}
+
+void FreePassStates(HmmWorkspace* ws) {
+  if (ws->passStates) {
+    for (std::int32_t s = 0; s < ws->capacitySegments; ++s) {
+      HmmFreeArray(ws->passStates[s].endBackward);
+      HmmFreeArray(ws->passStates[s].firstPosterior);
+    }
+    HmmFreeArray(ws->passStates);
+  }
+  ws->passStates = nullptr;
+  ws->capacitySegments = 0;
+}
+
+// Noise classes, the excess-noise flag and the accumulation groups, from the
+// current excess noise (and, in continuous time, the jump classes).
+HmmStatus ClassifyHmmNoise(HmmEstimator* est) {
+  HmmWorkspace* ws = est->workspace;
+  const HmmMarkovParameters* mk = est->markov;
+  const std::int32_t n = mk->stateCount;
+  const std::int64_t M = ws->metaStateCount;
+  const std::int32_t P = ws->window;
+  const std::int32_t p = P - 1;
+  const bool ct = est->continuousTime != 0;
+  double sum = 0.0;
+  for (std::int32_t i = 0; i < n; ++i) sum += mk->excessStd[i];
+  ws->excessFlag = sum > kHmmZero ? 1 : 0;
+  ws->excessClassCount = ClassifyNonzeroValues(mk->excessStd, n, ws->excessClass);
+
+  const std::int32_t fullColumns = P + (ct ? 1 : 0);
+  const std::int32_t lagColumns = p + (ct ? 1 : 0);
+  double* rows = HmmAllocDoubles(M * fullColumns);
+  if (!rows) return kHmmNoMemory;
+  for (std::int64_t m = 0; m < M; ++m) {
+    const std::int32_t* states = ws->metaStates + m * P;
+    double* row = rows + m * fullColumns;
+    for (std::int32_t k = 0; k < P; ++k) row[k] = mk->excessStd[states[k]];
+    if (ct) row[P] = ws->continuous->jumpClass[m];
+  }
+  std::int32_t full = ClassifyEqualRows(rows, ws->metaStateCount, fullColumns, ws->fullNoiseClass);
+  for (std::int64_t m = 0; m < M; ++m) {
+    const std::int32_t* states = ws->metaStates + m * P;
+    double* row = rows + m * lagColumns;
+    for (std::int32_t k = 0; k < p; ++k) row[k] = mk->excessStd[states[k + 1]];
+    if (ct) row[p] = ws->continuous->jumpClass[m];
+  }
+  std::int32_t lag = ClassifyEqualRows(rows, ws->metaStateCount, lagColumns, ws->lagNoiseClass);
+  HmmFreeArray(rows);
+  if (full < 0 || lag < 0) return kHmmNoMemory;
+  ws->fullNoiseClassCount = full;
+  ws->lagNoiseClassCount = lag;
+
+  // Groups: one per distinct (mean class, full noise class, lag noise class).
+  for (std::int32_t c = 0; c < ws->meanClassCount; ++c) ws->meanClassGroup[c] = -1;
+  ws->groupCount = 0;
+  for (std::int64_t m = 0; m < M; ++m) {
+    const std::int32_t e = ws->meanClass[m];
+    std::int32_t g = ws->meanClassGroup[e];
+    std::int32_t last = -1;
+    while (g >= 0) {
+      const std::int32_t first = ws->groupFirst[g];
+      if (ws->fullNoiseClass[first] == ws->fullNoiseClass[m] &&
+          ws->lagNoiseClass[first] == ws->lagNoiseClass[m]) {
+        break;
+      }
+      last = g;
+      g = ws->groupNext[g];
+    }
+    if (g < 0) {
+      g = ws->groupCount++;
+      ws->groupFirst[g] = static_cast<std::int32_t>(m);
+      ws->groupNext[g] = -1;
+      if (last < 0) ws->meanClassGroup[e] = g;
+      else ws->groupNext[last] = g;
+    }
+    ws->group[m] = g;
+  }
+  return kHmmOk;
+}
+
+// Prediction-error filter and innovation standard deviation of every
+// meta-state. Meta-states of one full noise class share their window
+// covariance, so one solve serves the class.
+HmmStatus ComputeMetaStateFilters(HmmEstimator* est) {
+  HmmWorkspace* ws = est->workspace;
+  const HmmMarkovParameters* mk = est->markov;
+  const std::int64_t M = ws->metaStateCount;
+  const std::int32_t P = ws->window;
+  const bool ct = est->continuousTime != 0;
+  const std::int32_t classes = ws->fullNoiseClassCount;
+  Matrix c = AllocMatrix(P, P);
+  double* rhs = HmmAllocDoubles(P);
+  double* z = HmmAllocDoubles(P);
+  std::int32_t* done = HmmAllocInts(classes);
+  double* classFilter = HmmAllocDoubles(static_cast<std::int64_t>(classes) * P);
+  double* classSigma = HmmAllocDoubles(classes);
+  HmmStatus status = kHmmOk;
+  if (!c || !rhs || !z || !done || !classFilter || !classSigma) status = kHmmNoMemory;
+  for (std::int64_t m = 0; m < M && status != kHmmNoMemory; ++m) {
+    const std::int32_t f = ws->fullNoiseClass[m];
+    double* xf = classFilter + static_cast<std::int64_t>(f) * P;
+    if (!done[f]) {
+      done[f] = 1;
+      const std::int32_t* states = ws->metaStates + m * P;
+      BuildSymmetricToeplitz(c, mk->autocovariance, P);
+      if (ct) {
+        const double* j = ws->continuous->jumpCovariance + m * P * P;
+        for (std::int32_t r = 0; r < P; ++r)
+          for (std::int32_t k = 0; k < P; ++k) c[r][k] += j[r * P + k];
+      }
+      if (ws->excessFlag) {
+        if (ct) {
+          for (std::int32_t lagIndex = 0; lagIndex < P; ++lagIndex) {
+            const double s = mk->excessStd[states[lagIndex]];
+            const double v = s * s;
+            const double* kk = ws->kernel->noiseMatrices + static_cast<std::int64_t>(lagIndex) * P * P;
+            for (std::int32_t r = 0; r < P; ++r)
+              for (std::int32_t k = 0; k < P; ++k) c[r][k] += v * kk[r * P + k];
+          }
+        } else {
+          for (std::int32_t k = 0; k < P; ++k) {
+            const double s = mk->excessStd[states[k]];
+            c[k][k] += s * s;
+          }
+        }
+      }
+      for (std::int32_t k = 0; k < P; ++k) rhs[k] = k == 0 ? 1.0 : 0.0;
+      const int solved = SolveLinearSystem(z, c, rhs, P);
+      bool good = solved == 0 && z[0] > 0.0 && std::isfinite(z[0]);
+      double sigma = 0.0;
+      if (good) {
+        for (std::int32_t k = 0; k < P; ++k) xf[k] = z[k] / z[0];
+        double v = 0.0;
+        for (std::int32_t k = 0; k < P; ++k) v += xf[k] * c[0][k];
+        good = v > 0.0 && std::isfinite(v);
+        sigma = good ? std::sqrt(v) : 0.0;
+      }
+      if (solved == kLinalgNoMemory) {
+        status = kHmmNoMemory;
+      } else if (!good) {
+        // A window covariance that is not positive definite: keep a white
+        // filter so nothing undefined spreads, and report the class.
+        for (std::int32_t k = 0; k < P; ++k) xf[k] = k == 0 ? 1.0 : 0.0;
+        sigma = mk->backgroundStd;
+        status = kHmmSingular;
+      }
+      classSigma[f] = sigma;
+    }
+    for (std::int32_t k = 0; k < P; ++k) ws->filters[m * P + k] = xf[k];
+    ws->sigmas[m] = classSigma[f];
+  }
+  FreeMatrix(c);
+  HmmFreeArray(rhs);
+  HmmFreeArray(z);
+  HmmFreeArray(done);
+  HmmFreeArray(classFilter);
+  HmmFreeArray(classSigma);
+  return status;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ classification
+
+std::int32_t ClassifyEqualValues(const double* values, std::int32_t n, std::int32_t* classes) {
+  std::int32_t count = 0;
+  for (std::int32_t i = 0; i < n; ++i) {
+    classes[i] = -1;
+    for (std::int32_t j = 0; j < i; ++j) {
+      if (std::fabs(values[i] - values[j]) < kHmmZero) {
+        classes[i] = classes[j];
+        break;
+      }
+    }
+    if (classes[i] < 0) classes[i] = count++;
+  }
+  return count;
+}
+
+std::int32_t ClassifyNonzeroValues(const double* values, std::int32_t n, std::int32_t* classes) {
+  std::int32_t count = 1;  // class 0 holds the zero values
+  for (std::int32_t i = 0; i < n; ++i) {
+    if (!(values[i] > kHmmZero)) {
+      classes[i] = 0;
+      continue;
+    }
+    classes[i] = -1;
+    for (std::int32_t j = 0; j < i; ++j) {
+      if (classes[j] > 0 && std::fabs(values[i] - values[j]) < kHmmZero) {
+        classes[i] = classes[j];
+        break;
+      }
+    }
+    if (classes[i] < 0) classes[i] = count++;
+  }
+  return count;
+}
+
+std::int32_t ClassifyEqualRows(const double* rows, std::int32_t n, std::int32_t columns,
+                               std::int32_t* classes) {
+  std::int32_t* first = HmmAllocInts(n > 0 ? n : 1);
+  if (!first) return -1;
+  std::int32_t count = 0;
+  for (std::int32_t i = 0; i < n; ++i) {
+    const double* row = rows + static_cast<std::int64_t>(i) * columns;
+    classes[i] = -1;
+    for (std::int32_t c = 0; c < count; ++c) {
+      const double* other = rows + static_cast<std::int64_t>(first[c]) * columns;
+      if (ComputeDistance(row, other, columns) < kHmmZero) {
+        classes[i] = c;
+        break;
+      }
+    }
+    if (classes[i] < 0) {
+      first[count] = i;
+      classes[i] = count++;
+    }
+  }
+  HmmFreeArray(first);
+  return count;
+}
+
+std::int64_t CountMetaStates(const Matrix a, std::int32_t n, std::int32_t p, std::int64_t limit) {
+  std::int64_t ways[kHmmMaxStates];
+  std::int64_t next[kHmmMaxStates];
+  for (std::int32_t i = 0; i < n; ++i) ways[i] = 1;
+  for (std::int32_t step = 0; step < p; ++step) {
+    for (std::int32_t j = 0; j < n; ++j) {
+      std::int64_t s = 0;
+      for (std::int32_t i = 0; i < n; ++i) {
+        if (a[i][j] > 0.0) s += ways[i];
+        if (s > limit) s = limit + 1;  // saturate: the total is refused anyway
+      }
+      next[j] = s;
+    }
+    for (std::int32_t j = 0; j < n; ++j) ways[j] = next[j];
+  }
+  std::int64_t total = 0;
+  for (std::int32_t i = 0; i < n; ++i) {
+    total += ways[i];
+    if (total > limit) return -1;
+  }
+  return total;
+}
+
+// ------------------------------------------------------------ workspace
+
+void FreeHmmWorkspace(HmmWorkspace* ws) {
+  if (!ws) return;
+  void* arrays[] = {ws->metaStates, ws->tailTuple, ws->headTuple, ws->currentStateCount,
+                    ws->levelClass, ws->meanClass, ws->meanClassFirst, ws->fullNoiseClass,
+                    ws->lagNoiseClass, ws->excessClass, ws->group, ws->groupFirst, ws->groupNext,
+                    ws->meanClassGroup, ws->filters, ws->sigmas, ws->meanRows,
+                    ws->filteredMeans, ws->stepProbability, ws->classFilters, ws->classMeans,
+                    ws->classSigmas, ws->classInvSigmas, ws->weightSum, ws->errorSum,
+                    ws->squareSum, ws->lagProducts, ws->lagCross, ws->sampleBuffer,
+                    ws->checkpoints, ws->alphaBlock, ws->emissionBlock, ws->alphaNext, ws->beta,
+                    ws->betaNext, ws->emissionNext, ws->tupleSums, ws->gamma, ws->stateSums,
+                    ws->groupWeight, ws->groupError, ws->nodeDiagonal, ws->nodeUpper,
+                    ws->nodeRight, ws->nodeDelta, ws->filteredHat, ws->blockSums};
+  for (void* block : arrays) HmmFreeArray(block);
+  FreeMatrix(ws->previousTransitions);
+  FreePassStates(ws);
+  FreeStepKernel(ws->kernel);
+  FreeContinuousTables(ws->continuous);
+  HmmFreeRecord(ws);
+}
+
+HmmStatus EnsureWorkspaceCapacity(HmmEstimator* est) {
+  HmmWorkspace* ws = est->workspace;
+  const std::int64_t M = ws->metaStateCount;
+  const std::int32_t n = est->stateCount;
+  if (est->segmentCount > ws->capacitySegments) {
+    FreePassStates(ws);
+    auto* states = static_cast<HmmSegmentPassState*>(
+        HmmAllocArray(est->segmentCount, sizeof(HmmSegmentPassState)));
+    if (!states) return kHmmNoMemory;
+    ws->passStates = states;
+    ws->capacitySegments = est->segmentCount;
+    for (std::int32_t s = 0; s < est->segmentCount; ++s) {
+      states[s].endBackward = HmmAllocDoubles(M);
+      states[s].firstPosterior = HmmAllocDoubles(n);
+      if (!states[s].endBackward || !states[s].firstPosterior) return kHmmNoMemory;
+      for (std::int64_t m = 0; m < M; ++m) states[s].endBackward[m] = 1.0;
+    }
+  }
+  for (std::int32_t s = 0; s < est->segmentCount; ++s)
+    ws->passStates[s].sampleCount = est->segments[s].sampleCount;
+
+  const std::int64_t length = est->longestSegmentLength;
+  if (length > ws->capacityLength) {
+    HmmFreeArray(ws->sampleBuffer);
+    HmmFreeArray(ws->checkpoints);
+    ws->capacityLength = 0;
+    ws->sampleBuffer = HmmAllocFloats(length);
+    const std::int64_t blocks = (length + kHmmBlock - 1) / kHmmBlock;
+    ws->checkpoints = HmmAllocDoubles(blocks * M);
+    if (!ws->sampleBuffer || !ws->checkpoints) return kHmmNoMemory;
+    ws->capacityLength = length;
+  }
+
+  std::int64_t nodes = 1;
+  std::int64_t hat = 1;
+  for (std::int32_t s = 0; s < est->segmentCount; ++s) {
+    if (est->segments[s].nodeCount > nodes) nodes = est->segments[s].nodeCount;
+    if (2 * static_cast<std::int64_t>(est->segments[s].blockLength) > hat)
+      hat = 2 * static_cast<std::int64_t>(est->segments[s].blockLength);
+  }
+  if (nodes > ws->capacityNodes) {
+    HmmFreeArray(ws->nodeDiagonal);
+    HmmFreeArray(ws->nodeUpper);
+    HmmFreeArray(ws->nodeRight);
+    HmmFreeArray(ws->nodeDelta);
+    ws->capacityNodes = 0;
+    ws->nodeDiagonal = HmmAllocDoubles(nodes);
+    ws->nodeUpper = HmmAllocDoubles(nodes);
+    ws->nodeRight = HmmAllocDoubles(nodes);
+    ws->nodeDelta = HmmAllocDoubles(nodes);
+    if (!ws->nodeDiagonal || !ws->nodeUpper || !ws->nodeRight || !ws->nodeDelta) return kHmmNoMemory;
+    ws->capacityNodes = nodes;
+  }
+  // Baseline drift needs the hat weights filtered by every group's filter;
+  // the group count is at most the meta-state count.
+  const bool drift = est->options && est->options->baselineDriftOff == 0;
+  if (drift && hat > ws->capacityHat) {
+    HmmFreeArray(ws->filteredHat);
+    HmmFreeArray(ws->blockSums);
+    ws->capacityHat = 0;
+    ws->filteredHat = HmmAllocDoubles(M * hat);
+    ws->blockSums = HmmAllocDoubles(M * 5);
+    if (!ws->filteredHat || !ws->blockSums) return kHmmNoMemory;
+    ws->capacityHat = hat;
+  }
+  return kHmmOk;
+}
+
+HmmStatus PollEstimatorProgress(HmmEstimator* est) {
+  if (est->progressCallback && est->progressCallback(est->progressArgument) != 0)
+    return kHmmInterrupted;
+  return kHmmOk;
+}
+
+HmmStatus BuildHmmEstimator(HmmEstimator* est) {
+  HmmMarkovParameters* mk = est->markov;
+  const std::int32_t n = est->stateCount;
+  const std::int32_t p = est->arOrder;
+  // 1. Per-sample parameters.
+  HmmStatus status = LoadMarkovParameters(mk, est->model, est->samplingInterval);
+  if (status != kHmmOk) return status;
+  if ((status = PollEstimatorProgress(est)) != kHmmOk) return status;
+
+  // 2. Meta-states.
+  auto* ws = static_cast<HmmWorkspace*>(HmmAllocRecord(sizeof(HmmWorkspace)));
+  if (!ws) return kHmmNoMemory;
+  est->workspace = ws;
+  ws->iteration = 1;
+  ws->closedState = -1;
+  for (std::int32_t i = 0; i < n; ++i) {
+    if (std::fabs(mk->levels[i]) < kHmmZero) {
+      ws->closedState = i;
+      break;
+    }
+  }
+  if ((status = BuildMetaStates(ws, mk->transitions, n, p)) != kHmmOk) return status;
+  double excess = 0.0;
+  for (std::int32_t i = 0; i < n; ++i) excess += mk->excessStd[i];
+  ws->excessFlag = excess > kHmmZero ? 1 : 0;
+  if ((status = PollEstimatorProgress(est)) != kHmmOk) return status;
+
+  // 3. Per-segment pass state (and the buffers sized by the segments).
+  if ((status = EnsureWorkspaceCapacity(est)) != kHmmOk) return status;
+  if ((status = PollEstimatorProgress(est)) != kHmmOk) return status;
+
+  // 4. Classes and the per-meta-state arrays.
+  if ((status = ClassifyHmmLevels(ws, mk)) != kHmmOk) return status;
+  if ((status = AllocMetaStateArrays(ws, n, p)) != kHmmOk) return status;
+  const std::int64_t M = ws->metaStateCount;
+  for (std::int64_t m = 0; m < M; ++m) ws->sigmas[m] = mk->backgroundStd;
+  if ((status = PollEstimatorProgress(est)) != kHmmOk) return status;
+
+  // 5. Continuous time model.
+  if (est->continuousTime != 0) {
+    ws->kernel = BuildStepKernel(ws->excessFlag != 0, ws->window, 1);
+    if (!ws->kernel) return kHmmNoMemory;
+    HmmContinuousTables* tables = nullptr;
+    if (BuildContinuousTimeTables(ws->kernel, &tables, ws->window, ws->metaStateCount, mk->levels,
+                                  ws->metaStates, ws->levelClass, ws->levelClassCount) != 0) {
+      return kHmmNoMemory;
+    }
+    ws->continuous = tables;
+  }
+
+  // 6. Forward-backward state.
+  if ((status = AllocPassArrays(ws, n)) != kHmmOk) return status;
+  if ((status = PollEstimatorProgress(est)) != kHmmOk) return status;
+
+  // 7. Keep a margin of free memory for the iterations.
+  double* margin = HmmAllocDoubles(5 * static_cast<std::int64_t>(est->longestSegmentLength));
+  if (!margin) return kHmmNoMemory;
+  HmmFreeArray(margin);
+  return kHmmOk;
+}
+
+// ------------------------------------------------------------ emission model
+
+HmmStatus PrepareEmIteration(HmmEstimator* est) {
+  HmmWorkspace* ws = est->workspace;
+  HmmMarkovParameters* mk = est->markov;
+  const std::int32_t n = mk->stateCount;
+  const std::int64_t M = ws->metaStateCount;
+  const std::int32_t P = ws->window;
+  const std::int32_t p = P - 1;
+  const bool ct = est->continuousTime != 0;
+
+  // 1. Per-sample parameters and the values the convergence test compares with.
+  HmmStatus status = LoadMarkovParameters(mk, est->model, est->samplingInterval);
+  if (status != kHmmOk) return status;
+  for (std::int32_t r = 0; r <= p; ++r) {
+    if (!std::isfinite(mk->autocovariance[r])) return kHmmSingular;
+  }
+  CopyMatrix(ws->previousTransitions, mk->transitions, n, n);
+  std::memcpy(ws->previousLevels, mk->levels, sizeof(double) * n);
+  std::memcpy(ws->previousArCoefficients, mk->arCoefficients, sizeof(double) * p);
+  for (std::int64_t m = 0; m < M; ++m) {
+    const std::int32_t* s = ws->metaStates + m * P;
+    ws->stepProbability[m] = mk->transitions[s[1]][s[0]];
+  }
+
+  // 2. Mean rows.
+  for (std::int64_t m = 0; m < M; ++m) {
+    const std::int32_t* s = ws->metaStates + m * P;
+    double* v = ws->meanRows + m * P;
+    if (ct) {
+      const double* w = ws->continuous->stepWeights;
+      for (std::int32_t k = 0; k < P; ++k) {
+        double sum = 0.0;
+        for (std::int32_t j = 0; j < P; ++j) sum += w[k * P + j] * mk->levels[s[j]];
+        v[k] = sum;
+      }
+    } else {
+      for (std::int32_t k = 0; k < P; ++k) v[k] = mk->levels[s[k]];
+    }
+  }
+
+  // 3. Noise classes; in continuous time the jump covariances.
+  if (ct) BuildJumpCovariance(ws->continuous, mk->levels, ws->metaStates);
+  if ((status = ClassifyHmmNoise(est)) != kHmmOk) return status;
+  if (ws->excessFlag && p > kHmmMaxLevinsonOrder) return kHmmNoMemory;
+
+  // 4. Filters and innovation standard deviations.
+  status = ComputeMetaStateFilters(est);
+  if (status == kHmmNoMemory) return status;
+
+  // 5. Filtered means, and the per-class and per-group copies the passes read.
+  for (std::int64_t m = 0; m < M; ++m)
+    ws->filteredMeans[m] = DotProduct(ws->filters + m * P, ws->meanRows + m * P, P);
+  if (ct) ProjectLevelDesign(ws->continuous, ws->filters);
+  for (std::int32_t e = 0; e < ws->meanClassCount; ++e) {
+    const std::int64_t m = ws->meanClassFirst[e];
+    for (std::int32_t k = 0; k < P; ++k)
+      ws->classFilters[static_cast<std::int64_t>(e) * P + k] = static_cast<float>(ws->filters[m * P + k]);
+    ws->classMeans[e] = ws->filteredMeans[m];
+    ws->classSigmas[e] = ws->sigmas[m];
+    ws->classInvSigmas[e] = 1.0 / ws->sigmas[m];
+  }
+
+  // 6. Clear the accumulators.
+  std::memset(ws->weightSum, 0, sizeof(double) * M);
+  std::memset(ws->errorSum, 0, sizeof(double) * M);
+  std::memset(ws->squareSum, 0, sizeof(double) * M);
+  std::memset(ws->lagProducts, 0, sizeof(double) * M * p * p);
+  std::memset(ws->lagCross, 0, sizeof(double) * M * p);
+  mk->logLikelihood = 0.0;
+  return status;
+}
