@@ -117,6 +117,18 @@ HmmStatus ReestimateSegmentBaseline(HmmEstimator* est, SelectedSegment* seg) {
     if (!std::isfinite(ws->nodeDelta[j])) return kHmmSingular;
   for (std::int64_t j = 0; j < n; ++j) seg->baselineNodes[j] += ws->nodeDelta[j];
   if (seg->nodeCount > n) seg->baselineNodes[n] += ws->nodeDelta[n - 1];
+  // The level fit of this iteration sees the residuals of the pass, taken
+  // before this update. Without telling it what the nodes just absorbed it
+  // would move the same offset into the closed level, and the recentring
+  // would then add it to the nodes a second time.
+  if (ws->nodeLoad) {
+    for (std::int32_t g = 0; g < ws->groupCount; ++g) {
+      const double* load = ws->nodeLoad + static_cast<std::int64_t>(g) * n;
+      double change = 0.0;
+      for (std::int64_t j = 0; j < n; ++j) change += ws->nodeDelta[j] * load[j];
+      ws->levelCorrection[g] += change;
+    }
+  }
   return kHmmOk;
 }
 

@@ -221,9 +221,6 @@ HmmStatus RunHmmIteration(HmmRunRecord* record) {
                                seg->nodeCount > seg->blockCount + 2 ||
                                static_cast<std::int64_t>(seg->blockCount) * seg->blockLength > seg->sampleCount))
       return kHmmSingular;
-    if (seg->hatWeights && est->options->baselineDriftOff == 0 &&
-        2 * static_cast<std::int64_t>(seg->blockLength) > ws->capacityHat)
-      return kHmmSingular;
   }
   CopyModelIn(record, est->model);
   status = PerformEmIteration(est);
@@ -248,6 +245,7 @@ HmmStatus ResetHmmEstimator(HmmRunRecord* record) {
   std::memset(ws->squareSum, 0, sizeof(double) * M);
   std::memset(ws->lagProducts, 0, sizeof(double) * M * p * p);
   std::memset(ws->lagCross, 0, sizeof(double) * M * p);
+  std::memset(ws->levelCorrection, 0, sizeof(double) * M);
   return status;
 }
 

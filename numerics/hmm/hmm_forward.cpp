@@ -122,6 +122,7 @@ HmmStatus RunForwardBlock(HmmEstimator* est, std::int64_t start, std::int64_t en
 struct BaselinePass {
   bool active = false;
   std::int64_t blockLength = 0;
+  std::int64_t blockCount = 0;
   std::int64_t fitted = 0;        // L = blockCount * blockLength samples
   std::int64_t currentBlock = -1;
 };
@@ -178,13 +179,20 @@ HmmStatus RunForwardBackward(HmmEstimator* est, std::int32_t segmentIndex, bool 
   if (drift && seg->blockCount >= 1 && seg->blockLength >= 1 && seg->hatWeights) {
     bp.active = true;
     bp.blockLength = seg->blockLength;
+    bp.blockCount = seg->blockCount;
     bp.fitted = static_cast<std::int64_t>(seg->blockCount) * seg->blockLength;
     const std::int64_t nodes = static_cast<std::int64_t>(seg->blockCount) + 1;
+    const std::int64_t b2 = 2 * bp.blockLength;
+    HmmFreeArray(ws->filteredHat);
+    HmmFreeArray(ws->blockSums);
+    HmmFreeArray(ws->nodeLoad);
+    ws->filteredHat = HmmAllocDoubles(G * b2);
+    ws->blockSums = HmmAllocDoubles(G * 5);
+    ws->nodeLoad = HmmAllocDoubles(G * nodes);
+    if (!ws->filteredHat || !ws->blockSums || !ws->nodeLoad) return kHmmNoMemory;
     std::memset(ws->nodeDiagonal, 0, sizeof(double) * nodes);
     std::memset(ws->nodeUpper, 0, sizeof(double) * nodes);
     std::memset(ws->nodeRight, 0, sizeof(double) * nodes);
-    std::memset(ws->blockSums, 0, sizeof(double) * G * 5);
-    const std::int64_t b2 = 2 * bp.blockLength;
     for (std::int32_t g = 0; g < G; ++g) {
       const double* x = ws->filters + static_cast<std::int64_t>(ws->groupFirst[g]) * P;
       double* h = ws->filteredHat + g * b2;
@@ -281,6 +289,7 @@ HmmStatus RunForwardBackward(HmmEstimator* est, std::int32_t segmentIndex, bool 
           ws->groupWeight[g] += w;
         }
         const bool baseline = bp.active && t < bp.fitted;
+        const bool remainder = bp.active && t >= bp.fitted;
         std::int64_t s = 0;
         if (baseline) {
           const std::int64_t k = t / bp.blockLength;
@@ -317,6 +326,16 @@ HmmStatus RunForwardBackward(HmmEstimator* est, std::int32_t segmentIndex, bool 
             sums[2] += w * (hb * hs);
             sums[3] += ew * hs;
             sums[4] += ew * hb;
+            double* load = ws->nodeLoad + static_cast<std::int64_t>(g) * (bp.blockCount + 1);
+            const std::int64_t k = bp.currentBlock;
+            load[k] += w * hb;
+            load[k + 1] += w * hs;
+          } else if (remainder) {
+            // The remainder follows the last fitted node as a whole.
+            const double* x = ws->filters + rep * P;
+            double gain = 0.0;
+            for (std::int32_t k = 0; k <= p; ++k) gain += x[k];
+            ws->nodeLoad[static_cast<std::int64_t>(g) * (bp.blockCount + 1) + bp.blockCount] += w * gain;
           }
         }
       }

@@ -156,13 +156,17 @@ struct HmmWorkspace {
   double* groupError;            // G scratch
   // ---- baseline drift
   std::int64_t capacityNodes;
-  std::int64_t capacityHat;      // 2 b
   double* nodeDiagonal;          // nodes
   double* nodeUpper;             // nodes
   double* nodeRight;             // nodes
   double* nodeDelta;             // nodes
+  // Per segment pass (sized by the groups): the hat weights filtered by every
+  // group's filter, partial sums of the current block, and the load of every
+  // node on every group's residuals (what a node's change does to them).
   double* filteredHat;           // G x 2b
-  double* blockSums;             // G x 5 (per-block partial sums)
+  double* blockSums;             // G x 5
+  double* nodeLoad;              // G x nodes
+  double* levelCorrection;       // M: per group, change of SE from the node updates
   // ---- continuous time model
   HmmStepKernel* kernel;
   HmmContinuousTables* continuous;

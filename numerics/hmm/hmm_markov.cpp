@@ -210,6 +210,22 @@ HmmStatus ReestimateLevels(HmmEstimator* est) {
       for (std::int32_t c2 = c; c2 < nc; ++c2) g[c][c2] += w * d[c] * d[c2] / variance;
     }
   }
+  // Residuals relative to the baseline as the node updates of this
+  // iteration left it (nothing changes without drift).
+  for (std::int32_t grp = 0; grp < ws->groupCount && status == kHmmOk; ++grp) {
+    const double correction = ws->levelCorrection[grp];
+    if (correction == 0.0) continue;
+    const std::int64_t m = ws->groupFirst[grp];
+    if (ct) {
+      std::memcpy(d, ws->continuous->filteredDesign + m * nc, sizeof(double) * nc);
+    } else {
+      std::memset(d, 0, sizeof(double) * nc);
+      const std::int32_t* s = ws->metaStates + m * P;
+      for (std::int32_t k = 0; k < P; ++k) d[ws->levelClass[s[k]]] += ws->filters[m * P + k];
+    }
+    const double variance = ws->sigmas[m] * ws->sigmas[m];
+    for (std::int32_t c = 0; c < nc; ++c) b[c] -= correction * d[c] / variance;
+  }
   if (status == kHmmOk) {
     for (std::int32_t c = 0; c < nc; ++c)
       for (std::int32_t c2 = 0; c2 < c; ++c2) g[c][c2] = g[c2][c];

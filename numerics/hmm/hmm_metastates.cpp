@@ -157,13 +157,14 @@ HmmStatus AllocMetaStateArrays(HmmWorkspace* ws, std::int32_t n, std::int32_t p)
   ws->squareSum = HmmAllocDoubles(M);
   ws->lagProducts = HmmAllocDoubles(M * p * p);
   ws->lagCross = HmmAllocDoubles(M * p);
+  ws->levelCorrection = HmmAllocDoubles(M);
   ws->previousTransitions = AllocMatrix(n, n);
   if (!ws->fullNoiseClass || !ws->lagNoiseClass || !ws->excessClass || !ws->group ||
       !ws->groupFirst || !ws->groupNext || !ws->meanClassGroup || !ws->filters || !ws->sigmas ||
       !ws->meanRows || !ws->filteredMeans || !ws->stepProbability || !ws->classFilters ||
       !ws->classMeans || !ws->classSigmas || !ws->classInvSigmas || !ws->weightSum ||
       !ws->errorSum || !ws->squareSum || !ws->lagProducts || !ws->lagCross ||
-      !ws->previousTransitions) {
+      !ws->levelCorrection || !ws->previousTransitions) {
     return kHmmNoMemory;
   }
   return kHmmOk;
@@ -449,7 +450,8 @@ void FreeHmmWorkspace(HmmWorkspace* ws) {
                     ws->checkpoints, ws->alphaBlock, ws->emissionBlock, ws->alphaNext, ws->beta,
                     ws->betaNext, ws->emissionNext, ws->tupleSums, ws->gamma, ws->stateSums,
                     ws->groupWeight, ws->groupError, ws->nodeDiagonal, ws->nodeUpper,
-                    ws->nodeRight, ws->nodeDelta, ws->filteredHat, ws->blockSums};
+                    ws->nodeRight, ws->nodeDelta, ws->filteredHat, ws->blockSums,
+                    ws->nodeLoad, ws->levelCorrection};
   for (void* block : arrays) HmmFreeArray(block);
   FreeMatrix(ws->previousTransitions);
   FreePassStates(ws);
@@ -492,11 +494,8 @@ HmmStatus EnsureWorkspaceCapacity(HmmEstimator* est) {
   }
 
   std::int64_t nodes = 1;
-  std::int64_t hat = 1;
   for (std::int32_t s = 0; s < est->segmentCount; ++s) {
     if (est->segments[s].nodeCount > nodes) nodes = est->segments[s].nodeCount;
-    if (2 * static_cast<std::int64_t>(est->segments[s].blockLength) > hat)
-      hat = 2 * static_cast<std::int64_t>(est->segments[s].blockLength);
   }
   if (nodes > ws->capacityNodes) {
     HmmFreeArray(ws->nodeDiagonal);
@@ -510,18 +509,6 @@ HmmStatus EnsureWorkspaceCapacity(HmmEstimator* est) {
     ws->nodeDelta = HmmAllocDoubles(nodes);
     if (!ws->nodeDiagonal || !ws->nodeUpper || !ws->nodeRight || !ws->nodeDelta) return kHmmNoMemory;
     ws->capacityNodes = nodes;
-  }
-  // Baseline drift needs the hat weights filtered by every group's filter;
-  // the group count is at most the meta-state count.
-  const bool drift = est->options && est->options->baselineDriftOff == 0;
-  if (drift && hat > ws->capacityHat) {
-    HmmFreeArray(ws->filteredHat);
-    HmmFreeArray(ws->blockSums);
-    ws->capacityHat = 0;
-    ws->filteredHat = HmmAllocDoubles(M * hat);
-    ws->blockSums = HmmAllocDoubles(M * 5);
-    if (!ws->filteredHat || !ws->blockSums) return kHmmNoMemory;
-    ws->capacityHat = hat;
   }
   return kHmmOk;
 }
@@ -662,6 +649,7 @@ HmmStatus PrepareEmIteration(HmmEstimator* est) {
   std::memset(ws->squareSum, 0, sizeof(double) * M);
   std::memset(ws->lagProducts, 0, sizeof(double) * M * p * p);
   std::memset(ws->lagCross, 0, sizeof(double) * M * p);
+  std::memset(ws->levelCorrection, 0, sizeof(double) * M);
   mk->logLikelihood = 0.0;
   return status;
 }
