@@ -2,6 +2,7 @@
 // queries. Not part of the reader's interface.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "readers/common/reader_common.h"
@@ -115,6 +116,11 @@ struct PulseFileSet {
   PulseFieldReaders fieldReaders;  // those of the .pul tree
   std::uint64_t dataFileSize;
 };
+
+// Zero-filled blocks for the reader's records and buffers. Every one counts
+// as a reader allocation, so the library's failure injection reaches it.
+void* AllocPulseBlock(std::size_t size);
+void FreePulseBlock(void* block);
 
 // Internal operations of the queries, exposed for the opening code.
 bool PulseSweepDataInside(const PulseSweepRecord& sweep, std::uint64_t dataFileSize);

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <span>
 
-#include "platform/sys/sys.h"
 #include "readers/common/reader_common.h"
 #include "readers/pulse/pulse_internal.h"
 #include "readers/pulse/pulse_reader.h"
@@ -105,7 +104,7 @@ template <typename T>
 PulseStatus AllocPulseArray(std::int32_t count, T** array) {
   *array = nullptr;
   if (count <= 0) return kPulseOk;
-  *array = static_cast<T*>(plat::AllocZeroed(std::size_t(count) * sizeof(T)));
+  *array = static_cast<T*>(AllocPulseBlock(std::size_t(count) * sizeof(T)));
   return *array ? kPulseOk : kPulseOutOfMemory;
 }
 
@@ -157,7 +156,7 @@ PulseStatus ReadPulseTreeFile(PulseFileSet* set, SampleFileHandle file, std::uin
   if (error != 0) return FailWithOsError(set, error);
   if (*size > SIZE_MAX - 1) return kPulseOutOfMemory;
   // One byte more than needed, so an empty file still gets a buffer.
-  *buffer = static_cast<std::uint8_t*>(plat::AllocZeroed(std::size_t(*size) + 1));
+  *buffer = static_cast<std::uint8_t*>(AllocPulseBlock(std::size_t(*size) + 1));
   if (*buffer == nullptr) return kPulseOutOfMemory;
   error = ReadSampleFileAt(file, 0, *buffer, std::size_t(*size));
   if (error == kSampleFileShortRead) return kPulseCorrupted;  // shrank while being read
@@ -420,37 +419,37 @@ PulseStatus LoadPulseSolutionTree(PulseFileSet* set, PulseTreeCursor* cursor) {
 
 void FreePulseGroup(PulseGroupRecord* group) {
   for (std::int32_t i = 0; i < group->seriesCount; ++i) {
-    plat::FreeBlock(group->series[i].sweeps);
+    FreePulseBlock(group->series[i].sweeps);
     group->series[i].sweeps = nullptr;
   }
-  plat::FreeBlock(group->series);
+  FreePulseBlock(group->series);
   group->series = nullptr;
   group->seriesCount = 0;
 }
 
 void FreePulseTree(PulseFileSet* set) {
   for (std::int32_t i = 0; i < set->groupCount; ++i) FreePulseGroup(&set->groups[i]);
-  plat::FreeBlock(set->groups);
+  FreePulseBlock(set->groups);
   set->groups = nullptr;
   set->groupCount = 0;
 }
 
 void FreePulseStimulusTree(PulseFileSet* set) {
   for (std::int32_t i = 0; i < set->stimulusCount; ++i) {
-    plat::FreeBlock(set->stimuli[i].segments);
+    FreePulseBlock(set->stimuli[i].segments);
     set->stimuli[i].segments = nullptr;
   }
-  plat::FreeBlock(set->stimuli);
+  FreePulseBlock(set->stimuli);
   set->stimuli = nullptr;
   set->stimulusCount = 0;
 }
 
 void FreePulseSolutionTree(PulseFileSet* set) {
   for (std::int32_t i = 0; i < set->solutionCount; ++i) {
-    plat::FreeBlock(set->solutions[i].chemicals);
+    FreePulseBlock(set->solutions[i].chemicals);
     set->solutions[i].chemicals = nullptr;
   }
-  plat::FreeBlock(set->solutions);
+  FreePulseBlock(set->solutions);
   set->solutions = nullptr;
   set->solutionCount = 0;
 }
@@ -472,7 +471,7 @@ void LoadPulseSolutions(PulseFileSet* set, PulseMemberNames* names) {
     PulseTreeCursor cursor = {buffer, size, 20, readers};
     status = LoadPulseSolutionTree(set, &cursor);
   }
-  plat::FreeBlock(buffer);
+  FreePulseBlock(buffer);
   if (status != kPulseOk) FreePulseSolutionTree(set);
   set->lastOsError = savedError;
 }
@@ -511,7 +510,7 @@ PulseStatus OpenPulseTreeFile(PulseFileSet* set, PulseMemberNames* names) {
     PulseTreeCursor cursor = {buffer, size, 24, readers};
     status = LoadPulseTree(set, &cursor);
   }
-  plat::FreeBlock(buffer);
+  FreePulseBlock(buffer);
   if (status == kPulseOk && set->groupCount == 0) status = kPulseNoData;
   return status;
 }
@@ -550,7 +549,7 @@ PulseStatus OpenPulseStimulusFile(PulseFileSet* set, PulseMemberNames* names) {
     PulseTreeCursor cursor = {buffer, size, 20, readers};
     status = LoadPulseStimulusTree(set, &cursor);
   }
-  plat::FreeBlock(buffer);
+  FreePulseBlock(buffer);
   return status;
 }
 
@@ -570,7 +569,7 @@ void ResetPulseFileSet(PulseFileSet* set) {
 
 PulseStatus CreatePulseFileSet(PulseFileSet** set) {
   if (set == nullptr) return kPulseOutOfMemory;
-  *set = static_cast<PulseFileSet*>(plat::AllocZeroed(sizeof(PulseFileSet)));
+  *set = static_cast<PulseFileSet*>(AllocPulseBlock(sizeof(PulseFileSet)));
   if (*set == nullptr) return kPulseOutOfMemory;
   ResetPulseFileSet(*set);
   (*set)->fieldReaders = kNativeReaders;
@@ -605,5 +604,5 @@ void ClosePulseFileSet(PulseFileSet* set) {
 void DeletePulseFileSet(PulseFileSet* set) {
   if (set == nullptr) return;
   ClosePulseFileSet(set);
-  plat::FreeBlock(set);
+  FreePulseBlock(set);
 }

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "platform/sys/sys.h"
 #include "readers/common/reader_common.h"
 #include "readers/pulse/pulse_internal.h"
 #include "readers/pulse/pulse_reader.h"
@@ -436,14 +435,14 @@ PulseStatus ReadPulseSamples(PulseFileSet* set, std::int32_t channel, std::int32
   if (trace == 2 || (trace == 1 && sweep.leakFlag == 0)) scale = sweep.scale2;
 
   std::size_t bytes = std::size_t(count) * std::size_t(size);
-  auto* raw = static_cast<std::uint8_t*>(plat::AllocZeroed(bytes));
+  auto* raw = static_cast<std::uint8_t*>(AllocPulseBlock(bytes));
   if (raw == nullptr) return kPulseOutOfMemory;
   std::uint64_t position = std::uint64_t(sweep.dataOffset) +
                            (std::uint64_t(trace) * std::uint64_t(sweep.sampleCount) + std::uint64_t(first)) *
                                std::uint64_t(size);
   int error = ReadSampleFileAt(set->dataFile, position, raw, bytes);
   if (error != 0) {
-    plat::FreeBlock(raw);
+    FreePulseBlock(raw);
     if (error == kSampleFileShortRead) return kPulseCorrupted;  // the file shrank since opening
     set->lastOsError = std::uint32_t(error);
     return kPulseSystemError;
@@ -455,6 +454,6 @@ PulseStatus ReadPulseSamples(PulseFileSet* set, std::int32_t channel, std::int32
     case kPulseFloat32: ReadPulseFloat32Samples(raw, little, count, scale, samples); break;
     default: ReadPulseFloat64Samples(raw, little, count, scale, samples); break;
   }
-  plat::FreeBlock(raw);
+  FreePulseBlock(raw);
   return kPulseOk;
 }

@@ -1,7 +1,8 @@
-// Texts of the Pulse reader's status codes.
+// Texts of the Pulse reader's status codes, and its memory.
 
 #include <iterator>
 
+#include "platform/sys/sys.h"
 #include "readers/common/reader_common.h"
 #include "readers/pulse/pulse_internal.h"
 #include "readers/pulse/pulse_reader.h"
@@ -49,6 +50,13 @@ constexpr const char16_t* kPulseStatusTexts[] = {
 constexpr const char16_t* kPulseUnknownStatusText = u"Pulse: Unknown status.";
 
 }  // namespace
+
+void* AllocPulseBlock(std::size_t size) {
+  if (!TakeReaderAllocation()) return nullptr;
+  return plat::AllocZeroed(size);
+}
+
+void FreePulseBlock(void* block) { plat::FreeBlock(block); }
 
 int GetPulseStatusText(const PulseFileSet* set, PulseStatus status, char16_t* buffer,
                        std::int32_t length) {

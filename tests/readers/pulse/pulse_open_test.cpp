@@ -560,6 +560,8 @@ TEST(PulseMemory, EveryFailedAllocationGivesOutOfMemoryOrTheWholeSet) {
   const SetValues original = OriginalValues(stem);
 
   SetPtr set = NewSet();
+  // Each of the reader's blocks is one system allocation, so the system count
+  // tells how many reader allocations a whole open takes.
   long before = plat::AllocationCount();
   ASSERT_EQ(OpenPulseFileSet(set.get(), Wide(stem).c_str()), kPulseOk);
   long needed = plat::AllocationCount() - before;
@@ -568,9 +570,9 @@ TEST(PulseMemory, EveryFailedAllocationGivesOutOfMemoryOrTheWholeSet) {
 
   int outOfMemory = 0;
   for (long n = 1; n <= needed; ++n) {
-    plat::ArmAllocationFailure(n);
+    ArmReaderAllocationFailure(n);
     PulseStatus status = OpenPulseFileSet(set.get(), Wide(stem).c_str());
-    plat::ArmAllocationFailure(0);
+    ArmReaderAllocationFailure(0);
     if (status == kPulseOk) {
       // Only the optional solutions may be lost to a failed allocation.
       SetValues values;
@@ -588,9 +590,9 @@ TEST(PulseMemory, EveryFailedAllocationGivesOutOfMemoryOrTheWholeSet) {
 
 TEST(PulseMemory, CreateAndSampleReadReportOutOfMemory) {
   PulseFileSet* raw = reinterpret_cast<PulseFileSet*>(&raw);
-  plat::ArmAllocationFailure(1);
+  ArmReaderAllocationFailure(1);
   EXPECT_EQ(CreatePulseFileSet(&raw), kPulseOutOfMemory);
-  plat::ArmAllocationFailure(0);
+  ArmReaderAllocationFailure(0);
   EXPECT_EQ(raw, nullptr);
 
   TempFolder folder;
@@ -603,9 +605,9 @@ TEST(PulseMemory, CreateAndSampleReadReportOutOfMemory) {
   ASSERT_EQ(SelectPulseSeries(set.get(), 1), kPulseOk);
   ASSERT_EQ(SelectPulseSweep(set.get(), 1), kPulseOk);
   double samples[4] = {9, 9, 9, 9};
-  plat::ArmAllocationFailure(1);
+  ArmReaderAllocationFailure(1);
   EXPECT_EQ(ReadPulseSamples(set.get(), 0, 0, 4, samples), kPulseOutOfMemory);
-  plat::ArmAllocationFailure(0);
+  ArmReaderAllocationFailure(0);
   EXPECT_EQ(samples[0], 9.0) << "out-values are written only on success";
   EXPECT_EQ(ReadPulseSamples(set.get(), 0, 0, 4, samples), kPulseOk);
   EXPECT_EQ(samples[0], -7e-12);
