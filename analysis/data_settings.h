@@ -1,0 +1,59 @@
+// Detection and filter settings, the two buffers of the loaded sweep and what
+// is known of it, and loading a sweep.
+#pragma once
+
+#include <cstdint>
+
+#include "framework/base/files.h"
+
+struct WindowRecord;
+struct DocumentState;
+
+struct DataSettings {
+  std::uint8_t amplitudeMode;  // 0 "Fixed", 1 "Track events"
+  double amplitude;            // A
+  std::uint8_t thresholdMode;  // 0 "Fixed", 1 "0.5 * Amplitude"
+  double threshold;            // A
+  std::int32_t sweepStartingLevel;
+  double riseTime;  // s
+  std::int32_t search;
+  double noiseEstimate;  // A
+  std::int32_t noiseLimit;
+  double* sweepBuffer;  // the "sweep buffer": bufferPoints doubles, global heap
+  std::uint8_t filterKind;  // FilterKind
+  double gaussianFrequency;   // Hz
+  double recordingBandwidth;  // Hz
+  float* inverseCoefficients;  // at most 1024 taps, global heap
+  std::int32_t inverseCoefficientCount;
+  std::int32_t decimation;
+  double analysisInterval;  // s; kept across resets
+  std::int32_t pointsPerWave;
+  float* filteredBuffer;  // the "filtered data buffer": 2 x bufferPoints floats
+  double loadedStart;     // s: time of the first filtered point of the loaded sweep
+  double loadedInterval;  // s
+  std::int32_t sweepPoints;  // "Sweep (points):"
+  std::int32_t loadedPoints;
+  double mean;     // A
+  double maximum;  // A
+  double minimum;  // A
+  double multiplier;
+  std::int32_t bufferPoints;
+  float* hmmTrace;  // the model trace shown over the sweep during an HMM run (not owned)
+  double hmmTraceStart;
+  std::int32_t hmmTraceCount;
+  double hmmTraceInterval;
+};
+
+inline constexpr std::int32_t kMaxInverseCoefficients = 1024;
+
+void ResetDataSettings(DataSettings* settings);
+void AllocateSweepBuffers(WindowRecord* frame);
+void FreeSweepBuffers(DataSettings* settings);
+void FreeInverseFilterCoefficients(DataSettings* settings);
+void FreeDataBuffers(DataSettings* settings);
+void LoadSweep(DocumentState* document, std::int32_t file, std::int32_t sweep);
+// 1 when the sweep was loaded, 0 when not; makes nothing current.
+int ReadSweepSamples(DocumentState* document, std::int32_t file, std::int32_t sweep);
+void SubtractLeakTemplate(DocumentState* document, float* samples, std::int32_t count);
+int WriteDataWindowText(WindowRecord* frame, FileHandle* file);
+void InitSweepBufferModule();

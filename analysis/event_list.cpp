@@ -1,0 +1,99 @@
+#include "analysis/event_list.h"
+
+#include <cstring>
+
+#include "analysis/document.h"
+#include "analysis_commands/messages.h"
+#include "framework/base/files.h"
+
+bool GrowEventList(WindowRecord* window, EventList* list) {
+  std::int32_t capacity;
+  if (list->records == nullptr) {
+    capacity = kEventListFirstBlock;
+  } else if (list->capacity < kEventListLinearStep) {
+    capacity = list->capacity * 2;
+  } else {
+    if (list->capacity > INT32_MAX - kEventListLinearStep) {
+      ShowOutOfMemoryFor(window, "event table");
+      return false;
+    }
+    capacity = list->capacity + kEventListLinearStep;
+  }
+  auto* records = static_cast<EventRecord*>(
+      AllocGlobalMemory(static_cast<std::size_t>(capacity) * sizeof(EventRecord)));
+  if (records == nullptr) {
+    ShowOutOfMemoryFor(window, "event table");
+    return false;
+  }
+  if (list->records != nullptr) {
+    std::memcpy(records, list->records, static_cast<std::size_t>(list->count) * sizeof(EventRecord));
+    FreeGlobalMemory(list->records);
+  } else {
+    list->count = 0;
+  }
+  list->records = records;
+  list->capacity = capacity;
+  return true;
+}
+
+void FreeEventList(EventList* list) {
+  if (list->records == nullptr) return;
+  FreeGlobalMemory(list->records);
+  list->records = nullptr;
+  list->capacity = 0;
+  list->count = 0;
+}
+
+std::int32_t AppendEvent(WindowRecord* window, EventList* list, double time) {
+  if (list->records == nullptr || list->count >= list->capacity) {
+    if (!GrowEventList(window, list)) return -1;
+  }
+  std::int32_t index = list->count;
+  list->records[index].time = time;
+  list->count = index + 1;
+  return index;
+}
+
+EventRecord* GetEventRecord(WindowRecord* window, EventList* list, std::int32_t index) {
+  if (index < 0) return nullptr;
+  if (list == nullptr || index >= list->count) {
+    ShowEventPositionError(window);
+    return nullptr;
+  }
+  return &list->records[index];
+}
+
+void RemoveEvents(WindowRecord* window, EventList* list, std::int32_t first, std::int32_t n) {
+  if (n == 0 || list->count == 0) return;
+  if (first < 0 || first >= list->count) {
+    ShowEventPositionError(window);
+    return;
+  }
+  if (n < 0 || n > list->count - first) {
+    ShowRemoveEventsError(window);
+    return;
+  }
+  std::int32_t tail = list->count - first - n;
+  std::memmove(&list->records[first], &list->records[first + n],
+               static_cast<std::size_t>(tail) * sizeof(EventRecord));
+  list->count -= n;
+}
+
+std::int32_t FindEventByTime(const EventList* list, double time) {
+  for (std::int32_t i = 0; i < list->count; ++i) {
+    if (!(list->records[i].time < time)) return i;
+  }
+  return list->count;
+}
+
+void ResetEventCursor(WindowRecord* window) {
+  DocumentState* document = DocumentOf(window);
+  document->eventsWindow.firstVisibleRow = -1;
+}
+
+void InitEventListModule() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  InitMessageModule();
+}

@@ -1,0 +1,38 @@
+// Writing the event table text file (version 5) and the event rows of the
+// Events window's text export.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "framework/base/files.h"
+
+struct WindowRecord;
+struct DataFileRecord;
+struct EventRecord;
+
+// 0 written; -1 the name dialog was cancelled; otherwise the error of a write
+// that failed (reported already). A failed save leaves any previous file of
+// that name as it was.
+int SaveEventTable(WindowRecord* window, bool saveAs);
+int WriteEventFileLine(WindowRecord* window, FileHandle* file, char* text, std::int32_t size);
+int WriteFileEvents(WindowRecord* window, std::int32_t file, FileHandle* handle);
+int WriteSweepEvents(WindowRecord* window, FileHandle* handle, DataFileRecord* record,
+                     std::int32_t first, std::int32_t count, std::int32_t* sweepNumber);
+int WriteEventLine(WindowRecord* window, FileHandle* handle, double sweepStart,
+                   const EventRecord* event, std::int32_t sweepNumber);
+int WriteSweepEventsText(WindowRecord* window, FileHandle* handle);
+
+int WritePClampDescriptor(WindowRecord* window, DataFileRecord* record, FileHandle* file);
+int WriteKorvelDescriptor(WindowRecord* window, DataFileRecord* record, FileHandle* file);
+int WritePlenixDescriptor(WindowRecord* window, DataFileRecord* record, FileHandle* file);
+int WritePulseDescriptor(WindowRecord* window, DataFileRecord* record, FileHandle* file);
+int WriteIgorWaveDescriptor(WindowRecord* window, DataFileRecord* record, FileHandle* file);
+int WriteRawContinuousDescriptor(WindowRecord* window, DataFileRecord* record, FileHandle* file);
+
+// Exponent text of a setting that is read back: at least minDecimals digits
+// after the point, and as many more as the value needs to read back exactly.
+std::string ExactExponentText(double value, int minDecimals);
+// True when the path can stand in an event-table line (no tab, CR or LF).
+bool IsPathWritableInEventTable(const char* path);
+void InitEventTableFileModule();

@@ -1,0 +1,156 @@
+// The table of open data files and the dispatch of the per-type operations
+// (open, prepare, close, read one sweep) to the front ends.
+#pragma once
+
+#include <cstdint>
+
+#include "analysis/sweep_table.h"
+#include "framework/base/files.h"
+
+struct WindowRecord;
+struct DataFileRecord;
+
+// Code of a sample-data format, also its keyword in an event table.
+enum DataFileType : std::uint8_t {
+  DataFilePClamp = 0,         // "pClamp6" (also read from "ABF")
+  DataFileKorvel = 1,         // "Korvel"
+  DataFilePlenix = 2,         // "Plenix"
+  DataFilePulse = 3,          // "Pulse"
+  DataFileIgorWave = 4,       // "IgorWave"
+  DataFileRawContinuous = 5,  // "RawContinuous"
+  DataFileUndefined = 6,      // "Undefined" (parsing only)
+  DataFileUnknown = 7,        // any other keyword (parsing only)
+};
+inline constexpr int kDataFileTypeCount = 6;
+
+// Reads the type's fields from an event-table "File" line.
+using DescriptorParser = bool (*)(WindowRecord* window, DataFileRecord* record,
+                                  std::int32_t tableVersion, const char** cursor, const char* end);
+// Writes the record's "File" line.
+using DescriptorWriter = int (*)(WindowRecord* window, DataFileRecord* record, FileHandle* file);
+
+// Type-specific fields, one block per type.
+struct PClampFileFields {
+  std::int32_t detectionEpoch;   // 1-based
+  std::uint8_t detectionMode;    // 0 "All", 1 "Selected"
+  std::uint8_t sweepValueMode;   // 0 "Duration", 1 "Level", 2 "None"
+  std::int32_t sweepValueEpoch;  // 1-based
+  std::int32_t channel;          // 0-based
+  double scaling;                // channel unit to amperes
+};
+struct KorvelFileFields {
+  std::int32_t channel;
+};
+struct PlenixFileFields {
+  std::int32_t channel;
+};
+struct PulseFileFields {
+  std::uint8_t ySegmentMode;  // 0 "All", 1 "Relevant", 2 "Selected"
+  std::int32_t ySegmentNumber;
+  std::uint8_t xSegmentMode;  // 0 "None", 1 "Relevant", 2 "Selected"
+  std::int32_t xSegmentNumber;
+  std::uint8_t relevantValueMode;  // 0 "Amplitude", 1 "Duration", 2 "None"
+  std::int32_t channel;
+};
+struct IgorWaveFileFields {
+  std::uint8_t byteSwap;
+};
+struct RawContinuousFileFields {
+  double gain;              // V/A
+  double samplingInterval;  // s
+  std::int32_t dataOffset;  // bytes
+  double adScale;           // as entered (mV/bit)
+  std::uint8_t byteOrder;   // 0 big-endian, 1 little-endian
+  std::uint8_t dataType;    // 0 int16, 1 float32
+};
+
+struct DataFileRecord {
+  char path[kPathBufferSize];
+  void* reader;  // reader object of the library front ends, else null
+  std::int32_t longestSweep;
+  FileHandle fileHandle;  // read-only handle of the self-read types
+  SweepTable sweeps;
+  DescriptorParser descriptorParser;
+  DescriptorWriter descriptorWriter;
+  std::uint8_t type;  // DataFileType
+  PClampFileFields pclamp;
+  KorvelFileFields korvel;
+  PlenixFileFields plenix;
+  PulseFileFields pulse;
+  IgorWaveFileFields igor;
+  RawContinuousFileFields raw;
+};
+
+struct FileTable {
+  std::int32_t currentFile;  // -1 none
+  std::uint8_t eventsUntitled;
+  char eventFileName[kPathBufferSize];
+  std::uint8_t eventsSaved;
+  DataFileRecord* records;  // global heap
+  std::int32_t count;
+  std::int32_t capacity;
+  std::int32_t selectedEvent;  // -1 none
+  double rawGain;
+  double rawSamplingInterval;
+  std::int32_t rawDataOffset;
+  double rawAdScale;
+  std::uint8_t rawByteOrder;
+  std::uint8_t rawDataType;
+  std::uint8_t pulseYSegmentMode;
+  std::int32_t pulseYSegmentNumber;
+  std::uint8_t pulseXSegmentMode;
+  std::int32_t pulseXSegmentNumber;
+  std::uint8_t pulseRelevantValueMode;
+  std::int32_t abfDetectionEpoch;
+  std::uint8_t abfDetectionMode;
+  std::uint8_t abfSweepValueMode;
+  std::int32_t abfSweepValueEpoch;
+  double abfScaling;
+  std::int32_t pulseChannel;
+  std::int32_t abfChannel;
+  std::int32_t korvelChannel;
+  std::int32_t plenixChannel;
+  std::uint8_t dataFileType;  // the File Settings choice for File > Open Data
+};
+
+// The per-type operations reached by the dispatch. A null open means the
+// type cannot be opened by this build.
+struct DataFileTypeOps {
+  bool (*open)(WindowRecord* window, std::int32_t index, std::int32_t tableVersion,
+               const char** cursor, const char* end);
+  // Runs after the self-read types have their handle; returns 0 or an error.
+  int (*prepare)(DataFileRecord* record);
+  void (*close)(WindowRecord* window, DataFileRecord* record);
+  int (*read)(WindowRecord* window, DataFileRecord* record, std::int32_t channel,
+              std::int32_t firstSample, std::int32_t count, const std::int32_t readIndex[3],
+              double* buffer, double** samples);
+  DescriptorParser parser;
+  DescriptorWriter writer;
+};
+const DataFileTypeOps* GetDataFileTypeOps(std::uint8_t type);
+// Replaces the operations of one type and returns the previous ones; for tests
+// that need a data source they control.
+DataFileTypeOps ReplaceDataFileTypeOps(std::uint8_t type, const DataFileTypeOps& ops);
+
+void ResetFileTable(FileTable* table);
+bool AllocateFileTable(WindowRecord* window);
+void FreeFileTable(WindowRecord* window);
+std::int32_t AddDataFileRecord(WindowRecord* window, const char* name, std::int32_t nameSize,
+                               std::uint8_t type);
+DataFileRecord* GetDataFileRecord(WindowRecord* window, std::int32_t index);
+void RemoveDataFileRecords(WindowRecord* window, std::int32_t first, std::int32_t n);
+void CloseDataFiles(WindowRecord* window, std::int32_t first, std::int32_t n);
+// cursor points at a null pointer when a user opens the file, at the event
+// table text behind the path when an event table names it.
+int OpenDataFileOfType(WindowRecord* window, const char* path, std::int32_t tableVersion,
+                       std::uint8_t type, const char** cursor, const char* end);
+std::int32_t CreateDataFileRecord(WindowRecord* window, const char* path, std::uint8_t type);
+int PrepareDataFile(DataFileRecord* record, const char* path);
+int ReadSweepData(WindowRecord* window, DataFileRecord* record, std::int32_t channel,
+                  std::int32_t firstSample, std::int32_t count, std::int32_t index1,
+                  std::int32_t index2, std::int32_t index3, double* buffer, double** samples);
+// A read that delivers fewer bytes than asked is a failure.
+int ReadFileBlock(WindowRecord* window, DataFileRecord* record, std::int64_t offset, void* buffer,
+                  std::int32_t byteCount);
+int WriteDataFileDescriptor(WindowRecord* window, std::int32_t index, FileHandle* file);
+void InitDataFileTableModule();

@@ -1,0 +1,43 @@
+// The leak template (an averaged trace subtracted from every loaded sweep),
+// its Undo backup, and beside them the loaded sweep's index and the capacity
+// of new sweep tables.
+#pragma once
+
+#include <cstdint>
+
+struct WindowRecord;
+
+struct LeakTemplateEntry {
+  double sum;          // A, sum of the samples added at this point
+  std::int32_t count;  // how many were added
+};
+
+struct LeakTemplate {
+  std::int32_t currentSweep;        // index in the current file's sweep table, -1 none
+  std::int32_t sweepTableCapacity;  // "Dataset table (entries):"
+  double dataToTemplate;
+  double templateToData;
+  double fitTolerance;
+  std::int32_t fitMaxIterations;
+  double fitAmplitude;
+  double fitRate;
+  double fitOffset;
+  LeakTemplateEntry* entries;  // the "leak template", global heap
+  double templateInterval;     // s
+  double backupInterval;       // s
+  double templateMean;         // A
+  LeakTemplateEntry* backup;   // the "leak template backup", global heap
+  std::int32_t templateEntries;
+  std::int32_t backupEntries;
+  std::uint8_t correctionEnabled;  // "Correct": subtract from every loaded sweep
+  std::uint8_t applyToMode;        // "Selection Apply To"
+  std::int32_t applyToSweepCount;
+};
+
+bool ResizeLeakTemplate(WindowRecord* frame, std::int32_t n);
+bool ResetLeakTemplateBackup(WindowRecord* frame);
+// Takes over text (a global-heap block) and frees it.
+void ReadLeakTemplateFile(WindowRecord* frame, char* text, std::int32_t length);
+void FreeLeakTemplate(WindowRecord* frame);
+void FreeLeakTemplates(WindowRecord* frame);
+void ResetLeakTemplate(LeakTemplate* leak);

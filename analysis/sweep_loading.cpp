@@ -1,0 +1,150 @@
+// Loading a sweep: reading its samples through the file table, filtering and
+// scaling them, subtracting the leak template, and making the sweep current.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "analysis/data_settings.h"
+#include "analysis/document.h"
+#include "analysis_commands/messages.h"
+#include "analysis_windows/window_services.h"
+#include "numerics/filters/data_filter.h"
+
+namespace {
+
+std::int32_t ChannelOf(const DataFileRecord* record) {
+  switch (record->type) {
+    case DataFilePClamp: return record->pclamp.channel;
+    case DataFileKorvel: return record->korvel.channel;
+    case DataFilePlenix: return record->plenix.channel;
+    case DataFilePulse: return record->pulse.channel;
+    default: return 0;
+  }
+}
+
+constexpr double kLargestFloat = 3.4028235e38;
+
+}  // namespace
+
+int ReadSweepSamples(DocumentState* document, std::int32_t file, std::int32_t sweep) {
+  DataSettings& data = document->dataSettings;
+  data.loadedStart = 0;
+  data.loadedInterval = 0;
+  data.loadedPoints = 0;
+  data.maximum = 0;
+  data.minimum = 0;
+  WindowRecord* frame = DocumentFrame(document);
+
+  DataFileRecord* fileRecord = GetDataFileRecord(frame, file);
+  if (fileRecord == nullptr) return 0;
+  SweepRecord* record = GetSweepRecord(frame, &fileRecord->sweeps, sweep);
+  if (record == nullptr) return 0;
+  if (record->kind != SweepKindSweep) {
+    ShowEventPositionError(frame);
+    return 0;
+  }
+  if (data.sweepBuffer == nullptr || data.filteredBuffer == nullptr) return 0;
+  if (record->sampleCount < 0 || record->sampleCount > data.bufferPoints) {
+    ShowSweepTooLongMessage(frame);
+    return 0;
+  }
+  std::int32_t channel = ChannelOf(fileRecord);
+  if (channel < 0 || channel >= kMaxSweepChannels) {
+    ShowNoChannelDataMessage(frame);
+    return 0;
+  }
+
+  double* samples = nullptr;
+  if (ReadSweepData(frame, fileRecord, channel, record->channelFirstSample[channel], record->sampleCount,
+                    record->readIndex[0], record->readIndex[1], record->readIndex[2], data.sweepBuffer,
+                    &samples) != 0) {
+    return 0;
+  }
+
+  FilterCoefficients coefficients{};
+  if (data.filterKind >= kFilterInverseUser && data.filterKind <= kFilterInverseBessel8) {
+    if (data.inverseCoefficients != nullptr && data.inverseCoefficientCount > 0) {
+      coefficients.tapCount = std::min(data.inverseCoefficientCount, kMaxInverseCoefficients);
+      std::memcpy(coefficients.taps, data.inverseCoefficients,
+                  static_cast<std::size_t>(coefficients.tapCount) * sizeof(float));
+    } else {
+      // No inverse filter designed yet: a single unit tap, a scaled copy.
+      coefficients.tapCount = 1;
+      coefficients.taps[0] = 1.0f;
+    }
+    coefficients.decimationStep = data.decimation;
+  }
+  FilterJob job{};
+  job.input = samples;
+  job.pointCount = record->sampleCount;
+  job.kind = data.filterKind;
+  job.samplingInterval = record->samplingInterval;
+  job.cutoffFrequency = data.gaussianFrequency;
+  job.pointsPerWave = data.pointsPerWave;
+  job.output = data.filteredBuffer;
+  job.gain = record->scaleFactor * data.multiplier;
+  job.offset = record->sampleOffset;
+  int status = RunFilterJob(&job, &coefficients);
+  if (status == kFilterNoMemory) {
+    ShowOperationMemoryError(frame);
+    return 0;
+  }
+  if (status != kFilterOk) {
+    ShowFileErrorText(frame, "The sweep cannot be filtered: its sampling interval or the filter settings are not valid.");
+    return 0;
+  }
+
+  data.loadedStart = record->startTime + record->timeOffset + job.delay;
+  data.loadedInterval = job.outputInterval;
+  data.loadedPoints = job.outputCount;
+
+  const LeakTemplate& leak = document->leakTemplate;
+  if (leak.correctionEnabled && leak.entries != nullptr && leak.templateEntries >= data.loadedPoints &&
+      std::fabs(data.loadedInterval - leak.templateInterval) < data.loadedInterval) {
+    SubtractLeakTemplate(document, data.filteredBuffer, data.loadedPoints);
+  }
+
+  if (data.loadedPoints > 0) {
+    double maximum = -kLargestFloat;
+    double minimum = kLargestFloat;
+    double sum = 0;
+    for (std::int32_t i = 0; i < data.loadedPoints; ++i) {
+      double value = data.filteredBuffer[i];
+      maximum = std::max(maximum, value);
+      minimum = std::min(minimum, value);
+      sum += value;
+    }
+    data.maximum = maximum;
+    data.minimum = minimum;
+    data.mean = sum / data.loadedPoints;
+  } else {
+    data.mean = 0;
+  }
+
+  DataWindowState& view = document->dataWindow;
+  if (sweep != document->leakTemplate.currentSweep || file != document->fileTable.currentFile) {
+    view.displayStart = data.loadedStart;
+  }
+  UpdateDataHorizontalScrollRange(frame);
+  // The scroll origin is recomputed only while the window is open; a closed
+  // window's origin belongs to an earlier sweep.
+  if (view.window != nullptr && view.minDisplayStart > view.displayStart) {
+    view.displayStart = view.minDisplayStart;
+  }
+  // The mean lies on the middle line of the plot.
+  view.topCurrent = (view.verticalDivisions / 2) * GetDataCurrentPerDivision(document) + data.mean;
+  UpdateDataVerticalScrollRange(frame);
+  return 1;
+}
+
+void LoadSweep(DocumentState* document, std::int32_t file, std::int32_t sweep) {
+  document->dataWindow.displayStart = 0.0;
+  document->eventsWindow.firstVisibleRow = -1;
+  if (ReadSweepSamples(document, file, sweep) == 0) return;
+  document->leakTemplate.currentSweep = sweep;
+  document->fileTable.currentFile = file;
+  document->fileTable.selectedEvent = -1;
+  document->dataWindow.displayStart = document->dataSettings.loadedStart;
+  DataFileRecord* record = &document->fileTable.records[file];
+  if (record->sweeps.records[sweep].events.count > 0) document->eventsWindow.firstVisibleRow = 0;
+}

@@ -1,0 +1,26 @@
+// Number texts of the analysis program's text files, appended to a string.
+// All go through the framework's C-locale formatting.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "framework/base/text.h"
+
+inline void AppendFixed(std::string* out, double value, int decimals) {
+  char buffer[512];
+  if (FormatDouble(value, decimals, "f", buffer, sizeof buffer) < 0) buffer[0] = '\0';
+  out->append(buffer);
+}
+
+inline void AppendExponent(std::string* out, double value, int decimals) {
+  char buffer[512];
+  if (FormatDouble(value, decimals, "E", buffer, sizeof buffer) < 0) buffer[0] = '\0';
+  out->append(buffer);
+}
+
+inline void AppendInteger(std::string* out, std::int32_t value) {
+  char buffer[16];
+  FormatInteger(value, buffer);
+  out->append(buffer);
+}

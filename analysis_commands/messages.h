@@ -1,0 +1,115 @@
+// The message catalogue of the analysis program: one function per message,
+// each with its fixed string-table text, buttons, icon and default button.
+// Information and stop messages return the OK answer (1), or 0 when their
+// text cannot be loaded; questions return what each one documents.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct WindowRecord;
+
+// What one message shows; handed to the presenter.
+struct MessageBoxRequest {
+  WindowRecord* owner;
+  int alertNumber;    // identification passed to the message box, not shown
+  int stringId;       // the first string-table text, 0 for a caller's text
+  std::string text;
+  int buttons;        // 0 OK, 1 OK/Cancel, 2 Yes/No, 3 Yes/No/Cancel
+  int icon;           // 1 stop, 2 exclamation, 3 information
+  int defaultButton;  // 1, 2 or 3
+};
+enum MessageAnswer : int { MessageAnswerOk = 1, MessageAnswerYes = 1, MessageAnswerCancel = 2, MessageAnswerNo = 3 };
+
+// The presenter shows the box and returns the answer. Tests install their
+// own to observe and answer messages.
+using MessageBoxPresenter = int (*)(const MessageBoxRequest& request);
+MessageBoxPresenter SetMessageBoxPresenter(MessageBoxPresenter presenter);
+// Loads a string-table text into buffer; returns its length (0: no text).
+using MessageStringLoader = int (*)(int stringId, char* buffer, int size);
+MessageStringLoader SetMessageStringLoader(MessageStringLoader loader);
+// The program's own string table.
+int LoadMessageString(int stringId, char* buffer, int size);
+
+// ---------------------------------------------------------------- information and stop
+int ShowWelcomeMessage(WindowRecord* owner);
+int ShowPreferencesVersionMessage(WindowRecord* owner);
+int ShowFileReadError(WindowRecord* owner, int errorCode);
+int ShowStringMessage(WindowRecord* owner, int stringId);
+int ShowPrintError(WindowRecord* owner, int errorCode);
+int ShowFileWriteError(WindowRecord* owner);
+int ShowOutOfMemoryFor(WindowRecord* owner, const char* bufferName);
+int ShowEventPositionError(WindowRecord* owner);
+int ShowRemoveEventsError(WindowRecord* owner);
+int ShowFileMemoryError(WindowRecord* owner);
+int ShowSweepTooLongMessage(WindowRecord* owner);
+int ShowWrongFileTypeMessage(WindowRecord* owner);
+int ShowCannotOpenFile(WindowRecord* owner, const char* fileName, int errorCode);
+int ShowNoChannelDataMessage(WindowRecord* owner);
+int ShowPreferencesCorrupted(WindowRecord* owner, const char* fileName);
+int ShowPreferencesSaveError(WindowRecord* owner, int errorCode);
+int ShowWindowMemoryError(WindowRecord* owner);
+int ShowClipboardError(WindowRecord* owner, const char* windowName, int errorCode);
+int ShowIgorWaveCorrupted(WindowRecord* owner);
+int ShowIgorVersionUnsupported(WindowRecord* owner, int version);
+int ShowEventImportError(WindowRecord* owner, const char* detail);
+int ShowNoAnalysisSelection(WindowRecord* owner);
+int ShowEventImportRecordError(WindowRecord* owner, const char* tableName, int recordNumber,
+                               const char* recordKind);
+int ShowAboutBox(WindowRecord* owner);
+int ShowIgorDataTypeUnsupported(WindowRecord* owner);
+int ShowPulseFileCorrupted(WindowRecord* owner);
+int ShowFitNotConverged(WindowRecord* owner);
+int ShowFitErrorText(WindowRecord* owner, const char* text);
+int ShowTermsOutsideRange(WindowRecord* owner);
+int ShowLeakTemplateCorrupted(WindowRecord* owner);
+int ShowNoExportData(WindowRecord* owner);
+int ShowCalculationAborted(WindowRecord* owner);
+int ShowDetectionTermsInsufficient(WindowRecord* owner);
+int ShowImproperFitTemplate(WindowRecord* owner);
+int ShowUnknownFileType(WindowRecord* owner);
+int ShowOldEventTableVersion(WindowRecord* owner);
+int ShowMultipleFilesOpen(WindowRecord* owner);
+int ShowKineticModelError(WindowRecord* owner, const char* operation);
+int ShowOperationMemoryError(WindowRecord* owner);
+int ShowInvalidKineticModel(WindowRecord* owner, const char* detail);
+int ShowSweepIntervalsDiffer(WindowRecord* owner);
+int ShowStepResponseRequired(WindowRecord* owner);
+int ShowStepResponseTooCoarse(WindowRecord* owner);
+int ShowHmmMemoryError(WindowRecord* owner);
+int ShowIoError(WindowRecord* owner);
+int ShowOpenSelectionHint(WindowRecord* owner);
+int ShowInvalidFilterCoefficients(WindowRecord* owner);
+int ShowCalculationError(WindowRecord* owner, const char* text);
+// "Calculation error: " and the text of an HMM engine status.
+int ShowHmmResultError(WindowRecord* owner, int status);
+const char* GetHmmStatusText(int status);
+int ShowSegmentArrayError(WindowRecord* owner);
+int ShowSelectEventFirst(WindowRecord* owner);
+int ShowSegmentTooShort(WindowRecord* owner, int minimum);
+int ShowDwtExtensionRequired(WindowRecord* owner);
+int ShowImportFileCorrupted(WindowRecord* owner, const char* fileName);
+int ShowTblDwtMismatch(WindowRecord* owner);
+int ShowImportMismatch(WindowRecord* owner);
+int ShowFileErrorText(WindowRecord* owner, const char* text);
+int ShowNoPreviousSelection(WindowRecord* owner);
+int ShowNoSweepSelection(WindowRecord* owner);
+// A data file whose path holds a tab or a line break cannot be named in an
+// event table.
+int ShowPathNotWritable(WindowRecord* owner, const char* path);
+
+// ---------------------------------------------------------------- questions
+bool AskDetectionChange(WindowRecord* owner);
+bool AskEraseAllEvents(WindowRecord* owner);
+// The answer: 1 Yes, 2 Cancel, 3 No; 3 when the text cannot be loaded.
+int AskSaveEventTable(WindowRecord* owner);
+bool AskImportLeak(WindowRecord* owner);
+bool AskChangeSelection(WindowRecord* owner);
+// The answer: 1 Yes, 2 Cancel, 3 No; -1 when a text cannot be loaded.
+int AskSkipEventTable(WindowRecord* owner, const char* fileName);
+bool AskAdjustPointsPerVertex(WindowRecord* owner, const char* valueText);
+bool AskRemoveCurrentFile(WindowRecord* owner);
+bool AskProceedNextSegment(WindowRecord* owner);
+
+void InitMessageModule();
+void InitEmptyModule();

@@ -1,0 +1,15 @@
+// The line writers through which every text file of both programs is written.
+#pragma once
+
+#include <cstdint>
+
+#include "framework/base/files.h"
+
+// Appends CR LF to the NUL-terminated text and writes the line. capacity is
+// the size of the text's buffer: when it has room for the two bytes they are
+// appended in place, otherwise the line end is written separately. Returns 0,
+// or the system error after the file has been closed.
+int WriteTextLine(FileHandle file, char* text, std::int32_t capacity);
+// Writes size bytes of text without a line end; a failed write closes the file.
+int WriteText(FileHandle file, const char* text, std::int32_t size);
+void InitTextLineModule();

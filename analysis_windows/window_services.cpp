@@ -1,0 +1,291 @@
+#include "analysis_windows/window_services.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "analysis/document.h"
+
+namespace {
+
+constexpr RgbColor kBlack{0, 0, 0};
+constexpr RgbColor kWhite{65535, 65535, 65535};
+constexpr RgbColor kRed{65535, 0, 0};
+constexpr RgbColor kGreen{0, 65535, 0};
+constexpr RgbColor kBlue{0, 0, 65535};
+constexpr RgbColor kMagenta{65535, 0, 65535};
+constexpr RgbColor kYellow{65535, 65535, 0};
+constexpr RgbColor kGrey{49152, 49152, 49152};
+
+template <int N>
+void SetTitle(ListColumn<N>* column, const char* title) {
+  std::memset(column->title, 0, sizeof column->title);
+  std::strncpy(column->title, title, N - 1);
+  column->x = 0;
+}
+
+// The scroll ranges count whole divisions; ranges longer than a scroll bar
+// can hold are coarsened by a whole factor.
+constexpr double kMaxScrollSteps = 32767;
+
+void CoarsenRange(double n, std::int32_t* factor, std::int32_t* count) {
+  *factor = 1;
+  double c = std::trunc(n);
+  if (n > kMaxScrollSteps) {
+    double f = std::trunc(n / kMaxScrollSteps);
+    if (f * kMaxScrollSteps != n) f += 1;
+    c = std::trunc(n / f);
+    if (c * f != n) c += 1;
+    *factor = static_cast<std::int32_t>(std::min(f, 2147483647.0));
+  }
+  *count = static_cast<std::int32_t>(std::clamp(c, -2147483648.0, 2147483647.0));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- defaults
+
+void InitDataWindowState(DataWindowState* s) {
+  std::memset(s, 0, sizeof *s);
+  static constexpr double kSteps[] = {0.1, 0.2, 0.5, 1, 2, 5, 10, 20, 50, 100, 200, 500};
+  int i = 0;
+  for (int k = 0; k < 12; ++k) s->currentPerDivisionTable[i++] = kSteps[k];   // pA
+  for (int r = 0; r < 3; ++r)                                                 // nA, uA, mA
+    for (int k = 3; k < 12; ++k) s->currentPerDivisionTable[i++] = kSteps[k];
+  for (int k = 3; k < 6; ++k) s->currentPerDivisionTable[i++] = kSteps[k];    // A
+  i = 0;
+  for (int k = 0; k < 9; ++k) s->timePerDivisionTable[i++] = kSteps[k];       // us
+  for (int k = 0; k < 12; ++k) s->timePerDivisionTable[i++] = kSteps[k];      // ms
+  for (int k = 3; k < 12; ++k) s->timePerDivisionTable[i++] = kSteps[k];      // s
+  s->handleTolerance = 2;
+  s->currentZoomIndex = 2;
+  s->timeZoomIndex = 14;
+  s->segmentsPerPath = 1000;
+  s->horizontalDivisions = 8;
+  s->verticalDivisions = 8;
+  s->gridStyle = 0;
+  s->showLabels = 1;
+  s->showData = 1;
+  s->showLeakTemplate = 1;
+  s->dataColor = kBlack;
+  s->reconstructedColor = kMagenta;
+  s->proposedEventColor = kRed;
+  s->leakTemplateColor = kYellow;
+  s->relevantSegmentColor = kBlue;
+  s->zeroCurrentColor = kGreen;
+  s->gridColor = kGrey;
+  s->labelColor = kBlack;
+  s->frameColor = kBlack;
+  s->backgroundColor = kWhite;
+  s->topCurrent = 0.0;
+  s->proposal.proposalShown = 1;
+  s->horizontalScrollFactor = 1;
+  s->horizontalScrollCount = 1;
+  s->verticalScrollFactor = 1;
+}
+
+void InitEventsWindowState(EventsWindowState* s) {
+  std::memset(s, 0, sizeof *s);
+  s->firstVisibleRow = -1;
+  const char* titles[7] = {"Index", "Time(s)", "Type", "Amplitude(pA)", "Amplitude(pA)", "Level", "Value"};
+  for (int i = 0; i < 7; ++i) SetTitle(&s->columns[i], titles[i]);
+  s->entriesColor = kBlack;
+  s->headerColor = kBlue;
+  s->backgroundColor = kWhite;
+}
+
+namespace {
+void InitHistogramWindowState(HistogramWindowState* s) {
+  std::memset(s, 0, sizeof *s);
+  s->histogramColor = kRed;
+  s->fitColor = kBlue;
+  s->labelsColor = kBlack;
+  s->axesColor = kBlack;
+  s->backgroundColor = kWhite;
+  s->fitBackgroundColor = kWhite;
+}
+}  // namespace
+
+void InitSweepHistogramWindowState(HistogramWindowState* s) { InitHistogramWindowState(s); }
+void InitSelectionHistogramWindowState(HistogramWindowState* s) { InitHistogramWindowState(s); }
+
+void InitFilelistWindowState(FilelistWindowState* s) {
+  std::memset(s, 0, sizeof *s);
+  SetTitle(&s->nameColumn, "Name");
+  SetTitle(&s->typeColumn, "Type");
+  s->filesColor = kBlack;
+  s->headerColor = kBlue;
+  s->backgroundColor = kWhite;
+}
+
+void InitModelWindowState(ModelWindowState* s) {
+  std::memset(s, 0, sizeof *s);
+  s->modelColor = kBlack;
+  s->headerColor = kBlue;
+  s->backgroundColor = kWhite;
+}
+
+void InitDatasetWindowState(DatasetWindowState* s) {
+  std::memset(s, 0, sizeof *s);
+  const char* titles[8] = {"Type", "Interval (us)", "Samples", "Start (s)", "End (s)", "Value", "Value", "Comment"};
+  for (int i = 0; i < 8; ++i) SetTitle(&s->columns[i], titles[i]);
+  s->sweepEntriesColor = kBlack;
+  s->otherEntriesColor = kGrey;
+  s->headerColor = kBlue;
+  s->backgroundColor = kWhite;
+}
+
+void InitSelectionWindowState(SelectionWindowState* s) {
+  std::memset(s, 0, sizeof *s);
+  s->firstVisibleRow = -1;
+  const char* titles[10] = {"Segment", "Duration(s)", "HMM", "Transition", "Current", "ShotNoise",
+                            "Probability", "Standard", "Autoregressive", "Likelihood"};
+  for (int i = 0; i < 10; ++i) SetTitle(&s->columns[i], titles[i]);
+  for (auto& flag : s->showFlags) flag = 1;
+  s->entriesColor = kBlack;
+  s->headerColor = kBlue;
+  s->backgroundColor = kWhite;
+}
+
+void InitWindowStates(DocumentState* document) {
+  InitDataWindowState(&document->dataWindow);
+  InitEventsWindowState(&document->eventsWindow);
+  InitSweepHistogramWindowState(&document->sweepHistogramWindow);
+  InitFilelistWindowState(&document->filelistWindow);
+  InitModelWindowState(&document->modelWindow);
+  InitDatasetWindowState(&document->datasetWindow);
+  InitSelectionWindowState(&document->selectionWindow);
+  InitSelectionHistogramWindowState(&document->selectionHistogramWindow);
+  // The cascade step is the system's minimum window height; until windows
+  // exist there is nothing to cascade.
+  document->cascadeStep = 0;
+  document->cascadeOffset = document->cascadeStep;
+  std::memset(&document->screenBackEnd, 0, sizeof document->screenBackEnd);
+  std::memset(&document->illustratorBackEnd, 0, sizeof document->illustratorBackEnd);
+  std::memset(&document->epsBackEnd, 0, sizeof document->epsBackEnd);
+  std::memset(&document->outputDevice, 0, sizeof document->outputDevice);
+}
+
+// ---------------------------------------------------------------- redraw
+
+void RefreshDataWindow(WindowRecord*) {}
+void RefreshEventsWindow(WindowRecord*) {}
+void RefreshDatasetWindow(WindowRecord*) {}
+void RefreshFilelistWindow(WindowRecord*) {}
+void RefreshModelWindow(WindowRecord*) {}
+void RefreshSelectionWindow(WindowRecord*) {}
+void RefreshSweepHistogramWindow(WindowRecord*) {}
+void RefreshSweepFitParametersWindow(WindowRecord*) {}
+void RefreshSelectionHistogramWindow(WindowRecord*) {}
+void RefreshSelectionFitParametersWindow(WindowRecord*) {}
+
+void RedrawPendingWindows(DocumentState* d) {
+  auto redraw = [](std::uint8_t* pending, WindowRecord* window, void (*refresh)(WindowRecord*)) {
+    if (*pending) {
+      refresh(window);
+      *pending = 0;
+    }
+  };
+  redraw(&d->dataWindow.redrawPending, d->dataWindow.window, RefreshDataWindow);
+  redraw(&d->eventsWindow.redrawPending, d->eventsWindow.window, RefreshEventsWindow);
+  redraw(&d->sweepHistogramWindow.redrawPending, d->sweepHistogramWindow.window,
+         RefreshSweepHistogramWindow);
+  redraw(&d->sweepHistogramWindow.fitRedrawPending, d->sweepHistogramWindow.fitWindow,
+         RefreshSweepFitParametersWindow);
+  redraw(&d->filelistWindow.redrawPending, d->filelistWindow.window, RefreshFilelistWindow);
+  redraw(&d->modelWindow.redrawPending, d->modelWindow.window, RefreshModelWindow);
+  redraw(&d->datasetWindow.redrawPending, d->datasetWindow.window, RefreshDatasetWindow);
+  redraw(&d->selectionWindow.redrawPending, d->selectionWindow.window, RefreshSelectionWindow);
+  redraw(&d->selectionHistogramWindow.redrawPending, d->selectionHistogramWindow.window,
+         RefreshSelectionHistogramWindow);
+  redraw(&d->selectionHistogramWindow.fitRedrawPending, d->selectionHistogramWindow.fitWindow,
+         RefreshSelectionFitParametersWindow);
+}
+
+void CloseAllAnalysisWindows(DocumentState*) {}
+
+// ---------------------------------------------------------------- Data window view
+
+double GetDataCurrentPerDivision(DocumentState* document) {
+  const DataWindowState& s = document->dataWindow;
+  std::int32_t i = std::clamp(s.currentZoomIndex, 0, kCurrentZoomSteps - 1);
+  double factor = i < 12 ? 1e-12 : i < 21 ? 1e-9 : i < 30 ? 1e-6 : i < 39 ? 1e-3 : 1.0;
+  return s.currentPerDivisionTable[i] * factor;
+}
+
+double GetDataTimePerDivision(DocumentState* document) {
+  const DataWindowState& s = document->dataWindow;
+  std::int32_t i = std::clamp(s.timeZoomIndex, 0, kTimeZoomSteps - 1);
+  double factor = i < 9 ? 1e-6 : i < 21 ? 1e-3 : 1.0;
+  return s.timePerDivisionTable[i] * factor;
+}
+
+void ComputeDataHorizontalScrollRange(DocumentState* document) {
+  DataWindowState& s = document->dataWindow;
+  const DataSettings& data = document->dataSettings;
+  double d = GetDataTimePerDivision(document);
+  double h = s.horizontalDivisions;
+  double start = data.loadedStart;
+  double duration = data.loadedPoints * data.loadedInterval;
+  s.minDisplayStart = start - h * d / 2;
+  double n = 1;
+  if (data.loadedPoints > 0) {
+    n = (h * d / 2 + s.displayStart - start + duration) / d;
+    if (duration != std::trunc(n) * d) n = std::trunc(n + 1);
+  }
+  CoarsenRange(n, &s.horizontalScrollFactor, &s.horizontalScrollCount);
+}
+
+void ComputeDataVerticalScrollRange(DocumentState* document) {
+  DataWindowState& s = document->dataWindow;
+  const DataSettings& data = document->dataSettings;
+  double a = GetDataCurrentPerDivision(document);
+  double top = s.topCurrent;
+  double v = s.verticalDivisions;
+  bool loaded = data.loadedPoints > 0;
+  double hi = std::max({loaded ? data.maximum : 0.0, 0.0, top});
+  double k1 = std::trunc((hi - top) / a);
+  if (top + k1 * a < hi) k1 += 1;
+  s.scrollTopCurrent = top + k1 * a;
+  double lo = std::min({loaded ? data.minimum : 0.0, 0.0, top - v * a});
+  double k2 = std::trunc((top - lo) / a);
+  if (lo + k2 * a < top) k2 += 1;
+  double total = k1 + k2 - v;
+  std::int32_t factor, max;
+  CoarsenRange(total, &factor, &max);
+  s.verticalScrollFactor = factor;
+  s.verticalScrollMax = std::max(max, 0);
+}
+
+void UpdateDataHorizontalScrollRange(WindowRecord* window) {
+  DocumentState* document = DocumentOf(window);
+  if (document->dataWindow.window == nullptr) return;
+  ComputeDataHorizontalScrollRange(document);
+}
+
+void UpdateDataVerticalScrollRange(WindowRecord* window) {
+  DocumentState* document = DocumentOf(window);
+  if (document->dataWindow.window == nullptr) return;
+  ComputeDataVerticalScrollRange(document);
+}
+
+bool SetDataDisplayStart(WindowRecord* dataWindow, double time) {
+  DataWindowState& s = DocumentOf(dataWindow)->dataWindow;
+  if (s.displayStart == time) return false;
+  s.displayStart = time;
+  return true;
+}
+
+std::int32_t GetDataWindowClientWidth(DocumentState* document) {
+  if (document->dataWindow.window == nullptr) return 0;
+  return 0;
+}
+
+void UpdateEventsScrollRange(WindowRecord*) {}
+
+void InitWindowTableUnit() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  InitDocumentStateModule();
+}

@@ -1,0 +1,178 @@
+#include "analysis_commands/messages.h"
+
+#include <functional>
+
+#include "tests/analysis/test_support.h"
+
+namespace {
+
+using MessagesTest = DocumentTest;
+
+struct Expected {
+  const char* name;
+  std::function<int(WindowRecord*)> show;
+  int id, buttons, icon, defaultButton, alert;
+  std::string text;  // whole text; empty: not checked here
+};
+
+TEST_F(MessagesTest, CatalogueTextsButtonsIconsAndDefaults) {
+  const Expected table[] = {
+      {"FileReadError", [](WindowRecord* w) { return ShowFileReadError(w, 13); }, 445, 0, 1, 1, 264,
+       "Error code 13 while reading file. If you are reading a MAC Pulse data file, the data file might "
+       "not be terminated properly."},
+      {"PrintError", [](WindowRecord* w) { return ShowPrintError(w, 5); }, 447, 0, 1, 1, 264,
+       "Error occurred in printing. Error code 5."},
+      {"OutOfMemory", [](WindowRecord* w) { return ShowOutOfMemoryFor(w, "sweep buffer"); }, 409, 0, 1, 1, 264,
+       "Insufficient memory for the sweep buffer. You can either select \"Settings\" in the \"File\" menu, and "
+       "reduce \"Sweep points\" or close other applications to free memory."},
+      {"CannotOpen", [](WindowRecord* w) { return ShowCannotOpenFile(w, "/d/a.abf", 2); }, 441, 0, 1, 1, 264,
+       "Cannot open file /d/a.abf. Error code 2."},
+      {"PreferencesCorrupted", [](WindowRecord* w) { return ShowPreferencesCorrupted(w, "Vyr.set"); }, 448, 0, 1,
+       1, 264, "Preferences file Vyr.set might be corrupted. The program will use the default settings."},
+      {"PreferencesSave", [](WindowRecord* w) { return ShowPreferencesSaveError(w, 28); }, 450, 0, 3, 1, 264,
+       "The program could not save preferences. Error code 28."},
+      {"Clipboard", [](WindowRecord* w) { return ShowClipboardError(w, "Data", 7); }, 451, 0, 1, 1, 264,
+       "Error occurred while copying Data window to Clipboard. Error code 7."},
+      {"IgorVersion", [](WindowRecord* w) { return ShowIgorVersionUnsupported(w, 5); }, 461, 0, 1, 1, 264,
+       "Version 5 of Igor wave files are not supported!"},
+      {"ImportRecord", [](WindowRecord* w) { return ShowEventImportRecordError(w, "t.evt", 12, "Segment"); }, 463,
+       0, 1, 1, 264, "The import event table t.evt. Error occurred at number 12 of Segment record."},
+      {"InvalidModel", [](WindowRecord* w) { return ShowInvalidKineticModel(w, " No states defined."); }, 405, 0,
+       1, 1, 264, "Invalid kinetic model! No states defined."},
+      {"TblDwt", ShowTblDwtMismatch, 500, 0, 1, 1, 264, ".tbl file and .dwt file do not match!"},
+      {"ImportCorrupted", [](WindowRecord* w) { return ShowImportFileCorrupted(w, "x.dwt"); }, 499, 0, 1, 1, 264,
+       "x.dwt is corrupted. The reading of the file will be aborted."},
+      {"HmmResult", [](WindowRecord* w) { return ShowHmmResultError(w, 11); }, 493, 0, 1, 1, 264,
+       "Calculation error: poor sigma value!"},
+      {"HmmResultOther", [](WindowRecord* w) { return ShowHmmResultError(w, 99); }, 493, 0, 1, 1, 264,
+       "Calculation error: undefined."},
+      {"SegmentTooShort", [](WindowRecord* w) { return ShowSegmentTooShort(w, 40); }, 497, 0, 1, 1, 264,
+       "One of the selected segment is too short. The minimum size of a segment should be at least greater "
+       "than 40."},
+      {"FileErrorText", [](WindowRecord* w) { return ShowFileErrorText(w, "reader says no"); }, 0, 0, 1, 1, 264,
+       "reader says no"},
+      {"StringMessage", [](WindowRecord* w) { return ShowStringMessage(w, 412); }, 412, 0, 1, 1, 264, ""},
+      {"Welcome", ShowWelcomeMessage, 401, 0, 3, 1, 263, ""},
+      {"About", ShowAboutBox, 469, 0, 3, 1, 263, ""},
+      {"PreferencesVersion", ShowPreferencesVersionMessage, 402, 0, 1, 1, 263, ""},
+      {"MultipleFiles", ShowMultipleFilesOpen, 488, 0, 1, 1, 263, ""},
+      {"FitNotConverged", ShowFitNotConverged, 476, 0, 3, 1, 264,
+       "Exceeded the maximum iteration. The fit did not converge."},
+      {"WindowMemory", ShowWindowMemoryError, 422, 0, 1, 1, 264, ""},
+      {"AskSave", AskSaveEventTable, 400, 3, 2, 1, 262, ""},
+      {"AskSkip", [](WindowRecord* w) { return AskSkipEventTable(w, "/d/a.abf"); }, 482, 3, 2, 1, 262,
+       "Cannot open the file \"/d/a.abf\". Do you want to skip the event table? \"Yes\" to skip. \"No\" to "
+       "specify the acquired file location. \"Cancel\" to abort reading."},
+      {"AskDetection", [](WindowRecord* w) { return int(AskDetectionChange(w)); }, 440, 1, 2, 1, 265, ""},
+      {"AskPoints", [](WindowRecord* w) { return int(AskAdjustPointsPerVertex(w, "250")); }, 492, 1, 2, 1, 265,
+       "The points per vertex set in KineticModel:Settings dialog is not appropriate. Vyr will set the value "
+       "to 250. Do you want to continue?"},
+      {"AskErase", [](WindowRecord* w) { return int(AskEraseAllEvents(w)); }, 439, 2, 2, 2, 266, ""},
+      {"AskLeak", [](WindowRecord* w) { return int(AskImportLeak(w)); }, 403, 2, 2, 2, 266, ""},
+      {"AskSelection", [](WindowRecord* w) { return int(AskChangeSelection(w)); }, 430, 2, 2, 2, 266, ""},
+      {"AskRemove", [](WindowRecord* w) { return int(AskRemoveCurrentFile(w)); }, 496, 2, 2, 2, 266, ""},
+      {"AskProceed", [](WindowRecord* w) { return int(AskProceedNextSegment(w)); }, 425, 2, 2, 2, 266, ""},
+  };
+  for (const Expected& e : table) {
+    messages.Clear();
+    e.show(frame);
+    ASSERT_EQ(messages.shown.size(), 1u) << e.name;
+    const ShownMessage& m = messages.shown[0];
+    EXPECT_EQ(m.stringId, e.id) << e.name;
+    EXPECT_EQ(m.buttons, e.buttons) << e.name;
+    EXPECT_EQ(m.icon, e.icon) << e.name;
+    EXPECT_EQ(m.defaultButton, e.defaultButton) << e.name;
+    EXPECT_EQ(m.alertNumber, e.alert) << e.name;
+    if (!e.text.empty()) {
+      EXPECT_EQ(m.text, e.text) << e.name;
+    }
+  }
+}
+
+TEST_F(MessagesTest, EveryStopMessageShowsItsWholeText) {
+  struct Case {
+    int (*show)(WindowRecord*);
+    int id;
+  };
+  const Case cases[] = {
+      {ShowFileWriteError, 404}, {ShowEventPositionError, 414}, {ShowRemoveEventsError, 415},
+      {ShowFileMemoryError, 416}, {ShowSweepTooLongMessage, 418}, {ShowWrongFileTypeMessage, 419},
+      {ShowNoChannelDataMessage, 420}, {ShowIgorWaveCorrupted, 433}, {ShowNoAnalysisSelection, 436},
+      {ShowIgorDataTypeUnsupported, 473}, {ShowPulseFileCorrupted, 474}, {ShowTermsOutsideRange, 467},
+      {ShowLeakTemplateCorrupted, 423}, {ShowNoExportData, 406}, {ShowCalculationAborted, 411},
+      {ShowDetectionTermsInsufficient, 479}, {ShowImproperFitTemplate, 429}, {ShowUnknownFileType, 484},
+      {ShowOldEventTableVersion, 487}, {ShowOperationMemoryError, 453}, {ShowSweepIntervalsDiffer, 454},
+      {ShowStepResponseRequired, 458}, {ShowStepResponseTooCoarse, 459}, {ShowHmmMemoryError, 468},
+      {ShowIoError, 475}, {ShowOpenSelectionHint, 489}, {ShowInvalidFilterCoefficients, 490},
+      {ShowSegmentArrayError, 494}, {ShowSelectEventFirst, 495}, {ShowDwtExtensionRequired, 498},
+      {ShowImportMismatch, 501}, {ShowNoPreviousSelection, 413}, {ShowNoSweepSelection, 424},
+  };
+  for (const Case& c : cases) {
+    messages.Clear();
+    EXPECT_EQ(c.show(frame), 1) << c.id;
+    ASSERT_EQ(messages.shown.size(), 1u) << c.id;
+    char buffer[1024];
+    ASSERT_GT(LoadMessageString(c.id, buffer, sizeof buffer), 0) << c.id;
+    EXPECT_EQ(messages.shown[0].text, buffer) << c.id;
+    EXPECT_EQ(messages.shown[0].stringId, c.id);
+    EXPECT_EQ(messages.shown[0].icon, 1) << c.id;
+    EXPECT_EQ(messages.shown[0].buttons, 0) << c.id;
+  }
+}
+
+TEST_F(MessagesTest, AnswersAreMapped) {
+  struct Case {
+    std::function<int(WindowRecord*)> ask;
+    int answer;
+    int result;
+  };
+  const Case cases[] = {
+      {[](WindowRecord* w) { return int(AskEraseAllEvents(w)); }, MessageAnswerYes, 1},
+      {[](WindowRecord* w) { return int(AskEraseAllEvents(w)); }, MessageAnswerNo, 0},
+      {[](WindowRecord* w) { return int(AskDetectionChange(w)); }, MessageAnswerCancel, 0},
+      {[](WindowRecord* w) { return int(AskDetectionChange(w)); }, MessageAnswerOk, 1},
+      {AskSaveEventTable, MessageAnswerNo, 3},
+      {AskSaveEventTable, MessageAnswerCancel, 2},
+  };
+  for (const Case& c : cases) {
+    messages.answers = {c.answer};
+    EXPECT_EQ(c.ask(frame), c.result);
+  }
+}
+
+int NoText(int, char* buffer, int) {
+  buffer[0] = '\0';
+  return 0;
+}
+int NoSecondPiece(int id, char* buffer, int size) { return id == 446 ? 0 : LoadMessageString(id, buffer, size); }
+
+TEST_F(MessagesTest, AMissingTextShowsNothingAndAnswersNegatively) {
+  MessageStringLoader previous = SetMessageStringLoader(NoText);
+  EXPECT_EQ(ShowFileWriteError(frame), 0);
+  EXPECT_EQ(ShowFitNotConverged(frame), 0);
+  EXPECT_FALSE(AskEraseAllEvents(frame));
+  EXPECT_FALSE(AskDetectionChange(frame));
+  EXPECT_EQ(AskSaveEventTable(frame), MessageAnswerNo);
+  EXPECT_EQ(AskSkipEventTable(frame, "x"), -1);
+  SetMessageStringLoader(NoSecondPiece);
+  EXPECT_EQ(ShowFileReadError(frame, 2), 0) << "a missing second piece suppresses the message too";
+  SetMessageStringLoader(previous);
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(MessagesTest, EveryTextOfTheCatalogueExists) {
+  // Texts that end in a blank or begin with punctuation are pieces; the
+  // others are whole. None is cut by the loader.
+  for (int id = 400; id <= 502; ++id) {
+    char buffer[1024];
+    int length = LoadMessageString(id, buffer, sizeof buffer);
+    if (length == 0) continue;
+    EXPECT_LT(length, 1023) << id;
+  }
+  char small[8];
+  EXPECT_EQ(LoadMessageString(404, small, sizeof small), 7);
+  EXPECT_STREQ(small, "The pro");
+  EXPECT_EQ(LoadMessageString(407, small, sizeof small), 0);
+}
+
+}  // namespace

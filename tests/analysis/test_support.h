@@ -1,0 +1,100 @@
+// Shared fixture of the analysis tests: a document with a detached frame,
+// a message recorder that answers questions, and a scratch folder.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "analysis/document.h"
+#include "analysis_commands/messages.h"
+#include "analysis_windows/window_services.h"
+#include "platform/sys/sys.h"
+
+struct ShownMessage {
+  int stringId;
+  std::string text;
+  int buttons;
+  int icon;
+  int defaultButton;
+  int alertNumber;
+};
+
+// Every message shown while a recorder is installed; questions take the
+// queued answers first, then their default button.
+class MessageRecorder {
+ public:
+  MessageRecorder() { previous_ = SetMessageBoxPresenter(&MessageRecorder::Present); Current() = this; }
+  ~MessageRecorder() {
+    SetMessageBoxPresenter(previous_);
+    Current() = nullptr;
+  }
+  std::vector<ShownMessage> shown;
+  std::deque<int> answers;
+
+  std::vector<int> Ids() const {
+    std::vector<int> ids;
+    for (const auto& m : shown) ids.push_back(m.stringId);
+    return ids;
+  }
+  void Clear() { shown.clear(); }
+
+ private:
+  static MessageRecorder*& Current() {
+    static MessageRecorder* current = nullptr;
+    return current;
+  }
+  static int Present(const MessageBoxRequest& request) {
+    MessageRecorder* self = Current();
+    self->shown.push_back({request.stringId, request.text, request.buttons, request.icon,
+                           request.defaultButton, request.alertNumber});
+    if (!self->answers.empty()) {
+      int answer = self->answers.front();
+      self->answers.pop_front();
+      return answer;
+    }
+    if (request.buttons == 2 && request.defaultButton == 2) return MessageAnswerNo;
+    return MessageAnswerOk;
+  }
+  MessageBoxPresenter previous_;
+};
+
+class DocumentTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    document = new DocumentState{};
+    ResetDocumentState(document);
+    InitWindowStates(document);
+    frame = DocumentFrame(document);
+    plat::ArmAllocationFailure(0);
+  }
+  void TearDown() override {
+    plat::ArmAllocationFailure(0);
+    FreeDocumentBuffers(document);
+    delete document;
+    if (!scratch_.empty()) std::filesystem::remove_all(scratch_);
+  }
+
+  // A fresh folder for the files of one test.
+  std::filesystem::path Scratch() {
+    if (scratch_.empty()) {
+      const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+      scratch_ = std::filesystem::temp_directory_path() /
+                 (std::string("analysis_") + info->test_suite_name() + "_" + info->name() + "_" +
+                  std::to_string(::getpid()));
+      std::filesystem::remove_all(scratch_);
+      std::filesystem::create_directories(scratch_);
+    }
+    return scratch_;
+  }
+
+  DocumentState* document = nullptr;
+  WindowRecord* frame = nullptr;
+  MessageRecorder messages;
+
+ private:
+  std::filesystem::path scratch_;
+};
