@@ -1,0 +1,153 @@
+#include "analysis_commands/file_commands.h"
+
+#include "analysis/document.h"
+#include "analysis/event_table_file.h"
+#include "analysis/file_choice.h"
+#include "analysis_commands/correction_dialog.h"
+#include "analysis_commands/messages.h"
+#include "analysis_windows/window_services.h"
+
+namespace {
+
+// The folder of the last data file chosen; the next dialog opens there.
+char gDataFilePath[kPathBufferSize];
+
+// Offers to save a changed event table. False when the command must not go
+// on: the user cancelled, or the table could not be saved.
+bool SaveChangedEventTable(WindowRecord* frame) {
+  FileTable& files = DocumentOf(frame)->fileTable;
+  int answer = AskSaveEventTable(frame);
+  if (answer == MessageAnswerCancel) return false;
+  if (answer == MessageAnswerYes && SaveEvents(frame) != 0) return false;
+  files.eventsSaved = 1;
+  return true;
+}
+
+}  // namespace
+
+std::int32_t SplitLengthIntoSweeps(const DataSettings* settings, std::int32_t length,
+                                   std::int32_t* baseLength, std::int32_t* remainder) {
+  std::int64_t m = settings->sweepPoints > 0 ? settings->sweepPoints : 1;
+  if (length <= m) {
+    *baseLength = length;
+    *remainder = 0;
+    return 1;
+  }
+  std::int64_t pieces = (static_cast<std::int64_t>(length) + m - 1) / m;
+  *baseLength = static_cast<std::int32_t>(length / pieces);
+  *remainder = static_cast<std::int32_t>(length % pieces);
+  return static_cast<std::int32_t>(pieces);
+}
+
+void NewDocument(WindowRecord* frame) {
+  DocumentState* document = DocumentOf(frame);
+  FileTable& files = document->fileTable;
+  if (!files.eventsSaved && files.count > 0 && !SaveChangedEventTable(frame)) return;
+  files.eventsSaved = 1;
+  CloseDataFiles(frame, 0, files.count);
+  files.eventsUntitled = 1;
+  FreeDocumentBuffers(document);
+  ResetKineticModel(&document->kineticModel);
+  CloseCorrectionDialog(document);
+  CloseAllAnalysisWindows(document);
+}
+
+void OpenDataFile(WindowRecord* frame) {
+  DocumentState* document = DocumentOf(frame);
+  FileTable& files = document->fileTable;
+  if (!ChooseFile(frame, gDataFilePath, "Data file:", "", FileDialogOpen)) return;
+  if (files.records == nullptr) {
+    if (!AllocateFileTable(frame)) return;
+    files.eventsUntitled = 1;
+  }
+  std::int32_t n = files.count;
+  const char* noCursor = nullptr;
+  if (OpenDataFileOfType(frame, gDataFilePath, 0, files.dataFileType, &noCursor, nullptr) != 0) return;
+  DataFileRecord* record = GetDataFileRecord(frame, n);
+  if (record == nullptr) {
+    CloseDocument(frame);
+    return;
+  }
+  LoadOpenedDataFile(frame, n, record->longestSweep);
+  files.eventsSaved = 0;
+}
+
+void LoadOpenedDataFile(WindowRecord* frame, std::int32_t file, std::int32_t longestSweep) {
+  DocumentState* document = DocumentOf(frame);
+  DataSettings& data = document->dataSettings;
+  if (longestSweep > data.bufferPoints) {
+    FreeSweepBuffers(&data);
+    data.bufferPoints = longestSweep;
+  }
+  AllocateSweepBuffers(frame);
+  if (data.filteredBuffer == nullptr) {
+    CloseDocument(frame);
+    return;
+  }
+  DataFileRecord* record = GetDataFileRecord(frame, file);
+  if (record == nullptr) return;
+  LoadSweep(document, file, FindNextSweepOfKind(&record->sweeps, -1, SweepKindSweep));
+  BuildSweepHistogram(frame);
+  UpdateCorrectionButtons(frame);
+
+  FilelistWindowState& list = document->filelistWindow;
+  if (list.window != nullptr) {
+    if (file < list.firstVisibleRow || file >= list.firstVisibleRow + list.visibleRowCount) {
+      list.firstVisibleRow = file - list.visibleRowCount / 2;
+      if (list.firstVisibleRow < 0) list.firstVisibleRow = 0;
+    }
+    list.redrawPending = 1;
+  }
+  // The Data and Dataset windows follow the new file once they exist; until
+  // then only the marks below remain.
+  document->dataWindow.redrawPending = 1;
+  if (document->datasetWindow.window != nullptr) {
+    document->datasetWindow.firstVisibleRow = 0;
+    document->datasetWindow.redrawPending = 1;
+  }
+  document->eventsWindow.redrawPending = 1;
+  document->sweepHistogramWindow.redrawPending = 1;
+  document->sweepHistogramWindow.fitRedrawPending = 1;
+  RedrawPendingWindows(document);
+}
+
+int SaveEvents(WindowRecord* frame) {
+  FileTable& files = DocumentOf(frame)->fileTable;
+  if (files.eventsSaved) return 0;
+  int result = SaveEventTable(frame, false);
+  if (result == 0) files.eventsSaved = 1;
+  return result;
+}
+
+int SaveEventsAs(WindowRecord* frame) {
+  FileTable& files = DocumentOf(frame)->fileTable;
+  std::uint8_t untitled = files.eventsUntitled;
+  int result = SaveEventTable(frame, true);
+  if (result == 0) files.eventsSaved = 1;
+  if (result == -1) files.eventsUntitled = untitled;
+  return result;
+}
+
+void CloseDocument(WindowRecord* frame) {
+  DocumentState* document = DocumentOf(frame);
+  FileTable& files = document->fileTable;
+  if (!files.eventsSaved && !SaveChangedEventTable(frame)) {
+    document->closeConfirmed = 0;
+    return;
+  }
+  document->closeConfirmed = 1;
+  CloseAllAnalysisWindows(document);
+  CloseDataFiles(frame, 0, files.count);
+  FreeDocumentBuffers(document);
+  ResetKineticModel(&document->kineticModel);
+}
+
+void InitFileCommandsModule() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  InitMessageModule();
+  InitDocumentStateModule();
+  InitEventTableFileModule();
+  InitWindowTableUnit();
+}

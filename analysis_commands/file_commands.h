@@ -1,0 +1,25 @@
+// The File menu commands that open data, save the event table, start a new
+// document and end the program, with the step they share.
+#pragma once
+
+#include <cstdint>
+
+struct WindowRecord;
+struct DataSettings;
+
+void NewDocument(WindowRecord* frame);
+void OpenDataFile(WindowRecord* frame);
+// Makes a newly opened data file current and shows it.
+void LoadOpenedDataFile(WindowRecord* frame, std::int32_t file, std::int32_t longestSweep);
+// 0 saved (or nothing to save), -1 the name dialog was cancelled, else the
+// error of a failed write.
+int SaveEvents(WindowRecord* frame);
+int SaveEventsAs(WindowRecord* frame);
+// File > Exit and the frame's close request.
+void CloseDocument(WindowRecord* frame);
+// Splits a sweep longer than the "Sweep (points)" setting into the fewest
+// pieces not longer than it: returns the piece count; the first *remainder
+// pieces get one sample more than *baseLength.
+std::int32_t SplitLengthIntoSweeps(const DataSettings* settings, std::int32_t length,
+                                   std::int32_t* baseLength, std::int32_t* remainder);
+void InitFileCommandsModule();
