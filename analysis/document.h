@@ -6,13 +6,13 @@
 
 #include "analysis/data_settings.h"
 #include "analysis/file_table.h"
-#include "analysis/framework_pending.h"
 #include "analysis/histogram.h"
 #include "analysis/kinetic_model.h"
 #include "analysis/leak_template.h"
 #include "analysis/selected_segments.h"
 #include "analysis/sweep_table.h"
 #include "analysis_windows/window_states.h"
+#include "framework/window.h"
 
 // Slot table of one fit kind; filled by the fit engine's method tables.
 struct FitMethodSlots {
@@ -37,7 +37,7 @@ struct DocumentState {
   OutputBackEnd illustratorBackEnd;
   OutputBackEnd epsBackEnd;
   WindowRecord* mainWindow;
-  void* instance;
+  InstanceHandle instance;
   WindowRect mainWindowRect;      // screen coordinates while last shown normally
   std::int32_t mainWindowState;   // 0 normal, 1 maximised, 2 minimised
   std::int32_t closeConfirmed;

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "framework/base/text.h"
-#include "resources/vyr/strings_messages.h"
+#include "resources/vyr/vyr_resources.h"
 
 namespace {
 
@@ -110,15 +110,13 @@ MessageStringLoader SetMessageStringLoader(MessageStringLoader loader) {
 int LoadMessageString(int stringId, char* buffer, int size) {
   if (size <= 0) return 0;
   buffer[0] = '\0';
-  for (const VyrStringResource& entry : kVyrMessageStrings) {
-    if (entry.id != stringId) continue;
-    std::size_t length = std::strlen(entry.text);
-    if (length > static_cast<std::size_t>(size - 1)) length = static_cast<std::size_t>(size - 1);
-    std::memcpy(buffer, entry.text, length);
-    buffer[length] = '\0';
-    return static_cast<int>(length);
-  }
-  return 0;
+  const char* text = plat::res::FindString(&VyrResources(), stringId);
+  if (text == nullptr) return 0;
+  std::size_t length = std::strlen(text);
+  if (length > static_cast<std::size_t>(size - 1)) length = static_cast<std::size_t>(size - 1);
+  std::memcpy(buffer, text, length);
+  buffer[length] = '\0';
+  return static_cast<int>(length);
 }
 
 // ---------------------------------------------------------------- information and stop

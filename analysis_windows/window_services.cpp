@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "analysis/document.h"
+#include "framework/drawing.h"
+#include "framework/window.h"
 
 namespace {
 
@@ -46,7 +48,7 @@ void CoarsenRange(double n, std::int32_t* factor, std::int32_t* count) {
 // ---------------------------------------------------------------- defaults
 
 void InitDataWindowState(DataWindowState* s) {
-  std::memset(s, 0, sizeof *s);
+  *s = DataWindowState{};
   static constexpr double kSteps[] = {0.1, 0.2, 0.5, 1, 2, 5, 10, 20, 50, 100, 200, 500};
   int i = 0;
   for (int k = 0; k < 12; ++k) s->currentPerDivisionTable[i++] = kSteps[k];   // pA
@@ -85,7 +87,7 @@ void InitDataWindowState(DataWindowState* s) {
 }
 
 void InitEventsWindowState(EventsWindowState* s) {
-  std::memset(s, 0, sizeof *s);
+  *s = EventsWindowState{};
   s->firstVisibleRow = -1;
   const char* titles[7] = {"Index", "Time(s)", "Type", "Amplitude(pA)", "Amplitude(pA)", "Level", "Value"};
   for (int i = 0; i < 7; ++i) SetTitle(&s->columns[i], titles[i]);
@@ -96,7 +98,7 @@ void InitEventsWindowState(EventsWindowState* s) {
 
 namespace {
 void InitHistogramWindowState(HistogramWindowState* s) {
-  std::memset(s, 0, sizeof *s);
+  *s = HistogramWindowState{};
   s->histogramColor = kRed;
   s->fitColor = kBlue;
   s->labelsColor = kBlack;
@@ -110,7 +112,7 @@ void InitSweepHistogramWindowState(HistogramWindowState* s) { InitHistogramWindo
 void InitSelectionHistogramWindowState(HistogramWindowState* s) { InitHistogramWindowState(s); }
 
 void InitFilelistWindowState(FilelistWindowState* s) {
-  std::memset(s, 0, sizeof *s);
+  *s = FilelistWindowState{};
   SetTitle(&s->nameColumn, "Name");
   SetTitle(&s->typeColumn, "Type");
   s->filesColor = kBlack;
@@ -119,14 +121,14 @@ void InitFilelistWindowState(FilelistWindowState* s) {
 }
 
 void InitModelWindowState(ModelWindowState* s) {
-  std::memset(s, 0, sizeof *s);
+  *s = ModelWindowState{};
   s->modelColor = kBlack;
   s->headerColor = kBlue;
   s->backgroundColor = kWhite;
 }
 
 void InitDatasetWindowState(DatasetWindowState* s) {
-  std::memset(s, 0, sizeof *s);
+  *s = DatasetWindowState{};
   const char* titles[8] = {"Type", "Interval (us)", "Samples", "Start (s)", "End (s)", "Value", "Value", "Comment"};
   for (int i = 0; i < 8; ++i) SetTitle(&s->columns[i], titles[i]);
   s->sweepEntriesColor = kBlack;
@@ -136,7 +138,7 @@ void InitDatasetWindowState(DatasetWindowState* s) {
 }
 
 void InitSelectionWindowState(SelectionWindowState* s) {
-  std::memset(s, 0, sizeof *s);
+  *s = SelectionWindowState{};
   s->firstVisibleRow = -1;
   const char* titles[10] = {"Segment", "Duration(s)", "HMM", "Transition", "Current", "ShotNoise",
                             "Probability", "Standard", "Autoregressive", "Likelihood"};
@@ -156,28 +158,63 @@ void InitWindowStates(DocumentState* document) {
   InitDatasetWindowState(&document->datasetWindow);
   InitSelectionWindowState(&document->selectionWindow);
   InitSelectionHistogramWindowState(&document->selectionHistogramWindow);
-  // The cascade step is the system's minimum window height; until windows
-  // exist there is nothing to cascade.
-  document->cascadeStep = 0;
+  document->cascadeStep = GetMinimumWindowHeight();
   document->cascadeOffset = document->cascadeStep;
-  std::memset(&document->screenBackEnd, 0, sizeof document->screenBackEnd);
-  std::memset(&document->illustratorBackEnd, 0, sizeof document->illustratorBackEnd);
-  std::memset(&document->epsBackEnd, 0, sizeof document->epsBackEnd);
-  std::memset(&document->outputDevice, 0, sizeof document->outputDevice);
+  document->screenBackEnd = OutputBackEnd{};
+  document->illustratorBackEnd = OutputBackEnd{};
+  document->epsBackEnd = OutputBackEnd{};
+  document->outputDevice = OutputDevice{};
 }
 
 // ---------------------------------------------------------------- redraw
 
-void RefreshDataWindow(WindowRecord*) {}
-void RefreshEventsWindow(WindowRecord*) {}
-void RefreshDatasetWindow(WindowRecord*) {}
-void RefreshFilelistWindow(WindowRecord*) {}
-void RefreshModelWindow(WindowRecord*) {}
-void RefreshSelectionWindow(WindowRecord*) {}
-void RefreshSweepHistogramWindow(WindowRecord*) {}
-void RefreshSweepFitParametersWindow(WindowRecord*) {}
-void RefreshSelectionHistogramWindow(WindowRecord*) {}
-void RefreshSelectionFitParametersWindow(WindowRecord*) {}
+namespace {
+
+// Blanks the client area at once and invalidates it, so that the next paint
+// draws the whole window. The fit-parameters windows erase with the drawing
+// record's own background and fill theirs when they paint.
+void EraseAndInvalidate(WindowRecord* window, const RgbColor* background) {
+  if (window == nullptr) return;
+  DrawingRecord drawing{};
+  BeginWindowDrawing(window, &drawing);
+  SetUpDrawingRecord(&drawing);
+  if (background != nullptr) SetBackgroundColor(&drawing, *background);
+  WindowRect client;
+  GetClientBounds(window, &client);
+  EraseRect(&drawing, client.left, client.top, client.right, client.bottom);
+  InvalidateWindowArea(window, client.left, client.top, client.right, client.bottom);
+  RestoreDrawingRecord(&drawing);
+  EndWindowDrawing(window, &drawing);
+}
+
+}  // namespace
+
+void RefreshDataWindow(WindowRecord* w) {
+  if (w) EraseAndInvalidate(w, &DocumentOf(w)->dataWindow.backgroundColor);
+}
+void RefreshEventsWindow(WindowRecord* w) {
+  if (w) EraseAndInvalidate(w, &DocumentOf(w)->eventsWindow.backgroundColor);
+}
+void RefreshDatasetWindow(WindowRecord* w) {
+  if (w) EraseAndInvalidate(w, &DocumentOf(w)->datasetWindow.backgroundColor);
+}
+void RefreshFilelistWindow(WindowRecord* w) {
+  if (w) EraseAndInvalidate(w, &DocumentOf(w)->filelistWindow.backgroundColor);
+}
+void RefreshModelWindow(WindowRecord* w) {
+  if (w) EraseAndInvalidate(w, &DocumentOf(w)->modelWindow.backgroundColor);
+}
+void RefreshSelectionWindow(WindowRecord* w) {
+  if (w) EraseAndInvalidate(w, &DocumentOf(w)->selectionWindow.backgroundColor);
+}
+void RefreshSweepHistogramWindow(WindowRecord* w) {
+  if (w) EraseAndInvalidate(w, &DocumentOf(w)->sweepHistogramWindow.backgroundColor);
+}
+void RefreshSweepFitParametersWindow(WindowRecord* w) { EraseAndInvalidate(w, nullptr); }
+void RefreshSelectionHistogramWindow(WindowRecord* w) {
+  if (w) EraseAndInvalidate(w, &DocumentOf(w)->selectionHistogramWindow.backgroundColor);
+}
+void RefreshSelectionFitParametersWindow(WindowRecord* w) { EraseAndInvalidate(w, nullptr); }
 
 void RedrawPendingWindows(DocumentState* d) {
   auto redraw = [](std::uint8_t* pending, WindowRecord* window, void (*refresh)(WindowRecord*)) {
@@ -259,14 +296,18 @@ void ComputeDataVerticalScrollRange(DocumentState* document) {
 
 void UpdateDataHorizontalScrollRange(WindowRecord* window) {
   DocumentState* document = DocumentOf(window);
-  if (document->dataWindow.window == nullptr) return;
+  DataWindowState& s = document->dataWindow;
+  if (s.window == nullptr) return;
   ComputeDataHorizontalScrollRange(document);
+  SetScrollBarRange(s.window, ScrollBarHorizontal, 0, std::max(s.horizontalScrollCount - 1, 0));
 }
 
 void UpdateDataVerticalScrollRange(WindowRecord* window) {
   DocumentState* document = DocumentOf(window);
-  if (document->dataWindow.window == nullptr) return;
+  DataWindowState& s = document->dataWindow;
+  if (s.window == nullptr) return;
   ComputeDataVerticalScrollRange(document);
+  SetScrollBarRange(s.window, ScrollBarVertical, 0, s.verticalScrollMax);
 }
 
 bool SetDataDisplayStart(WindowRecord* dataWindow, double time) {
@@ -278,10 +319,23 @@ bool SetDataDisplayStart(WindowRecord* dataWindow, double time) {
 
 std::int32_t GetDataWindowClientWidth(DocumentState* document) {
   if (document->dataWindow.window == nullptr) return 0;
-  return 0;
+  WindowRect client;
+  GetClientBounds(document->dataWindow.window, &client);
+  return client.right - client.left;
 }
 
-void UpdateEventsScrollRange(WindowRecord*) {}
+void UpdateEventsScrollRange(WindowRecord* frame) {
+  DocumentState* document = DocumentOf(frame);
+  if (document->eventsWindow.window == nullptr) return;
+  std::int32_t n = 0;
+  const FileTable& files = document->fileTable;
+  std::int32_t sweep = document->leakTemplate.currentSweep;
+  if (files.records != nullptr && files.currentFile >= 0 && files.currentFile < files.count) {
+    const SweepTable& table = files.records[files.currentFile].sweeps;
+    if (sweep >= 0 && sweep < table.count) n = table.records[sweep].events.count;
+  }
+  SetScrollBarRange(document->eventsWindow.window, ScrollBarVertical, 0, std::max(n - 1, 0));
+}
 
 void InitWindowTableUnit() {
   static bool done = false;

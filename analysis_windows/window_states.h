@@ -4,20 +4,13 @@
 
 #include <cstdint>
 
-#include "analysis/framework_pending.h"
 #include "analysis/step_proposal.h"
+#include "framework/drawing.h"
+#include "framework/window.h"
 
 struct DocumentState;
 struct AmplitudeHistogram;
 struct HistogramBin;
-
-struct WindowRect {
-  std::int32_t left, top, right, bottom;
-};
-
-struct WindowPoint {
-  std::int32_t x, y;
-};
 
 // One column of a list window: the x of its edge and its title.
 template <int TitleSize>
@@ -232,9 +225,9 @@ struct OutputBackEnd {
                         std::int32_t capacity, WindowRect row);
 };
 
-// The document's one output record. The drawing record joins it when the
-// drawing layer lands; until then no window draws.
+// The document's one output record.
 struct OutputDevice {
+  DrawingRecord drawingRecord;
   std::intptr_t postScriptFile;
   char pictureFileName[260];
   std::int32_t status;

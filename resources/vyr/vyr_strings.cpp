@@ -1,4 +1,5 @@
 // String table of the analysis program.
+#include "resources/vyr/strings_messages.h"
 #include "resources/vyr/vyr_menus.h"
 
-std::span<const plat::res::StringEntry> VyrStrings() { return {}; }
+std::span<const plat::res::StringEntry> VyrStrings() { return VyrMessageStrings(); }
