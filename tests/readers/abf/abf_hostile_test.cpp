@@ -1,0 +1,429 @@
+// Hostile and truncated files: every one is refused with a status or read
+// safely (the tests run under AddressSanitizer and UndefinedBehaviorSanitizer).
+#include "tests/readers/abf/abf_test_util.h"
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+
+namespace abftest {
+namespace {
+
+// Calls every query on every channel, sweep, DAC and epoch, and reads every
+// sample. Returns the samples read per (sweep, channel) with the status of
+// each read, so that two readings of a file can be compared.
+struct Reading {
+  std::vector<AbfStatus> statuses;
+  std::vector<std::vector<double>> samples;
+};
+
+Reading Exercise(AbfFile* f) {
+  Reading r;
+  std::uint32_t channels = 0, sweeps = 0, u = 0;
+  double d = 0;
+  std::int32_t a, b, c;
+  std::int64_t l1, l2;
+  char text[32];
+  EXPECT_EQ(GetAbfChannelCount(f, &channels), kAbfNoError);
+  EXPECT_LE(channels, 16u);
+  EXPECT_EQ(GetAbfSweepCount(f, &sweeps), kAbfNoError);
+  GetAbfOperationMode(f, &u);
+  GetAbfSampleInterval(f, &d);
+  GetAbfSplitClock(f, &d, &u);
+  GetAbfFileVersion(f, &d);
+  for (std::int32_t n = -1; n <= static_cast<std::int32_t>(channels); ++n) {
+    GetAbfChannelNumber(f, n, &u);
+    GetAbfChannelName(f, n, text, sizeof text);
+    GetAbfChannelUnits(f, n, text, sizeof text);
+    GetAbfChannelUnits(f, n, text, 2);
+  }
+  std::uint32_t last = std::min<std::uint32_t>(sweeps, 5);
+  for (std::uint32_t k = 1; k <= last; ++k) {
+    EXPECT_EQ(SelectAbfSweep(f, static_cast<std::int32_t>(k)), kAbfNoError);
+    GetAbfSweepStartTime(f, &d);
+    GetAbfEpochOffset(f, &u);
+    for (std::int32_t dac = -1; dac <= 2; ++dac) {
+      GetAbfHoldingLevel(f, dac, &d);
+      for (std::int32_t e = -1; e <= 10; ++e) {
+        GetAbfEpoch(f, dac, e, &a, &b, &d, &c);
+        GetAbfEpochWindow(f, dac, e, &l1, &l2);
+      }
+    }
+    std::uint32_t samples = 0;
+    AbfStatus s = GetAbfSweepSampleCount(f, &samples);
+    for (std::uint32_t n = 0; n < channels; ++n) {
+      std::vector<double> v(std::max<std::uint32_t>(samples, 1));
+      AbfStatus rs = s ? s : (samples ? ReadAbfSamples(f, static_cast<std::int32_t>(n), 0, samples, v.data()) : kAbfBadSweepSection);
+      r.statuses.push_back(rs);
+      r.samples.push_back(rs == kAbfNoError ? v : std::vector<double>());
+    }
+  }
+  return r;
+}
+
+// ---------------------------------------------------------------- mutation tables
+
+struct Mutation {
+  const char* what;
+  std::function<void(std::vector<std::uint8_t>*)> apply;
+  AbfStatus expected;  // open status; kAbfNoError: opens, and every query stays safe
+};
+
+void Put16(std::vector<std::uint8_t>* f, std::size_t at, std::int32_t v) {
+  (*f)[at] = std::uint8_t(v);
+  (*f)[at + 1] = std::uint8_t(v >> 8);
+}
+void Put32(std::vector<std::uint8_t>* f, std::size_t at, std::int64_t v) {
+  for (int i = 0; i < 4; ++i) (*f)[at + i] = std::uint8_t(static_cast<std::uint64_t>(v) >> (8 * i));
+}
+void Put64(std::vector<std::uint8_t>* f, std::size_t at, std::int64_t v) {
+  for (int i = 0; i < 8; ++i) (*f)[at + i] = std::uint8_t(static_cast<std::uint64_t>(v) >> (8 * i));
+}
+void PutF32(std::vector<std::uint8_t>* f, std::size_t at, float v) {
+  std::uint32_t u;
+  std::memcpy(&u, &v, 4);
+  Put32(f, at, u);
+}
+
+auto I16At(std::size_t at, std::int32_t v) {
+  return [=](std::vector<std::uint8_t>* f) { Put16(f, at, v); };
+}
+auto I32At(std::size_t at, std::int64_t v) {
+  return [=](std::vector<std::uint8_t>* f) { Put32(f, at, v); };
+}
+auto F32At(std::size_t at, float v) {
+  return [=](std::vector<std::uint8_t>* f) { PutF32(f, at, v); };
+}
+
+// Two channels, two sweeps, an epoch table, a user list, a synch array,
+// tags, deltas and annotations.
+std::vector<std::uint8_t> RichAbf1(int mode = 5) {
+  Abf1File spec;
+  spec.mode = mode;
+  spec.channels = 2;
+  spec.sweeps = 2;
+  spec.samples = 300;
+  if (mode == 1) spec.variableSamples = {300, 200};
+  Abf1Image im = MakeAbf1(spec);
+  Bytes& h = im.header;
+  h.I16(v1::nWaveformSource, 1);
+  for (int e = 0; e < 3; ++e) {
+    h.I16(v1::nEpochType + 2 * e, 1 + e);
+    h.I32(v1::lEpochInitDuration + 4 * e, 50);
+  }
+  h.I16(v1::nULEnable, 1);
+  h.I16(v1::nULParamToVary, 21);
+  h.Text(v1::sULParamValueList, 256, "1,2,3", '\0');
+  if (mode != 1) {
+    Bytes synch;
+    synch.I32(0, 0);
+    synch.I32(4, 600);
+    synch.I32(8, 1000);
+    synch.I32(12, 600);
+    h.I32(v1::lSynchArraySize, 2);
+    h.I32(v1::lSynchArrayPtr, AppendAbf1Section(&im, synch.data));
+  }
+  h.I32(v1::lNumTagEntries, 2);
+  h.I32(v1::lTagSectionPtr, AppendAbf1Section(&im, std::vector<std::uint8_t>(128, 'T')));
+  h.I32(v1::lNumDeltas, 3);
+  h.I32(v1::lDeltaArrayPtr, AppendAbf1Section(&im, std::vector<std::uint8_t>(36, 'D')));
+  Bytes notes;
+  notes.I32(8, 2);
+  notes.I32(16, 12);
+  notes.Raw(44, std::string("first\0second", 12));
+  notes.U8(55, 0);
+  h.I32(v1::lNumAnnotations, 2);
+  h.I32(v1::lAnnotationSectionPtr, AppendAbf1Section(&im, notes.data));
+  return im.Build();
+}
+
+std::size_t AnnotationAt(const std::vector<std::uint8_t>& f) {
+  return static_cast<std::size_t>(f[v1::lAnnotationSectionPtr] | f[v1::lAnnotationSectionPtr + 1] << 8) * 512;
+}
+
+void RunMutations(const std::vector<std::uint8_t>& base, const std::vector<Mutation>& mutations) {
+  for (const Mutation& m : mutations) {
+    std::vector<std::uint8_t> bytes = base;
+    m.apply(&bytes);
+    OpenedAbf o(bytes);
+    EXPECT_EQ(o.status, m.expected) << m.what;
+    if (o.status == kAbfNoError) {
+      Exercise(o.get());
+    } else {
+      std::uint32_t n;
+      EXPECT_EQ(GetAbfChannelCount(o.get(), &n), kAbfNotOpen) << m.what;
+    }
+  }
+}
+
+TEST(AbfHostile, Abf1MutationsAreRefusedOrReadSafely) {
+  const float kNaN = std::numeric_limits<float>::quiet_NaN();
+  const float kInf = std::numeric_limits<float>::infinity();
+  std::vector<std::uint8_t> base = RichAbf1();
+  const std::size_t notes = AnnotationAt(base);
+  std::vector<Mutation> mutations = {
+      {"unchanged", [](auto*) {}, kAbfNoError},
+      {"no channels", I16At(v1::nADCNumChannels, 0), kAbfCorrupted},
+      {"17 channels", I16At(v1::nADCNumChannels, 17), kAbfCorrupted},
+      {"negative channel count", I16At(v1::nADCNumChannels, -1), kAbfCorrupted},
+      {"sequence entry 16", I16At(v1::nADCSamplingSeq + 2, 16), kAbfCorrupted},
+      {"sequence entry -1", I16At(v1::nADCSamplingSeq, -1), kAbfCorrupted},
+      {"sequence entry 30000", I16At(v1::nADCSamplingSeq + 2, 30000), kAbfCorrupted},
+      {"data beyond the file", I32At(v1::lDataSectionPtr, 1000), kAbfCorrupted},
+      {"negative data block", I32At(v1::lDataSectionPtr, -1), kAbfCorrupted},
+      {"largest data block", I32At(v1::lDataSectionPtr, INT32_MAX), kAbfCorrupted},
+      {"a billion sweeps", I32At(v1::lActualEpisodes, 1000000000), kAbfCorrupted},
+      {"negative sweep count", I32At(v1::lActualEpisodes, -2), kAbfCorrupted},
+      {"huge sweeps", I32At(v1::lNumSamplesPerEpisode, INT32_MAX), kAbfCorrupted},
+      {"negative sweep length", I32At(v1::lNumSamplesPerEpisode, -600), kAbfCorrupted},
+      {"zero-length sweeps", I32At(v1::lNumSamplesPerEpisode, 1), kAbfNoError},
+      {"synch array beyond the file", I32At(v1::lSynchArrayPtr, 100000), kAbfCorrupted},
+      {"negative synch block", I32At(v1::lSynchArrayPtr, -5), kAbfCorrupted},
+      {"synch array of the sweep count, too long for the file",
+       [](auto* f) {
+         Put32(f, v1::lSynchArraySize, 1 << 28);
+         Put32(f, v1::lActualEpisodes, 1 << 28);
+       },
+       kAbfCorrupted},
+      {"tags beyond the file", I32At(v1::lNumTagEntries, 1 << 26), kAbfCorrupted},
+      {"negative tag count", I32At(v1::lNumTagEntries, -1), kAbfCorrupted},
+      {"tag block beyond the file", I32At(v1::lTagSectionPtr, 1 << 24), kAbfCorrupted},
+      {"deltas beyond the file", I32At(v1::lNumDeltas, 1 << 27), kAbfCorrupted},
+      {"negative delta block", I32At(v1::lDeltaArrayPtr, -100), kAbfCorrupted},
+      {"annotation count differs", I32At(v1::lNumAnnotations, 3), kAbfCorrupted},
+      {"annotation bytes beyond the file", [=](auto* f) { Put32(f, notes + 16, 1 << 30); }, kAbfCorrupted},
+      {"more annotations than bytes",
+       [=](auto* f) {
+         Put32(f, notes + 8, 100);
+         Put32(f, v1::lNumAnnotations, 100);
+       },
+       kAbfCorrupted},
+      {"annotation without its NUL", [=](auto* f) { (*f)[notes + 44 + 11] = 'x'; }, kAbfCorrupted},
+      {"annotation block beyond the file", I32At(v1::lAnnotationSectionPtr, 99999), kAbfCorrupted},
+      {"zero ADC resolution", I32At(v1::lADCResolution, 0), kAbfCorrupted},
+      {"negative ADC resolution", I32At(v1::lADCResolution, -32768), kAbfCorrupted},
+      {"zero sample interval", F32At(v1::fADCSampleInterval, 0), kAbfCorrupted},
+      {"negative sample interval", F32At(v1::fADCSampleInterval, -50), kAbfCorrupted},
+      {"NaN sample interval", F32At(v1::fADCSampleInterval, kNaN), kAbfCorrupted},
+      {"infinite sample interval", F32At(v1::fADCSampleInterval, kInf), kAbfCorrupted},
+      {"NaN version", F32At(v1::fFileVersionNumber, kNaN), kAbfBadFileVersion},
+      {"infinite version", F32At(v1::fFileVersionNumber, kInf), kAbfBadFileVersion},
+      {"huge version", F32At(v1::fFileVersionNumber, 1e30f), kAbfBadFileVersion},
+      {"operation mode 0", I16At(v1::nOperationMode, 0), kAbfCorrupted},
+      {"operation mode 7", I16At(v1::nOperationMode, 7), kAbfCorrupted},
+      {"list text without terminator",
+       [](auto* f) { std::memset(f->data() + v1::sULParamValueList, '7', 256); }, kAbfNoError},
+      {"list of overflowing numbers",
+       [](auto* f) { std::memcpy(f->data() + v1::sULParamValueList, "1e999,-1e999,1e-999", 20); }, kAbfNoError},
+      {"list of garbage", [](auto* f) { std::memcpy(f->data() + v1::sULParamValueList, "+-,,e5", 7); }, kAbfNoError},
+      {"extreme epoch durations",
+       [](auto* f) {
+         for (int e = 0; e < 10; ++e) {
+           Put16(f, v1::nEpochType + 2 * e, 1);
+           Put32(f, v1::lEpochInitDuration + 4 * e, INT32_MAX);
+           Put32(f, v1::lEpochDurationInc + 4 * e, INT32_MAX);
+         }
+       },
+       kAbfNoError},
+      {"most negative epoch durations",
+       [](auto* f) {
+         for (int e = 0; e < 10; ++e) {
+           Put32(f, v1::lEpochInitDuration + 4 * e, INT32_MIN);
+           Put32(f, v1::lEpochDurationInc + 4 * e, INT32_MIN);
+         }
+       },
+       kAbfNoError},
+      {"NaN levels and gains",
+       [=](auto* f) {
+         PutF32(f, v1::fEpochInitLevel, kNaN);
+         PutF32(f, v1::fDACHoldingLevel, kNaN);
+         PutF32(f, v1::fInstrumentScaleFactor, kNaN);
+         PutF32(f, v1::fEpisodeStartToStart, kNaN);
+         PutF32(f, v1::fADCRange, kInf);
+       },
+       kAbfNoError},
+      {"most negative clock change",
+       [](auto* f) {
+         Put32(f, v1::lClockChange, INT32_MIN);
+         PutF32(f, v1::fADCSecondSampleInterval, 100);
+       },
+       kAbfNoError},
+      {"old telegraph channel out of range",
+       [](auto* f) {
+         Put16(f, v1::nAutosampleADCNum, 300);
+         PutF32(f, v1::fFileVersionNumber, 1.6f);
+       },
+       kAbfNoError},
+      {"names and units without any NUL",
+       [](auto* f) { std::memset(f->data() + v1::sADCChannelName, 'x', 160 + 128); }, kAbfNoError},
+      {"user list on every list and parameter",
+       [](auto* f) {
+         for (int d = 0; d < 4; ++d) {
+           Put16(f, v1::nULEnable + 2 * d, 1);
+           Put16(f, v1::nULParamToVary + 2 * d, d == 0 ? 7 : d == 1 ? 8 : 31);
+           Put16(f, v1::nULRepeat + 2 * d, 1);
+           std::memcpy(f->data() + v1::sULParamValueList + 256 * d, "1e9,2", 6);
+         }
+       },
+       kAbfNoError},
+  };
+  RunMutations(base, mutations);
+
+  std::vector<std::uint8_t> variable = RichAbf1(1);
+  std::size_t synchAt = static_cast<std::size_t>(variable[v1::lSynchArrayPtr] | variable[v1::lSynchArrayPtr + 1] << 8) * 512;
+  RunMutations(variable, {
+      {"variable length unchanged", [](auto*) {}, kAbfNoError},
+      {"negative synch length", [=](auto* f) { Put32(f, synchAt + 4, -2); }, kAbfCorrupted},
+      {"synch length beyond the data", [=](auto* f) { Put32(f, synchAt + 12, INT32_MAX); }, kAbfCorrupted},
+      {"synch starts at the limits",
+       [=](auto* f) {
+         Put32(f, synchAt, INT32_MIN);
+         Put32(f, synchAt + 8, INT32_MAX);
+         PutF32(f, v1::fSynchTimeUnit, 1e30f);
+       },
+       kAbfNoError},
+      {"synch size differs from the sweep count", I32At(v1::lSynchArraySize, 1), kAbfNoError},
+  });
+}
+
+TEST(AbfHostile, Abf2MutationsAreRefusedOrReadSafely) {
+  Abf2File spec;
+  spec.adcs = {Abf2Adc{3, 4}, Abf2Adc{3, 4}};
+  spec.epochsPerDac = {{0, 0, 1, -70, 0, 100, 0}, {1, 0, 2, 0, 0, 50, 0}};
+  spec.epochDigital = {1, 2};
+  spec.synch = {{0, 200}, {1000, 200}};
+  std::vector<std::uint8_t> base = MakeAbf2(spec);
+  auto block = [&](std::size_t d) { return static_cast<std::size_t>(Abf2Block(base, d)) * 512; };
+  const std::size_t strings = block(v2::Strings), protocol = block(v2::Protocol), adc = block(v2::Adc),
+                    epd = block(v2::EpochPerDac);
+  auto entries = [](std::size_t descriptor, std::int64_t v) {
+    return [=](std::vector<std::uint8_t>* f) { Put64(f, descriptor + 8, v); };
+  };
+  auto blockAt = [](std::size_t descriptor, std::int64_t v) {
+    return [=](std::vector<std::uint8_t>* f) { Put32(f, descriptor, v); };
+  };
+  std::vector<Mutation> mutations = {
+      {"unchanged", [](auto*) {}, kAbfNoError},
+      {"strings beyond the file", blockAt(v2::Strings, 5000), kAbfCorrupted},
+      {"string bytes beyond the file", [=](auto* f) { Put32(f, strings + 16, 1 << 30); }, kAbfCorrupted},
+      {"four billion strings", [=](auto* f) { Put32(f, strings + 8, 0xFFFFFFFF); }, kAbfNoError},
+      {"no string bytes", [=](auto* f) { Put32(f, strings + 16, 0); }, kAbfNoError},
+      {"protocol beyond the file", blockAt(v2::Protocol, 0xFFFFFFFF), kAbfCorrupted},
+      {"no ADC", entries(v2::Adc, 0), kAbfCorrupted},
+      {"17 ADCs", entries(v2::Adc, 17), kAbfCorrupted},
+      {"negative ADC count", entries(v2::Adc, -1), kAbfCorrupted},
+      {"ADC count above 32 bits", entries(v2::Adc, (std::int64_t(1) << 32) + 2), kAbfNoError},
+      {"ADC records beyond the file", blockAt(v2::Adc, 4000), kAbfCorrupted},
+      {"DAC count beyond the file", entries(v2::Dac, 1 << 30), kAbfCorrupted},
+      {"negative DAC count", entries(v2::Dac, -3), kAbfCorrupted},
+      {"no DAC", entries(v2::Dac, 0), kAbfNoError},
+      {"epoch-per-DAC count beyond the file", entries(v2::EpochPerDac, 1 << 29), kAbfCorrupted},
+      {"epoch count beyond the file", entries(v2::Epoch, 1 << 29), kAbfCorrupted},
+      {"negative epoch count", entries(v2::Epoch, -1), kAbfCorrupted},
+      // Episodic files locate their sweeps from the sweep count and length.
+      {"acquisition length beyond the file", entries(v2::Data, 1 << 30), kAbfNoError},
+      {"data block beyond the file", blockAt(v2::Data, 1 << 20), kAbfCorrupted},
+      {"data block past 31 bits", blockAt(v2::Data, 0x80000000), kAbfCorrupted},
+      {"too many sweeps", [](auto* f) { Put32(f, 12, 0x80000001); }, kAbfCorrupted},
+      {"synch beyond the file", blockAt(v2::Synch, 70000), kAbfCorrupted},
+      {"zero sequence interval", [=](auto* f) { PutF32(f, protocol + 2, 0); }, kAbfCorrupted},
+      {"zero resolution", [=](auto* f) { Put32(f, protocol + 118, 0); }, kAbfCorrupted},
+      {"mode 9", [=](auto* f) { Put16(f, protocol, 9); }, kAbfCorrupted},
+      {"string indexes at the limits",
+       [=](auto* f) {
+         Put32(f, adc + 74, INT32_MIN);
+         Put32(f, adc + 78, INT32_MAX);
+         Put32(f, adc + 128 + 74, -1);
+       },
+       kAbfNoError},
+      {"epoch-per-DAC records naming absent epochs and DACs",
+       [=](auto* f) {
+         Put16(f, epd, -1);
+         Put16(f, epd + 2, 32767);
+         Put16(f, epd + 48, 10);
+         Put16(f, epd + 48 + 4, 6);
+         Put32(f, epd + 48 + 14, INT32_MAX);
+         Put32(f, epd + 48 + 18, INT32_MAX);
+       },
+       kAbfNoError},
+  };
+  RunMutations(base, mutations);
+
+  Abf2File gap;
+  gap.mode = 3;
+  gap.samples = 500;
+  RunMutations(MakeAbf2(gap), {
+      {"gap-free unchanged", [](auto*) {}, kAbfNoError},
+      {"gap-free data beyond the file", entries(v2::Data, 1 << 30), kAbfCorrupted},
+      {"gap-free data count above 31 bits", entries(v2::Data, 0x80000000), kAbfCorrupted},
+  });
+}
+
+// ---------------------------------------------------------------- truncation
+
+void TruncationSweep(const std::vector<std::uint8_t>& full, std::size_t step) {
+  OpenedAbf whole(full);
+  ASSERT_EQ(whole.status, kAbfNoError);
+  const Reading reference = Exercise(whole.get());
+  for (AbfStatus s : reference.statuses) ASSERT_EQ(s, kAbfNoError);
+  std::size_t opened = 0;
+  for (std::size_t cut = 0; cut < full.size(); cut += (cut < 700 ? 1 : step)) {
+    std::vector<std::uint8_t> part(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(cut));
+    OpenedAbf o(part);
+    if (o.status != kAbfNoError) {
+      EXPECT_TRUE(o.status == kAbfCorrupted || o.status == kAbfBadFileType) << "cut " << cut << " status " << o.status;
+      continue;
+    }
+    ++opened;
+    Reading r = Exercise(o.get());
+    ASSERT_EQ(r.samples.size(), reference.samples.size()) << "cut " << cut;
+    for (std::size_t i = 0; i < r.samples.size(); ++i) {
+      if (r.statuses[i] != kAbfNoError) {
+        EXPECT_EQ(r.statuses[i], kAbfCorrupted) << "cut " << cut;
+        continue;
+      }
+      EXPECT_EQ(r.samples[i], reference.samples[i]) << "cut " << cut << " read " << i;
+    }
+  }
+  // Every section of these files is needed, so no cut may open.
+  EXPECT_EQ(opened, 0u);
+}
+
+TEST(AbfTruncation, CutAbf1FilesFailWithAStatus) {
+  TruncationSweep(RichAbf1(), 3);
+  TruncationSweep(RichAbf1(1), 5);
+}
+
+TEST(AbfTruncation, CutAbf2FilesFailWithAStatus) {
+  Abf2File spec;
+  spec.adcs = {Abf2Adc{3, 4}, Abf2Adc{3, 4}};
+  spec.epochsPerDac = {{0, 0, 1, -70, 0, 100, 0}};
+  spec.epochDigital = {1};
+  spec.synch = {{0, 200}, {1000, 200}};
+  TruncationSweep(MakeAbf2(spec), 3);
+}
+
+// A file that shrinks after it was opened: reads report the missing bytes
+// as a corrupted file instead of returning what the buffer held before.
+TEST(AbfTruncation, FileShrinkingAfterOpenGivesCorruptedNotStaleValues) {
+  Abf1File spec;
+  spec.samples = 200000;  // more than one read-ahead buffer per sweep
+  std::vector<std::uint8_t> bytes = MakeAbf1(spec).Build();
+  OpenedAbf o(bytes);
+  ASSERT_EQ(o.status, kAbfNoError);
+  ASSERT_EQ(SelectAbfSweep(o.get(), 1), kAbfNoError);
+  std::vector<double> v(200000);
+  ASSERT_EQ(ReadAbfSamples(o.get(), 0, 0, 200000, v.data()), kAbfNoError);
+  ASSERT_EQ(truncate(o.file.path().c_str(), 6144 + 2 * 150000), 0);
+  ASSERT_EQ(SelectAbfSweep(o.get(), 2), kAbfNoError);
+  EXPECT_EQ(ReadAbfSamples(o.get(), 0, 0, 10, v.data()), kAbfCorrupted);
+  ASSERT_EQ(SelectAbfSweep(o.get(), 1), kAbfNoError);
+  EXPECT_EQ(ReadAbfSamples(o.get(), 0, 140000, 20000, v.data()), kAbfCorrupted);
+  // What is still there still reads.
+  EXPECT_EQ(ReadAbfSamples(o.get(), 0, 0, 1000, v.data()), kAbfNoError);
+  EXPECT_NEAR(v[999], RawInt(1, 0, 999) * 10.0 / 32768 * 1e-12, 1e-20);
+}
+
+}  // namespace
+}  // namespace abftest
