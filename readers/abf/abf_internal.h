@@ -182,6 +182,9 @@ struct AbfFile {
   Abf2SectionRecord* abf2 = nullptr;
   // Derived at open from the checked header.
   std::uint64_t fileSize = 0;
+  // End of the data section (byte position), checked against the file size;
+  // the read-ahead never reads past it.
+  std::int64_t dataEnd = 0;
   // Variable-length files: per-channel samples of each sweep and their
   // prefix sums (entry k = samples per channel before sweep k + 1), so that
   // a read never uses a length that was not checked against the file.

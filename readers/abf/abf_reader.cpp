@@ -1,3 +1,4 @@
+#include "readers/abf/abf_convert.h"
 #include "readers/abf/abf_internal.h"
 
 #include <algorithm>
@@ -496,16 +497,24 @@ AbfStatus ReadAbfSampleRange(AbfFile* f, int n, std::int64_t position, std::int6
   while (length > 0) {
     std::int64_t chunk = std::min<std::int64_t>(length, f->dataBufferSize);
     if (!(position >= f->bufferedStart && position + chunk <= f->bufferedEnd)) {
-      if (AbfStatus s = FillAbfDataBuffer(f, position, chunk)) return s;
+      // Read ahead to the buffer's size within the data section, so that a
+      // caller reading a sweep in small pieces costs one read per buffer.
+      std::int64_t fill = std::max(chunk, std::min<std::int64_t>(f->dataBufferSize, f->dataEnd - position));
+      fill -= fill % frame;
+      AbfStatus s = FillAbfDataBuffer(f, position, std::max(fill, chunk));
+      // The file may have shrunk since it was opened: what was asked for
+      // may still be there.
+      if (s == kAbfCorrupted && fill > chunk) s = FillAbfDataBuffer(f, position, chunk);
+      if (s) return s;
     }
     const std::uint8_t* p = f->dataBuffer.data() + (position - f->bufferedStart) + n * width;
     const std::size_t frames = static_cast<std::size_t>(chunk / frame);
     const std::size_t step = static_cast<std::size_t>(frame);
-    if (width == 2) {
-      for (std::size_t j = 0; j < frames; ++j, p += step) *out++ = LoadI16LE(p) * scale + offset;
-    } else {
-      for (std::size_t j = 0; j < frames; ++j, p += step) *out++ = LoadF32LE(p) * scale + offset;
-    }
+    if (width == 2)
+      ConvertAbfInt16Samples(p, step, frames, scale, offset, out);
+    else
+      ConvertAbfFloatSamples(p, step, frames, scale, offset, out);
+    out += frames;
     position += chunk;
     length -= chunk;
   }
@@ -657,7 +666,9 @@ AbfStatus ComputeAbfDataLayout(AbfFile* f) {
   std::uint64_t bytes;
   if (!MultiplyChecked(perChannelTotal, static_cast<std::uint64_t>(n) * width, &bytes)) return kAbfCorrupted;
   std::uint64_t start = static_cast<std::uint64_t>(HeaderI32(f, kDataSectionPtr)) * kBlockSize;
-  return AbfRangeInFile(f, start, bytes) ? kAbfNoError : kAbfCorrupted;
+  if (!AbfRangeInFile(f, start, bytes)) return kAbfCorrupted;
+  f->dataEnd = static_cast<std::int64_t>(start + bytes);
+  return kAbfNoError;
 }
 
 AbfStatus OpenAbfSteps(AbfFile* f) {

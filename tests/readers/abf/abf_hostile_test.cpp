@@ -404,25 +404,34 @@ TEST(AbfTruncation, CutAbf2FilesFailWithAStatus) {
   TruncationSweep(MakeAbf2(spec), 3);
 }
 
-// A file that shrinks after it was opened: reads report the missing bytes
-// as a corrupted file instead of returning what the buffer held before.
+// A file that shrinks after it was opened: reads of the missing bytes report
+// a corrupted file instead of returning whatever the buffer held, and what
+// is still there still reads exactly.
 TEST(AbfTruncation, FileShrinkingAfterOpenGivesCorruptedNotStaleValues) {
   Abf1File spec;
   spec.samples = 200000;  // more than one read-ahead buffer per sweep
   std::vector<std::uint8_t> bytes = MakeAbf1(spec).Build();
   OpenedAbf o(bytes);
   ASSERT_EQ(o.status, kAbfNoError);
-  ASSERT_EQ(SelectAbfSweep(o.get(), 1), kAbfNoError);
-  std::vector<double> v(200000);
-  ASSERT_EQ(ReadAbfSamples(o.get(), 0, 0, 200000, v.data()), kAbfNoError);
   ASSERT_EQ(truncate(o.file.path().c_str(), 6144 + 2 * 150000), 0);
-  ASSERT_EQ(SelectAbfSweep(o.get(), 2), kAbfNoError);
-  EXPECT_EQ(ReadAbfSamples(o.get(), 0, 0, 10, v.data()), kAbfCorrupted);
-  ASSERT_EQ(SelectAbfSweep(o.get(), 1), kAbfNoError);
-  EXPECT_EQ(ReadAbfSamples(o.get(), 0, 140000, 20000, v.data()), kAbfCorrupted);
-  // What is still there still reads.
-  EXPECT_EQ(ReadAbfSamples(o.get(), 0, 0, 1000, v.data()), kAbfNoError);
-  EXPECT_NEAR(v[999], RawInt(1, 0, 999) * 10.0 / 32768 * 1e-12, 1e-20);
+  std::vector<double> v(200000);
+  auto expect = [&](int sweep, std::int64_t i) { return RawInt(sweep, 0, i) * 10.0 / 32768 * 1e-12; };
+  struct Case {
+    int sweep;
+    std::int64_t first, count;
+    AbfStatus status;
+  } cases[] = {
+      {1, 0, 1000, kAbfNoError},           {1, 140000, 20000, kAbfCorrupted}, {2, 0, 10, kAbfCorrupted},
+      {1, 149000, 1000, kAbfNoError},      {1, 0, 200000, kAbfCorrupted},     {1, 100, 10, kAbfNoError},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(SelectAbfSweep(o.get(), c.sweep), kAbfNoError);
+    std::fill(v.begin(), v.end(), 0.0);
+    EXPECT_EQ(ReadAbfSamples(o.get(), 0, c.first, c.count, v.data()), c.status) << c.first;
+    if (c.status) continue;
+    for (std::int64_t i = 0; i < c.count; ++i)
+      ASSERT_NEAR(v[static_cast<std::size_t>(i)], expect(c.sweep, c.first + i), 1e-20) << c.first + i;
+  }
 }
 
 }  // namespace

@@ -491,6 +491,9 @@ TEST(AbfRead, WindowsAcrossTheBufferBoundaryReadExactValues) {
       int sweep, channel;
       std::int64_t first, count;
     } windows[] = {
+        // A read fills the buffer ahead from its start: the next ones start
+        // inside the buffered range and end past it.
+        {1, 0, 0, 10},    {1, 0, 21840, 20}, {1, 1, 43680, 20},   {1, 2, 49990, 10},
         {1, 0, 43689, 2}, {1, 2, 21844, 2},  {2, 1, 43000, 5000}, {1, 1, 0, 50000},
         {2, 0, 49999, 1}, {1, 2, 21845, 28155}, {2, 2, 0, 1},     {2, 2, 43690, 6310},
     };
