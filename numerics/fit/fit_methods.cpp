@@ -1,0 +1,203 @@
+#include "numerics/fit/fit_methods.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const FitHost* gHost = nullptr;
+bool gObjectiveUnitReady = false;
+bool gMethodUnitReady = false;
+
+constexpr double kFloor = 1e-30;
+
+double HistogramObjective(void* frame, std::int32_t which, const double* p, std::int32_t capacity) {
+  MixtureFitTarget target{};
+  if (!gHost || !gHost->getHistogram || !gHost->getHistogram(frame, which, &target)) return 0.0;
+  return ComputeMixtureNegLogLikelihood(&target.histogram, p, capacity);
+}
+
+std::int32_t HistogramProgress(void* frame, std::int32_t which, double* p, std::int32_t capacity,
+                               std::int32_t iteration) {
+  MixtureFitTarget target{};
+  if (!gHost || !gHost->getHistogram || !gHost->getHistogram(frame, which, &target)) return -1;
+  const std::int32_t status = ApplyMixtureFitProgress(&target, p, capacity);
+  if (gHost->paintHistogramProgress) gHost->paintHistogramProgress(frame, which, iteration);
+  return status;
+}
+
+void HistogramRedraw(void* frame, std::int32_t which) {
+  if (gHost && gHost->refreshHistogram) gHost->refreshHistogram(frame, which);
+}
+
+}  // namespace
+
+void SetFitHost(const FitHost* host) { gHost = host; }
+
+void InstallFitMethodTables(FitMethodTable* tables) {
+  tables[0] = FitMethodTable{StepSweepHistogramFitParameters, NormaliseSweepHistogramFitWeights,
+                             GetSweepHistogramFitLinePoint,   ComputeSweepHistogramNegLogLikelihood,
+                             ExtrapolateSweepHistogramFitParameters, RedrawSweepHistogramFit,
+                             ShowSweepHistogramFitProgress};
+  tables[1] = FitMethodTable{StepSelectionHistogramFitParameters, NormaliseSelectionHistogramFitWeights,
+                             GetSelectionHistogramFitLinePoint,   ComputeSelectionHistogramNegLogLikelihood,
+                             ExtrapolateSelectionHistogramFitParameters, RedrawSelectionHistogramFit,
+                             ShowSelectionHistogramFitProgress};
+  tables[2] = FitMethodTable{StepExpFitParameters,        NormaliseExpFitParameters, GetExpFitLinePoint,
+                             ComputeBaselineExpFitResidual, ExtrapolateExpFitParameters, RedrawBaselineExpFit,
+                             ShowBaselineExpFitProgress};
+  tables[3] = FitMethodTable{StepExpFitParameters,        NormaliseExpFitParameters, GetExpFitLinePoint,
+                             ComputeSegmentsExpFitResidual, ExtrapolateExpFitParameters, RedrawBaselineExpFit,
+                             ShowBaselineExpFitProgress};
+}
+
+double ComputeSweepHistogramNegLogLikelihood(void* frame, const double* p, std::int32_t capacity) {
+  return HistogramObjective(frame, kSweepHistogramFit, p, capacity);
+}
+
+double ComputeSelectionHistogramNegLogLikelihood(void* frame, const double* p, std::int32_t capacity) {
+  return HistogramObjective(frame, kSelectionHistogramFit, p, capacity);
+}
+
+std::int32_t ShowSweepHistogramFitProgress(void* frame, double* p, std::int32_t capacity, std::int32_t iteration) {
+  return HistogramProgress(frame, kSweepHistogramFit, p, capacity, iteration);
+}
+
+std::int32_t ShowSelectionHistogramFitProgress(void* frame, double* p, std::int32_t capacity,
+                                               std::int32_t iteration) {
+  return HistogramProgress(frame, kSelectionHistogramFit, p, capacity, iteration);
+}
+
+void RedrawSweepHistogramFit(void* frame) { HistogramRedraw(frame, kSweepHistogramFit); }
+void RedrawSelectionHistogramFit(void* frame) { HistogramRedraw(frame, kSelectionHistogramFit); }
+
+std::int32_t ApplyMixtureFitProgress(MixtureFitTarget* target, double* p, std::int32_t capacity) {
+  std::int32_t status = 0;
+  const std::int32_t m = std::min(target->histogram.termCount, capacity / 3);
+  for (std::int32_t j = 0; j < m; ++j) {
+    MixtureFitTerm& term = target->terms[j];
+    term.weight = p[3 * j];
+    double& mean = p[3 * j + 1];
+    if (mean < target->rangeLow) {
+      mean = target->rangeLow;
+      status = -1;
+    } else if (mean > target->rangeHigh) {
+      mean = target->rangeHigh;
+      status = -1;
+    }
+    term.current = mean;
+    double& sd = p[3 * j + 2];
+    if (sd < target->minimumDeviation) sd = target->minimumDeviation;
+    term.standardDeviation = sd;
+  }
+  const double mass = ComputeMixtureIncludedMass(&target->histogram, p, capacity);
+  for (std::int32_t j = 0; j < m; ++j)
+    target->terms[j].expectedCount =
+        mass != 0.0 ? target->terms[j].weight * target->histogram.includedCount / mass : 0.0;
+  return status;
+}
+
+void StepExpFitParameters(double* p, std::int32_t, double* direction, std::int32_t, std::int32_t n, double t) {
+  for (std::int32_t i = 0; i < n; ++i) {
+    direction[i] *= t;
+    p[i] += direction[i];
+    if (i % 3 == 1 && p[i] < kFloor) p[i] = kFloor;
+  }
+}
+
+void NormaliseExpFitParameters(double*, std::int32_t, std::int32_t) {}
+
+bool GetExpFitLinePoint(double t, std::int32_t n, const double* p, std::int32_t, const double* direction,
+                        std::int32_t, double* out, std::int32_t) {
+  bool flagged = false;
+  for (std::int32_t i = 0; i < n; ++i) {
+    out[i] = p[i] + t * direction[i];
+    if (i % 3 == 1 && out[i] < 0.0) flagged = true;
+  }
+  return flagged;
+}
+
+bool ExtrapolateExpFitParameters(double* ptt, std::int32_t, std::int32_t n, double* pt, std::int32_t,
+                                 const double* p, std::int32_t, double* xit, std::int32_t) {
+  bool flagged = false;
+  for (std::int32_t i = 0; i < n; ++i) {
+    ptt[i] = 2.0 * p[i] - pt[i] + kFloor;
+    xit[i] = p[i] - pt[i];
+    pt[i] = p[i];
+    if (i % 3 == 1 && ptt[i] < kFloor) flagged = true;
+  }
+  return flagged;
+}
+
+double ComputeExpResidual(const BaselineFitData* data, const double* p) {
+  double sum = 0.0;
+  const std::int64_t last = std::min(data->last, data->pointCount - 1);
+  for (std::int64_t i = std::max<std::int64_t>(data->first, 0); i <= last; ++i) {
+    const CorrectionPoint& point = data->points[i];
+    if (point.count == 0) continue;
+    const double t = static_cast<double>(i - data->first) * data->interval;
+    const double r = point.sum / point.count - p[0] * std::exp(-p[1] * t) - p[2];
+    sum += r * r;
+  }
+  return sum;
+}
+
+double ComputeBaselineExpFitResidual(void* frame, const double* p, std::int32_t) {
+  BaselineFitData data{};
+  if (!gHost || !gHost->getBaselineData || !gHost->getBaselineData(frame, &data)) return 0.0;
+  return ComputeExpResidual(&data, p);
+}
+
+double ComputeSegmentsExpFitResidual(void* frame, const double* p, std::int32_t) {
+  if (!gHost || !gHost->segmentCount || !gHost->getSegment) return 0.0;
+  double sum = 0.0;
+  const std::int32_t count = gHost->segmentCount(frame);
+  for (std::int32_t s = 0; s < count; ++s) {
+    SegmentFitData seg{};
+    if (!gHost->getSegment(frame, s, &seg)) continue;
+    for (std::int64_t i = 0; i < seg.count; ++i) {
+      const double t = static_cast<double>(i) * seg.interval;
+      const double r = seg.samples[i] - p[0] * seg.stimulusLevel * std::exp(-p[1] * t) - p[2];
+      sum += r * r;
+    }
+  }
+  return sum;
+}
+
+void WriteBaselineCurve(BaselineFitOutput* out, const double* p) {
+  if (out->parameters) {
+    out->parameters[0] = p[0];
+    out->parameters[1] = p[1];
+    out->parameters[2] = p[2];
+  }
+  if (out->rangeCount < 1) return;
+  const std::int64_t origin = out->ranges[0].first;
+  for (std::int32_t r = 0; r < out->rangeCount; ++r) {
+    const std::int64_t last = std::min(out->ranges[r].last, out->liveCount - 1);
+    for (std::int64_t i = std::max<std::int64_t>(out->ranges[r].first, 0); i <= last; ++i) {
+      const double t = static_cast<double>(i - origin) * out->interval;
+      out->live[i].sum = p[0] * std::exp(-p[1] * t) + p[2];
+      out->live[i].count = 1;
+    }
+  }
+}
+
+std::int32_t ShowBaselineExpFitProgress(void* frame, double* p, std::int32_t, std::int32_t) {
+  BaselineFitOutput out{};
+  if (!gHost || !gHost->getBaselineOutput || !gHost->getBaselineOutput(frame, &out)) return -1;
+  WriteBaselineCurve(&out, p);
+  if (gHost->paintDataWindow) gHost->paintDataWindow(frame);
+  return 0;
+}
+
+void RedrawBaselineExpFit(void* frame) {
+  if (gHost && gHost->refreshDataWindow) gHost->refreshDataWindow(frame);
+}
+
+void InitFitObjectiveUnit() { gObjectiveUnitReady = true; }
+
+void InitFitMethodUnit() {
+  InitFitObjectiveUnit();
+  InitLineSearchUnit();
+  gMethodUnitReady = true;
+}

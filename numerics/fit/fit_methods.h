@@ -1,0 +1,164 @@
+// The analysis program's four fit kinds: Gaussian mixtures on the sweep and
+// the selection histogram, an exponential through the baseline-correction
+// points, and an exponential through all selected segments.
+//
+// The callbacks receive the frame (the analysis program's frame
+// WindowRecord) and reach the document only through the FitHost table that
+// the program installs once with SetFitHost: this library does not know the
+// DocumentState. What the host must supply is described at each member.
+//
+// Typical use by a fit command:
+//   FitJob job{};  job.document = doc;  job.frame = frameRecord;
+//   job.methods = &doc->fitMethodTables[kSweepHistogramFit];  (filled once by
+//   InstallFitMethodTables(doc->fitMethodTables)) ...; RunPowellFit(&job, &value);
+#pragma once
+
+#include <cstdint>
+
+#include "numerics/fit/shared/fit_engine.h"
+#include "numerics/fit/shared/gaussian_mixture.h"
+
+// One point of the baseline-correction buffers: the value is sum / count; a
+// count of 0 means no value.
+struct CorrectionPoint {
+  double sum;
+  std::int32_t count;
+};
+
+// A histogram fit term, laid out as the histogram block's terms.
+struct MixtureFitTerm {
+  double weight;
+  double current;            // mean, amperes
+  double standardDeviation;
+  double expectedCount;      // weight x N / included mass; scales the drawn curve
+};
+
+// What the mixture progress step needs of one histogram block.
+struct MixtureFitTarget {
+  MixtureHistogram histogram;  // bins, origin, bin width, N, term count
+  double rangeLow;             // origin: means are kept in [rangeLow, rangeHigh]
+  double rangeHigh;            // origin + tick count x tick step
+  double minimumDeviation;     // tick step / (10 x bins per tick): a tenth of a bin
+  MixtureFitTerm* terms;       // the block's terms (histogram.termCount of them)
+};
+
+// The data of the baseline fit: the copy of the correction points that the
+// command made before the fit, and the first relevant segment of the current
+// sweep as the sample indexes first..last (inclusive) into it.
+struct BaselineFitData {
+  const CorrectionPoint* points;
+  std::int64_t pointCount;  // entries of points (indexes beyond are not read)
+  std::int64_t first;
+  std::int64_t last;
+  double interval;          // sampling interval of the filtered data, s
+};
+
+// A range of sample indexes (inclusive) of one relevant segment.
+struct FitSampleRange {
+  std::int64_t first;
+  std::int64_t last;
+};
+
+// Where the baseline progress step writes: the document's exponential
+// parameters and the live correction buffer that the Data window draws.
+struct BaselineFitOutput {
+  double* parameters;          // the document's A, k, y0 (3 values)
+  CorrectionPoint* live;
+  std::int64_t liveCount;      // entries of live (indexes beyond are not written)
+  const FitSampleRange* ranges;  // every relevant segment of the current sweep, in order
+  std::int32_t rangeCount;
+  double interval;
+};
+
+// One selected segment for the segments fit.
+struct SegmentFitData {
+  const float* samples;
+  std::int64_t count;
+  double interval;        // filtered sampling interval, s
+  double stimulusLevel;   // of the segment's sweep record
+};
+
+inline constexpr std::int32_t kSweepHistogramFit = 0;
+inline constexpr std::int32_t kSelectionHistogramFit = 1;
+
+struct FitHost {
+  // Fills the target for the sweep (kSweepHistogramFit) or selection
+  // histogram of the document behind frame; false when the block has no bins.
+  bool (*getHistogram)(void* frame, std::int32_t which, MixtureFitTarget* out);
+  // Paints the histogram window and its fit-parameters window at once, with
+  // "Iteration:  " and iteration + 1 (the drawing steps of the progress).
+  void (*paintHistogramProgress)(void* frame, std::int32_t which, std::int32_t iteration);
+  // Marks the histogram window and its fit-parameters window for a repaint.
+  void (*refreshHistogram)(void* frame, std::int32_t which);
+  // The baseline fit's data; false without a current data file or sweep.
+  bool (*getBaselineData)(void* frame, BaselineFitData* out);
+  // The baseline progress step's destination; false without a current data file or sweep.
+  bool (*getBaselineOutput)(void* frame, BaselineFitOutput* out);
+  // Paints the Data window at once.
+  void (*paintDataWindow)(void* frame);
+  // Marks the Data window for a repaint.
+  void (*refreshDataWindow)(void* frame);
+  // The selected segments: their number, and one of them (false to skip it).
+  std::int32_t (*segmentCount)(void* frame);
+  bool (*getSegment)(void* frame, std::int32_t index, SegmentFitData* out);
+};
+
+// Installs the host (kept by pointer; the table must outlive the fits).
+void SetFitHost(const FitHost* host);
+
+// Fills the four tables: sweep histogram, selection histogram, baseline
+// exponential, segments exponential (in this order).
+void InstallFitMethodTables(FitMethodTable* tables);
+
+// ---------------------------------------------------------------- mixtures
+// Objectives (slot 3): the negative log-likelihood of the histogram's bins
+// (0 when the host has no histogram).
+double ComputeSweepHistogramNegLogLikelihood(void* frame, const double* p, std::int32_t capacity);
+double ComputeSelectionHistogramNegLogLikelihood(void* frame, const double* p, std::int32_t capacity);
+// Progress (slot 6): copies the parameters into the terms (means clamped to
+// the visible range, standard deviations raised to a tenth of a bin, in the
+// parameters too), sets the expected counts, paints; -1 when a mean was clamped.
+std::int32_t ShowSweepHistogramFitProgress(void* frame, double* p, std::int32_t capacity,
+                                           std::int32_t iteration);
+std::int32_t ShowSelectionHistogramFitProgress(void* frame, double* p, std::int32_t capacity,
+                                               std::int32_t iteration);
+void RedrawSweepHistogramFit(void* frame);
+void RedrawSelectionHistogramFit(void* frame);
+// The data part of the progress step, for any histogram: returns 0 or -1.
+std::int32_t ApplyMixtureFitProgress(MixtureFitTarget* target, double* p, std::int32_t capacity);
+
+// The selection members of slots 0, 1, 2 and 4 are the sweep members.
+inline constexpr FitStepFn StepSelectionHistogramFitParameters = StepSweepHistogramFitParameters;
+inline constexpr FitNormaliseFn NormaliseSelectionHistogramFitWeights = NormaliseSweepHistogramFitWeights;
+inline constexpr FitLinePointFn GetSelectionHistogramFitLinePoint = GetSweepHistogramFitLinePoint;
+inline constexpr FitExtrapolateFn ExtrapolateSelectionHistogramFitParameters =
+    ExtrapolateSweepHistogramFitParameters;
+
+// ---------------------------------------------------------------- exponentials
+// A exp(-k t) + y0 with p = (A, k, y0); only k must stay positive.
+void StepExpFitParameters(double* p, std::int32_t pCapacity, double* direction, std::int32_t directionCapacity,
+                          std::int32_t n, double t);
+void NormaliseExpFitParameters(double* p, std::int32_t capacity, std::int32_t n);
+bool GetExpFitLinePoint(double t, std::int32_t n, const double* p, std::int32_t pCapacity, const double* direction,
+                        std::int32_t directionCapacity, double* out, std::int32_t outCapacity);
+bool ExtrapolateExpFitParameters(double* ptt, std::int32_t pttCapacity, std::int32_t n, double* pt,
+                                 std::int32_t ptCapacity, const double* p, std::int32_t pCapacity, double* xit,
+                                 std::int32_t xitCapacity);
+// Sum of squares over the first relevant segment's points with a value
+// (t = 0 at its first index, points without a value still advance t); 0
+// without a file or sweep.
+double ComputeBaselineExpFitResidual(void* frame, const double* p, std::int32_t capacity);
+// Sum over every sample of every selected segment of (y - A g exp(-k t) - y0)^2,
+// g the stimulus level of the segment's sweep.
+double ComputeSegmentsExpFitResidual(void* frame, const double* p, std::int32_t capacity);
+// Stores (A, k, y0) and writes the curve into the live correction buffer over
+// every relevant segment (t counted from the first segment's first index, so
+// gaps count), then paints the Data window. -1 without a file or sweep.
+std::int32_t ShowBaselineExpFitProgress(void* frame, double* p, std::int32_t capacity, std::int32_t iteration);
+void RedrawBaselineExpFit(void* frame);
+// The data parts of the two steps above, for tests and other callers.
+double ComputeExpResidual(const BaselineFitData* data, const double* p);
+void WriteBaselineCurve(BaselineFitOutput* out, const double* p);
+
+void InitFitObjectiveUnit();
+void InitFitMethodUnit();

@@ -1,0 +1,149 @@
+// The fit engine: Powell's direction-set minimisation without derivatives,
+// with a line search made of golden-section bracketing and Brent's method.
+// Used by both programs; it knows neither program's document.
+//
+// Everything that depends on the kind of fit reaches the engine through a
+// FitMethodTable; everything that depends on the program (cursor, the break
+// key, the stop messages, where the iteration limit is kept) through the
+// FitRunHooks of the job. Both are plain function pointers, so a caller (or
+// a test) can supply its own.
+//
+// How a caller fills a FitJob:
+//   - document: passed to the hooks (the analysis program: its DocumentState;
+//     the fitting program: its FitDocumentState);
+//   - frame: passed to the method table's objective, redraw and progress
+//     callbacks (the analysis program: the frame WindowRecord, through whose
+//     owner data its callbacks reach the document; the fitting program may
+//     pass its document here as well);
+//   - methods: the table of the fit kind;
+//   - parameterCount n (1 .. kFitParameterCapacity) and the start values;
+//   - directions: zero the n x n block, then set directions[i][i] to a scale
+//     for parameter i (direction d is column d: directions[i][d] is its
+//     component i). The histogram fits of the analysis program use 1.0, w and
+//     w/2 for weight, current and standard deviation (w the tick step); the
+//     baseline fit 1.0, 1/dt and 1.0;
+//   - tolerance (fractional, of the objective) and maxIterations (of Powell,
+//     and of Brent in each line search);
+//   - hooks, or null for none.
+//
+// The fitting program's own driver (its Automatic Fit) runs the same
+// RunPowellFit with its tables and hooks: its "progress kind" and "redraw
+// kind" slots become the progress and redraw callbacks below, its objective
+// an adapter taking its document as the frame, and `begin` stores the limit
+// in its lineSearchIterationLimit. MinimiseAlongLine takes the limit as an
+// argument for callers that run their own loop.
+#pragma once
+
+#include <cstdint>
+
+// Room of every parameter array: 10 Gaussian terms of 3 parameters.
+inline constexpr std::int32_t kFitParameterCapacity = 30;
+
+// Slot 0: direction[i] *= t, p[i] += direction[i] for i < n, then the kind's floors.
+using FitStepFn = void (*)(double* p, std::int32_t pCapacity, double* direction,
+                           std::int32_t directionCapacity, std::int32_t n, double t);
+// Slot 1: the parameters in their normal form (mixtures: weights summing to 1).
+using FitNormaliseFn = void (*)(double* p, std::int32_t capacity, std::int32_t n);
+// Slot 2: out = p + t * direction; true when an entry that must stay positive is negative.
+using FitLinePointFn = bool (*)(double t, std::int32_t n, const double* p, std::int32_t pCapacity,
+                                const double* direction, std::int32_t directionCapacity, double* out,
+                                std::int32_t outCapacity);
+// Slot 3: the value to minimise.
+using FitObjectiveFn = double (*)(void* frame, const double* p, std::int32_t capacity);
+// Slot 4: ptt = 2p - pt + 1e-30, xit = p - pt, pt = p (i < n); true when ptt
+// leaves the allowed region.
+using FitExtrapolateFn = bool (*)(double* ptt, std::int32_t pttCapacity, std::int32_t n, double* pt,
+                                  std::int32_t ptCapacity, const double* p, std::int32_t pCapacity,
+                                  double* xit, std::int32_t xitCapacity);
+// Slot 5: marks the windows that show the fit for a full repaint.
+using FitRedrawFn = void (*)(void* frame);
+// Slot 6: stores and shows the current parameters (it may clamp them);
+// negative stops the fit. iteration counts from 0.
+using FitProgressFn = std::int32_t (*)(void* frame, double* p, std::int32_t capacity,
+                                       std::int32_t iteration);
+
+struct FitMethodTable {
+  FitStepFn step;
+  FitNormaliseFn normalise;
+  FitLinePointFn linePoint;
+  FitObjectiveFn objective;
+  FitExtrapolateFn extrapolate;
+  FitRedrawFn redraw;
+  FitProgressFn progress;
+};
+
+// Why a run stopped; also the argument of the report hook.
+inline constexpr std::int32_t kFitConverged = 0;
+inline constexpr std::int32_t kFitNotConverged = 1;  // "Exceeded the maximum iteration. ..."
+inline constexpr std::int32_t kFitOutOfRange = 2;    // the progress callback refused the parameters
+inline constexpr std::int32_t kFitAborted = 3;       // Ctrl+Break
+inline constexpr std::int32_t kFitRefused = -1;      // job unusable (no table, n outside 1..30); nothing ran
+
+// The virtual key that Ctrl+Break produces.
+inline constexpr std::int32_t kFitBreakKey = 3;
+
+struct FitRunHooks {
+  // Before the first iteration: show the wait cursor; keep the limit where
+  // the program's line search reads it.
+  void (*begin)(void* document, std::int32_t maxIterations);
+  // One waiting key-down message for the window the break check watches
+  // (the analysis program: the Sweep Histogram window, only while it is the
+  // frame's top child), removed from the queue: returns 1 and its virtual key,
+  // or 0 when none waits. The analysis program wraps PeekKeyDown here.
+  std::int32_t (*peekKey)(void* document, std::int32_t* virtualKey);
+  // Shows the message of a stop other than convergence (kFitNotConverged,
+  // kFitOutOfRange, kFitAborted).
+  void (*report)(void* document, std::int32_t reason);
+  // After every stop, before the redraw: show the arrow cursor.
+  void (*end)(void* document);
+};
+
+struct FitJob {
+  void* document;
+  const FitMethodTable* methods;
+  double parameters[kFitParameterCapacity];  // in: start values; out: the result
+  double directions[kFitParameterCapacity][kFitParameterCapacity];
+  std::int32_t parameterCount;
+  double tolerance;
+  std::int32_t maxIterations;
+  void* frame;
+  const FitRunHooks* hooks;
+};
+
+// Runs the fit. *result receives the last objective value. The parameters
+// in the job are the final ones, and the progress callback has been shown
+// them (also after the last iteration). Returns the stop reason.
+std::int32_t RunPowellFit(FitJob* job, double* result);
+
+// ---------------------------------------------------------------- line search
+// One line: F(t) = objective(p + t * direction), through the table.
+struct FitLine {
+  void* frame;
+  const FitMethodTable* methods;
+  const double* p;
+  const double* direction;
+  std::int32_t n;
+};
+
+// F(t): linePoint gives q = p + t * direction; a flagged q costs 1e12; otherwise
+// q is normalised and the objective taken.
+double EvaluateAlongLine(const FitLine* line, double t);
+// Golden-section expansion with parabolic extrapolation from (a, b) to a
+// bracket a, b, c with F(b) below F(a) and F(c).
+void BracketMinimum(const FitLine* line, double* a, double* b, double* c, double* fa, double* fb,
+                    double* fc);
+// Brent's method on the bracket (ax, bx, cx); returns the minimum value and
+// its abscissa in *xmin. iterationLimit bounds the iterations (no message).
+double MinimiseBrent(const FitLine* line, double ax, double bx, double cx, double tolerance,
+                     std::int32_t iterationLimit, double* xmin);
+// a <- b, b <- c, c <- d
+void ShiftTriple(double* a, double* b, double* c, double d);
+// Minimises along the direction from p: brackets from 0 and 1, runs Brent
+// (tolerance 1e-40), then steps p to the minimum (slot 0, which also scales
+// the direction to the displacement made) and normalises. *result receives
+// the minimum value.
+void MinimiseAlongLine(void* frame, const FitMethodTable* methods, double* p, std::int32_t pCapacity,
+                       double* direction, std::int32_t directionCapacity, std::int32_t n,
+                       std::int32_t iterationLimit, double* result);
+
+void InitLineSearchUnit();

@@ -1,0 +1,162 @@
+#include "numerics/fit/shared/gaussian_mixture.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kLogOfNothing = -12000.0;
+constexpr double kFloor = 1e-30;
+constexpr double kErfcScale = 1.4142;
+
+// Terms actually present in p: the histogram's count, bounded by the array.
+std::int32_t TermCount(const MixtureHistogram* h, std::int32_t capacity) {
+  return std::clamp<std::int32_t>(h->termCount, 0, capacity / 3);
+}
+
+bool Excluded(const MixtureHistogram* h, std::int32_t i) { return h->excluded && h->excluded[i] != 0; }
+
+// Phi(x1) - Phi(x0) of one normal term, x0 <= x1.
+double TermMass(double mean, double sd, double x0, double x1) {
+  const double s = kErfcScale * (sd > 0.0 ? sd : kFloor);
+  const double z0 = (x0 - mean) / s;
+  const double z1 = (x1 - mean) / s;
+  if (z1 <= 0.0) return (ComputeErfcApprox(-z1) - ComputeErfcApprox(-z0)) / 2.0;
+  return (ComputeErfcApprox(z0) - ComputeErfcApprox(z1)) / 2.0;
+}
+
+bool IsWeight(std::int32_t i) { return i % 3 == 0; }
+bool MustStayPositive(std::int32_t i) { return i % 3 != 1; }
+
+}  // namespace
+
+double ComputeErfcApprox(double x) {
+  const double a = std::fabs(x);
+  const double p = 440.4137358247522 +
+                   a * (625.686535769683 +
+                        a * (448.3171659914834 +
+                             a * (191.84014058796686 +
+                                  a * (50.991697628253206 + a * (7.923929828741545 + a * 0.5641999455982575)))));
+  const double q =
+      440.4137358247522 +
+      a * (1122.6402201770466 +
+           a * (1274.6672667576622 +
+                a * (838.8103654784064 +
+                     a * (347.12292881178433 + a * (90.87271120353704 + a * (14.045337305461139 + a))))));
+  const double r = std::exp(-a * a) * p / q;
+  return x < 0.0 ? 2.0 - r : r;
+}
+
+double EvaluateGaussianDensity(double x, double weight, double mean, double sd) {
+  const double d = x - mean;
+  return weight / (std::sqrt(6.283185307178) * sd) * std::exp(-d * d / (2.0 * sd * sd));
+}
+
+double ComputeSweepGaussianMixtureBinMass(const MixtureHistogram* histogram, const double* p,
+                                          std::int32_t capacity, double x0, double x1) {
+  const double sign = x1 >= x0 ? 1.0 : -1.0;
+  const double lo = std::min(x0, x1), hi = std::max(x0, x1);
+  double mass = 0.0;
+  const std::int32_t m = TermCount(histogram, capacity);
+  for (std::int32_t j = 0; j < m; ++j) mass += p[3 * j] * TermMass(p[3 * j + 1], p[3 * j + 2], lo, hi);
+  return sign * mass;
+}
+
+double IntegrateSweepGaussianMixture(const MixtureHistogram* histogram, const double* p,
+                                     std::int32_t capacity, double x0, double x1) {
+  return ComputeSweepGaussianMixtureBinMass(histogram, p, capacity, x0, x1);
+}
+
+double ComputeMixtureIncludedMass(const MixtureHistogram* histogram, const double* p,
+                                  std::int32_t capacity) {
+  const double w = histogram->binWidth;
+  double mass = 0.0;
+  std::int32_t i = 0;
+  while (i < histogram->binCount) {
+    if (Excluded(histogram, i)) {
+      ++i;
+      continue;
+    }
+    std::int32_t j = i;
+    while (j + 1 < histogram->binCount && !Excluded(histogram, j + 1)) ++j;
+    // Bins i..j (0-based) span [origin + i w, origin + (j + 1) w].
+    mass += ComputeSweepGaussianMixtureBinMass(histogram, p, capacity, histogram->origin + i * w,
+                                               histogram->origin + (j + 1) * w);
+    i = j + 1;
+  }
+  return mass;
+}
+
+double ComputeSweepIncludedMassLogTerm(const MixtureHistogram* histogram, const double* p,
+                                       std::int32_t capacity) {
+  const double mass = ComputeMixtureIncludedMass(histogram, p, capacity);
+  if (!(mass > 0.0)) return kLogOfNothing;
+  return histogram->includedCount * std::log(mass);
+}
+
+double ComputeMixtureNegLogLikelihood(const MixtureHistogram* histogram, const double* p,
+                                      std::int32_t capacity) {
+  const double w = histogram->binWidth;
+  double sum = 0.0;
+  for (std::int32_t i = 0; i < histogram->binCount; ++i) {
+    if (Excluded(histogram, i)) continue;
+    const double n = histogram->counts[i];
+    if (n == 0.0) continue;
+    const double prob = IntegrateSweepGaussianMixture(histogram, p, capacity, histogram->origin + i * w,
+                                                      histogram->origin + (i + 1) * w);
+    sum += n * (prob > 0.0 ? std::log(prob) : kLogOfNothing);
+  }
+  return ComputeSweepIncludedMassLogTerm(histogram, p, capacity) - sum;
+}
+
+double ComputeSweepHistogramSaturatedLikelihood(const MixtureHistogram* histogram) {
+  double s = 0.0;
+  for (std::int32_t i = 0; i < histogram->binCount; ++i) {
+    if (Excluded(histogram, i)) continue;
+    const double n = histogram->counts[i] > 0.0 ? histogram->counts[i] : 1e-128;
+    s += n * std::log(n);
+  }
+  const double total = histogram->includedCount;
+  return total >= 1.0 ? total * std::log(total) - s : -s;
+}
+
+void StepSweepHistogramFitParameters(double* p, std::int32_t, double* direction, std::int32_t,
+                                     std::int32_t n, double t) {
+  for (std::int32_t i = 0; i < n; ++i) {
+    direction[i] *= t;
+    p[i] += direction[i];
+    if (MustStayPositive(i) && p[i] < kFloor) p[i] = kFloor;
+  }
+}
+
+void NormaliseSweepHistogramFitWeights(double* p, std::int32_t, std::int32_t n) {
+  double sum = 0.0;
+  for (std::int32_t i = 0; i < n; ++i)
+    if (IsWeight(i)) sum += p[i];
+  if (sum == 0.0) sum = kFloor;
+  for (std::int32_t i = 0; i < n; ++i)
+    if (IsWeight(i)) p[i] /= sum;
+}
+
+bool GetSweepHistogramFitLinePoint(double t, std::int32_t n, const double* p, std::int32_t,
+                                   const double* direction, std::int32_t, double* out, std::int32_t) {
+  bool flagged = false;
+  for (std::int32_t i = 0; i < n; ++i) {
+    out[i] = p[i] + t * direction[i];
+    if (MustStayPositive(i) && out[i] < 0.0) flagged = true;
+  }
+  return flagged;
+}
+
+bool ExtrapolateSweepHistogramFitParameters(double* ptt, std::int32_t, std::int32_t n, double* pt,
+                                            std::int32_t, const double* p, std::int32_t, double* xit,
+                                            std::int32_t) {
+  bool flagged = false;
+  for (std::int32_t i = 0; i < n; ++i) {
+    ptt[i] = 2.0 * p[i] - pt[i] + kFloor;
+    xit[i] = p[i] - pt[i];
+    pt[i] = p[i];
+    if (MustStayPositive(i) && ptt[i] < kFloor) flagged = true;
+  }
+  return flagged;
+}

@@ -1,0 +1,371 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <random>
+#include <vector>
+
+#include "numerics/fit/shared/fit_engine.h"
+
+namespace {
+
+// A fit kind without constraints: the parameters move freely.
+void FreeStep(double* p, std::int32_t, double* d, std::int32_t, std::int32_t n, double t) {
+  for (int i = 0; i < n; ++i) {
+    d[i] *= t;
+    p[i] += d[i];
+  }
+}
+void NoNormalise(double*, std::int32_t, std::int32_t) {}
+bool FreeLinePoint(double t, std::int32_t n, const double* p, std::int32_t, const double* d, std::int32_t,
+                   double* out, std::int32_t) {
+  for (int i = 0; i < n; ++i) out[i] = p[i] + t * d[i];
+  return false;
+}
+bool FreeExtrapolate(double* ptt, std::int32_t, std::int32_t n, double* pt, std::int32_t, const double* p,
+                     std::int32_t, double* xit, std::int32_t) {
+  for (int i = 0; i < n; ++i) {
+    ptt[i] = 2 * p[i] - pt[i] + 1e-30;
+    xit[i] = p[i] - pt[i];
+    pt[i] = p[i];
+  }
+  return false;
+}
+
+// The test's objective and its bookkeeping, reached through the frame.
+struct Problem {
+  std::function<double(const double*)> f;
+  int evaluations = 0;
+  int normalisations = 0;
+  int redraws = 0;
+  std::vector<int> progressIterations;
+  std::vector<std::vector<double>> progressSeen;
+  int refuseAtIteration = -1;
+  int n = 0;
+};
+
+double Objective(void* frame, const double* p, std::int32_t) {
+  auto* pr = static_cast<Problem*>(frame);
+  ++pr->evaluations;
+  return pr->f(p);
+}
+void Redraw(void* frame) { ++static_cast<Problem*>(frame)->redraws; }
+std::int32_t Progress(void* frame, double* p, std::int32_t, std::int32_t iteration) {
+  auto* pr = static_cast<Problem*>(frame);
+  pr->progressIterations.push_back(iteration);
+  pr->progressSeen.emplace_back(p, p + pr->n);
+  return iteration == pr->refuseAtIteration ? -1 : 0;
+}
+
+const FitMethodTable kFree = {FreeStep, NoNormalise, FreeLinePoint, Objective, FreeExtrapolate, Redraw, Progress};
+
+// Hooks that record what the engine asked of the program.
+struct Host {
+  std::vector<std::int32_t> keys;  // waiting key-downs, front first
+  std::vector<std::int32_t> reports;
+  int begins = 0, ends = 0;
+  std::int32_t limitSeen = -1;
+  std::vector<std::string> order;
+};
+void Begin(void* doc, std::int32_t limit) {
+  auto* h = static_cast<Host*>(doc);
+  ++h->begins;
+  h->limitSeen = limit;
+  h->order.push_back("begin");
+}
+std::int32_t PeekKey(void* doc, std::int32_t* key) {
+  auto* h = static_cast<Host*>(doc);
+  if (h->keys.empty()) return 0;
+  *key = h->keys.front();
+  h->keys.erase(h->keys.begin());
+  return 1;
+}
+void ReportStop(void* doc, std::int32_t reason) {
+  auto* h = static_cast<Host*>(doc);
+  h->reports.push_back(reason);
+  h->order.push_back("report");
+}
+void End(void* doc) {
+  auto* h = static_cast<Host*>(doc);
+  ++h->ends;
+  h->order.push_back("end");
+}
+const FitRunHooks kHooks = {Begin, PeekKey, ReportStop, End};
+
+FitJob MakeJob(Problem* problem, Host* host, const std::vector<double>& start, double scale = 1.0,
+               const FitMethodTable* table = &kFree) {
+  FitJob job{};
+  job.document = host;
+  job.frame = problem;
+  job.methods = table;
+  job.hooks = &kHooks;
+  job.parameterCount = static_cast<std::int32_t>(start.size());
+  problem->n = job.parameterCount;
+  for (std::size_t i = 0; i < start.size(); ++i) {
+    job.parameters[i] = start[i];
+    job.directions[i][i] = scale;
+  }
+  job.tolerance = 1e-12;
+  job.maxIterations = 200;
+  return job;
+}
+
+// A quadratic with eigenvalues from 1 to 1e6 in a rotated basis, so that
+// the coordinate directions are far from its axes.
+TEST(Powell, IllConditionedQuadratic) {
+  const int n = 6;
+  std::mt19937 rng(17);
+  std::normal_distribution<double> g(0, 1);
+  // Random orthogonal basis by Gram-Schmidt.
+  std::vector<std::vector<double>> q(n, std::vector<double>(n));
+  for (int i = 0; i < n; ++i) {
+    for (auto& v : q[i]) v = g(rng);
+    for (int k = 0; k < i; ++k) {
+      double dot = 0;
+      for (int j = 0; j < n; ++j) dot += q[i][j] * q[k][j];
+      for (int j = 0; j < n; ++j) q[i][j] -= dot * q[k][j];
+    }
+    double norm = 0;
+    for (double v : q[i]) norm += v * v;
+    for (double& v : q[i]) v /= std::sqrt(norm);
+  }
+  const std::vector<double> centre = {0.5, -1.0, 2.0, 0.0, 3.0, -0.25};
+  Problem pr;
+  pr.f = [&](const double* x) {
+    double s = 0;
+    for (int i = 0; i < n; ++i) {
+      double y = 0;
+      for (int j = 0; j < n; ++j) y += q[i][j] * (x[j] - centre[j]);
+      s += std::pow(10.0, 6.0 * i / (n - 1)) * y * y;
+    }
+    return 1.0 + s;  // an offset, as a likelihood has: the tolerance is relative
+  };
+  Host host;
+  FitJob job = MakeJob(&pr, &host, std::vector<double>(n, 0.0));
+  job.maxIterations = 500;
+  double value = -1;
+  EXPECT_EQ(RunPowellFit(&job, &value), kFitConverged);
+  for (int i = 0; i < n; ++i) EXPECT_NEAR(job.parameters[i], centre[i], 1e-4) << i;
+  EXPECT_LT(value - 1.0, 1e-8);
+}
+
+TEST(Powell, Rosenbrock) {
+  for (const auto& start : {std::vector<double>{-1.2, 1.0}, std::vector<double>{-1.0, 1.0, -1.0, 1.0}}) {
+    const int n = static_cast<int>(start.size());
+    Problem pr;
+    pr.f = [n](const double* x) {
+      double s = 0;
+      for (int i = 0; i + 1 < n; ++i) s += 100 * std::pow(x[i + 1] - x[i] * x[i], 2) + std::pow(1 - x[i], 2);
+      return s;
+    };
+    Host host;
+    FitJob job = MakeJob(&pr, &host, start);
+    job.tolerance = 1e-14;
+    job.maxIterations = 1000;
+    double value = -1;
+    EXPECT_EQ(RunPowellFit(&job, &value), kFitConverged);
+    for (int i = 0; i < n; ++i) EXPECT_NEAR(job.parameters[i], 1.0, 1e-4) << "n=" << n << " i=" << i;
+  }
+}
+
+// Thirty parameters, the full capacity: every array of the engine is used to
+// its end (AddressSanitizer checks the bounds).
+TEST(Powell, ThirtyParametersAndNoMore) {
+  Problem pr;
+  pr.f = [](const double* x) {
+    double s = 0;
+    for (int i = 0; i < 30; ++i) s += (1 + i) * (x[i] - 0.1 * i) * (x[i] - 0.1 * i);
+    return s;
+  };
+  Host host;
+  FitJob job = MakeJob(&pr, &host, std::vector<double>(30, 1.0));
+  double value = -1;
+  EXPECT_EQ(RunPowellFit(&job, &value), kFitConverged);
+  for (int i = 0; i < 30; ++i) EXPECT_NEAR(job.parameters[i], 0.1 * i, 1e-5);
+  for (std::int32_t bad : {0, -1, 31, 1000}) {
+    FitJob refused = MakeJob(&pr, &host, {1.0});
+    refused.parameterCount = bad;
+    const int before = pr.evaluations;
+    EXPECT_EQ(RunPowellFit(&refused, &value), kFitRefused) << bad;
+    EXPECT_EQ(pr.evaluations, before);
+  }
+}
+
+TEST(Powell, ZeroIterationsEvaluatesNothing) {
+  Problem pr;
+  pr.f = [](const double* x) { return x[0] * x[0]; };
+  Host host;
+  FitJob job = MakeJob(&pr, &host, {3.0});
+  job.maxIterations = 0;
+  double value = -1;
+  EXPECT_EQ(RunPowellFit(&job, &value), kFitNotConverged);
+  EXPECT_EQ(pr.evaluations, 0);
+  EXPECT_TRUE(pr.progressIterations.empty());
+  EXPECT_EQ(host.reports, std::vector<std::int32_t>{kFitNotConverged});
+  EXPECT_EQ(pr.redraws, 1);
+  EXPECT_EQ(host.begins, 1);
+  EXPECT_EQ(host.limitSeen, 0);
+  EXPECT_EQ(host.order, (std::vector<std::string>{"begin", "report", "end"}));
+  EXPECT_EQ(job.parameters[0], 3.0);
+}
+
+TEST(Powell, ConstantObjectiveConvergesInFirstIteration) {
+  Problem pr;
+  pr.f = [](const double*) { return 5.0; };
+  Host host;
+  FitJob job = MakeJob(&pr, &host, {1.0, 2.0});
+  double value = -1;
+  EXPECT_EQ(RunPowellFit(&job, &value), kFitConverged);
+  EXPECT_EQ(value, 5.0);
+  // The flat line searches still moved the parameters: the display gets
+  // them once more, for the same iteration.
+  EXPECT_EQ(pr.progressIterations, (std::vector<int>{0, 0}));
+  EXPECT_EQ(pr.progressSeen.back()[0], job.parameters[0]);
+  EXPECT_TRUE(host.reports.empty());
+  EXPECT_EQ(pr.redraws, 1);
+  EXPECT_EQ(host.ends, 1);
+}
+
+TEST(Powell, IterationLimitReportsAndShowsFinalParameters) {
+  Problem pr;
+  pr.f = [](const double* x) { return 100 * std::pow(x[1] - x[0] * x[0], 2) + std::pow(1 - x[0], 2); };
+  Host host;
+  FitJob job = MakeJob(&pr, &host, {-1.2, 1.0});
+  job.maxIterations = 3;
+  double value = -1;
+  EXPECT_EQ(RunPowellFit(&job, &value), kFitNotConverged);
+  EXPECT_EQ(host.reports, std::vector<std::int32_t>{kFitNotConverged});
+  // Iterations counted from 0; the final parameters reach the display after
+  // the last iteration's line searches.
+  EXPECT_EQ(pr.progressIterations, (std::vector<int>{0, 1, 2, 2}));
+  EXPECT_EQ(pr.progressSeen.back()[0], job.parameters[0]);
+  EXPECT_EQ(pr.progressSeen.back()[1], job.parameters[1]);
+  EXPECT_NEAR(value, pr.f(job.parameters), 1e-12);
+}
+
+TEST(Powell, ConvergedRunShowsTheFinalParameters) {
+  Problem pr;
+  pr.f = [](const double* x) { return (x[0] - 1) * (x[0] - 1) + 4 * (x[1] + 2) * (x[1] + 2); };
+  Host host;
+  FitJob job = MakeJob(&pr, &host, {0.0, 0.0});
+  double value = -1;
+  ASSERT_EQ(RunPowellFit(&job, &value), kFitConverged);
+  ASSERT_FALSE(pr.progressSeen.empty());
+  EXPECT_EQ(pr.progressSeen.back()[0], job.parameters[0]);
+  EXPECT_EQ(pr.progressSeen.back()[1], job.parameters[1]);
+}
+
+TEST(Powell, RefusedProgressStops) {
+  Problem pr;
+  pr.f = [](const double* x) { return x[0] * x[0]; };
+  pr.refuseAtIteration = 0;
+  Host host;
+  FitJob job = MakeJob(&pr, &host, {2.0});
+  double value = -1;
+  EXPECT_EQ(RunPowellFit(&job, &value), kFitOutOfRange);
+  EXPECT_EQ(host.reports, std::vector<std::int32_t>{kFitOutOfRange});
+  EXPECT_EQ(pr.evaluations, 0);
+  EXPECT_EQ(host.order, (std::vector<std::string>{"begin", "report", "end"}));
+  EXPECT_EQ(pr.redraws, 1);
+}
+
+TEST(Powell, BreakKeyStopsOtherKeysAreDiscarded) {
+  Problem pr;
+  pr.f = [](const double* x) { return 100 * std::pow(x[1] - x[0] * x[0], 2) + std::pow(1 - x[0], 2); };
+  Host host;
+  host.keys = {65, 13};  // not the break key: swallowed, the fit goes on
+  FitJob job = MakeJob(&pr, &host, {-1.2, 1.0});
+  job.maxIterations = 2;
+  double value = -1;
+  EXPECT_EQ(RunPowellFit(&job, &value), kFitNotConverged);
+  EXPECT_TRUE(host.keys.empty());
+
+  Problem pr2;
+  pr2.f = pr.f;
+  Host host2;
+  host2.keys = {65, kFitBreakKey, 66};
+  FitJob job2 = MakeJob(&pr2, &host2, {-1.2, 1.0});
+  EXPECT_EQ(RunPowellFit(&job2, &value), kFitAborted);
+  EXPECT_EQ(host2.reports, std::vector<std::int32_t>{kFitAborted});
+  EXPECT_EQ(pr2.evaluations, 0);  // stopped before the first line search
+  EXPECT_EQ(host2.keys, std::vector<std::int32_t>{66});
+  EXPECT_EQ(job2.parameters[0], -1.2);
+}
+
+// Without hooks the engine runs all the same (the fitting program may pass none).
+TEST(Powell, RunsWithoutHooks) {
+  Problem pr;
+  pr.f = [](const double* x) { return (x[0] - 2) * (x[0] - 2); };
+  Host host;
+  FitJob job = MakeJob(&pr, &host, {0.0});
+  job.hooks = nullptr;
+  double value = -1;
+  EXPECT_EQ(RunPowellFit(&job, &value), kFitConverged);
+  EXPECT_NEAR(job.parameters[0], 2.0, 1e-6);
+}
+
+// ---------------------------------------------------------------- line search
+
+TEST(LineSearch, BracketsAndFindsMinimumOnTheLine) {
+  Problem pr;
+  pr.f = [](const double* x) { return std::pow(x[0] - 7.3, 2) + 1.0; };
+  const double p[1] = {0.0}, d[1] = {1.0};
+  const FitLine line{&pr, &kFree, p, d, 1};
+  double a = 0, b = 1, c = 0, fa = 0, fb = 0, fc = 0;
+  BracketMinimum(&line, &a, &b, &c, &fa, &fb, &fc);
+  EXPECT_LT(std::min(a, c), 7.3);
+  EXPECT_GT(std::max(a, c), 7.3);
+  EXPECT_LT(fb, fa);
+  EXPECT_LT(fb, fc);
+  double xmin = 0;
+  const double fmin = MinimiseBrent(&line, a, b, c, 1e-40, 100, &xmin);
+  EXPECT_NEAR(xmin, 7.3, 1e-8);
+  EXPECT_NEAR(fmin, 1.0, 1e-15);
+
+  // MinimiseAlongLine moves p and leaves the displacement in the direction.
+  double q[1] = {0.0}, dir[1] = {2.0};
+  double result = 0;
+  MinimiseAlongLine(&pr, &kFree, q, kFitParameterCapacity, dir, kFitParameterCapacity, 1, 100, &result);
+  EXPECT_NEAR(q[0], 7.3, 1e-8);
+  EXPECT_NEAR(dir[0], 7.3, 1e-8);
+  EXPECT_NEAR(result, 1.0, 1e-15);
+}
+
+TEST(LineSearch, BrentStopsAtItsIterationLimit) {
+  Problem pr;
+  pr.f = [](const double* x) { return std::pow(x[0] - 0.3, 2); };
+  const double p[1] = {0.0}, d[1] = {1.0};
+  const FitLine line{&pr, &kFree, p, d, 1};
+  double xmin = -1;
+  pr.evaluations = 0;
+  MinimiseBrent(&line, -1.0, 0.9, 1.0, 1e-40, 2, &xmin);
+  EXPECT_EQ(pr.evaluations, 3);  // the start point and two iterations
+  pr.evaluations = 0;
+  const double f0 = MinimiseBrent(&line, -1.0, 0.9, 1.0, 1e-40, 0, &xmin);
+  EXPECT_EQ(xmin, 0.9);
+  EXPECT_NEAR(f0, 0.36, 1e-15);
+}
+
+TEST(LineSearch, FlaggedPointsCostWithoutEvaluation) {
+  static const FitMethodTable flagged = {
+      FreeStep, NoNormalise,
+      [](double, std::int32_t, const double*, std::int32_t, const double*, std::int32_t, double*, std::int32_t) {
+        return true;
+      },
+      Objective, FreeExtrapolate, Redraw, Progress};
+  Problem pr;
+  pr.f = [](const double*) { return 0.0; };
+  const double p[1] = {0.0}, d[1] = {1.0};
+  const FitLine line{&pr, &flagged, p, d, 1};
+  EXPECT_EQ(EvaluateAlongLine(&line, 0.5), 1e12);
+  EXPECT_EQ(pr.evaluations, 0);
+  double a = 1, b = 2, c = 3;
+  ShiftTriple(&a, &b, &c, 4);
+  EXPECT_EQ(a, 2);
+  EXPECT_EQ(b, 3);
+  EXPECT_EQ(c, 4);
+}
+
+}  // namespace
