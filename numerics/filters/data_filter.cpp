@@ -16,6 +16,9 @@ constexpr double kTwoPi = 6.283185307179586;
 // The sampled Gaussian is kept as designed unless its response at fc strays
 // further than this from 1/sqrt(2).
 constexpr double kResponseSlack = 1e-3;
+// Beyond this half-width a kernel is longer than any sweep it could filter;
+// ComputeGaussianFilterCoefficients then reports the width without taps.
+constexpr std::int64_t kMaxRecordedHalfWidth = std::int64_t{1} << 24;
 
 // Input samples are read through memcpy: for the FIR kinds the output floats
 // may share the input's memory, and char-typed access keeps the compiler
@@ -278,9 +281,9 @@ std::int64_t ComputeGaussianFilterCoefficients(FilterCoefficients* coefficients,
       static_cast<std::int32_t>(std::min<std::int64_t>(design.halfWidth, std::numeric_limits<std::int32_t>::max()));
   if (design.halfWidth <= kGaussianRecordHalfWidth) {
     FillGaussianTaps(design, coefficients->taps);
-  } else {
-    float* full = AllocFloatVector(static_cast<std::int32_t>(std::min<std::int64_t>(design.halfWidth, 1 << 30)));
-    if (full && design.halfWidth < (1 << 30)) {
+  } else if (design.halfWidth <= kMaxRecordedHalfWidth) {
+    float* full = AllocFloatVector(static_cast<std::int32_t>(design.halfWidth));
+    if (full) {
       FillGaussianTaps(design, full);
       std::memcpy(coefficients->taps, full, sizeof coefficients->taps);
     }

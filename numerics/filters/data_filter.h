@@ -84,7 +84,9 @@ GaussianDesign PlanGaussianFilter(double cutoffTimesInterval);
 void FillGaussianTaps(const GaussianDesign& design, float* taps);
 // The design written into the record (first kGaussianRecordHalfWidth + 1
 // taps), for the job's cut-off on a grid of interval workInterval. Returns
-// the half-width.
+// the half-width (taps are written only up to a half-width of 2^24, far
+// beyond any sweep's length; no memory for them leaves the record's taps as
+// they were).
 std::int64_t ComputeGaussianFilterCoefficients(FilterCoefficients* coefficients,
                                                const FilterJob* job, double workInterval);
 

@@ -266,6 +266,12 @@ TEST(GaussianFilter, LongKernelKeepsRecordWithinItsRoom) {
   FilterJob job = MakeJob(kFilterGaussian, in, 0.0004, 5);
   EXPECT_EQ(ComputeGaussianFilterCoefficients(&rec, &job, kDt), 1325);
   EXPECT_EQ(rec.taps[0], r.coefficients.taps[0]);
+  // A kernel longer than any sweep: its width is reported, nothing allocated for it.
+  FilterCoefficients huge{};
+  huge.taps[0] = -1.0f;
+  job.cutoffFrequency = 1e-12 / kDt;
+  EXPECT_GT(ComputeGaussianFilterCoefficients(&huge, &job, kDt), std::int64_t{1} << 24);
+  EXPECT_EQ(huge.taps[0], -1.0f);
 }
 
 TEST(GaussianFilter, UpsamplingReportsTheHalfGridDelay) {
