@@ -266,6 +266,11 @@ std::int32_t BuildContinuousTimeTables(const HmmStepKernel* kernel, HmmContinuou
     for (std::int32_t k = 0; k < p; ++k) jumps[m * p + k] = std::fabs(levels[row[k]] - levels[row[k + 1]]);
   }
   t->jumpClassCount = ClassifyEqualRows(jumps, metaStateCount, p, t->jumpClass);
+  if (t->jumpClassCount < 0) {
+    release();
+    FreeContinuousTables(t);
+    return kHmmNoMemory;
+  }
 
   // Level design: D_m[k][class of m_j] += W[k][j].
   for (std::int64_t m = 0; m < M; ++m) {

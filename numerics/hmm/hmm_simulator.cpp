@@ -14,6 +14,7 @@ namespace {
 
 constexpr double kSimulatorCutoff = 0.1;
 constexpr double kSimulatorWindowScale = 0.1;
+constexpr std::int64_t kMaxSweepSetBytes = INT64_C(1) << 32;
 
 void PutU16(unsigned char* p, std::uint16_t v) {
   p[0] = static_cast<unsigned char>(v & 0xFF);
@@ -33,6 +34,28 @@ void PutF32(unsigned char* p, float v) {
 bool WriteAll(FileHandle file, const unsigned char* bytes, std::int32_t count) {
   std::int32_t written = count;
   return WriteFileBytes(file, bytes, &written) == 0 && written == count;
+}
+
+// One record: an empty name, the interval, the count, one channel, then the
+// values, converted and written a chunk at a time.
+template <typename Value>
+HmmStatus WriteRecord(FileHandle file, float interval, std::int32_t count, Value value) {
+  unsigned char name[kZulNameBytes] = {};
+  if (!WriteAll(file, name, kZulNameBytes)) return kHmmWriteFailed;
+  unsigned char field[12];
+  PutF32(field, interval);
+  PutU32(field + 4, static_cast<std::uint32_t>(count));
+  PutU32(field + 8, 1);
+  if (!WriteAll(file, field, 12)) return kHmmWriteFailed;
+  unsigned char chunk[4096];
+  constexpr std::int32_t kPerChunk = sizeof chunk / 4;
+  for (std::int32_t done = 0; done < count;) {
+    const std::int32_t n = count - done < kPerChunk ? count - done : kPerChunk;
+    for (std::int32_t i = 0; i < n; ++i) PutF32(chunk + 4 * i, value(done + i));
+    if (!WriteAll(file, chunk, 4 * n)) return kHmmWriteFailed;
+    done += n;
+  }
+  return kHmmOk;
 }
 
 void SimulateStateSequence(const HmmMarkovParameters* mk, std::int64_t count, float* levels,
@@ -142,25 +165,7 @@ HmmStatus WriteZulFileHeader(FileHandle file) {
 
 HmmStatus WriteZulFileRecord(FileHandle file, float interval, const float* samples,
                              std::int32_t count) {
-  unsigned char name[kZulNameBytes] = {};
-  if (!WriteAll(file, name, kZulNameBytes)) return kHmmWriteFailed;
-  unsigned char field[4];
-  PutF32(field, interval);
-  if (!WriteAll(file, field, 4)) return kHmmWriteFailed;
-  PutU32(field, static_cast<std::uint32_t>(count));
-  if (!WriteAll(file, field, 4)) return kHmmWriteFailed;
-  PutU32(field, 1);
-  if (!WriteAll(file, field, 4)) return kHmmWriteFailed;
-  unsigned char chunk[4096];
-  std::int32_t done = 0;
-  while (done < count) {
-    std::int32_t n = count - done;
-    if (n > static_cast<std::int32_t>(sizeof chunk / 4)) n = sizeof chunk / 4;
-    for (std::int32_t i = 0; i < n; ++i) PutF32(chunk + 4 * i, samples[done + i]);
-    if (!WriteAll(file, chunk, 4 * n)) return kHmmWriteFailed;
-    done += n;
-  }
-  return kHmmOk;
+  return WriteRecord(file, interval, count, [samples](std::int32_t i) { return samples[i]; });
 }
 
 HmmStatus BuildStepResponse(StepResponse* response, std::int32_t oversampling) {
@@ -206,12 +211,9 @@ void FreeSimulatedSweeps(SimulatedSweepSet* set, std::int32_t sweepCount) {
 
 HmmStatus WriteStepResponseFile(FileHandle file, const StepResponse* response, float interval) {
   if (WriteZulFileHeader(file) != kHmmOk) return kHmmWriteFailed;
-  float* values = HmmAllocFloats(response->length);
-  if (!values) return kHmmNoMemory;
-  for (std::int32_t i = 0; i < response->length; ++i) values[i] = static_cast<float>(response->steps[i]);
-  const HmmStatus status = WriteZulFileRecord(file, interval, values, response->length);
-  HmmFreeArray(values);
-  return status;
+  const double* steps = response->steps;
+  return WriteRecord(file, interval, response->length,
+                     [steps](std::int32_t i) { return static_cast<float>(steps[i]); });
 }
 
 HmmStatus WriteSimulatedSweeps(FileHandle file, const SimulatedSweepSet* set, float interval,
@@ -229,8 +231,13 @@ HmmStatus RunHmmSimulation(HmmEstimator* est, FileHandle dataFile, FileHandle st
   const std::int32_t fineSamples = est->longestSegmentLength;
   const std::int32_t o = est->simulation->oversampling;
   const double dt = est->samplingInterval;
-  // Sizes from the settings are checked before anything is made.
+  // Sizes from the settings are checked before anything is made. All sweeps
+  // are held at once, in many blocks: their total is bounded so that a
+  // mistyped count is refused rather than exhausting the machine.
   if (o < 1 || sweeps < 0 || fineSamples < 0) return kHmmNoMemory;
+  const std::int64_t sweepBytes =
+      static_cast<std::int64_t>(sweeps) * (fineSamples / o + 1) * static_cast<std::int64_t>(sizeof(float));
+  if (sweepBytes > kMaxSweepSetBytes) return kHmmNoMemory;
 
   StepResponse response = {};
   SimulatedSweepSet set = {};
@@ -248,8 +255,7 @@ HmmStatus RunHmmSimulation(HmmEstimator* est, FileHandle dataFile, FileHandle st
   if (status == kHmmOk) {
     const HmmStatus step = WriteStepResponseFile(stepFile, &response, static_cast<float>(dt));
     const HmmStatus data = WriteSimulatedSweeps(dataFile, &set, static_cast<float>(o * dt), sweeps);
-    if (step == kHmmNoMemory || data == kHmmNoMemory) status = kHmmNoMemory;
-    if (step == kHmmWriteFailed || data == kHmmWriteFailed) status = kHmmWriteFailed;
+    if (step != kHmmOk || data != kHmmOk) status = kHmmWriteFailed;
   }
   FreeStepResponse(&response);
   FreeSimulatedSweeps(&set, sweeps);
