@@ -573,10 +573,21 @@ HmmStatus BuildHmmEstimator(HmmEstimator* est) {
   if ((status = AllocPassArrays(ws, n)) != kHmmOk) return status;
   if ((status = PollEstimatorProgress(est)) != kHmmOk) return status;
 
-  // 7. Keep a margin of free memory for the iterations.
-  double* margin = HmmAllocDoubles(5 * static_cast<std::int64_t>(est->longestSegmentLength));
-  if (!margin) return kHmmNoMemory;
-  HmmFreeArray(margin);
+  // 7. Make sure the transient buffers of an iteration can be had: the
+  // baseline buffers of a segment pass and the M-step's per-meta-state work.
+  // (The passes hold no per-sample arrays beyond the samples and the
+  // checkpoints, so the margin does not grow with the segment length.)
+  std::int64_t margin = 4 * M * ws->window;
+  if (est->options->baselineDriftOff == 0) {
+    for (std::int32_t s = 0; s < est->segmentCount; ++s) {
+      const SelectedSegment* seg = &est->segments[s];
+      const std::int64_t need = M * (2 * static_cast<std::int64_t>(seg->blockLength) + 5 + seg->nodeCount);
+      if (need > margin) margin = need;
+    }
+  }
+  double* probe = HmmAllocDoubles(margin);
+  if (!probe) return kHmmNoMemory;
+  HmmFreeArray(probe);
   return kHmmOk;
 }
 
