@@ -104,8 +104,12 @@ void FreeEstimatorBlocks(HmmEstimator* est) {
   HmmFreeRecord(est);
 }
 
+// A baseline array longer than this (2 GiB) comes only from a mistyped
+// points-per-vertex value; it is refused like memory that cannot be had.
+constexpr std::int64_t kMaxSegmentArray = INT64_C(1) << 28;
+
 void* AllocSegmentArray(std::int64_t count) {
-  if (count < 1 || count > (INT64_C(1) << 40)) return nullptr;
+  if (count < 1 || count > kMaxSegmentArray) return nullptr;
   return AllocGlobalMemory(static_cast<std::size_t>(count) * sizeof(double));
 }
 

@@ -355,6 +355,7 @@ TEST(RunEntries, RefusedRecords) {
       {"segment without samples", [](HmmRunRecord* r) { r->segments[0].samples = nullptr; }, 5},
       {"empty segment", [](HmmRunRecord* r) { r->segments[0].sampleCount = 0; }, 5},
       {"points per vertex 0", [](HmmRunRecord* r) { r->pointsPerVertex = 0; }, 4},
+      {"points per vertex beyond memory", [](HmmRunRecord* r) { r->pointsPerVertex = 2000000000; }, 4},
       {"no sampling interval", [](HmmRunRecord* r) { r->samplingInterval = 0.0; }, 5},
       {"too many meta-states",
        [](HmmRunRecord* r) {
