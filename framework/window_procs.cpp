@@ -262,6 +262,3 @@ MsgParam ChildWindowProc(plat::WinId hwnd, std::uint32_t msg, MsgParam wp, MsgPa
       return plat::DefaultProc(hwnd, msg, wp, lp);
   }
 }
-
-// Until the dialog manager takes a message, nothing is routed.
-int RouteDialogMessage(WindowRecord*, WindowMessage*) { return 0; }

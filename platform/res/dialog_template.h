@@ -9,7 +9,7 @@
 namespace plat::res {
 
 enum class ControlKind : std::uint8_t {
-  PushButton, CheckBox, RadioButton, GroupBox, StaticText, Edit, DropDownList,
+  PushButton, CheckBox, RadioButton, GroupBox, StaticText, Edit, DropDownList, ListBox,
 };
 
 enum ControlFlags : std::uint32_t {

@@ -1,6 +1,7 @@
 #include "platform/testing/harness.h"
 
 #include <cctype>
+#include <cstdio>
 #include <sstream>
 
 #include "platform/backend/headless/headless.h"
@@ -28,9 +29,14 @@ Harness::Harness() {
   SetBackend(headless::GetHeadlessBackend());
   DriveClock(true, 0);
   headless::SetIdleHook([this] { return RunIdle(); });
+  ClearMessageBoxLog();
+  SetDialogWatcher([this](const DialogEvent& ev) { DialogMade(ev); });
 }
 
 Harness::~Harness() {
+  SetDialogWatcher(nullptr);
+  for (const Expectation& e : scripts_)
+    Fail("a dialog script was never used (template " + std::to_string(e.templateId) + ")");
   headless::SetIdleHook(nullptr);
   ResetWindowSystem();
   headless::ResetHeadless();
@@ -46,6 +52,130 @@ bool Harness::RunIdle() {
 }
 
 void Harness::Then(std::function<void()> step) { steps_.push_back(std::move(step)); }
+void Harness::ThenFirst(std::function<void()> step) { steps_.push_front(std::move(step)); }
+
+// ---------------------------------------------------------------- dialog scripts
+void Harness::OnModal(int templateId, DialogScript script) {
+  scripts_.push_back({DialogKind::Template, templateId, std::move(script)});
+}
+void Harness::OnMessageBox(DialogScript script) { scripts_.push_back({DialogKind::MessageBox, 0, std::move(script)}); }
+void Harness::OnFileDialog(DialogScript script) { scripts_.push_back({DialogKind::FileChooser, 0, std::move(script)}); }
+void Harness::OnColorDialog(DialogScript script) {
+  scripts_.push_back({DialogKind::ColorChooser, 0, std::move(script)});
+}
+void Harness::ReportFailuresWith(std::function<void(const std::string&)> reporter) { reporter_ = std::move(reporter); }
+
+void Harness::Fail(const std::string& what) {
+  failures_.push_back(what);
+  if (reporter_) reporter_(what);
+  else std::fprintf(stderr, "harness: %s\n", what.c_str());
+}
+
+static const char* KindName(DialogKind k) {
+  switch (k) {
+    case DialogKind::Template: return "dialog";
+    case DialogKind::MessageBox: return "message box";
+    case DialogKind::ColorChooser: return "colour chooser";
+    case DialogKind::FileChooser: return "file dialog";
+  }
+  return "dialog";
+}
+
+void Harness::DialogMade(const DialogEvent& ev) {
+  for (auto it = scripts_.begin(); it != scripts_.end(); ++it) {
+    if (it->kind != ev.kind || (ev.kind == DialogKind::Template && it->templateId != ev.templateId)) continue;
+    DialogScript script = std::move(it->script);
+    scripts_.erase(it);
+    const WinId dlg = ev.dialog;
+    ThenFirst([this, dlg, script] {
+      DialogDriver d(this, dlg);
+      script(d);
+    });
+    return;
+  }
+  std::string what = std::string("unexpected ") + KindName(ev.kind) + " \"" + ev.title + "\"";
+  if (ev.kind == DialogKind::Template) what += " (template " + std::to_string(ev.templateId) + ")";
+  if (ev.kind == DialogKind::MessageBox) {
+    std::string text;
+    GetItemText(ev.dialog, kMessageBoxTextId, &text);
+    what += ": " + text;
+  }
+  Fail(what + "; cancelled");
+  // Cancelled the way a user closes it; if that does not end it, it ends anyway.
+  SendMessage(ev.dialog, kMsgClose);
+  if (!IsDialogEnded(ev.dialog)) EndDialog(ev.dialog, 2);
+}
+
+// ---------------------------------------------------------------- dialog driver
+bool DialogDriver::Open() const { return IsWindow(dialog_) && !IsDialogEnded(dialog_); }
+
+void DialogDriver::Settle() {
+  Message m;
+  while (Open() && PeekMessage(&m, kNoWindow, 0, 0, true)) {
+    if (m.id == kMsgQuit) {
+      PostQuitMessage(static_cast<int>(m.wp));
+      return;
+    }
+    if (IsDialogMessage(dialog_, m)) continue;
+    TranslateMessage(m);
+    DispatchMessage(m);
+  }
+}
+
+static Point CentreOf(const Rect& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
+void DialogDriver::Click(std::int32_t id) {
+  const WinId c = GetDialogItem(dialog_, id);
+  if (c == kNoWindow) return;
+  h_->Click(CentreOf(GetWindowScreenRect(c)));
+  Settle();
+}
+void DialogDriver::Type(std::int32_t id, std::string_view text) {
+  const WinId c = GetDialogItem(dialog_, id);
+  if (c == kNoWindow) return;
+  h_->Click(CentreOf(GetWindowScreenRect(c)));
+  h_->Key(kVkHome);
+  h_->Key(kVkEnd, kModShift);
+  if (text.empty()) h_->Key(kVkDelete);
+  h_->Type(text);
+  Settle();
+}
+void DialogDriver::Key(std::int32_t vk, std::uint32_t mods) {
+  h_->Key(vk, mods);
+  Settle();
+}
+void DialogDriver::TypeKeys(std::string_view text) {
+  h_->Type(text);
+  Settle();
+}
+void DialogDriver::Choose(std::int32_t id, int index) {
+  const WinId c = GetDialogItem(dialog_, id);
+  if (c == kNoWindow) return;
+  h_->Click(CentreOf(GetWindowScreenRect(c)));
+  Settle();
+  const Rect r = GetDropDownItemRect(dialog_, id, index);
+  if (r.empty()) return;
+  h_->Click(CentreOf(r));
+  Settle();
+}
+void DialogDriver::ClickListItem(std::int32_t id, int index, bool doubleClick) {
+  const WinId c = GetDialogItem(dialog_, id);
+  const Rect r = GetListBoxItemRect(dialog_, id, index);
+  if (c == kNoWindow || r.empty()) return;
+  const Point p = ClientToScreen(c, CentreOf(r));
+  h_->Click(p);
+  if (doubleClick) h_->Click(p);
+  Settle();
+}
+void DialogDriver::CloseBox() {
+  h_->ClickCloseBox(dialog_);
+  Settle();
+}
+std::string DialogDriver::Text(std::int32_t id) const {
+  std::string s;
+  GetItemText(dialog_, id, &s);
+  return s;
+}
 
 void Harness::Pump() {
   for (;;) {

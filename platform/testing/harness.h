@@ -16,6 +16,7 @@
 #include "platform/core/backend.h"
 #include "platform/core/core.h"
 #include "platform/core/menu.h"
+#include "platform/dialogs/dialogs.h"
 
 namespace plat::testing {
 
@@ -28,6 +29,41 @@ struct MenuEntryState {
   bool separator = false;
   bool popup = false;
 };
+
+class Harness;
+
+// Drives one open dialog by clicks and keys; every action is handled before
+// the call returns, so the next question sees its effect.
+class DialogDriver {
+ public:
+  DialogDriver(Harness* h, WinId dialog) : h_(h), dialog_(dialog) {}
+  WinId Dialog() const { return dialog_; }
+  int TemplateId() const { return GetDialogTemplateId(dialog_); }
+  bool Open() const;  // the dialog still runs
+  // Clicks into the edit, selects its whole text with Home and Shift+End, types.
+  void Type(std::int32_t id, std::string_view text);
+  void Click(std::int32_t id);
+  void Press(std::int32_t id) { Click(id); }
+  void Key(std::int32_t vk, std::uint32_t mods = 0);
+  void TypeKeys(std::string_view text);  // characters to whatever has the focus
+  // Drop-down lists: opens the list and clicks the item (0-based).
+  void Choose(std::int32_t id, int index);
+  // List boxes: clicks the item (twice for a double click).
+  void ClickListItem(std::int32_t id, int index, bool doubleClick = false);
+  void CloseBox();
+  bool Enabled(std::int32_t id) const { return IsItemEnabled(dialog_, id); }
+  bool Checked(std::int32_t id) const { return GetItemCheck(dialog_, id) != 0; }
+  std::string Text(std::int32_t id) const;
+  int Selection(std::int32_t id) const { return ListGetSelection(dialog_, id); }
+  bool HasFocus(std::int32_t id) const { return GetFocus() == GetDialogItem(dialog_, id); }
+
+ private:
+  void Settle();
+  Harness* h_;
+  WinId dialog_;
+};
+
+using DialogScript = std::function<void(DialogDriver&)>;
 
 class Harness {
  public:
@@ -84,6 +120,21 @@ class Harness {
   // Dispatches everything queued (running scripted steps when idle).
   void Pump();
 
+  // ---- dialogs: a script answers the next dialog of its kind (in the order
+  // given). A dialog that no script expects is reported as a failure and
+  // cancelled, so nothing waits for a user.
+  void OnModal(int templateId, DialogScript script);
+  void OnMessageBox(DialogScript script);
+  void OnFileDialog(DialogScript script);
+  void OnColorDialog(DialogScript script);
+  // How failures are reported (a test passes ADD_FAILURE); by default they
+  // are kept in Failures() and printed.
+  void ReportFailuresWith(std::function<void(const std::string&)> reporter);
+  const std::vector<std::string>& Failures() const { return failures_; }
+  std::size_t PendingScripts() const { return scripts_.size(); }
+  // Runs a step before any other waiting one.
+  void ThenFirst(std::function<void()> step);
+
   // ---- observers
   // One line per window, indented by depth, top of z-order first:
   // class "title" [flags] where flags name visible/hidden, state, active, focus, disabled.
@@ -95,7 +146,17 @@ class Harness {
 
  private:
   bool RunIdle();
+  void DialogMade(const DialogEvent& ev);
+  void Fail(const std::string& what);
+  struct Expectation {
+    DialogKind kind;
+    int templateId;
+    DialogScript script;
+  };
   std::deque<std::function<void()>> steps_;
+  std::deque<Expectation> scripts_;
+  std::vector<std::string> failures_;
+  std::function<void(const std::string&)> reporter_;
 };
 
 // Label of a menu text as a user reads it: '&' markers and accelerator text removed.

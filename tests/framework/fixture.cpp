@@ -94,7 +94,24 @@ constexpr plat::res::AccelTemplateEntry kAccel[] = {
     {'W', kCtrl, 203 * 256 + 5},
 };
 constexpr plat::res::AccelTemplate kAccels[] = {{1, kAccel}};
-constexpr plat::res::StringEntry kStrings[] = {{401, "Welcome"}};
+constexpr plat::res::StringEntry kStrings[] = {{401, "Welcome"}, {402, "A longer text of the table"}};
+
+using plat::res::ControlKind;
+constexpr plat::res::ControlTemplate kFieldControls[] = {
+    {ControlKind::StaticText, -1, "&First:", 4, 6, 30, 8, 0, 0},
+    {ControlKind::Edit, 10, "", 40, 4, 80, 12, plat::res::kCtlTabStop, 0},
+    {ControlKind::StaticText, -1, "&Second:", 4, 22, 30, 8, 0, 0},
+    {ControlKind::Edit, 11, "", 40, 20, 80, 12, plat::res::kCtlTabStop, 0},
+    {ControlKind::CheckBox, 12, "&Flag", 4, 38, 60, 10, plat::res::kCtlTabStop, 0},
+    {ControlKind::RadioButton, 13, "&A", 4, 52, 30, 10, plat::res::kCtlTabStop | plat::res::kCtlGroup, 0},
+    {ControlKind::RadioButton, 14, "&B", 40, 52, 30, 10, 0, 0},
+    {ControlKind::RadioButton, 15, "&C", 76, 52, 30, 10, 0, 0},
+    {ControlKind::DropDownList, 16, "", 4, 66, 80, 12, plat::res::kCtlTabStop | plat::res::kCtlGroup, 0},
+    {ControlKind::PushButton, 1, "OK", 30, 84, 40, 14, plat::res::kCtlTabStop | plat::res::kCtlGroup | plat::res::kCtlDefault, 0},
+    {ControlKind::PushButton, 2, "Cancel", 80, 84, 40, 14, plat::res::kCtlTabStop, 0},
+};
+constexpr plat::res::DialogTemplate kFieldDialog{300, "Fields", 130, 104, kFieldControls};
+constexpr const plat::res::DialogTemplate* kDialogs[] = {&kFieldDialog};
 
 }  // namespace
 
@@ -108,7 +125,7 @@ WindowTypeTable* RecordingTable() {
 }
 
 const plat::res::ResourceSet* TestResources() {
-  static const plat::res::ResourceSet set{"Test", kMenus, kAccels, kStrings, {}};
+  static const plat::res::ResourceSet set{"Test", kMenus, kAccels, kStrings, kDialogs};
   return &set;
 }
 

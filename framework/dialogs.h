@@ -1,0 +1,63 @@
+// Dialogs of the programs: modal dialogs through an init and a command
+// callback, modeless dialogs through a WindowTypeTable, the control
+// wrappers (1-based list indexes), the string table, the message box, the
+// colour chooser and the file dialog.
+#pragma once
+
+#include "framework/base/files.h"
+#include "framework/drawing.h"
+#include "framework/window.h"
+
+using DialogInitCallback = int (*)(WindowRecord* context);
+using DialogCommandCallback = int (*)(WindowRecord* context, int controlId);
+using DialogRunner = int (*)(WindowRecord* context);
+
+// Lives on the stack of RunModalDialog while the dialog runs.
+struct ModalDialogBinding {
+  DialogInitCallback init;
+  DialogCommandCallback command;
+  WindowRecord* context;
+};
+
+enum MessageBoxButtons : int {
+  MessageBoxOk = 0, MessageBoxOkCancel = 1, MessageBoxYesNo = 2, MessageBoxYesNoCancel = 3,
+};
+enum MessageBoxIcon : int { MessageBoxIconStop = 1, MessageBoxIconExclamation = 2, MessageBoxIconInformation = 3 };
+enum MessageBoxAnswer : int { MessageBoxAnswerOkYes = 1, MessageBoxAnswerCancel = 2, MessageBoxAnswerNo = 3 };
+
+// ---------------------------------------------------------------- modal dialogs
+int RunDialog(WindowRecord* context, DialogRunner runner, DialogInitCallback init, DialogCommandCallback command);
+int RunModalDialog(InstanceHandle instance, WindowRecord* owner, WindowRecord* context, int dialogId,
+                   DialogInitCallback init, DialogCommandCallback command);
+plat::MsgParam ModalDialogProc(plat::WinId dialog, std::uint32_t msg, plat::MsgParam wp, plat::MsgParam lp);
+
+// ---------------------------------------------------------------- modeless dialogs
+WindowRecord* CreateModelessDialog(InstanceHandle instance, WindowRecord* owner, int dialogId, int x, int y,
+                                   void* ownerData, WindowTypeTable* typeTable);
+plat::MsgParam ModelessDialogProc(plat::WinId dialog, std::uint32_t msg, plat::MsgParam wp, plat::MsgParam lp);
+void DestroyModelessDialog(WindowRecord* record);
+
+// ---------------------------------------------------------------- items
+int EnableDialogItem(WindowRecord* record, int id);
+int DisableDialogItem(WindowRecord* record, int id);
+int ReadDialogItemText(WindowRecord* record, int id, char* buffer, int size);
+int WriteDialogItemText(WindowRecord* record, int id, const char* text);
+int GetDialogItemCheck(WindowRecord* record, int id, int* state);
+int SetDialogItemCheck(WindowRecord* record, int id, int state);
+int SetDialogRadioButton(WindowRecord* record, int firstId, int lastId, int checkedId);
+int SelectDialogItemText(WindowRecord* record, int id);
+int AddComboBoxItem(WindowRecord* record, int id, const char* text);
+int DeleteComboBoxItem(WindowRecord* record, int id, int index);
+int ClearComboBox(WindowRecord* record, int id);
+int GetComboBoxSelection(WindowRecord* record, int id, int* index);
+int SetComboBoxSelection(WindowRecord* record, int id, int index);
+
+// ---------------------------------------------------------------- strings and messages
+int LoadResourceString(InstanceHandle instance, int stringId, char* buffer, int size);
+int ShowMessageBox(WindowRecord* owner, int alertNumber, const char* text, int buttons, int icon, int defaultButton);
+int MapMessageBoxResult(int systemAnswer);
+
+// ---------------------------------------------------------------- colour and files
+int RunColorDialog(InstanceHandle instance, WindowRecord* owner, const char* ignored, const RgbColor* initial,
+                   RgbColor* result, void* ignoredCustom);
+int RunFileDialog(WindowRecord* owner, char* path, const char* title, const char* defaultName, int mode);

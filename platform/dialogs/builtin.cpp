@@ -1,0 +1,375 @@
+// Dialogs the layer makes itself: the message box, the colour chooser and
+// the file open and save dialogs, all from the same parts as template dialogs.
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/dialogs/internal.h"
+
+namespace plat {
+namespace dlgdetail {
+namespace {
+
+using K = res::ControlKind;
+
+struct BuiltTemplate {
+  std::vector<std::string> texts;  // owns the control texts
+  std::vector<res::ControlTemplate> controls;
+  std::string title;
+  res::DialogTemplate tmpl;
+  void Add(K kind, std::int32_t id, const std::string& text, int x, int y, int w, int h, std::uint32_t flags = 0,
+           std::int32_t limit = 0) {
+    texts.push_back(text);
+    res::ControlTemplate c;
+    c.kind = kind;
+    c.id = id;
+    c.x = static_cast<std::int16_t>(x);
+    c.y = static_cast<std::int16_t>(y);
+    c.width = static_cast<std::int16_t>(w);
+    c.height = static_cast<std::int16_t>(h);
+    c.flags = flags;
+    c.textLimit = limit;
+    controls.push_back(c);
+  }
+  const res::DialogTemplate* Finish(const std::string& t, int w, int h) {
+    title = t;
+    // Texts are stable now: point the controls at them.
+    for (std::size_t i = 0; i < controls.size(); ++i) controls[i].text = texts[i].c_str();
+    tmpl.id = 0;
+    tmpl.title = title.c_str();
+    tmpl.width = static_cast<std::int16_t>(w);
+    tmpl.height = static_cast<std::int16_t>(h);
+    tmpl.controls = controls;
+    return &tmpl;
+  }
+};
+
+// ---------------------------------------------------------------- message box
+struct MessageBoxState {
+  int buttons = 0;
+};
+
+MsgParam MessageBoxProc(WinId dlg, std::uint32_t msg, MsgParam wp, MsgParam lp) {
+  auto* st = static_cast<MessageBoxState*>(GetProperty(dlg, "MSGBOX"));
+  if (msg == kMsgDialogInit) {
+    SetProperty(dlg, "MSGBOX", reinterpret_cast<void*>(lp));
+    return 1;
+  }
+  if (msg != kMsgCommand || !st) return 0;
+  const int id = static_cast<int>(wp & 0xFFFF);
+  int answer = 0;
+  switch (id) {
+    case kAnswerOk: case kAnswerYes: case kAnswerNo: answer = id; break;
+    case kAnswerCancel:
+      // Escape and the close box: Cancel where there is one; a Yes/No
+      // question answers No, a lone OK answers OK.
+      answer = st->buttons == 2 ? kAnswerNo : st->buttons == 0 ? kAnswerOk : kAnswerCancel;
+      break;
+    default: return 1;
+  }
+  EndDialog(dlg, answer);
+  return 1;
+}
+
+std::vector<MessageBoxRecord>& Log() {
+  static std::vector<MessageBoxRecord> log;
+  return log;
+}
+
+}  // namespace
+}  // namespace dlgdetail
+
+using namespace dlgdetail;
+
+int ShowMessageBoxWindow(WinId owner, const char* text, const char* caption, int buttons, int icon,
+                         int defaultButton) {
+  if (buttons < 0 || buttons > 3) return 0;
+  const std::string body = text ? text : "";
+  // Size the box to its text: lines split at line ends and wrapped by width.
+  const int maxTextPx = 480;
+  int widest = 0, lines = 0;
+  std::size_t start = 0;
+  while (start <= body.size()) {
+    std::size_t nl = body.find('\n', start);
+    std::string line = body.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+    const int px = MeasureText(line.data(), line.size());
+    widest = std::max(widest, std::min(px, maxTextPx));
+    lines += std::max(1, (px + maxTextPx - 1) / maxTextPx);
+    if (nl == std::string::npos) break;
+    start = nl + 1;
+  }
+  struct Btn {
+    int id;
+    const char* label;
+  };
+  std::vector<Btn> btns;
+  switch (buttons) {
+    case 0: btns = {{kAnswerOk, "OK"}}; break;
+    case 1: btns = {{kAnswerOk, "OK"}, {kAnswerCancel, "Cancel"}}; break;
+    case 2: btns = {{kAnswerYes, "&Yes"}, {kAnswerNo, "&No"}}; break;
+    default: btns = {{kAnswerYes, "&Yes"}, {kAnswerNo, "&No"}, {kAnswerCancel, "Cancel"}}; break;
+  }
+  const int def = (defaultButton == 2 || defaultButton == 3) && defaultButton <= static_cast<int>(btns.size())
+                      ? defaultButton - 1 : 0;
+  const int iconDu = (icon >= 1 && icon <= 3) ? 30 : 0;
+  const int textW = widest * 2 / 3 + 8, textH = lines * 8 + 4;
+  const int btnW = 50, btnH = 14, gap = 6;
+  const int btnsW = static_cast<int>(btns.size()) * btnW + (static_cast<int>(btns.size()) - 1) * gap;
+  const int w = std::max(iconDu + textW + 20, btnsW + 20);
+  const int h = std::max(textH, iconDu ? 24 : 0) + btnH + 24;
+  BuiltTemplate t;
+  t.Add(K::StaticText, kMessageBoxTextId, body, 10 + iconDu, 8, textW, textH);
+  int x = (w - btnsW) / 2;
+  for (std::size_t i = 0; i < btns.size(); ++i) {
+    std::uint32_t flags = res::kCtlTabStop | (i == 0 ? res::kCtlGroup : 0u);
+    if (static_cast<int>(i) == def) flags |= res::kCtlDefault;
+    const bool cancels = btns[i].id == kAnswerCancel || (buttons == 2 && btns[i].id == kAnswerNo) ||
+                         (buttons == 0 && btns[i].id == kAnswerOk);
+    if (cancels) flags |= res::kCtlCancel;
+    t.Add(K::PushButton, btns[i].id, btns[i].label, x, h - btnH - 8, btnW, btnH, flags);
+    x += btnW + gap;
+  }
+  MessageBoxState state{buttons};
+  const WinId dlg = CreateDialogFromTemplate(t.Finish(caption ? caption : "", w, h), owner, MessageBoxProc, &state);
+  if (dlg == kNoWindow) return 0;
+  if (WinId b = GetDialogItem(dlg, btns[static_cast<std::size_t>(def)].id)) {
+    SetFocus(b);
+    if (auto* d = FindDialog(dlg)) d->savedFocus = b;
+  }
+  Log().push_back({body, caption ? caption : "", buttons, icon, def + 1, 0});
+  const std::size_t entry = Log().size() - 1;
+  const int answer = static_cast<int>(RunModalLoop(dlg, owner, DialogKind::MessageBox));
+  if (entry < Log().size()) Log()[entry].answer = answer;
+  return answer;
+}
+
+const std::vector<MessageBoxRecord>& MessageBoxLog() { return Log(); }
+void ClearMessageBoxLog() { Log().clear(); }
+
+// ---------------------------------------------------------------- colour chooser
+namespace {
+
+struct ColorState {
+  ColorChoice initial;
+  ColorChoice result;
+};
+
+bool ReadComponent(WinId dlg, std::int32_t id, std::uint8_t* out) {
+  std::string s;
+  GetItemText(dlg, id, &s);
+  if (s.empty() || s.size() > 3) return false;
+  int v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  if (v > 255) return false;
+  *out = static_cast<std::uint8_t>(v);
+  return true;
+}
+
+MsgParam ColorProc(WinId dlg, std::uint32_t msg, MsgParam wp, MsgParam lp) {
+  if (msg == kMsgDialogInit) {
+    auto* st = reinterpret_cast<ColorState*>(lp);
+    SetProperty(dlg, "COLOR", st);
+    SetItemText(dlg, kColorRedId, std::to_string(st->initial.red).c_str());
+    SetItemText(dlg, kColorGreenId, std::to_string(st->initial.green).c_str());
+    SetItemText(dlg, kColorBlueId, std::to_string(st->initial.blue).c_str());
+    return 1;
+  }
+  auto* st = static_cast<ColorState*>(GetProperty(dlg, "COLOR"));
+  if (msg != kMsgCommand || !st) return 0;
+  const int id = static_cast<int>(wp & 0xFFFF);
+  ColorChoice c;
+  const bool valid = ReadComponent(dlg, kColorRedId, &c.red) && ReadComponent(dlg, kColorGreenId, &c.green) &&
+                     ReadComponent(dlg, kColorBlueId, &c.blue);
+  if (id == kColorRedId || id == kColorGreenId || id == kColorBlueId) {
+    EnableItem(dlg, 1, valid);
+  } else if (id == 1 && valid) {
+    st->result = c;
+    EndDialog(dlg, 1);
+  } else if (id == 2) {
+    EndDialog(dlg, 2);
+  }
+  return 1;
+}
+
+}  // namespace
+
+bool RunColorChooser(WinId owner, ColorChoice initial, ColorChoice* chosen, ColorChoice* customColors) {
+  BuiltTemplate t;
+  t.Add(K::StaticText, -1, "Custom colors:", 8, 6, 120, 8);
+  // The custom colours are shown as a row of swatches named by their values.
+  for (int i = 0; i < 16; ++i) {
+    const ColorChoice c = customColors ? customColors[i] : ColorChoice{255, 255, 255};
+    t.Add(K::StaticText, 710 + i, std::to_string(c.red) + "," + std::to_string(c.green) + "," + std::to_string(c.blue),
+          8 + (i % 8) * 26, 16 + (i / 8) * 14, 24, 12);
+  }
+  t.Add(K::StaticText, -1, "&Red:", 8, 52, 30, 8);
+  t.Add(K::Edit, kColorRedId, "", 40, 50, 30, 12, res::kCtlTabStop | res::kCtlGroup, 3);
+  t.Add(K::StaticText, -1, "&Green:", 76, 52, 30, 8);
+  t.Add(K::Edit, kColorGreenId, "", 108, 50, 30, 12, res::kCtlTabStop | res::kCtlGroup, 3);
+  t.Add(K::StaticText, -1, "&Blue:", 144, 52, 30, 8);
+  t.Add(K::Edit, kColorBlueId, "", 176, 50, 30, 12, res::kCtlTabStop | res::kCtlGroup, 3);
+  t.Add(K::PushButton, 1, "OK", 100, 72, 50, 14, res::kCtlTabStop | res::kCtlGroup | res::kCtlDefault);
+  t.Add(K::PushButton, 2, "Cancel", 156, 72, 50, 14, res::kCtlTabStop | res::kCtlCancel);
+  ColorState st{initial, initial};
+  const WinId dlg = CreateDialogFromTemplate(t.Finish("Color", 214, 92), owner, ColorProc, &st);
+  if (dlg == kNoWindow) return false;
+  const MsgParam r = RunModalLoop(dlg, owner, DialogKind::ColorChooser);
+  if (r != 1) return false;
+  if (chosen) *chosen = st.result;
+  return true;
+}
+
+// ---------------------------------------------------------------- file dialogs
+namespace {
+
+namespace fs = std::filesystem;
+
+struct FileState {
+  FileDialogRequest request;
+  std::string folder;
+  std::string chosen;
+  std::vector<std::pair<std::string, bool>> entries;  // name, is folder
+};
+
+std::size_t LastSeparator(const std::string& p) {
+  const std::size_t a = p.rfind('/'), b = p.rfind('\\');
+  if (a == std::string::npos) return b;
+  if (b == std::string::npos) return a;
+  return std::max(a, b);
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  if (name.empty()) return folder;
+  if (name[0] == '/') return name;
+  if (folder.empty()) return name;
+  return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+void FillFolder(WinId dlg, FileState* st) {
+  std::error_code ec;
+  fs::path canon = fs::weakly_canonical(fs::path(st->folder.empty() ? "." : st->folder), ec);
+  if (!ec) st->folder = canon.string();
+  SetItemText(dlg, kFileFolderTextId, st->folder.c_str());
+  ListClear(dlg, kFileListId);
+  st->entries.clear();
+  std::vector<std::pair<std::string, bool>> folders, files;
+  for (fs::directory_iterator it(st->folder, fs::directory_options::skip_permission_denied, ec), end;
+       !ec && it != end; it.increment(ec)) {
+    std::error_code e2;
+    const bool dir = it->is_directory(e2);
+    (dir ? folders : files).emplace_back(it->path().filename().string(), dir);
+  }
+  std::sort(folders.begin(), folders.end());
+  std::sort(files.begin(), files.end());
+  if (st->folder != "/") st->entries.emplace_back("..", true);
+  for (auto& f : folders) st->entries.push_back(f);
+  for (auto& f : files) st->entries.push_back(f);
+  for (auto& [name, dir] : st->entries) ListAddItem(dlg, kFileListId, (dir ? "[" + name + "]" : name).c_str());
+}
+
+void Navigate(WinId dlg, FileState* st, const std::string& to) {
+  st->folder = to;
+  FillFolder(dlg, st);
+}
+
+void Accept(WinId dlg, FileState* st) {
+  std::string name;
+  GetItemText(dlg, kFileNameId, &name);
+  if (name.empty()) return;
+  const std::string path = JoinPath(st->folder, name);
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) {
+    SetItemText(dlg, kFileNameId, "");
+    Navigate(dlg, st, path);
+    return;
+  }
+  if (st->request.kind == FileDialogKind::Open) {
+    if (!fs::exists(path, ec)) {
+      ShowMessageBoxWindow(dlg, (path + "\nFile not found.\nCheck the file name and try again.").c_str(),
+                           st->request.title.c_str(), 0, kIconExclamation, 1);
+      return;
+    }
+  } else {
+    const std::size_t sep = LastSeparator(path);
+    const std::string folder = sep == std::string::npos ? "." : (sep == 0 ? "/" : path.substr(0, sep));
+    if (!fs::is_directory(folder, ec)) {
+      ShowMessageBoxWindow(dlg, (path + "\nThe folder does not exist.\nCheck the path and try again.").c_str(),
+                           st->request.title.c_str(), 0, kIconExclamation, 1);
+      return;
+    }
+    if (fs::exists(path, ec)) {
+      const int a = ShowMessageBoxWindow(dlg, (path + " already exists.\nDo you want to replace it?").c_str(),
+                                         st->request.title.c_str(), 2, kIconExclamation, 2);
+      if (a != kAnswerYes) return;
+    }
+  }
+  st->chosen = path;
+  EndDialog(dlg, 1);
+}
+
+MsgParam FileProc(WinId dlg, std::uint32_t msg, MsgParam wp, MsgParam lp) {
+  if (msg == kMsgDialogInit) {
+    auto* st = reinterpret_cast<FileState*>(lp);
+    SetProperty(dlg, "FILEDLG", st);
+    const std::string& p = st->request.initialPath;
+    const std::size_t sep = LastSeparator(p);
+    std::string folder = sep == std::string::npos ? "." : (sep == 0 ? "/" : p.substr(0, sep));
+    std::string name = sep == std::string::npos ? p : p.substr(sep + 1);
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) folder = ".";
+    st->folder = folder;
+    FillFolder(dlg, st);
+    SetItemText(dlg, kFileNameId, name.c_str());
+    SetFocus(GetDialogItem(dlg, kFileNameId));
+    SetEditSelection(dlg, kFileNameId, 0, -1);
+    return 0;
+  }
+  auto* st = static_cast<FileState*>(GetProperty(dlg, "FILEDLG"));
+  if (msg != kMsgCommand || !st) return 0;
+  const int id = static_cast<int>(wp & 0xFFFF);
+  const int code = static_cast<int>((wp >> 16) & 0xFFFF);
+  if (id == kFileListId) {
+    const int sel = ListGetSelection(dlg, kFileListId);
+    if (sel < 0 || sel >= static_cast<int>(st->entries.size())) return 1;
+    const auto& [name, dir] = st->entries[static_cast<std::size_t>(sel)];
+    if (code == kNotifySelChange && !dir) SetItemText(dlg, kFileNameId, name.c_str());
+    if (code == kNotifyDoubleClick) {
+      if (dir) Navigate(dlg, st, JoinPath(st->folder, name));
+      else Accept(dlg, st);
+    }
+    return 1;
+  }
+  if (id == 1) Accept(dlg, st);
+  else if (id == 2) EndDialog(dlg, 2);
+  return 1;
+}
+
+}  // namespace
+
+bool RunFileChooser(WinId owner, const FileDialogRequest& request, std::string* chosen) {
+  BuiltTemplate t;
+  t.Add(K::StaticText, -1, "Folder:", 8, 8, 30, 8);
+  t.Add(K::StaticText, kFileFolderTextId, "", 40, 8, 252, 8);
+  t.Add(K::ListBox, kFileListId, "", 8, 20, 284, 110, res::kCtlTabStop | res::kCtlGroup);
+  t.Add(K::StaticText, -1, "File &name:", 8, 138, 40, 8);
+  t.Add(K::Edit, kFileNameId, "", 50, 136, 242, 12, res::kCtlTabStop | res::kCtlGroup, 259);
+  t.Add(K::StaticText, -1, ("Files of type: " + request.filterName).c_str(), 8, 154, 180, 8);
+  t.Add(K::PushButton, 1, request.kind == FileDialogKind::Save ? "&Save" : "&Open", 186, 168, 50, 14,
+        res::kCtlTabStop | res::kCtlGroup | res::kCtlDefault);
+  t.Add(K::PushButton, 2, "Cancel", 242, 168, 50, 14, res::kCtlTabStop | res::kCtlCancel);
+  FileState st;
+  st.request = request;
+  const std::string title = request.title.empty() ? (request.kind == FileDialogKind::Save ? "Save As" : "Open")
+                                                  : request.title;
+  const WinId dlg = CreateDialogFromTemplate(t.Finish(title, 300, 188), owner, FileProc, &st);
+  if (dlg == kNoWindow) return false;
+  const MsgParam r = RunModalLoop(dlg, owner, DialogKind::FileChooser);
+  if (r != 1) return false;
+  if (chosen) *chosen = st.chosen;
+  return true;
+}
+
+}  // namespace plat

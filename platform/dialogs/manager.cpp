@@ -1,0 +1,514 @@
+// Making dialogs from templates, running them, and their keyboard navigation.
+#include <algorithm>
+#include <cctype>
+
+#include "platform/core/backend.h"
+#include "platform/core/menu.h"
+#include "platform/dialogs/internal.h"
+
+namespace plat {
+namespace dlgdetail {
+
+std::map<WinId, ControlData>& Controls() {
+  static std::map<WinId, ControlData> m;
+  return m;
+}
+std::map<WinId, DialogData>& Dialogs() {
+  static std::map<WinId, DialogData> m;
+  return m;
+}
+ControlData* FindControl(WinId ctl) {
+  auto it = Controls().find(ctl);
+  return it == Controls().end() || !IsWindow(ctl) ? nullptr : &it->second;
+}
+DialogData* FindDialog(WinId dlg) {
+  auto it = Dialogs().find(dlg);
+  return it == Dialogs().end() || !IsWindow(dlg) ? nullptr : &it->second;
+}
+WinId ItemWindow(WinId dialog, std::int32_t id) { return FindChildById(dialog, id); }
+
+void Notify(WinId ctl, std::int32_t code) {
+  ControlData* c = FindControl(ctl);
+  if (!c || !IsEnabled(ctl)) return;
+  const WinId dlg = c->dialog;
+  if (!IsEnabled(dlg)) return;
+  const MsgParam wp = static_cast<MsgParam>(static_cast<std::uint16_t>(GetControlId(ctl))) |
+                      (static_cast<MsgParam>(static_cast<std::uint16_t>(code)) << 16);
+  SendMessage(dlg, kMsgCommand, wp, static_cast<MsgParam>(ctl));
+}
+
+void ClickButton(WinId ctl) {
+  ControlData* c = FindControl(ctl);
+  if (!c) return;
+  using K = res::ControlKind;
+  if (c->kind != K::PushButton && c->kind != K::CheckBox && c->kind != K::RadioButton) return;
+  Notify(ctl, kNotifyClicked);
+}
+
+namespace {
+
+DialogWatcher& Watcher() {
+  static DialogWatcher w;
+  return w;
+}
+
+MsgParam DialogWindowProc(WinId win, std::uint32_t msg, MsgParam wp, MsgParam lp) {
+  DialogData* d = FindDialog(win);
+  if (d && d->proc && msg != kMsgCreate) {
+    DialogProc proc = d->proc;
+    if (MsgParam r = proc(win, msg, wp, lp)) {
+      if (msg == kMsgDialogInit) {
+        // The manager sets the focus when the init lets it.
+        if (wp) SetFocus(static_cast<WinId>(wp));
+      }
+      return r;
+    }
+  }
+  d = FindDialog(win);
+  switch (msg) {
+    case kMsgClose: {
+      // The close box means Cancel, unless the dialog's Cancel is greyed.
+      const WinId cancel = ItemWindow(win, 2);
+      if (cancel != kNoWindow && !IsEnabled(cancel)) return 0;
+      if (cancel != kNoWindow) ClickButton(cancel);
+      else SendMessage(win, kMsgCommand, 2, 0);
+      return 0;
+    }
+    case kMsgActivate:
+      if (d) {
+        if (wp) {
+          if (IsWindow(d->savedFocus) && IsChildOf(d->savedFocus, win)) SetFocus(d->savedFocus);
+        } else if (IsChildOf(GetFocus(), win)) {
+          d->savedFocus = GetFocus();
+        }
+      }
+      return DefaultProc(win, msg, wp, lp);
+    case kMsgDestroy:
+      Dialogs().erase(win);
+      return DefaultProc(win, msg, wp, lp);
+    default:
+      return DefaultProc(win, msg, wp, lp);
+  }
+}
+
+bool Navigable(WinId c) {
+  ControlData* d = FindControl(c);
+  // The control's own visibility: the dialog itself may still be hidden.
+  if (!d || !IsEnabled(c) || !(GetStyle(c) & kStyleVisible)) return false;
+  return d->kind != res::ControlKind::StaticText && d->kind != res::ControlKind::GroupBox;
+}
+
+WinId FirstTabStop(WinId dlg) {
+  DialogData* d = FindDialog(dlg);
+  if (!d) return kNoWindow;
+  for (WinId c : d->controls)
+    if (Navigable(c) && (GetStyle(c) & kStyleTabStop)) return c;
+  for (WinId c : d->controls)
+    if (Navigable(c)) return c;
+  return kNoWindow;
+}
+
+WinId NextTabStop(WinId dlg, WinId from, bool backwards) {
+  DialogData* d = FindDialog(dlg);
+  if (!d || d->controls.empty()) return kNoWindow;
+  const auto& cs = d->controls;
+  const int n = static_cast<int>(cs.size());
+  int i = static_cast<int>(std::find(cs.begin(), cs.end(), from) - cs.begin());
+  if (i >= n) i = backwards ? 0 : n - 1;
+  for (int k = 0; k < n; ++k) {
+    i = (i + (backwards ? n - 1 : 1)) % n;
+    if (Navigable(cs[static_cast<std::size_t>(i)]) && (GetStyle(cs[static_cast<std::size_t>(i)]) & kStyleTabStop))
+      return cs[static_cast<std::size_t>(i)];
+  }
+  return kNoWindow;
+}
+
+// The next enabled control of the same group (groups start at kStyleGroup).
+WinId NextInGroup(WinId dlg, WinId from, bool backwards) {
+  DialogData* d = FindDialog(dlg);
+  if (!d) return kNoWindow;
+  const auto& cs = d->controls;
+  auto it = std::find(cs.begin(), cs.end(), from);
+  if (it == cs.end()) return kNoWindow;
+  std::size_t pos = static_cast<std::size_t>(it - cs.begin());
+  std::size_t start = pos;
+  while (start > 0 && !(GetStyle(cs[start]) & kStyleGroup)) --start;
+  std::size_t end = pos + 1;
+  while (end < cs.size() && !(GetStyle(cs[end]) & kStyleGroup)) ++end;
+  const std::size_t n = end - start;
+  std::size_t i = pos - start;
+  for (std::size_t k = 1; k < n; ++k) {
+    i = (i + (backwards ? n - 1 : 1)) % n;
+    if (Navigable(cs[start + i])) return cs[start + i];
+  }
+  return kNoWindow;
+}
+
+int MnemonicOf(const std::string& text) {
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] == '&') {
+      if (text[i + 1] == '&') {
+        ++i;
+        continue;
+      }
+      return std::tolower(static_cast<unsigned char>(text[i + 1]));
+    }
+  }
+  return 0;
+}
+
+void FocusControl(WinId c, bool selectAll) {
+  SetFocus(c);
+  ControlData* d = FindControl(c);
+  if (selectAll && d && d->kind == res::ControlKind::Edit) SelectAllEdit(c);
+}
+
+bool HandleMnemonic(WinId dlg, int ch) {
+  DialogData* d = FindDialog(dlg);
+  if (!d || ch == 0) return false;
+  ch = std::tolower(ch);
+  const auto controls = d->controls;
+  for (std::size_t i = 0; i < controls.size(); ++i) {
+    const WinId c = controls[i];
+    if (!(GetStyle(c) & kStyleVisible) || MnemonicOf(GetWindowText(c)) != ch) continue;
+    // A disabled control is never reached through its letter.
+    if (!IsEnabled(c)) return true;
+    ControlData* cd = FindControl(c);
+    if (!cd) return true;
+    using K = res::ControlKind;
+    if (cd->kind == K::StaticText || cd->kind == K::GroupBox) {
+      for (std::size_t j = i + 1; j < controls.size(); ++j)
+        if (Navigable(controls[j])) {
+          FocusControl(controls[j], true);
+          break;
+        }
+      return true;
+    }
+    if (cd->kind == K::PushButton) {
+      ClickButton(c);
+      return true;
+    }
+    if (cd->kind == K::CheckBox || cd->kind == K::RadioButton) {
+      SetFocus(c);
+      ClickButton(c);
+      return true;
+    }
+    FocusControl(c, true);
+    return true;
+  }
+  return false;
+}
+
+WinId FlaggedButton(WinId dlg, std::uint32_t flag) {
+  DialogData* d = FindDialog(dlg);
+  if (!d) return kNoWindow;
+  for (WinId c : d->controls) {
+    ControlData* cd = FindControl(c);
+    if (cd && cd->kind == res::ControlKind::PushButton && (cd->flags & flag)) return c;
+  }
+  return kNoWindow;
+}
+
+WinId MakeDialogWindow(const res::DialogTemplate& t, WinId owner, DialogProc proc, void* param,
+                       SurfaceKind surface) {
+  const std::int32_t cw = DialogUnitsX(t.width), ch = DialogUnitsY(t.height);
+  const std::int32_t b = 3, cap = CaptionHeight();
+  const std::int32_t ww = cw + 2 * b, wh = ch + 2 * b + cap;
+  // Centred over the owner, or on the screen.
+  Rect over = owner != kNoWindow ? GetWindowScreenRect(GetTopLevelOf(owner)) : Rect{0, 0, 1280, 1024};
+  if (owner == kNoWindow && GetBackend()) over = {0, 0, GetBackend()->screenWidth, GetBackend()->screenHeight};
+  CreateInfo ci;
+  ci.className = "#dialog";
+  ci.procOverride = DialogWindowProc;
+  ci.title = t.title;
+  ci.style = kStyleCaption | kStyleSysMenu;
+  ci.surface = surface;
+  ci.owner = owner;
+  ci.x = over.left + (over.width() - ww) / 2;
+  ci.y = over.top + (over.height() - wh) / 2;
+  ci.width = ww;
+  ci.height = wh;
+  const WinId dlg = CreateWindowFrom(ci);
+  if (dlg == kNoWindow) return kNoWindow;
+  DialogData& d = Dialogs()[dlg];
+  d.proc = proc;
+  d.param = param;
+  d.templateId = t.id;
+  for (const res::ControlTemplate& c : t.controls) {
+    CreateInfo cc;
+    cc.className = "#control";
+    cc.procOverride = ProcFor(c.kind);
+    cc.title = c.text;
+    cc.style = kStyleChild | kStyleVisible;
+    using K = res::ControlKind;
+    const bool focusable = c.kind != K::StaticText && c.kind != K::GroupBox;
+    if ((c.flags & res::kCtlTabStop) || (focusable && c.kind != K::RadioButton)) cc.style |= kStyleTabStop;
+    if (c.flags & res::kCtlGroup) cc.style |= kStyleGroup;
+    if (c.flags & res::kCtlDisabled) cc.style |= kStyleDisabled;
+    if (c.kind == K::ListBox) cc.style |= kStyleVScroll | kStyleBorder;
+    if (c.kind == K::Edit) cc.style |= kStyleBorder;
+    cc.parent = dlg;
+    cc.controlId = c.id;
+    cc.x = DialogUnitsX(c.x);
+    cc.y = DialogUnitsY(c.y);
+    cc.width = std::max<std::int32_t>(1, DialogUnitsX(c.width));
+    cc.height = std::max<std::int32_t>(1, DialogUnitsY(c.height));
+    ControlData cd;
+    cd.dialog = dlg;
+    cd.kind = c.kind;
+    cd.flags = c.flags;
+    cd.limit = c.textLimit;
+    WinId w = CreateWindowFrom(cc);
+    if (w == kNoWindow) continue;
+    cd.caret = cd.anchor = static_cast<std::int32_t>(GetWindowText(w).size());
+    Controls()[w] = cd;
+    Dialogs()[dlg].controls.push_back(w);
+  }
+  // Children were put on top as they came; keep the template's order for
+  // painting and hit-testing priority where they overlap (group boxes last).
+  return dlg;
+}
+
+void InitDialog(WinId dlg) {
+  const WinId first = FirstTabStop(dlg);
+  DialogData* d = FindDialog(dlg);
+  if (!d) return;
+  const MsgParam r = SendMessage(dlg, kMsgDialogInit, static_cast<MsgParam>(first),
+                                 reinterpret_cast<MsgParam>(d->param));
+  (void)r;
+  d = FindDialog(dlg);
+  if (d && GetFocus() != kNoWindow && IsChildOf(GetFocus(), dlg)) d->savedFocus = GetFocus();
+  else if (d) d->savedFocus = first;
+}
+
+}  // namespace
+
+void ReportDialog(WinId dialog, DialogKind kind) {
+  if (!Watcher()) return;
+  DialogEvent ev;
+  ev.dialog = dialog;
+  ev.kind = kind;
+  ev.templateId = GetDialogTemplateId(dialog);
+  ev.title = GetWindowText(dialog);
+  DialogWatcher w = Watcher();
+  w(ev);
+}
+
+MsgParam RunModalLoop(WinId dlg, WinId owner, DialogKind kind) {
+  DialogData* d = FindDialog(dlg);
+  if (!d) return -1;
+  d->modal = true;
+  const WinId ownerTop = GetTopLevelOf(owner);
+  // A dialog that its init already ended is never shown, nor reported.
+  if (!d->ended) ReportDialog(dlg, kind);
+  d = FindDialog(dlg);
+  if (d && !d->ended) {
+    const bool ownerWasEnabled = ownerTop != kNoWindow && IsEnabled(ownerTop);
+    if (ownerWasEnabled) EnableWindow(ownerTop, false);
+    ShowWindow(dlg, kShowNormal);
+    d = FindDialog(dlg);
+    if (d && IsWindow(d->savedFocus)) SetFocus(d->savedFocus);
+    Message msg;
+    while ((d = FindDialog(dlg)) && !d->ended) {
+      const int r = NextMessage(&msg);
+      if (r <= 0) {
+        // The program is quitting or no input will ever come: the dialog
+        // ends as if cancelled, and the quit is left for the outer loop.
+        if (r == 0) PostQuitMessage(static_cast<int>(msg.wp));
+        EndDialog(dlg, kind == DialogKind::MessageBox ? -1 : 2);
+        break;
+      }
+      if (IsDialogMessage(dlg, msg)) continue;
+      TranslateMessage(msg);
+      DispatchMessage(msg);
+    }
+    // The owner comes back before the dialog goes, so it is activated again.
+    if (ownerWasEnabled && IsWindow(ownerTop)) EnableWindow(ownerTop, true);
+  }
+  d = FindDialog(dlg);
+  const MsgParam result = d ? d->result : -1;
+  if (IsWindow(dlg)) {
+    if (GetActiveWindow() == dlg && IsWindow(ownerTop)) SetActiveWindow(ownerTop);
+    DestroyWindow(dlg);
+  }
+  return result;
+}
+
+}  // namespace dlgdetail
+
+using namespace dlgdetail;
+
+std::int32_t DialogUnitsX(std::int32_t du) { return (du * 3 + 1) / 2; }
+std::int32_t DialogUnitsY(std::int32_t du) { return (du * 13 + 4) / 8; }
+
+WinId CreateDialogFromTemplate(const res::DialogTemplate* tmpl, WinId owner, DialogProc proc, void* param) {
+  if (!tmpl) return kNoWindow;
+  const WinId dlg = MakeDialogWindow(*tmpl, owner, proc, param, SurfaceKind::Dialog);
+  if (dlg == kNoWindow) return kNoWindow;
+  InitDialog(dlg);
+  return IsWindow(dlg) ? dlg : kNoWindow;
+}
+
+MsgParam RunDialogBox(const res::DialogTemplate* tmpl, WinId owner, DialogProc proc, void* param) {
+  if (!tmpl) return -1;
+  const WinId dlg = MakeDialogWindow(*tmpl, owner, proc, param, SurfaceKind::Dialog);
+  if (dlg == kNoWindow) return -1;
+  // In a modal dialog, Escape presses control 2.
+  if (WinId cancel = ItemWindow(dlg, 2))
+    if (ControlData* c = FindControl(cancel)) c->flags |= res::kCtlCancel;
+  FindDialog(dlg)->modal = true;
+  InitDialog(dlg);
+  if (!IsWindow(dlg)) return -1;
+  return RunModalLoop(dlg, owner, DialogKind::Template);
+}
+
+void EndDialog(WinId dialog, MsgParam result) {
+  DialogData* d = FindDialog(dialog);
+  if (!d || d->ended) return;
+  d->ended = true;
+  d->result = result;
+}
+bool IsDialogEnded(WinId dialog) {
+  DialogData* d = FindDialog(dialog);
+  return !d || d->ended;
+}
+int GetDialogTemplateId(WinId dialog) {
+  DialogData* d = FindDialog(dialog);
+  return d ? d->templateId : 0;
+}
+
+bool IsDialogMessage(WinId dlg, const Message& msg) {
+  if (!FindDialog(dlg)) return false;
+  if (msg.win != dlg && !IsChildOf(msg.win, dlg)) return false;
+  const WinId focus = GetFocus();
+  ControlData* fc = IsChildOf(focus, dlg) ? FindControl(focus) : nullptr;
+  using K = res::ControlKind;
+  const bool inEdit = fc && fc->kind == K::Edit;
+  const bool inList = fc && (fc->kind == K::DropDownList || fc->kind == K::ListBox);
+  auto dispatch = [&] {
+    TranslateMessage(msg);
+    DispatchMessage(msg);
+    return true;
+  };
+  if (msg.id == kMsgKeyDown) {
+    const std::int32_t key = static_cast<std::int32_t>(msg.wp);
+    const bool shift = IsKeyDown(kVkShift);
+    switch (key) {
+      case kVkTab: {
+        if (fc && fc->dropDown != kNoWindow) CloseDropDown(focus);
+        WinId next = NextTabStop(dlg, focus, shift);
+        if (next != kNoWindow) FocusControl(next, true);
+        return true;
+      }
+      case kVkLeft: case kVkRight: case kVkUp: case kVkDown: {
+        if (inEdit && (key == kVkLeft || key == kVkRight)) return dispatch();
+        if (inList && (key == kVkUp || key == kVkDown)) return dispatch();
+        if (!fc) return true;
+        WinId next = NextInGroup(dlg, focus, key == kVkLeft || key == kVkUp);
+        if (next == kNoWindow) return true;
+        SetFocus(next);
+        ControlData* nd = FindControl(next);
+        if (nd && nd->kind == K::RadioButton) ClickButton(next);
+        else if (nd && nd->kind == K::Edit) SelectAllEdit(next);
+        return true;
+      }
+      case kVkReturn: {
+        if (fc && fc->dropDown != kNoWindow) {
+          CloseDropDown(focus);
+          return true;
+        }
+        if (fc && fc->kind == K::PushButton) ClickButton(focus);
+        else if (WinId def = FlaggedButton(dlg, res::kCtlDefault)) ClickButton(def);
+        return true;
+      }
+      case kVkEscape: {
+        if (fc && fc->dropDown != kNoWindow) {
+          CloseDropDown(focus);
+          return true;
+        }
+        if (WinId cancel = FlaggedButton(dlg, res::kCtlCancel)) ClickButton(cancel);
+        return true;
+      }
+      case kVkSpace:
+        if (fc && (fc->kind == K::PushButton || fc->kind == K::CheckBox || fc->kind == K::RadioButton)) {
+          ClickButton(focus);
+          return true;
+        }
+        return dispatch();
+      default:
+        return dispatch();
+    }
+  }
+  if (msg.id == kMsgChar) {
+    const int ch = static_cast<int>(msg.wp);
+    if (inEdit || inList) return dispatch();
+    if (ch > 32) HandleMnemonic(dlg, ch);
+    return true;
+  }
+  if (msg.id == kMsgSysChar) {
+    HandleMnemonic(dlg, static_cast<int>(msg.wp));
+    return true;
+  }
+  if (msg.id == kMsgSysKeyDown || msg.id == kMsgSysKeyUp) {
+    TranslateMessage(msg);
+    if (msg.wp == kVkF4 && (CurrentKeyMods() & kModAlt)) SendMessage(dlg, kMsgClose);
+    return true;
+  }
+  return dispatch();
+}
+
+void SetDialogWatcher(DialogWatcher watcher) { Watcher() = std::move(watcher); }
+
+// ---------------------------------------------------------------- items
+WinId GetDialogItem(WinId dialog, std::int32_t id) { return ItemWindow(dialog, id); }
+
+bool SetItemText(WinId dialog, std::int32_t id, const char* text) {
+  const WinId c = ItemWindow(dialog, id);
+  ControlData* d = FindControl(c);
+  if (!d) return false;
+  if (d->kind == res::ControlKind::Edit) SetEditText(c, text ? text : "");
+  else SetWindowText(c, text);
+  return true;
+}
+bool GetItemText(WinId dialog, std::int32_t id, std::string* text) {
+  const WinId c = ItemWindow(dialog, id);
+  if (!FindControl(c)) return false;
+  if (text) *text = GetWindowText(c);
+  return true;
+}
+bool SetItemCheck(WinId dialog, std::int32_t id, int state) {
+  ControlData* d = FindControl(ItemWindow(dialog, id));
+  if (!d) return false;
+  d->check = state ? 1 : 0;
+  InvalidateRect(ItemWindow(dialog, id), nullptr, true);
+  return true;
+}
+int GetItemCheck(WinId dialog, std::int32_t id) {
+  ControlData* d = FindControl(ItemWindow(dialog, id));
+  return d ? d->check : 0;
+}
+bool EnableItem(WinId dialog, std::int32_t id, bool enable) {
+  const WinId c = ItemWindow(dialog, id);
+  if (!FindControl(c)) return false;
+  // A control losing its input hands the focus on, so keys never reach it.
+  if (!enable && GetFocus() == c) {
+    WinId next = NextTabStop(dialog, c, false);
+    EnableWindow(c, false);
+    if (next != kNoWindow && next != c) SetFocus(next);
+    else SetFocus(dialog);
+  } else {
+    EnableWindow(c, enable);
+  }
+  InvalidateRect(c, nullptr, true);
+  return true;
+}
+bool IsItemEnabled(WinId dialog, std::int32_t id) {
+  const WinId c = ItemWindow(dialog, id);
+  return FindControl(c) && IsEnabled(c);
+}
+res::ControlKind GetItemKind(WinId dialog, std::int32_t id) {
+  ControlData* d = FindControl(ItemWindow(dialog, id));
+  return d ? d->kind : res::ControlKind::StaticText;
+}
+
+}  // namespace plat

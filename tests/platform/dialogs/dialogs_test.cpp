@@ -1,0 +1,428 @@
+// The dialog manager driven by keys and clicks through the harness.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/dialogs/dialogs.h"
+#include "platform/testing/harness.h"
+
+using namespace plat;
+using plat::res::ControlKind;
+using plat::testing::DialogDriver;
+using plat::testing::Harness;
+
+namespace {
+
+// Every control kind, with a default OK, a Cancel, a radio group, an edit
+// limited to 5 characters and a second button that starts greyed.
+enum : std::int32_t {
+  kOk = 1, kCancel = 2, kEdit = 10, kCheck = 11, kRadioA = 12, kRadioB = 13, kRadioC = 14, kCombo = 15,
+  kGreyed = 16, kLabel = 17, kGroup = 18, kList = 19, kApply = 20,
+};
+constexpr res::ControlTemplate kControls[] = {
+    {ControlKind::StaticText, kLabel, "&Value:", 6, 8, 30, 8, 0, 0},
+    {ControlKind::Edit, kEdit, "", 40, 6, 60, 12, res::kCtlTabStop | res::kCtlGroup, 5},
+    {ControlKind::CheckBox, kCheck, "&Check", 6, 24, 60, 10, res::kCtlTabStop | res::kCtlGroup, 0},
+    {ControlKind::GroupBox, kGroup, "Mode", 4, 38, 100, 46, 0, 0},
+    {ControlKind::RadioButton, kRadioA, "&Alpha", 10, 48, 60, 10, res::kCtlTabStop | res::kCtlGroup, 0},
+    {ControlKind::RadioButton, kRadioB, "&Beta", 10, 60, 60, 10, 0, 0},
+    {ControlKind::RadioButton, kRadioC, "Gamm&a", 10, 72, 60, 10, res::kCtlDisabled, 0},
+    {ControlKind::DropDownList, kCombo, "", 110, 6, 60, 12, res::kCtlTabStop | res::kCtlGroup, 0},
+    {ControlKind::ListBox, kList, "", 110, 24, 60, 40, res::kCtlTabStop | res::kCtlGroup, 0},
+    {ControlKind::PushButton, kGreyed, "&Greyed", 110, 70, 50, 14, res::kCtlTabStop | res::kCtlGroup | res::kCtlDisabled, 0},
+    {ControlKind::PushButton, kApply, "A&pply", 6, 90, 50, 14, res::kCtlTabStop | res::kCtlGroup, 0},
+    {ControlKind::PushButton, kOk, "OK", 60, 90, 50, 14, res::kCtlTabStop | res::kCtlGroup | res::kCtlDefault, 0},
+    {ControlKind::PushButton, kCancel, "Cancel", 114, 90, 50, 14, res::kCtlTabStop, 0},
+};
+constexpr res::DialogTemplate kAll{500, "Everything", 180, 110, kControls};
+
+// Buttons 1 and 2 without default or cancel flags, like a dialog whose
+// first buttons are not OK and Cancel.
+constexpr res::ControlTemplate kPlainControls[] = {
+    {ControlKind::Edit, kEdit, "", 6, 6, 60, 12, res::kCtlTabStop, 0},
+    {ControlKind::PushButton, 1, "Acc&ept", 6, 24, 50, 14, res::kCtlTabStop, 0},
+    {ControlKind::PushButton, 3, "&Undo", 60, 24, 50, 14, res::kCtlTabStop, 0},
+};
+constexpr res::DialogTemplate kPlain{501, "Plain", 120, 44, kPlainControls};
+
+std::vector<std::string> g_commands;
+
+MsgParam RecordingDialogProc(WinId dlg, std::uint32_t msg, MsgParam wp, MsgParam) {
+  if (msg == kMsgDialogInit) {
+    ListAddItem(dlg, kCombo, "one");
+    ListAddItem(dlg, kCombo, "two");
+    ListAddItem(dlg, kCombo, "three");
+    for (int i = 0; i < 10; ++i) ListAddItem(dlg, kList, ("item " + std::to_string(i)).c_str());
+    return 1;
+  }
+  if (msg == kMsgCommand) {
+    const int id = static_cast<int>(wp & 0xFFFF), code = static_cast<int>((wp >> 16) & 0xFFFF);
+    g_commands.push_back(std::to_string(id) + ":" + std::to_string(code));
+    if (id == kOk || id == kCancel) EndDialog(dlg, id);
+    if (id == kCheck) SetItemCheck(dlg, kCheck, !GetItemCheck(dlg, kCheck));
+    return 1;
+  }
+  return 0;
+}
+
+class DialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_commands.clear();
+    h.ReportFailuresWith([](const std::string& s) { ADD_FAILURE() << s; });
+  }
+  std::vector<std::string> Commands(int id) const {
+    std::vector<std::string> out;
+    for (auto& c : g_commands)
+      if (c.rfind(std::to_string(id) + ":", 0) == 0) out.push_back(c);
+    return out;
+  }
+  MsgParam Run(const res::DialogTemplate& t, std::function<void(DialogDriver&)> script) {
+    h.OnModal(t.id, std::move(script));
+    return RunDialogBox(&t, kNoWindow, RecordingDialogProc, nullptr);
+  }
+  Harness h;
+};
+
+TEST_F(DialogTest, EnterPressesTheDefaultButtonAndEscapeTheCancelButton) {
+  EXPECT_EQ(Run(kAll, [](DialogDriver& d) { d.Key(kVkReturn); }), kOk);
+  EXPECT_EQ(Run(kAll, [](DialogDriver& d) { d.Key(kVkEscape); }), kCancel);
+  EXPECT_EQ(Run(kAll, [](DialogDriver& d) { d.CloseBox(); }), kCancel);
+}
+
+TEST_F(DialogTest, KeysOnDisabledDefaultOrCancelDoNothing) {
+  MsgParam r = Run(kAll, [](DialogDriver& d) {
+    EnableItem(d.Dialog(), kOk, false);
+    EnableItem(d.Dialog(), kCancel, false);
+    d.Key(kVkReturn);
+    d.Key(kVkEscape);
+    d.CloseBox();
+    EXPECT_TRUE(d.Open());
+    EnableItem(d.Dialog(), kCancel, true);
+    d.Key(kVkEscape);
+  });
+  EXPECT_EQ(r, kCancel);
+  EXPECT_TRUE(Commands(kOk).empty());
+}
+
+TEST_F(DialogTest, WithoutDefaultOrCancelButtonsEnterAndEscapeAreIgnored) {
+  MsgParam r = Run(kPlain, [](DialogDriver& d) {
+    d.Key(kVkReturn);
+    d.Key(kVkEscape);
+    EXPECT_TRUE(d.Open());
+    EndDialog(d.Dialog(), 9);
+  });
+  EXPECT_EQ(r, 9);
+  EXPECT_TRUE(g_commands.empty()) << g_commands.front();
+}
+
+TEST_F(DialogTest, NoPathDeliversACommandFromADisabledControl) {
+  Run(kAll, [](DialogDriver& d) {
+    d.Click(kGreyed);                     // mouse
+    d.Key('G', kModAlt);                  // mnemonic with Alt
+    d.Click(kRadioA);
+    d.Key(kVkDown);                       // arrows: Beta, then past the greyed Gamma
+    d.Key(kVkDown);
+    d.Key('A', kModAlt);                  // Alpha's letter
+    d.Key(kVkEscape);
+  });
+  EXPECT_TRUE(Commands(kGreyed).empty());
+  EXPECT_TRUE(Commands(kRadioC).empty());
+  EXPECT_EQ(Commands(kRadioB).size(), 1u);
+}
+
+TEST_F(DialogTest, OneClickedPerCheckBoxClickAndSpace) {
+  Run(kAll, [](DialogDriver& d) {
+    d.Click(kCheck);
+    EXPECT_TRUE(d.Checked(kCheck));
+    d.Key(kVkSpace);
+    EXPECT_FALSE(d.Checked(kCheck));
+    d.Key('C', kModAlt);
+    EXPECT_TRUE(d.Checked(kCheck));
+    d.Key(kVkEscape);
+  });
+  EXPECT_EQ(Commands(kCheck), (std::vector<std::string>{"11:0", "11:0", "11:0"}));
+}
+
+TEST_F(DialogTest, PressOutsideTheButtonIsNoClick) {
+  Run(kAll, [this](DialogDriver& d) {
+    const Rect r = GetWindowScreenRect(GetDialogItem(d.Dialog(), kApply));
+    h.Press({r.left + 3, r.top + 3});
+    h.Release({r.right + 40, r.bottom + 40});
+    d.Key(kVkEscape);
+  });
+  EXPECT_TRUE(Commands(kApply).empty());
+}
+
+TEST_F(DialogTest, TypingEditsWithinTheLimitAndEveryChangeNotifies) {
+  Run(kAll, [](DialogDriver& d) {
+    d.Type(kEdit, "12a");
+    EXPECT_EQ(d.Text(kEdit), "12a");
+    d.Key(kVkBack);
+    EXPECT_EQ(d.Text(kEdit), "12");
+    d.TypeKeys("3456");  // the limit is 5 characters
+    EXPECT_EQ(d.Text(kEdit), "12345");
+    d.Key(kVkHome);
+    d.Key(kVkDelete);
+    EXPECT_EQ(d.Text(kEdit), "2345");
+    d.Key(kVkEscape);
+  });
+  // Each change: 1, 2, a, backspace, 3, 4, 5, delete (the refused 6 changes nothing).
+  EXPECT_EQ(Commands(kEdit).size(), 8u);
+  for (auto& c : Commands(kEdit)) EXPECT_EQ(c, "10:768");
+}
+
+TEST_F(DialogTest, SettingAnEditsTextNotifiesLikeTyping) {
+  Run(kAll, [](DialogDriver& d) {
+    SetItemText(d.Dialog(), kEdit, "7");
+    d.Key(kVkEscape);
+  });
+  EXPECT_EQ(Commands(kEdit), std::vector<std::string>{"10:768"});
+}
+
+TEST_F(DialogTest, TabWalksTheTabStopsAndSkipsDisabledControls) {
+  Run(kAll, [](DialogDriver& d) {
+    EXPECT_TRUE(d.HasFocus(kEdit));  // the first tab stop
+    std::vector<std::int32_t> order;
+    for (int i = 0; i < 8; ++i) {
+      d.Key(kVkTab);
+      order.push_back(GetControlId(GetFocus()));
+    }
+    EXPECT_EQ(order, (std::vector<std::int32_t>{kCheck, kRadioA, kCombo, kList, kApply, kOk, kCancel, kEdit}));
+    d.Key(kVkTab, kModShift);
+    EXPECT_TRUE(d.HasFocus(kCancel));
+    d.Key(kVkEscape);
+  });
+}
+
+TEST_F(DialogTest, MnemonicOfALabelFocusesTheNextControl) {
+  Run(kAll, [](DialogDriver& d) {
+    d.Key(kVkTab);
+    d.Key('V', kModAlt);
+    EXPECT_TRUE(d.HasFocus(kEdit));
+    d.Key('P', kModAlt);  // Apply's letter presses it
+    d.Key(kVkEscape);
+  });
+  EXPECT_EQ(Commands(kApply).size(), 1u);
+}
+
+TEST_F(DialogTest, DropDownListByMouseAndKeys) {
+  Run(kAll, [](DialogDriver& d) {
+    EXPECT_EQ(d.Selection(kCombo), -1);
+    d.Choose(kCombo, 1);
+    EXPECT_EQ(d.Selection(kCombo), 1);
+    EXPECT_EQ(d.Text(kCombo), "two");
+    d.Key(kVkDown);
+    EXPECT_EQ(d.Selection(kCombo), 2);
+    d.Key(kVkDown);  // already at the end: no change
+    d.TypeKeys("o");
+    EXPECT_EQ(d.Selection(kCombo), 0);
+    d.Key(kVkEscape);
+  });
+  EXPECT_EQ(Commands(kCombo), (std::vector<std::string>{"15:1", "15:1", "15:1"}));
+}
+
+TEST_F(DialogTest, ListBoxSelectsScrollsAndReportsDoubleClicks) {
+  Run(kAll, [this](DialogDriver& d) {
+    d.ClickListItem(kList, 1);
+    EXPECT_EQ(d.Selection(kList), 1);
+    h.AdvanceClock(1000);
+    d.ClickListItem(kList, 2, true);
+    EXPECT_EQ(d.Selection(kList), 2);
+    d.Key(kVkEnd);
+    EXPECT_EQ(d.Selection(kList), 9);
+    EXPECT_FALSE(GetListBoxItemRect(d.Dialog(), kList, 9).empty());
+    EXPECT_TRUE(GetListBoxItemRect(d.Dialog(), kList, 0).empty());
+    d.Key(kVkEscape);
+  });
+  EXPECT_EQ(Commands(kList), (std::vector<std::string>{"19:1", "19:1", "19:2", "19:1"}));
+}
+
+TEST_F(DialogTest, ModalDialogDisablesItsOwnerWhileItRuns) {
+  WindowClass c;
+  c.name = "Owner";
+  c.proc = DefaultProc;
+  RegisterWindowClass(c);
+  CreateInfo ci;
+  ci.className = "Owner";
+  ci.style = kStyleOverlapped;
+  const WinId owner = CreateWindowFrom(ci);
+  ShowWindow(owner, kShowNormal);
+  bool enabledDuring = true;
+  h.OnModal(kAll.id, [&](DialogDriver& d) {
+    enabledDuring = IsEnabled(owner);
+    EXPECT_EQ(GetActiveWindow(), d.Dialog());
+    d.Key(kVkReturn);
+  });
+  EXPECT_EQ(RunDialogBox(&kAll, owner, RecordingDialogProc, nullptr), kOk);
+  EXPECT_FALSE(enabledDuring);
+  EXPECT_TRUE(IsEnabled(owner));
+  EXPECT_EQ(GetActiveWindow(), owner);
+}
+
+TEST_F(DialogTest, MissingTemplateGivesMinusOne) {
+  EXPECT_EQ(RunDialogBox(nullptr, kNoWindow, RecordingDialogProc, nullptr), -1);
+}
+
+TEST(UnexpectedDialogTest, IsReportedAndCancelled) {
+  Harness h;
+  std::vector<std::string> failures;
+  h.ReportFailuresWith([&](const std::string& s) { failures.push_back(s); });
+  g_commands.clear();
+  EXPECT_EQ(RunDialogBox(&kAll, kNoWindow, RecordingDialogProc, nullptr), kCancel);
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_NE(failures[0].find("template 500"), std::string::npos);
+  EXPECT_EQ(ShowMessageBoxWindow(kNoWindow, "Really?", "", 2, kIconExclamation, 1), kAnswerNo);
+  ASSERT_EQ(failures.size(), 2u);
+  EXPECT_NE(failures[1].find("Really?"), std::string::npos);
+}
+
+// ---------------------------------------------------------------- message box
+struct BoxCase {
+  const char* name;
+  int buttons;
+  int defaultButton;
+  int key;  // pressed in the box; 0: the close box
+  int answer;
+};
+class MessageBoxTest : public ::testing::TestWithParam<BoxCase> {};
+TEST_P(MessageBoxTest, KeysAndCloseBoxAnswer) {
+  Harness h;
+  const BoxCase& c = GetParam();
+  h.OnMessageBox([&](DialogDriver& d) {
+    if (c.key) d.Key(c.key);
+    else d.CloseBox();
+  });
+  EXPECT_EQ(ShowMessageBoxWindow(kNoWindow, "Question", "", c.buttons, kIconExclamation, c.defaultButton), c.answer);
+  ASSERT_EQ(MessageBoxLog().size(), 1u);
+  EXPECT_EQ(MessageBoxLog()[0].answer, c.answer);
+  EXPECT_EQ(MessageBoxLog()[0].text, "Question");
+  EXPECT_EQ(h.PendingScripts(), 0u);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Table, MessageBoxTest,
+    ::testing::Values(BoxCase{"OkEnter", 0, 1, kVkReturn, kAnswerOk}, BoxCase{"OkEscape", 0, 1, kVkEscape, kAnswerOk},
+                      BoxCase{"OkCancelEscape", 1, 1, kVkEscape, kAnswerCancel},
+                      BoxCase{"OkCancelEnterOnSecond", 1, 2, kVkReturn, kAnswerCancel},
+                      BoxCase{"YesNoEnterDefaultsNo", 2, 2, kVkReturn, kAnswerNo},
+                      BoxCase{"YesNoEnterOnFirst", 2, 1, kVkReturn, kAnswerYes},
+                      BoxCase{"YesNoEscapeIsNo", 2, 1, kVkEscape, kAnswerNo},
+                      BoxCase{"YesNoCloseBoxIsNo", 2, 1, 0, kAnswerNo},
+                      BoxCase{"YesNoCancelCloseBox", 3, 1, 0, kAnswerCancel},
+                      BoxCase{"YesNoCancelThirdDefault", 3, 3, kVkReturn, kAnswerCancel},
+                      BoxCase{"YesNoLetterN", 2, 1, 'N', kAnswerNo},
+                      BoxCase{"DefaultOutOfRangeIsFirst", 2, 7, kVkReturn, kAnswerYes}),
+    [](const ::testing::TestParamInfo<BoxCase>& i) { return std::string(i.param.name); });
+
+TEST(MessageBoxRangeTest, ButtonsOutsideTheRangeShowNothing) {
+  Harness h;
+  EXPECT_EQ(ShowMessageBoxWindow(kNoWindow, "x", "", 5, 0, 1), 0);
+  EXPECT_EQ(ShowMessageBoxWindow(kNoWindow, "x", "", -1, 0, 1), 0);
+  EXPECT_TRUE(MessageBoxLog().empty());
+}
+
+// ---------------------------------------------------------------- colour chooser
+TEST(ColorChooserTest, ShowsTheInitialColourAndReturnsTheTypedOne) {
+  Harness h;
+  h.ReportFailuresWith([](const std::string& s) { ADD_FAILURE() << s; });
+  h.OnColorDialog([](DialogDriver& d) {
+    EXPECT_EQ(d.Text(kColorRedId), "255");
+    EXPECT_EQ(d.Text(kColorGreenId), "128");
+    EXPECT_EQ(d.Text(kColorBlueId), "0");
+    d.Type(kColorBlueId, "300");  // out of range: OK greys
+    EXPECT_FALSE(d.Enabled(1));
+    d.Type(kColorBlueId, "7");
+    EXPECT_TRUE(d.Enabled(1));
+    d.Key(kVkReturn);
+  });
+  ColorChoice chosen;
+  ASSERT_TRUE(RunColorChooser(kNoWindow, {255, 128, 0}, &chosen, nullptr));
+  EXPECT_EQ(chosen.red, 255);
+  EXPECT_EQ(chosen.green, 128);
+  EXPECT_EQ(chosen.blue, 7);
+  h.OnColorDialog([](DialogDriver& d) { d.Key(kVkEscape); });
+  EXPECT_FALSE(RunColorChooser(kNoWindow, {1, 2, 3}, &chosen, nullptr));
+}
+
+// ---------------------------------------------------------------- file dialogs
+class FileDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    h.ReportFailuresWith([](const std::string& s) { ADD_FAILURE() << s; });
+    dir = std::filesystem::temp_directory_path() /
+          ("filedlg_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "sub");
+    std::ofstream(dir / "old.evt") << "x";
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  Harness h;
+  std::filesystem::path dir;
+};
+
+TEST_F(FileDialogTest, OpenStartsInTheFolderWithTheProposedName) {
+  h.OnFileDialog([&](DialogDriver& d) {
+    EXPECT_EQ(d.Text(kFileFolderTextId), std::filesystem::weakly_canonical(dir).string());
+    EXPECT_EQ(d.Text(kFileNameId), "old.evt");
+    EXPECT_EQ(ListItemText(d.Dialog(), kFileListId, 0), "[..]");
+    EXPECT_EQ(ListItemText(d.Dialog(), kFileListId, 1), "[sub]");
+    EXPECT_EQ(ListItemText(d.Dialog(), kFileListId, 2), "old.evt");
+    d.Key(kVkReturn);
+  });
+  std::string chosen;
+  ASSERT_TRUE(RunFileChooser(kNoWindow, {FileDialogKind::Open, "Event file:", (dir / "old.evt").string()}, &chosen));
+  EXPECT_EQ(chosen, std::filesystem::weakly_canonical(dir).string() + "/old.evt");
+}
+
+TEST_F(FileDialogTest, OpenInsistsOnAnExistingFile) {
+  h.OnFileDialog([&](DialogDriver& d) {
+    d.Type(kFileNameId, "missing.evt");
+    d.Key(kVkReturn);  // a message box, answered below, and the dialog stays
+    EXPECT_TRUE(d.Open());
+    d.Key(kVkEscape);
+  });
+  h.OnMessageBox([](DialogDriver& d) { d.Key(kVkReturn); });
+  std::string chosen;
+  EXPECT_FALSE(RunFileChooser(kNoWindow, {FileDialogKind::Open, "Event file:", (dir / "x").string()}, &chosen));
+  ASSERT_EQ(MessageBoxLog().size(), 1u);
+  EXPECT_NE(MessageBoxLog()[0].text.find("missing.evt"), std::string::npos);
+}
+
+TEST_F(FileDialogTest, SaveAsksBeforeReplacingAndNoKeepsTheDialog) {
+  h.OnFileDialog([&](DialogDriver& d) {
+    d.Type(kFileNameId, "old.evt");
+    d.Key(kVkReturn);
+    EXPECT_TRUE(d.Open());
+    d.Key(kVkReturn);
+  });
+  h.OnMessageBox([](DialogDriver& d) { d.Key(kVkReturn); });  // default is No
+  h.OnMessageBox([](DialogDriver& d) { d.Key('Y'); });
+  std::string chosen;
+  ASSERT_TRUE(RunFileChooser(kNoWindow, {FileDialogKind::Save, "Save as:", (dir / "new.evt").string()}, &chosen));
+  EXPECT_EQ(chosen.substr(chosen.size() - 7), "old.evt");
+  ASSERT_EQ(MessageBoxLog().size(), 2u);
+  EXPECT_EQ(MessageBoxLog()[0].answer, kAnswerNo);
+  EXPECT_EQ(MessageBoxLog()[1].answer, kAnswerYes);
+}
+
+TEST_F(FileDialogTest, SaveNeedsAnExistingFolderAndFoldersAreEntered) {
+  h.OnFileDialog([&](DialogDriver& d) {
+    d.Type(kFileNameId, "nowhere/new.evt");
+    d.Key(kVkReturn);
+    EXPECT_TRUE(d.Open());
+    d.ClickListItem(kFileListId, 1, true);  // into [sub]
+    EXPECT_EQ(d.Text(kFileFolderTextId), std::filesystem::weakly_canonical(dir / "sub").string());
+    d.Type(kFileNameId, "new.evt");
+    d.Key(kVkReturn);
+  });
+  h.OnMessageBox([](DialogDriver& d) { d.Key(kVkReturn); });
+  std::string chosen;
+  ASSERT_TRUE(RunFileChooser(kNoWindow, {FileDialogKind::Save, "Save as:", (dir / "a.evt").string()}, &chosen));
+  EXPECT_EQ(chosen, std::filesystem::weakly_canonical(dir / "sub").string() + "/new.evt");
+}
+
+}  // namespace
