@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "platform/dialogs/internal.h"
+#include "platform/dialogs/paint.h"
 #include "platform/sys/sys.h"
 
 namespace plat {
@@ -12,6 +13,14 @@ namespace {
 
 using K = res::ControlKind;
 
+MsgParam Paint(WinId w) {
+  PaintInfo pi;
+  DrawContext dc = BeginPaint(w, &pi);
+  PaintControl(w, dc);
+  EndPaint(w, pi);
+  return 0;
+}
+
 MsgParam ButtonProc(WinId w, std::uint32_t msg, MsgParam wp, MsgParam lp) {
   ControlData* c = FindControl(w);
   switch (msg) {
@@ -20,10 +29,12 @@ MsgParam ButtonProc(WinId w, std::uint32_t msg, MsgParam wp, MsgParam lp) {
       c->pressed = true;
       SetCapture(w);
       SetFocus(w);
+      InvalidateRect(w, nullptr, false);
       return 0;
     case kMsgLButtonUp: {
       if (!c || !c->pressed) return 0;
       c->pressed = false;
+      InvalidateRect(w, nullptr, false);
       if (GetCapture() == w) ReleaseCapture();
       const Rect r = GetClientRect(w);
       // One click per press and release over the button.
@@ -34,6 +45,8 @@ MsgParam ButtonProc(WinId w, std::uint32_t msg, MsgParam wp, MsgParam lp) {
     case kMsgKillFocus:
       InvalidateRect(w, nullptr, true);
       return 0;
+    case kMsgPaint:
+      return Paint(w);
     case kMsgDestroy:
       Controls().erase(w);
       return DefaultProc(w, msg, wp, lp);
@@ -43,6 +56,7 @@ MsgParam ButtonProc(WinId w, std::uint32_t msg, MsgParam wp, MsgParam lp) {
 }
 
 MsgParam StaticProc(WinId w, std::uint32_t msg, MsgParam wp, MsgParam lp) {
+  if (msg == kMsgPaint) return Paint(w);
   if (msg == kMsgDestroy) Controls().erase(w);
   if (msg == kMsgMouseActivate) return kMaNoActivate;
   return DefaultProc(w, msg, wp, lp);
@@ -135,6 +149,8 @@ MsgParam EditProc(WinId w, std::uint32_t msg, MsgParam wp, MsgParam lp) {
     case kMsgKillFocus:
       InvalidateRect(w, nullptr, false);
       return 0;
+    case kMsgPaint:
+      return Paint(w);
     case kMsgDestroy:
       Controls().erase(w);
       return DefaultProc(w, msg, wp, lp);
@@ -236,7 +252,13 @@ MsgParam ComboProc(WinId w, std::uint32_t msg, MsgParam wp, MsgParam lp) {
     }
     case kMsgKillFocus:
       CloseDropDown(w);
+      InvalidateRect(w, nullptr, false);
       return 0;
+    case kMsgSetFocus:
+      InvalidateRect(w, nullptr, false);
+      return 0;
+    case kMsgPaint:
+      return Paint(w);
     case kMsgDestroy:
       CloseDropDown(w);
       Controls().erase(w);
@@ -251,6 +273,13 @@ MsgParam DropListProc(WinId w, std::uint32_t msg, MsgParam wp, MsgParam lp) {
   switch (msg) {
     case kMsgMouseActivate:
       return kMaNoActivate;
+    case kMsgPaint: {
+      PaintInfo pi;
+      DrawContext dc = BeginPaint(w, &pi);
+      PaintDropList(w, combo, dc);
+      EndPaint(w, pi);
+      return 0;
+    }
     case kMsgLButtonDown: {
       ControlData* c = FindControl(combo);
       const Rect r = GetClientRect(w);
@@ -316,6 +345,12 @@ MsgParam ListBoxProc(WinId w, std::uint32_t msg, MsgParam wp, MsgParam lp) {
     case kMsgResized:
       UpdateListScroll(w, c);
       return 0;
+    case kMsgSetFocus:
+    case kMsgKillFocus:
+      InvalidateRect(w, nullptr, false);
+      return 0;
+    case kMsgPaint:
+      return Paint(w);
     case kMsgDestroy:
       Controls().erase(w);
       return DefaultProc(w, msg, wp, lp);

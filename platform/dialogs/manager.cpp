@@ -5,6 +5,7 @@
 #include "platform/core/backend.h"
 #include "platform/core/menu.h"
 #include "platform/dialogs/internal.h"
+#include "platform/dialogs/paint.h"
 
 namespace plat {
 namespace dlgdetail {
@@ -83,6 +84,9 @@ MsgParam DialogWindowProc(WinId win, std::uint32_t msg, MsgParam wp, MsgParam lp
         }
       }
       return DefaultProc(win, msg, wp, lp);
+    case kMsgEraseBackground:
+      EraseDialog(win, reinterpret_cast<DrawContext>(wp));
+      return 1;
     case kMsgDestroy:
       Dialogs().erase(win);
       return DefaultProc(win, msg, wp, lp);

@@ -9,7 +9,7 @@ using plat::testing::DialogDriver;
 
 FieldErrorMask g_mask = 0;
 std::int32_t g_int = 0;
-double g_first = 0, g_second = 0;
+double g_second = 0;
 
 int InitFields(WindowRecord*) { return 0; }
 // Field 10: integer 0..100 (bit 0); field 11: positive number (bit 33 = bit 1).

@@ -1,0 +1,202 @@
+// How dialogs and their controls look: a plain classic style drawn through
+// the drawing layer. Without drawing hooks the contexts are null and only
+// the paint protocol runs.
+#include <algorithm>
+#include <string>
+
+#include "platform/dialogs/internal.h"
+#include "platform/dialogs/paint.h"
+#include "platform/gfx/gfx.h"
+
+namespace plat::dlgdetail {
+namespace {
+
+constexpr Color kFace = 0xC0C0C0, kShadow = 0x808080, kLight = 0xFFFFFF, kDark = 0x000000;
+constexpr Color kSelection = 0x000080, kGreyText = 0x808080;
+
+FontObj* UiFont() {
+  static FontObj* font = [] {
+    FontSpec spec;
+    spec.face = "Arial";
+    spec.height = -11;
+    return CreateFont(spec);
+  }();
+  return font;
+}
+
+void Fill(Dc* dc, const Rect& r, Color c) {
+  BrushObj* b = CreateSolidBrush(c);
+  BrushObj* ob = SelectBrush(dc, b);
+  PenObj* op = SelectPen(dc, StockNullPen());
+  Rectangle(dc, r.left, r.top, r.right + 1, r.bottom + 1);
+  SelectPen(dc, op);
+  SelectBrush(dc, ob);
+  DeleteBrush(b);
+}
+
+void Line(Dc* dc, int x1, int y1, int x2, int y2, Color c) {
+  PenObj* p = CreatePen(PenStyle::Solid, 1, c);
+  PenObj* op = SelectPen(dc, p);
+  MoveTo(dc, x1, y1);
+  LineTo(dc, x2, y2);
+  SelectPen(dc, op);
+  DeletePen(p);
+}
+
+void Frame3d(Dc* dc, const Rect& r, bool raised) {
+  const Color tl = raised ? kLight : kShadow, br = raised ? kDark : kLight;
+  Line(dc, r.left, r.bottom - 1, r.left, r.top, tl);
+  Line(dc, r.left, r.top, r.right - 1, r.top, tl);
+  Line(dc, r.right - 1, r.top, r.right - 1, r.bottom - 1, br);
+  Line(dc, r.right - 1, r.bottom - 1, r.left, r.bottom - 1, br);
+}
+
+std::string Label(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '&' && i + 1 < text.size()) {
+      out += text[i + 1];
+      ++i;
+      continue;
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+void Text(Dc* dc, int x, int y, const std::string& s, Color c, Color bg, bool opaque) {
+  SelectFont(dc, UiFont());
+  SetTextAlign(dc, kAlignLeft | kAlignTop);
+  SetTextColor(dc, c);
+  SetBkColor(dc, bg);
+  SetBkMode(dc, opaque ? BkMode::Opaque : BkMode::Transparent);
+  TextOut(dc, x, y, s);
+  SelectFont(dc, StockSystemFont());
+}
+
+int Width(Dc* dc, const std::string& s) {
+  SelectFont(dc, UiFont());
+  const int w = GetTextWidth(dc, s);
+  SelectFont(dc, StockSystemFont());
+  return w;
+}
+
+void PaintList(Dc* dc, const Rect& c, const ControlData& d, int first, bool focused) {
+  Fill(dc, c, kLight);
+  for (int i = first; i < static_cast<int>(d.items.size()); ++i) {
+    const int y = (i - first) * kListItemHeight + (d.kind == res::ControlKind::DropDownList ? 1 : 0);
+    if (y >= c.bottom) break;
+    const bool sel = i == d.selection;
+    if (sel) Fill(dc, {0, y, c.right, y + kListItemHeight}, focused ? kSelection : kShadow);
+    Text(dc, 3, y + 2, d.items[static_cast<std::size_t>(i)], sel ? kLight : kDark, kLight, false);
+  }
+}
+
+}  // namespace
+
+void PaintControl(WinId w, DrawContext ctx) {
+  auto* dc = static_cast<Dc*>(ctx);
+  ControlData* d = FindControl(w);
+  if (!dc || !d) return;
+  const Rect c = GetClientRect(w);
+  const bool enabled = IsEnabled(w);
+  const bool focused = GetFocus() == w;
+  const Color fg = enabled ? kDark : kGreyText;
+  const std::string label = Label(GetWindowText(w));
+  using K = res::ControlKind;
+  switch (d->kind) {
+    case K::StaticText:
+      Fill(dc, c, kFace);
+      Text(dc, 0, 0, label, fg, kFace, false);
+      break;
+    case K::GroupBox:
+      Fill(dc, c, kFace);
+      Frame3d(dc, {c.left, c.top + 6, c.right, c.bottom}, false);
+      Frame3d(dc, {c.left + 1, c.top + 7, c.right - 1, c.bottom - 1}, true);
+      if (!label.empty()) Text(dc, 8, 0, " " + label + " ", fg, kFace, true);
+      break;
+    case K::PushButton: {
+      Fill(dc, c, kFace);
+      Rect r = c;
+      if (d->flags & res::kCtlDefault) {
+        Frame3d(dc, r, true);
+        Line(dc, r.left, r.top, r.right - 1, r.top, kDark);
+        Line(dc, r.left, r.top, r.left, r.bottom - 1, kDark);
+        r = {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+      }
+      Frame3d(dc, r, !d->pressed);
+      const int tw = Width(dc, label);
+      Text(dc, (c.width() - tw) / 2 + (d->pressed ? 1 : 0), (c.height() - 13) / 2 + (d->pressed ? 1 : 0), label,
+           fg, kFace, false);
+      if (focused) Frame3d(dc, {c.left + 3, c.top + 3, c.right - 3, c.bottom - 3}, false);
+      break;
+    }
+    case K::CheckBox:
+    case K::RadioButton: {
+      Fill(dc, c, kFace);
+      const int top = std::max(0, (c.height() - 12) / 2);
+      const Rect box{0, top, 12, top + 12};
+      Fill(dc, box, enabled ? kLight : kFace);
+      Frame3d(dc, box, false);
+      if (d->check) {
+        if (d->kind == K::CheckBox) {
+          Line(dc, 3, top + 6, 5, top + 9, fg);
+          Line(dc, 5, top + 9, 10, top + 3, fg);
+        } else {
+          Fill(dc, {4, top + 4, 8, top + 8}, fg);
+        }
+      }
+      Text(dc, 16, top, label, fg, kFace, false);
+      if (focused) Frame3d(dc, {15, top - 1, std::min(c.right, 18 + Width(dc, label)), top + 13}, false);
+      break;
+    }
+    case K::Edit: {
+      Fill(dc, c, enabled ? kLight : kFace);
+      const std::string text = GetWindowText(w);
+      const int a = std::min(d->caret, d->anchor), b = std::max(d->caret, d->anchor);
+      Text(dc, 2, 1, text, fg, kLight, false);
+      if (focused && a != b) {
+        const int x1 = 2 + Width(dc, text.substr(0, static_cast<std::size_t>(a)));
+        const std::string sel = text.substr(static_cast<std::size_t>(a), static_cast<std::size_t>(b - a));
+        Fill(dc, {x1, 0, x1 + Width(dc, sel), c.bottom}, kSelection);
+        Text(dc, x1, 1, sel, kLight, kSelection, false);
+      }
+      if (focused) {
+        const int x = 2 + Width(dc, text.substr(0, static_cast<std::size_t>(std::max(0, d->caret))));
+        Line(dc, x, 1, x, c.bottom - 2, kDark);
+      }
+      break;
+    }
+    case K::DropDownList: {
+      Fill(dc, c, enabled ? kLight : kFace);
+      Frame3d(dc, c, false);
+      const Rect button{c.right - 16, c.top + 1, c.right - 1, c.bottom - 1};
+      Fill(dc, button, kFace);
+      Frame3d(dc, button, true);
+      const int cx = (button.left + button.right) / 2, cy = (button.top + button.bottom) / 2;
+      for (int i = 0; i < 4; ++i) Line(dc, cx - 3 + i, cy - 2 + i, cx + 4 - i, cy - 2 + i, fg);
+      const Rect field{2, 2, button.left - 1, c.bottom - 2};
+      if (focused) Fill(dc, field, kSelection);
+      Text(dc, 4, (c.height() - 13) / 2, label, focused ? kLight : fg, kLight, false);
+      break;
+    }
+    case K::ListBox:
+      PaintList(dc, c, *d, d->topIndex, focused);
+      break;
+  }
+}
+
+void PaintDropList(WinId list, WinId combo, DrawContext ctx) {
+  auto* dc = static_cast<Dc*>(ctx);
+  ControlData* d = FindControl(combo);
+  if (!dc || !d) return;
+  PaintList(dc, GetClientRect(list), *d, 0, true);
+}
+
+void EraseDialog(WinId dialog, DrawContext ctx) {
+  auto* dc = static_cast<Dc*>(ctx);
+  if (!dc) return;
+  Fill(dc, GetClientRect(dialog), kFace);
+}
+
+}  // namespace plat::dlgdetail
