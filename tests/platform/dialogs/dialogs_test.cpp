@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "platform/dialogs/dialogs.h"
+#include "platform/gfx/gfx.h"
 #include "platform/testing/harness.h"
+#include "platform/windraw/windraw.h"
 
 using namespace plat;
 using plat::res::ControlKind;
@@ -423,6 +425,37 @@ TEST_F(FileDialogTest, SaveNeedsAnExistingFolderAndFoldersAreEntered) {
   std::string chosen;
   ASSERT_TRUE(RunFileChooser(kNoWindow, {FileDialogKind::Save, "Save as:", (dir / "a.evt").string()}, &chosen));
   EXPECT_EQ(chosen, std::filesystem::weakly_canonical(dir / "sub").string() + "/new.evt");
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- appearance
+namespace {
+
+TEST(DialogAppearanceTest, DefaultButtonHasADarkFrameAndCheckedBoxesAMark) {
+  Harness h;
+  plat::InstallWindowDrawing();
+  h.OnModal(kAll.id, [](DialogDriver& d) {
+    PumpMessages();
+    Image img;
+    plat::ComposeTopLevel(d.Dialog(), &img);
+    auto at = [&](std::int32_t id, int dx, int dy) {
+      const Rect wr = GetWindowScreenRect(d.Dialog());
+      const Rect cr = GetWindowScreenRect(GetDialogItem(d.Dialog(), id));
+      return img.at(cr.left - wr.left + dx, cr.top - wr.top + dy);
+    };
+    EXPECT_EQ(at(kOk, 0, 0), 0x000000u);      // the default button's outer frame
+    EXPECT_EQ(at(kCancel, 0, 0), 0xFFFFFFu);  // a plain button's light edge
+    const Rect box = GetWindowRect(GetDialogItem(d.Dialog(), kCheck));
+    const int top = std::max(0, (box.height() - 12) / 2);
+    EXPECT_EQ(at(kCheck, 5, top + 9), 0xFFFFFFu);  // unchecked: the box is white
+    SetItemCheck(d.Dialog(), kCheck, 1);
+    PumpMessages();
+    plat::ComposeTopLevel(d.Dialog(), &img);
+    EXPECT_EQ(at(kCheck, 5, top + 9), 0x000000u);  // the check mark
+    d.Key(kVkEscape);
+  });
+  RunDialogBox(&kAll, kNoWindow, RecordingDialogProc, nullptr);
 }
 
 }  // namespace
