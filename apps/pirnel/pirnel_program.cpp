@@ -4,6 +4,7 @@
 
 #include "framework/base/files.h"
 #include "framework/menus.h"
+#include "framework/print_dialogs.h"
 #include "resources/pirnel/pirnel_resources.h"
 
 namespace {
@@ -31,6 +32,7 @@ void InitPirnelApplication() { SetApplicationMain(PirnelMainRoutine); }
 }  // namespace
 
 int RunPirnelProgram() {
+  InstallPrintDialogs();
   SetApplicationInit(InitPirnelApplication);
   return WinMain(&PirnelResources(), nullptr, nullptr, 0);
 }

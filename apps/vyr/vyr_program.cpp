@@ -4,6 +4,7 @@
 
 #include "framework/base/files.h"
 #include "framework/menus.h"
+#include "framework/print_dialogs.h"
 #include "resources/vyr/vyr_resources.h"
 
 namespace {
@@ -31,6 +32,7 @@ void InitVyrApplication() { SetApplicationMain(VyrMainRoutine); }
 }  // namespace
 
 int RunVyrProgram() {
+  InstallPrintDialogs();
   SetApplicationInit(InitVyrApplication);
   return WinMain(&VyrResources(), nullptr, nullptr, 0);
 }
