@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "platform/dialogs/internal.h"
+#include "platform/dialogs/paint.h"
 
 namespace plat {
 namespace dlgdetail {
@@ -47,12 +48,18 @@ struct BuiltTemplate {
 // ---------------------------------------------------------------- message box
 struct MessageBoxState {
   int buttons = 0;
+  int icon = 0;
 };
 
 MsgParam MessageBoxProc(WinId dlg, std::uint32_t msg, MsgParam wp, MsgParam lp) {
   auto* st = static_cast<MessageBoxState*>(GetProperty(dlg, "MSGBOX"));
   if (msg == kMsgDialogInit) {
     SetProperty(dlg, "MSGBOX", reinterpret_cast<void*>(lp));
+    return 1;
+  }
+  if (msg == kMsgEraseBackground && st) {
+    EraseDialog(dlg, reinterpret_cast<DrawContext>(wp));
+    DrawMessageIcon(reinterpret_cast<DrawContext>(wp), DialogUnitsX(8), DialogUnitsY(8), st->icon);
     return 1;
   }
   if (msg != kMsgCommand || !st) return 0;
@@ -129,7 +136,7 @@ int ShowMessageBoxWindow(WinId owner, const char* text, const char* caption, int
     t.Add(K::PushButton, btns[i].id, btns[i].label, x, h - btnH - 8, btnW, btnH, flags);
     x += btnW + gap;
   }
-  MessageBoxState state{buttons};
+  MessageBoxState state{buttons, icon};
   const WinId dlg = CreateDialogFromTemplate(t.Finish(caption ? caption : "", w, h), owner, MessageBoxProc, &state);
   if (dlg == kNoWindow) return 0;
   if (WinId b = GetDialogItem(dlg, btns[static_cast<std::size_t>(def)].id)) {

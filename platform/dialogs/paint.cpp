@@ -2,6 +2,7 @@
 // the drawing layer. Without drawing hooks the contexts are null and only
 // the paint protocol runs.
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "platform/dialogs/internal.h"
@@ -197,6 +198,35 @@ void EraseDialog(WinId dialog, DrawContext ctx) {
   auto* dc = static_cast<Dc*>(ctx);
   if (!dc) return;
   Fill(dc, GetClientRect(dialog), kFace);
+}
+
+void DrawMessageIcon(DrawContext ctx, int x, int y, int icon) {
+  auto* dc = static_cast<Dc*>(ctx);
+  if (!dc || icon < 1 || icon > 3) return;
+  const Color body = icon == 1 ? 0xC00000 : icon == 2 ? 0xE0C000 : 0x0000C0;
+  // A disc (stop, information) or a triangle (exclamation), 32 pixels, with its sign.
+  for (int row = 0; row < 32; ++row) {
+    int half;
+    if (icon == 2) {
+      half = row / 2;
+    } else {
+      const double dy = row - 15.5;
+      half = static_cast<int>(std::sqrt(std::max(0.0, 16.0 * 16.0 - dy * dy)));
+    }
+    Line(dc, x + 16 - half, y + row, x + 16 + half, y + row, body);
+  }
+  if (icon == 1) {
+    for (int k = -1; k <= 1; ++k) {
+      Line(dc, x + 9 + k, y + 9, x + 23 + k, y + 23, kLight);
+      Line(dc, x + 23 + k, y + 9, x + 9 + k, y + 23, kLight);
+    }
+  } else {
+    const Color sign = icon == 2 ? kDark : kLight;
+    const int top = icon == 2 ? 10 : 6;
+    Fill(dc, {x + 15, y + (icon == 2 ? 21 : 14), x + 17, y + (icon == 2 ? 23 : 25)}, sign);
+    if (icon == 2) Fill(dc, {x + 15, y + top, x + 17, y + 18}, sign);
+    else Fill(dc, {x + 15, y + top, x + 17, y + top + 2}, sign);
+  }
 }
 
 }  // namespace plat::dlgdetail

@@ -7,4 +7,6 @@ namespace plat::dlgdetail {
 void PaintControl(WinId control, DrawContext dc);
 void PaintDropList(WinId list, WinId combo, DrawContext dc);
 void EraseDialog(WinId dialog, DrawContext dc);
+// The message box's icon (1 stop, 2 exclamation, 3 information) with its top-left corner at x, y.
+void DrawMessageIcon(DrawContext dc, int x, int y, int icon);
 }  // namespace plat::dlgdetail
