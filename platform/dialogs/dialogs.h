@@ -112,6 +112,14 @@ struct FileDialogRequest {
 bool RunFileChooser(WinId owner, const FileDialogRequest& request, std::string* chosen);
 enum FileChooserIds : std::int32_t { kFileFolderTextId = 801, kFileListId = 802, kFileNameId = 803 };
 
+// ---------------------------------------------------------------- print dialogs
+// Template ids of the print-setup and print dialogs (made by the framework
+// from the same parts) and their controls.
+inline constexpr int kPrintSetupTemplateId = 0x7F01;
+inline constexpr int kPrintTemplateId = 0x7F02;
+inline constexpr std::int32_t kPrinterListId = 10;
+inline constexpr std::int32_t kPrinterNameId = 11;
+
 // ---------------------------------------------------------------- watching (test harness)
 enum class DialogKind { Template, MessageBox, ColorChooser, FileChooser };
 struct DialogEvent {

@@ -63,6 +63,10 @@ void Harness::OnFileDialog(DialogScript script) { scripts_.push_back({DialogKind
 void Harness::OnColorDialog(DialogScript script) {
   scripts_.push_back({DialogKind::ColorChooser, 0, std::move(script)});
 }
+void Harness::OnPrintDialogs(DialogScript setup, DialogScript print) {
+  OnModal(kPrintSetupTemplateId, std::move(setup));
+  OnModal(kPrintTemplateId, std::move(print));
+}
 void Harness::ReportFailuresWith(std::function<void(const std::string&)> reporter) { reporter_ = std::move(reporter); }
 
 void Harness::Fail(const std::string& what) {

@@ -127,6 +127,8 @@ class Harness {
   void OnMessageBox(DialogScript script);
   void OnFileDialog(DialogScript script);
   void OnColorDialog(DialogScript script);
+  // The print command's two dialogs, set-up first.
+  void OnPrintDialogs(DialogScript setup, DialogScript print);
   // How failures are reported (a test passes ADD_FAILURE); by default they
   // are kept in Failures() and printed.
   void ReportFailuresWith(std::function<void(const std::string&)> reporter);

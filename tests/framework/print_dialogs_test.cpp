@@ -60,10 +60,12 @@ TEST_F(PrintDialogTest, SetupChoosesAnotherPrinterAndCancelKeepsIt) {
 }
 
 TEST_F(PrintDialogTest, PrintDialogNamesThePrinterAndConfirms) {
-  h.OnModal(kPrintDialogId, [](DialogDriver& d) {
-    EXPECT_EQ(d.Text(kPrinterNameId), "Beta");
-    d.Click(1);
-  });
+  h.OnPrintDialogs([](DialogDriver& d) { d.Key(plat::kVkReturn); },
+                   [](DialogDriver& d) {
+                     EXPECT_EQ(d.Text(kPrinterNameId), "Beta");
+                     d.Click(1);
+                   });
+  EXPECT_NE(RunPrintSetupDialog(record), 0);
   EXPECT_NE(RunPrintDialog(record), 0);
 }
 
