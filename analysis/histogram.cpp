@@ -159,6 +159,23 @@ void BuildSweepHistogram(WindowRecord* window) {
   FinishBins(h);
 }
 
+void BuildSelectionHistogram(WindowRecord* window) {
+  DocumentState* document = DocumentOf(window);
+  AmplitudeHistogram* h = &document->selectionHistogram;
+  if (!PrepareBins(window, h, "cumulative histogram")) return;
+  const SelectedSegmentTable& table = document->selectedSegments;
+  if (table.records != nullptr && table.count > 0) {
+    ApplyFilter(h);
+    for (std::int32_t s = 0; s < table.count; ++s) {
+      const SelectedSegment& segment = table.records[s];
+      for (std::int32_t i = 0; segment.samples != nullptr && i < segment.sampleCount; ++i) {
+        CountSample(h, segment.samples[i]);
+      }
+    }
+  }
+  FinishBins(h);
+}
+
 void InitHistogramStatisticsModule() {
   static bool done = false;
   if (done) return;

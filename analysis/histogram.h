@@ -67,6 +67,7 @@ void ResetSelectionHistogram(AmplitudeHistogram* histogram);
 void FreeSweepHistogram(AmplitudeHistogram* histogram);
 void FreeSelectionHistogram(AmplitudeHistogram* histogram);
 void BuildSweepHistogram(WindowRecord* window);
+void BuildSelectionHistogram(WindowRecord* window);
 // Flags the bins the filter leaves out (mode 1 Include, 2 Exclude).
 void ExcludeBinsOutsideRange(AmplitudeHistogram* histogram, double high, double low);
 void ExcludeBinsInRange(AmplitudeHistogram* histogram, double high, double low);

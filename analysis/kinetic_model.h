@@ -1,24 +1,14 @@
 // The kinetic model of the document: states, noise, AR coefficients, rates
-// and the HMM and simulator settings.
+// and the HMM and simulator settings. Its state and rate records are those
+// the HMM engine shares.
 #pragma once
 
 #include <cstdint>
 
+#include "numerics/hmm/hmm_types.h"
+
 inline constexpr int kMaxKineticStates = 50;
 inline constexpr int kMaxArCoefficients = 50;
-
-struct KineticState {
-  double level;               // A
-  double excessNoise;         // A, standard deviation of the state's own noise
-  double initialProbability;
-  std::uint8_t levelFixed;
-  std::uint8_t probabilityFixed;
-};
-
-struct KineticRate {
-  double rate;  // 1/s, from the row's state to the column's state
-  std::uint8_t fixed;
-};
 
 struct KineticModel {
   KineticState states[kMaxKineticStates];

@@ -15,22 +15,41 @@ void ResetSelectedSegmentTable(SelectedSegmentTable* table) {
   table->convertedStart = 0;
 }
 
-// Nothing fills the records yet (the selection is built by Selection > Load),
-// so freeing the table releases its own arrays.
+void FreeSelectedSegments(SelectedSegmentTable* table) {
+  if (table->records != nullptr) {
+    for (std::int32_t i = 0; i < table->capacity; ++i) {
+      SelectedSegment& segment = table->records[i];
+      if (segment.states != nullptr) FreeGlobalMemory(segment.states);
+      if (segment.arCoefficients != nullptr) FreeGlobalMemory(segment.arCoefficients);
+      if (segment.rates != nullptr) FreeGlobalMemory(segment.rates);
+      segment.states = nullptr;
+      segment.arCoefficients = nullptr;
+      segment.rates = nullptr;
+    }
+    FreeGlobalMemory(table->records);
+  }
+  table->records = nullptr;
+  table->capacity = 0;
+  table->count = 0;
+}
+
 void FreeSelectedSegmentTable(WindowRecord* window) {
   SelectedSegmentTable& table = DocumentOf(window)->selectedSegments;
+  for (std::int32_t i = 0; table.records != nullptr && i < table.count; ++i) {
+    if (table.records[i].samples != nullptr) FreeGlobalMemory(table.records[i].samples);
+    table.records[i].samples = nullptr;
+  }
   if (table.convertedSamples != nullptr &&
       static_cast<void*>(table.convertedSamples) != static_cast<void*>(table.sampleBuffer)) {
     FreeGlobalMemory(table.convertedSamples);
   }
   if (table.sampleBuffer != nullptr) FreeGlobalMemory(table.sampleBuffer);
-  if (table.records != nullptr) FreeGlobalMemory(table.records);
   table.convertedSamples = nullptr;
   table.sampleBuffer = nullptr;
-  table.records = nullptr;
-  table.capacity = 0;
-  table.count = 0;
   table.currentSegment = -1;
+  table.longestSweep = 0;
+  table.segmentTotal = 0;
+  FreeSelectedSegments(&table);
 }
 
 void InitSelectedSegmentTableModule() {

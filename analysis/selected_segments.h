@@ -4,9 +4,12 @@
 
 #include <cstdint>
 
-struct WindowRecord;
-struct SelectedSegment;
+#include "numerics/hmm/hmm_types.h"
 
+struct WindowRecord;
+
+// The records, their samples and their model copies (states, AR
+// coefficients, rates) come from the global heap.
 struct SelectedSegmentTable {
   std::int32_t currentSegment;  // -1 none
   SelectedSegment* records;     // global heap
@@ -22,4 +25,6 @@ struct SelectedSegmentTable {
 
 void ResetSelectedSegmentTable(SelectedSegmentTable* table);
 void FreeSelectedSegmentTable(WindowRecord* window);
+// Frees the model copies of every allocated record and the array.
+void FreeSelectedSegments(SelectedSegmentTable* table);
 void InitSelectedSegmentTableModule();
