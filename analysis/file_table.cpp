@@ -4,12 +4,14 @@
 
 #include "analysis/document.h"
 #include "analysis/event_table_file.h"
+#include "analysis/front_ends.h"
 #include "analysis_commands/messages.h"
 
 namespace {
 
 DataFileTypeOps gTypeOps[kDataFileTypeCount] = {
-    {nullptr, nullptr, nullptr, nullptr, nullptr, WritePClampDescriptor},
+    {OpenPClampDataFile, PreparePClampDataFile, ClosePClampDataFile, ReadPClampSweep, nullptr,
+     WritePClampDescriptor},
     {nullptr, nullptr, nullptr, nullptr, nullptr, WriteKorvelDescriptor},
     {nullptr, nullptr, nullptr, nullptr, nullptr, WritePlenixDescriptor},
     {nullptr, nullptr, nullptr, nullptr, nullptr, WritePulseDescriptor},

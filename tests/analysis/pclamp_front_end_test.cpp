@@ -1,0 +1,182 @@
+#include <cmath>
+#include <fstream>
+
+#include "analysis/front_ends.h"
+#include "tests/analysis/abf_fixture.h"
+#include "tests/analysis/test_support.h"
+
+namespace {
+
+class PClampFrontEndTest : public DocumentTest {
+ protected:
+  void SetUp() override {
+    DocumentTest::SetUp();
+    ASSERT_TRUE(AllocateFileTable(frame));
+    document->dataSettings.filterKind = 4;
+  }
+  int Open(const std::string& path) {
+    const char* cursor = nullptr;
+    return OpenDataFileOfType(frame, path.c_str(), 0, DataFilePClamp, &cursor, nullptr);
+  }
+  std::string Write(const char* name, const AbfFixture& fixture) {
+    std::string path = (Scratch() / name).string();
+    WriteAbfFixture(path, fixture);
+    return path;
+  }
+  SweepTable& Table(int file = 0) { return document->fileTable.records[file].sweeps; }
+
+  static AbfFixture GapFree(int n, double interval) {
+    AbfFixture f;
+    f.operationMode = 3;
+    f.sampleInterval = interval;
+    f.samplesPerSweep = n;
+    for (int i = 0; i < n; ++i) f.samples.push_back(static_cast<float>(i % 1000) * 0.01f);
+    return f;
+  }
+  // Three sweeps of 1000 samples at 50 us; epoch 2 steps by 10 mV per sweep.
+  static AbfFixture Family() {
+    AbfFixture f;
+    f.operationMode = 5;
+    f.sampleInterval = 50e-6;
+    f.sweeps = 3;
+    f.samplesPerSweep = 1000;
+    f.epochs = {{1, -70, 0, 100, 0}, {1, -80, 10, 200, 0}, {1, -70, 0, 300, 0}};
+    f.samples.assign(3000, 1.0f);
+    return f;
+  }
+};
+
+TEST_F(PClampFrontEndTest, ALongGapFreeSweepIsSplitIntoContinuations) {
+  ASSERT_EQ(Open(Write("gapfree.abf", GapFree(250000, 1e-5))), 0);
+  SweepTable& t = Table();
+  ASSERT_EQ(t.count, 4);
+  const SweepRecord& header = t.records[0];
+  EXPECT_EQ(header.kind, SweepKindFileHeader);
+  EXPECT_STREQ(header.name, "Trail");
+  EXPECT_DOUBLE_EQ(header.bandwidth, 50000.0);
+  EXPECT_EQ(header.holdingLevel, 0.0) << "a file without stimulus has no holding level to tell";
+  struct Piece {
+    const char* name;
+    int count;
+    int first;
+    bool continuation;
+  };
+  const Piece pieces[] = {{"Episode 1", 83334, 0, false},
+                          {"Episode 1 Continuation", 83333, 83334, true},
+                          {"Episode 1 Continuation", 83333, 166667, true}};
+  for (int p = 0; p < 3; ++p) {
+    const SweepRecord& r = t.records[p + 1];
+    EXPECT_STREQ(r.name, pieces[p].name);
+    EXPECT_EQ(r.kind, SweepKindSweep);
+    EXPECT_EQ(r.continuation, pieces[p].continuation);
+    EXPECT_EQ(r.sampleCount, pieces[p].count);
+    EXPECT_NEAR(r.startTime, pieces[p].first * 1e-5, 1e-9);
+    EXPECT_EQ(r.channelFirstSample[0], pieces[p].first);
+    EXPECT_EQ(r.readIndex[0], 1);
+    ASSERT_EQ(r.boundaryCount, 2);
+    EXPECT_NEAR(r.boundaries[0], 0.0, 1e-12);
+    EXPECT_NEAR(r.boundaries[1], pieces[p].count * 1e-5, 1e-9);
+    EXPECT_EQ(r.relevantValue, 0.0);
+  }
+  EXPECT_EQ(document->fileTable.records[0].longestSweep, 83334);
+  EXPECT_TRUE(messages.shown.empty());
+
+  // The second piece reads on from where the first ended.
+  document->dataSettings.bufferPoints = 83334;
+  AllocateSweepBuffers(frame);
+  LoadSweep(document, 0, 2);
+  ASSERT_EQ(document->dataSettings.loadedPoints, 83333);
+  EXPECT_NEAR(document->dataSettings.filteredBuffer[0], (83334 % 1000) * 0.01e-12, 1e-18);
+  EXPECT_NEAR(document->dataSettings.loadedStart, 83334 * 1e-5, 1e-9);
+}
+
+TEST_F(PClampFrontEndTest, AnEpisodicSweepLongerThanTheBuffersIsRefused) {
+  AbfFixture f = Family();
+  document->dataSettings.sweepPoints = 999;
+  ASSERT_EQ(Open(Write("family.abf", f)), -1);
+  EXPECT_EQ(messages.Ids(), std::vector<int>{418});
+  EXPECT_EQ(document->fileTable.count, 0);
+}
+
+TEST_F(PClampFrontEndTest, SweepValuesAndDetectionWindowsPerSweep) {
+  struct Case {
+    const char* name;
+    std::uint8_t sweepValueMode;
+    std::int32_t sweepValueEpoch;
+    std::uint8_t detectionMode;
+    std::int32_t detectionEpoch;
+    double values[3];
+    double window[2];  // relative to the sweep's start
+  };
+  const Case cases[] = {
+      {"none", 2, 1, 0, 1, {0, 0, 0}, {0, 0.05}},
+      {"duration of epoch 2", 0, 2, 0, 1, {0.01, 0.01, 0.01}, {0, 0.05}},
+      {"level of epoch 2", 1, 2, 0, 1, {-0.08, -0.07, -0.06}, {0, 0.05}},
+      {"detection on epoch 3", 2, 1, 1, 3, {0, 0, 0}, {0.015, 0.030}},
+  };
+  std::string path = Write("family.abf", Family());
+  for (const Case& c : cases) {
+    FreeFileTable(frame);
+    ASSERT_TRUE(AllocateFileTable(frame));
+    document->fileTable.abfSweepValueMode = c.sweepValueMode;
+    document->fileTable.abfSweepValueEpoch = c.sweepValueEpoch;
+    document->fileTable.abfDetectionMode = c.detectionMode;
+    document->fileTable.abfDetectionEpoch = c.detectionEpoch;
+    ASSERT_EQ(Open(path), 0) << c.name;
+    SweepTable& t = Table();
+    ASSERT_EQ(t.count, 4);
+    EXPECT_NEAR(t.records[0].holdingLevel, -0.07, 1e-9) << c.name;
+    for (int s = 0; s < 3; ++s) {
+      const SweepRecord& r = t.records[s + 1];
+      EXPECT_NEAR(r.relevantValue, c.values[s], 1e-9) << c.name << " sweep " << s + 1;
+      EXPECT_NEAR(r.relevantStart, c.window[0], 1e-9) << c.name;
+      EXPECT_NEAR(r.relevantEnd, c.window[1], 1e-9) << c.name;
+      EXPECT_NEAR(r.boundaries[0], c.window[0], 1e-9) << c.name;
+      EXPECT_NEAR(r.boundaries[1], c.window[1], 1e-9) << c.name;
+    }
+  }
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(PClampFrontEndTest, RefusalsCarryTheReadersTextOrTheirMessage) {
+  std::string gapFree = Write("g.abf", GapFree(100, 1e-4));
+  struct Case {
+    const char* name;
+    std::string path;
+    void (*set)(FileTable*);
+    int messageId;  // 0: a reader's text
+  };
+  const Case cases[] = {
+      {"missing file", (Scratch() / "none.abf").string(), [](FileTable*) {}, 0},
+      {"not an ABF file", Write("text.abf", AbfFixture{}), [](FileTable*) {}, 0},
+      {"epochs of a gap-free file", gapFree, [](FileTable* t) { t->abfSweepValueMode = 0; }, 0},
+      {"a channel the file lacks", gapFree, [](FileTable* t) { t->abfChannel = 1; }, 420},
+  };
+  // A zero-length file is no ABF file.
+  std::ofstream(cases[1].path, std::ios::trunc);
+  FreeFileTable(frame);
+  for (const Case& c : cases) {
+    ResetFileTable(&document->fileTable);
+    ASSERT_TRUE(AllocateFileTable(frame));
+    c.set(&document->fileTable);
+    messages.Clear();
+    EXPECT_EQ(Open(c.path), -1) << c.name;
+    EXPECT_EQ(document->fileTable.count, 0) << c.name;
+    ASSERT_EQ(messages.shown.size(), 1u) << c.name;
+    EXPECT_EQ(messages.shown[0].stringId, c.messageId) << c.name << ": " << messages.shown[0].text;
+    EXPECT_FALSE(messages.shown[0].text.empty());
+    FreeFileTable(frame);
+  }
+}
+
+TEST_F(PClampFrontEndTest, TheScalingMultipliesTheSamples) {
+  document->fileTable.abfScaling = 2.5;
+  ASSERT_EQ(Open(Write("s.abf", GapFree(100, 1e-4))), 0);
+  document->dataSettings.bufferPoints = 100;
+  AllocateSweepBuffers(frame);
+  LoadSweep(document, 0, 1);
+  ASSERT_EQ(document->dataSettings.loadedPoints, 100);
+  EXPECT_NEAR(document->dataSettings.filteredBuffer[7], 7 * 0.01e-12 * 2.5, 1e-20);
+}
+
+}  // namespace
