@@ -1,11 +1,10 @@
 #include "analysis/file_choice.h"
 
+#include "framework/dialogs.h"
+
 namespace {
 
-// Without a file dialog nothing can be chosen: the request ends as cancelled.
-int ChooseNothing(WindowRecord*, char*, const char*, const char*, int) { return 0; }
-
-FileChooser gChooser = ChooseNothing;
+FileChooser gChooser = RunFileDialog;
 
 }  // namespace
 
@@ -15,6 +14,6 @@ int ChooseFile(WindowRecord* owner, char* path, const char* title, const char* d
 
 FileChooser SetFileChooser(FileChooser chooser) {
   FileChooser previous = gChooser;
-  gChooser = chooser != nullptr ? chooser : ChooseNothing;
+  gChooser = chooser != nullptr ? chooser : RunFileDialog;
   return previous;
 }

@@ -46,6 +46,7 @@ void ResetFileTable(FileTable* table) {
   table->records = nullptr;
   table->count = 0;
   table->capacity = 20;
+  table->allocated = 0;
   table->selectedEvent = -1;
   table->rawGain = 1.0;
   table->rawSamplingInterval = 0.0001;
@@ -85,6 +86,7 @@ bool AllocateFileTable(WindowRecord* window) {
   }
   table.records = static_cast<DataFileRecord*>(records);
   table.count = 0;
+  table.allocated = table.capacity;
   document->filelistWindow.firstVisibleRow = 0;
   return true;
 }
@@ -98,6 +100,7 @@ void FreeFileTable(WindowRecord* window) {
   }
   table.records = nullptr;
   table.count = 0;
+  table.allocated = 0;
   table.currentFile = -1;
   table.selectedEvent = -1;
 }
@@ -107,7 +110,9 @@ std::int32_t AddDataFileRecord(WindowRecord* window, const char* name, std::int3
   DocumentState* document = DocumentOf(window);
   FileTable& table = document->fileTable;
   if (type >= kDataFileTypeCount || table.records == nullptr) return -1;
-  if (table.count >= table.capacity) {
+  // The records of the open table, not the setting: File Settings may have
+  // changed the capacity since the table was made.
+  if (table.count >= table.allocated) {
     ShowStringMessage(window, 481);
     return -1;
   }

@@ -88,7 +88,8 @@ struct FileTable {
   std::uint8_t eventsSaved;
   DataFileRecord* records;  // global heap
   std::int32_t count;
-  std::int32_t capacity;
+  std::int32_t capacity;   // the File Settings value for the next table
+  std::int32_t allocated;  // records of the table in use (its capacity when it was made)
   std::int32_t selectedEvent;  // -1 none
   double rawGain;
   double rawSamplingInterval;

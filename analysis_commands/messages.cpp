@@ -1,9 +1,9 @@
 #include "analysis_commands/messages.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "framework/base/text.h"
+#include "framework/dialogs.h"
 #include "resources/vyr/vyr_resources.h"
 
 namespace {
@@ -17,18 +17,13 @@ constexpr int kAlertDefault = 264;
 constexpr int kAlertOkCancel = 265;
 constexpr int kAlertYesNo = 266;
 
-// Until the window system's message box is there, messages go to standard
-// error and take their default answer.
-int PresentOnStandardError(const MessageBoxRequest& request) {
-  std::fprintf(stderr, "Vyr: %s\n", request.text.c_str());
-  if (request.buttons == kYesNo && request.defaultButton == 2) return MessageAnswerNo;
-  if (request.buttons == kYesNoCancel && request.defaultButton == 2) return MessageAnswerNo;
-  if (request.buttons == kYesNoCancel && request.defaultButton == 3) return MessageAnswerCancel;
-  if (request.buttons == kOkCancel && request.defaultButton == 2) return MessageAnswerCancel;
-  return MessageAnswerOk;
+// Every message is a framework message box with an empty caption.
+int PresentInMessageBox(const MessageBoxRequest& request) {
+  return ShowMessageBox(request.owner, request.alertNumber, request.text.c_str(), request.buttons, request.icon,
+                        request.defaultButton);
 }
 
-MessageBoxPresenter gPresenter = PresentOnStandardError;
+MessageBoxPresenter gPresenter = PresentInMessageBox;
 MessageStringLoader gLoader = LoadMessageString;
 
 // Builds one message from its string-table pieces and the caller's values;
@@ -97,7 +92,7 @@ bool AskOkCancel(WindowRecord* owner, const Message& message) {
 
 MessageBoxPresenter SetMessageBoxPresenter(MessageBoxPresenter presenter) {
   MessageBoxPresenter previous = gPresenter;
-  gPresenter = presenter != nullptr ? presenter : PresentOnStandardError;
+  gPresenter = presenter != nullptr ? presenter : PresentInMessageBox;
   return previous;
 }
 
@@ -110,13 +105,7 @@ MessageStringLoader SetMessageStringLoader(MessageStringLoader loader) {
 int LoadMessageString(int stringId, char* buffer, int size) {
   if (size <= 0) return 0;
   buffer[0] = '\0';
-  const char* text = plat::res::FindString(&VyrResources(), stringId);
-  if (text == nullptr) return 0;
-  std::size_t length = std::strlen(text);
-  if (length > static_cast<std::size_t>(size - 1)) length = static_cast<std::size_t>(size - 1);
-  std::memcpy(buffer, text, length);
-  buffer[length] = '\0';
-  return static_cast<int>(length);
+  return LoadResourceString(&VyrResources(), stringId, buffer, size);
 }
 
 // ---------------------------------------------------------------- information and stop

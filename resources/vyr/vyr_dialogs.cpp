@@ -1,5 +1,12 @@
 // Dialog templates of the analysis program.
 #include "platform/res/dialog_template.h"
+#include "resources/vyr/dialog_file_settings.h"
 #include "resources/vyr/vyr_menus.h"
 
-std::span<const plat::res::DialogTemplate* const> VyrDialogs() { return {}; }
+namespace {
+
+constexpr const plat::res::DialogTemplate* kDialogs[] = {&kFileSettingsDialog};
+
+}  // namespace
+
+std::span<const plat::res::DialogTemplate* const> VyrDialogs() { return kDialogs; }
