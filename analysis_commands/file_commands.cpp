@@ -4,8 +4,10 @@
 #include "analysis/event_table_file.h"
 #include "analysis/file_choice.h"
 #include "analysis_commands/correction_dialog.h"
+#include "analysis_commands/menu_commands.h"
 #include "analysis_commands/messages.h"
 #include "analysis_windows/window_services.h"
+#include "framework/window.h"
 
 namespace {
 
@@ -50,6 +52,7 @@ void NewDocument(WindowRecord* frame) {
   ResetKineticModel(&document->kineticModel);
   CloseCorrectionDialog(document);
   CloseAllAnalysisWindows(document);
+  InstallDefaultMenus(frame);
 }
 
 void OpenDataFile(WindowRecord* frame) {
@@ -140,6 +143,11 @@ void CloseDocument(WindowRecord* frame) {
   CloseDataFiles(frame, 0, files.count);
   FreeDocumentBuffers(document);
   ResetKineticModel(&document->kineticModel);
+  // Destroying the frame ends the message loop.
+  if (frame == document->mainWindow) {
+    document->mainWindow = nullptr;
+    DestroyWindowRecord(frame);
+  }
 }
 
 void InitFileCommandsModule() {

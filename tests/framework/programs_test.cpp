@@ -1,4 +1,8 @@
 // The two program entries and their menu resources.
+#include <sys/stat.h>
+
+#include <cstdlib>
+
 #include "apps/pirnel/pirnel_program.h"
 #include "apps/vyr/vyr_program.h"
 #include "fixture.h"
@@ -17,8 +21,23 @@ struct ProgramCase {
 
 class ProgramTest : public ::testing::TestWithParam<ProgramCase> {};
 
+// The analysis program greets a user without preferences and offers File
+// Settings before its loop starts: both are answered, with an empty
+// application-data folder so that no real preferences take part.
+void AnswerVyrStartup(plat::testing::Harness& h) {
+  static const std::string folder = [] {
+    std::string path = ::testing::TempDir() + "vyr_programs_test_config";
+    mkdir(path.c_str(), 0700);
+    return path;
+  }();
+  setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+  h.OnMessageBox([](plat::testing::DialogDriver& d) { d.Click(plat::kAnswerOk); });
+  h.OnModal(126, [](plat::testing::DialogDriver& d) { d.Click(2); });
+}
+
 TEST_P(ProgramTest, ShowsItsFrameWithTheRealBarAndEndsWhenClosed) {
   plat::testing::Harness h;
+  if (GetParam().run == RunVyrProgram) AnswerVyrStartup(h);
   plat::WinId frame = plat::kNoWindow;
   std::vector<std::string> titles;
   h.Then([&] {
@@ -44,6 +63,7 @@ INSTANTIATE_TEST_SUITE_P(Programs, ProgramTest,
 
 TEST(ProgramTitleTest, FrameCarriesTheProgramName) {
   plat::testing::Harness h;
+  AnswerVyrStartup(h);
   std::string title;
   h.Then([&] {
     title = plat::GetWindowText(plat::GetActiveWindow());
