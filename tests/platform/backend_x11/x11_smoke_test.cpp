@@ -121,12 +121,32 @@ TEST(X11Smoke, AnalysisProgramShowsItsFrameAndOpensAMenu) {
   std::string display = ":" + std::to_string(number);
   Display* d = nullptr;
   ASSERT_TRUE(WaitFor([&] { return (d = XOpenDisplay(display.c_str())) != nullptr; }, 10));
+  // A preferences file is present so the program does not greet first; it
+  // still offers File Settings at start-up, which is cancelled with Escape.
+  std::string config = "/tmp/vyr_x11_smoke_" + std::to_string(getpid());
+  std::system(("mkdir -p " + config + "/Holmira && printf '10\\r\\n' > " + config + "/Holmira/Vyr.set").c_str());
   vyr.pid = fork();
   if (vyr.pid == 0) {
     setenv("DISPLAY", display.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     execl(VYR_PROGRAM, "vyr", static_cast<char*>(nullptr));
     _exit(127);
   }
+  Shown settings;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        for (const Shown& s : Viewable(d))
+          if (!s.overrideRedirect && Name(d, s.win) == "File Settings") {
+            settings = s;
+            return true;
+          }
+        return false;
+      },
+      30))
+      << "the File Settings dialog never appeared";
+  std::string escape = "DISPLAY=" + display + " xdotool mousemove --sync " + std::to_string(settings.x + 20) +
+                       " " + std::to_string(settings.y + 40) + " click 1 key Escape";
+  ASSERT_EQ(std::system(escape.c_str()), 0);
   Shown frame;
   ASSERT_TRUE(WaitFor(
       [&] {
@@ -165,6 +185,7 @@ TEST(X11Smoke, AnalysisProgramShowsItsFrameAndOpensAMenu) {
   XCloseDisplay(d);
   vyr.Stop();
   xvfb.Stop();
+  std::system(("rm -rf " + config).c_str());
 }
 
 }  // namespace
