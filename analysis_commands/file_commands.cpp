@@ -101,8 +101,10 @@ void LoadOpenedDataFile(WindowRecord* frame, std::int32_t file, std::int32_t lon
     }
     list.redrawPending = 1;
   }
-  // The Data and Dataset windows follow the new file once they exist; until
-  // then only the marks below remain.
+  // The Data window shows the new file and brings the menus that go with
+  // data. While no window can show it, the frame's bar itself must offer
+  // what a document with data can do (save the events, load a leak, ...).
+  if (document->dataWindow.window == nullptr) InstallDefaultMenus(frame);
   document->dataWindow.redrawPending = 1;
   if (document->datasetWindow.window != nullptr) {
     document->datasetWindow.firstVisibleRow = 0;
