@@ -1,11 +1,12 @@
 // Dialog templates of the analysis program.
 #include "platform/res/dialog_template.h"
+#include "resources/vyr/dialog_abf_file.h"
 #include "resources/vyr/dialog_file_settings.h"
 #include "resources/vyr/vyr_menus.h"
 
 namespace {
 
-constexpr const plat::res::DialogTemplate* kDialogs[] = {&kFileSettingsDialog};
+constexpr const plat::res::DialogTemplate* kDialogs[] = {&kFileSettingsDialog, &kAbfFileDialog};
 
 }  // namespace
 

@@ -9,30 +9,7 @@ namespace {
 
 using plat::testing::DialogDriver;
 
-// A document with a real frame on the headless window system.
-class FileSettingsDialogTest : public DocumentTest {
- protected:
-  void SetUp() override {
-    DocumentTest::SetUp();
-    h.ReportFailuresWith([](const std::string& s) { ADD_FAILURE() << s; });
-    RegisterWindowClasses(&VyrResources());
-    table = static_cast<WindowTypeTable*>(AllocLocalMemory(sizeof(WindowTypeTable)));
-    document->instance = &VyrResources();
-    document->mainWindow = CreateFrameWindow(&VyrResources(), "Vyr", 0, 0, 800, 600, document, table);
-    ASSERT_NE(document->mainWindow, nullptr);
-    frame = document->mainWindow;
-    ShowAndUpdateWindow(frame);
-    h.Pump();
-  }
-  void TearDown() override {
-    DestroyWindowRecord(document->mainWindow);
-    document->mainWindow = nullptr;
-    FreeLocalMemory(table);
-    DocumentTest::TearDown();
-  }
-  plat::testing::Harness h;
-  WindowTypeTable* table = nullptr;
-};
+using FileSettingsDialogTest = WindowedDocumentTest;
 
 TEST_F(FileSettingsDialogTest, ShowsTheDocumentsValuesAndStoresThemOnOk) {
   document->fileTable.dataFileType = DataFileKorvel;

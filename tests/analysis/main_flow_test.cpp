@@ -13,6 +13,7 @@
 #include "analysis/application.h"
 #include "analysis/document.h"
 #include "platform/testing/harness.h"
+#include "resources/vyr/dialog_abf_file.h"
 #include "resources/vyr/dialog_file_settings.h"
 #include "resources/vyr/vyr_resources.h"
 #include "tests/analysis/abf_fixture.h"
@@ -113,6 +114,14 @@ class MainFlowTest : public ::testing::Test {
       d.Key(plat::kVkReturn);
     });
   }
+  // Opening the recording: its name, then the ABF dialog as it stands.
+  void AnswerOpenData(const std::string& path) {
+    AnswerFileDialog(path);
+    h.OnModal(kAbfFileDialogId, [](DialogDriver& d) {
+      EXPECT_EQ(d.Text(kAbfFileNotes), "Operation mode: Gap-Free. ");
+      d.Click(kAbfFileOk);
+    });
+  }
   // Adds the known transitions as events of the records that hold them.
   void AddEvents(const std::vector<Transition>& transitions) {
     DocumentState* document = Document();
@@ -150,7 +159,7 @@ TEST_F(MainFlowTest, OpenFilterKeepEventsSaveStartAnewAndSaveTheSameTable) {
     d.Choose(kFileSettingsDataFileType, 0);  // "Axon ABF (pClamp)"
     d.Click(kFileSettingsOk);
   });
-  AnswerFileDialog(recording);
+  AnswerOpenData(recording);
   h.Then([&] { Menu({"File", "Open Data..."}); });
   h.Then([&] {
     DocumentState* document = Document();
@@ -191,7 +200,7 @@ TEST_F(MainFlowTest, OpenFilterKeepEventsSaveStartAnewAndSaveTheSameTable) {
     EXPECT_EQ(Document()->fileTable.eventsSaved, 1);
     Menu({"File", "New"});
   });
-  AnswerFileDialog(recording);
+  AnswerOpenData(recording);
   h.Then([&] {
     EXPECT_EQ(Document()->fileTable.count, 0);
     Menu({"File", "Open Data..."});

@@ -2,19 +2,27 @@
 #include <fstream>
 
 #include "analysis/front_ends.h"
+#include "resources/vyr/dialog_abf_file.h"
 #include "tests/analysis/abf_fixture.h"
 #include "tests/analysis/test_support.h"
 
 namespace {
 
-class PClampFrontEndTest : public DocumentTest {
+using plat::testing::DialogDriver;
+
+class PClampFrontEndTest : public WindowedDocumentTest {
  protected:
   void SetUp() override {
-    DocumentTest::SetUp();
+    WindowedDocumentTest::SetUp();
     ASSERT_TRUE(AllocateFileTable(frame));
     document->dataSettings.filterKind = 4;
   }
+  // Opens the file as a user does; the file's dialog confirms what it shows.
   int Open(const std::string& path) {
+    h.OnModal(kAbfFileDialogId, [](DialogDriver& d) { d.Click(kAbfFileOk); });
+    return OpenQuietly(path);
+  }
+  int OpenQuietly(const std::string& path) {
     const char* cursor = nullptr;
     return OpenDataFileOfType(frame, path.c_str(), 0, DataFilePClamp, &cursor, nullptr);
   }
@@ -138,40 +146,83 @@ TEST_F(PClampFrontEndTest, SweepValuesAndDetectionWindowsPerSweep) {
   EXPECT_TRUE(messages.shown.empty());
 }
 
-TEST_F(PClampFrontEndTest, RefusalsCarryTheReadersTextOrTheirMessage) {
-  std::string gapFree = Write("g.abf", GapFree(100, 1e-4));
-  struct Case {
-    const char* name;
-    std::string path;
-    void (*set)(FileTable*);
-    int messageId;  // 0: a reader's text
-  };
-  const Case cases[] = {
-      {"missing file", (Scratch() / "none.abf").string(), [](FileTable*) {}, 0},
-      {"not an ABF file", Write("text.abf", AbfFixture{}), [](FileTable*) {}, 0},
-      {"epochs of a gap-free file", gapFree, [](FileTable* t) { t->abfSweepValueMode = 0; }, 0},
-      {"a channel the file lacks", gapFree, [](FileTable* t) { t->abfChannel = 1; }, 420},
-  };
-  // A zero-length file is no ABF file.
-  std::ofstream(cases[1].path, std::ios::trunc);
-  FreeFileTable(frame);
-  for (const Case& c : cases) {
-    ResetFileTable(&document->fileTable);
-    ASSERT_TRUE(AllocateFileTable(frame));
-    c.set(&document->fileTable);
+TEST_F(PClampFrontEndTest, FilesTheReaderRefusesAreReportedWithItsText) {
+  std::string empty = (Scratch() / "text.abf").string();
+  std::ofstream(empty, std::ios::trunc);
+  for (const std::string& path : {(Scratch() / "none.abf").string(), empty}) {
     messages.Clear();
-    EXPECT_EQ(Open(c.path), -1) << c.name;
-    EXPECT_EQ(document->fileTable.count, 0) << c.name;
-    ASSERT_EQ(messages.shown.size(), 1u) << c.name;
-    EXPECT_EQ(messages.shown[0].stringId, c.messageId) << c.name << ": " << messages.shown[0].text;
+    EXPECT_EQ(OpenQuietly(path), -1) << path;
+    EXPECT_EQ(document->fileTable.count, 0);
+    ASSERT_EQ(messages.shown.size(), 1u) << path;
+    EXPECT_EQ(messages.shown[0].stringId, 0) << "the reader's own text";
     EXPECT_FALSE(messages.shown[0].text.empty());
-    FreeFileTable(frame);
   }
 }
 
+TEST_F(PClampFrontEndTest, TheDialogOffersTheFilesChannelsAndMode) {
+  document->fileTable.abfChannel = 3;  // the file has one channel
+  h.OnModal(kAbfFileDialogId, [](DialogDriver& d) {
+    EXPECT_EQ(d.Selection(kAbfFileChannel), 0);
+    EXPECT_EQ(d.Text(kAbfFileNotes), "Operation mode: Gap-Free. ");
+    EXPECT_EQ(d.Text(kAbfFileScaling), "1.00E+00") << "pA reaches the program in amperes already";
+    EXPECT_EQ(d.Text(kAbfFileDetectionEpoch), "1");
+    // A gap-free file has no epochs: a sweep value from one cannot be had.
+    d.Choose(kAbfFileSweepValue, 0);
+    EXPECT_FALSE(d.Enabled(kAbfFileOk));
+    d.Choose(kAbfFileSweepValue, 2);
+    EXPECT_TRUE(d.Enabled(kAbfFileOk));
+    d.Type(kAbfFileScaling, "0");
+    EXPECT_FALSE(d.Enabled(kAbfFileOk));
+    d.Type(kAbfFileScaling, "2.5");
+    d.Click(kAbfFileOk);
+  });
+  ASSERT_EQ(OpenQuietly(Write("g.abf", GapFree(100, 1e-4))), 0);
+  EXPECT_EQ(document->fileTable.records[0].pclamp.channel, 0);
+  EXPECT_EQ(document->fileTable.records[0].pclamp.scaling, 2.5);
+  EXPECT_EQ(document->fileTable.abfScaling, 2.5) << "the next file's default";
+  EXPECT_EQ(document->fileTable.abfChannel, 0);
+  EXPECT_EQ(h.PendingScripts(), 0u);
+}
+
+TEST_F(PClampFrontEndTest, EpochsTheWaveformLacksGreyOk) {
+  h.OnModal(kAbfFileDialogId, [](DialogDriver& d) {
+    EXPECT_EQ(d.Text(kAbfFileNotes), "Operation mode: Waveform. ");
+    d.Choose(kAbfFileDetection, 1);  // "Selected" epoch 1: defined
+    EXPECT_TRUE(d.Enabled(kAbfFileOk));
+    d.Type(kAbfFileDetectionEpoch, "4");  // the waveform has three epochs
+    EXPECT_FALSE(d.Enabled(kAbfFileOk));
+    d.Choose(kAbfFileDetection, 0);  // "All" needs no epoch
+    EXPECT_TRUE(d.Enabled(kAbfFileOk));
+    d.Type(kAbfFileDetectionEpoch, "9");
+    EXPECT_FALSE(d.Enabled(kAbfFileOk)) << "epochs run from 1 to 8";
+    d.Type(kAbfFileDetectionEpoch, "3");
+    d.Choose(kAbfFileDetection, 1);
+    d.Choose(kAbfFileSweepValue, 1);  // "Level" of epoch 1
+    EXPECT_TRUE(d.Enabled(kAbfFileOk));
+    d.Click(kAbfFileOk);
+  });
+  ASSERT_EQ(OpenQuietly(Write("family.abf", Family())), 0);
+  const PClampFileFields& f = document->fileTable.records[0].pclamp;
+  EXPECT_EQ(f.detectionMode, 1);
+  EXPECT_EQ(f.detectionEpoch, 3);
+  EXPECT_EQ(f.sweepValueMode, 1);
+  EXPECT_EQ(f.sweepValueEpoch, 1);
+  EXPECT_NEAR(document->fileTable.records[0].sweeps.records[1].relevantStart, 0.015, 1e-9);
+}
+
+TEST_F(PClampFrontEndTest, CancellingTheDialogAddsNoFile) {
+  h.OnModal(kAbfFileDialogId, [](DialogDriver& d) { d.Click(kAbfFileCancel); });
+  EXPECT_EQ(OpenQuietly(Write("g.abf", GapFree(100, 1e-4))), -1);
+  EXPECT_EQ(document->fileTable.count, 0);
+  EXPECT_TRUE(messages.shown.empty());
+}
+
 TEST_F(PClampFrontEndTest, TheScalingMultipliesTheSamples) {
-  document->fileTable.abfScaling = 2.5;
-  ASSERT_EQ(Open(Write("s.abf", GapFree(100, 1e-4))), 0);
+  h.OnModal(kAbfFileDialogId, [](DialogDriver& d) {
+    d.Type(kAbfFileScaling, "2.5");
+    d.Click(kAbfFileOk);
+  });
+  ASSERT_EQ(OpenQuietly(Write("s.abf", GapFree(100, 1e-4))), 0);
   document->dataSettings.bufferPoints = 100;
   AllocateSweepBuffers(frame);
   LoadSweep(document, 0, 1);

@@ -7,6 +7,7 @@
 
 #include "analysis_commands/file_commands.h"
 #include "readers/abf/abf_reader.h"
+#include "resources/vyr/dialog_abf_file.h"
 #include "tests/analysis/test_support.h"
 
 namespace {
@@ -59,7 +60,7 @@ std::vector<std::string> AbfFiles() {
   return files;
 }
 
-using RealDataAbfFrontEnd = DocumentTest;
+using RealDataAbfFrontEnd = WindowedDocumentTest;
 
 TEST_F(RealDataAbfFrontEnd, EveryRecordingOpensIntoTheReadersSweeps) {
   ASSERT_TRUE(std::filesystem::is_directory(HOLMIRA_DATA_DIR))
@@ -79,6 +80,9 @@ TEST_F(RealDataAbfFrontEnd, EveryRecordingOpensIntoTheReadersSweeps) {
     for (const ReaderSweep& s : reader.sweeps) longest = std::max(longest, s.samples);
     document->dataSettings.sweepPoints = reader.mode == 5 ? static_cast<std::int32_t>(std::max<std::uint32_t>(longest, 1)) : 100000;
     const char* cursor = nullptr;
+    if (reader.openStatus == kAbfNoError) {
+      h.OnModal(kAbfFileDialogId, [](plat::testing::DialogDriver& d) { d.Click(kAbfFileOk); });
+    }
     int result = OpenDataFileOfType(frame, path.c_str(), 0, DataFilePClamp, &cursor, nullptr);
     if (reader.openStatus != kAbfNoError) {
       EXPECT_EQ(result, -1);

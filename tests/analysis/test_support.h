@@ -12,6 +12,8 @@
 #include "analysis/document.h"
 #include "analysis_commands/messages.h"
 #include "analysis_windows/window_services.h"
+#include "platform/testing/harness.h"
+#include "resources/vyr/vyr_resources.h"
 #include "platform/sys/sys.h"
 
 struct ShownMessage {
@@ -97,4 +99,34 @@ class DocumentTest : public ::testing::Test {
 
  private:
   std::filesystem::path scratch_;
+};
+
+// A document whose frame is a real window of the headless window system, so
+// that its dialogs run (answered by the harness's scripts).
+class WindowedDocumentTest : public DocumentTest {
+ protected:
+  void SetUp() override {
+    DocumentTest::SetUp();
+    h.ReportFailuresWith([](const std::string& s) { ADD_FAILURE() << s; });
+    RegisterWindowClasses(&VyrResources());
+    table_ = static_cast<WindowTypeTable*>(AllocLocalMemory(sizeof(WindowTypeTable)));
+    document->instance = &VyrResources();
+    document->mainWindow = CreateFrameWindow(&VyrResources(), "Vyr", 0, 0, 800, 600, document, table_);
+    ASSERT_NE(document->mainWindow, nullptr);
+    frame = document->mainWindow;
+    ShowAndUpdateWindow(frame);
+    h.Pump();
+  }
+  void TearDown() override {
+    // The document's buffers go while the frame still stands.
+    FreeDocumentBuffers(document);
+    DestroyWindowRecord(document->mainWindow);
+    document->mainWindow = nullptr;
+    FreeLocalMemory(table_);
+    DocumentTest::TearDown();
+  }
+  plat::testing::Harness h;
+
+ private:
+  WindowTypeTable* table_ = nullptr;
 };
