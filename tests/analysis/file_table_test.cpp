@@ -65,6 +65,16 @@ TEST_F(FileTableTest, RemovingFromTheMiddleKeepsOrderAndTheCurrentFile) {
   EXPECT_TRUE(messages.shown.empty());
 }
 
+TEST_F(FileTableTest, NoMemoryForTheTableNamesIt) {
+  FreeFileTable(frame);
+  plat::ArmAllocationFailure(1);
+  EXPECT_FALSE(AllocateFileTable(frame));
+  plat::ArmAllocationFailure(0);
+  ASSERT_EQ(messages.Ids(), std::vector<int>{409});
+  EXPECT_EQ(messages.shown[0].text.rfind("Insufficient memory for the file table. ", 0), 0u);
+  EXPECT_EQ(document->fileTable.records, nullptr);
+}
+
 TEST_F(FileTableTest, OutOfRangeRemovalsDoNothing) {
   for (const char* p : {"a", "b"}) ASSERT_EQ(Open(p), 0);
   for (auto [first, n] : {std::pair{-1, 1}, std::pair{2, 1}, std::pair{1, 2}, std::pair{0, -1}}) {

@@ -210,6 +210,25 @@ TEST_F(PClampFrontEndTest, EpochsTheWaveformLacksGreyOk) {
   EXPECT_NEAR(document->fileTable.records[0].sweeps.records[1].relevantStart, 0.015, 1e-9);
 }
 
+bool ParseChannelFive(WindowRecord*, DataFileRecord* record, std::int32_t, const char** cursor, const char*) {
+  record->pclamp = {1, 0, 2, 1, 5, 1.0};
+  *cursor = nullptr;
+  return true;
+}
+
+TEST_F(PClampFrontEndTest, AChannelNamedByAnEventTableMustExist) {
+  DataFileTypeOps ops = *GetDataFileTypeOps(DataFilePClamp);
+  ops.parser = ParseChannelFive;
+  DataFileTypeOps previous = ReplaceDataFileTypeOps(DataFilePClamp, ops);
+  std::string path = Write("g.abf", GapFree(100, 1e-4));
+  const char text[] = "\t1\t1\t3\t1\t5\t1.0E+00";
+  const char* cursor = text;
+  EXPECT_EQ(OpenDataFileOfType(frame, path.c_str(), 5, DataFilePClamp, &cursor, text + sizeof text - 1), -1);
+  ReplaceDataFileTypeOps(DataFilePClamp, previous);
+  EXPECT_EQ(messages.Ids(), std::vector<int>{420});
+  EXPECT_EQ(document->fileTable.count, 0);
+}
+
 TEST_F(PClampFrontEndTest, CancellingTheDialogAddsNoFile) {
   h.OnModal(kAbfFileDialogId, [](DialogDriver& d) { d.Click(kAbfFileCancel); });
   EXPECT_EQ(OpenQuietly(Write("g.abf", GapFree(100, 1e-4))), -1);
