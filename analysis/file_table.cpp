@@ -4,19 +4,20 @@
 
 #include "analysis/document.h"
 #include "analysis/event_table_file.h"
+#include "analysis/event_table_reader.h"
 #include "analysis/front_ends.h"
 #include "analysis_commands/messages.h"
 
 namespace {
 
 DataFileTypeOps gTypeOps[kDataFileTypeCount] = {
-    {OpenPClampDataFile, PreparePClampDataFile, ClosePClampDataFile, ReadPClampSweep, nullptr,
+    {OpenPClampDataFile, PreparePClampDataFile, ClosePClampDataFile, ReadPClampSweep, ParsePClampDescriptor,
      WritePClampDescriptor},
-    {nullptr, nullptr, nullptr, nullptr, nullptr, WriteKorvelDescriptor},
-    {nullptr, nullptr, nullptr, nullptr, nullptr, WritePlenixDescriptor},
-    {nullptr, nullptr, nullptr, nullptr, nullptr, WritePulseDescriptor},
-    {nullptr, nullptr, nullptr, nullptr, nullptr, WriteIgorWaveDescriptor},
-    {nullptr, nullptr, nullptr, nullptr, nullptr, WriteRawContinuousDescriptor},
+    {nullptr, nullptr, nullptr, nullptr, ParseKorvelDescriptor, WriteKorvelDescriptor},
+    {nullptr, nullptr, nullptr, nullptr, ParsePlenixDescriptor, WritePlenixDescriptor},
+    {nullptr, nullptr, nullptr, nullptr, ParsePulseDescriptor, WritePulseDescriptor},
+    {nullptr, nullptr, nullptr, nullptr, ParseIgorWaveDescriptor, WriteIgorWaveDescriptor},
+    {nullptr, nullptr, nullptr, nullptr, ParseRawContinuousDescriptor, WriteRawContinuousDescriptor},
 };
 
 bool IsSelfReadType(std::uint8_t type) {

@@ -1,10 +1,14 @@
 // The two amplitude histograms of the document: the current sweep's samples
-// inside its relevant segments, and the selected segments' samples.
+// inside its relevant segments, and the selected segments' samples, each
+// with its bins, filter, scaling and a mixture of Gaussian fit terms.
 #pragma once
 
 #include <cstdint>
 
+#include "framework/base/files.h"
+
 struct WindowRecord;
+struct HistogramWindowState;
 
 struct HistogramBin {
   std::int32_t count;
@@ -62,19 +66,75 @@ struct AmplitudeHistogram {
   std::uint8_t showLabels;
 };
 
-void ResetSweepHistogram(AmplitudeHistogram* histogram);
-void ResetSelectionHistogram(AmplitudeHistogram* histogram);
-void FreeSweepHistogram(AmplitudeHistogram* histogram);
-void FreeSelectionHistogram(AmplitudeHistogram* histogram);
-void BuildSweepHistogram(WindowRecord* window);
-void BuildSelectionHistogram(WindowRecord* window);
-// Flags the bins the filter leaves out (mode 1 Include, 2 Exclude).
+// ---------------------------------------------------------------- both histograms
+// The width of one bin: tick step / bins per tick. Every use of the bin width
+// (bins, filters, mass, text rows) takes it from the settings, never from the
+// window's layout values, which exist only once a window has drawn.
+double HistogramBinWidth(const AmplitudeHistogram* histogram);
+// The bin of a sample: 0 below the range, N + 1 at or above its end.
+std::int32_t HistogramBinOf(const AmplitudeHistogram* histogram, double sample);
+// Include: flags every bin not wholly inside [low, high].
 void ExcludeBinsOutsideRange(AmplitudeHistogram* histogram, double high, double low);
+// Exclude: flags every bin that overlaps (low, high).
 void ExcludeBinsInRange(AmplitudeHistogram* histogram, double high, double low);
 void ComputeBinStatistics(std::int32_t binCount, HistogramBin* bins, double* maximum,
                           std::int32_t* total);
-// The bin that the sample falls in: 0 below the range, N + 1 at or above its end.
-std::int32_t HistogramBinOf(const AmplitudeHistogram* histogram, double sample);
+// The error function by the rational approximation 7.1.25 of Abramowitz and
+// Stegun (absolute error below 2.5e-5).
+double ApproximateErf(double x);
+double ApproximateErfForSweep(double x);
+// The scaling that AutoScale derives from the samples' minimum and maximum;
+// false when they give none (no finite samples).
+bool ComputeAutoScale(double lo, double hi, double* tickStep, double* origin, std::int32_t* tickCount);
+// Counts per tick of the count axis from the largest bin value.
+std::int32_t ComputeCountsPerTick(double maximum);
+
+// ---------------------------------------------------------------- sweep histogram
+void ResetSweepHistogram(AmplitudeHistogram* histogram);
+void FreeSweepHistogram(AmplitudeHistogram* histogram);
+void AutoScaleSweepHistogram(WindowRecord* window);
+void BuildSweepHistogram(WindowRecord* window);
+void MarkSweepHistogramBins(AmplitudeHistogram* histogram, double high, double low);
+void ExcludeSweepBinsOutsideRange(AmplitudeHistogram* histogram, double high, double low);
+void ExcludeSweepBinsInRange(AmplitudeHistogram* histogram, double high, double low);
+double ComputeSweepFitMass(AmplitudeHistogram* histogram);
+double ComputeSweepFitCdf(AmplitudeHistogram* histogram, double x);
+double EvaluateSweepFitCurve(const AmplitudeHistogram* histogram, double x, std::int32_t firstTerm,
+                             std::int32_t endTerm);
+double GetSweepCurvePlotY(const AmplitudeHistogram* histogram, double x, double base, double scale,
+                          std::int32_t firstTerm, std::int32_t endTerm);
+// The windows' name for the curve ordinate; the fourth argument is not read.
+double ComputeSweepFitResidual(const AmplitudeHistogram* histogram, double x, double base, double unused,
+                               double scale, std::int32_t firstTerm, std::int32_t endTerm);
+void RemoveSweepFitTerm(AmplitudeHistogram* histogram, std::int32_t term);
+void RemoveSweepTermMarkers(AmplitudeHistogram* histogram, std::int32_t handle);
+int WriteSweepHistogramText(AmplitudeHistogram* histogram, const HistogramWindowState* window,
+                            FileHandle* file);
+int WriteSweepFitTermsText(const AmplitudeHistogram* histogram, FileHandle* file);
+
+// ---------------------------------------------------------------- selection histogram
+void ResetSelectionHistogram(AmplitudeHistogram* histogram);
+void FreeSelectionHistogram(AmplitudeHistogram* histogram);
+void AutoScaleSelectionHistogram(WindowRecord* window);
+void BuildSelectionHistogram(WindowRecord* window);
+void MarkSelectionHistogramBins(AmplitudeHistogram* histogram, double high, double low);
+void ExcludeSelectionBinsOutsideRange(AmplitudeHistogram* histogram, double high, double low);
+void ExcludeSelectionBinsInRange(AmplitudeHistogram* histogram, double high, double low);
+double ComputeSelectionFitMass(AmplitudeHistogram* histogram);
+double ComputeSelectionFitCdf(AmplitudeHistogram* histogram, double x);
+double EvaluateSelectionFitCurve(const AmplitudeHistogram* histogram, double x, std::int32_t firstTerm,
+                                 std::int32_t endTerm);
+double GetSelectionCurvePlotY(const AmplitudeHistogram* histogram, double x, double base, double scale,
+                              std::int32_t firstTerm, std::int32_t endTerm);
+double ComputeSelectionFitResidual(const AmplitudeHistogram* histogram, double x, double base,
+                                   double unused, double scale, std::int32_t firstTerm,
+                                   std::int32_t endTerm);
+void RemoveSelectionFitTerm(AmplitudeHistogram* histogram, std::int32_t term);
+void RemoveSelectionTermMarkers(AmplitudeHistogram* histogram, std::int32_t handle);
+int WriteSelectionHistogramText(AmplitudeHistogram* histogram, const HistogramWindowState* window,
+                                FileHandle* file);
+int WriteSelectionFitTermsText(const AmplitudeHistogram* histogram, FileHandle* file);
+
 void InitSweepHistogramModule();
 void InitSelectionHistogramModule();
 void InitHistogramStatisticsModule();

@@ -1,12 +1,14 @@
 // Dialog templates of the analysis program.
 #include "platform/res/dialog_template.h"
+#include "resources/vyr/detection_dialog.h"
 #include "resources/vyr/dialog_abf_file.h"
 #include "resources/vyr/dialog_file_settings.h"
 #include "resources/vyr/vyr_menus.h"
 
 namespace {
 
-constexpr const plat::res::DialogTemplate* kDialogs[] = {&kFileSettingsDialog, &kAbfFileDialog};
+constexpr const plat::res::DialogTemplate* kDialogs[] = {&kFileSettingsDialog, &kAbfFileDialog,
+                                                         &kDetectionDialogTemplate};
 
 }  // namespace
 

@@ -1,0 +1,86 @@
+// Reading event tables back: File > Open Events (version 3 and later, with
+// the data files the table names) and File > Load Events (the layouts
+// without a version line and versions 1 and 2, into the open data file),
+// the per-type parsers of the data-file line, and every message they show.
+#pragma once
+
+#include <cstdint>
+
+#include "framework/base/files.h"
+
+struct WindowRecord;
+struct DataFileRecord;
+struct SweepRecord;
+struct EventRecord;
+
+// Tokens of an event table are at most this many characters; a longer run
+// of characters is an error, not a number or keyword.
+inline constexpr int kEventTableTokenSize = 40;
+
+// Reads the whole table (the reader takes over the handle and closes it). True
+// when at least one data file was added; *longestSweep is the longest sweep of
+// the files added.
+bool OpenEventTable(WindowRecord* window, FileHandle file, std::int32_t* longestSweep);
+// Reads the whole file into the first open data file, as an event table or
+// (when the document's event-file type is not the program's own) an SKM
+// dwell file. The reader takes over the handle and closes it.
+bool LoadEventTable(WindowRecord* window, const char* path, FileHandle file);
+bool ReadNativeEventTable(WindowRecord* window, const char* text, const char* end);
+bool OpenMultiFileEventTable(WindowRecord* window, std::int32_t version, const char** cursor,
+                             std::int32_t* longestSweep, const char* end);
+bool ReadEventTableFile(WindowRecord* window, DataFileRecord* record, std::int32_t version,
+                        const char** cursor, const char* end);
+bool ReadEventTableSweeps(WindowRecord* window, DataFileRecord* record, std::int32_t version,
+                          const char** cursor, const char* end);
+bool ReadEventTableSegments(WindowRecord* window, DataFileRecord* record, std::int32_t version,
+                            const char** cursor, const char* end);
+bool ReadVersionedEventLines(WindowRecord* window, DataFileRecord* record, std::int32_t version,
+                             const char** cursor, const char* end);
+bool ReadUnversionedEventLines(WindowRecord* window, DataFileRecord* record, const char** cursor,
+                               const char* end);
+// True (after "is corrupted" at that line) when the number did not parse or
+// the text ends right behind it.
+bool ReportCorruptEventTable(WindowRecord* window, const char* const* cursor, int parseStatus,
+                             const char* end, std::int32_t lineNumber, const char* kindName,
+                             std::int32_t kindSize);
+// start and end are absolute times; record index is the sweep's first record.
+bool AddImportedSegment(WindowRecord* window, DataFileRecord* record, std::int32_t recordIndex, double start,
+                        double end);
+EventRecord* AppendImportedEvent(WindowRecord* window, DataFileRecord* record, std::int32_t recordIndex,
+                                 double time);
+void ShiftPulseEventTimes(WindowRecord* window, DataFileRecord* record);
+// "pClamp6"/"ABF" 0 ... "RawContinuous" 5, "Undefined" 6; any other word 7
+// after message 484.
+std::uint8_t MapDataFileTypeKeyword(WindowRecord* window, const char* keyword, std::int32_t size);
+std::uint8_t SkipToNextFileEntry(WindowRecord* window, const char** cursor, const char* end);
+void ClearSegmentLevels(WindowRecord* window);
+// The n-th sweep (from 1) of a file, counting sweep records that are not
+// continuations, moving forward from *recordIndex; null when the table ends.
+SweepRecord* FindSweepByNumber(WindowRecord* window, DataFileRecord* record, std::int32_t* recordIndex,
+                               std::int32_t* sweepCount, std::int32_t n);
+// The same search from the start of the table; *number receives the record index.
+SweepRecord* FindSweepRecordByNumber(WindowRecord* window, DataFileRecord* record, std::int32_t* number);
+
+// The descriptor parsers of the six data-file types.
+bool ParsePClampDescriptor(WindowRecord* window, DataFileRecord* record, std::int32_t version,
+                           const char** cursor, const char* end);
+bool ParseKorvelDescriptor(WindowRecord* window, DataFileRecord* record, std::int32_t version,
+                           const char** cursor, const char* end);
+bool ParsePlenixDescriptor(WindowRecord* window, DataFileRecord* record, std::int32_t version,
+                           const char** cursor, const char* end);
+bool ParsePulseDescriptor(WindowRecord* window, DataFileRecord* record, std::int32_t version,
+                          const char** cursor, const char* end);
+bool ParseIgorWaveDescriptor(WindowRecord* window, DataFileRecord* record, std::int32_t version,
+                             const char** cursor, const char* end);
+bool ParseRawContinuousDescriptor(WindowRecord* window, DataFileRecord* record, std::int32_t version,
+                                  const char** cursor, const char* end);
+
+// Reads a whole file into a block from the local heap (global when global is
+// set); the handle is closed. Null after the read or memory message.
+char* ReadWholeTextFile(WindowRecord* window, FileHandle file, bool global, std::int64_t* length);
+
+// One token of an event table: false at the end of the text. A token longer
+// than the reader's buffer comes back empty with *tooLong set.
+bool ReadEventTableToken(const char** cursor, const char* end, char* token, bool* tooLong);
+
+void InitEventTableReaderModule();

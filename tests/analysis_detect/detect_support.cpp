@@ -1,0 +1,197 @@
+#include "tests/analysis_detect/detect_support.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "analysis/detection.h"
+#include "analysis_commands/file_commands.h"
+#include "analysis_windows/window_services.h"
+#include "platform/sys/sys.h"
+
+namespace {
+
+MessageLog*& CurrentLog() {
+  static MessageLog* log = nullptr;
+  return log;
+}
+
+int Present(const MessageBoxRequest& request) {
+  MessageLog* log = CurrentLog();
+  log->shown.push_back({request.stringId, request.text, request.buttons});
+  if (!log->answers.empty()) {
+    int answer = log->answers.front();
+    log->answers.pop_front();
+    return answer;
+  }
+  if (request.buttons == 2 && request.defaultButton == 2) return MessageAnswerNo;
+  return MessageAnswerOk;
+}
+
+bool OpenFake(WindowRecord* window, std::int32_t index, std::int32_t version, const char** cursor,
+              const char* end) {
+  DataFileRecord* record = GetDataFileRecord(window, index);
+  if (record == nullptr) return false;
+  auto found = FakeFiles().find(record->path);
+  if (found == FakeFiles().end()) {
+    ShowFileErrorText(window, "The fake file does not exist.");
+    return false;
+  }
+  if (cursor != nullptr && *cursor != nullptr) {
+    if (!record->descriptorParser(window, record, version, cursor, end)) {
+      ShowEventImportError(window, "has the wrong format.");
+      return false;
+    }
+  }
+  if (AddSweepRecord(window, &record->sweeps, 0.0, SweepKindFileHeader) < 0) return false;
+  std::int32_t number = 0;
+  for (const FakeSweep& s : found->second.sweeps) {
+    std::int32_t i = AddSweepRecord(window, &record->sweeps, s.startTime, SweepKindSweep);
+    if (i < 0) return false;
+    SweepRecord& r = record->sweeps.records[i];
+    std::string name = "Episode " + std::to_string(number + 1);
+    std::strncpy(r.name, name.c_str(), sizeof r.name - 1);
+    r.continuation = s.continuation;
+    r.sampleCount = s.sampleCount;
+    r.samplingInterval = s.samplingInterval;
+    r.scaleFactor = 1.0;
+    std::vector<double> b = s.boundaries;
+    if (b.empty()) b = {0.0, s.sampleCount * s.samplingInterval};
+    if (static_cast<std::int32_t>(b.size()) > r.boundaryCapacity &&
+        !GrowSegmentBoundaries(window, &r, static_cast<std::int32_t>(b.size()))) {
+      return false;
+    }
+    for (double t : b) InsertSegmentBoundary(&r, s.startTime + t);
+    r.relevantStart = b.size() >= 2 ? b[0] : 0;
+    r.relevantEnd = b.size() >= 2 ? b[1] : 0;
+    r.readIndex[0] = number++;
+    record->longestSweep = std::max(record->longestSweep, s.sampleCount);
+  }
+  return true;
+}
+
+void CloseFake(WindowRecord*, DataFileRecord* record) { record->fileHandle = kNoFileHandle; }
+
+int ReadFake(WindowRecord* window, DataFileRecord* record, std::int32_t, std::int32_t first, std::int32_t count,
+             const std::int32_t index[3], double* buffer, double** samples) {
+  auto found = FakeFiles().find(record->path);
+  if (found == FakeFiles().end()) {
+    ShowFileErrorText(window, "The fake file went away.");
+    return -1;
+  }
+  for (std::int32_t i = 0; i < count; ++i) buffer[i] = found->second.sample(index[0], first + i);
+  *samples = buffer;
+  return 0;
+}
+
+}  // namespace
+
+MessageLog::MessageLog() {
+  previous_ = SetMessageBoxPresenter(Present);
+  CurrentLog() = this;
+}
+
+MessageLog::~MessageLog() {
+  SetMessageBoxPresenter(previous_);
+  CurrentLog() = nullptr;
+}
+
+std::vector<std::string> MessageLog::Texts() const {
+  std::vector<std::string> texts;
+  for (const auto& m : shown) texts.push_back(m.text);
+  return texts;
+}
+
+std::vector<int> MessageLog::Ids() const {
+  std::vector<int> ids;
+  for (const auto& m : shown) ids.push_back(m.stringId);
+  return ids;
+}
+
+bool MessageLog::Saw(const std::string& fragment) const {
+  return std::any_of(shown.begin(), shown.end(),
+                     [&](const ShownMessage& m) { return m.text.find(fragment) != std::string::npos; });
+}
+
+std::map<std::string, FakeFile>& FakeFiles() {
+  static std::map<std::string, FakeFile> files;
+  return files;
+}
+
+ScopedFakeFrontEnd::ScopedFakeFrontEnd(std::uint8_t type) : type_(type) {
+  DataFileTypeOps ops = *GetDataFileTypeOps(type);
+  ops.open = OpenFake;
+  ops.prepare = nullptr;
+  ops.close = CloseFake;
+  ops.read = ReadFake;
+  previous_ = ReplaceDataFileTypeOps(type, ops);
+}
+
+ScopedFakeFrontEnd::~ScopedFakeFrontEnd() { ReplaceDataFileTypeOps(type_, previous_); }
+
+void DetectTest::SetUp() {
+  FakeFiles().clear();
+  document = new DocumentState{};
+  ResetDocumentState(document);
+  InitWindowStates(document);
+  frame = DocumentFrame(document);
+  document->dataSettings.filterKind = 4;  // "None": the samples as they are
+  frontEnd = std::make_unique<ScopedFakeFrontEnd>();
+  plat::ArmAllocationFailure(0);
+}
+
+void DetectTest::TearDown() {
+  plat::ArmAllocationFailure(0);
+  CloseDetectionDialog(document);
+  FreeDocumentBuffers(document);
+  delete document;
+  frontEnd.reset();
+  FakeFiles().clear();
+  if (!scratch_.empty()) std::filesystem::remove_all(scratch_);
+}
+
+std::filesystem::path DetectTest::Scratch() {
+  if (scratch_.empty()) {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    scratch_ = std::filesystem::temp_directory_path() /
+               (std::string("detect_") + info->test_suite_name() + "_" + info->name() + "_" +
+                std::to_string(::getpid()));
+    std::filesystem::remove_all(scratch_);
+    std::filesystem::create_directories(scratch_);
+  }
+  return scratch_;
+}
+
+std::int32_t DetectTest::OpenFake(const std::string& path) {
+  FileTable& files = document->fileTable;
+  if (files.records == nullptr) {
+    EXPECT_TRUE(AllocateFileTable(frame));
+  }
+  std::int32_t index = files.count;
+  const char* noCursor = nullptr;
+  EXPECT_EQ(OpenDataFileOfType(frame, path.c_str(), 0, DataFilePClamp, &noCursor, nullptr), 0);
+  DataFileRecord* record = GetDataFileRecord(frame, index);
+  if (record == nullptr) return -1;
+  record->pclamp = {1, 0, 2, 1, 0, 1.0};
+  LoadOpenedDataFile(frame, index, record->longestSweep);
+  return index;
+}
+
+SweepRecord& DetectTest::Record(std::int32_t file, std::int32_t record) {
+  return document->fileTable.records[file].sweeps.records[record];
+}
+
+void WriteTextFile(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+std::string ReadTextFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
