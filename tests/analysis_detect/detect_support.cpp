@@ -151,6 +151,7 @@ void DetectTest::TearDown() {
   frontEnd.reset();
   FakeFiles().clear();
   if (!scratch_.empty()) std::filesystem::remove_all(scratch_);
+  scratch_.clear();
 }
 
 std::filesystem::path DetectTest::Scratch() {

@@ -1,0 +1,441 @@
+#include "analysis/event_table_reader.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "analysis/event_table_file.h"
+#include "analysis/file_choice.h"
+#include "analysis_commands/file_commands.h"
+#include "tests/analysis_detect/detect_support.h"
+
+namespace {
+
+std::string Lines(std::initializer_list<std::string> lines) {
+  std::string text;
+  for (const std::string& line : lines) (text += line) += "\r\n";
+  return text;
+}
+
+// The message text of an import error, and of one at a numbered record.
+std::string ImportError(const std::string& detail) { return "The import event table " + detail; }
+std::string RecordError(const std::string& detail, int line, const std::string& kind) {
+  return "The import event table " + detail + ". Error occurred at number " + std::to_string(line) + " of " +
+         kind + " record.";
+}
+
+// A file chooser for the "No" answer: hands out the queued paths.
+std::deque<std::string>& ChosenPaths() {
+  static std::deque<std::string> paths;
+  return paths;
+}
+int ChooseQueued(WindowRecord*, char* path, const char*, const char*, int) {
+  if (ChosenPaths().empty()) return 0;
+  CopyPathString(path, ChosenPaths().front().c_str());
+  ChosenPaths().pop_front();
+  return 1;
+}
+
+class EventTableReaderTest : public DetectTest {
+ protected:
+  void SetUp() override {
+    DetectTest::SetUp();
+    previousChooser_ = SetFileChooser(ChooseQueued);
+    ChosenPaths().clear();
+  }
+  void TearDown() override {
+    SetFileChooser(previousChooser_);
+    DetectTest::TearDown();
+  }
+  // data.abf: sweep 1 at 0, sweep 2 at 0.1, sweep 3 at 0.2 with a
+  // continuation at 0.3; 1000 samples of 100 us each.
+  static FakeFile ThreeSweeps() {
+    return FakeFile{{FakeSweep{0.0, 1000, 1e-4, false, {0.01, 0.05}},
+                     FakeSweep{0.1, 1000, 1e-4, false, {0.0, 0.1}},
+                     FakeSweep{0.2, 1000, 1e-4, false, {0.02, 0.0999}},
+                     FakeSweep{0.3, 1000, 1e-4, true, {0.0, 0.04}}},
+                    [](std::int32_t, std::int32_t i) { return (i % 100 < 50 ? 0.0 : 2e-12); }};
+  }
+  std::string WriteTable(const std::string& name, const std::string& text) {
+    std::filesystem::path path = Scratch() / name;
+    WriteTextFile(path, text);
+    return path.string();
+  }
+  bool Load(const std::string& text) {
+    std::string path = WriteTable("load.evt", text);
+    FileHandle file = kNoFileHandle;
+    EXPECT_EQ(OpenExistingFile(path.c_str(), &file, 1), 0);
+    return LoadEventTable(frame, path.c_str(), file);
+  }
+  bool Open(const std::string& text, std::int32_t* longest) {
+    if (document->fileTable.records == nullptr) {
+      EXPECT_TRUE(AllocateFileTable(frame));
+    }
+    std::string path = WriteTable("open.evt", text);
+    FileHandle file = kNoFileHandle;
+    EXPECT_EQ(OpenExistingFile(path.c_str(), &file, 1), 0);
+    return OpenEventTable(frame, file, longest);
+  }
+  std::string Save(const std::string& name) {
+    std::string path = (Scratch() / name).string();
+    CopyPathString(document->fileTable.eventFileName, path.c_str());
+    document->fileTable.eventsUntitled = 0;
+    EXPECT_EQ(SaveEventTable(frame, false), 0);
+    return ReadTextFile(path);
+  }
+  void AddEvent(std::int32_t file, std::int32_t record, EventRecord event) {
+    EventList* list = &Events(file, record);
+    std::int32_t i = AppendEvent(frame, list, event.time);
+    ASSERT_GE(i, 0);
+    list->records[i] = event;
+  }
+  std::int32_t TotalEvents(std::int32_t file) {
+    std::int32_t n = 0;
+    const SweepTable& t = document->fileTable.records[file].sweeps;
+    for (std::int32_t i = 0; i < t.count; ++i) n += t.records[i].events.count;
+    return n;
+  }
+  FileChooser previousChooser_ = nullptr;
+};
+
+TEST_F(EventTableReaderTest, SaveOpenSaveIsByteIdentical) {
+  FakeFiles()["a.abf"] = ThreeSweeps();
+  FakeFiles()["b.abf"] = FakeFile{{FakeSweep{5.0, 500, 2e-4, false, {0.01, 0.09}}}};
+  OpenFake("a.abf");
+  OpenFake("b.abf");
+  document->fileTable.records[1].pclamp = {3, 1, 0, 2, 0, 2.5e-3};
+  Record(0, 1).tagValue = 1.5;
+  Record(0, 3).tagValue = -2.25e-12;
+  AddEvent(0, 1, {0.02, 0, 0, 2e-12, 210, 1, EventTypeEvent});
+  AddEvent(0, 1, {0.03, 0, 2e-12, 0, 310, 0, EventTypeJump});
+  AddEvent(0, 1, {0.04, 0.5, 2e-12, 0, 410, 0, EventTypeUnresolved});
+  AddEvent(0, 3, {0.23, 0, 0, 2e-12, 300, 1, EventTypeManual});
+  AddEvent(0, 4, {0.33, 0, 2e-12, 0, 300, 0, EventTypeEvent});
+  AddEvent(1, 1, {5.02, -1.25, 0, -3e-12, 100, -1, EventTypeEvent});
+  const std::string first = Save("first.evt");
+
+  document->fileTable.eventsSaved = 1;
+  NewDocument(frame);
+  ASSERT_EQ(document->fileTable.count, 0);
+  std::int32_t longest = 0;
+  std::filesystem::path firstPath = Scratch() / "first.evt";
+  ASSERT_TRUE(AllocateFileTable(frame));
+  FileHandle file = kNoFileHandle;
+  ASSERT_EQ(OpenExistingFile(firstPath.c_str(), &file, 1), 0);
+  ASSERT_TRUE(OpenEventTable(frame, file, &longest));
+  EXPECT_TRUE(messages.shown.empty()) << messages.Texts()[0];
+  ASSERT_EQ(document->fileTable.count, 2);
+  EXPECT_EQ(longest, 1000);
+  EXPECT_EQ(std::string(document->fileTable.records[1].path), "b.abf");
+  EXPECT_EQ(document->fileTable.records[1].pclamp.detectionEpoch, 3);
+  EXPECT_EQ(document->fileTable.records[1].pclamp.scaling, 2.5e-3);
+
+  // Jumps are gone; every event read back is an "Event" with sample index 0.
+  EXPECT_EQ(TotalEvents(0), 4);
+  for (std::int32_t r : {1, 3, 4}) {
+    const EventList& list = Events(0, r);
+    for (std::int32_t e = 0; e < list.count; ++e) {
+      EXPECT_EQ(list.records[e].type, EventTypeEvent);
+      EXPECT_EQ(list.records[e].sampleIndex, 0);
+    }
+  }
+  EXPECT_EQ(Events(0, 1).records[1].value, 0.5);
+  EXPECT_EQ(Record(0, 3).tagValue, -2.25e-12);
+  // The segment running on into the continuation is two pairs again.
+  EXPECT_EQ(Record(0, 3).boundaryCount, 2);
+  EXPECT_NEAR(Record(0, 3).boundaries[1], 0.1, 1e-12);
+  EXPECT_EQ(Record(0, 4).boundaryCount, 2);
+  EXPECT_NEAR(Record(0, 4).boundaries[0], 0.0, 1e-12);
+
+  EXPECT_EQ(Save("second.evt"), first);
+}
+
+TEST_F(EventTableReaderTest, OlderLayoutsLoadIntoTheOpenFile) {
+  FakeFiles()["data.abf"] = ThreeSweeps();
+  OpenFake("data.abf");
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<EventRecord> sweep1;  // events of record 1
+    double tag1;
+  };
+  const std::vector<Case> cases = {
+      {"no version line",
+       Lines({"1\t0.02\t0.0\t0\t2e-12\t0\t1", "1\t0.04\t2e-12\t0\t0.0\t0\t0", "2\t0.05\t0\t0\t2e-12\t0\t1"}),
+       {{0.02, 0, 0, 2e-12, 0, 1, 1}, {0.04, 0, 2e-12, 0, 0, 0, 1}},
+       0},
+      {"version 1",
+       Lines({"1", "Sweeps", "1\t0.000000\t0.100000\t0.010000\t0.050000\t0.0E+00\t7.5E+00\t",
+              "2\t0.100000\t0.100000\t0.000000\t0.100000\t0.0E+00\t0.0E+00\t", "Events",
+              "1\t0.02\t0.0\t3\t2e-12\t123\t1\t0.25"}),
+       {{0.02, 0.25, 0, 2e-12, 123, 1, 1}},
+       7.5},
+      // The last line has no line end.
+      {"version 2", "2\r\nSweeps\r\n1\t0.0000004\t0.1\t0.01\t0.05\t0\t-1\r\nEvents\r\n1\t0.03\t1e-12\t0\t1\t0.5",
+       {{0.03, 0.5, 1e-12, 0, 0, 1, 1}},
+       -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages.Clear();
+    for (std::int32_t r = 1; r <= 4; ++r) Events(0, r).count = 0;
+    ASSERT_TRUE(Load(c.text)) << (messages.shown.empty() ? "" : messages.Texts()[0]);
+    EXPECT_TRUE(messages.shown.empty());
+    const EventList& list = Events(0, 1);
+    ASSERT_EQ(list.count, static_cast<std::int32_t>(c.sweep1.size()));
+    for (std::size_t i = 0; i < c.sweep1.size(); ++i) {
+      const EventRecord& e = list.records[i];
+      EXPECT_NEAR(e.time, c.sweep1[i].time, 1e-12);
+      EXPECT_EQ(e.value, c.sweep1[i].value);
+      EXPECT_EQ(e.amplitudeBefore, c.sweep1[i].amplitudeBefore);
+      EXPECT_EQ(e.amplitudeAfter, c.sweep1[i].amplitudeAfter);
+      EXPECT_EQ(e.sampleIndex, c.sweep1[i].sampleIndex);
+      EXPECT_EQ(e.level, c.sweep1[i].level);
+      EXPECT_EQ(e.type, EventTypeEvent);
+    }
+    EXPECT_EQ(Record(0, 1).tagValue, c.tag1);
+  }
+  EXPECT_EQ(document->eventsWindow.firstVisibleRow, 0);
+}
+
+TEST_F(EventTableReaderTest, LoadErrorsNameTheirLine) {
+  FakeFiles()["data.abf"] = ThreeSweeps();
+  OpenFake("data.abf");
+  const std::string sweep1 = "1\t0.000000\t0.1\t0.01\t0.05\t0\t3";
+  const std::string sweep2 = "2\t0.100000\t0.1\t0\t0.1\t0\t0";
+  const std::string longNumber(45, '1');
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"start time 2e-6 off", Lines({"2", "Sweeps", sweep1, "2\t0.100002\t0.1\t0\t0.1\t0\t0", "Events"}),
+       RecordError("does not match the opened data file", 2, "Sweep")},
+      {"sweeps going back", Lines({"2", "Sweeps", sweep2, sweep1, "Events"}),
+       ImportError("does not match the opened data file")},
+      {"sweep number 0", Lines({"2", "Sweeps", "0\t0.000000\t0.1\t0.01\t0.05\t0\t3", "Events"}),
+       RecordError("is corrupted", 1, "Sweep")},
+      {"no such sweep", Lines({"2", "Sweeps", "9\t0.000000\t0.1\t0.01\t0.05\t0\t3", "Events"}),
+       ImportError("does not match the opened data file")},
+      {"token longer than the buffer", Lines({"2", "Sweeps", "1\t0.0\t0.1\t0.01\t" + longNumber + "\t0\t3", "Events"}),
+       RecordError("is corrupted", 1, "Sweep")},
+      {"sweep line cut", "2\r\nSweeps\r\n1\t0.0\t0.1",
+       RecordError("is corrupted", 1, "Sweep")},
+      {"no Events", Lines({"2", "Sweeps", sweep1}), ImportError("reached end of file unexpected")},
+      {"event 2e-6 after the sweep", Lines({"2", "Sweeps", sweep1, "Events", "1\t0.1000020\t0\t2e-12\t1\t0"}),
+       RecordError("is corrupted", 1, "Event")},
+      {"event 5e-7 after the sweep", Lines({"2", "Sweeps", sweep1, "Events", "1\t0.1000005\t0\t2e-12\t1\t0"}),
+       RecordError("does not match the opened data file", 1, "Event")},
+      {"negative event time", Lines({"2", "Sweeps", sweep1, "Events", "1\t-0.01\t0\t2e-12\t1\t0"}),
+       RecordError("is corrupted", 1, "Event")},
+      {"events going back",
+       Lines({"2", "Sweeps", sweep1, sweep2, "Events", "2\t0.01\t0\t2e-12\t1\t0", "1\t0.01\t0\t2e-12\t1\t0"}),
+       ImportError("does not match the opened data file")},
+      {"value not a number", Lines({"2", "Sweeps", sweep1, "Events", "1\t0.01\t0\t2e-12\t1\tx", "1\t0.02\t0\t0\t0\t0"}),
+       RecordError("is corrupted", 1, "Event")},
+      {"level not a number", Lines({"2", "Sweeps", sweep1, "Events", "1\t0.01\t0\t2e-12\t1.5\t0"}),
+       RecordError("is corrupted", 1, "Event")},
+      {"unversioned time out of range", Lines({"1\t0.2\t0\t0\t2e-12\t0\t1"}),
+       RecordError("does not match the opened data file", 1, "Event")},
+      {"several files", Lines({"1", "Files", "2", "3", "Sweeps"}), ImportError("is from multiple data files")},
+      {"a version 5 table", Lines({"5", "File", "pClamp6\tdata.abf\t1\t1\t3\t1\t0\t1.0E+00"}),
+       ImportError("should be read through File:Open Events")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages.Clear();
+    Record(0, 1).tagValue = 0;
+    // Events from an earlier table: a failed load takes them all away.
+    Events(0, 2).count = 0;
+    AddEvent(0, 2, {0.15, 0, 0, 0, 0, 0, EventTypeEvent});
+    EXPECT_FALSE(Load(c.text));
+    ASSERT_EQ(messages.Texts(), std::vector<std::string>{c.message});
+    EXPECT_EQ(TotalEvents(0), 0);
+    EXPECT_EQ(Record(0, 1).tagValue, 0.0) << "tag values cleared";
+    EXPECT_EQ(document->eventsWindow.firstVisibleRow, -1);
+  }
+  // Start times within 1e-6 s match.
+  messages.Clear();
+  EXPECT_TRUE(Load(Lines({"2", "Sweeps", "1\t0.0000005\t0.1\t0.01\t0.05\t0\t3", "Events"})));
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(EventTableReaderTest, OpenEventsRefusesOlderTables) {
+  std::int32_t longest = -1;
+  EXPECT_FALSE(Open(Lines({"2", "Sweeps", "Events"}), &longest));
+  EXPECT_EQ(messages.Ids(), std::vector<int>{487});
+  EXPECT_EQ(longest, 0);
+  messages.Clear();
+  EXPECT_FALSE(Open(Lines({"5", "Sweeps"}), &longest));
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>{ImportError("has the wrong format.")});
+}
+
+// A version 5 table over two files; the first names its data file by path.
+std::string TwoFileTable(const std::string& first, const std::string& firstEvents) {
+  return Lines({"5", "File", "pClamp6\t" + first + "\t1\t1\t3\t1\t0\t1.000000E+00", "Sweeps",
+                "1\t0.100000\t0.010000\t0.050000\t0.0000000E+00\t2.0000000E+00\t", "Segments",
+                "1\t1\t0.010000\t0.050000\t", "Events", firstEvents, "File",
+                "pClamp6\tb.abf\t1\t1\t3\t1\t0\t1.000000E+00", "Sweeps",
+                "1\t0.100000\t0.010000\t0.050000\t0.0000000E+00\t4.0000000E+00\t", "Segments",
+                "1\t1\t0.020000\t0.060000\t", "Events", "1\t0.03000000\t0\t2e-12\t1\t0"});
+}
+
+TEST_F(EventTableReaderTest, MissingDataFilesAreSkippedLocatedOrStopTheReading) {
+  FakeFiles()["b.abf"] = FakeFile{{FakeSweep{0.0, 1000, 1e-4, false, {}}}};
+  FakeFiles()["found.abf"] = FakeFile{{FakeSweep{0.0, 1000, 1e-4, false, {}}}};
+  const std::string table = TwoFileTable("missing.abf", "1\t0.02000000\t0\t2e-12\t1\t0");
+  struct Case {
+    const char* name;
+    std::vector<int> answers;
+    std::vector<std::string> chosen;
+    bool result;
+    std::vector<std::string> paths;
+  };
+  // The front end's own message comes first; then the question.
+  const int ok = MessageAnswerOk;
+  for (const Case& c :
+       {Case{"yes skips", {ok, MessageAnswerYes}, {}, true, {"b.abf"}},
+        Case{"no asks for the file", {ok, MessageAnswerNo}, {"found.abf"}, true, {"found.abf", "b.abf"}},
+        Case{"a cancelled dialog asks again", {ok, MessageAnswerNo, MessageAnswerYes}, {}, true, {"b.abf"}},
+        Case{"cancel stops", {ok, MessageAnswerCancel}, {}, false, {}}}) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    FakeFiles()["b.abf"] = FakeFile{{FakeSweep{0.0, 1000, 1e-4, false, {}}}};
+    FakeFiles()["found.abf"] = FakeFile{{FakeSweep{0.0, 1000, 1e-4, false, {}}}};
+    messages.Clear();
+    messages.answers.assign(c.answers.begin(), c.answers.end());
+    ChosenPaths().assign(c.chosen.begin(), c.chosen.end());
+    std::int32_t longest = 0;
+    EXPECT_EQ(Open(table, &longest), c.result);
+    std::vector<std::string> paths;
+    for (std::int32_t f = 0; f < document->fileTable.count; ++f) paths.push_back(document->fileTable.records[f].path);
+    EXPECT_EQ(paths, c.paths);
+    EXPECT_TRUE(messages.Saw("Cannot open the file \"missing.abf\""));
+    if (!c.paths.empty() && c.paths[0] == "found.abf") {
+      EXPECT_EQ(Record(0, 1).tagValue, 2.0);
+      EXPECT_EQ(Events(0, 1).count, 1);
+    }
+  }
+}
+
+TEST_F(EventTableReaderTest, AFileWhoseSectionsFailIsClosedAndTheNextOneRead) {
+  FakeFiles()["a.abf"] = FakeFile{{FakeSweep{0.0, 1000, 1e-4, false, {}}}};
+  FakeFiles()["b.abf"] = FakeFile{{FakeSweep{0.0, 1000, 1e-4, false, {}}}};
+  std::int32_t longest = 0;
+  // The first file's events break off in a corrupted line whose tokens
+  // ("File", a keyword) must not be read as the next entry.
+  ASSERT_TRUE(Open(TwoFileTable("a.abf", "1\t0.02000000\t0\t2e-12\tFile\tpClamp6"), &longest));
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>{RecordError("is corrupted", 1, "Event")});
+  ASSERT_EQ(document->fileTable.count, 1);
+  EXPECT_EQ(std::string(document->fileTable.records[0].path), "b.abf");
+  EXPECT_EQ(Record(0, 1).tagValue, 4.0);
+  EXPECT_EQ(Events(0, 1).count, 1);
+}
+
+TEST_F(EventTableReaderTest, UnknownKeywordsAndUndefinedEntries) {
+  FakeFiles()["b.abf"] = FakeFile{{FakeSweep{0.0, 1000, 1e-4, false, {}}}};
+  std::string table = TwoFileTable("x.dat", "");
+  table.replace(table.find("pClamp6\tx.dat"), 7, "Axograph");
+  std::int32_t longest = 0;
+  ASSERT_TRUE(Open(table, &longest));
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Unknown data file type."});
+  ASSERT_EQ(document->fileTable.count, 1);
+
+  // "Undefined" names no file: choosing one opens nothing.
+  TearDown();
+  SetUp();
+  FakeFiles()["b.abf"] = FakeFile{{FakeSweep{0.0, 1000, 1e-4, false, {}}}};
+  table = TwoFileTable("x.dat", "");
+  const std::string line = "pClamp6\tx.dat\t1\t1\t3\t1\t0\t1.000000E+00";
+  table.replace(table.find(line), line.size(), "Undefined");
+  messages.Clear();
+  messages.answers = {MessageAnswerNo};
+  ChosenPaths() = {"b.abf"};
+  ASSERT_TRUE(Open(table, &longest));
+  EXPECT_TRUE(messages.Saw("Cannot open the file \"Undefined\""));
+  ASSERT_EQ(document->fileTable.count, 1);
+  EXPECT_EQ(Record(0, 1).tagValue, 4.0);
+}
+
+TEST_F(EventTableReaderTest, DataFileLinesOfEveryTypeAndVersion) {
+  struct Case {
+    DescriptorParser parser;
+    std::int32_t version;
+    std::string text;
+    bool ok;
+    std::function<void(const DataFileRecord&)> check;
+  };
+  const std::vector<Case> cases = {
+      {ParsePClampDescriptor, 5, "2\t2\t1\t3\t1\t5.0E-01", true,
+       [](const DataFileRecord& r) {
+         EXPECT_EQ(r.pclamp.detectionEpoch, 2);
+         EXPECT_EQ(r.pclamp.detectionMode, 1);
+         EXPECT_EQ(r.pclamp.sweepValueMode, 0);
+         EXPECT_EQ(r.pclamp.sweepValueEpoch, 3);
+         EXPECT_EQ(r.pclamp.channel, 1);
+         EXPECT_EQ(r.pclamp.scaling, 0.5);
+       }},
+      // Below version 4 two leading fields; below 5 no scaling.
+      {ParsePClampDescriptor, 3, "9\t9\t2\t1\t2\t4\t0", true,
+       [](const DataFileRecord& r) {
+         EXPECT_EQ(r.pclamp.detectionEpoch, 2);
+         EXPECT_EQ(r.pclamp.sweepValueMode, 1);
+         EXPECT_EQ(r.pclamp.scaling, 1.0);
+       }},
+      {ParsePClampDescriptor, 4, "2\t3\t1\t4\t0", false, nullptr},   // detection mode 3
+      {ParsePClampDescriptor, 4, "0\t1\t1\t4\t0", false, nullptr},   // epoch 0
+      {ParsePClampDescriptor, 5, "2\t1\t1\t4\t0", false, nullptr},   // no scaling
+      {ParseKorvelDescriptor, 5, "3\t", true, [](const DataFileRecord& r) { EXPECT_EQ(r.korvel.channel, 3); }},
+      {ParseKorvelDescriptor, 3, "3\tx\ty", true, [](const DataFileRecord& r) { EXPECT_EQ(r.korvel.channel, 3); }},
+      {ParseKorvelDescriptor, 5, "-1\t", false, nullptr},
+      {ParsePlenixDescriptor, 5, "2", true, [](const DataFileRecord& r) { EXPECT_EQ(r.plenix.channel, 2); }},
+      {ParsePulseDescriptor, 5, "1\t2\t3\t4\t2\t1", true,
+       [](const DataFileRecord& r) {
+         EXPECT_EQ(r.pulse.ySegmentMode, 0);
+         EXPECT_EQ(r.pulse.ySegmentNumber, 2);
+         EXPECT_EQ(r.pulse.xSegmentMode, 2);
+         EXPECT_EQ(r.pulse.xSegmentNumber, 4);
+         EXPECT_EQ(r.pulse.relevantValueMode, 1);
+         EXPECT_EQ(r.pulse.channel, 1);
+       }},
+      {ParsePulseDescriptor, 5, "4\t2\t3\t4\t2\t1", false, nullptr},
+      {ParseIgorWaveDescriptor, 5, "", true, nullptr},
+      {ParseRawContinuousDescriptor, 5, "1.0E+09\t1.0E-04\t512\t3.1E-01\t2\t1\t", true,
+       [](const DataFileRecord& r) {
+         EXPECT_EQ(r.raw.gain, 1e9);
+         EXPECT_EQ(r.raw.samplingInterval, 1e-4);
+         EXPECT_EQ(r.raw.dataOffset, 512);
+         EXPECT_EQ(r.raw.adScale, 0.31);
+         EXPECT_EQ(r.raw.byteOrder, 1);
+         EXPECT_EQ(r.raw.dataType, 0);
+       }},
+      {ParseRawContinuousDescriptor, 3, "x\t1.0E+09\t1.0E-04\t512\t3.1E-01\t1\t2", true,
+       [](const DataFileRecord& r) { EXPECT_EQ(r.raw.dataType, 1); }},
+      {ParseRawContinuousDescriptor, 5, "1.0E+09\t0\t512\t3.1E-01\t2\t1", false, nullptr},
+      {ParseRawContinuousDescriptor, 5, "1.0E+09\t1.0E-04\t-2\t3.1E-01\t2\t1", false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    DataFileRecord record{};
+    const char* cursor = c.text.data();
+    EXPECT_EQ(c.parser(frame, &record, c.version, &cursor, c.text.data() + c.text.size()), c.ok);
+    if (c.ok && c.check) c.check(record);
+  }
+}
+
+TEST_F(EventTableReaderTest, TypeKeywords) {
+  struct Case {
+    const char* word;
+    std::uint8_t type;
+  };
+  for (Case c : {Case{"pClamp6", 0}, Case{"ABF", 0}, Case{"Korvel", 1}, Case{"Plenix", 2}, Case{"Pulse", 3},
+                 Case{"IgorWave", 4}, Case{"RawContinuous", 5}, Case{"Undefined", 6}, Case{"pclamp6", 7},
+                 Case{"Pulses", 7}}) {
+    EXPECT_EQ(MapDataFileTypeKeyword(frame, c.word, 40), c.type) << c.word;
+  }
+  EXPECT_EQ(messages.Ids(), (std::vector<int>{484, 484}));
+}
+
+}  // namespace
