@@ -300,10 +300,13 @@ void FinishStepProposal(StepSearch& s) {
   if (P.proposalFlags == 0) {
     double half = 0;
     std::int32_t level = 0;
-    // The transition sits where the data cross half-way between the two levels.
+    // The transition sits where the data cross half-way between the two
+    // levels. After an Unresolved event the search starts at that event's
+    // sample, which can lie before the event: a crossing there is the event
+    // itself, and taking it would propose the same transition again.
     if (FindThresholdCrossing(s, TimeOfSample(s, P.beforeSample), P.proposalBefore,
                               std::fabs(P.proposalBefore - P.proposalAfter) / 2, &half, &level) &&
-        level == P.proposalLevel) {
+        level == P.proposalLevel && half > P.referenceTime) {
       P.proposalTime = half;
     }
   }

@@ -190,6 +190,20 @@ TEST_F(StepFitTest, AfterAnUnresolvedEventTheSearchStartsOneSampleLater) {
   }
 }
 
+TEST_F(StepFitTest, AfterAnUnresolvedEventTheProposalNeverGoesBackToIt) {
+  // The Unresolved event at sample 20 kept the extreme sample 10 as its
+  // sample; the half-way search from there would find the old transition.
+  std::vector<float> v = Step(60, 20, 2 * kOnePa);
+  for (int i = 40; i < 60; ++i) v[i] = 0;
+  Load(v);
+  EventList& list = Events(0, 1);
+  std::int32_t e = AppendEvent(frame, &list, 19.5 * kDt);
+  list.records[e] = EventRecord{19.5 * kDt, 0, 0, 2e-12, 10, 1, EventTypeUnresolved};
+  EXPECT_EQ(Fit(e), kStepProposed);
+  EXPECT_NEAR(Proposal().proposalTime, 39.5 * kDt, 1e-12);
+  EXPECT_EQ(Proposal().proposalLevel, 0);
+}
+
 TEST_F(StepFitTest, FixedAmplitudeWithHalfThresholdKeepsTheAmplitude) {
   Load(Step(40, 20, 2 * kOnePa));
   DataSettings& s = document->dataSettings;
