@@ -244,6 +244,26 @@ TEST_F(DetectionTest, StepwiseActionsThroughTheDialog) {
   EXPECT_EQ(document->dataWindow.detectionMode, 0);
 }
 
+TEST_F(DetectionTest, MnemonicsPressTheButtons) {
+  LoadTraces({SimulateTrace(16, 3000), SimulateTrace(17, 2000)});
+  StartDetection(frame);
+  plat::testing::DialogDriver dialog = Dialog();
+  dialog.Key('F');
+  EXPECT_EQ(Events(0, 1).count, 1);
+  dialog.Key('J');
+  ASSERT_EQ(Events(0, 1).count, 2);
+  EXPECT_EQ(Events(0, 1).records[1].type, EventTypeJump);
+  dialog.Key('D');
+  EXPECT_EQ(Events(0, 1).count, 1);
+  // Escape presses nothing: no button is the cancel one (Undo is button 2).
+  dialog.Key(plat::kVkEscape);
+  EXPECT_EQ(Events(0, 1).count, 1);
+  EXPECT_NE(document->dataWindow.detectionDialog, nullptr);
+  dialog.Key('K');
+  EXPECT_EQ(document->leakTemplate.currentSweep, 2);
+  EXPECT_TRUE(messages.shown.empty());
+}
+
 TEST_F(DetectionTest, WithoutAProposalOnlyUndoAndNextWork) {
   // A flat sweep: nothing to propose.
   Trace flat = SimulateTrace(14, 1000);
