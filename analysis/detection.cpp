@@ -176,8 +176,12 @@ std::int32_t StoreProposedEvent(WindowRecord* window, std::int32_t file, std::in
   if (sweepRecord == nullptr || sweepRecord->kind != SweepKindSweep) return -1;
   const StepProposal& p = document->dataWindow.proposal;
   EventList* list = &sweepRecord->events;
-  // A proposal dragged before an existing event goes to its place in time.
-  std::int32_t place = FindEventByTime(list, p.proposalTime);
+  // A proposal dragged before an existing event goes to its place in time;
+  // one after the last event (every detected one) is appended without a search.
+  std::int32_t place = list->count;
+  if (list->count > 0 && !(list->records[list->count - 1].time < p.proposalTime)) {
+    place = FindEventByTime(list, p.proposalTime);
+  }
   std::int32_t index = AppendEvent(window, list, p.proposalTime);
   if (index < 0) return -1;
   if (place < index) {
