@@ -183,6 +183,42 @@ TEST_F(HistogramTest, SelectionAutoScaleWithoutSegmentsOnlyHints) {
   EXPECT_EQ(document->selectionHistogram.bins, nullptr);
 }
 
+TEST_F(HistogramTest, TheSelectionHistogramCountsEverySelectedSample) {
+  SelectedSegmentTable& table = document->selectedSegments;
+  table.records = static_cast<SelectedSegment*>(AllocGlobalMemory(2 * sizeof(SelectedSegment)));
+  table.capacity = 2;
+  table.count = 2;
+  const std::vector<std::vector<float>> samples = {{0.1e-12f, 0.2e-12f, 2.1e-12f}, {2.2e-12f, 3.9e-12f}};
+  for (int k = 0; k < 2; ++k) {
+    SelectedSegment& segment = table.records[k];
+    segment.sampleCount = static_cast<std::int32_t>(samples[k].size());
+    segment.samples = static_cast<float*>(AllocGlobalMemory(samples[k].size() * sizeof(float)));
+    std::copy(samples[k].begin(), samples[k].end(), segment.samples);
+  }
+  AmplitudeHistogram& h = document->selectionHistogram;
+  h.origin = 0;
+  h.tickCount = 4;
+  h.tickStep = 1e-12;
+  h.binsPerTick = 1;
+  BuildSelectionHistogram(frame);
+  std::vector<int> counts;
+  for (int i = 0; i < h.allocatedBins; ++i) counts.push_back(h.bins[i].count);
+  EXPECT_EQ(counts, (std::vector<int>{0, 2, 0, 2, 1, 0}));
+  EXPECT_EQ(h.includedCount, 5);
+  // AutoScale takes the selected samples' range: 0.1 to 3.9 pA.
+  AutoScaleSelectionHistogram(frame);
+  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_NEAR(h.tickStep, 5e-13, 1e-24);
+  EXPECT_NEAR(h.origin, 0, 1e-24);
+  EXPECT_EQ(h.tickCount, 8);
+  EXPECT_EQ(h.includedCount, 5);
+  // No memory for new bins: the selection's own buffer name.
+  h.binsPerTick = 3;
+  plat::ArmAllocationFailure(1);
+  BuildSelectionHistogram(frame);
+  EXPECT_TRUE(messages.Saw("cumulative histogram"));
+}
+
 TEST_F(HistogramTest, NoMemoryForTheBinsKeepsTheStatistics) {
   Load({1e-13f, 2e-13f});
   BuildSweepHistogram(frame);
