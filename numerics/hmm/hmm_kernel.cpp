@@ -74,16 +74,24 @@ HmmStepKernel* BuildStepKernel(bool withNoiseMatrices, std::int32_t window, std:
   }
   FillWindowedSincKernel(k->kernel, kKernelCutoff, kKernelScale, h);
   CumulateVector(k->stepTable, k->kernel, k->length);
-  if (withNoiseMatrices) {
-    k->noiseMatrices = HmmAllocDoubles(static_cast<std::int64_t>(window) * window * window);
-    if (!k->noiseMatrices ||
-        ComputeKernelNoiseMatrices(k->noiseMatrices, window, k->kernel, k->length, kSubSteps,
-                                   delay) != 0) {
-      FreeStepKernel(k);
-      return nullptr;
-    }
+  if (withNoiseMatrices && EnsureKernelNoiseMatrices(k) != 0) {
+    FreeStepKernel(k);
+    return nullptr;
   }
   return k;
+}
+
+std::int32_t EnsureKernelNoiseMatrices(HmmStepKernel* k) {
+  if (k->noiseMatrices) return 0;
+  const std::int32_t P = k->window;
+  double* matrices = HmmAllocDoubles(static_cast<std::int64_t>(P) * P * P);
+  if (!matrices ||
+      ComputeKernelNoiseMatrices(matrices, P, k->kernel, k->length, k->oversampling, k->delay) != 0) {
+    HmmFreeArray(matrices);
+    return kHmmNoMemory;
+  }
+  k->noiseMatrices = matrices;
+  return 0;
 }
 
 void FreeStepKernel(HmmStepKernel* kernel) {
@@ -155,6 +163,51 @@ std::int32_t ComputeKernelNoiseMatrices(double* matrices, std::int32_t window, c
       for (std::int32_t l = 0; l < P; ++l) kr[k * P + l] = x[(o + k) * Q + (o + l)];
   }
   HmmFreeArray(x);
+
+  // The window's newest state is taken to last after the window and its
+  // oldest to have lasted since before it, as the step weights take them.
+  // Their noise must then run on to the ends of the kernel: with the noise of
+  // one interval pair each, a state held over the whole window would show
+  // only part of the variance of white noise through the kernel (0.81 of it
+  // for two samples) and the wrong correlation between samples, which the
+  // excess noise and the AR coefficients then absorb. The newest state's
+  // noise runs from its entry (the same sub-steps as above) to the kernel's
+  // low end, the oldest state's from the kernel's high end to its exit;
+  // lower kernel indices are later moments.
+  double* prefix = HmmAllocDoubles(static_cast<std::int64_t>(length) + 1);
+  if (!prefix) return kHmmNoMemory;
+  auto endIntegral = [&](std::int32_t i, std::int32_t j, bool newest) -> double {
+    const std::int64_t a = centre - static_cast<std::int64_t>(i) * os - static_cast<std::int64_t>(delay) * os - os;
+    const std::int64_t b = centre - static_cast<std::int64_t>(j) * os - static_cast<std::int64_t>(delay) * os - os;
+    // Offsets u with both a + u and b + u inside the kernel; prefix[u - lo]
+    // holds the sum of the products before offset u.
+    const std::int64_t lo = -(a < b ? a : b);
+    const std::int64_t hi = length - 1 - (a > b ? a : b);
+    if (hi < lo) return 0.0;
+    prefix[0] = 0.0;
+    for (std::int64_t u = lo; u <= hi; ++u) prefix[u - lo + 1] = prefix[u - lo] + kernel[a + u] * kernel[b + u];
+    auto before = [&](std::int64_t u) {  // sum over offsets below u
+      if (u <= lo) return 0.0;
+      return prefix[(u > hi + 1 ? hi + 1 : u) - lo];
+    };
+    double total = 0.0;
+    for (std::int32_t s = 0; s < os; ++s) {
+      // Trapezoid between the kernel's end and the boundary sub-step.
+      const std::int64_t edge = newest ? os - 1 + s : s;
+      const double sum = newest ? before(edge + 1) : before(hi + 1) - before(edge);
+      total += sum - 0.5 * product(a + edge, b + edge);
+    }
+    return total * os;
+  };
+  double* newest = matrices;
+  double* oldest = matrices + static_cast<std::int64_t>(P - 1) * P * P;
+  for (std::int32_t k = 0; k < P; ++k) {
+    for (std::int32_t l = k; l < P; ++l) {
+      newest[k * P + l] = newest[l * P + k] = endIntegral(P - 1 + k, P - 1 + l, true) * factor;
+      oldest[k * P + l] = oldest[l * P + k] = endIntegral(k, l, false) * factor;
+    }
+  }
+  HmmFreeArray(prefix);
   return 0;
 }
 
@@ -216,15 +269,13 @@ std::int32_t BuildContinuousTimeTables(const HmmStepKernel* kernel, HmmContinuou
   double* b = HmmAllocDoubles(intervals);
   const std::int32_t Qj = 2 * P - 2;
   double* xj = HmmAllocDoubles(static_cast<std::int64_t>(Qj) * Qj);
-  double* jumps = HmmAllocDoubles(M * (p > 0 ? p : 1));
   auto release = [&]() {
     HmmFreeArray(a);
     HmmFreeArray(b);
     HmmFreeArray(xj);
-    HmmFreeArray(jumps);
   };
   if (!t->stepWeights || !t->jumpNoise || !t->jumpClass || !t->jumpCovariance || !t->levelDesign ||
-      !t->filteredDesign || !a || !b || !xj || !jumps) {
+      !t->filteredDesign || !a || !b || !xj) {
     release();
     FreeContinuousTables(t);
     return kHmmNoMemory;
@@ -261,12 +312,7 @@ std::int32_t BuildContinuousTimeTables(const HmmStepKernel* kernel, HmmContinuou
   }
 
   // Jump classes from the pattern of level steps inside each window.
-  for (std::int64_t m = 0; m < M; ++m) {
-    const std::int32_t* row = metaStates + m * P;
-    for (std::int32_t k = 0; k < p; ++k) jumps[m * p + k] = std::fabs(levels[row[k]] - levels[row[k + 1]]);
-  }
-  t->jumpClassCount = ClassifyEqualRows(jumps, metaStateCount, p, t->jumpClass);
-  if (t->jumpClassCount < 0) {
+  if (ClassifyJumpPatterns(t, levels, metaStates) != 0) {
     release();
     FreeContinuousTables(t);
     return kHmmNoMemory;
@@ -282,6 +328,24 @@ std::int32_t BuildContinuousTimeTables(const HmmStepKernel* kernel, HmmContinuou
   }
   release();
   *out = t;
+  return 0;
+}
+
+std::int32_t ClassifyJumpPatterns(HmmContinuousTables* t, const double* levels,
+                                  const std::int32_t* metaStates) {
+  const std::int32_t P = t->window;
+  const std::int32_t p = P - 1;
+  const std::int64_t M = t->metaStateCount;
+  double* jumps = HmmAllocDoubles(M * (p > 0 ? p : 1));
+  if (!jumps) return kHmmNoMemory;
+  for (std::int64_t m = 0; m < M; ++m) {
+    const std::int32_t* row = metaStates + m * P;
+    for (std::int32_t k = 0; k < p; ++k) jumps[m * p + k] = std::fabs(levels[row[k]] - levels[row[k + 1]]);
+  }
+  const std::int32_t count = ClassifyEqualRows(jumps, t->metaStateCount, p, t->jumpClass);
+  HmmFreeArray(jumps);
+  if (count < 0) return kHmmNoMemory;
+  t->jumpClassCount = count;
   return 0;
 }
 

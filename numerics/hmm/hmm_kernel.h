@@ -35,6 +35,9 @@ struct HmmStepKernel {
 // Null when memory runs out.
 HmmStepKernel* BuildStepKernel(bool withNoiseMatrices, std::int32_t window, std::int32_t delay);
 void FreeStepKernel(HmmStepKernel* kernel);
+// Makes the kernel noise matrices when the kernel was built without them
+// (excess noise that appears after the preparation). 0 or 4.
+std::int32_t EnsureKernelNoiseMatrices(HmmStepKernel* kernel);
 // 0 or 4.
 std::int32_t ComputeKernelNoiseMatrices(double* matrices, std::int32_t window, const double* kernel,
                                         std::int32_t length, std::int32_t oversampling,
@@ -65,6 +68,10 @@ std::int32_t BuildContinuousTimeTables(const HmmStepKernel* kernel, HmmContinuou
                                        const std::int32_t* levelClass,
                                        std::int32_t levelClassCount);
 void FreeContinuousTables(HmmContinuousTables* tables);
+// Jump class of every meta-state from its level steps |level(m_k) - level(m_(k+1))|
+// under the given levels. 0 or 4.
+std::int32_t ClassifyJumpPatterns(HmmContinuousTables* tables, const double* levels,
+                                  const std::int32_t* metaStates);
 // J_m = sum over k < p of (level(m_k) - level(m_(k+1)))^2 G_k for every meta-state.
 void BuildJumpCovariance(HmmContinuousTables* tables, const double* levels,
                          const std::int32_t* metaStates);

@@ -633,9 +633,19 @@ HmmStatus PrepareEmIteration(HmmEstimator* est) {
   }
 
   // 3. Noise classes; in continuous time the jump covariances.
-  if (ct) BuildJumpCovariance(ws->continuous, mk->levels, ws->metaStates);
+  if (ct) {
+    // Windows of one noise class share one filter, and the jump class is part
+    // of the noise class. Steps that were equal under the starting levels
+    // (evenly spaced levels) part as soon as the levels are re-estimated, so
+    // the classes follow the levels of this iteration.
+    if (ClassifyJumpPatterns(ws->continuous, mk->levels, ws->metaStates) != 0) return kHmmNoMemory;
+    BuildJumpCovariance(ws->continuous, mk->levels, ws->metaStates);
+  }
   if ((status = ClassifyHmmNoise(est)) != kHmmOk) return status;
   if (ws->excessFlag && p > kHmmMaxLevinsonOrder) return kHmmNoMemory;
+  // Excess noise set by the caller after a preparation without it needs the
+  // kernel noise matrices that the preparation did not make.
+  if (ct && ws->excessFlag && EnsureKernelNoiseMatrices(ws->kernel) != 0) return kHmmNoMemory;
 
   // 4. Filters and innovation standard deviations.
   status = ComputeMetaStateFilters(est);
