@@ -1016,4 +1016,42 @@ TEST(ContinuousModel, ExcessNoiseSetBetweenIterationsTakesEffect) {
 
 // @@REST@@
 
+// The noise fit matches C_m x_m = sigma_m^2 (1, 0, ..) with C_m written in the
+// autocovariance, the excess variances (through the kernel noise matrices)
+// and the jump noise. Given the filters that the model itself implies, the
+// fit must return that model, whatever the weights of the windows.
+TEST(ContinuousModel, NoiseFitReturnsTheModelItsFiltersCameFrom) {
+  hmmtest::ModelSpec model;
+  model.levels = {0.0, -1e-12, -2.5e-12};
+  model.excess = {0.0, 0.3e-12, 0.5e-12};
+  model.pi = {0.4, 0.3, 0.3};
+  model.rates = {{0, 300, 100}, {500, 0, 400}, {200, 600, 0}};
+  model.sigma = 0.4e-12;
+  model.phi = {0.3, -0.1};
+  hmmtest::Run run;
+  run.SetModel(model);
+  run.SetSettings(1e-4, false, 100, 1e-6, true);
+  run.AddSegment(std::vector<float>(50, 0.0f));
+  HmmRunRecord* r = run.record();
+  ASSERT_EQ(PrepareHmmEstimator(r, 0), 0);
+  ASSERT_EQ(ValidateHmmParameters(r), 0);
+  HmmEstimator* est = r->estimator;
+  ASSERT_EQ(PrepareEmIteration(est), 0);
+  HmmWorkspace* ws = est->workspace;
+  HmmMarkovParameters* mk = est->markov;
+  ASSERT_EQ(ws->excessClassCount, 3);
+  std::vector<double> r0(mk->autocovariance, mk->autocovariance + 3);
+  for (int m = 0; m < ws->metaStateCount; ++m) ws->weightSum[m] = 1.0 + 0.37 * (m % 7);
+  // Start the fit from other values: only its result counts.
+  mk->backgroundStd = 0.9e-12;
+  for (int i = 0; i < 3; ++i) mk->excessStd[i] = 0.0;
+  ASSERT_EQ(EstimateConstrainedNoise(est), 0);
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(mk->autocovariance[k], r0[k], 1e-9 * r0[0]) << "r" << k;
+  // Back to AR coefficients through the single-precision impulse response.
+  EXPECT_NEAR(mk->arCoefficients[0], 0.3, 1e-6);
+  EXPECT_NEAR(mk->arCoefficients[1], -0.1, 1e-6);
+  EXPECT_NEAR(mk->backgroundStd, 0.4e-12, 1e-6 * 0.4e-12);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(mk->excessStd[i], model.excess[i], 1e-9 * 1e-12) << "state " << i;
+}
+
 }  // namespace
