@@ -439,7 +439,9 @@ struct BruteCase {
 
 // Two states, every transition allowed: the likelihood is the sum over all
 // paths of the states before the first sample (p of them, equally likely
-// given the first state) and of one state per sample.
+// given the first state) and of one state per sample. The kernel tables are
+// taken from the engine (they are checked against their integrals above);
+// everything built from them is computed here.
 class ContinuousEnumeration : public ::testing::TestWithParam<int> {};
 
 std::vector<BruteCase> BruteCases() {
