@@ -6,6 +6,10 @@
 #include "analysis/event_table_file.h"
 #include "analysis/event_table_reader.h"
 #include "analysis/front_ends.h"
+#include "analysis/frontend_igor.h"
+#include "analysis/frontend_plenix.h"
+#include "analysis/frontend_pulse.h"
+#include "analysis/frontend_raw.h"
 #include "analysis_commands/messages.h"
 
 namespace {
@@ -14,10 +18,14 @@ DataFileTypeOps gTypeOps[kDataFileTypeCount] = {
     {OpenPClampDataFile, PreparePClampDataFile, ClosePClampDataFile, ReadPClampSweep, ParsePClampDescriptor,
      WritePClampDescriptor},
     {nullptr, nullptr, nullptr, nullptr, ParseKorvelDescriptor, WriteKorvelDescriptor},
-    {nullptr, nullptr, nullptr, nullptr, ParsePlenixDescriptor, WritePlenixDescriptor},
-    {nullptr, nullptr, nullptr, nullptr, ParsePulseDescriptor, WritePulseDescriptor},
-    {nullptr, nullptr, nullptr, nullptr, ParseIgorWaveDescriptor, WriteIgorWaveDescriptor},
-    {nullptr, nullptr, nullptr, nullptr, ParseRawContinuousDescriptor, WriteRawContinuousDescriptor},
+    {OpenPlenixDataFile, PreparePlenixDataFile, ClosePlenixDataFile, ReadPlenixSweep, ParsePlenixDescriptor,
+     WritePlenixDescriptor},
+    {OpenPulseDataFile, PreparePulseDataFile, ClosePulseDataFile, ReadPulseSweep, ParsePulseDescriptor,
+     WritePulseDescriptor},
+    {OpenIgorWaveDataFile, PrepareIgorWaveDataFile, CloseIgorWaveDataFile, ReadIgorWaveSweep,
+     ParseIgorWaveDescriptor, WriteIgorWaveDescriptor},
+    {OpenRawContinuousDataFile, PrepareRawContinuousDataFile, CloseRawContinuousDataFile,
+     ReadRawContinuousSweep, ParseRawContinuousDescriptor, WriteRawContinuousDescriptor},
 };
 
 bool IsSelfReadType(std::uint8_t type) {

@@ -42,6 +42,9 @@ struct KorvelFileFields {
   std::int32_t channel;
 };
 struct PlenixFileFields {
+  std::uint16_t magic;    // as read
+  std::uint16_t version;
+  std::uint8_t byteSwap;  // the file's byte order is big-endian
   std::int32_t channel;
 };
 struct PulseFileFields {
@@ -53,9 +56,26 @@ struct PulseFileFields {
   std::int32_t channel;
 };
 struct IgorWaveFileFields {
-  std::uint8_t byteSwap;
+  std::int16_t version;
+  std::int16_t type;  // 16 int16, 2 float32, 4 float64
+  char name[20];
+  std::int16_t headerVersion;
+  std::int16_t sourceFolder;
+  char dataUnits[4];
+  char xUnits[4];
+  std::int32_t pointCount;
+  double hsA;  // s, sampling interval
+  double hsB;  // s, time of point 0
+  std::int16_t fullScaleValid;
+  double topFullScale;
+  double bottomFullScale;
+  std::uint32_t modificationDate;
+  double firstValues[4];  // the header's copy of the first data values
+  std::int32_t dataOffset;  // bytes
+  std::uint8_t byteSwap;    // the file's byte order is big-endian
 };
 struct RawContinuousFileFields {
+  std::int32_t fileLength;  // bytes, taken when the sweep table is built
   double gain;              // V/A
   double samplingInterval;  // s
   std::int32_t dataOffset;  // bytes

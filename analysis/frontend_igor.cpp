@@ -1,0 +1,216 @@
+// Igor binary waves. The header tells the byte order (a version word read
+// little-endian as 101 or more is a big-endian file), the point count, the
+// sampling interval (hsA) and the stored type; the points follow the wave
+// header without gaps.
+#include "analysis/frontend_igor.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "analysis/document.h"
+#include "analysis/frontend_common.h"
+#include "analysis_commands/messages.h"
+#include "framework/base/text.h"
+
+namespace {
+
+constexpr std::int16_t kIgorInt16 = 16;
+constexpr std::int16_t kIgorFloat32 = 2;
+constexpr std::int16_t kIgorFloat64 = 4;
+
+std::int32_t BytesPerPoint(std::int16_t type) {
+  switch (type) {
+    case kIgorInt16: return 2;
+    case kIgorFloat32: return 4;
+    case kIgorFloat64: return 8;
+    default: return 0;
+  }
+}
+
+bool BigEndian(const DataFileRecord* record) { return record->igor.byteSwap != 0; }
+
+}  // namespace
+
+void AddToIgorChecksum(std::uint16_t* checksum, const unsigned char* bytes, std::int32_t byteCount,
+                       bool bigEndian) {
+  std::uint16_t sum = *checksum;
+  for (std::int32_t i = 0; i + 1 < byteCount; i += 2) sum = static_cast<std::uint16_t>(sum + DecodeU16(bytes + i, bigEndian));
+  *checksum = sum;
+}
+
+bool ReadIgorBinHeader(WindowRecord* window, DataFileRecord* record, std::int32_t* headerSize,
+                       std::uint16_t* checksum, std::uint16_t* checksumWord, std::int64_t* sizes) {
+  unsigned char word[2];
+  if (ReadFileBlock(window, record, 0, word, 2) != 0) return false;
+  bool bigEndian = DecodeU16(word, false) >= 101;
+  record->igor.byteSwap = bigEndian ? 1 : 0;
+  const auto version = static_cast<std::int16_t>(DecodeU16(word, bigEndian));
+  record->igor.version = version;
+  unsigned char header[16];
+  if (version == 1) {
+    if (ReadFileBlock(window, record, 0, header, 8) != 0) return false;
+    AddToIgorChecksum(checksum, header, 6, bigEndian);
+    *sizes = static_cast<std::int32_t>(DecodeU32(header + 2, bigEndian));
+    *checksumWord = DecodeU16(header + 6, bigEndian);
+    *headerSize = 8;
+    return true;
+  }
+  if (version == 2) {
+    if (ReadFileBlock(window, record, 0, header, 16) != 0) return false;
+    AddToIgorChecksum(checksum, header, 14, bigEndian);
+    // wfmSize, noteSize and pictSize: what the file claims to hold behind
+    // its binary header. A negative size is kept negative so that it fails.
+    std::int64_t total = 0;
+    for (int k = 0; k < 3; ++k) {
+      std::int64_t size = static_cast<std::int32_t>(DecodeU32(header + 2 + 4 * k, bigEndian));
+      total = size < 0 || total < 0 ? -1 : total + size;
+    }
+    *sizes = total;
+    *checksumWord = DecodeU16(header + 14, bigEndian);
+    *headerSize = 16;
+    return true;
+  }
+  ShowIgorVersionUnsupported(window, version);
+  return false;
+}
+
+bool ReadIgorWaveHeaderFields(WindowRecord* window, DataFileRecord* record, std::uint16_t* checksum,
+                              std::int32_t offset) {
+  unsigned char h[kIgorWaveHeaderBytes];
+  if (ReadFileBlock(window, record, offset, h, kIgorWaveHeaderBytes) != 0) return false;
+  const bool be = BigEndian(record);
+  AddToIgorChecksum(checksum, h, kIgorWaveHeaderBytes, be);
+  IgorWaveFileFields& f = record->igor;
+  f.type = static_cast<std::int16_t>(DecodeU16(h + 0, be));
+  std::memcpy(f.name, h + 6, sizeof f.name);
+  f.headerVersion = static_cast<std::int16_t>(DecodeU16(h + 26, be));
+  f.sourceFolder = static_cast<std::int16_t>(DecodeU16(h + 28, be));
+  std::memcpy(f.dataUnits, h + 34, sizeof f.dataUnits);
+  std::memcpy(f.xUnits, h + 38, sizeof f.xUnits);
+  f.pointCount = static_cast<std::int32_t>(DecodeU32(h + 42, be));
+  f.hsA = DecodeF64(h + 48, be);
+  f.hsB = DecodeF64(h + 56, be);
+  f.fullScaleValid = static_cast<std::int16_t>(DecodeU16(h + 68, be));
+  f.topFullScale = DecodeF64(h + 70, be);
+  f.bottomFullScale = DecodeF64(h + 78, be);
+  f.modificationDate = DecodeU32(h + 102, be);
+  for (int k = 0; k < 4; ++k) f.firstValues[k] = DecodeF32(h + kIgorDataFieldOffset + 4 * k, be);
+  return true;
+}
+
+bool ReadIgorWaveHeader(WindowRecord* window, std::int32_t index) {
+  DataFileRecord* record = GetDataFileRecord(window, index);
+  if (record == nullptr) return false;
+  std::int64_t fileLength = 0;
+  int error = GetFileLength64(record->fileHandle, &fileLength);
+  if (error != 0) {
+    ShowFileReadError(window, error);
+    return false;
+  }
+  std::int32_t headerSize = 0;
+  std::uint16_t checksum = 0, checksumWord = 0;
+  std::int64_t sizes = 0;
+  if (!ReadIgorBinHeader(window, record, &headerSize, &checksum, &checksumWord, &sizes)) return false;
+  if (!ReadIgorWaveHeaderFields(window, record, &checksum, headerSize)) return false;
+  if (checksumWord != static_cast<std::uint16_t>(-checksum)) {
+    ShowIgorWaveCorrupted(window);
+    return false;
+  }
+  IgorWaveFileFields& f = record->igor;
+  const std::int32_t bytesPerPoint = BytesPerPoint(f.type);
+  if (bytesPerPoint == 0) {
+    ShowIgorDataTypeUnsupported(window);
+    return false;
+  }
+  f.dataOffset = headerSize + kIgorDataFieldOffset;
+  // What the header claims must lie inside the file, and the points must
+  // have an interval that moves forward in time.
+  const std::int64_t dataEnd = f.dataOffset + static_cast<std::int64_t>(f.pointCount) * bytesPerPoint;
+  if (sizes < 0 || headerSize + sizes > fileLength || f.pointCount < 0 || dataEnd > fileLength ||
+      !std::isfinite(f.hsA) || f.hsA <= 0) {
+    ShowIgorWaveCorrupted(window);
+    return false;
+  }
+  if (f.pointCount == 0) {
+    ShowNoChannelDataMessage(window);
+    return false;
+  }
+  return true;
+}
+
+bool OpenIgorWaveDataFile(WindowRecord* window, std::int32_t index, std::int32_t, const char**, const char*) {
+  return ReadIgorWaveHeader(window, index) && BuildIgorWaveSweepTable(window, index);
+}
+
+bool BuildIgorWaveSweepTable(WindowRecord* window, std::int32_t index) {
+  DataFileRecord* record = GetDataFileRecord(window, index);
+  if (record == nullptr) return false;
+  return AddIgorWaveFileHeaderRecord(window, record) && AddIgorWaveSweepRecords(window, record);
+}
+
+bool AddIgorWaveFileHeaderRecord(WindowRecord* window, DataFileRecord* record) {
+  return AddHeaderSweepRecord(window, record, "", 0.0, 0.0, 1.0 / (2.0 * record->igor.hsA));
+}
+
+bool AddIgorWaveSweepRecords(WindowRecord* window, DataFileRecord* record) {
+  const IgorWaveFileFields& f = record->igor;
+  const std::int32_t bytesPerPoint = BytesPerPoint(f.type);
+  SweepPieceLayout layout{};
+  layout.name = "";
+  layout.startTime = 0.0;
+  layout.samplingInterval = f.hsA;
+  layout.scaleFactor = 1.0;
+  layout.channelCount = 1;
+  layout.firstSample[0] = f.dataOffset;
+  layout.sampleStride = bytesPerPoint;
+  std::int32_t longest = 0;
+  if (!AddSplitSweepRecords(window, record, f.pointCount, layout, &longest, nullptr)) return false;
+  // Eight-byte points take twice the room of the doubles they become in the
+  // buffers sized from this value.
+  record->longestSweep = bytesPerPoint == 8 ? 2 * longest : longest;
+  return true;
+}
+
+int ReadIgorWaveSweep(WindowRecord* window, DataFileRecord* record, std::int32_t, std::int32_t firstSample,
+                      std::int32_t count, const std::int32_t[3], double* buffer, double** samples) {
+  const std::int32_t bytesPerPoint = BytesPerPoint(record->igor.type);
+  if (bytesPerPoint == 0) {
+    ShowIgorDataTypeUnsupported(window);
+    return -1;
+  }
+  const std::int64_t bytes = static_cast<std::int64_t>(count) * bytesPerPoint;
+  if (count < 0 || firstSample < 0 || bytes > INT32_MAX) {
+    ShowFileReadError(window, 0);
+    return -1;
+  }
+  if (count > 0 && ReadFileBlock(window, record, firstSample, buffer, static_cast<std::int32_t>(bytes)) != 0) {
+    return -1;
+  }
+  const bool be = BigEndian(record);
+  switch (bytesPerPoint) {
+    case 2: WidenInt16Samples(buffer, count, be); break;
+    case 4: WidenFloatSamples(buffer, count, be, true); break;
+    default: WidenDoubleSamples(buffer, count, be, true); break;
+  }
+  *samples = buffer;
+  return 0;
+}
+
+int PrepareIgorWaveDataFile(DataFileRecord* record) {
+  record->igor.byteSwap = 0;
+  return 0;
+}
+
+void CloseIgorWaveDataFile(WindowRecord*, DataFileRecord* record) {
+  if (record->fileHandle != kNoFileHandle) CloseFileHandle(record->fileHandle);
+  record->fileHandle = kNoFileHandle;
+}
+
+void InitIgorWaveFrontEndModule() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  InitTextScanModule();
+  InitDataFileTableModule();
+  InitMessageModule();
+}

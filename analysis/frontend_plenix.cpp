@@ -1,0 +1,186 @@
+// Plenix sample files. Every length and offset of the record headers is
+// checked against the file: a record must have at least one channel, a
+// positive interval and all its samples inside the file. A trailing record
+// that the file does not hold completely (a file cut while it was written)
+// is not read; the complete records before it are.
+#include "analysis/frontend_plenix.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "analysis/document.h"
+#include "analysis/frontend_common.h"
+#include "analysis_commands/filetype_dialogs.h"
+#include "analysis_commands/messages.h"
+#include "framework/base/text.h"
+
+namespace {
+
+constexpr std::int64_t kPlenixFileHeaderBytes = 4;
+
+bool BigEndian(const DataFileRecord* record) { return record->plenix.byteSwap != 0; }
+
+// Called for each complete record with its header and the offset of its
+// samples; returns false to stop (after reporting).
+template <typename Visit>
+bool ForEachPlenixRecord(WindowRecord* window, DataFileRecord* record, Visit visit) {
+  std::int64_t length = 0;
+  int error = GetFileLength64(record->fileHandle, &length);
+  if (error != 0) {
+    ShowFileReadError(window, error);
+    return false;
+  }
+  const bool be = BigEndian(record);
+  std::int64_t offset = kPlenixFileHeaderBytes;
+  while (offset < length) {
+    if (length - offset < kPlenixRecordHeaderBytes) break;  // a header cut short
+    unsigned char h[kPlenixRecordHeaderBytes];
+    if (ReadFileBlock(window, record, offset, h, kPlenixRecordHeaderBytes) != 0) return false;
+    PlenixRecordHeader header{};
+    std::memcpy(header.name, h, sizeof header.name);
+    header.name[sizeof header.name - 1] = '\0';
+    header.interval = DecodeF32(h + 80, be);
+    header.sampleCount = static_cast<std::int32_t>(DecodeU32(h + 84, be));
+    header.channelCount = static_cast<std::int32_t>(DecodeU32(h + 88, be));
+    if (header.channelCount < 1 || header.sampleCount < 0 || !std::isfinite(header.interval) ||
+        header.interval <= 0) {
+      ShowWrongFileTypeMessage(window);
+      return false;
+    }
+    const std::int64_t samplesOffset = offset + kPlenixRecordHeaderBytes;
+    const std::int64_t sampleBytes =
+        static_cast<std::int64_t>(header.sampleCount) * header.channelCount * 4;
+    if (sampleBytes > length - samplesOffset) break;  // samples cut short
+    if (!visit(header, samplesOffset)) return false;
+    offset = samplesOffset + sampleBytes;
+  }
+  return true;
+}
+
+// The smallest channel count of the complete records (0 for none); false
+// after a reported failure.
+bool ScanPlenixChannels(WindowRecord* window, DataFileRecord* record, std::int32_t* channels) {
+  std::int32_t smallest = 0;
+  bool any = false;
+  bool read = ForEachPlenixRecord(window, record, [&](const PlenixRecordHeader& header, std::int64_t) {
+    smallest = any ? std::min(smallest, header.channelCount) : header.channelCount;
+    any = true;
+    return true;
+  });
+  *channels = any ? smallest : 0;
+  return read;
+}
+
+}  // namespace
+
+bool CheckPlenixHeader(WindowRecord* window, std::int32_t index) {
+  DataFileRecord* record = GetDataFileRecord(window, index);
+  if (record == nullptr) return false;
+  unsigned char h[4];
+  if (ReadFileBlock(window, record, 0, h, 4) != 0) return false;
+  PlenixFileFields& f = record->plenix;
+  bool bigEndian = DecodeU16(h, false) != kPlenixMagic;
+  f.byteSwap = bigEndian ? 1 : 0;
+  f.magic = DecodeU16(h, bigEndian);
+  f.version = DecodeU16(h + 2, bigEndian);
+  if (f.magic != kPlenixMagic || f.version != 1) {
+    ShowWrongFileTypeMessage(window);
+    return false;
+  }
+  return true;
+}
+
+std::int32_t GetPlenixChannelCount(WindowRecord* window, std::int32_t index) {
+  DataFileRecord* record = GetDataFileRecord(window, index);
+  if (record == nullptr) return 0;
+  std::int32_t channels = 0;
+  return ScanPlenixChannels(window, record, &channels) ? channels : 0;
+}
+
+bool OpenPlenixDataFile(WindowRecord* window, std::int32_t index, std::int32_t, const char** cursor,
+                        const char* end) {
+  if (!CheckPlenixHeader(window, index)) return false;
+  DataFileRecord* record = GetDataFileRecord(window, index);
+  if (record == nullptr) return false;
+  std::int32_t channels = 0;
+  if (!ScanPlenixChannels(window, record, &channels)) return false;
+  if (channels == 0) {
+    // Not one complete record: nothing to offer.
+    ShowNoChannelDataMessage(window);
+    return false;
+  }
+  if (cursor != nullptr && *cursor != nullptr) {
+    // Plenix lines have the same fields in every table version.
+    if (record->descriptorParser == nullptr || !record->descriptorParser(window, record, 1, cursor, end)) {
+      ShowEventImportError(window, "has the wrong format.");
+      return false;
+    }
+  } else if (!RunPlenixChannelDialog(window, index, channels)) {
+    return false;
+  }
+  if (!CheckFrontEndChannel(window, record->plenix.channel, channels)) return false;
+  return BuildPlenixSweepTable(window, index) == 0;
+}
+
+int BuildPlenixSweepTable(WindowRecord* window, std::int32_t index) {
+  DataFileRecord* record = GetDataFileRecord(window, index);
+  if (record == nullptr) return -1;
+  std::int32_t longest = 0;
+  bool built = ForEachPlenixRecord(window, record, [&](const PlenixRecordHeader& header, std::int64_t samples) {
+    if (!AddHeaderSweepRecord(window, record, "", 0.0, 0.0, 1.0 / (2.0 * header.interval))) return false;
+    return AddPlenixBlockRecords(window, &header, record, samples, 0.0, &longest) == 0;
+  });
+  if (!built) return -1;
+  record->longestSweep = longest;
+  return 0;
+}
+
+int AddPlenixBlockRecords(WindowRecord* window, const PlenixRecordHeader* header, DataFileRecord* record,
+                          std::int64_t samplesOffset, double startTime, std::int32_t* longest) {
+  SweepPieceLayout layout{};
+  layout.name = header->name;
+  layout.startTime = startTime;
+  layout.samplingInterval = header->interval;
+  layout.scaleFactor = 1.0;
+  layout.channelCount = std::min(header->channelCount, kMaxSweepChannels);
+  for (std::int32_t c = 0; c < layout.channelCount; ++c) {
+    layout.firstSample[c] = samplesOffset + static_cast<std::int64_t>(c) * header->sampleCount * 4;
+  }
+  layout.sampleStride = 4;
+  return AddSplitSweepRecords(window, record, header->sampleCount, layout, longest, nullptr) ? 0 : -1;
+}
+
+int ReadPlenixSweep(WindowRecord* window, DataFileRecord* record, std::int32_t, std::int32_t firstSample,
+                    std::int32_t count, const std::int32_t[3], double* buffer, double** samples) {
+  const std::int64_t bytes = static_cast<std::int64_t>(count) * 4;
+  if (count < 0 || firstSample < 0 || bytes > INT32_MAX) {
+    ShowFileReadError(window, 0);
+    return -1;
+  }
+  if (count > 0 && ReadFileBlock(window, record, firstSample, buffer, static_cast<std::int32_t>(bytes)) != 0) {
+    return -1;
+  }
+  WidenFloatSamples(buffer, count, BigEndian(record), false);
+  *samples = buffer;
+  return 0;
+}
+
+int PreparePlenixDataFile(DataFileRecord* record) {
+  record->plenix.channel = 0;
+  return 0;
+}
+
+void ClosePlenixDataFile(WindowRecord*, DataFileRecord* record) {
+  if (record->fileHandle != kNoFileHandle) CloseFileHandle(record->fileHandle);
+  record->fileHandle = kNoFileHandle;
+}
+
+void InitPlenixFrontEndModule() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  InitTextScanModule();
+  InitDataFileTableModule();
+  InitMessageModule();
+}

@@ -1,0 +1,85 @@
+// Shared fixture of the front-end tests: a document with an allocated file
+// table, the filter set to "None", and helpers to write files and to read a
+// sweep's samples back through the file table.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/analysis/test_support.h"
+
+class FrontEndTest : public DocumentTest {
+ protected:
+  void SetUp() override {
+    DocumentTest::SetUp();
+    ASSERT_TRUE(AllocateFileTable(frame));
+    document->dataSettings.filterKind = 4;
+  }
+
+  int Open(const std::string& path, std::uint8_t type) {
+    const char* cursor = nullptr;
+    return OpenDataFileOfType(frame, path.c_str(), 0, type, &cursor, nullptr);
+  }
+
+  std::string WriteFile(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    std::string path = (Scratch() / name).string();
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return path;
+  }
+
+  DataFileRecord& File(int index = 0) { return document->fileTable.records[index]; }
+  SweepTable& Table(int index = 0) { return File(index).sweeps; }
+
+  // The samples of one sweep record as the type's read function delivers them.
+  std::vector<double> ReadRecord(int file, int sweep, std::int32_t channel = 0) {
+    DataFileRecord& f = File(file);
+    const SweepRecord& r = f.sweeps.records[sweep];
+    std::vector<double> buffer(static_cast<std::size_t>(r.sampleCount) + 1, -12345.0);
+    double* samples = nullptr;
+    if (ReadSweepData(frame, &f, channel, r.channelFirstSample[channel], r.sampleCount, r.readIndex[0],
+                      r.readIndex[1], r.readIndex[2], buffer.data(), &samples) != 0) {
+      return {};
+    }
+    return std::vector<double>(samples, samples + r.sampleCount);
+  }
+
+  // All samples of the file's sweep-kind records in table order.
+  std::vector<double> ReadAll(int file, std::int32_t channel = 0) {
+    std::vector<double> all;
+    for (int i = 0; i < Table(file).count; ++i) {
+      if (Table(file).records[i].kind != SweepKindSweep) continue;
+      std::vector<double> part = ReadRecord(file, i, channel);
+      all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+  }
+};
+
+// Little helpers for writing fixtures in an explicit byte order.
+inline void PutU16(std::vector<std::uint8_t>* b, std::size_t at, std::uint16_t v, bool be) {
+  if (b->size() < at + 2) b->resize(at + 2);
+  (*b)[at + (be ? 0 : 1)] = static_cast<std::uint8_t>(v >> 8);
+  (*b)[at + (be ? 1 : 0)] = static_cast<std::uint8_t>(v);
+}
+inline void PutU32(std::vector<std::uint8_t>* b, std::size_t at, std::uint32_t v, bool be) {
+  if (b->size() < at + 4) b->resize(at + 4);
+  for (int i = 0; i < 4; ++i) (*b)[at + (be ? 3 - i : i)] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+inline void PutU64(std::vector<std::uint8_t>* b, std::size_t at, std::uint64_t v, bool be) {
+  if (b->size() < at + 8) b->resize(at + 8);
+  for (int i = 0; i < 8; ++i) (*b)[at + (be ? 7 - i : i)] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+inline void PutF32(std::vector<std::uint8_t>* b, std::size_t at, float v, bool be) {
+  std::uint32_t bits;
+  std::memcpy(&bits, &v, 4);
+  PutU32(b, at, bits, be);
+}
+inline void PutF64(std::vector<std::uint8_t>* b, std::size_t at, double v, bool be) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &v, 8);
+  PutU64(b, at, bits, be);
+}

@@ -1,0 +1,156 @@
+// The raw continuous front end: sample counts from the file length and the
+// data offset, both byte orders and sample types, scaling and refusals.
+#include <cmath>
+
+#include "analysis/frontend_raw.h"
+#include "tests/analysis_frontends/frontend_fixture.h"
+
+namespace {
+
+// `length` bytes: `offset` bytes of 0xEE, then samples k = 0, 1, ... with the
+// value (k * 7 - 300) in the chosen type and byte order, and a trailing part
+// of a sample when the rest does not divide.
+std::vector<std::uint8_t> RawFile(std::int32_t length, std::int32_t offset, bool floats, bool bigEndian) {
+  std::vector<std::uint8_t> b(static_cast<std::size_t>(length), 0xEE);
+  const int size = floats ? 4 : 2;
+  for (std::int64_t at = offset, k = 0; at + size <= length; at += size, ++k) {
+    const double value = static_cast<double>(k * 7 - 300);
+    if (floats) {
+      PutF32(&b, static_cast<std::size_t>(at), static_cast<float>(value) * 0.5f, bigEndian);
+    } else {
+      PutU16(&b, static_cast<std::size_t>(at), static_cast<std::uint16_t>(static_cast<std::int16_t>(value)), bigEndian);
+    }
+  }
+  return b;
+}
+
+class RawFrontEndTest : public FrontEndTest {
+ protected:
+  void Remember(std::int32_t offset, bool floats, bool bigEndian) {
+    FileTable& t = document->fileTable;
+    t.rawDataOffset = offset;
+    t.rawDataType = floats ? 1 : 0;
+    t.rawByteOrder = bigEndian ? 0 : 1;
+    t.rawSamplingInterval = 5e-5;
+    t.rawGain = 5e8;      // V/A (0.5 mV/pA)
+    t.rawAdScale = 0.3125;  // mV per bit
+  }
+};
+
+TEST_F(RawFrontEndTest, SampleCountsFollowTheLengthTheOffsetAndTheType) {
+  struct Case {
+    std::int32_t length;
+    std::int32_t offset;
+    bool floats;
+    std::int32_t samples;
+  };
+  const Case cases[] = {
+      {1000, 200, false, 400}, {1000, 200, true, 200}, {1001, 200, false, 400},
+      {1003, 200, true, 200},  {1000, 0, false, 500},  {1000, 998, false, 1},
+      {1000, 997, false, 1},   {1000, 996, true, 1},
+  };
+  for (const Case& c : cases) {
+    for (bool be : {false, true}) {
+      SCOPED_TRACE(std::to_string(c.length) + "/" + std::to_string(c.offset) + (c.floats ? " float" : " int16") +
+                   (be ? " big" : " little"));
+      Remember(c.offset, c.floats, be);
+      ASSERT_EQ(Open(WriteFile("raw.dat", RawFile(c.length, c.offset, c.floats, be)), DataFileRawContinuous), 0);
+      ASSERT_EQ(Table().count, 2);
+      EXPECT_EQ(File().raw.fileLength, c.length);
+      const SweepRecord& header = Table().records[0];
+      EXPECT_EQ(header.kind, SweepKindFileHeader);
+      EXPECT_DOUBLE_EQ(header.bandwidth, 1.0 / (2 * 5e-5));
+      const SweepRecord& sweep = Table().records[1];
+      EXPECT_EQ(sweep.sampleCount, c.samples);
+      EXPECT_EQ(sweep.channelFirstSample[0], c.offset);
+      EXPECT_DOUBLE_EQ(sweep.samplingInterval, 5e-5);
+      EXPECT_EQ(File().longestSweep, c.samples);
+      const std::vector<double> values = ReadAll(0);
+      ASSERT_EQ(static_cast<std::int32_t>(values.size()), c.samples);
+      for (std::int32_t k = 0; k < c.samples; ++k) {
+        double expected = static_cast<double>(k * 7 - 300) * (c.floats ? 0.5 : 1.0);
+        ASSERT_EQ(values[k], expected) << k;
+      }
+      CloseDataFiles(frame, 0, 1);
+    }
+  }
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(RawFrontEndTest, IntegersAreScaledToAmperesAndFloatsAreNot) {
+  Remember(200, false, true);
+  ASSERT_EQ(Open(WriteFile("int.dat", RawFile(1000, 200, false, true)), DataFileRawContinuous), 0);
+  // 0.3125 mV per bit through 0.5 mV/pA is 0.625 pA per bit.
+  EXPECT_NEAR(Table().records[1].scaleFactor, 0.625e-12, 1e-24);
+  Remember(200, true, true);
+  ASSERT_EQ(Open(WriteFile("float.dat", RawFile(1000, 200, true, true)), DataFileRawContinuous), 0);
+  EXPECT_EQ(Table(1).records[1].scaleFactor, 1.0);
+
+  // The sweep loader applies the factor: filter "None" gives raw x scale.
+  document->dataSettings.bufferPoints = 500;
+  AllocateSweepBuffers(frame);
+  LoadSweep(document, 0, 1);
+  ASSERT_EQ(document->dataSettings.loadedPoints, 400);
+  EXPECT_NEAR(document->dataSettings.filteredBuffer[3], (3 * 7 - 300) * 0.625e-12, 1e-18);
+}
+
+TEST_F(RawFrontEndTest, LongFilesAreCutIntoContinuationsWithByteOffsets) {
+  document->dataSettings.sweepPoints = 150;
+  Remember(200, false, false);
+  ASSERT_EQ(Open(WriteFile("long.dat", RawFile(1000, 200, false, false)), DataFileRawContinuous), 0);
+  // 400 samples in pieces of at most 150: 134, 133, 133.
+  ASSERT_EQ(Table().count, 4);
+  const int lengths[] = {134, 133, 133};
+  int before = 0;
+  for (int p = 0; p < 3; ++p) {
+    const SweepRecord& r = Table().records[1 + p];
+    EXPECT_EQ(r.sampleCount, lengths[p]);
+    EXPECT_EQ(r.continuation, p > 0 ? 1 : 0);
+    EXPECT_EQ(r.channelFirstSample[0], 200 + 2 * before);
+    EXPECT_NEAR(r.startTime, before * 5e-5, 1e-12);
+    before += lengths[p];
+  }
+  EXPECT_EQ(File().longestSweep, 134);
+  std::vector<double> values = ReadAll(0);
+  ASSERT_EQ(values.size(), 400u);
+  for (int k = 0; k < 400; ++k) ASSERT_EQ(values[k], k * 7 - 300);
+}
+
+TEST_F(RawFrontEndTest, SettingsThatDescribeNoSamplesAreRefused) {
+  struct Case {
+    const char* what;
+    std::int32_t length;
+    std::int32_t offset;
+    double interval;
+    double gain;
+    int message;
+  };
+  const Case cases[] = {
+      {"offset past the end", 1000, 1200, 5e-5, 5e8, 420},
+      {"offset at the end", 1000, 1000, 5e-5, 5e8, 420},
+      {"less than one sample", 1000, 999, 5e-5, 5e8, 420},
+      {"empty file", 0, 0, 5e-5, 5e8, 420},
+      {"negative offset", 1000, -2, 5e-5, 5e8, 463},
+      {"zero interval", 1000, 0, 0.0, 5e8, 463},
+      {"zero gain", 1000, 0, 5e-5, 0.0, 463},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    messages.Clear();
+    Remember(c.offset, false, true);
+    document->fileTable.rawSamplingInterval = c.interval;
+    document->fileTable.rawGain = c.gain;
+    EXPECT_EQ(Open(WriteFile("bad.dat", RawFile(c.length, 0, false, true)), DataFileRawContinuous), -1);
+    EXPECT_EQ(document->fileTable.count, 0);
+    EXPECT_EQ(messages.Ids(), std::vector<int>{c.message});
+  }
+}
+
+TEST_F(RawFrontEndTest, AMissingFileIsReportedAndLeavesNoRecord) {
+  Remember(0, false, true);
+  EXPECT_EQ(Open((Scratch() / "absent.dat").string(), DataFileRawContinuous), -1);
+  EXPECT_EQ(document->fileTable.count, 0);
+  EXPECT_EQ(messages.Ids(), std::vector<int>{441});
+}
+
+}  // namespace
