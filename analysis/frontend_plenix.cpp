@@ -49,9 +49,10 @@ bool ForEachPlenixRecord(WindowRecord* window, DataFileRecord* record, Visit vis
       return false;
     }
     const std::int64_t samplesOffset = offset + kPlenixRecordHeaderBytes;
-    const std::int64_t sampleBytes =
-        static_cast<std::int64_t>(header.sampleCount) * header.channelCount * 4;
-    if (sampleBytes > length - samplesOffset) break;  // samples cut short
+    // Compared by division: the product of two file values may not fit.
+    const std::int64_t channelBytes = static_cast<std::int64_t>(header.sampleCount) * 4;
+    if (channelBytes > 0 && header.channelCount > (length - samplesOffset) / channelBytes) break;  // cut short
+    const std::int64_t sampleBytes = channelBytes * header.channelCount;
     if (!visit(header, samplesOffset)) return false;
     offset = samplesOffset + sampleBytes;
   }

@@ -240,7 +240,7 @@ TEST_F(EventTableFileTest, DescriptorLinesOfEveryType) {
       {DataFilePlenix, [](DataFileRecord* r) { r->plenix.channel = 1; }, "Plenix\tp\t1"},
       {DataFilePulse, [](DataFileRecord* r) { r->pulse = {2, 7, 0, 1, 1, 1}; }, "Pulse\tp\t3\t7\t1\t1\t2\t1"},
       {DataFileIgorWave, [](DataFileRecord*) {}, "IgorWave\tp"},
-      {DataFileRawContinuous, [](DataFileRecord* r) { r->raw = {1.0, 1e-4, 200, 0.3125, 1, 0}; },
+      {DataFileRawContinuous, [](DataFileRecord* r) { r->raw = {0, 1.0, 1e-4, 200, 0.3125, 1, 0}; },
        "RawContinuous\tp\t1.00E+00\t1.00E-04\t200\t3.125E-01\t2\t1\t"},
   };
   std::string path = (Scratch() / "lines.txt").string();
