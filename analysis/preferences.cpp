@@ -1,34 +1,502 @@
 #include "analysis/preferences.h"
 
+#include <array>
+#include <climits>
+#include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "analysis/document.h"
+#include "analysis/event_table_file.h"
+#include "analysis/file_choice.h"
 #include "analysis_commands/messages.h"
+#include "analysis_commands/postscript/text_lines.h"
+#include "framework/base/text.h"
 
-bool GetDefaultPreferencesPath(char* path) {
-  static constexpr char kRelative[] = "Holmira/Vyr.set";
-  if (GetAppDataFolder(path, kRelative) != 0) return false;
-  std::size_t length = std::strlen(path);
-  if (length + sizeof kRelative > kPathBufferSize) return false;
-  std::memcpy(path + length, kRelative, sizeof kRelative);
+namespace {
+
+// How a line (or group of lines) is written and stored.
+enum class Form : std::uint8_t {
+  Flag,      // "1" on, "0" off; only exactly 1 reads as on
+  Inverted,  // "0" on, "1" off; only exactly 0 reads as on
+  Integer,   // i32
+  Byte,      // u8 written as an integer
+  Real,      // f64
+  Pico,      // f64 held in amperes, written in pA
+  Colour,    // three lines: red, green, blue of an RgbColor
+  Rect,      // four lines: top, left, bottom, right
+};
+
+// What a value may be. A file holding a value outside its range is damaged:
+// a hand-edited zero divisor or negative capacity must not reach the program.
+enum class Range : std::uint8_t { Any, Positive, NonNegative, NonZero, Bounded };
+
+struct PreferenceLine {
+  Form form;
+  void* (*field)(DocumentState*);
+  Range range;
+  std::int64_t low;
+  std::int64_t high;
+};
+
+#define FIELD(expr) [](DocumentState* d) -> void* { return &(d->expr); }
+
+constexpr std::int64_t kIntMax = INT32_MAX;
+
+constexpr PreferenceLine Flag(void* (*f)(DocumentState*)) { return {Form::Flag, f, Range::Any, 0, 0}; }
+constexpr PreferenceLine Inverted(void* (*f)(DocumentState*)) { return {Form::Inverted, f, Range::Any, 0, 0}; }
+constexpr PreferenceLine Int(void* (*f)(DocumentState*), std::int64_t low = INT32_MIN, std::int64_t high = kIntMax) {
+  return {Form::Integer, f, Range::Bounded, low, high};
+}
+constexpr PreferenceLine Byte(void* (*f)(DocumentState*), std::int64_t high) {
+  return {Form::Byte, f, Range::Bounded, 0, high};
+}
+constexpr PreferenceLine Real(void* (*f)(DocumentState*), Range range = Range::Any) {
+  return {Form::Real, f, range, 0, 0};
+}
+constexpr PreferenceLine Pico(void* (*f)(DocumentState*)) { return {Form::Pico, f, Range::Any, 0, 0}; }
+constexpr PreferenceLine Colour(void* (*f)(DocumentState*)) { return {Form::Colour, f, Range::Bounded, 0, 65535}; }
+constexpr PreferenceLine Rect(void* (*f)(DocumentState*)) { return {Form::Rect, f, Range::Any, 0, 0}; }
+
+// The file's lines after the version, in their fixed order.
+constexpr PreferenceLine kLines[] = {
+    Flag(FIELD(hideFileSettingsAtStartup)),
+    Int(FIELD(fontSize), 1),
+    Real(FIELD(penSize), Range::Positive),
+    Rect(FIELD(mainWindowRect)),
+    Int(FIELD(mainWindowState), 0, 2),
+    Byte(FIELD(fileTable.dataFileType), 5),
+    Pico(FIELD(dataSettings.amplitude)),
+    Byte(FIELD(dataSettings.amplitudeMode), 1),
+    Pico(FIELD(dataSettings.threshold)),
+    Byte(FIELD(dataSettings.thresholdMode), 1),
+    Real(FIELD(fileTable.rawAdScale), Range::Positive),
+    Real(FIELD(dataSettings.gaussianFrequency), Range::Positive),
+    Real(FIELD(dataSettings.recordingBandwidth), Range::Positive),
+    Real(FIELD(dataSettings.multiplier), Range::NonZero),
+    Int(FIELD(dataSettings.pointsPerWave), 1, 50000),
+    Int(FIELD(dataSettings.sweepPoints), 1, 536870911),
+    Int(FIELD(dataWindow.segmentsPerPath), 1, 999999),
+    Int(FIELD(dataWindow.currentZoomIndex), 0, kCurrentZoomSteps - 1),
+    Int(FIELD(dataWindow.timeZoomIndex), 0, kTimeZoomSteps - 1),
+    Flag(FIELD(dataWindow.showLabels)),
+    Flag(FIELD(dataWindow.showData)),
+    Flag(FIELD(dataWindow.showLeakTemplate)),
+    Byte(FIELD(dataWindow.gridStyle), 2),
+    Colour(FIELD(dataWindow.dataColor)),
+    Colour(FIELD(dataWindow.reconstructedColor)),
+    Colour(FIELD(dataWindow.proposedEventColor)),
+    Colour(FIELD(dataWindow.relevantSegmentColor)),
+    Colour(FIELD(dataWindow.gridColor)),
+    Colour(FIELD(dataWindow.zeroCurrentColor)),
+    Colour(FIELD(dataWindow.backgroundColor)),
+    Rect(FIELD(dataWindow.savedRect)),
+    Rect(FIELD(dataWindow.detectionDialogRect)),
+    Colour(FIELD(eventsWindow.entriesColor)),
+    Colour(FIELD(eventsWindow.headerColor)),
+    Colour(FIELD(eventsWindow.backgroundColor)),
+    Rect(FIELD(eventsWindow.savedRect)),
+    Inverted(FIELD(limitExportToWindow)),
+    Byte(FIELD(graphFileType), 3),
+    Byte(FIELD(textFileType), 1),
+    Byte(FIELD(binaryFileType), 1),
+    Byte(FIELD(segmentFileType), 1),
+    Real(FIELD(qubLeader), Range::NonNegative),
+    Byte(FIELD(eventFileType), 1),
+    Real(FIELD(exportResolution), Range::NonNegative),
+    Real(FIELD(fileTable.rawSamplingInterval), Range::Positive),
+    Real(FIELD(fileTable.rawGain), Range::NonZero),
+    Int(FIELD(fileTable.rawDataOffset), 0),
+    Byte(FIELD(fileTable.rawByteOrder), 1),
+    Byte(FIELD(fileTable.rawDataType), 1),
+    Byte(FIELD(fileTable.pulseYSegmentMode), 2),
+    Int(FIELD(fileTable.pulseYSegmentNumber), 1, 3000),
+    Byte(FIELD(fileTable.pulseXSegmentMode), 2),
+    Int(FIELD(fileTable.pulseXSegmentNumber), 1, 3000),
+    Byte(FIELD(fileTable.pulseRelevantValueMode), 2),
+    Int(FIELD(fileTable.abfDetectionEpoch), 1, 8),
+    Byte(FIELD(fileTable.abfDetectionMode), 1),
+    Int(FIELD(fileTable.abfSweepValueEpoch), 1, 8),
+    Byte(FIELD(fileTable.abfSweepValueMode), 2),
+    Int(FIELD(fileTable.pulseChannel), 0, 1),
+    Int(FIELD(fileTable.abfChannel), 0, kMaxSweepChannels - 1),
+    Int(FIELD(fileTable.korvelChannel), 0, kMaxSweepChannels - 1),
+    Int(FIELD(fileTable.plenixChannel), 0, kMaxSweepChannels - 1),
+    Colour(FIELD(filelistWindow.filesColor)),
+    Colour(FIELD(filelistWindow.headerColor)),
+    Colour(FIELD(filelistWindow.backgroundColor)),
+    Rect(FIELD(filelistWindow.savedRect)),
+    Byte(FIELD(dataSettings.filterKind), 4),
+    Real(FIELD(dataSettings.riseTime), Range::Positive),
+    Real(FIELD(dataSettings.noiseEstimate), Range::Positive),
+    Int(FIELD(dataSettings.search), 1),
+    Int(FIELD(dataSettings.noiseLimit), 1),
+    Int(FIELD(dataSettings.sweepStartingLevel), -30, 30),
+    Int(FIELD(dataWindow.horizontalDivisions), 1, 3000),
+    Int(FIELD(dataWindow.verticalDivisions), 1, 3000),
+    Int(FIELD(leakTemplate.sweepTableCapacity), 1, 15339168),
+    Real(FIELD(leakTemplate.templateInterval), Range::Positive),
+    Real(FIELD(leakTemplate.dataToTemplate)),
+    Real(FIELD(leakTemplate.templateToData)),
+    Int(FIELD(leakTemplate.applyToSweepCount), 1),
+    Byte(FIELD(leakTemplate.applyToMode), 2),
+    Colour(FIELD(datasetWindow.sweepEntriesColor)),
+    Colour(FIELD(datasetWindow.otherEntriesColor)),
+    Colour(FIELD(datasetWindow.headerColor)),
+    Colour(FIELD(datasetWindow.backgroundColor)),
+    Inverted(FIELD(selectionWindow.showFlags[0])),  // Duration
+    Inverted(FIELD(selectionWindow.showFlags[2])),  // Transition rate
+    Inverted(FIELD(selectionWindow.showFlags[3])),  // State current
+    Inverted(FIELD(selectionWindow.showFlags[4])),  // State shot noise
+    Inverted(FIELD(selectionWindow.showFlags[5])),  // State initial probability
+    Inverted(FIELD(selectionWindow.showFlags[6])),  // Standard deviation
+    Inverted(FIELD(selectionWindow.showFlags[7])),  // AR coefficients
+    Inverted(FIELD(selectionWindow.showFlags[8])),  // Likelihood
+    Colour(FIELD(selectionWindow.entriesColor)),
+    Colour(FIELD(selectionWindow.headerColor)),
+    Colour(FIELD(selectionWindow.backgroundColor)),
+    Rect(FIELD(dataWindow.correctionDialogRect)),
+    Rect(FIELD(datasetWindow.savedRect)),
+    Rect(FIELD(selectionWindow.savedRect)),
+    Real(FIELD(sweepHistogram.deviationMultiplier), Range::Positive),
+    Byte(FIELD(sweepHistogram.filterMode), 2),
+    Real(FIELD(sweepHistogram.filterLow)),
+    Real(FIELD(sweepHistogram.filterHigh)),
+    Real(FIELD(sweepHistogram.origin)),
+    Int(FIELD(sweepHistogram.tickCount), 1, 30000),
+    Int(FIELD(sweepHistogram.binsPerTick), 1, 30000),
+    Real(FIELD(sweepHistogram.tickStep), Range::Positive),
+    Int(FIELD(sweepHistogram.minYTicks), 2, 3000),
+    Int(FIELD(sweepHistogram.countsPerTick), 1, 300000),
+    Real(FIELD(sweepHistogram.fitTolerance)),
+    Int(FIELD(sweepHistogram.fitMaxIterations), 1),
+    Byte(FIELD(sweepHistogram.fitDisplay), 2),
+    Byte(FIELD(sweepHistogram.barStyle), 2),
+    Flag(FIELD(sweepHistogram.showAxes)),
+    Flag(FIELD(sweepHistogram.showLabels)),
+    Colour(FIELD(sweepHistogramWindow.histogramColor)),
+    Colour(FIELD(sweepHistogramWindow.fitColor)),
+    Colour(FIELD(sweepHistogramWindow.labelsColor)),
+    Colour(FIELD(sweepHistogramWindow.axesColor)),
+    Colour(FIELD(sweepHistogramWindow.backgroundColor)),
+    Rect(FIELD(sweepHistogramWindow.savedRect)),
+    Rect(FIELD(sweepHistogramWindow.fitSavedRect)),
+    Real(FIELD(selectionHistogram.deviationMultiplier), Range::Positive),
+    Byte(FIELD(selectionHistogram.filterMode), 2),
+    Real(FIELD(selectionHistogram.filterLow)),
+    Real(FIELD(selectionHistogram.filterHigh)),
+    Real(FIELD(selectionHistogram.origin)),
+    Int(FIELD(selectionHistogram.tickCount), 1, 30000),
+    Int(FIELD(selectionHistogram.binsPerTick), 1, 30000),
+    Real(FIELD(selectionHistogram.tickStep), Range::Positive),
+    Int(FIELD(selectionHistogram.minYTicks), 2, 3000),
+    Int(FIELD(selectionHistogram.countsPerTick), 1, 300000),
+    Real(FIELD(selectionHistogram.fitTolerance)),
+    Int(FIELD(selectionHistogram.fitMaxIterations), 1),
+    Byte(FIELD(selectionHistogram.fitDisplay), 2),
+    Byte(FIELD(selectionHistogram.barStyle), 2),
+    Flag(FIELD(selectionHistogram.showAxes)),
+    Flag(FIELD(selectionHistogram.showLabels)),
+    Colour(FIELD(selectionHistogramWindow.histogramColor)),
+    Colour(FIELD(selectionHistogramWindow.fitColor)),
+    Colour(FIELD(selectionHistogramWindow.labelsColor)),
+    Colour(FIELD(selectionHistogramWindow.axesColor)),
+    Colour(FIELD(selectionHistogramWindow.backgroundColor)),
+    Rect(FIELD(selectionHistogramWindow.savedRect)),
+    Rect(FIELD(selectionHistogramWindow.fitSavedRect)),
+    Int(FIELD(kineticModel.maxIterations), 1),
+    Byte(FIELD(kineticModel.automaticBaseline), 1),
+    Byte(FIELD(kineticModel.continuousTimeModel), 1),
+    Byte(FIELD(kineticModel.fitBySegment), 1),
+    Flag(FIELD(kineticModel.useBaselineEstimate)),
+    Real(FIELD(kineticModel.baselineEstimate)),
+    Int(FIELD(kineticModel.pointsPerVertex), 1),
+    Int(FIELD(dataSettings.decimation), 1),
+    Real(FIELD(kineticModel.convergenceTolerance)),
+    Int(FIELD(kineticModel.simulationSeed), INT32_MIN, -1),
+    Flag(FIELD(kineticModel.generateLogFile)),
+    Colour(FIELD(modelWindow.modelColor)),
+    Colour(FIELD(modelWindow.headerColor)),
+    Colour(FIELD(modelWindow.backgroundColor)),
+    Rect(FIELD(modelWindow.savedRect)),
+};
+
+#undef FIELD
+
+constexpr int ValuesOf(Form form) { return form == Form::Colour ? 3 : form == Form::Rect ? 4 : 1; }
+
+constexpr int CountValues() {
+  int n = 0;
+  for (const PreferenceLine& line : kLines) n += ValuesOf(line.form);
+  return n;
+}
+static_assert(CountValues() == kPreferenceValueCount, "the file holds exactly the listed values");
+
+bool IsIntegerForm(Form form) { return form != Form::Real && form != Form::Pico; }
+
+// One value read from the text, checked against its line's range.
+bool ParseValue(const PreferenceLine& line, const char* token, double* value) {
+  if (IsIntegerForm(line.form)) {
+    std::int32_t v = 0;
+    if (ParseInteger(&v, token) != 0) return false;
+    *value = v;
+    if (line.range == Range::Bounded && (v < line.low || v > line.high)) return false;
+    return true;
+  }
+  double v = 0;
+  if (ParseDouble(&v, token) != 0) return false;
+  if (line.form == Form::Pico) v *= 1e-12;
+  *value = v;
+  switch (line.range) {
+    case Range::Positive: return v > 0;
+    case Range::NonNegative: return v >= 0;
+    case Range::NonZero: return v != 0;
+    default: return std::isfinite(v);
+  }
+}
+
+void StoreValues(DocumentState* document, const PreferenceLine& line, const double* v) {
+  void* field = line.field(document);
+  switch (line.form) {
+    case Form::Flag: *static_cast<std::uint8_t*>(field) = v[0] == 1 ? 1 : 0; break;
+    case Form::Inverted: *static_cast<std::uint8_t*>(field) = v[0] == 0 ? 1 : 0; break;
+    case Form::Integer: *static_cast<std::int32_t*>(field) = static_cast<std::int32_t>(v[0]); break;
+    case Form::Byte: *static_cast<std::uint8_t*>(field) = static_cast<std::uint8_t>(static_cast<std::int32_t>(v[0]) & 0xFF); break;
+    case Form::Real:
+    case Form::Pico: *static_cast<double*>(field) = v[0]; break;
+    case Form::Colour: {
+      auto* colour = static_cast<RgbColor*>(field);
+      colour->red = static_cast<std::uint32_t>(v[0]);
+      colour->green = static_cast<std::uint32_t>(v[1]);
+      colour->blue = static_cast<std::uint32_t>(v[2]);
+      break;
+    }
+    case Form::Rect: {
+      auto* rect = static_cast<WindowRect*>(field);
+      rect->top = static_cast<std::int32_t>(v[0]);
+      rect->left = static_cast<std::int32_t>(v[1]);
+      rect->bottom = static_cast<std::int32_t>(v[2]);
+      rect->right = static_cast<std::int32_t>(v[3]);
+      break;
+    }
+  }
+}
+
+// The value written for an ampere field in pA: the decimal that, read back
+// and multiplied by 1e-12, gives the very same amperes.
+double PicoQuotient(double amperes) {
+  double q = amperes / 1e-12;
+  if (!std::isfinite(q) || q * 1e-12 == amperes) return q;
+  double up = q, down = q;
+  for (int step = 0; step < 4; ++step) {
+    up = std::nextafter(up, HUGE_VAL);
+    down = std::nextafter(down, -HUGE_VAL);
+    if (up * 1e-12 == amperes) return up;
+    if (down * 1e-12 == amperes) return down;
+  }
+  return q;
+}
+
+bool WriteLine(WindowRecord* frame, FileHandle* file, const std::string& text) {
+  std::vector<char> buffer(text.begin(), text.end());
+  buffer.resize(text.size() + 3, '\0');
+  if (WriteTextLine(*file, buffer.data(), static_cast<std::int32_t>(buffer.size())) != 0) {
+    *file = kNoFileHandle;
+    ShowFileWriteError(frame);
+    return false;
+  }
+  return true;
+}
+
+// Writes the whole file through a replacement of `path`: the old file stays
+// until the new one is complete. Returns 0 or the error (already reported
+// when `reported` is set on return).
+int WritePreferencesFileAt(WindowRecord* frame, const char* path, bool* reported) {
+  *reported = false;
+  FileReplacement job{};
+  int error = BeginFileReplacement(path, &job);
+  if (error != 0) return error;
+  FileHandle file = job.handle;
+  if (!WritePreferences(frame, &file)) {
+    AbandonFileReplacement(&job, file == kNoFileHandle);
+    *reported = true;
+    return EIO;
+  }
+  return CommitFileReplacement(&job);
+}
+
+}  // namespace
+
+namespace {
+
+// The default path, or the system error that keeps it from being known.
+int DefaultPreferencesPath(char* path) {
+  int error = GetAppDataFolder(path, kPreferencesRelativePath);
+  if (error != 0) return error;
+  SetFileNamePart(path, kPreferencesRelativePath);
+  return 0;
+}
+
+}  // namespace
+
+bool GetDefaultPreferencesPath(char* path) { return DefaultPreferencesPath(path) == 0; }
+
+bool ReadPreferencesToken(const char** cursor, char* token, std::int32_t size, const char* end) {
+  SkipWhitespace(cursor, end);
+  token[0] = '\0';
+  if (*cursor >= end || size < 1) return false;
+  ReadTextToken(cursor, token, 0, size, end);
+  // A token that does not end within its buffer is no value of this file.
+  if (*cursor < end && !(**cursor == ' ' || **cursor == '\t' || **cursor == '\r' || **cursor == '\n')) return false;
+  return token[0] != '\0';
+}
+
+bool ReadPreferencesFile(WindowRecord* frame, const char* name, std::int32_t nameSize, FileHandle handle,
+                         bool silent) {
+  std::int32_t length = 0;
+  std::vector<char> text;
+  bool read = GetFileLength(handle, &length) == 0 && length >= 0;
+  if (read) {
+    text.resize(static_cast<std::size_t>(length));
+    std::int32_t count = length;
+    read = (length == 0 || ReadFileBytes(handle, text.data(), &count) == 0) && count == length;
+  }
+  CloseFileHandle(handle);
+  if (!read) return false;
+
+  const std::string shownName(name, strnlen(name, static_cast<std::size_t>(nameSize > 0 ? nameSize : 0)));
+  const char* cursor = text.data();
+  const char* end = text.data() + text.size();
+  char token[40];
+  if (!ReadPreferencesToken(&cursor, token, sizeof token, end) || std::strcmp(token, kPreferencesVersion) != 0) {
+    if (!silent) ShowPreferencesVersionMessage(frame);
+    return false;
+  }
+  // Every value is read and checked before any is applied.
+  std::vector<double> values(kPreferenceValueCount);
+  std::size_t next = 0;
+  for (const PreferenceLine& line : kLines) {
+    for (int k = 0; k < ValuesOf(line.form); ++k) {
+      if (!ReadPreferencesToken(&cursor, token, sizeof token, end) || !ParseValue(line, token, &values[next])) {
+        if (!silent) ShowPreferencesCorrupted(frame, shownName.c_str());
+        return false;
+      }
+      ++next;
+    }
+  }
+  DocumentState* document = DocumentOf(frame);
+  next = 0;
+  for (const PreferenceLine& line : kLines) {
+    StoreValues(document, line, &values[next]);
+    next += static_cast<std::size_t>(ValuesOf(line.form));
+  }
   return true;
 }
 
 void LoadStartupPreferences(WindowRecord* frame) {
   char path[kPathBufferSize] = {};
-  FileHandle file = kNoFileHandle;
-  if (!GetDefaultPreferencesPath(path) || OpenExistingFile(path, &file, 1) != 0) {
+  FileHandle handle = kNoFileHandle;
+  if (!GetDefaultPreferencesPath(path) || OpenExistingFile(path, &handle, 1) != 0) {
     ShowWelcomeMessage(frame);
     return;
   }
-  // The file's settings are applied by the preferences reader; until it
-  // reads them, the defaults stay.
-  CloseFileHandle(file);
+  ReadPreferencesFile(frame, kPreferencesRelativePath, sizeof kPreferencesRelativePath, handle, true);
+}
+
+bool WriteDoublePreference(WindowRecord* frame, FileHandle* file, double value) {
+  // Two decimals when they hold the value, more when it needs them to read
+  // back the same.
+  return WriteLine(frame, file, ExactExponentText(value, 2));
+}
+
+bool WriteIntegerPreference(WindowRecord* frame, FileHandle* file, std::int32_t value) {
+  char text[16];
+  FormatInteger(value, text);
+  return WriteLine(frame, file, text);
+}
+
+bool WritePreferences(WindowRecord* frame, FileHandle* file) {
+  DocumentState* document = DocumentOf(frame);
+  if (!WriteLine(frame, file, kPreferencesVersion)) return false;
+  for (const PreferenceLine& line : kLines) {
+    void* field = line.field(document);
+    bool written = true;
+    switch (line.form) {
+      case Form::Flag: written = WriteIntegerPreference(frame, file, *static_cast<std::uint8_t*>(field) ? 1 : 0); break;
+      case Form::Inverted: written = WriteIntegerPreference(frame, file, *static_cast<std::uint8_t*>(field) ? 0 : 1); break;
+      case Form::Integer: written = WriteIntegerPreference(frame, file, *static_cast<std::int32_t*>(field)); break;
+      case Form::Byte: written = WriteIntegerPreference(frame, file, *static_cast<std::uint8_t*>(field)); break;
+      case Form::Real: written = WriteDoublePreference(frame, file, *static_cast<double*>(field)); break;
+      case Form::Pico: written = WriteDoublePreference(frame, file, PicoQuotient(*static_cast<double*>(field))); break;
+      case Form::Colour: {
+        const auto* colour = static_cast<RgbColor*>(field);
+        written = WriteIntegerPreference(frame, file, static_cast<std::int32_t>(colour->red & 0xFFFF)) &&
+                  WriteIntegerPreference(frame, file, static_cast<std::int32_t>(colour->green & 0xFFFF)) &&
+                  WriteIntegerPreference(frame, file, static_cast<std::int32_t>(colour->blue & 0xFFFF));
+        break;
+      }
+      case Form::Rect: {
+        const auto* rect = static_cast<WindowRect*>(field);
+        written = WriteIntegerPreference(frame, file, rect->top) && WriteIntegerPreference(frame, file, rect->left) &&
+                  WriteIntegerPreference(frame, file, rect->bottom) &&
+                  WriteIntegerPreference(frame, file, rect->right);
+        break;
+      }
+    }
+    if (!written) return false;
+  }
+  return true;
+}
+
+bool SaveDefaultPreferences(WindowRecord* frame) {
+  char path[kPathBufferSize] = {};
+  int error = DefaultPreferencesPath(path);
+  bool reported = false;
+  if (error == 0) error = WritePreferencesFileAt(frame, path, &reported);
+  if (error != 0 && !reported) ShowPreferencesSaveError(frame, error);
+  return error == 0;
+}
+
+void SavePreferencesAs(WindowRecord* frame) {
+  char path[kPathBufferSize] = {};
+  if (!ChooseFile(frame, path, "Save settings as:", "Vyr.set", FileDialogSave)) return;
+  bool reported = false;
+  if (WritePreferencesFileAt(frame, path, &reported) != 0 && !reported) ShowFileWriteError(frame);
+}
+
+void LoadPreferencesFile(WindowRecord* frame) {
+  char path[kPathBufferSize] = {};
+  if (!ChooseFile(frame, path, "Preference file:", "", FileDialogOpen)) return;
+  FileHandle handle = kNoFileHandle;
+  int error = OpenExistingFile(path, &handle, 1);
+  if (error != 0) {
+    ShowCannotOpenFile(frame, path, error);
+    return;
+  }
+  ReadPreferencesFile(frame, path, kPathBufferSize, handle, false);
 }
 
 void InitPreferencesReaderModule() {
   static bool done = false;
   if (done) return;
   done = true;
+  InitTextScanModule();
+  InitDataFileTableModule();
+  InitSweepHistogramModule();
+  InitSelectionHistogramModule();
+  InitDocumentStateModule();
+  InitSweepBufferModule();
+  InitKineticModelModule();
+  InitSweepTableModule();
+  InitMessageModule();
+}
+
+void InitPreferencesWriterModule() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  InitTextLineModule();
+  InitDocumentStateModule();
   InitMessageModule();
 }

@@ -1,0 +1,335 @@
+// The preferences file: the written lines, reading back every setting
+// exactly, and files that must change nothing.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "analysis/preferences.h"
+#include "tests/analysis_frontends/frontend_fixture.h"
+
+namespace {
+
+std::string ReadText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+std::string Join(const std::vector<std::string>& lines, const std::string& separator) {
+  std::string text;
+  for (const auto& line : lines) text += line + separator;
+  return text;
+}
+
+class PreferencesTest : public FrontEndTest {
+ protected:
+  void SetUp() override {
+    FrontEndTest::SetUp();
+    const char* previous = std::getenv("XDG_CONFIG_HOME");
+    hadConfigHome_ = previous != nullptr;
+    if (hadConfigHome_) previousConfigHome_ = previous;
+    configHome_ = Scratch() / "config";
+    std::filesystem::create_directories(configHome_);
+    setenv("XDG_CONFIG_HOME", configHome_.c_str(), 1);
+  }
+  void TearDown() override {
+    if (hadConfigHome_) {
+      setenv("XDG_CONFIG_HOME", previousConfigHome_.c_str(), 1);
+    } else {
+      unsetenv("XDG_CONFIG_HOME");
+    }
+    FrontEndTest::TearDown();
+  }
+
+  std::filesystem::path DefaultFile() const { return configHome_ / "Holmira" / "Vyr.set"; }
+
+  // The document's settings as the file holds them.
+  std::string Written() {
+    std::string path = (Scratch() / "written.set").string();
+    FileReplacement job{};
+    EXPECT_EQ(BeginFileReplacement(path.c_str(), &job), 0);
+    FileHandle file = job.handle;
+    EXPECT_TRUE(WritePreferences(frame, &file));
+    EXPECT_EQ(CommitFileReplacement(&job), 0);
+    return ReadText(path);
+  }
+
+  // Reads a file of the given text; true when applied.
+  bool ReadBack(const std::string& text, bool silent = false) {
+    std::string path = WriteFile("read.set", std::vector<std::uint8_t>(text.begin(), text.end()));
+    FileHandle handle = kNoFileHandle;
+    EXPECT_EQ(OpenExistingFile(path.c_str(), &handle, 1), 0);
+    return ReadPreferencesFile(frame, "read.set", 9, handle, silent);
+  }
+
+  // Changes many settings away from their defaults.
+  void ChangeSettings() {
+    DocumentState* d = document;
+    d->hideFileSettingsAtStartup = 1;
+    d->fontSize = 12;
+    d->penSize = 0.123456789;
+    d->mainWindowRect = {11, 22, 333, 444};  // left, top, right, bottom
+    d->mainWindowState = 1;
+    d->fileTable.dataFileType = 4;
+    d->dataSettings.amplitude = 1.23456789e-12;
+    d->dataSettings.threshold = -7.1e-13;
+    d->fileTable.rawAdScale = 0.3051757812;
+    d->dataSettings.riseTime = 1.234e-3;
+    d->dataSettings.sweepPoints = 262144;
+    d->dataWindow.gridColor = {1, 2, 3};
+    d->dataWindow.savedRect = {-5, 6, 700, 800};
+    d->limitExportToWindow = 0;
+    d->fileTable.rawSamplingInterval = 1.0 / 3.0 * 1e-4;
+    d->fileTable.pulseYSegmentNumber = 2999;
+    d->fileTable.abfChannel = 3;
+    d->dataSettings.filterKind = 2;
+    d->dataWindow.verticalDivisions = 10;
+    d->leakTemplate.sweepTableCapacity = 5000;
+    d->selectionWindow.showFlags[4] = 0;
+    d->selectionWindow.showFlags[1] = 0;  // "HMM" is not kept
+    d->sweepHistogram.tickStep = 2.5e-13;
+    d->selectionHistogram.filterLow = -3.3e-11;
+    d->selectionHistogramWindow.fitSavedRect = {1, 2, 3, 4};
+    d->kineticModel.simulationSeed = -12345;
+    d->kineticModel.convergenceTolerance = 1.5e-7;
+    d->dataSettings.decimation = 4;
+    d->modelWindow.savedRect = {100, 200, 300, 400};
+  }
+
+ private:
+  std::filesystem::path configHome_;
+  bool hadConfigHome_ = false;
+  std::string previousConfigHome_;
+};
+
+TEST_F(PreferencesTest, TheDefaultsAreTheVersionAndTheListedValues) {
+  ASSERT_TRUE(SaveDefaultPreferences(frame));
+  const std::string text = ReadText(DefaultFile());
+  const std::vector<std::string> lines = Lines(text);
+  ASSERT_EQ(lines.size(), 265u);
+  ASSERT_EQ(text.substr(text.size() - 2), "\r\n");
+  EXPECT_EQ(text.find('\n'), text.find("\r\n") + 1) << "every line ends in CR LF";
+  struct Spot {
+    int line;
+    const char* text;
+  };
+  const Spot spots[] = {
+      {1, "10"},        {2, "0"},          {3, "10"},        {4, "2.50E-01"},   {10, "3"},
+      {11, "1.20E+00"}, {12, "1"},         {13, "6.00E-01"}, {15, "3.125E-01"}, {16, "2.00E+03"},
+      {20, "100000"},   {22, "2"},         {23, "14"},       {31, "65535"},     {40, "49152"},
+      {70, "0"},        {74, "1"},         {78, "1.00E-04"}, {85, "1"},         {91, "2"},
+      {110, "1.00E-03"}, {111, "1.00E-10"}, {115, "8"},      {117, "3000"},     {118, "5.00E-04"},
+      {122, "1"},       {135, "0"},        {166, "-1.00E-10"}, {172, "2"},      {173, "1000"},
+      {242, "20"},      {243, "1"},        {248, "500"},     {249, "1"},        {250, "1.00E-06"},
+      {251, "-1"},      {256, "0"},        {258, "65535"},   {265, "0"},
+  };
+  for (const Spot& s : spots) EXPECT_EQ(lines[s.line - 1], s.text) << "line " << s.line;
+}
+
+TEST_F(PreferencesTest, EveryStoredSettingReadsBackTheSame) {
+  ChangeSettings();
+  const std::string text = Written();
+  const std::vector<std::string> lines = Lines(text);
+  // Where the changed settings stand in the file.
+  struct Spot {
+    int line;
+    const char* text;
+  };
+  const Spot spots[] = {
+      {2, "1"},           {3, "12"},          {5, "22"},   {6, "11"},   {7, "444"},  {8, "333"},
+      {9, "1"},           {10, "4"},          {40, "1"},   {41, "2"},   {42, "3"},   {49, "6"},
+      {50, "-5"},         {51, "800"},        {52, "700"}, {70, "1"},   {84, "2999"}, {93, "3"},
+      {109, "2"},         {110, "1.234E-03"}, {116, "10"}, {117, "5000"}, {138, "1"}, {171, "2.50E-13"},
+      {238, "2"},         {239, "1"},         {240, "4"},  {241, "3"},  {249, "4"},  {251, "-12345"},
+      {262, "200"},       {263, "100"},       {264, "400"}, {265, "300"},
+  };
+  for (const Spot& s : spots) EXPECT_EQ(lines[s.line - 1], s.text) << "line " << s.line;
+
+  // A fresh document reads every value back exactly.
+  const DocumentState changed = *document;
+  ResetDocumentState(document);
+  InitWindowStates(document);
+  ASSERT_TRUE(ReadBack(text));
+  EXPECT_EQ(Written(), text);
+  EXPECT_EQ(document->penSize, changed.penSize);
+  EXPECT_EQ(document->dataSettings.amplitude, changed.dataSettings.amplitude);
+  EXPECT_EQ(document->dataSettings.threshold, changed.dataSettings.threshold);
+  EXPECT_EQ(document->fileTable.rawAdScale, changed.fileTable.rawAdScale);
+  EXPECT_EQ(document->fileTable.rawSamplingInterval, changed.fileTable.rawSamplingInterval);
+  EXPECT_EQ(document->dataSettings.riseTime, 1.234e-3) << "not 1.23 ms";
+  EXPECT_EQ(document->selectionWindow.showFlags[4], 0);
+  EXPECT_EQ(document->selectionWindow.showFlags[1], 1) << "the HMM option keeps its default";
+  EXPECT_EQ(document->mainWindowRect.right, 333);
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(PreferencesTest, AmpereLinesAreWrittenInPicoamperesAndReadBackExactly) {
+  const double values[] = {1.2e-12, -3.7e-13, 1.0 / 3.0 * 1e-12, 9.87654321e-11, 5e-324, 0.0};
+  for (double v : values) {
+    SCOPED_TRACE(v);
+    document->dataSettings.amplitude = v;
+    const std::string text = Written();
+    document->dataSettings.amplitude = 1.0;
+    ASSERT_TRUE(ReadBack(text));
+    EXPECT_EQ(document->dataSettings.amplitude, v);
+  }
+  std::vector<std::string> lines = Lines(Written());
+  lines[10] = "1.20E+00";
+  ASSERT_TRUE(ReadBack(Join(lines, "\r\n")));
+  EXPECT_DOUBLE_EQ(document->dataSettings.amplitude, 1.2e-12);
+}
+
+TEST_F(PreferencesTest, LineStructureAndFlagRules) {
+  std::vector<std::string> lines = Lines(Written());
+  lines[1] = "2";    // plain flag: only 1 is on
+  lines[69] = "2";   // inverted flag: only 0 is on
+  document->hideFileSettingsAtStartup = 1;
+  document->limitExportToWindow = 1;
+  ASSERT_TRUE(ReadBack(Join(lines, " ")));  // blanks instead of line ends, none at the end
+  EXPECT_EQ(document->hideFileSettingsAtStartup, 0);
+  EXPECT_EQ(document->limitExportToWindow, 0);
+  ASSERT_TRUE(ReadBack(Join(lines, "\n") + "trailing words are ignored"));
+}
+
+TEST_F(PreferencesTest, DamagedFilesChangeNothing) {
+  const std::vector<std::string> good = Lines(Written());
+  auto with = [&](int line, const char* text) {
+    std::vector<std::string> lines = good;
+    lines[line - 1] = text;
+    return Join(lines, "\r\n");
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+    int message;
+  };
+  const Case cases[] = {
+      {"cut after line 100", Join(std::vector<std::string>(good.begin(), good.begin() + 100), "\r\n"), 448},
+      {"cut in the last value", Join(good, "\r\n").substr(0, Join(good, "\r\n").size() - 4), 448},
+      {"version 9", with(1, "9"), 402},
+      {"empty file", "", 402},
+      {"sweep points 0", with(20, "0"), 448},
+      {"a byte beyond its choices", with(10, "259"), 448},
+      {"zero divisions", with(116, "0"), 448},
+      {"a colour beyond 16 bits", with(30, "70000"), 448},
+      {"a negative table capacity", with(117, "-3"), 448},
+      {"a zero sampling interval", with(78, "0.00E+00"), 448},
+      {"a real in an integer line", with(3, "10.5"), 448},
+      {"a word for a number", with(16, "fast"), 448},
+      {"a number too long for a token", with(16, "2000.000000000000000000000000000000000000"), 448},
+      {"a seed that is not negative", with(251, "5"), 448},
+  };
+  ChangeSettings();
+  const std::string before = Written();
+  FileTable& files = document->fileTable;
+  files.rawDataType = 1;
+  files.rawByteOrder = 1;
+  std::vector<std::uint8_t> raw(400, 0);
+  ASSERT_EQ(Open(WriteFile("open.raw", raw), DataFileRawContinuous), 0);
+  for (const Case& c : cases) {
+    for (bool silent : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (silent ? " (silent)" : ""));
+      messages.Clear();
+      EXPECT_FALSE(ReadBack(c.text, silent));
+      EXPECT_EQ(Written(), before);
+      EXPECT_EQ(files.count, 1) << "open files stay open";
+      if (silent) {
+        EXPECT_TRUE(messages.shown.empty());
+      } else {
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].stringId, c.message);
+        if (c.message == 448) EXPECT_NE(messages.shown[0].text.find("read.set"), std::string::npos);
+      }
+    }
+  }
+}
+
+TEST_F(PreferencesTest, StartUpReadsTheDefaultFileSilentlyOrWelcomes) {
+  LoadStartupPreferences(frame);
+  EXPECT_EQ(messages.Ids(), std::vector<int>{401});
+  EXPECT_EQ(document->fontSize, 10);
+
+  ChangeSettings();
+  ASSERT_TRUE(SaveDefaultPreferences(frame));
+  ResetDocumentState(document);
+  InitWindowStates(document);
+  messages.Clear();
+  LoadStartupPreferences(frame);
+  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_EQ(document->fontSize, 12);
+  EXPECT_EQ(document->dataSettings.sweepPoints, 262144);
+
+  // A file of another version changes nothing and says nothing at start-up.
+  std::ofstream(DefaultFile(), std::ios::binary) << "9\r\n1\r\n";
+  ResetDocumentState(document);
+  messages.Clear();
+  LoadStartupPreferences(frame);
+  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_EQ(document->fontSize, 10);
+}
+
+TEST_F(PreferencesTest, SavingReplacesTheFileWholeAndReportsAFolderItCannotUse) {
+  std::ofstream(Scratch() / "config" / "Holmira" / "Vyr.set", std::ios::binary) << "old";
+  ChangeSettings();
+  ASSERT_TRUE(SaveDefaultPreferences(frame));
+  EXPECT_EQ(ReadText(DefaultFile()), Written());
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(DefaultFile().parent_path())) {
+    (void)entry;
+    ++files;
+  }
+  EXPECT_EQ(files, 1) << "no temporary file is left behind";
+
+  // The configuration folder is a file: nothing can be written.
+  std::filesystem::path blocked = Scratch() / "blocked";
+  std::ofstream(blocked) << "x";
+  setenv("XDG_CONFIG_HOME", blocked.c_str(), 1);
+  messages.Clear();
+  EXPECT_FALSE(SaveDefaultPreferences(frame));
+  EXPECT_EQ(messages.Ids(), std::vector<int>{450});
+}
+
+// Save Preferences asks for a name; Load Preferences reads it back.
+std::string gChosenPath;
+int ChooseTestPath(WindowRecord*, char* path, const char*, const char*, int) {
+  std::strncpy(path, gChosenPath.c_str(), kPathBufferSize - 1);
+  return 1;
+}
+
+TEST_F(PreferencesTest, SaveAndLoadUnderAChosenName) {
+  gChosenPath = (Scratch() / "chosen.set").string();
+  FileChooser previous = SetFileChooser(ChooseTestPath);
+  ChangeSettings();
+  SavePreferencesAs(frame);
+  const std::string saved = Written();
+  ResetDocumentState(document);
+  InitWindowStates(document);
+  LoadPreferencesFile(frame);
+  EXPECT_EQ(Written(), saved);
+  EXPECT_TRUE(messages.shown.empty());
+
+  // A file of another version is reported through Load Preferences.
+  std::ofstream(gChosenPath, std::ios::binary) << "9\r\n";
+  LoadPreferencesFile(frame);
+  EXPECT_EQ(messages.Ids(), std::vector<int>{402});
+  SetFileChooser(previous);
+}
+
+}  // namespace
