@@ -283,19 +283,28 @@ void StoreValues(DocumentState* document, const PreferenceLine& line, const doub
   }
 }
 
-// The value written for an ampere field in pA: the decimal that, read back
-// and multiplied by 1e-12, gives the very same amperes.
+// The value written for an ampere field in pA: of the numbers near the
+// quotient, the one that, read back and multiplied by 1e-12, comes closest
+// to the amperes (the same amperes for all but a few values, which no pA
+// number reaches exactly).
 double PicoQuotient(double amperes) {
-  double q = amperes / 1e-12;
-  if (!std::isfinite(q) || q * 1e-12 == amperes) return q;
+  const double q = amperes / 1e-12;
+  if (!std::isfinite(q)) return q;
+  double best = q;
+  double bestError = std::fabs(q * 1e-12 - amperes);
   double up = q, down = q;
-  for (int step = 0; step < 4; ++step) {
+  for (int step = 0; step < 8 && bestError > 0; ++step) {
     up = std::nextafter(up, HUGE_VAL);
     down = std::nextafter(down, -HUGE_VAL);
-    if (up * 1e-12 == amperes) return up;
-    if (down * 1e-12 == amperes) return down;
+    for (double candidate : {up, down}) {
+      const double error = std::fabs(candidate * 1e-12 - amperes);
+      if (error < bestError) {
+        best = candidate;
+        bestError = error;
+      }
+    }
   }
-  return q;
+  return best;
 }
 
 bool WriteLine(WindowRecord* frame, FileHandle* file, const std::string& text) {

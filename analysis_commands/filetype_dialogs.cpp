@@ -1,23 +1,197 @@
 #include "analysis_commands/filetype_dialogs.h"
 
-#include "analysis/document.h"
+#include <cstring>
+#include <string>
 
-// Until the dialogs can be shown, opening a file confirms the remembered
-// settings, as OK without a change would.
+#include "analysis/document.h"
+#include "framework/base/text.h"
+#include "framework/dialogs.h"
+#include "framework/fields.h"
+#include "resources/vyr/filetype_dialog_templates.h"
+
+namespace {
+
+constexpr int kOk = 1;
+constexpr int kCancel = 2;
+
+DocumentState* DocumentOfContext(WindowRecord* context) { return DocumentOf(context); }
+
+// Runs one file-type dialog on a fresh context; true when it ended with OK.
+bool RunFileTypeDialog(WindowRecord* frame, DialogRunner box, DialogInitCallback init,
+                       DialogCommandCallback handler, int* lastItem) {
+  auto* context = static_cast<WindowRecord*>(AllocLocalMemory(sizeof(WindowRecord)));
+  if (context == nullptr) return false;
+  context->ownerData = DocumentOf(frame);
+  *lastItem = 0;
+  const int result = RunDialog(context, box, init, handler);
+  FreeLocalMemory(context);
+  return *lastItem == kOk && result >= 0;
+}
+
+int ShowBox(WindowRecord* context, int dialogId, DialogInitCallback init, DialogCommandCallback handler) {
+  DocumentState* document = DocumentOfContext(context);
+  return RunModalDialog(document->instance, DocumentFrame(document), context, dialogId, init, handler);
+}
+
+int AddItems(WindowRecord* context, int id, std::initializer_list<const char*> items) {
+  if (ClearComboBox(context, id) != 0) return -1;
+  for (const char* item : items) {
+    if (AddComboBoxItem(context, id, item) != 0) return -1;
+  }
+  return 0;
+}
+
+// The 1-based selection of a combo box, or `fallback` when none can be read.
+int Selection(WindowRecord* context, int id, int fallback) {
+  int index = fallback;
+  if (GetComboBoxSelection(context, id, &index) != 0) return fallback;
+  return index;
+}
+
+// ---------------------------------------------------------------- "HEKA Pulse"
+struct PulseDialogValues {
+  DataFileRecord* target;
+  int lastItem;
+  FieldErrorMask mask;
+  int channel;  // 1-based
+  int yKind;
+  std::int32_t yNumber;
+  int xKind;
+  std::int32_t xNumber;
+  int relevantKind;
+} gPulse;
+
+// ---------------------------------------------------------------- "Holmira Plenix"
+struct PlenixDialogValues {
+  DataFileRecord* target;
+  int lastItem;
+  std::int32_t channelCount;
+  int channel;  // 1-based
+} gPlenix;
+
+// ---------------------------------------------------------------- "Raw Continuous"
+struct RawDialogValues {
+  DataFileRecord* target;
+  int lastItem;
+  FieldErrorMask mask;
+  int byteOrder;  // 1-based
+  int dataType;   // 1-based
+  double adScale;   // mV per bit
+  double gain;      // mV/pA
+  double interval;  // us
+  std::int32_t offset;
+} gRaw;
+
+// The AD scale is kept as entered; the field shows it with at least two
+// decimals and as many more as it takes for OK to store the same value.
+int SetAdScaleField(WindowRecord** context, int id, double value) {
+  char text[64];
+  for (int decimals = 2; decimals <= 12; ++decimals) {
+    if (FormatDouble(value, decimals, "f", text, sizeof text) < 0) break;
+    double back = 0;
+    if (ParseDouble(&back, text) == 0 && back == value) return SetDialogFieldText(context, id, text, 0);
+  }
+  return SetDialogFieldDoubleSci(context, id, value);
+}
+
+// ---------------------------------------------------------------- "File Load Events"
+struct LoadEventsValues {
+  int lastItem;
+  int fileType;  // 1-based
+} gLoadEvents;
+
+}  // namespace
+
+// ================================================================ Pulse
 
 bool RunPulseFileDialog(WindowRecord* frame, std::int32_t fileIndex) {
   DataFileRecord* record = GetDataFileRecord(frame, fileIndex);
   if (record == nullptr) return false;
-  const FileTable& files = DocumentOf(frame)->fileTable;
-  record->pulse.channel = files.pulseChannel;
-  record->pulse.ySegmentMode = files.pulseYSegmentMode;
-  record->pulse.ySegmentNumber = files.pulseYSegmentNumber;
-  record->pulse.xSegmentMode = files.pulseXSegmentMode;
-  record->pulse.xSegmentNumber = files.pulseXSegmentNumber;
-  record->pulse.relevantValueMode = files.pulseRelevantValueMode;
-  return true;
+  gPulse.mask = 0;
+  gPulse.target = record;
+  const bool ok =
+      RunFileTypeDialog(frame, ShowPulseFileDialogBox, InitPulseFileDialog, HandlePulseFileItem, &gPulse.lastItem);
+  gPulse.target = nullptr;
+  return ok;
 }
 
+int ShowPulseFileDialogBox(WindowRecord* context) {
+  return ShowBox(context, kPulseFileDialogId, InitPulseFileDialog, HandlePulseFileItem);
+}
+
+int FillPulseCombos(WindowRecord* context) {
+  if (AddItems(context, 5, {"Channel 0", "Channel 1"}) < 0 || AddItems(context, 7, {"All", "Relevant", "Selected"}) < 0 ||
+      AddItems(context, 10, {"None", "Relevant", "Selected"}) < 0 ||
+      AddItems(context, 12, {"Amplitude", "Duration", "None"}) < 0) {
+    return -1;
+  }
+  return 0;
+}
+
+int InitPulseFileDialog(WindowRecord* context) {
+  if (FillPulseCombos(context) < 0) return -1;
+  const FileTable& files = DocumentOfContext(context)->fileTable;
+  gPulse.channel = files.pulseChannel == 1 ? 2 : 1;
+  gPulse.yKind = files.pulseYSegmentMode + 1;
+  gPulse.yNumber = files.pulseYSegmentNumber;
+  gPulse.xKind = files.pulseXSegmentMode + 1;
+  gPulse.xNumber = files.pulseXSegmentNumber;
+  gPulse.relevantKind = files.pulseRelevantValueMode + 1;
+  WindowRecord* c = context;
+  if (SetComboBoxSelection(context, 5, gPulse.channel) != 0 || SetComboBoxSelection(context, 7, gPulse.yKind) != 0 ||
+      SetComboBoxSelection(context, 10, gPulse.xKind) != 0 || SetComboBoxSelection(context, 12, gPulse.relevantKind) != 0 ||
+      SetDialogFieldInteger(&c, 8, gPulse.yNumber) != 0 || SetDialogFieldInteger(&c, 11, gPulse.xNumber) != 0) {
+    return -1;
+  }
+  return 0;
+}
+
+int HandlePulseFileItem(WindowRecord* context, int item) {
+  WindowRecord* c = context;
+  switch (item) {
+    case kOk: {
+      FileTable& files = DocumentOfContext(context)->fileTable;
+      files.pulseChannel = gPulse.channel - 1;
+      files.pulseYSegmentMode = static_cast<std::uint8_t>(gPulse.yKind - 1);
+      files.pulseYSegmentNumber = gPulse.yNumber;
+      files.pulseXSegmentMode = static_cast<std::uint8_t>(gPulse.xKind - 1);
+      files.pulseXSegmentNumber = gPulse.xNumber;
+      files.pulseRelevantValueMode = static_cast<std::uint8_t>(gPulse.relevantKind - 1);
+      PulseFileFields& f = gPulse.target->pulse;
+      f.channel = files.pulseChannel;
+      f.ySegmentMode = files.pulseYSegmentMode;
+      f.ySegmentNumber = files.pulseYSegmentNumber;
+      f.xSegmentMode = files.pulseXSegmentMode;
+      f.xSegmentNumber = files.pulseXSegmentNumber;
+      f.relevantValueMode = files.pulseRelevantValueMode;
+      gPulse.lastItem = kOk;
+      return 1;
+    }
+    case kCancel:
+      gPulse.lastItem = kCancel;
+      return 1;
+    case 5: gPulse.channel = Selection(context, 5, gPulse.channel); return 0;
+    case 7: gPulse.yKind = Selection(context, 7, gPulse.yKind); return 0;
+    case 10: gPulse.xKind = Selection(context, 10, gPulse.xKind); return 0;
+    case 12: gPulse.relevantKind = Selection(context, 12, gPulse.relevantKind); return 0;
+    case 8: return ValidateDialogFieldIntegerRange(&c, 8, &gPulse.mask, &gPulse.yNumber, 1, 3000, 1);
+    case 11: return ValidateDialogFieldIntegerRange(&c, 11, &gPulse.mask, &gPulse.xNumber, 1, 3000, 2);
+    default: return 0;
+  }
+}
+
+void InitPulseDialogModule() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  InitDialogFieldModule();
+  InitDocumentStateModule();
+}
+
+// ================================================================ Korvel
+
+// Until the Korvel reader can name the file's channels, opening a file
+// confirms the remembered channel.
 bool RunKorvelChannelDialog(WindowRecord* frame, std::int32_t fileIndex) {
   DataFileRecord* record = GetDataFileRecord(frame, fileIndex);
   if (record == nullptr) return false;
@@ -25,25 +199,207 @@ bool RunKorvelChannelDialog(WindowRecord* frame, std::int32_t fileIndex) {
   return true;
 }
 
+// ================================================================ Plenix
+
 bool RunPlenixChannelDialog(WindowRecord* frame, std::int32_t fileIndex, std::int32_t channelCount) {
   DataFileRecord* record = GetDataFileRecord(frame, fileIndex);
   if (record == nullptr) return false;
-  std::int32_t channel = DocumentOf(frame)->fileTable.plenixChannel;
-  record->plenix.channel = channel >= 0 && channel < channelCount ? channel : 0;
-  return true;
+  gPlenix.target = record;
+  gPlenix.channelCount = channelCount;
+  const bool ok = RunFileTypeDialog(frame, ShowPlenixChannelDialogBox, InitPlenixChannelDialog,
+                                    HandlePlenixChannelItem, &gPlenix.lastItem);
+  gPlenix.target = nullptr;
+  return ok;
 }
+
+int ShowPlenixChannelDialogBox(WindowRecord* context) {
+  return ShowBox(context, kPlenixChannelDialogId, InitPlenixChannelDialog, HandlePlenixChannelItem);
+}
+
+int FillPlenixChannelCombo(WindowRecord* context) {
+  if (ClearComboBox(context, 5) != 0) return -1;
+  // In index order, so that an entry's position is its channel.
+  for (std::int32_t i = 0; i < gPlenix.channelCount; ++i) {
+    std::string entry = "Channel " + std::to_string(i);
+    if (AddComboBoxItem(context, 5, entry.c_str()) != 0) return -1;
+  }
+  return 0;
+}
+
+int InitPlenixChannelDialog(WindowRecord* context) {
+  if (FillPlenixChannelCombo(context) < 0) return -1;
+  // A channel remembered from a file with more channels is not offered.
+  const std::int32_t remembered = DocumentOfContext(context)->fileTable.plenixChannel;
+  gPlenix.channel = remembered >= 0 && remembered < gPlenix.channelCount ? remembered + 1 : 1;
+  return SetComboBoxSelection(context, 5, gPlenix.channel) != 0 ? -1 : 0;
+}
+
+int HandlePlenixChannelItem(WindowRecord* context, int item) {
+  switch (item) {
+    case kOk: {
+      FileTable& files = DocumentOfContext(context)->fileTable;
+      files.plenixChannel = gPlenix.channel - 1;
+      gPlenix.target->plenix.channel = files.plenixChannel;
+      gPlenix.lastItem = kOk;
+      return 1;
+    }
+    case kCancel:
+      gPlenix.lastItem = kCancel;
+      return 1;
+    case 5:
+      gPlenix.channel = Selection(context, 5, gPlenix.channel);
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+void InitPlenixDialogModule() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  InitDialogFieldModule();
+  InitDocumentStateModule();
+}
+
+// ================================================================ Raw Continuous
 
 bool RunRawContinuousDialog(WindowRecord* frame, std::int32_t fileIndex) {
   DataFileRecord* record = GetDataFileRecord(frame, fileIndex);
   if (record == nullptr) return false;
-  const FileTable& files = DocumentOf(frame)->fileTable;
-  record->raw.gain = files.rawGain;
-  record->raw.samplingInterval = files.rawSamplingInterval;
-  record->raw.dataOffset = files.rawDataOffset;
-  record->raw.adScale = files.rawAdScale;
-  record->raw.byteOrder = files.rawByteOrder;
-  record->raw.dataType = files.rawDataType;
-  return true;
+  gRaw.mask = 0;
+  gRaw.target = record;
+  const bool ok = RunFileTypeDialog(frame, ShowRawContinuousDialogBox, InitRawContinuousDialog,
+                                    HandleRawContinuousItem, &gRaw.lastItem);
+  gRaw.target = nullptr;
+  return ok;
 }
 
-bool RunLoadEventsDialog(WindowRecord*) { return true; }
+int ShowRawContinuousDialogBox(WindowRecord* context) {
+  return ShowBox(context, kRawContinuousDialogId, InitRawContinuousDialog, HandleRawContinuousItem);
+}
+
+int FillRawFormatCombos(WindowRecord* context) {
+  if (AddItems(context, 4, {"Macintoch", "PC"}) < 0 || AddItems(context, 5, {"2-byte integer", "4-byte float"}) < 0) {
+    return -1;
+  }
+  return 0;
+}
+
+int ValidateRawContinuousFields(WindowRecord* context) {
+  WindowRecord* c = context;
+  ValidateDialogFieldNonZero(&c, 9, &gRaw.mask, &gRaw.gain, 1);
+  ValidateDialogFieldPositive(&c, 11, &gRaw.mask, &gRaw.interval, 2);
+  ValidateDialogFieldIntegerRange(&c, 13, &gRaw.mask, &gRaw.offset, 0, INT32_MAX, 3);
+  ValidateDialogFieldPositive(&c, 7, &gRaw.mask, &gRaw.adScale, 4);
+  return 0;
+}
+
+int InitRawContinuousDialog(WindowRecord* context) {
+  if (FillRawFormatCombos(context) < 0) return -1;
+  const FileTable& files = DocumentOfContext(context)->fileTable;
+  gRaw.byteOrder = files.rawByteOrder + 1;
+  gRaw.dataType = files.rawDataType + 1;
+  gRaw.adScale = files.rawAdScale;
+  gRaw.gain = files.rawGain * 1e-12 / 0.001;
+  gRaw.interval = files.rawSamplingInterval / 1e-6;
+  gRaw.offset = files.rawDataOffset;
+  WindowRecord* c = context;
+  if (SetDialogFieldDoubleFixed(&c, 9, 2, gRaw.gain) != 0 || SetDialogFieldDoubleFixed(&c, 11, 2, gRaw.interval) != 0 ||
+      SetDialogFieldInteger(&c, 13, gRaw.offset) != 0 || SetAdScaleField(&c, 7, gRaw.adScale) != 0 ||
+      SetComboBoxSelection(context, 4, gRaw.byteOrder) != 0 || SetComboBoxSelection(context, 5, gRaw.dataType) != 0) {
+    return -1;
+  }
+  return ValidateRawContinuousFields(context);
+}
+
+int HandleRawContinuousItem(WindowRecord* context, int item) {
+  WindowRecord* c = context;
+  switch (item) {
+    case kOk: {
+      FileTable& files = DocumentOfContext(context)->fileTable;
+      files.rawSamplingInterval = gRaw.interval * 1e-6;
+      files.rawGain = gRaw.gain * 0.001 / 1e-12;
+      files.rawDataOffset = gRaw.offset;
+      files.rawAdScale = gRaw.adScale;
+      files.rawByteOrder = static_cast<std::uint8_t>(gRaw.byteOrder - 1);
+      files.rawDataType = static_cast<std::uint8_t>(gRaw.dataType - 1);
+      RawContinuousFileFields& f = gRaw.target->raw;
+      f.samplingInterval = files.rawSamplingInterval;
+      f.gain = files.rawGain;
+      f.dataOffset = files.rawDataOffset;
+      f.adScale = files.rawAdScale;
+      f.byteOrder = files.rawByteOrder;
+      f.dataType = files.rawDataType;
+      gRaw.lastItem = kOk;
+      return 1;
+    }
+    case kCancel:
+      gRaw.lastItem = kCancel;
+      return 1;
+    case 4: gRaw.byteOrder = Selection(context, 4, gRaw.byteOrder); return 0;
+    case 5: gRaw.dataType = Selection(context, 5, gRaw.dataType); return 0;
+    case 7: return ValidateDialogFieldPositive(&c, 7, &gRaw.mask, &gRaw.adScale, 4);
+    case 9: return ValidateDialogFieldNonZero(&c, 9, &gRaw.mask, &gRaw.gain, 1);
+    case 11: return ValidateDialogFieldPositive(&c, 11, &gRaw.mask, &gRaw.interval, 2);
+    case 13: return ValidateDialogFieldIntegerRange(&c, 13, &gRaw.mask, &gRaw.offset, 0, INT32_MAX, 3);
+    default: return 0;
+  }
+}
+
+void InitRawContinuousModule() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  InitDialogFieldModule();
+  InitDocumentStateModule();
+}
+
+// ================================================================ File Load Events
+
+bool RunLoadEventsDialog(WindowRecord* frame) {
+  auto* context = static_cast<WindowRecord*>(AllocLocalMemory(sizeof(WindowRecord)));
+  if (context == nullptr) return false;
+  context->ownerData = DocumentOf(frame);
+  gLoadEvents.lastItem = 0;
+  const int result = RunDialog(context, ShowLoadEventsDialogBox, InitLoadEventsDialog, HandleLoadEventsItem);
+  FreeLocalMemory(context);
+  return gLoadEvents.lastItem == kOk && result >= 0;
+}
+
+int ShowLoadEventsDialogBox(WindowRecord* context) {
+  return ShowBox(context, kLoadEventsDialogId, InitLoadEventsDialog, HandleLoadEventsItem);
+}
+
+int FillEventFileTypeCombo(WindowRecord* context) { return AddItems(context, 3, {"QUB", "Vyr"}); }
+
+int InitLoadEventsDialog(WindowRecord* context) {
+  if (FillEventFileTypeCombo(context) < 0) return -1;
+  gLoadEvents.fileType = DocumentOfContext(context)->eventFileType + 1;
+  return SetComboBoxSelection(context, 3, gLoadEvents.fileType) != 0 ? -1 : 0;
+}
+
+int HandleLoadEventsItem(WindowRecord* context, int item) {
+  switch (item) {
+    case kOk:
+      DocumentOfContext(context)->eventFileType = static_cast<std::uint8_t>(gLoadEvents.fileType - 1);
+      gLoadEvents.lastItem = kOk;
+      return 1;
+    case kCancel:
+      gLoadEvents.lastItem = kCancel;
+      return 1;
+    case 3:
+      gLoadEvents.fileType = Selection(context, 3, gLoadEvents.fileType);
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+void InitLoadEventsModule() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  InitDialogFieldModule();
+  InitDocumentStateModule();
+}

@@ -1,5 +1,7 @@
-// The dialogs that ask how to read a data file of a given type when the user
-// opens it, and the choice of the event-file kind for File > Load Events.
+// The dialogs that ask how to read a HEKA Pulse, Korvel, Plenix or raw
+// continuous data file when the user opens it, and the choice of the
+// event-file kind for File > Load Events. (The ABF file's dialog has its own
+// module.)
 // Each file dialog starts from the settings remembered in the file table
 // (those of the last file of its type); OK copies the choice into the file's
 // record and back into the table as the next defaults. Every run function
@@ -16,3 +18,29 @@ bool RunKorvelChannelDialog(WindowRecord* frame, std::int32_t fileIndex);
 bool RunPlenixChannelDialog(WindowRecord* frame, std::int32_t fileIndex, std::int32_t channelCount);
 bool RunRawContinuousDialog(WindowRecord* frame, std::int32_t fileIndex);
 bool RunLoadEventsDialog(WindowRecord* frame);
+
+// The five functions of each dialog module.
+int ShowPulseFileDialogBox(WindowRecord* context);
+int InitPulseFileDialog(WindowRecord* context);
+int FillPulseCombos(WindowRecord* context);
+int HandlePulseFileItem(WindowRecord* context, int item);
+void InitPulseDialogModule();
+
+int ShowPlenixChannelDialogBox(WindowRecord* context);
+int InitPlenixChannelDialog(WindowRecord* context);
+int FillPlenixChannelCombo(WindowRecord* context);
+int HandlePlenixChannelItem(WindowRecord* context, int item);
+void InitPlenixDialogModule();
+
+int ShowRawContinuousDialogBox(WindowRecord* context);
+int InitRawContinuousDialog(WindowRecord* context);
+int FillRawFormatCombos(WindowRecord* context);
+int ValidateRawContinuousFields(WindowRecord* context);
+int HandleRawContinuousItem(WindowRecord* context, int item);
+void InitRawContinuousModule();
+
+int ShowLoadEventsDialogBox(WindowRecord* context);
+int InitLoadEventsDialog(WindowRecord* context);
+int FillEventFileTypeCombo(WindowRecord* context);
+int HandleLoadEventsItem(WindowRecord* context, int item);
+void InitLoadEventsModule();

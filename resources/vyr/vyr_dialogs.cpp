@@ -3,12 +3,15 @@
 #include "resources/vyr/detection_dialog.h"
 #include "resources/vyr/dialog_abf_file.h"
 #include "resources/vyr/dialog_file_settings.h"
+#include "resources/vyr/filetype_dialog_templates.h"
 #include "resources/vyr/vyr_menus.h"
 
 namespace {
 
-constexpr const plat::res::DialogTemplate* kDialogs[] = {&kFileSettingsDialog, &kAbfFileDialog,
-                                                         &kDetectionDialogTemplate};
+constexpr const plat::res::DialogTemplate* kDialogs[] = {
+    &kFileSettingsDialog, &kAbfFileDialog,       &kDetectionDialogTemplate, &kRawContinuousDialog,
+    &kPulseFileDialog,    &kPlenixChannelDialog, &kLoadEventsDialog,
+};
 
 }  // namespace
 

@@ -1,6 +1,7 @@
-// Shared fixture of the front-end tests: a document with an allocated file
-// table, the filter set to "None", and helpers to write files and to read a
-// sweep's samples back through the file table.
+// Shared fixture of the front-end tests: a document whose frame is a window
+// of the headless window system (so that the type dialogs run, answered by
+// scripts), an allocated file table, the filter set to "None", and helpers
+// to write files and to read a sweep's samples back through the file table.
 #pragma once
 
 #include <cstdint>
@@ -9,17 +10,29 @@
 #include <string>
 #include <vector>
 
+#include "resources/vyr/filetype_dialog_templates.h"
 #include "tests/analysis/test_support.h"
 
-class FrontEndTest : public DocumentTest {
+class FrontEndTest : public WindowedDocumentTest {
  protected:
   void SetUp() override {
-    DocumentTest::SetUp();
+    WindowedDocumentTest::SetUp();
     ASSERT_TRUE(AllocateFileTable(frame));
     document->dataSettings.filterKind = 4;
   }
 
+  // Opens a file as File > Open Data does; the type's dialog, which the open
+  // reaches, is answered with OK on the remembered settings.
   int Open(const std::string& path, std::uint8_t type) {
+    const int dialog = type == DataFileRawContinuous ? kRawContinuousDialogId
+                       : type == DataFilePulse       ? kPulseFileDialogId
+                       : type == DataFilePlenix      ? kPlenixChannelDialogId
+                                                     : 0;
+    if (dialog != 0) h.OnModal(dialog, [](plat::testing::DialogDriver& d) { d.Click(1); });
+    return OpenNoDialog(path, type);
+  }
+  // Opens a file whose open fails before its dialog would be shown.
+  int OpenNoDialog(const std::string& path, std::uint8_t type) {
     const char* cursor = nullptr;
     return OpenDataFileOfType(frame, path.c_str(), 0, type, &cursor, nullptr);
   }

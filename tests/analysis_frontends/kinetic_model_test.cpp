@@ -306,6 +306,7 @@ class KineticSegmentsTest : public KineticModelTest {
     t.rawDataType = 1;
     t.rawByteOrder = 1;
     t.rawSamplingInterval = 1e-4;
+    t.rawGain = 1e9;  // 1 mV/pA: the dialog refuses the default gain
     std::vector<std::uint8_t> bytes(1600);
     for (int k = 0; k < 400; ++k) PutF32(&bytes, 4 * static_cast<std::size_t>(k), static_cast<float>(k), false);
     ASSERT_EQ(Open(WriteFile("a.raw", bytes), DataFileRawContinuous), 0);

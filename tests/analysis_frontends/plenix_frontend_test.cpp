@@ -83,6 +83,10 @@ class PlenixFrontEndTest : public FrontEndTest {
   int OpenZul(const std::vector<std::uint8_t>& bytes, const std::string& name = "data.zul") {
     return Open(WriteFile(name, bytes), DataFilePlenix);
   }
+  // For files refused before the channel is asked.
+  int OpenZulNoDialog(const std::vector<std::uint8_t>& bytes, const std::string& name = "data.zul") {
+    return OpenNoDialog(WriteFile(name, bytes), DataFilePlenix);
+  }
 };
 
 TEST_F(PlenixFrontEndTest, AFileWrittenByTheSimulatorReadsBackSampleForSample) {
@@ -262,7 +266,7 @@ TEST_F(PlenixFrontEndTest, DamagedHeadersAreRefusedWithTheirMessage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     messages.Clear();
-    EXPECT_EQ(OpenZul(c.bytes), -1);
+    EXPECT_EQ(OpenZulNoDialog(c.bytes), -1);
     EXPECT_EQ(document->fileTable.count, 0);
     EXPECT_EQ(messages.Ids(), std::vector<int>{c.message});
   }
@@ -289,7 +293,7 @@ TEST_F(PlenixFrontEndTest, ATrailingRecordTheFileDoesNotHoldIsNotRead) {
     const std::size_t recordBytes = 92 + 40;
     const std::size_t complete = cut < 4 ? 0 : (cut - 4) / recordBytes;
     if (complete == 0) {
-      EXPECT_EQ(OpenZul(part, "cut.zul"), -1);
+      EXPECT_EQ(OpenZulNoDialog(part, "cut.zul"), -1);
       EXPECT_EQ(document->fileTable.count, 0);
       EXPECT_EQ(messages.shown.size(), 1u);
       continue;

@@ -231,7 +231,7 @@ TEST_F(PulseFrontEndTest, ALongSweepIsSplitAndItsFirstPieceKeepsTheDataStart) {
 
 TEST_F(PulseFrontEndTest, FailuresAreReportedAndLeaveNoRecord) {
   messages.Clear();
-  EXPECT_EQ(Open((Scratch() / "absent.pul").string(), DataFilePulse), -1);
+  EXPECT_EQ(OpenNoDialog((Scratch() / "absent.pul").string(), DataFilePulse), -1);
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(messages.shown[0].stringId, 0) << "the reader's own text";
   EXPECT_FALSE(messages.shown[0].text.empty());

@@ -81,7 +81,7 @@ TEST_F(RawFrontEndTest, IntegersAreScaledToAmperesAndFloatsAreNot) {
   Remember(200, false, true);
   ASSERT_EQ(Open(WriteFile("int.dat", RawFile(1000, 200, false, true)), DataFileRawContinuous), 0);
   // 0.3125 mV per bit through 0.5 mV/pA is 0.625 pA per bit.
-  EXPECT_NEAR(Table().records[1].scaleFactor, 0.625e-12, 1e-24);
+  EXPECT_NEAR(Table().records[1].scaleFactor, 0.625e-12, 1e-27);
   Remember(200, true, true);
   ASSERT_EQ(Open(WriteFile("float.dat", RawFile(1000, 200, true, true)), DataFileRawContinuous), 0);
   EXPECT_EQ(Table(1).records[1].scaleFactor, 1.0);
@@ -116,39 +116,86 @@ TEST_F(RawFrontEndTest, LongFilesAreCutIntoContinuationsWithByteOffsets) {
   for (int k = 0; k < 400; ++k) ASSERT_EQ(values[k], k * 7 - 300);
 }
 
-TEST_F(RawFrontEndTest, SettingsThatDescribeNoSamplesAreRefused) {
+TEST_F(RawFrontEndTest, AFileWithoutAWholeSampleIsRefused) {
   struct Case {
     const char* what;
     std::int32_t length;
     std::int32_t offset;
-    double interval;
-    double gain;
-    int message;
   };
   const Case cases[] = {
-      {"offset past the end", 1000, 1200, 5e-5, 5e8, 420},
-      {"offset at the end", 1000, 1000, 5e-5, 5e8, 420},
-      {"less than one sample", 1000, 999, 5e-5, 5e8, 420},
-      {"empty file", 0, 0, 5e-5, 5e8, 420},
-      {"negative offset", 1000, -2, 5e-5, 5e8, 463},
-      {"zero interval", 1000, 0, 0.0, 5e8, 463},
-      {"zero gain", 1000, 0, 5e-5, 0.0, 463},
+      {"offset past the end", 1000, 1200},
+      {"offset at the end", 1000, 1000},
+      {"less than one sample", 1000, 999},
+      {"empty file", 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     messages.Clear();
     Remember(c.offset, false, true);
-    document->fileTable.rawSamplingInterval = c.interval;
-    document->fileTable.rawGain = c.gain;
     EXPECT_EQ(Open(WriteFile("bad.dat", RawFile(c.length, 0, false, true)), DataFileRawContinuous), -1);
     EXPECT_EQ(document->fileTable.count, 0);
-    EXPECT_EQ(messages.Ids(), std::vector<int>{c.message});
+    EXPECT_EQ(messages.Ids(), std::vector<int>{420});
   }
+}
+
+// An event-table line can carry what the dialog would refuse.
+RawContinuousFileFields gLine;
+bool LineParser(WindowRecord*, DataFileRecord* record, std::int32_t, const char**, const char*) {
+  record->raw = gLine;
+  return true;
+}
+
+TEST_F(RawFrontEndTest, SettingsFromAnEventTableThatDescribeNoFileAreRefused) {
+  DataFileTypeOps ops = *GetDataFileTypeOps(DataFileRawContinuous);
+  const DataFileTypeOps previous = ops;
+  ops.parser = LineParser;
+  ReplaceDataFileTypeOps(DataFileRawContinuous, ops);
+  const RawContinuousFileFields good{0, 5e8, 5e-5, 200, 0.3125, 0, 0};
+  struct Case {
+    const char* what;
+    void (*change)(RawContinuousFileFields*);
+    bool opens;
+  };
+  const Case cases[] = {
+      {"usable", [](RawContinuousFileFields*) {}, true},
+      {"negative offset", [](RawContinuousFileFields* f) { f->dataOffset = -2; }, false},
+      {"zero interval", [](RawContinuousFileFields* f) { f->samplingInterval = 0; }, false},
+      {"interval not a number", [](RawContinuousFileFields* f) { f->samplingInterval = std::nan(""); }, false},
+      {"zero gain", [](RawContinuousFileFields* f) { f->gain = 0; }, false},
+      {"zero gain of float samples", [](RawContinuousFileFields* f) {
+         f->gain = 0;
+         f->dataType = 1;
+       }, true},
+      {"negative AD scale", [](RawContinuousFileFields* f) { f->adScale = -1; }, false},
+      {"byte order 3", [](RawContinuousFileFields* f) { f->byteOrder = 3; }, false},
+      {"sample type 2", [](RawContinuousFileFields* f) { f->dataType = 2; }, false},
+  };
+  const std::string path = WriteFile("line.dat", RawFile(1000, 200, false, true));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    messages.Clear();
+    gLine = good;
+    c.change(&gLine);
+    const char text[] = "x";
+    const char* cursor = text;
+    const int result = OpenDataFileOfType(frame, path.c_str(), 5, DataFileRawContinuous, &cursor, text + 1);
+    if (c.opens) {
+      EXPECT_EQ(result, 0);
+      EXPECT_TRUE(messages.shown.empty());
+      CloseDataFiles(frame, 0, document->fileTable.count);
+    } else {
+      EXPECT_EQ(result, -1);
+      EXPECT_EQ(document->fileTable.count, 0);
+      ASSERT_EQ(messages.shown.size(), 1u);
+      EXPECT_EQ(messages.shown[0].text, "The import event table has the wrong format.");
+    }
+  }
+  ReplaceDataFileTypeOps(DataFileRawContinuous, previous);
 }
 
 TEST_F(RawFrontEndTest, AMissingFileIsReportedAndLeavesNoRecord) {
   Remember(0, false, true);
-  EXPECT_EQ(Open((Scratch() / "absent.dat").string(), DataFileRawContinuous), -1);
+  EXPECT_EQ(OpenNoDialog((Scratch() / "absent.dat").string(), DataFileRawContinuous), -1);
   EXPECT_EQ(document->fileTable.count, 0);
   EXPECT_EQ(messages.Ids(), std::vector<int>{441});
 }

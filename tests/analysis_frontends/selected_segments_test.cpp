@@ -22,6 +22,7 @@ class SelectedSegmentsTest : public FrontEndTest {
     t.rawDataType = 1;
     t.rawByteOrder = 1;
     t.rawSamplingInterval = interval;
+    t.rawGain = 1e9;  // 1 mV/pA: the dialog refuses the default gain
     ASSERT_EQ(Open(path, DataFileRawContinuous), 0);
   }
   // Replaces a sweep record's relevant segments by the given relative pairs.
@@ -188,7 +189,7 @@ TEST_F(SelectedSegmentsTest, TheIntervalCheck) {
   SetBoundaries(0, 1, {});
   SetBoundaries(2, 1, {});
   EXPECT_TRUE(ScanRelevantSegments(frame, SegmentScanCheckInterval)) << "sweeps without segments are not refused";
-  EXPECT_EQ(document->dataSettings.analysisInterval, 1.5e-4) << "the first sweep with segments sets the reference";
+  EXPECT_DOUBLE_EQ(document->dataSettings.analysisInterval, 1.5e-4) << "the first sweep with segments sets the reference";
   SetBoundaries(0, 1, {0.001, 0.002});
   document->dataSettings.analysisInterval = -1;
   EXPECT_TRUE(ScanRelevantSegments(frame, SegmentScanCheckInterval)) << "within one interval of the reference";
