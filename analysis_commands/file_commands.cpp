@@ -3,6 +3,7 @@
 #include "analysis/document.h"
 #include "analysis/event_table_file.h"
 #include "analysis/file_choice.h"
+#include "analysis/preferences.h"
 #include "analysis_commands/correction_dialog.h"
 #include "analysis_commands/menu_commands.h"
 #include "analysis_commands/messages.h"
@@ -141,6 +142,9 @@ void CloseDocument(WindowRecord* frame) {
     return;
   }
   document->closeConfirmed = 1;
+  // Written before the windows close, so that their places and colours are
+  // those in force at exit.
+  SaveDefaultPreferences(frame);
   CloseAllAnalysisWindows(document);
   CloseDataFiles(frame, 0, files.count);
   FreeDocumentBuffers(document);

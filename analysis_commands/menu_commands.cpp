@@ -1,6 +1,7 @@
 #include "analysis_commands/menu_commands.h"
 
 #include "analysis/document.h"
+#include "analysis/preferences.h"
 #include "analysis_commands/file_commands.h"
 #include "analysis_commands/file_settings_dialog.h"
 #include "analysis_commands/messages.h"
@@ -43,6 +44,8 @@ void DispatchFileMenu(WindowRecord* frame, int item) {
     case 2: OpenDataFile(frame); break;
     case 9: SaveEvents(frame); break;
     case 10: SaveEventsAs(frame); break;
+    case 14: LoadPreferencesFile(frame); break;
+    case 15: SavePreferencesAs(frame); break;
     case 16: RunFileSettingsDialog(frame); break;
     case 23: CloseDocument(frame); break;
     default: break;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <string>
@@ -72,11 +73,21 @@ class DocumentTest : public ::testing::Test {
     InitWindowStates(document);
     frame = DocumentFrame(document);
     plat::ArmAllocationFailure(0);
+    // The program writes its preferences at exit: into the test's own folder.
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    hadConfigHome_ = config != nullptr;
+    if (hadConfigHome_) configHome_ = config;
+    setenv("XDG_CONFIG_HOME", (Scratch() / "config").c_str(), 1);
   }
   void TearDown() override {
     plat::ArmAllocationFailure(0);
     FreeDocumentBuffers(document);
     delete document;
+    if (hadConfigHome_) {
+      setenv("XDG_CONFIG_HOME", configHome_.c_str(), 1);
+    } else {
+      unsetenv("XDG_CONFIG_HOME");
+    }
     if (!scratch_.empty()) std::filesystem::remove_all(scratch_);
   }
 
@@ -99,6 +110,8 @@ class DocumentTest : public ::testing::Test {
 
  private:
   std::filesystem::path scratch_;
+  bool hadConfigHome_ = false;
+  std::string configHome_;
 };
 
 // A document whose frame is a real window of the headless window system, so

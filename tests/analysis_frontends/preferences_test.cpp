@@ -7,6 +7,7 @@
 
 #include "analysis/file_choice.h"
 #include "analysis/preferences.h"
+#include "analysis_commands/file_commands.h"
 #include "tests/analysis_frontends/frontend_fixture.h"
 
 namespace {
@@ -347,6 +348,15 @@ TEST_F(PreferencesTest, SaveAndLoadUnderAChosenName) {
   LoadPreferencesFile(frame);
   EXPECT_EQ(messages.Ids(), std::vector<int>{402});
   SetFileChooser(previous);
+}
+
+// File > Exit writes the settings in force at exit to the per-user file.
+TEST_F(PreferencesTest, ExitWritesTheDefaultFile) {
+  ChangeSettings();
+  const std::string expected = Written();
+  CloseDocument(frame);
+  EXPECT_EQ(document->mainWindow, nullptr);
+  EXPECT_EQ(ReadText(DefaultFile()), expected);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The two program entries and their menu resources.
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "apps/pirnel/pirnel_program.h"
@@ -31,6 +32,8 @@ void AnswerVyrStartup(plat::testing::Harness& h) {
     return path;
   }();
   setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+  // The program writes its preferences at exit; each start is a first start.
+  std::remove((folder + "/Holmira/Vyr.set").c_str());
   h.OnMessageBox([](plat::testing::DialogDriver& d) { d.Click(plat::kAnswerOk); });
   h.OnModal(126, [](plat::testing::DialogDriver& d) { d.Click(2); });
 }
