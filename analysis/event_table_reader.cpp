@@ -7,11 +7,11 @@
 
 #include "analysis/document.h"
 #include "analysis/file_choice.h"
+#include "analysis/frontend_pulse.h"
 #include "analysis/skm_import.h"
 #include "analysis_commands/messages.h"
 #include "analysis_windows/window_services.h"
 #include "framework/base/text.h"
-#include "readers/pulse/pulse_reader.h"
 
 namespace {
 
@@ -315,27 +315,6 @@ EventRecord* AppendImportedEvent(WindowRecord* window, DataFileRecord* record, s
   return nullptr;
 }
 
-void ShiftPulseEventTimes(WindowRecord*, DataFileRecord* record) {
-  auto* set = static_cast<PulseFileSet*>(record->reader);
-  if (set == nullptr) return;
-  SweepTable& table = record->sweeps;
-  for (std::int32_t i = 0; i < table.count; ++i) {
-    SweepRecord& r = table.records[i];
-    if (!IsSweepRecord(r)) continue;
-    double start = 0;
-    if (SelectPulseGroup(set, r.readIndex[0]) != 0 || SelectPulseSeries(set, r.readIndex[1]) != 0 ||
-        SelectPulseSweep(set, r.readIndex[2]) != 0 || GetPulseDataStartTime(set, &start) != 0) {
-      continue;
-    }
-    if (!r.continuation) {
-      for (std::int32_t k = 0; k < r.boundaryCount; ++k) r.boundaries[k] -= start;
-    }
-    if (start > 0) {
-      for (std::int32_t e = 0; e < r.events.count; ++e) r.events.records[e].time -= start;
-    }
-  }
-}
-
 // ---------------------------------------------------------------- sections
 
 bool ReadEventTableSweeps(WindowRecord* window, DataFileRecord* record, std::int32_t version,
@@ -473,7 +452,12 @@ bool ReadVersionedEventLines(WindowRecord* window, DataFileRecord* record, std::
     event->type = EventTypeEvent;
     event->value = value;
   }
-  if (version <= 4 && record->type == DataFilePulse) ShiftPulseEventTimes(window, record);
+  // Tables of version 3 and 4 hold the segments they restore; older ones,
+  // read by Load Events, leave the front end's own segments, which are on
+  // the record's time axis already.
+  if (version <= 4 && record->type == DataFilePulse && !ShiftPulseEventTimes(window, record, version >= 3)) {
+    return false;
+  }
   return true;
 }
 

@@ -48,7 +48,8 @@ bool AddImportedSegment(WindowRecord* window, DataFileRecord* record, std::int32
                         double end);
 EventRecord* AppendImportedEvent(WindowRecord* window, DataFileRecord* record, std::int32_t recordIndex,
                                  double time);
-void ShiftPulseEventTimes(WindowRecord* window, DataFileRecord* record);
+// The time shift of older Pulse tables is the Pulse front end's
+// ShiftPulseEventTimes (analysis/frontend_pulse.h).
 // "pClamp6"/"ABF" 0 ... "RawContinuous" 5, "Undefined" 6; any other word 7
 // after message 484.
 std::uint8_t MapDataFileTypeKeyword(WindowRecord* window, const char* keyword, std::int32_t size);

@@ -3,6 +3,7 @@
 // failures, and the time shift of older event tables.
 #include <cmath>
 
+#include "analysis/event_table_reader.h"
 #include "analysis/frontend_pulse.h"
 #include "tests/analysis_frontends/frontend_fixture.h"
 #include "tests/readers/pulse/pulse_fixture.h"
@@ -284,6 +285,27 @@ TEST_F(PulseFrontEndTest, OlderTablesShiftEventsAndTheirSegmentsOnlyWhenTheDataS
     EXPECT_NEAR(r.boundaries[1], b1 - c.boundaryShift, 1e-12);
     CloseDataFiles(frame, file, 1);
   }
+}
+
+// Load Events on a version-2 table: the events move by the late data start,
+// the front end's own segments stay where they are.
+TEST_F(PulseFrontEndTest, LoadEventsOfAnOldTableMovesOnlyItsEvents) {
+  fx::Set set = OneSeries(1, 100);
+  set.stimuli[0].dataStartTime = 0.002;
+  document->fileTable.pulseYSegmentMode = 2;
+  document->fileTable.pulseYSegmentNumber = 1;
+  ASSERT_EQ(OpenSet(set), 0);
+  const SweepRecord& r = Table().records[2];
+  const double b0 = r.boundaries[0], b1 = r.boundaries[1];
+  const std::string text = "2 Sweeps\r\n1 10.000000 0 0 0 0 0\r\nEvents\r\n1 0.004 0 1e-12 1 0\r\n";
+  const std::string path = WriteFile("old.evt", std::vector<std::uint8_t>(text.begin(), text.end()));
+  FileHandle handle = kNoFileHandle;
+  ASSERT_EQ(OpenExistingFile(path.c_str(), &handle, 1), 0);
+  ASSERT_TRUE(LoadEventTable(frame, path.c_str(), handle)) << (messages.shown.empty() ? "" : messages.shown[0].text);
+  ASSERT_EQ(r.events.count, 1);
+  EXPECT_NEAR(r.events.records[0].time, 10.002, 1e-9);
+  EXPECT_EQ(r.boundaries[0], b0);
+  EXPECT_EQ(r.boundaries[1], b1);
 }
 
 }  // namespace
