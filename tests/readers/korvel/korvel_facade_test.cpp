@@ -47,7 +47,7 @@ struct DispatchCase {
   const char* name;
   std::function<Bytes()> make;
   int status;
-  int version;     // of the reader behind the open handle
+  int version;  // of the reader behind the open handle
   int subVersion;
 };
 
@@ -80,9 +80,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DispatchCase{"HolmiraVersionWord6", [] { return ValidV5(3); }, 0, 5, 3},
         DispatchCase{"MorvalVersionWord4",
-                     [] { return WithSignature(ValidV4(), std::string("MORVAL\0\0", 8)); }, 0, 4, 0},
+                     [] { return WithSignature(ValidV4(), std::string("MORVAL\0\0", 8)); }, 0, 4,
+                     0},
         DispatchCase{"MorvalVersionWord6",
-                     [] { return WithSignature(ValidV5(), std::string("MORVAL\0\x7f", 8)); }, 0, 5, 0},
+                     [] { return WithSignature(ValidV5(), std::string("MORVAL\0\x7f", 8)); }, 0, 5,
+                     0},
         DispatchCase{"VersionWord2", [] { return ValidV2(); }, 0, 2, 0},
         DispatchCase{"BigEndianVersion1", [] { return ValidV1(); }, 0, 1, 0},
         DispatchCase{"SignatureWithoutNul", [] { return WithSignature(ValidV5(), "HolmiraX"); },
@@ -96,8 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
         DispatchCase{"SignatureLonger",
                      [] { return WithSignature(ValidV4(), std::string("MORVALS\0", 8)); },
                      kKorvelNotHolmiraFile, 0, 0},
-        DispatchCase{"BigEndianVersion2",
-                     [] { return WithWord(ValidV1(), 12, 0, 0, 0, 2); },
+        DispatchCase{"BigEndianVersion2", [] { return WithWord(ValidV1(), 12, 0, 0, 0, 2); },
                      kKorvelVersionNotSupported, 0, 0},
         DispatchCase{"ByteOrder5Little", [] { return WithWord(ValidV5(), 8, 5, 0, 0, 0); },
                      kKorvelNotKorvelFile, 0, 0},
@@ -119,7 +120,9 @@ INSTANTIATE_TEST_SUITE_P(
                      kKorvelCorrupted, 0, 0},
         DispatchCase{"Version1ShorterThanHeaderSpan", [] { return Cut(ValidV1(), 1023); },
                      kKorvelCorrupted, 0, 0}),
-    [](const ::testing::TestParamInfo<DispatchCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<DispatchCase>& info) {
+      return std::string(info.param.name);
+    });
 
 TEST(KorvelOpen, MissingFileReportsSystemText) {
   KorvelFile* file = nullptr;

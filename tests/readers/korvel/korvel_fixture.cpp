@@ -130,10 +130,17 @@ void WriteBlockTable32(Image& dir, std::uint64_t table, const std::vector<Stored
   }
 }
 
+// Marker texts are stored with their NUL, which their length counts.
+Marker WithStoredNul(Marker m) {
+  if (!m.text.empty()) m.text.push_back(u'\0');
+  return m;
+}
+
 // Marker records of one block, version 5 layout.
 Bytes MarkerRecordsV5(const std::vector<Marker>& markers) {
   Image r;
-  for (const Marker& m : markers) {
+  for (const Marker& original : markers) {
+    const Marker m = WithStoredNul(original);
     const std::uint64_t at = r.Size();
     const std::uint64_t size = 64 + 2 * m.text.size() + m.data.size();
     r.Append(size);
@@ -155,7 +162,8 @@ Bytes MarkerRecordsV5(const std::vector<Marker>& markers) {
 // kind of the marker's descriptor.
 Bytes MarkerRecordsV4(const std::vector<Marker>& markers, const std::vector<Parameter>& params) {
   Image r;
-  for (const Marker& m : markers) {
+  for (const Marker& original : markers) {
+    const Marker m = WithStoredNul(original);
     const std::int64_t kind = (m.code >= 0 && static_cast<std::size_t>(m.code) < params.size())
                                   ? params[static_cast<std::size_t>(m.code)].kind
                                   : -1;
@@ -244,6 +252,7 @@ void WriteSweepTables(Image& dir, Written& w, std::size_t s, std::size_t wi, con
     dir.I64LE(e + 24, static_cast<std::int64_t>(blocks.attachments[a].position));
   }
   w.at[Key("attachments", {s, wi})] = attachmentTable;
+  w.at[Key("segmentTable", {s, wi})] = segmentTable;
   for (std::size_t g = 0; g < sweep.segments.size(); ++g) {
     const Segment& seg = sweep.segments[g];
     const std::uint64_t rec = dir.Append(16 + 8 * channels);
@@ -253,7 +262,8 @@ void WriteSweepTables(Image& dir, Written& w, std::size_t s, std::size_t wi, con
     dir.I64LE(rec + 8, SegmentSamples(seg));
     for (std::size_t c = 0; c < channels; ++c) {
       const std::vector<StoredRef> none;
-      const std::vector<StoredRef>& list = c < blocks.segments[g].size() ? blocks.segments[g][c] : none;
+      const std::vector<StoredRef>& list =
+          c < blocks.segments[g].size() ? blocks.segments[g][c] : none;
       const std::uint64_t table = dir.Append(8 + 32 * list.size());
       w.at[Key("blocks", {s, wi, g, c})] = table;
       dir.I64LE(rec + 16 + 8 * c, static_cast<std::int64_t>(table));
@@ -282,15 +292,18 @@ void WriteSignature(Image& file, std::uint64_t at, const std::string& signature,
 
 }  // namespace
 
-Bytes EncodeCodesReplace(const std::vector<std::int32_t>& codes) { return EncodeCodes(codes, true); }
+Bytes EncodeCodesReplace(const std::vector<std::int32_t>& codes) {
+  return EncodeCodes(codes, true);
+}
 Bytes EncodeCodesAdd(const std::vector<std::int32_t>& codes) { return EncodeCodes(codes, false); }
 
 std::vector<Block> SplitIntoBlocks(const std::vector<std::int32_t>& codes, std::size_t perBlock) {
   std::vector<Block> out;
   for (std::size_t i = 0; i < codes.size(); i += perBlock) {
     Block b;
-    b.codes.assign(codes.begin() + static_cast<std::ptrdiff_t>(i),
-                   codes.begin() + static_cast<std::ptrdiff_t>(std::min(codes.size(), i + perBlock)));
+    b.codes.assign(
+        codes.begin() + static_cast<std::ptrdiff_t>(i),
+        codes.begin() + static_cast<std::ptrdiff_t>(std::min(codes.size(), i + perBlock)));
     out.push_back(b);
   }
   return out;
@@ -415,6 +428,7 @@ Written WriteV5(const V5File& f) {
 
   const std::uint64_t dirPos = file.AppendBytes(dir.bytes);
   w.at["directory"] = dirPos;
+  w.at["directorySize"] = dir.Size();
   // Trailer: a copy of the signature header, then the version header, each
   // padded to whole kilobytes.
   const std::uint64_t trailer = file.Append(3072);
@@ -506,6 +520,7 @@ Written WriteV4(const V4File& f) {
 
   const std::uint64_t dirPos = file.AppendBytes(dir.bytes);
   w.at["directory"] = dirPos;
+  w.at["directorySize"] = dir.Size();
   // The version header lies 976 bytes before the end.
   const std::uint64_t trailer = file.Append(1024);
   const std::uint64_t h = trailer + 48;
@@ -549,7 +564,8 @@ Written WriteV2(const V2File& f) {
         stored[wi][g].emplace_back();
         for (std::size_t b = 0; b < seg.blocks[c].size(); ++b) {
           const Block& block = seg.blocks[c][b];
-          const Bytes bytes = StoredBlock(32, block.coded.empty() ? EncodeCodesAdd(block.codes) : block.coded);
+          const Bytes bytes =
+              StoredBlock(32, block.coded.empty() ? EncodeCodesAdd(block.codes) : block.coded);
           const std::uint64_t pos = file.AppendBytes(bytes);
           w.at[Key("block", {0, wi, g, c, b})] = pos;
           stored[wi][g][c].push_back({pos, bytes.size(), 0});
@@ -590,6 +606,7 @@ Written WriteV2(const V2File& f) {
     w.at[Key("channel", {c})] = putRecord(0, p.bytes);
   }
   const std::uint64_t sweepTable = dir.Append(8 * f.sweeps.size());
+  w.at["sweepTable"] = sweepTable;
   for (std::size_t wi = 0; wi < f.sweeps.size(); ++wi) {
     const Sweep& sw = f.sweeps[wi];
     const std::uint64_t rec = dir.Append(24 + 8 * sw.segments.size());
@@ -622,6 +639,7 @@ Written WriteV2(const V2File& f) {
 
   const std::uint64_t dirPos = file.AppendBytes(dir.bytes);
   w.at["directory"] = dirPos;
+  w.at["directorySize"] = dir.Size();
   const std::uint64_t h = file.Append(1024) + 48;
   w.at["header"] = h;
   file.I64LE(h + 0, f.fileStart);
@@ -659,7 +677,8 @@ Written WriteV1(const V1File& f) {
         stored[wi][g].emplace_back();
         for (std::size_t b = 0; b < seg.blocks[c].size(); ++b) {
           const Block& block = seg.blocks[c][b];
-          const Bytes bytes = StoredBlock(16, block.coded.empty() ? EncodeCodesAdd(block.codes) : block.coded);
+          const Bytes bytes =
+              StoredBlock(16, block.coded.empty() ? EncodeCodesAdd(block.codes) : block.coded);
           const std::uint64_t pos = file.AppendBytes(bytes);
           w.at[Key("block", {0, wi, g, c, b})] = pos;
           stored[wi][g][c].push_back({pos, bytes.size(), 0});
@@ -683,6 +702,7 @@ Written WriteV1(const V1File& f) {
     dir.Narrow(r + 40, f.channels[c].name, 8);
   }
   const std::uint64_t sweepTable = dir.Append(4 * f.sweeps.size());
+  w.at["sweepTable"] = sweepTable;
   for (std::size_t wi = 0; wi < f.sweeps.size(); ++wi) {
     const V1Sweep& sw = f.sweeps[wi];
     const std::uint64_t rec = dir.Append(16);
@@ -712,6 +732,7 @@ Written WriteV1(const V1File& f) {
 
   const std::uint64_t dirPos = file.AppendBytes(dir.bytes);
   w.at["directory"] = dirPos;
+  w.at["directorySize"] = dir.Size();
   const std::uint64_t h = file.Append(1024);
   w.at["header"] = h;
   file.F64BE(h + 16, f.clock);
@@ -733,13 +754,27 @@ Written WriteV1(const V1File& f) {
 
 // ---------------------------------------------------------------- files
 
+namespace {
+
+// Memory-backed when the system has such a folder: the sweeps rewrite a
+// file thousands of times, which a disk journal makes slow.
+std::filesystem::path ScratchFolder() {
+  std::error_code error;
+  if (std::filesystem::is_directory("/dev/shm", error) && access("/dev/shm", W_OK) == 0)
+    return "/dev/shm";
+  return std::filesystem::temp_directory_path();
+}
+
+}  // namespace
+
 TempFile::TempFile(const Bytes& bytes, const std::string& name) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "korvel-XXXXXX").string();
+  std::string pattern = (ScratchFolder() / "korvel-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   folder_ = pattern;
   path_ = folder_ + "/" + name;
   std::ofstream out(path_, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   out.close();
   if (!out) throw std::runtime_error("cannot write " + path_);
   wide_ = plat::Utf8ToUtf16(path_);
@@ -804,10 +839,11 @@ std::vector<std::int32_t> RampCodes(std::size_t count, std::int32_t seed) {
     x ^= x << 13;
     x ^= x >> 17;
     x ^= x << 5;
-    // Mostly small steps, now and then a jump that needs the escape.
-    v = (x % 16 == 0) ? static_cast<std::int32_t>(x % 60001) - 30000
-                      : std::clamp<std::int32_t>(v + static_cast<std::int32_t>(x % 255) - 127,
-                                                 -32768, 32767);
+    // Mostly small steps, now and then a jump that needs the escape (and
+    // that stays a 16-bit step, as the additive escape can only carry such).
+    const std::int32_t step = (x % 16 == 0) ? static_cast<std::int32_t>(x % 60001) - 30000
+                                            : static_cast<std::int32_t>(x % 255) - 127;
+    v = std::clamp<std::int32_t>(v + step, -32768, 32767);
     codes[i] = v;
   }
   return codes;
@@ -815,9 +851,32 @@ std::vector<std::int32_t> RampCodes(std::size_t count, std::int32_t seed) {
 
 // ---------------------------------------------------------------- walk
 
+namespace {
+
+// One scratch file, rewritten for every walk: the sweeps walk thousands of
+// files, and a folder per file would cost more than the reading.
+class ScratchFile {
+ public:
+  ScratchFile() : temp_(Bytes{}) {}
+  const std::u16string& Write(const Bytes& bytes) {
+    std::ofstream out(temp_.Path(), std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) throw std::runtime_error("cannot write " + temp_.Path());
+    return temp_.Name();
+  }
+
+ private:
+  TempFile temp_;
+};
+
+}  // namespace
+
 Walk WalkKorvelFile(const Bytes& bytes) {
+  static ScratchFile scratch;
   Walk walk;
-  TempFile temp(bytes);
+  const std::u16string& name = scratch.Write(bytes);
   KorvelFile* file = nullptr;
   CreateKorvelFile(&file);
   auto fail = [&](int status, const char* step) {
@@ -831,19 +890,21 @@ Walk WalkKorvelFile(const Bytes& bytes) {
     DeleteKorvelFile(file);
     return walk;
   };
-  if (fail(OpenKorvelFile(file, temp.Name().c_str()), "open")) return finish();
+  if (fail(OpenKorvelFile(file, name.c_str()), "open")) return finish();
   std::uint32_t series = 0, channels = 0;
   double rate = 0, time = 0;
   if (fail(GetKorvelSeriesCount(file, &series), "series count")) return finish();
   if (fail(GetKorvelChannelCount(file, &channels), "channel count")) return finish();
   for (std::uint32_t s = 0; s < series; ++s) {
-    if (fail(SelectKorvelSeries(file, static_cast<std::int32_t>(s)), "select series")) return finish();
+    if (fail(SelectKorvelSeries(file, static_cast<std::int32_t>(s)), "select series"))
+      return finish();
     if (fail(GetKorvelSeriesStartTime(file, &time), "series start")) return finish();
     if (fail(GetKorvelSampleRate(file, &rate), "sample rate")) return finish();
     std::uint32_t sweeps = 0;
     if (fail(GetKorvelSweepCount(file, &sweeps), "sweep count")) return finish();
     for (std::uint32_t w = 0; w < sweeps; ++w) {
-      if (fail(SelectKorvelSweep(file, static_cast<std::int32_t>(w)), "select sweep")) return finish();
+      if (fail(SelectKorvelSweep(file, static_cast<std::int32_t>(w)), "select sweep"))
+        return finish();
       std::uint32_t segments = 0;
       if (fail(GetKorvelSegmentCount(file, &segments), "segment count")) return finish();
       for (std::uint32_t g = 0; g < segments; ++g) {

@@ -68,7 +68,7 @@ struct Calibration {
 // bytes as given, with the sample count that the block entry states.
 struct Block {
   std::vector<std::int32_t> codes;
-  Bytes coded;                   // used instead of codes when not empty
+  Bytes coded;                    // used instead of codes when not empty
   std::int64_t sampleCount = -1;  // -1: the number of codes
 };
 
@@ -86,12 +86,13 @@ inline Block CodedBlock(Bytes coded, std::int64_t sampleCount) {
 
 struct Segment {
   std::int64_t start = 0;
-  std::int64_t sampleCount = -1;          // -1: the samples of channel 0's blocks
+  std::int64_t sampleCount = -1;           // -1: the samples of channel 0's blocks
   std::vector<std::vector<Block>> blocks;  // per channel
 };
 
 // Version 5 marker record (version 4: `code` is the descriptor index and the
 // payload is the text, the data or `attachmentSize` by the descriptor's kind).
+// A non-empty text is stored with a terminating NUL (counted in its length).
 struct Marker {
   std::int64_t code = 0;
   std::int64_t position = 0;

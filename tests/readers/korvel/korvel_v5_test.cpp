@@ -38,7 +38,8 @@ class KorvelReplaceCodes : public ::testing::TestWithParam<CodeCase> {};
 TEST_P(KorvelReplaceCodes, DecodeThroughVersion5And4) {
   const CodeCase& c = GetParam();
   const std::vector<Block> blocks = {CodedBlock(c.coded, c.samples)};
-  for (const Bytes& file : {WriteV5(OneSegmentV5(blocks)).bytes, WriteV4(OneSegmentV4(blocks)).bytes}) {
+  for (const Bytes& file :
+       {WriteV5(OneSegmentV5(blocks)).bytes, WriteV4(OneSegmentV4(blocks)).bytes}) {
     std::vector<double> v;
     const int status = ReadFirstSegment(file, 0, static_cast<std::int32_t>(c.samples), &v);
     if (c.expected.empty()) {
@@ -121,7 +122,8 @@ TEST_P(KorvelCalibrationRefused, ReadAndRangeGiveCorrupted) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, KorvelCalibrationRefused,
-                         ::testing::Values(RefusedCalibration{"GainZero", {10, -10, 32767, -32768, 0}},
+                         ::testing::Values(RefusedCalibration{"GainZero",
+                                                              {10, -10, 32767, -32768, 0}},
                                            RefusedCalibration{"EqualCounts", {10, -10, 5, 5, 1}}),
                          [](const ::testing::TestParamInfo<RefusedCalibration>& info) {
                            return std::string(info.param.name);
@@ -137,16 +139,17 @@ TEST(KorvelBlockWalk, RangesAcrossBlockBoundaries) {
     blocks.push_back(CodesBlock({codes.begin() + at, codes.begin() + at + n}));
     at += n;
   }
-  for (const Bytes& file : {WriteV5(OneSegmentV5(blocks)).bytes, WriteV4(OneSegmentV4(blocks)).bytes}) {
+  for (const Bytes& file :
+       {WriteV5(OneSegmentV5(blocks)).bytes, WriteV4(OneSegmentV4(blocks)).bytes}) {
     Opened o(file);
     ASSERT_EQ(o.status, 0);
     ASSERT_EQ(o.Reader()->SelectSeriesSweepSegment(0, 0, 0), 0);
     std::int64_t total = 0;
     ASSERT_EQ(GetKorvelSegmentSampleCount(o.file, &total), 0);
     ASSERT_EQ(total, 2500);
-    const std::pair<int, int> ranges[] = {{0, 2500}, {0, 1},     {999, 2},   {1000, 1},
+    const std::pair<int, int> ranges[] = {{0, 2500},    {0, 1},      {999, 2},     {1000, 1},
                                           {1000, 1000}, {1001, 299}, {1500, 1000}, {2499, 1},
-                                          {2000, 500}, {1300, 700}, {17, 1983}};
+                                          {2000, 500},  {1300, 700}, {17, 1983}};
     for (auto [first, count] : ranges) {
       std::vector<double> v(static_cast<std::size_t>(count), -1e9);
       ASSERT_EQ(ReadKorvelSamples(o.file, 0, first, count, v.data()), 0) << first << "+" << count;
@@ -168,7 +171,8 @@ TEST(KorvelBlockWalk, RangesOutsideTheSegmentWriteNothing) {
   Opened o(WriteV5(OneSegmentV5(SplitIntoBlocks(RampCodes(2500), 1000))).bytes);
   ASSERT_EQ(o.status, 0);
   ASSERT_EQ(o.Reader()->SelectSeriesSweepSegment(0, 0, 0), 0);
-  const std::pair<int, int> ranges[] = {{1, 2500}, {2500, 1}, {-1, 2}, {0, 0}, {5, -1}, {INT32_MAX, 2}};
+  const std::pair<int, int> ranges[] = {{1, 2500}, {2500, 1}, {-1, 2},
+                                        {0, 0},    {5, -1},   {INT32_MAX, 2}};
   for (auto [first, count] : ranges) {
     std::vector<double> v(2600, 42.0);
     EXPECT_EQ(ReadKorvelSamples(o.file, 0, first, count, v.data()), kKorvelInvalidSection)
@@ -206,7 +210,8 @@ TEST(KorvelBlockWalk, ChannelsAndSegmentsKeepTheirOwnSamples) {
       const std::vector<std::int32_t> codes = RampCodes(40 + g, c == 0 ? g : 10 + g);
       std::vector<double> v(codes.size());
       ASSERT_EQ(ReadKorvelSamples(o.file, c, 0, static_cast<int>(v.size()), v.data()), 0);
-      EXPECT_EQ(v, std::vector<double>(codes.begin(), codes.end())) << "segment " << g << " channel " << c;
+      EXPECT_EQ(v, std::vector<double>(codes.begin(), codes.end()))
+          << "segment " << g << " channel " << c;
     }
   }
 }
@@ -324,7 +329,8 @@ TEST(KorvelTexts, FieldsAreCutToTheBuffer) {
   EXPECT_EQ(untouched, u'#');
   EXPECT_EQ(r->GetSeriesName(nullptr, 10), 0);
 
-  EXPECT_EQ(text([&](char16_t* t, int n) { return r->GetSeriesProtocolName(t, n); }, 81), u"protocol");
+  EXPECT_EQ(text([&](char16_t* t, int n) { return r->GetSeriesProtocolName(t, n); }, 81),
+            u"protocol");
   EXPECT_EQ(text([&](char16_t* t, int n) { return r->GetFileText1(t, n); }, 81), u"file one");
   EXPECT_EQ(text([&](char16_t* t, int n) { return r->GetFileText2(t, n); }, 81), u"file two");
   EXPECT_EQ(text([&](char16_t* t, int n) { return r->GetSweepName(t, n); }, 81), u"sweep name");

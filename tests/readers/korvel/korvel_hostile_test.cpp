@@ -1,0 +1,353 @@
+// Hostile and truncated files: every damaged field of every layout gives
+// a status at the step that meets it (never a read outside the file's
+// structures), and a file cut anywhere either fails or reads exactly the
+// samples of the whole file.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <string>
+
+#include "readers/korvel/korvel.h"
+#include "tests/readers/korvel/korvel_fixture.h"
+
+namespace korvel_test {
+namespace {
+
+// Two series (the second with one sweep), two sweeps of two segments, two
+// channels, blocks of uneven length, parameters and markers.
+V5File RichV5() {
+  V5File f;
+  f.channels = {Channel{u"I", u"", u"A", 0}, Channel{u"V", u"", u"V", 1}};
+  f.parameters = {Parameter{u"p", u"", u"", u"", 0, 0}};
+  for (int s = 0; s < 2; ++s) {
+    Series series{u"series", u"protocol", 1000 * s, {}};
+    for (int w = 0; w < (s == 0 ? 2 : 1); ++w) {
+      Sweep sweep;
+      sweep.calibration = {Calibration{}, Calibration{10, -10, 32767, -32768, 2}};
+      sweep.parameters = {0.5 * w};
+      for (int g = 0; g < 2; ++g) {
+        Segment seg;
+        seg.start = 500 * g;
+        seg.blocks = {SplitIntoBlocks(RampCodes(300 + 10 * g, s * 100 + w * 10 + g), 128),
+                      SplitIntoBlocks(RampCodes(300 + 10 * g, s * 100 + w * 10 + g + 50), 100)};
+        sweep.segments.push_back(seg);
+      }
+      Marker m;
+      m.code = 1;
+      m.position = 10 * w;
+      m.text = u"m";
+      sweep.markerBlocks = {{m}};
+      series.sweeps.push_back(sweep);
+    }
+    f.series.push_back(series);
+  }
+  return f;
+}
+
+V4File RichV4() {
+  V4File f;
+  f.channels = {u"I", u"V"};
+  f.furtherCalibrations = 1;
+  f.parameters = {Parameter{u"p", u"", u"", u"", 0, 0}};
+  for (int w = 0; w < 2; ++w) {
+    Sweep sweep;
+    sweep.parameters = {1.0 * w};
+    for (int g = 0; g < 2; ++g) {
+      Segment seg;
+      seg.blocks = {SplitIntoBlocks(RampCodes(200 + g, w * 10 + g), 64),
+                    SplitIntoBlocks(RampCodes(200 + g, w * 10 + g + 5), 90)};
+      sweep.segments.push_back(seg);
+    }
+    Marker m;
+    m.code = 0;
+    m.text = u"t";
+    sweep.markerBlocks = {{m}};
+    f.sweeps.push_back(sweep);
+  }
+  return f;
+}
+
+V2File RichV2() {
+  V2File f;
+  f.channels = {V2Channel{Calibration{}, u"I", 100, 4096},
+                V2Channel{Calibration{}, u"V", 100, 4096}};
+  f.extraRecords[1] = {V2Record{5, Bytes(24, 1)}};
+  for (int w = 0; w < 2; ++w) {
+    Sweep sweep;
+    for (int g = 0; g < 2; ++g) {
+      Segment seg;
+      seg.blocks = {SplitIntoBlocks(RampCodes(250 + g, w * 10 + g), 100),
+                    SplitIntoBlocks(RampCodes(250 + g, w * 10 + g + 5), 100)};
+      sweep.segments.push_back(seg);
+    }
+    f.sweeps.push_back(sweep);
+  }
+  return f;
+}
+
+V1File RichV1() {
+  V1File f;
+  f.channels = {V1Channel{Calibration{}, "I"}, V1Channel{Calibration{}, "V"}};
+  f.blockBufferSize = 4096;
+  for (int w = 0; w < 2; ++w) {
+    V1Sweep sweep;
+    sweep.samplesPerBlock = 100;
+    for (int g = 0; g < 2; ++g) {
+      Segment seg;
+      seg.blocks = {SplitIntoBlocks(RampCodes(250 + g, w * 10 + g), 100),
+                    SplitIntoBlocks(RampCodes(250 + g, w * 10 + g + 5), 100)};
+      sweep.segments.push_back(seg);
+    }
+    f.sweeps.push_back(sweep);
+  }
+  return f;
+}
+
+struct Damage {
+  const char* name;
+  std::function<void(Written&)> damage;
+  const char* step;  // where the walk stops; "" when it goes through
+  int status;
+};
+
+void CheckDamage(const Written& valid, const Damage& d) {
+  Written w = valid;
+  d.damage(w);
+  const Walk walk = WalkKorvelFile(w.bytes);
+  EXPECT_EQ(walk.status, d.status) << d.name << " stopped at " << walk.step;
+  EXPECT_EQ(walk.step, d.step) << d.name;
+}
+
+class KorvelHostileV5 : public ::testing::TestWithParam<Damage> {};
+TEST_P(KorvelHostileV5, DamageIsReportedWhereMet) { CheckDamage(WriteV5(RichV5()), GetParam()); }
+
+std::int64_t FileSize(const Written& w) { return static_cast<std::int64_t>(w.bytes.size()); }
+std::int64_t DirSize(const Written& w) { return static_cast<std::int64_t>(w.At("directorySize")); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KorvelHostileV5,
+    ::testing::Values(
+        Damage{"Intact", [](Written&) {}, "", 0},
+        Damage{"DirectorySizeBeyondFile", [](Written& w) { w.FileI64("header", 1112, 0x7FFFFFFF); },
+               "open", kKorvelCorrupted},
+        Damage{"DirectoryPositionAtEnd", [](Written& w) { w.FileI64("header", 1120, FileSize(w)); },
+               "open", kKorvelCorrupted},
+        Damage{"DirectoryPositionNegative", [](Written& w) { w.FileI64("header", 1120, -1); },
+               "open", kKorvelCorrupted},
+        Damage{"ChannelCountHuge", [](Written& w) { w.FileI64("header", 1056, 0x7FFFFFFF); },
+               "open", kKorvelCorrupted},
+        Damage{"ParameterCountHuge", [](Written& w) { w.FileI64("header", 1080, 0x10000000); },
+               "open", kKorvelCorrupted},
+        Damage{"SeriesCountHuge", [](Written& w) { w.FileI64("header", 1096, 0xFFFFFFFF); }, "open",
+               kKorvelCorrupted},
+        Damage{"SeriesCountZero", [](Written& w) { w.FileI64("header", 1096, 0x100000000); },
+               "open", kKorvelNoData},
+        Damage{"SeriesTableOutside", [](Written& w) { w.FileI64("header", 1128, DirSize(w) - 8); },
+               "open", kKorvelCorrupted},
+        Damage{"ClockDivisorZero", [](Written& w) { w.FileI64("header", 1048, 0); }, "sample rate",
+               kKorvelCorrupted},
+        Damage{"SeriesRecordOutside", [](Written& w) { w.DirI64("seriesTable", 0, 0xFFFFFFF0); },
+               "select series", kKorvelCorrupted},
+        Damage{"SweepCountHuge", [](Written& w) { w.DirI64("series0", 328, 0x7FFFFFFF); },
+               "select series", kKorvelCorrupted},
+        Damage{"SweepRecordOutside", [](Written& w) { w.DirI64("series0", 336, DirSize(w) - 100); },
+               "select sweep", kKorvelCorrupted},
+        Damage{"SegmentCountHuge", [](Written& w) { w.DirI64("sweepHeader0.0", 488, 0x7FFFFFFF); },
+               "select sweep", kKorvelCorrupted},
+        Damage{"SegmentTableOutside",
+               [](Written& w) { w.DirI64("sweepHeader0.0", 512, 0xFFFFFFFF); }, "select sweep",
+               kKorvelCorrupted},
+        Damage{"SegmentRecordOutside",
+               [](Written& w) { w.DirI64("segmentTable0.0", 8, DirSize(w) - 20); },
+               "select segment", kKorvelCorrupted},
+        Damage{"BlockTableOutside",
+               [](Written& w) { w.DirI64("segment0.0.1", 16 + 8, 0x7FFFFFFF); }, "read samples",
+               kKorvelCorrupted},
+        Damage{"BlockCountHuge", [](Written& w) { w.DirI64("blocks0.0.0.0", 0, 0x7FFFFFFF); },
+               "read samples", kKorvelCorrupted},
+        Damage{"StoredSizeBelowHead", [](Written& w) { w.DirI64("blocks0.0.0.0", 8 + 32, 63); },
+               "read samples", kKorvelCorrupted},
+        Damage{"StoredSizeAboveBuffer", [](Written& w) { w.DirI64("blocks0.0.0.0", 8, 8193); },
+               "read samples", kKorvelCorrupted},
+        Damage{"BlockPositionAtEnd",
+               [](Written& w) { w.DirI64("blocks0.0.0.0", 8 + 24, FileSize(w)); }, "read samples",
+               kKorvelCorrupted},
+        Damage{"BlockRunsPastEnd",
+               [](Written& w) { w.DirI64("blocks0.0.0.0", 8 + 24, FileSize(w) - 70); },
+               "read samples", kKorvelCorrupted},
+        Damage{"BlockSampleCountBeyondCodes",
+               [](Written& w) { w.DirI64("blocks0.0.0.0", 8 + 8, 100000); }, "read samples",
+               kKorvelCorrupted},
+        Damage{"SegmentLongerThanBlocks", [](Written& w) { w.DirI64("segment0.0.0", 8, 301); },
+               "read samples", kKorvelCorrupted},
+        Damage{"CalibrationGainZero", [](Written& w) { w.DirF64("sweep0.1", 48 + 32, 0.0); },
+               "read samples", kKorvelCorrupted},
+        Damage{"MarkerRecordLengthZero", [](Written& w) { w.FileI64("markerBlock0.1.0", 64, 0); },
+               "select sweep", kKorvelMarkersCorrupted},
+        // Only the low 32 bits of offsets and counts are meaningful.
+        Damage{"HighBitsOfOffsetsIgnored",
+               [](Written& w) {
+                 w.DirI64("seriesTable", 0,
+                          static_cast<std::int64_t>(w.At("series0") | 0x700000000ull));
+                 w.DirI64("series0", 328, 2 | 0x500000000ll);
+               },
+               "", 0}),
+    [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
+
+class KorvelHostileV4 : public ::testing::TestWithParam<Damage> {};
+TEST_P(KorvelHostileV4, DamageIsReportedWhereMet) { CheckDamage(WriteV4(RichV4()), GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KorvelHostileV4,
+    ::testing::Values(
+        Damage{"Intact", [](Written&) {}, "", 0},
+        Damage{"DirectorySizeBeyondFile", [](Written& w) { w.FileI64("header", 424, 0x7FFFFFFF); },
+               "open", kKorvelCorrupted},
+        Damage{"ChannelCountHuge", [](Written& w) { w.FileI64("header", 352, 0x7FFFFFFF); }, "open",
+               kKorvelCorrupted},
+        Damage{"SweepCountHuge", [](Written& w) { w.FileI64("header", 408, 0x7FFFFFFF); }, "open",
+               kKorvelCorrupted},
+        Damage{"FurtherCalibrationsHuge", [](Written& w) { w.FileI64("header", 376, 0x7FFFFFFF); },
+               "select sweep", kKorvelCorrupted},
+        Damage{"SweepRecordOutside", [](Written& w) { w.DirI64("sweepTable", 8, DirSize(w) - 8); },
+               "select sweep", kKorvelCorrupted},
+        Damage{"SegmentRecordOutside",
+               [](Written& w) { w.DirI64("segmentTable0.0", 0, 0xFFFFFF00); }, "select segment",
+               kKorvelCorrupted},
+        Damage{"BlockCountHuge", [](Written& w) { w.DirI64("blocks0.1.1.1", 0, 0x7FFFFFFF); },
+               "read samples", kKorvelCorrupted},
+        Damage{"StoredSizeAboveBuffer", [](Written& w) { w.DirI64("blocks0.0.0.1", 8, 9000); },
+               "read samples", kKorvelCorrupted},
+        Damage{"MarkerDescriptorOutside",
+               [](Written& w) { w.FileI64("markerBlock0.0.0", 64 + 8, 1); }, "select sweep",
+               kKorvelMarkersCorrupted}),
+    [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
+
+class KorvelHostileV2 : public ::testing::TestWithParam<Damage> {};
+TEST_P(KorvelHostileV2, DamageIsReportedWhereMet) { CheckDamage(WriteV2(RichV2()), GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KorvelHostileV2,
+    ::testing::Values(
+        Damage{"Intact", [](Written&) {}, "", 0},
+        Damage{"RecordCountBeyondList", [](Written& w) { w.FileI64("header", 184, 0x7FFFFFFF); },
+               "open", kKorvelCorrupted},
+        Damage{"RecordLengthBeyondDirectory",
+               [](Written& w) { w.DirI64("channels", 8, 0x7FFFFFF0); }, "open", kKorvelCorrupted},
+        Damage{"ChannelPayloadTooShort", [](Written& w) { w.DirI64("channel1", -8, 40); }, "open",
+               kKorvelCorrupted},
+        Damage{"ChannelListOutside", [](Written& w) { w.FileI64("header", 240, DirSize(w)); },
+               "open", kKorvelCorrupted},
+        Damage{"SweepTableOutside", [](Written& w) { w.FileI64("header", 232, DirSize(w) - 4); },
+               "open", kKorvelCorrupted},
+        Damage{"SweepRecordOutside", [](Written& w) { w.DirI64("sweepTable", 0, 0xFFFFFFF0); },
+               "select sweep", kKorvelCorrupted},
+        Damage{"SegmentCountHuge", [](Written& w) { w.DirI64("sweep0.0", 8, 0x7FFFFFFF); },
+               "select sweep", kKorvelCorrupted},
+        Damage{"SegmentRecordOutside", [](Written& w) { w.DirI64("sweep0.1", 24 + 8, 0xFFFFFFF0); },
+               "select segment", kKorvelCorrupted},
+        Damage{"BlockTableOutside", [](Written& w) { w.DirI64("segment0.0.0", 16, 0xFFFFFFF0); },
+               "read samples", kKorvelCorrupted},
+        Damage{"TooFewBlocks", [](Written& w) { w.DirI64("blocks0.0.0.0", 0, 2); }, "read samples",
+               kKorvelCorrupted},
+        Damage{"StoredSizeBelowHead", [](Written& w) { w.DirI64("blocks0.0.0.0", 8, 31); },
+               "read samples", kKorvelCorrupted},
+        Damage{"BlockPositionAtEnd", [](Written& w) { w.DirI64("blocks0.0.0.0", 16, FileSize(w)); },
+               "read samples", kKorvelCorrupted},
+        Damage{"GainZero", [](Written& w) { w.DirF64("channel1", 56, 0.0); }, "read samples",
+               kKorvelCorrupted},
+        Damage{"EqualCounts", [](Written& w) { w.DirI64("channel0", 32, -32768); }, "read samples",
+               kKorvelCorrupted}),
+    [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
+
+class KorvelHostileV1 : public ::testing::TestWithParam<Damage> {};
+TEST_P(KorvelHostileV1, DamageIsReportedWhereMet) { CheckDamage(WriteV1(RichV1()), GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KorvelHostileV1,
+    ::testing::Values(
+        Damage{"Intact", [](Written&) {}, "", 0},
+        Damage{"DirectorySizeBeyondFile",
+               [](Written& w) { w.FileU32BE("header", 124, 0x7FFFFFFF); }, "open",
+               kKorvelCorrupted},
+        Damage{"ChannelCountHuge", [](Written& w) { w.FileU32BE("header", 152, 0x7FFFFFFF); },
+               "open", kKorvelCorrupted},
+        Damage{"SweepCountHuge", [](Written& w) { w.FileU32BE("header", 156, 0x7FFFFFFF); }, "open",
+               kKorvelCorrupted},
+        Damage{"SweepCountZero", [](Written& w) { w.FileU32BE("header", 156, 0); }, "open",
+               kKorvelNoData},
+        Damage{"ClockDivisorZero", [](Written& w) { w.FileU32BE("header", 24, 0); }, "sample rate",
+               kKorvelCorrupted},
+        Damage{"SweepRecordOutside", [](Written& w) { w.DirU32BE("sweepTable", 4, 0xFFFFFFF0); },
+               "select sweep", kKorvelCorrupted},
+        Damage{"SamplesPerBlockZero", [](Written& w) { w.DirU32BE("sweep0.0", 8, 0); },
+               "select sweep", kKorvelCorrupted},
+        Damage{"BlockCountHuge", [](Written& w) { w.DirU32BE("segment0.0.0", 8, 0x7FFFFFFF); },
+               "select segment", kKorvelCorrupted},
+        Damage{"SegmentCountBeyondRecords", [](Written& w) { w.DirU32BE("sweep0.1", 4, 40); },
+               "select segment", kKorvelCorrupted},
+        Damage{"TooFewBlocks", [](Written& w) { w.DirU32BE("segment0.1.1", 4, 400); },
+               "read samples", kKorvelCorrupted},
+        Damage{"StoredSizeAboveBuffer", [](Written& w) { w.DirU32BE("segment0.0.0", 16, 4097); },
+               "read samples", kKorvelCorrupted},
+        Damage{"BlockPositionPastEnd",
+               [](Written& w) {
+                 w.DirU32BE("segment0.0.0", 16 + 4, static_cast<std::uint32_t>(FileSize(w) - 5));
+               },
+               "read samples", kKorvelCorrupted},
+        Damage{"GainZero", [](Written& w) { w.DirF64("channels", 72 + 32, 0.0); }, "read samples",
+               kKorvelCorrupted}),
+    [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
+
+// Cuts at many points: each cut file fails with a status at some step, or
+// reads exactly the samples of the whole file.
+void TruncationSweep(const Bytes& bytes) {
+  const Walk whole = WalkKorvelFile(bytes);
+  ASSERT_EQ(whole.status, 0) << whole.step;
+  ASSERT_FALSE(whole.samples.empty());
+  int failed = 0;
+  for (std::size_t cut = 0; cut < bytes.size();
+       cut += (cut < 64 || bytes.size() - cut < 64) ? 1 : 3) {
+    const Bytes part(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut));
+    const Walk walk = WalkKorvelFile(part);
+    if (walk.status != 0) {
+      ++failed;
+      continue;
+    }
+    ASSERT_EQ(walk.samples, whole.samples) << "file cut at " << cut << " of " << bytes.size();
+  }
+  EXPECT_GT(failed, 0);
+}
+
+TEST(KorvelTruncation, Version5) { TruncationSweep(WriteV5(RichV5()).bytes); }
+TEST(KorvelTruncation, Version4) { TruncationSweep(WriteV4(RichV4()).bytes); }
+TEST(KorvelTruncation, Version2) { TruncationSweep(WriteV2(RichV2()).bytes); }
+TEST(KorvelTruncation, Version1) { TruncationSweep(WriteV1(RichV1()).bytes); }
+
+// Seeded random damage to the directory and the version header: whatever
+// the walk answers, it must stay inside the file's structures (the
+// sanitizers watch every access).
+void ByteDamage(const Written& valid, std::uint32_t seed) {
+  std::mt19937 random(seed);
+  const std::uint64_t from = valid.At("directory");
+  const std::uint64_t to = valid.bytes.size();
+  for (int round = 0; round < 300; ++round) {
+    Bytes bytes = valid.bytes;
+    const int changes = 1 + static_cast<int>(random() % 4);
+    for (int i = 0; i < changes; ++i) {
+      const std::uint64_t at = from + random() % (to - from);
+      bytes[at] = static_cast<std::uint8_t>(random() % 3 == 0 ? 0xFF : random());
+    }
+    const Walk walk = WalkKorvelFile(bytes);
+    EXPECT_GE(walk.status, 0) << "round " << round;
+  }
+}
+
+TEST(KorvelByteDamage, Version5) { ByteDamage(WriteV5(RichV5()), 5); }
+TEST(KorvelByteDamage, Version4) { ByteDamage(WriteV4(RichV4()), 4); }
+TEST(KorvelByteDamage, Version2) { ByteDamage(WriteV2(RichV2()), 2); }
+TEST(KorvelByteDamage, Version1) { ByteDamage(WriteV1(RichV1()), 1); }
+
+}  // namespace
+}  // namespace korvel_test
