@@ -84,6 +84,7 @@ int CheckKorvelSignatureHeader(const std::uint8_t* header, KorvelVersionClass* v
 }
 
 KorvelReader* CreateKorvelReader(KorvelVersionClass version, std::uint32_t subVersion) {
+  if (!TakeReaderAllocation()) return nullptr;
   switch (version) {
     case KorvelVersionClass::V1: return new (std::nothrow) KorvelV1Reader();
     case KorvelVersionClass::V2: return new (std::nothrow) KorvelV2Reader();
@@ -149,7 +150,7 @@ int CreateKorvelReaderForFile(KorvelFile* file, const char16_t* fileName) {
 
 int CreateKorvelFile(KorvelFile** file) {
   if (file == nullptr) return kKorvelNoError;
-  *file = new (std::nothrow) KorvelFile{0, nullptr};
+  *file = TakeReaderAllocation() ? new (std::nothrow) KorvelFile{0, nullptr} : nullptr;
   return kKorvelNoError;
 }
 

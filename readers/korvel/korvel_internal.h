@@ -15,8 +15,8 @@ inline constexpr std::uint64_t kKorvelNone = UINT64_MAX;
 // their low 32 bits are meaningful.
 inline std::uint32_t KorvelLow32(const std::uint8_t* field) { return LoadU32LE(field); }
 
-// An owned, zero-filled byte block from the platform allocator (so that
-// memory exhaustion can be injected in tests).
+// An owned, zero-filled byte block. Allocations go through the reader
+// library's allocation counter, so that tests can make one fail.
 class KorvelBytes {
  public:
   KorvelBytes() = default;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -13,18 +14,17 @@
 
 bool KorvelBytes::Allocate(std::uint64_t size) {
   Free();
-  if (size > SIZE_MAX - 1) return false;
+  if (size > SIZE_MAX - 1 || !TakeReaderAllocation()) return false;
   // A zero-sized block still exists, so that "allocated" and "empty" stay
   // distinguishable.
-  void* block = plat::AllocZeroed(static_cast<std::size_t>(size == 0 ? 1 : size));
-  if (block == nullptr) return false;
-  bytes_ = static_cast<std::uint8_t*>(block);
+  bytes_ = new (std::nothrow) std::uint8_t[static_cast<std::size_t>(size == 0 ? 1 : size)]();
+  if (bytes_ == nullptr) return false;
   size_ = size;
   return true;
 }
 
 void KorvelBytes::Free() {
-  if (bytes_ != nullptr) plat::FreeBlock(bytes_);
+  delete[] bytes_;
   bytes_ = nullptr;
   size_ = 0;
 }

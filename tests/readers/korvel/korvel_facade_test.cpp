@@ -186,16 +186,23 @@ TEST(KorvelOpen, OutOfMemoryLeavesHandleEmpty) {
   TempFile temp(bytes);
   KorvelFile* file = nullptr;
   CreateKorvelFile(&file);
-  // The open allocates the directory image, the block buffer and the marker
-  // read buffer; each failing allocation gives status 3 and no reader.
-  for (long n = 1; n <= 3; ++n) {
-    plat::ArmAllocationFailure(n);
+  // The open allocates the reader, the directory image, the block buffer and
+  // the marker read buffer; each failing allocation gives status 3 and no
+  // reader.
+  for (long n = 1; n <= 4; ++n) {
+    ArmReaderAllocationFailure(n);
     EXPECT_EQ(OpenKorvelFile(file, temp.Name().c_str()), kKorvelOutOfMemory) << "allocation " << n;
-    plat::ArmAllocationFailure(0);
+    ArmReaderAllocationFailure(0);
     EXPECT_EQ(GetKorvelFileReader(file), nullptr);
   }
   EXPECT_EQ(OpenKorvelFile(file, temp.Name().c_str()), 0);
   DeleteKorvelFile(file);
+
+  ArmReaderAllocationFailure(1);
+  KorvelFile* none = reinterpret_cast<KorvelFile*>(&file);
+  EXPECT_EQ(CreateKorvelFile(&none), 0);
+  EXPECT_EQ(none, nullptr);
+  ArmReaderAllocationFailure(0);
 }
 
 // Every function that needs a file answers 11 on a handle that was never

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/sys/sys.h"
+#include "readers/common/reader_common.h"
 #include "readers/korvel/korvel.h"
 #include "readers/korvel/korvel_reader.h"
 #include "tests/readers/korvel/korvel_fixture.h"
@@ -369,9 +369,9 @@ TEST(KorvelMarkers, OutOfMemoryWhileLoading) {
   ASSERT_EQ(o.status, 0);
   ASSERT_EQ(o.Reader()->SelectSeries(0), 0);
   for (long n = 1; n <= 2; ++n) {
-    plat::ArmAllocationFailure(n);  // the marker data, then the marker list
+    ArmReaderAllocationFailure(n);  // the marker data, then the marker list
     EXPECT_EQ(o.Reader()->SelectSweep(0), kKorvelOutOfMemory) << n;
-    plat::ArmAllocationFailure(0);
+    ArmReaderAllocationFailure(0);
     std::uint32_t count = 9;
     ASSERT_EQ(o.Reader()->GetMarkerCount(&count), 0);
     EXPECT_EQ(count, 0u);
