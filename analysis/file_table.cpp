@@ -7,6 +7,7 @@
 #include "analysis/event_table_reader.h"
 #include "analysis/front_ends.h"
 #include "analysis/frontend_igor.h"
+#include "analysis/frontend_korvel.h"
 #include "analysis/frontend_plenix.h"
 #include "analysis/frontend_pulse.h"
 #include "analysis/frontend_raw.h"
@@ -17,7 +18,8 @@ namespace {
 DataFileTypeOps gTypeOps[kDataFileTypeCount] = {
     {OpenPClampDataFile, PreparePClampDataFile, ClosePClampDataFile, ReadPClampSweep, ParsePClampDescriptor,
      WritePClampDescriptor},
-    {nullptr, nullptr, nullptr, nullptr, ParseKorvelDescriptor, WriteKorvelDescriptor},
+    {OpenKorvelDataFile, PrepareKorvelDataFile, CloseKorvelDataFile, ReadKorvelSweep, ParseKorvelDescriptor,
+     WriteKorvelDescriptor},
     {OpenPlenixDataFile, PreparePlenixDataFile, ClosePlenixDataFile, ReadPlenixSweep, ParsePlenixDescriptor,
      WritePlenixDescriptor},
     {OpenPulseDataFile, PreparePulseDataFile, ClosePulseDataFile, ReadPulseSweep, ParsePulseDescriptor,

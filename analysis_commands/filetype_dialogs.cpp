@@ -1,5 +1,7 @@
 #include "analysis_commands/filetype_dialogs.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -7,6 +9,7 @@
 #include "framework/base/text.h"
 #include "framework/dialogs.h"
 #include "framework/fields.h"
+#include "readers/korvel/korvel.h"
 #include "resources/vyr/filetype_dialog_templates.h"
 
 namespace {
@@ -60,6 +63,14 @@ struct PulseDialogValues {
   std::int32_t xNumber;
   int relevantKind;
 } gPulse;
+
+// ---------------------------------------------------------------- "Holmira Korvel"
+struct KorvelDialogValues {
+  DataFileRecord* target;
+  int lastItem;
+  std::int32_t channelCount;
+  int channel;  // 1-based
+} gKorvel;
 
 // ---------------------------------------------------------------- "Holmira Plenix"
 struct PlenixDialogValues {
@@ -190,13 +201,71 @@ void InitPulseDialogModule() {
 
 // ================================================================ Korvel
 
-// Until the Korvel reader can name the file's channels, opening a file
-// confirms the remembered channel.
 bool RunKorvelChannelDialog(WindowRecord* frame, std::int32_t fileIndex) {
   DataFileRecord* record = GetDataFileRecord(frame, fileIndex);
   if (record == nullptr) return false;
-  record->korvel.channel = DocumentOf(frame)->fileTable.korvelChannel;
-  return true;
+  gKorvel.target = record;
+  const bool ok = RunFileTypeDialog(frame, ShowKorvelChannelDialogBox, InitKorvelChannelDialog,
+                                    HandleKorvelChannelItem, &gKorvel.lastItem);
+  gKorvel.target = nullptr;
+  return ok;
+}
+
+int ShowKorvelChannelDialogBox(WindowRecord* context) {
+  return ShowBox(context, kKorvelChannelDialogId, InitKorvelChannelDialog, HandleKorvelChannelItem);
+}
+
+int FillKorvelChannelCombo(WindowRecord* context) {
+  auto* file = static_cast<KorvelFile*>(gKorvel.target->reader);
+  std::uint32_t count = 0;
+  if (file == nullptr || GetKorvelChannelCount(file, &count) != kKorvelNoError) return -1;
+  gKorvel.channelCount = static_cast<std::int32_t>(std::min<std::uint32_t>(count, INT32_MAX));
+  if (ClearComboBox(context, 5) != 0) return -1;
+  for (std::int32_t i = 0; i < gKorvel.channelCount; ++i) {
+    // At most 32 characters of the name; the narrow buffer holds them whole.
+    char16_t wide[33] = {};
+    if (GetKorvelChannelName(file, i, wide, 33, nullptr, 0) != kKorvelNoError) return -1;
+    char name[33 * 4] = {};
+    ConvertToNarrowText(wide, name, sizeof name);
+    if (AddComboBoxItem(context, 5, name) != 0) return -1;
+  }
+  return 0;
+}
+
+int InitKorvelChannelDialog(WindowRecord* context) {
+  if (FillKorvelChannelCombo(context) < 0) return -1;
+  // A channel remembered from a file with more channels selects the first.
+  const std::int32_t remembered = DocumentOfContext(context)->fileTable.korvelChannel;
+  gKorvel.channel = remembered >= 0 && remembered < gKorvel.channelCount ? remembered + 1 : 1;
+  return SetComboBoxSelection(context, 5, gKorvel.channel) != 0 ? -1 : 0;
+}
+
+int HandleKorvelChannelItem(WindowRecord* context, int item) {
+  switch (item) {
+    case kOk: {
+      FileTable& files = DocumentOfContext(context)->fileTable;
+      files.korvelChannel = gKorvel.channel - 1;
+      gKorvel.target->korvel.channel = files.korvelChannel;
+      gKorvel.lastItem = kOk;
+      return 1;
+    }
+    case kCancel:
+      gKorvel.lastItem = kCancel;
+      return 1;
+    case 5:
+      gKorvel.channel = Selection(context, 5, gKorvel.channel);
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+void InitKorvelDialogModule() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  InitDialogFieldModule();
+  InitDocumentStateModule();
 }
 
 // ================================================================ Plenix

@@ -26,6 +26,12 @@ int FillPulseCombos(WindowRecord* context);
 int HandlePulseFileItem(WindowRecord* context, int item);
 void InitPulseDialogModule();
 
+int ShowKorvelChannelDialogBox(WindowRecord* context);
+int InitKorvelChannelDialog(WindowRecord* context);
+int FillKorvelChannelCombo(WindowRecord* context);
+int HandleKorvelChannelItem(WindowRecord* context, int item);
+void InitKorvelDialogModule();
+
 int ShowPlenixChannelDialogBox(WindowRecord* context);
 int InitPlenixChannelDialog(WindowRecord* context);
 int FillPlenixChannelCombo(WindowRecord* context);

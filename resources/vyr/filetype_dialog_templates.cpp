@@ -43,6 +43,13 @@ constexpr ControlTemplate kPulseControls[] = {
     Cancel("&Cancel", 105, 113),
 };
 
+constexpr ControlTemplate kKorvelControls[] = {
+    Label("Channel:", 7, 9, 50),
+    List(5, 60, 7, 120),
+    Ok("&OK", 74, 29),
+    Cancel("&Cancel", 130, 29),
+};
+
 constexpr ControlTemplate kPlenixControls[] = {
     Label("Holmira Plenix:", 7, 7, 120),
     Label("Channel:", 7, 23, 50),
@@ -82,6 +89,7 @@ constexpr ControlTemplate kLoadEventsControls[] = {
 }  // namespace
 
 const DialogTemplate kPulseFileDialog{kPulseFileDialogId, "HEKA Pulse", 162, 134, kPulseControls};
+const DialogTemplate kKorvelChannelDialog{kKorvelChannelDialogId, "Holmira Korvel", 187, 50, kKorvelControls};
 const DialogTemplate kPlenixChannelDialog{kPlenixChannelDialogId, "Holmira Plenix", 147, 64, kPlenixControls};
 const DialogTemplate kRawContinuousDialog{kRawContinuousDialogId, "Raw Continuous", 220, 180, kRawControls};
 const DialogTemplate kLoadEventsDialog{kLoadEventsDialogId, "File Load Events", 147, 50, kLoadEventsControls};

@@ -10,7 +10,7 @@ namespace {
 
 constexpr const plat::res::DialogTemplate* kDialogs[] = {
     &kFileSettingsDialog, &kAbfFileDialog,       &kDetectionDialogTemplate, &kRawContinuousDialog,
-    &kPulseFileDialog,    &kPlenixChannelDialog, &kLoadEventsDialog,
+    &kPulseFileDialog,    &kKorvelChannelDialog, &kPlenixChannelDialog, &kLoadEventsDialog,
 };
 
 }  // namespace

@@ -92,7 +92,11 @@ TEST_F(FileTableTest, AFailedOpenLeavesNoRecord) {
   EXPECT_EQ(Paths(), std::vector<std::string>{"a"});
   EXPECT_EQ(source().closes, 1) << "the failed file is closed through its type";
   // A type that this build cannot open, and codes past the last type.
+  DataFileTypeOps closed = *GetDataFileTypeOps(DataFileKorvel);
+  closed.open = nullptr;
+  const DataFileTypeOps previous = ReplaceDataFileTypeOps(DataFileKorvel, closed);
   EXPECT_EQ(Open("c", DataFileKorvel), -1);
+  ReplaceDataFileTypeOps(DataFileKorvel, previous);
   EXPECT_EQ(messages.Ids(), std::vector<int>{484});
   EXPECT_EQ(Open("d", DataFileUndefined), -1);
   EXPECT_EQ(document->fileTable.count, 1);

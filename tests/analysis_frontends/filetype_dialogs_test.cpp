@@ -126,7 +126,8 @@ TEST_F(FileTypeDialogTest, PlenixOffersTheFilesChannelsInOrder) {
 TEST_F(FileTypeDialogTest, AMissingRecordShowsNoDialog) {
   EXPECT_FALSE(RunRawContinuousDialog(frame, 3));
   EXPECT_FALSE(RunPlenixChannelDialog(frame, -1, 2));
-  EXPECT_EQ(messages.Ids(), (std::vector<int>{414, 414}));
+  EXPECT_FALSE(RunKorvelChannelDialog(frame, 3));
+  EXPECT_EQ(messages.Ids(), (std::vector<int>{414, 414, 414}));
 }
 
 TEST_F(FileTypeDialogTest, LoadEventsChoosesTheEventFileKind) {

@@ -27,6 +27,7 @@ class FrontEndTest : public WindowedDocumentTest {
     const int dialog = type == DataFileRawContinuous ? kRawContinuousDialogId
                        : type == DataFilePulse       ? kPulseFileDialogId
                        : type == DataFilePlenix      ? kPlenixChannelDialogId
+                       : type == DataFileKorvel      ? kKorvelChannelDialogId
                                                      : 0;
     if (dialog != 0) h.OnModal(dialog, [](plat::testing::DialogDriver& d) { d.Click(1); });
     return OpenNoDialog(path, type);
