@@ -255,4 +255,54 @@ TEST_F(KorvelFrontEndTest, ReaderFailuresAreReportedWhereTheyAreMet) {
   }
 }
 
+// Every layout the reader knows opens through the front end, and pieces cut
+// across the file's sample blocks read what the reader itself delivers.
+TEST_F(KorvelFrontEndTest, EveryLayoutReadsWhatTheReaderDelivers) {
+  document->dataSettings.sweepPoints = 1000;
+  const std::vector<std::int32_t> codes = korvel_test::RampCodes(2500, 3);
+  const std::vector<korvel_test::Block> blocks = korvel_test::SplitIntoBlocks(codes, 1000);
+  struct Case {
+    const char* layout;
+    korvel_test::Bytes bytes;
+  };
+  const Case cases[] = {
+      {"version 5", korvel_test::WriteV5(korvel_test::OneSegmentV5(blocks)).bytes},
+      {"version 4", korvel_test::WriteV4(korvel_test::OneSegmentV4(blocks)).bytes},
+      {"version 2", korvel_test::WriteV2(korvel_test::OneSegmentV2(blocks)).bytes},
+      {"version 1", korvel_test::WriteV1(korvel_test::OneSegmentV1(blocks)).bytes},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.layout);
+    const korvel_test::Walk walk = korvel_test::WalkKorvelFile(c.bytes);
+    ASSERT_EQ(walk.status, 0) << walk.step;
+    ASSERT_EQ(walk.samples.size(), 1u);
+    ASSERT_EQ(walk.samples[0].size(), 2500u);
+    ASSERT_EQ(Open(WriteFile("layout.dat", c.bytes), DataFileKorvel), 0);
+    ASSERT_EQ(Table().count, 4) << "a header and three pieces";
+    EXPECT_EQ(Table().records[1].sampleCount, 834);
+    EXPECT_EQ(Table().records[3].channelFirstSample[0], 1667);
+    EXPECT_EQ(ReadAll(0), walk.samples[0]);
+    CloseDataFiles(frame, 0, 1);
+  }
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(KorvelFrontEndTest, AnEventTableLineChoosesTheChannelWithoutTheDialog) {
+  V5File f;
+  f.fileStart = kFileStart;
+  f.channels = {korvel_test::Channel{u"Current", u"", u"A", 0}, korvel_test::Channel{u"Voltage", u"", u"V", 0}};
+  Sweep s;
+  s.start = kFileStart;
+  s.segments = {MakeSegment(0, {Codes(10, 0), Codes(10, 500)})};
+  f.series = {Series{u"A", u"", kFileStart, {s}}};
+  const std::string path = WriteFile("two.dat", korvel_test::WriteV5(f).bytes);
+  const char text[] = "1\t";
+  const char* cursor = text;
+  ASSERT_EQ(OpenDataFileOfType(frame, path.c_str(), 5, DataFileKorvel, &cursor, text + sizeof text - 1), 0);
+  EXPECT_EQ(File().korvel.channel, 1);
+  EXPECT_EQ(document->fileTable.korvelChannel, 0) << "a table line is no new default";
+  EXPECT_EQ(ReadRecord(0, 1, 1)[9], 509.0);
+  EXPECT_TRUE(messages.shown.empty());
+}
+
 }  // namespace
