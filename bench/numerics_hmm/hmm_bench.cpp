@@ -153,6 +153,170 @@ BENCHMARK(BM_HmmIterationSweep)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 
+// ------------------------------------------------------------ setup
+// What an iteration costs before it sees a sample grows with the meta-state
+// count M = N^(p+1): two states in continuous time with excess noise, AR
+// order p. The baseline is one copy of the M x P window-level table, the
+// least any setup over the windows must touch: vs_rowcopy = our windows per
+// second / the copy's windows per second (higher is better). With costs
+// linear in M the ratio stays of one order as p grows (the copy itself slows
+// once the table leaves the caches); a step quadratic in M loses the factor
+// by which M grows, twice per order here.
+
+struct LargeModel {
+  std::vector<float> samples;
+  std::vector<std::int32_t> stateSequence;
+  SelectedSegment segment{};
+  std::unique_ptr<HmmRunRecord> record = std::make_unique<HmmRunRecord>();
+};
+
+void FillLargeModel(LargeModel* lm, int p) {
+  const int count = 4 * (p + 1);
+  lm->samples.assign(count, 0.0f);
+  for (int t = 0; t < count; ++t) lm->samples[t] = (t / 5) % 2 ? -2e-12f : 0.0f;
+  lm->stateSequence.assign(count, 0);
+  lm->segment.sampleCount = count;
+  lm->segment.samples = lm->samples.data();
+  lm->segment.stateSequence = lm->stateSequence.data();
+  HmmRunRecord* r = lm->record.get();
+  r->stateCount = 2;
+  r->stateValues[0].level = 0.0;
+  r->stateValues[1].level = -2e-12;
+  r->stateValues[1].excessNoiseStd = 0.3e-12;
+  r->stateValues[0].initialProbability = r->stateValues[1].initialProbability = 0.5;
+  r->rates[0][1] = 300.0;
+  r->rates[1][0] = 500.0;
+  r->backgroundNoiseStd = 0.5e-12;
+  r->arOrder = p;
+  r->arCoefficients[0] = 0.3;
+  r->samplingInterval = 1e-4;
+  r->baselineDriftOff = 1;
+  r->continuousTime = -1;
+  r->pointsPerVertex = 5000;
+  r->tolerance = 1e-12;
+  r->segments = &lm->segment;
+  r->segmentCount = 1;
+  r->longestSegmentLength = count;
+}
+
+// Seconds of one copy of the M x P window-level table.
+double RowCopySeconds(const HmmWorkspace* ws, const double* levels, std::vector<double>* out) {
+  const std::int64_t entries = static_cast<std::int64_t>(ws->metaStateCount) * ws->window;
+  out->resize(entries);
+  const auto t0 = Clock::now();
+  double* o = out->data();
+  for (std::int64_t i = 0; i < entries; ++i) o[i] = levels[ws->metaStates[i]];
+  benchmark::DoNotOptimize(o);
+  benchmark::ClobberMemory();
+  return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+void ReportSetup(benchmark::State& state, double oursSeconds, double copySeconds, std::int64_t windows) {
+  const double iterations = static_cast<double>(state.iterations());
+  state.SetItemsProcessed(static_cast<std::int64_t>(iterations * windows));
+  const double ours = iterations * windows / oursSeconds;
+  state.counters["windows_per_s"] = ours;
+  state.counters["vs_rowcopy"] = ours / (iterations * windows / copySeconds);
+  state.counters["meta_states"] = static_cast<double>(windows);
+}
+
+// The preparation: meta-states, classes, continuous time tables.
+void BM_HmmSetupPreparation(benchmark::State& state) {
+  const int p = static_cast<int>(state.range(0));
+  LargeModel lm;
+  FillLargeModel(&lm, p);
+  HmmRunRecord* r = lm.record.get();
+  double oursSeconds = 0.0, copySeconds = 0.0;
+  std::int64_t windows = 0;
+  std::vector<double> copy;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    const HmmStatus status = PrepareHmmEstimator(r, 0);
+    oursSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
+    if (status != 0) {
+      state.SkipWithError("preparation failed");
+      break;
+    }
+    state.PauseTiming();
+    windows = r->estimator->workspace->metaStateCount;
+    copySeconds += RowCopySeconds(r->estimator->workspace, r->estimator->markov->levels, &copy);
+    FreeHmmEstimator(r, 0);
+    state.ResumeTiming();
+  }
+  if (windows > 0) ReportSetup(state, oursSeconds, copySeconds, windows);
+}
+BENCHMARK(BM_HmmSetupPreparation)->ArgName("p")->DenseRange(9, 15, 2)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The setup every iteration repeats before its passes: mean rows, jump and
+// noise classes, groups, filters.
+void BM_HmmSetupIteration(benchmark::State& state) {
+  const int p = static_cast<int>(state.range(0));
+  LargeModel lm;
+  FillLargeModel(&lm, p);
+  HmmRunRecord* r = lm.record.get();
+  if (PrepareHmmEstimator(r, 0) != 0 || ValidateHmmParameters(r) != 0) {
+    state.SkipWithError("preparation failed");
+    return;
+  }
+  HmmEstimator* est = r->estimator;
+  double oursSeconds = 0.0, copySeconds = 0.0;
+  std::vector<double> copy;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    const HmmStatus status = PrepareEmIteration(est);
+    oursSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
+    if (status > kHmmSingular) {
+      state.SkipWithError("setup failed");
+      break;
+    }
+    state.PauseTiming();
+    copySeconds += RowCopySeconds(est->workspace, est->markov->levels, &copy);
+    state.ResumeTiming();
+  }
+  ReportSetup(state, oursSeconds, copySeconds, est->workspace->metaStateCount);
+  FreeHmmEstimator(r, 0);
+}
+BENCHMARK(BM_HmmSetupIteration)->ArgName("p")->DenseRange(9, 15, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The classification alone, on the noise rows of the windows (excess noise of
+// every state in the window, then the jump class).
+void BM_HmmSetupClassifyRows(benchmark::State& state) {
+  const int p = static_cast<int>(state.range(0));
+  LargeModel lm;
+  FillLargeModel(&lm, p);
+  HmmRunRecord* r = lm.record.get();
+  if (PrepareHmmEstimator(r, 0) != 0 || ValidateHmmParameters(r) != 0) {
+    state.SkipWithError("preparation failed");
+    return;
+  }
+  const HmmWorkspace* ws = r->estimator->workspace;
+  const std::int64_t M = ws->metaStateCount;
+  const int P = ws->window;
+  std::vector<double> rows(M * (P + 1));
+  for (std::int64_t m = 0; m < M; ++m) {
+    for (int k = 0; k < P; ++k) rows[m * (P + 1) + k] = r->stateValues[ws->metaStates[m * P + k]].excessNoiseStd;
+    rows[m * (P + 1) + P] = ws->continuous->jumpClass[m];
+  }
+  std::vector<std::int32_t> classes(M);
+  double oursSeconds = 0.0, copySeconds = 0.0;
+  std::vector<double> copy;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    const std::int32_t count = ClassifyEqualRows(rows.data(), static_cast<std::int32_t>(M), P + 1, classes.data());
+    oursSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
+    if (count < 0) {
+      state.SkipWithError("no memory");
+      break;
+    }
+    state.PauseTiming();
+    copySeconds += RowCopySeconds(ws, r->estimator->markov->levels, &copy);
+    state.ResumeTiming();
+  }
+  ReportSetup(state, oursSeconds, copySeconds, M);
+  FreeHmmEstimator(r, 0);
+}
+BENCHMARK(BM_HmmSetupClassifyRows)->ArgName("p")->DenseRange(9, 15, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
 
 BENCHMARK_MAIN();

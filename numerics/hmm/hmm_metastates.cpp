@@ -1,5 +1,6 @@
 // Meta-states (windows of p + 1 consecutive states), their classes, the
 // estimator's workspace, and the per-iteration emission model.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -10,6 +11,30 @@ namespace {
 
 // A meta-state count above this is refused as too large to hold.
 constexpr std::int64_t kMaxMetaStates = INT64_C(1) << 26;
+
+// Open hash tables: a power of two at least twice the entries, linear probing.
+std::int64_t HashSlotCount(std::int64_t entries) {
+  std::int64_t slots = 16;
+  while (slots < 2 * entries) slots *= 2;
+  return slots;
+}
+
+std::uint64_t MixBits(std::uint64_t x) {
+  x ^= x >> 30;
+  x *= UINT64_C(0xbf58476d1ce4e5b9);
+  x ^= x >> 27;
+  x *= UINT64_C(0x94d049bb133111eb);
+  x ^= x >> 31;
+  return x;
+}
+
+// Bits of a finite value, with -0 taken as 0.
+std::uint64_t ValueBits(double v) {
+  if (v == 0.0) v = 0.0;
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &v, sizeof bits);
+  return bits;
+}
 
 bool TupleLess(const std::int32_t* a, const std::int32_t* b, std::int32_t n) {
   // Most significant entry last (the oldest state).
@@ -243,31 +268,48 @@ HmmStatus ClassifyHmmNoise(HmmEstimator* est) {
   ws->fullNoiseClassCount = full;
   ws->lagNoiseClassCount = lag;
 
-  // Groups: one per distinct (mean class, full noise class, lag noise class).
+  // Groups: one per distinct (mean class, full noise class, lag noise class),
+  // numbered as they first appear; the groups of one mean class are chained
+  // in that order.
+  const std::int64_t slots = HashSlotCount(M);
+  std::int32_t* scratch = HmmAllocInts(slots + ws->meanClassCount);
+  if (!scratch) return kHmmNoMemory;
+  std::int32_t* table = scratch;
+  std::int32_t* lastGroup = scratch + slots;
+  const std::uint64_t mask = static_cast<std::uint64_t>(slots - 1);
+  for (std::int64_t s = 0; s < slots; ++s) table[s] = -1;
   for (std::int32_t c = 0; c < ws->meanClassCount; ++c) ws->meanClassGroup[c] = -1;
   ws->groupCount = 0;
   for (std::int64_t m = 0; m < M; ++m) {
     const std::int32_t e = ws->meanClass[m];
-    std::int32_t g = ws->meanClassGroup[e];
-    std::int32_t last = -1;
-    while (g >= 0) {
-      const std::int32_t first = ws->groupFirst[g];
-      if (ws->fullNoiseClass[first] == ws->fullNoiseClass[m] &&
-          ws->lagNoiseClass[first] == ws->lagNoiseClass[m]) {
+    const std::int32_t f = ws->fullNoiseClass[m];
+    const std::int32_t l = ws->lagNoiseClass[m];
+    std::uint64_t s =
+        MixBits(MixBits(MixBits(static_cast<std::uint32_t>(e)) ^ static_cast<std::uint32_t>(f)) ^
+                static_cast<std::uint32_t>(l)) &
+        mask;
+    std::int32_t g = -1;
+    while (table[s] >= 0) {
+      const std::int32_t first = ws->groupFirst[table[s]];
+      if (ws->meanClass[first] == e && ws->fullNoiseClass[first] == f &&
+          ws->lagNoiseClass[first] == l) {
+        g = table[s];
         break;
       }
-      last = g;
-      g = ws->groupNext[g];
+      s = (s + 1) & mask;
     }
     if (g < 0) {
       g = ws->groupCount++;
+      table[s] = g;
       ws->groupFirst[g] = static_cast<std::int32_t>(m);
       ws->groupNext[g] = -1;
-      if (last < 0) ws->meanClassGroup[e] = g;
-      else ws->groupNext[last] = g;
+      if (ws->meanClassGroup[e] < 0) ws->meanClassGroup[e] = g;
+      else ws->groupNext[lastGroup[e]] = g;
+      lastGroup[e] = g;
     }
     ws->group[m] = g;
   }
+  HmmFreeArray(scratch);
   return kHmmOk;
 }
 
@@ -391,25 +433,126 @@ std::int32_t ClassifyNonzeroValues(const double* values, std::int32_t n, std::in
 
 std::int32_t ClassifyEqualRows(const double* rows, std::int32_t n, std::int32_t columns,
                                std::int32_t* classes) {
-  std::int32_t* first = HmmAllocInts(n > 0 ? n : 1);
-  if (!first) return -1;
+  // A row joins the first class whose first row lies closer than kHmmZero.
+  // Closeness is not transitive, so rows are not merged by value; instead
+  // every column's distinct values are cut into runs wherever neighbours lie
+  // at least 2 kHmmZero apart. Rows in different runs of any column can never
+  // be that close: that column's rounded difference alone is at least the gap,
+  // and its rounded square is not lost in a sum of further squares. So each
+  // row is compared only with the classes whose first rows share all its
+  // runs, in the order the classes were made. That gives the classes and
+  // numbers of a comparison against every class, in time linear in the rows
+  // unless distinct values crowd within 2 kHmmZero of each other. A row with
+  // a value that is not finite is closer to nothing (its distance to any row
+  // is infinite or not a number).
+  if (n <= 0) return 0;
+  const std::int64_t rowCount = n;
+  const std::int64_t width = columns > 0 ? columns : 0;
+  const std::int64_t slots = HashSlotCount(rowCount);
+  // Integer scratch: run keys (rows x columns), then rowBad, slot table,
+  // value order, value run, bucket first and last class, class first row and
+  // next class in its bucket.
+  const std::int64_t keyInts = rowCount * width;
+  std::int32_t* scratch = HmmAllocInts(keyInts + 7 * rowCount + slots);
+  double* values = HmmAllocDoubles(rowCount);
+  if (!scratch || !values) {
+    HmmFreeArray(scratch);
+    HmmFreeArray(values);
+    return -1;
+  }
+  std::int32_t* keys = scratch;
+  std::int32_t* rowBad = keys + keyInts;
+  std::int32_t* table = rowBad + rowCount;  // slots
+  std::int32_t* valueOrder = table + slots;
+  std::int32_t* valueRun = valueOrder + rowCount;
+  std::int32_t* bucketFirst = valueRun + rowCount;
+  std::int32_t* bucketLast = bucketFirst + rowCount;
+  std::int32_t* classFirst = bucketLast + rowCount;
+  std::int32_t* classNext = classFirst + rowCount;
+  const std::uint64_t mask = static_cast<std::uint64_t>(slots - 1);
+
+  // 1. Run of every value, column by column.
+  for (std::int64_t k = 0; k < width; ++k) {
+    std::fill(table, table + slots, -1);
+    std::int32_t distinct = 0;
+    for (std::int64_t i = 0; i < rowCount; ++i) {
+      const double v = rows[i * width + k];
+      if (!std::isfinite(v)) {
+        rowBad[i] = 1;
+        continue;
+      }
+      const std::uint64_t bits = ValueBits(v);
+      std::uint64_t s = MixBits(bits) & mask;
+      while (table[s] >= 0 && ValueBits(values[table[s]]) != bits) s = (s + 1) & mask;
+      if (table[s] < 0) {
+        table[s] = distinct;
+        values[distinct] = v == 0.0 ? 0.0 : v;
+        ++distinct;
+      }
+      keys[i * width + k] = table[s];
+    }
+    for (std::int32_t d = 0; d < distinct; ++d) valueOrder[d] = d;
+    std::sort(valueOrder, valueOrder + distinct,
+              [values](std::int32_t a, std::int32_t b) { return values[a] < values[b]; });
+    std::int32_t run = 0;
+    for (std::int32_t j = 0; j < distinct; ++j) {
+      if (j > 0 && !(values[valueOrder[j]] - values[valueOrder[j - 1]] < 2.0 * kHmmZero)) ++run;
+      valueRun[valueOrder[j]] = run;
+    }
+    for (std::int64_t i = 0; i < rowCount; ++i)
+      if (!rowBad[i]) keys[i * width + k] = valueRun[keys[i * width + k]];
+  }
+  std::fill(table, table + slots, -1);
+
+  // 2. Buckets of rows with equal runs; classes in the order they are made.
+  std::int32_t buckets = 0;
   std::int32_t count = 0;
   for (std::int32_t i = 0; i < n; ++i) {
-    const double* row = rows + static_cast<std::int64_t>(i) * columns;
-    classes[i] = -1;
-    for (std::int32_t c = 0; c < count; ++c) {
-      const double* other = rows + static_cast<std::int64_t>(first[c]) * columns;
-      if (ComputeDistance(row, other, columns) < kHmmZero) {
-        classes[i] = c;
+    if (rowBad[i]) {
+      classes[i] = count++;
+      continue;
+    }
+    const std::int32_t* key = keys + i * width;
+    std::uint64_t h = 0x243F6A8885A308D3u;
+    for (std::int64_t k = 0; k < width; ++k) h = MixBits(h ^ static_cast<std::uint32_t>(key[k]));
+    std::uint64_t s = h & mask;
+    std::int32_t b = -1;
+    while (table[s] >= 0) {
+      const std::int32_t other = classFirst[bucketFirst[table[s]]];
+      if (std::memcmp(keys + other * width, key, sizeof(std::int32_t) * width) == 0) {
+        b = table[s];
         break;
       }
+      s = (s + 1) & mask;
     }
-    if (classes[i] < 0) {
-      first[count] = i;
-      classes[i] = count++;
+    const double* row = rows + i * width;
+    std::int32_t c = -1;
+    if (b >= 0) {
+      for (std::int32_t cand = bucketFirst[b]; cand >= 0; cand = classNext[cand]) {
+        if (ComputeDistance(row, rows + static_cast<std::int64_t>(classFirst[cand]) * width, columns) <
+            kHmmZero) {
+          c = cand;
+          break;
+        }
+      }
     }
+    if (c < 0) {
+      c = count++;
+      classFirst[c] = i;
+      classNext[c] = -1;
+      if (b < 0) {
+        b = buckets++;
+        table[s] = b;
+        bucketFirst[b] = c;
+      } else {
+        classNext[bucketLast[b]] = c;
+      }
+      bucketLast[b] = c;
+    }
+    classes[i] = c;
   }
-  HmmFreeArray(first);
+  HmmFreeArray(scratch);
+  HmmFreeArray(values);
   return count;
 }
 
