@@ -6,6 +6,7 @@
 
 #include "framework/base/files.h"
 #include "platform/clipboard/clipboard.h"
+#include "platform/dialogs/dialogs.h"
 #include "platform/sys/sys.h"
 #include "platform/wmf/wmf.h"
 
@@ -15,14 +16,16 @@ struct MetafileBits {
 
 namespace {
 
-PictureMessageHook gMessageHook = nullptr;
-
-void ShowOutOfMemory(WindowRecord* owner) {
-  if (gMessageHook)
-    gMessageHook(owner, "Out of memory.");
-  else
-    std::fputs("Out of memory.\n", stderr);
+// A message box over the owner's window, with the caption the system gives
+// boxes that name none and the exclamation icon.
+void ShowMessageOverOwner(WindowRecord* owner, const char* text) {
+  plat::ShowMessageBoxWindow(owner ? owner->hwnd : plat::kNoWindow, text, "Error", 0, plat::kIconExclamation,
+                             1);
 }
+
+PictureMessageHook gMessageHook = ShowMessageOverOwner;
+
+void ShowOutOfMemory(WindowRecord* owner) { gMessageHook(owner, "Out of memory."); }
 
 void PutLe16(std::uint8_t* at, std::uint32_t v) {
   at[0] = static_cast<std::uint8_t>(v & 0xFF);
@@ -40,7 +43,7 @@ void DeleteMetafile(PictureRecord* picture) {
 
 }  // namespace
 
-void SetPictureMessageHook(PictureMessageHook hook) { gMessageHook = hook; }
+void SetPictureMessageHook(PictureMessageHook hook) { gMessageHook = hook ? hook : ShowMessageOverOwner; }
 
 std::uint16_t ComputePlaceableChecksum(const std::uint8_t* header) {
   std::uint16_t sum = 0;

@@ -34,7 +34,7 @@ int ClearClipboard();
 int PutClipboardPicture(PictureRecord* picture);
 int ReleaseClipboard();
 
-// How "Out of memory." reaches the user (the message box, once the dialog
-// manager installs it); until then the text goes to standard error.
+// How "Out of memory." reaches the user: a message box over the owner's
+// window by default; null brings the message box back.
 using PictureMessageHook = void (*)(WindowRecord* owner, const char* text);
 void SetPictureMessageHook(PictureMessageHook hook);

@@ -3,15 +3,21 @@
 #include <cerrno>
 
 #include "framework/base/files.h"
+#include "platform/dialogs/dialogs.h"
 #include "platform/print/print.h"
-#include "platform/windraw/windraw.h"
+#include "platform/print/print_dialogs.h"
+#include "resources/framework/print_abort_dialog.h"
 
 namespace {
 
-PrintDialogRunner gRunner = nullptr;
 PrintRecord* gCurrent = nullptr;  // the abort procedure has no parameter of its own
-constexpr const char* kAbortClass = "#printabort";
-constexpr int kCancelId = 2;
+
+// The platform's print dialogs, unless a runner of the program's replaces them.
+int PlatformPrintDialogs(int kind, WindowHandle owner, void* printer) {
+  auto* info = static_cast<plat::PrinterInfo*>(printer);
+  return (kind == 0 ? plat::RunPrintSetupChooser(owner, info) : plat::RunPrintChooser(owner, info)) ? 1 : 0;
+}
+PrintDialogRunner gRunner = PlatformPrintDialogs;
 
 plat::PrinterInfo* Printer(PrintRecord* r) {
   return static_cast<plat::PrinterInfo*>(r->dialog.deviceNames);
@@ -32,69 +38,12 @@ void DestroyAbortDialog(PrintRecord* r) {
 
 // ------------------------------------------------------------------ abort dialog
 
-plat::Rect CancelRect(plat::WinId dialog) {
-  plat::Rect c = plat::GetClientRect(dialog);
-  const int w = 75, h = 23;
-  int left = (c.width() - w) / 2;
-  return {left, c.height() - h - 10, left + w, c.height() - 10};
-}
-
-void PaintAbortDialog(plat::WinId win) {
-  plat::PaintInfo info;
-  auto* dc = Dc(plat::BeginPaint(win, &info));
-  if (dc) {
-    plat::Rect c = plat::GetClientRect(win);
-    plat::BrushObj* face = plat::CreateSolidBrush(plat::kFaceColor);
-    plat::SelectBrush(dc, face);
-    plat::SelectPen(dc, plat::StockNullPen());
-    plat::Rectangle(dc, 0, 0, c.right, c.bottom);
-    plat::FontSpec spec;
-    spec.face = "Liberation Sans";
-    spec.height = -11;
-    plat::FontObj* font = plat::CreateFont(spec);
-    plat::SelectFont(dc, font);
-    plat::SetBkMode(dc, plat::BkMode::Transparent);
-    plat::SetTextAlign(dc, plat::kAlignTop | plat::kAlignCenter);
-    plat::TextOut(dc, c.width() / 2, 14, kPrintAbortText);
-    plat::Rect b = CancelRect(win);
-    plat::SelectPen(dc, plat::StockBlackPen());
-    plat::Rectangle(dc, b.left, b.top, b.right, b.bottom);
-    plat::TextOut(dc, (b.left + b.right) / 2, b.top + 5, "Cancel");
-    plat::SelectBrush(dc, plat::StockWhiteBrush());
-    plat::SelectFont(dc, plat::StockSystemFont());
-    plat::DeleteBrush(face);
-    plat::DeleteFont(font);
-  }
-  plat::EndPaint(win, info);
-}
-
-// Registered on every use: the window system may have been reset since
-// (registering a name that is taken changes nothing).
-void RegisterAbortClass() {
-  if (plat::FindWindowClass(kAbortClass)) return;
-  plat::WindowClass cls;
-  cls.name = kAbortClass;
-  cls.proc = PrintAbortDialogProc;
-  plat::RegisterWindowClass(cls);
-}
-
-plat::WinId CreateAbortDialog(PrintRecord* r, WindowRecord* owner) {
-  RegisterAbortClass();
-  plat::CreateInfo ci;
-  ci.className = kAbortClass;
-  ci.title = kPrintAbortTitle;
-  ci.style = plat::kStyleCaption | plat::kStyleSysMenu;
-  ci.surface = plat::SurfaceKind::Dialog;
-  ci.owner = owner ? owner->hwnd : plat::kNoWindow;
-  ci.width = 240;
-  ci.height = 110;
-  plat::Rect o = owner ? plat::GetWindowScreenRect(owner->hwnd) : plat::Rect{0, 0, 640, 480};
-  ci.x = o.left + (o.width() - ci.width) / 2;
-  ci.y = o.top + (o.height() - ci.height) / 2;
-  ci.param = r;
-  plat::WinId w = plat::CreateWindowFrom(ci);
+plat::WinId CreateAbortDialog(PrintRecord* r, InstanceHandle instance, WindowRecord* owner) {
+  const plat::res::DialogTemplate* tmpl = plat::res::FindDialog(instance, kPrintAbortDialogId);
+  if (!tmpl) tmpl = &PrintAbortDialogTemplate();
+  plat::WinId w = plat::CreateDialogFromTemplate(tmpl, owner ? owner->hwnd : plat::kNoWindow,
+                                                 PrintAbortDialogProc, r);
   if (w == plat::kNoWindow) return w;
-  plat::SendMessage(w, plat::kMsgDialogInit, 0, reinterpret_cast<plat::MsgParam>(r));
   plat::ShowWindow(w, plat::kShowNormal);
   plat::UpdateWindow(w);
   return w;
@@ -105,11 +54,14 @@ bool AbortProcAdapter(plat::Dc* dc, int code, void* ctx) { return PumpAbortProc(
 
 }  // namespace
 
-void SetPrintDialogRunner(PrintDialogRunner runner) { gRunner = runner; }
+void SetPrintDialogRunner(PrintDialogRunner runner) { gRunner = runner ? runner : PlatformPrintDialogs; }
 
-plat::Rect GetPrintAbortCancelRect(plat::WinId dialog) { return CancelRect(dialog); }
+plat::Rect GetPrintAbortCancelRect(plat::WinId dialog) {
+  plat::WinId cancel = plat::GetDialogItem(dialog, kPrintAbortCancelId);
+  return cancel == plat::kNoWindow ? plat::Rect{} : plat::GetWindowRect(cancel);
+}
 
-plat::MsgParam PrintAbortDialogProc(plat::WinId dialog, std::uint32_t msg, plat::MsgParam wp,
+plat::MsgParam PrintAbortDialogProc(plat::WinId dialog, std::uint32_t msg, plat::MsgParam,
                                     plat::MsgParam lp) {
   switch (msg) {
     case plat::kMsgDialogInit: {
@@ -119,23 +71,8 @@ plat::MsgParam PrintAbortDialogProc(plat::WinId dialog, std::uint32_t msg, plat:
       if (owner != plat::kNoWindow) plat::EnableWindow(owner, false);
       return 1;
     }
-    case plat::kMsgPaint:
-      PaintAbortDialog(dialog);
-      return 0;
-    case plat::kMsgLButtonUp: {
-      if (CancelRect(dialog).contains(plat::PointX(lp), plat::PointY(lp)))
-        plat::PostMessage(dialog, plat::kMsgCommand, kCancelId, 0);
-      return 0;
-    }
-    case plat::kMsgKeyDown:
-      if (wp == plat::kVkEscape || wp == plat::kVkReturn || wp == plat::kVkSpace)
-        plat::PostMessage(dialog, plat::kMsgCommand, kCancelId, 0);
-      return 0;
-    case plat::kMsgClose:
-      plat::PostMessage(dialog, plat::kMsgCommand, kCancelId, 0);
-      return 0;
     case plat::kMsgCommand: {
-      // Any command (the Cancel button, Escape) stops the job.
+      // Any command (the Cancel button, Enter, Escape, the close box) stops the job.
       auto* r = static_cast<PrintRecord*>(plat::GetProperty(dialog, kWindowRecordProperty));
       plat::WinId owner = plat::GetOwner(dialog);
       if (owner != plat::kNoWindow) plat::EnableWindow(owner, true);
@@ -144,13 +81,13 @@ plat::MsgParam PrintAbortDialogProc(plat::WinId dialog, std::uint32_t msg, plat:
         r->abortDialog = plat::kNoWindow;
       }
       plat::DestroyWindow(dialog);
-      return 0;
+      return 1;
     }
     case plat::kMsgDestroy:
       plat::RemoveProperty(dialog, kWindowRecordProperty);
       return 0;
     default:
-      return plat::DefaultProc(dialog, msg, wp, lp);
+      return 0;
   }
 }
 
@@ -163,6 +100,8 @@ int PumpPrintAbortMessages(plat::DrawContext, int) {
       plat::PostQuitMessage(static_cast<int>(msg.wp));
       break;
     }
+    // The dialog's own keys (Tab, Enter, Escape, Space, mnemonics) first.
+    if (r && r->abortDialog != plat::kNoWindow && plat::IsDialogMessage(r->abortDialog, msg)) continue;
     plat::TranslateMessage(msg);
     plat::DispatchMessage(msg);
   }
@@ -196,7 +135,10 @@ namespace {
 int RunDialog(PrintRecord* record, int kind) {
   if (!record || !record->printerDc) return 0;
   plat::PrinterInfo chosen = *Printer(record);
-  int ok = gRunner ? gRunner(kind, record->dialog.owner, &chosen) : 1;
+  // Without an owner of the caller's the dialogs belong to the active
+  // window, so that it cannot take commands while they are open.
+  WindowHandle owner = record->dialog.owner != plat::kNoWindow ? record->dialog.owner : plat::GetActiveWindow();
+  int ok = gRunner(kind, owner, &chosen);
   if (!ok) return 0;
   plat::Dc* dc = plat::CreatePrinterDc(chosen);
   if (!dc) return 0;
@@ -211,11 +153,11 @@ int RunDialog(PrintRecord* record, int kind) {
 int RunPrintSetupDialog(PrintRecord* record) { return RunDialog(record, 0); }
 int RunPrintDialog(PrintRecord* record) { return RunDialog(record, 1); }
 
-int BeginPrintJob(PrintRecord* record, InstanceHandle, WindowRecord* owner,
+int BeginPrintJob(PrintRecord* record, InstanceHandle instance, WindowRecord* owner,
                   DrawingRecord* drawing) {
   record->cancelled = 0;
   EnableOwner(owner, false);
-  record->abortDialog = CreateAbortDialog(record, owner);
+  record->abortDialog = CreateAbortDialog(record, instance, owner);
   if (record->abortDialog == plat::kNoWindow) {
     EnableOwner(owner, true);
     return ENOMEM;

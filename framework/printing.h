@@ -39,16 +39,19 @@ int PumpPrintAbortMessages(plat::DrawContext dc, int code);
 plat::MsgParam PrintAbortDialogProc(plat::WinId dialog, std::uint32_t msg, plat::MsgParam wp,
                                     plat::MsgParam lp);
 
-// The print and print-setup dialogs come from the dialog manager, which
-// installs them here: kind 0 print setup, 1 print; `printer` points to a
-// plat::PrinterInfo to show and change; non-zero when confirmed. Without a
-// runner the dialogs confirm the current printer without showing anything.
+// The print and print-setup dialogs. By default they are the platform's
+// (kind 0 print setup, 1 print; `printer` points to a plat::PrinterInfo to
+// show and change; non-zero when confirmed); a program or test may install
+// another runner, and null brings the platform's back.
 using PrintDialogRunner = int (*)(int kind, WindowHandle owner, void* printer);
 void SetPrintDialogRunner(PrintDialogRunner runner);
 
-// The abort dialog: title, text and the Cancel button (control 2).
+// The abort dialog (dialog 101 of the program's resources, or the
+// framework's own when the program carries none): title, text and the
+// Cancel button (control 2).
 inline constexpr int kPrintAbortDialogId = 101;
 inline constexpr const char* kPrintAbortTitle = "Printing";
 inline constexpr const char* kPrintAbortText = "Hit cancel to stop printing.";
-// The Cancel button of an abort dialog, in its client coordinates.
+inline constexpr int kPrintAbortCancelId = 2;
+// The Cancel button of an abort dialog, in the dialog's client coordinates.
 plat::Rect GetPrintAbortCancelRect(plat::WinId dialog);

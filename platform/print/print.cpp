@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include "platform/gfx/device.h"
 
@@ -88,8 +89,13 @@ int CupsSubmit(const PrinterInfo& printer, const std::string& path, const std::s
   std::string name = printer.name, instance;
   // The queue name only: an instance's options come from the destination.
   if (auto slash = name.find('/'); slash != std::string::npos) name.resize(slash);
-  int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, name.c_str(), path.c_str(), docName.c_str(), 0,
-                           nullptr);
+  cups_option_t* options = nullptr;
+  int count = 0;
+  if (printer.copies > 1 && printer.copies <= kMaxCopies)
+    count = cupsAddOption("copies", std::to_string(printer.copies).c_str(), count, &options);
+  int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, name.c_str(), path.c_str(), docName.c_str(), count,
+                           options);
+  cupsFreeOptions(count, options);
   unlink(path.c_str());
   return job > 0 ? 0 : EIO;
 }
@@ -194,7 +200,9 @@ class PrinterDevice : public DcDevice {
       if (fd < 0) return errno;
       close(fd);
       path_ = buf.data();
-      surface_ = cairo_pdf_surface_create(path_.c_str(), kPageWidthPt, kPageHeightPt);
+      surface_ = info_.landscape
+                     ? cairo_pdf_surface_create(path_.c_str(), kPageHeightPt, kPageWidthPt)
+                     : cairo_pdf_surface_create(path_.c_str(), kPageWidthPt, kPageHeightPt);
       if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface_);
         surface_ = nullptr;
@@ -265,7 +273,8 @@ class PrinterDevice : public DcDevice {
       }
     }
     if (provider_ == &kFakeProvider) {
-      FakePrinterJob job{info_.name, doc_, std::move(pages_), true, false};
+      FakePrinterJob job{info_.name, doc_, std::move(pages_), true, false, info_.copies,
+                         info_.landscape};
       gFakeJobs.push_back(std::move(job));
     }
     pageNo_ = 0;
@@ -282,7 +291,8 @@ class PrinterDevice : public DcDevice {
       unlink(path_.c_str());
     }
     if (provider_ == &kFakeProvider) {
-      FakePrinterJob job{info_.name, doc_, std::move(pages_), false, true};
+      FakePrinterJob job{info_.name, doc_, std::move(pages_), false, true, info_.copies,
+                         info_.landscape};
       gFakeJobs.push_back(std::move(job));
     }
     inPage_ = false;
@@ -401,6 +411,19 @@ int AbortDoc(Dc* dc) {
 bool DocIsOpen(Dc* dc) {
   PrinterDevice* d = Device(dc);
   return d && d->docOpen();
+}
+
+void SetPrinterOrientation(PrinterInfo* printer, bool landscape) {
+  if (!printer || printer->landscape == landscape) return;
+  printer->landscape = landscape;
+  std::swap(printer->widthDots, printer->heightDots);
+}
+
+std::string DescribePrinter(const PrinterInfo& printer) {
+  if (printer.provider == "pdf") return "PDF file in " + GetPdfPrinterFolder();
+  if (printer.provider == "cups") return "CUPS queue " + printer.name;
+  if (printer.provider == "fake") return "test printer " + printer.name;
+  return printer.name;
 }
 
 void SetPdfPrinterFolder(const std::string& folder) { gPdfFolder = folder; }

@@ -23,7 +23,19 @@ struct PrinterInfo {
   int widthDots = 0;
   int heightDots = 0;
   bool isDefault = false;
+  // Chosen in the print dialogs; they travel with the printer to its jobs.
+  bool landscape = false;
+  int copies = 1;  // 1 .. kMaxCopies
 };
+
+inline constexpr int kMaxCopies = 999;
+
+// Turns the page: width and height of the printable area swap when the
+// orientation changes.
+void SetPrinterOrientation(PrinterInfo* printer, bool landscape);
+// Where the printer's documents go, in words for the print dialogs
+// ("CUPS queue Lab", "PDF file in /home/ann").
+std::string DescribePrinter(const PrinterInfo& printer);
 
 struct PrinterProvider {
   const char* name;
@@ -79,6 +91,8 @@ struct FakePrinterJob {
   std::vector<std::vector<DrawOp>> pages;  // finished pages
   bool submitted = false;
   bool aborted = false;
+  int copies = 1;
+  bool landscape = false;
 };
 
 struct FakePrinterSetup {

@@ -64,8 +64,8 @@ void Harness::OnColorDialog(DialogScript script) {
   scripts_.push_back({DialogKind::ColorChooser, 0, std::move(script)});
 }
 void Harness::OnPrintDialogs(DialogScript setup, DialogScript print) {
-  OnModal(kPrintSetupTemplateId, std::move(setup));
-  OnModal(kPrintTemplateId, std::move(print));
+  if (setup) OnModal(kPrintSetupTemplateId, std::move(setup));
+  if (print) OnModal(kPrintTemplateId, std::move(print));
 }
 void Harness::ReportFailuresWith(std::function<void(const std::string&)> reporter) { reporter_ = std::move(reporter); }
 

@@ -127,8 +127,10 @@ class Harness {
   void OnMessageBox(DialogScript script);
   void OnFileDialog(DialogScript script);
   void OnColorDialog(DialogScript script);
-  // The print command's two dialogs, set-up first.
-  void OnPrintDialogs(DialogScript setup, DialogScript print);
+  // The print-setup and print dialogs, in the order a print command shows
+  // them; a null script expects no such dialog (after a cancelled setup the
+  // print dialog never comes).
+  void OnPrintDialogs(DialogScript setup, DialogScript print = nullptr);
   // How failures are reported (a test passes ADD_FAILURE); by default they
   // are kept in Failures() and printed.
   void ReportFailuresWith(std::function<void(const std::string&)> reporter);

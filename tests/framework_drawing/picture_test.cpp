@@ -8,7 +8,9 @@
 
 #include "framework/picture.h"
 #include "platform/clipboard/clipboard.h"
+#include "platform/dialogs/dialogs.h"
 #include "platform/sys/sys.h"
+#include "platform/testing/harness.h"
 #include "platform/wmf/wmf.h"
 
 namespace {
@@ -74,26 +76,75 @@ TEST(Picture, WithoutAFileNameNothingIsWritten) {
   EXPECT_EQ(std::system(("test -z \"$(ls -A '" + dir.path + "')\"").c_str()), 0);
 }
 
-std::string gLastMessage;
+plat::MsgParam PlainProc(plat::WinId w, std::uint32_t m, plat::MsgParam wp, plat::MsgParam lp) {
+  return plat::DefaultProc(w, m, wp, lp);
+}
 
+// The export's "Out of memory." reaches the user as a message box over the
+// owner's window, and an earlier export of the same name survives.
 TEST(Picture, FailedWritesLeaveEarlierFilesAlone) {
+  plat::testing::Harness h;
+  h.ReportFailuresWith([](const std::string& s) { ADD_FAILURE() << s; });
+  plat::WindowClass cls;
+  cls.name = "PictureOwner";
+  cls.proc = PlainProc;
+  plat::RegisterWindowClass(cls);
+  plat::CreateInfo ci;
+  ci.className = "PictureOwner";
+  ci.title = "Vyr";
+  ci.style = plat::kStyleOverlapped | plat::kStyleVisible;
+  ci.x = 0;
+  ci.y = 0;
+  ci.width = 640;
+  ci.height = 480;
+  WindowRecord owner{};
+  owner.hwnd = plat::CreateWindowFrom(ci);
+  plat::WinId boxOwner = plat::kNoWindow;
+  h.OnMessageBox([&](plat::testing::DialogDriver& d) {
+    boxOwner = plat::GetOwner(d.Dialog());
+    d.Key(plat::kVkReturn);
+  });
+
   TempDir dir;
   std::string path = dir.path + "/kept.wmf";
   { std::ofstream(path) << "earlier export"; }
-  SetPictureMessageHook([](WindowRecord*, const char* text) { gLastMessage = text; });
   PictureRecord* pic = Record(path.c_str(), 0, 0, 50, 50, 96);
   ASSERT_NE(pic, nullptr);
   plat::ArmAllocationFailure(1);  // the buffer of the file
-  EXPECT_EQ(WritePlaceableMetafile(nullptr, pic), 0);
+  EXPECT_EQ(WritePlaceableMetafile(&owner, pic), 0);
   plat::ArmAllocationFailure(0);
-  EXPECT_EQ(gLastMessage, "Out of memory.");
+  ASSERT_EQ(plat::MessageBoxLog().size(), 1u);
+  const plat::MessageBoxRecord& box = plat::MessageBoxLog()[0];
+  EXPECT_EQ(box.text, "Out of memory.");
+  EXPECT_EQ(box.caption, "Error");
+  EXPECT_EQ(box.icon, plat::kIconExclamation);
+  EXPECT_EQ(box.buttons, 0);
+  EXPECT_EQ(box.answer, plat::kAnswerOk);
+  EXPECT_EQ(boxOwner, owner.hwnd);
   auto kept = ReadFile(path);
   EXPECT_EQ(std::string(kept.begin(), kept.end()), "earlier export");
-  // A folder that does not exist: the write fails and nothing is created.
+  // A folder that does not exist: the write fails quietly and nothing is created.
   std::string missing = dir.path + "/no/such/folder/x.wmf";
   std::memcpy(pic->fileName, missing.c_str(), missing.size() + 1);
-  EXPECT_EQ(DisposePicture(nullptr, pic), 0);
+  EXPECT_EQ(DisposePicture(&owner, pic), 0);
+  EXPECT_EQ(plat::MessageBoxLog().size(), 1u);
+}
+
+// A program may show the text its own way instead.
+TEST(Picture, MessageHookReplacesTheMessageBox) {
+  static std::string shown;
+  shown.clear();
+  SetPictureMessageHook([](WindowRecord*, const char* text) { shown = text; });
+  TempDir dir;
+  PictureRecord* pic = Record((dir.path + "/x.wmf").c_str(), 0, 0, 50, 50, 96);
+  ASSERT_NE(pic, nullptr);
+  plat::ArmAllocationFailure(1);
+  EXPECT_EQ(WritePlaceableMetafile(nullptr, pic), 0);
+  plat::ArmAllocationFailure(0);
+  EXPECT_EQ(shown, "Out of memory.");
   SetPictureMessageHook(nullptr);
+  pic->fileName[0] = '\0';
+  EXPECT_NE(DisposePicture(nullptr, pic), 0);
 }
 
 TEST(Clipboard, PictureExtentsComeFromTheBounds) {

@@ -3,7 +3,10 @@
 #include <cerrno>
 
 #include "framework/printing.h"
+#include "platform/dialogs/dialogs.h"
 #include "platform/print/print.h"
+#include "platform/print/print_dialogs.h"
+#include "platform/res/dialog_template.h"
 #include "platform/testing/harness.h"
 #include "platform/windraw/windraw.h"
 
@@ -23,11 +26,16 @@ plat::MsgParam FrameProc(plat::WinId w, std::uint32_t m, plat::MsgParam wp, plat
   return plat::DefaultProc(w, m, wp, lp);
 }
 
+using plat::testing::DialogDriver;
+
+void Confirm(DialogDriver& d) { d.Click(1); }
+
 class Printing : public ::testing::Test {
  protected:
   plat::testing::Harness h;
   WindowRecord frame{};
   void SetUp() override {
+    h.ReportFailuresWith([](const std::string& s) { ADD_FAILURE() << s; });
     plat::InstallWindowDrawing();
     plat::WindowClass cls;
     cls.name = "PrintFrame";
@@ -64,6 +72,7 @@ class Printing : public ::testing::Test {
 TEST_F(Printing, CancelOnTheSecondPageStopsTheJobWithoutPrinting) {
   PrintRecord* rec = CreatePrintRecord();
   ASSERT_NE(rec, nullptr);
+  h.OnPrintDialogs(Confirm, Confirm);
   ASSERT_NE(RunPrintSetupDialog(rec), 0);
   ASSERT_NE(RunPrintDialog(rec), 0);
   DrawingRecord d{};
@@ -72,6 +81,11 @@ TEST_F(Printing, CancelOnTheSecondPageStopsTheJobWithoutPrinting) {
   plat::WinId dialog = AbortDialog();
   ASSERT_NE(dialog, plat::kNoWindow);
   EXPECT_EQ(rec->abortDialog, dialog);
+  EXPECT_EQ(plat::GetDialogTemplateId(dialog), kPrintAbortDialogId);
+  EXPECT_EQ(plat::GetOwner(dialog), frame.hwnd);
+  std::string text;
+  EXPECT_TRUE(plat::GetItemText(dialog, -1, &text));
+  EXPECT_EQ(text, kPrintAbortText);
   EXPECT_DOUBLE_EQ(GetPixelsPerInch(&d), 600.0);
   ASSERT_EQ(BeginPrintPage(rec, &frame), 0);
   DrawPage(&d);
@@ -150,13 +164,180 @@ TEST_F(Printing, DisposingDuringAJobAbortsIt) {
   EXPECT_TRUE(plat::FakePrinterJobs()[0].aborted);
 }
 
+const plat::PrinterInfo& Chosen(PrintRecord* rec) {
+  return *plat::GetPrinterDcInfo(static_cast<plat::Dc*>(rec->printerDc));
+}
+
+TEST_F(Printing, TheDialogsChooseThePrinterItsOrientationAndCopies) {
+  plat::FakePrinterSetup s;
+  s.printers = {Fake("Lab"), Fake("Other")};
+  s.printers[1].isDefault = false;
+  plat::UseFakePrinters(s);
+  PrintRecord* rec = CreatePrintRecord();
+  ASSERT_NE(rec, nullptr);
+  std::vector<std::string> names;
+  h.OnPrintDialogs(
+      [&](DialogDriver& d) {
+        EXPECT_EQ(plat::GetWindowText(d.Dialog()), "Print Setup");
+        EXPECT_EQ(plat::GetOwner(d.Dialog()), frame.hwnd);
+        for (int i = 0; i < plat::ListCount(d.Dialog(), plat::kPrinterNameId); ++i)
+          names.push_back(plat::ListItemText(d.Dialog(), plat::kPrinterNameId, i));
+        EXPECT_EQ(d.Selection(plat::kPrinterNameId), 0);
+        EXPECT_EQ(d.Text(plat::kPrinterWhereId), "test printer Lab");
+        EXPECT_TRUE(d.Checked(plat::kPortraitId));
+        d.Choose(plat::kPrinterNameId, 1);
+        EXPECT_EQ(d.Text(plat::kPrinterWhereId), "test printer Other");
+        d.Click(plat::kLandscapeId);
+        EXPECT_TRUE(d.Checked(plat::kLandscapeId));
+        EXPECT_FALSE(d.Checked(plat::kPortraitId));
+        d.Click(1);
+      },
+      [&](DialogDriver& d) {
+        EXPECT_EQ(plat::GetWindowText(d.Dialog()), "Print");
+        EXPECT_EQ(d.Selection(plat::kPrinterNameId), 1);  // what print setup chose
+        EXPECT_EQ(d.Text(plat::kCopiesId), "1");
+        d.Type(plat::kCopiesId, "3");
+        d.Click(1);
+      });
+  ASSERT_NE(RunPrintSetupDialog(rec), 0);
+  EXPECT_EQ(names, (std::vector<std::string>{"Lab", "Other"}));
+  EXPECT_EQ(Chosen(rec).name, "Other");
+  EXPECT_TRUE(Chosen(rec).landscape);
+  ASSERT_NE(RunPrintDialog(rec), 0);
+  EXPECT_EQ(Chosen(rec).copies, 3);
+  // The page turned: the printable area is wider than high.
+  DrawingRecord d{};
+  ASSERT_EQ(BeginPrintJob(rec, nullptr, &frame, &d), 0);
+  EXPECT_EQ(plat::GetDeviceWidth(static_cast<plat::Dc*>(rec->printerDc)), 6600);
+  EXPECT_EQ(plat::GetDeviceHeight(static_cast<plat::Dc*>(rec->printerDc)), 4800);
+  ASSERT_EQ(BeginPrintPage(rec, &frame), 0);
+  DrawPage(&d);
+  ASSERT_EQ(EndPrintPage(rec, &frame), 0);
+  EndPrintJob(rec, &frame);
+  DisposePrintRecord(rec);
+  ASSERT_EQ(plat::FakePrinterJobs().size(), 1u);
+  const plat::FakePrinterJob& job = plat::FakePrinterJobs()[0];
+  EXPECT_EQ(job.printer, "Other");
+  EXPECT_TRUE(job.submitted);
+  EXPECT_EQ(job.copies, 3);
+  EXPECT_TRUE(job.landscape);
+}
+
+TEST_F(Printing, CancelledDialogsKeepThePreviousPrinter) {
+  plat::FakePrinterSetup s;
+  s.printers = {Fake("Lab"), Fake("Other")};
+  s.printers[1].isDefault = false;
+  plat::UseFakePrinters(s);
+  PrintRecord* rec = CreatePrintRecord();
+  ASSERT_NE(rec, nullptr);
+  plat::DrawContext before = rec->printerDc;
+  // Changes made before Cancel, Escape or the close box are dropped.
+  h.OnPrintDialogs([](DialogDriver& d) {
+    d.Choose(plat::kPrinterNameId, 1);
+    d.Click(plat::kLandscapeId);
+    d.Click(2);
+  });
+  EXPECT_EQ(RunPrintSetupDialog(rec), 0);
+  h.OnPrintDialogs(nullptr, [](DialogDriver& d) {
+    d.Choose(plat::kPrinterNameId, 1);
+    d.Key(plat::kVkEscape);
+  });
+  EXPECT_EQ(RunPrintDialog(rec), 0);
+  h.OnPrintDialogs(nullptr, [](DialogDriver& d) { d.CloseBox(); });
+  EXPECT_EQ(RunPrintDialog(rec), 0);
+  EXPECT_EQ(rec->printerDc, before);
+  EXPECT_EQ(Chosen(rec).name, "Lab");
+  EXPECT_FALSE(Chosen(rec).landscape);
+  EXPECT_TRUE(plat::IsEnabled(frame.hwnd));
+  DisposePrintRecord(rec);
+  // No printer installed: no record, and no dialog is shown.
+  plat::UseFakePrinters(plat::FakePrinterSetup{});
+  EXPECT_EQ(CreatePrintRecord(), nullptr);
+  EXPECT_EQ(AbortDialog(), plat::kNoWindow);
+}
+
+TEST_F(Printing, CopiesOutsideOneToNineHundredNinetyNineGreyOk) {
+  struct Case {
+    const char* text;
+    bool ok;
+  } cases[] = {{"1", true}, {"999", true}, {"12", true}, {"0", false}, {"", false},
+               {"-1", false}, {"2x", false}, {" 2", false}};
+  PrintRecord* rec = CreatePrintRecord();
+  ASSERT_NE(rec, nullptr);
+  h.OnPrintDialogs(nullptr, [&](DialogDriver& d) {
+    for (const Case& c : cases) {
+      d.Type(plat::kCopiesId, c.text);
+      EXPECT_EQ(d.Enabled(1), c.ok) << '"' << c.text << '"';
+    }
+    // The edit takes three characters at most.
+    d.Type(plat::kCopiesId, "1000");
+    EXPECT_EQ(d.Text(plat::kCopiesId), "100");
+    d.Type(plat::kCopiesId, "0");
+    d.Key(plat::kVkReturn);  // Enter never reaches a greyed OK
+    EXPECT_TRUE(d.Open());
+    d.Type(plat::kCopiesId, "7");
+    d.Key(plat::kVkReturn);
+  });
+  ASSERT_NE(RunPrintDialog(rec), 0);
+  EXPECT_EQ(Chosen(rec).copies, 7);
+  DisposePrintRecord(rec);
+}
+
+// Tab, arrows, mnemonics and Enter are enough to use the dialogs.
+TEST_F(Printing, TheDialogsWorkFromTheKeyboard) {
+  PrintRecord* rec = CreatePrintRecord();
+  ASSERT_NE(rec, nullptr);
+  h.OnPrintDialogs(
+      [](DialogDriver& d) {
+        EXPECT_TRUE(d.HasFocus(plat::kPrinterNameId));
+        d.Key(plat::kVkTab);
+        EXPECT_TRUE(d.HasFocus(plat::kPortraitId));
+        d.Key(plat::kVkRight);  // within the group: Landscape, and chosen
+        EXPECT_TRUE(d.Checked(plat::kLandscapeId));
+        d.Key('P', plat::kModAlt);
+        EXPECT_TRUE(d.Checked(plat::kPortraitId));
+        d.Key('L', plat::kModAlt);
+        d.Key(plat::kVkReturn);
+      },
+      [](DialogDriver& d) {
+        d.Key('C', plat::kModAlt);  // to the copies field, its text selected
+        EXPECT_TRUE(d.HasFocus(plat::kCopiesId));
+        d.TypeKeys("2");
+        d.Key(plat::kVkReturn);
+      });
+  ASSERT_NE(RunPrintSetupDialog(rec), 0);
+  EXPECT_TRUE(Chosen(rec).landscape);
+  ASSERT_NE(RunPrintDialog(rec), 0);
+  EXPECT_EQ(Chosen(rec).copies, 2);
+  DisposePrintRecord(rec);
+}
+
+// The PDF file printer makes one file: it says where, and takes no copies.
+TEST_F(Printing, ThePdfFilePrinterShowsItsFolder) {
+  plat::SetPrinterProvider(plat::GetPdfFilePrinterProvider());
+  plat::SetPdfPrinterFolder("/tmp/prints");
+  PrintRecord* rec = CreatePrintRecord();
+  ASSERT_NE(rec, nullptr);
+  h.OnPrintDialogs(nullptr, [](DialogDriver& d) {
+    EXPECT_EQ(d.Text(plat::kPrinterWhereId), "PDF file in /tmp/prints");
+    EXPECT_FALSE(d.Enabled(plat::kCopiesId));
+    EXPECT_EQ(d.Text(plat::kCopiesId), "1");
+    d.Click(1);
+  });
+  EXPECT_NE(RunPrintDialog(rec), 0);
+  EXPECT_EQ(Chosen(rec).name, "PDF file");
+  DisposePrintRecord(rec);
+  plat::SetPdfPrinterFolder("");
+}
+
+// A program's own runner replaces the dialogs; null brings them back.
 int gRunnerAnswer = 0;
 int Runner(int, plat::WinId, void* printer) {
   static_cast<plat::PrinterInfo*>(printer)->name = "Other";
   return gRunnerAnswer;
 }
 
-TEST_F(Printing, PrintersAndTheirDialogs) {
+TEST_F(Printing, ARunnerOfTheProgramReplacesTheDialogs) {
   plat::FakePrinterSetup s;
   s.printers = {Fake("Lab"), Fake("Other")};
   s.printers[1].isDefault = false;
@@ -164,20 +345,67 @@ TEST_F(Printing, PrintersAndTheirDialogs) {
   PrintRecord* rec = CreatePrintRecord();
   ASSERT_NE(rec, nullptr);
   SetPrintDialogRunner(Runner);
-  gRunnerAnswer = 0;  // cancelled: the previous printer stays usable
-  plat::DrawContext before = rec->printerDc;
+  gRunnerAnswer = 0;
   EXPECT_EQ(RunPrintSetupDialog(rec), 0);
-  EXPECT_EQ(rec->printerDc, before);
-  EXPECT_EQ(plat::GetPrinterDcInfo(static_cast<plat::Dc*>(rec->printerDc))->name, "Lab");
+  EXPECT_EQ(Chosen(rec).name, "Lab");
   gRunnerAnswer = 1;
   EXPECT_NE(RunPrintDialog(rec), 0);
-  EXPECT_EQ(plat::GetPrinterDcInfo(static_cast<plat::Dc*>(rec->printerDc))->name, "Other");
-  DisposePrintRecord(rec);
+  EXPECT_EQ(Chosen(rec).name, "Other");
   SetPrintDialogRunner(nullptr);
-  // No printer installed: no record, and no dialog is shown.
-  plat::UseFakePrinters(plat::FakePrinterSetup{});
-  EXPECT_EQ(CreatePrintRecord(), nullptr);
-  EXPECT_EQ(AbortDialog(), plat::kNoWindow);
+  h.OnPrintDialogs(nullptr, [](DialogDriver& d) { d.Click(2); });
+  EXPECT_EQ(RunPrintDialog(rec), 0);
+  DisposePrintRecord(rec);
+}
+
+// The abort dialog answers the keyboard like the button: Escape, Enter or
+// Space stop the job at the next page step.
+TEST_F(Printing, KeysInTheAbortDialogCancel) {
+  for (std::int32_t key : {plat::kVkEscape, plat::kVkReturn, plat::kVkSpace}) {
+    plat::FakePrinterSetup s;
+    s.printers = {Fake("Lab")};
+    plat::UseFakePrinters(s);
+    PrintRecord* rec = CreatePrintRecord();
+    DrawingRecord d{};
+    ASSERT_EQ(BeginPrintJob(rec, nullptr, &frame, &d), 0);
+    plat::WinId dialog = rec->abortDialog;
+    ASSERT_TRUE(plat::IsEnabled(dialog));
+    ASSERT_EQ(BeginPrintPage(rec, &frame), 0);
+    DrawPage(&d);
+    h.Key(key);
+    EXPECT_EQ(EndPrintPage(rec, &frame), PrintCancelled) << key;
+    EXPECT_FALSE(plat::IsWindow(dialog));
+    EXPECT_TRUE(plat::IsEnabled(frame.hwnd));
+    EXPECT_EQ(BeginPrintPage(rec, &frame), PrintCancelled);
+    EndPrintJob(rec, &frame);
+    DisposePrintRecord(rec);
+    ASSERT_EQ(plat::FakePrinterJobs().size(), 1u);
+    EXPECT_FALSE(plat::FakePrinterJobs()[0].submitted);
+  }
+}
+
+// A program that carries its own dialog 101 gets it.
+TEST_F(Printing, TheProgramsOwnAbortDialogIsUsed) {
+  using K = plat::res::ControlKind;
+  static constexpr plat::res::ControlTemplate kControls[] = {
+      {K::StaticText, -1, "Hit cancel to stop printing.", 4, 4, 120, 8, 0, 0},
+      {K::PushButton, 2, "Cancel", 40, 20, 50, 14, plat::res::kCtlCancel | plat::res::kCtlTabStop, 0},
+  };
+  static constexpr plat::res::DialogTemplate kOwn{101, "Printing", 130, 40, kControls};
+  static constexpr const plat::res::DialogTemplate* kDialogs[] = {&kOwn};
+  plat::res::ResourceSet set;
+  set.programName = "Test";
+  set.dialogs = kDialogs;
+  PrintRecord* rec = CreatePrintRecord();
+  DrawingRecord d{};
+  ASSERT_EQ(BeginPrintJob(rec, &set, &frame, &d), 0);
+  EXPECT_EQ(plat::GetClientRect(rec->abortDialog).width(), plat::DialogUnitsX(130));
+  plat::Rect cancel = GetPrintAbortCancelRect(rec->abortDialog);
+  EXPECT_EQ(cancel.left, plat::DialogUnitsX(40));
+  h.ClickClient(rec->abortDialog, {(cancel.left + cancel.right) / 2, (cancel.top + cancel.bottom) / 2});
+  EXPECT_EQ(BeginPrintPage(rec, &frame), PrintCancelled);  // seen as the page starts
+  EXPECT_TRUE(plat::IsEnabled(frame.hwnd));
+  EndPrintJob(rec, &frame);
+  DisposePrintRecord(rec);
 }
 
 }  // namespace

@@ -235,4 +235,61 @@ TEST(PdfFilePrinter, WritesNewFilesAndLeavesNothingForAbortedJobs) {
   std::system((std::string("rm -rf '") + dir + "'").c_str());
 }
 
+// The page turns with the orientation: the printable area swaps its sides,
+// and the PDF page is wider than high.
+TEST(PdfFilePrinter, LandscapePagesAreWiderThanHigh) {
+  char dir[] = "/tmp/print_test_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  SetPdfPrinterFolder(dir);
+  SetPrinterProvider(GetPdfFilePrinterProvider());
+  for (bool landscape : {false, true}) {
+    PrinterInfo p;
+    ASSERT_EQ(GetDefaultPrinter(&p), 0);
+    const int w = p.widthDots, h = p.heightDots;
+    ASSERT_LT(w, h);
+    SetPrinterOrientation(&p, landscape);
+    SetPrinterOrientation(&p, landscape);  // no second turn
+    EXPECT_EQ(p.widthDots, landscape ? h : w);
+    EXPECT_EQ(p.heightDots, landscape ? w : h);
+    Dc* dc = CreatePrinterDc(p);
+    EXPECT_EQ(GetDeviceWidth(dc), p.widthDots);
+    ASSERT_EQ(StartDoc(dc, landscape ? "Wide" : "Tall"), 0);
+    ASSERT_EQ(StartPage(dc), 0);
+    Rectangle(dc, 0, 0, p.widthDots, p.heightDots);
+    ASSERT_EQ(EndPage(dc), 0);
+    ASSERT_EQ(EndDoc(dc), 0);
+    DeleteDc(dc);
+    std::string pdf = ReadAll(LastPdfPrinterFile());
+    auto at = pdf.find("/MediaBox");
+    ASSERT_NE(at, std::string::npos);
+    std::istringstream box(pdf.substr(pdf.find('[', at) + 1));
+    double x0 = -1, y0 = -1, x1 = 0, y1 = 0;
+    box >> x0 >> y0 >> x1 >> y1;
+    EXPECT_NEAR(landscape ? y1 : x1, 595.28, 0.5);
+    EXPECT_NEAR(landscape ? x1 : y1, 841.89, 0.5);
+  }
+  SetPrinterProvider(nullptr);
+  SetPdfPrinterFolder("");
+  std::system((std::string("rm -rf '") + dir + "'").c_str());
+}
+
+TEST(Printers, DescriptionsSayWhereDocumentsGo) {
+  SetPdfPrinterFolder("/srv/out");
+  struct Case {
+    const char* name;
+    const char* provider;
+    const char* text;
+  } cases[] = {{"PDF file", "pdf", "PDF file in /srv/out"},
+               {"Lab", "cups", "CUPS queue Lab"},
+               {"Lab/duplex", "cups", "CUPS queue Lab/duplex"},
+               {"Bench", "fake", "test printer Bench"}};
+  for (const Case& c : cases) {
+    PrinterInfo p;
+    p.name = c.name;
+    p.provider = c.provider;
+    EXPECT_EQ(DescribePrinter(p), c.text);
+  }
+  SetPdfPrinterFolder("");
+}
+
 }  // namespace
