@@ -5,19 +5,13 @@
 #include "framework/base/files.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/print/print.h"
-#include "platform/print/print_dialogs.h"
 #include "resources/framework/print_abort_dialog.h"
 
 namespace {
 
 PrintRecord* gCurrent = nullptr;  // the abort procedure has no parameter of its own
 
-// The platform's print dialogs, unless a runner of the program's replaces them.
-int PlatformPrintDialogs(int kind, WindowHandle owner, void* printer) {
-  auto* info = static_cast<plat::PrinterInfo*>(printer);
-  return (kind == 0 ? plat::RunPrintSetupChooser(owner, info) : plat::RunPrintChooser(owner, info)) ? 1 : 0;
-}
-PrintDialogRunner gRunner = PlatformPrintDialogs;
+PrintDialogRunner gRunner = nullptr;
 
 plat::PrinterInfo* Printer(PrintRecord* r) {
   return static_cast<plat::PrinterInfo*>(r->dialog.deviceNames);
@@ -54,7 +48,7 @@ bool AbortProcAdapter(plat::Dc* dc, int code, void* ctx) { return PumpAbortProc(
 
 }  // namespace
 
-void SetPrintDialogRunner(PrintDialogRunner runner) { gRunner = runner ? runner : PlatformPrintDialogs; }
+void SetPrintDialogRunner(PrintDialogRunner runner) { gRunner = runner; }
 
 plat::Rect GetPrintAbortCancelRect(plat::WinId dialog) {
   plat::WinId cancel = plat::GetDialogItem(dialog, kPrintAbortCancelId);
@@ -138,7 +132,7 @@ int RunDialog(PrintRecord* record, int kind) {
   // Without an owner of the caller's the dialogs belong to the active
   // window, so that it cannot take commands while they are open.
   WindowHandle owner = record->dialog.owner != plat::kNoWindow ? record->dialog.owner : plat::GetActiveWindow();
-  int ok = gRunner(kind, owner, &chosen);
+  int ok = gRunner ? gRunner(kind, owner, &chosen) : 1;
   if (!ok) return 0;
   plat::Dc* dc = plat::CreatePrinterDc(chosen);
   if (!dc) return 0;

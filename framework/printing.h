@@ -39,10 +39,11 @@ int PumpPrintAbortMessages(plat::DrawContext dc, int code);
 plat::MsgParam PrintAbortDialogProc(plat::WinId dialog, std::uint32_t msg, plat::MsgParam wp,
                                     plat::MsgParam lp);
 
-// The print and print-setup dialogs. By default they are the platform's
-// (kind 0 print setup, 1 print; `printer` points to a plat::PrinterInfo to
-// show and change; non-zero when confirmed); a program or test may install
-// another runner, and null brings the platform's back.
+// The print and print-setup dialogs are installed here (InstallPrintDialogs
+// installs the platform's): kind 0 print setup, 1 print; `printer` points to
+// a plat::PrinterInfo to show and change; non-zero when confirmed. Without a
+// runner the dialogs confirm the current printer without showing anything.
+// They are owned by the record's owner window, or else the active window.
 using PrintDialogRunner = int (*)(int kind, WindowHandle owner, void* printer);
 void SetPrintDialogRunner(PrintDialogRunner runner);
 

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/dialogs/dialogs.h"
 
 namespace plat {
 
@@ -15,7 +14,7 @@ using K = res::ControlKind;
 constexpr res::ControlTemplate kSetupControls[] = {
     {K::GroupBox, -1, "Printer", 6, 4, 208, 42, 0, 0},
     {K::StaticText, -1, "&Name:", 12, 17, 32, 8, 0, 0},
-    {K::DropDownList, kPrinterNameId, "", 46, 15, 160, 12, res::kCtlTabStop | res::kCtlGroup, 0},
+    {K::DropDownList, kPrinterListId, "", 46, 15, 160, 12, res::kCtlTabStop | res::kCtlGroup, 0},
     {K::StaticText, -1, "Where:", 12, 32, 32, 8, 0, 0},
     {K::StaticText, kPrinterWhereId, "", 46, 32, 164, 8, 0, 0},
     {K::GroupBox, -1, "Orientation", 6, 50, 208, 28, 0, 0},
@@ -24,12 +23,13 @@ constexpr res::ControlTemplate kSetupControls[] = {
     {K::PushButton, 1, "OK", 108, 84, 50, 14, res::kCtlDefault | res::kCtlTabStop | res::kCtlGroup, 0},
     {K::PushButton, 2, "Cancel", 164, 84, 50, 14, res::kCtlCancel | res::kCtlTabStop, 0},
 };
-constexpr res::DialogTemplate kSetupTemplate{kPrintSetupDialogId, "Print Setup", 220, 104, kSetupControls};
+constexpr res::DialogTemplate kSetupTemplate{kPrintSetupTemplateId, "Print Setup", 220, 104, kSetupControls};
 
+// The printer is chosen in print setup; print names it.
 constexpr res::ControlTemplate kPrintControls[] = {
     {K::GroupBox, -1, "Printer", 6, 4, 208, 42, 0, 0},
-    {K::StaticText, -1, "&Name:", 12, 17, 32, 8, 0, 0},
-    {K::DropDownList, kPrinterNameId, "", 46, 15, 160, 12, res::kCtlTabStop | res::kCtlGroup, 0},
+    {K::StaticText, -1, "Name:", 12, 17, 32, 8, 0, 0},
+    {K::StaticText, kPrinterNameId, "", 46, 17, 164, 8, 0, 0},
     {K::StaticText, -1, "Where:", 12, 32, 32, 8, 0, 0},
     {K::StaticText, kPrinterWhereId, "", 46, 32, 164, 8, 0, 0},
     {K::StaticText, -1, "&Copies:", 12, 56, 32, 8, 0, 0},
@@ -37,7 +37,7 @@ constexpr res::ControlTemplate kPrintControls[] = {
     {K::PushButton, 1, "OK", 108, 74, 50, 14, res::kCtlDefault | res::kCtlTabStop | res::kCtlGroup, 0},
     {K::PushButton, 2, "Cancel", 164, 74, 50, 14, res::kCtlCancel | res::kCtlTabStop, 0},
 };
-constexpr res::DialogTemplate kPrintTemplate{kPrintDialogId, "Print", 220, 94, kPrintControls};
+constexpr res::DialogTemplate kPrintTemplate{kPrintTemplateId, "Print", 220, 94, kPrintControls};
 
 struct ChooserState {
   bool print = false;
@@ -79,19 +79,23 @@ MsgParam ChooserProc(WinId dlg, std::uint32_t msg, MsgParam wp, MsgParam lp) {
   if (msg == kMsgDialogInit) {
     auto* st = reinterpret_cast<ChooserState*>(lp);
     SetProperty(dlg, kStateProperty, st);
-    ListPrinters(&st->printers);
-    int sel = -1;
-    for (std::size_t i = 0; i < st->printers.size(); ++i)
-      if (SamePrinter(st->printers[i], st->chosen)) sel = static_cast<int>(i);
-    // A printer that has gone since it was chosen stays choosable: the
-    // record still holds a context for it.
-    if (sel < 0) {
-      st->printers.insert(st->printers.begin(), st->chosen);
-      sel = 0;
+    if (st->print) {
+      SetItemText(dlg, kPrinterNameId, st->chosen.name.c_str());
+      SetItemText(dlg, kCopiesId, std::to_string(st->chosen.copies).c_str());
+    } else {
+      ListPrinters(&st->printers);
+      int sel = -1;
+      for (std::size_t i = 0; i < st->printers.size(); ++i)
+        if (SamePrinter(st->printers[i], st->chosen)) sel = static_cast<int>(i);
+      // A printer that has gone since it was chosen stays choosable: the
+      // record still holds a context for it.
+      if (sel < 0) {
+        st->printers.insert(st->printers.begin(), st->chosen);
+        sel = 0;
+      }
+      for (const PrinterInfo& p : st->printers) ListAddItem(dlg, kPrinterListId, p.name.c_str());
+      ListSetSelection(dlg, kPrinterListId, sel);
     }
-    for (const PrinterInfo& p : st->printers) ListAddItem(dlg, kPrinterNameId, p.name.c_str());
-    ListSetSelection(dlg, kPrinterNameId, sel);
-    if (st->print) SetItemText(dlg, kCopiesId, std::to_string(st->chosen.copies).c_str());
     ShowChosen(dlg, st);
     return 1;
   }
@@ -100,8 +104,8 @@ MsgParam ChooserProc(WinId dlg, std::uint32_t msg, MsgParam wp, MsgParam lp) {
   const int id = static_cast<int>(wp & 0xFFFF);
   const int code = static_cast<int>((wp >> 16) & 0xFFFF);
   switch (id) {
-    case kPrinterNameId: {
-      const int sel = ListGetSelection(dlg, kPrinterNameId);
+    case kPrinterListId: {
+      const int sel = ListGetSelection(dlg, kPrinterListId);
       if (code != kNotifySelChange || sel < 0 || sel >= static_cast<int>(st->printers.size())) break;
       // The settings made in the dialog go with the newly chosen printer.
       const bool landscape = st->chosen.landscape;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "framework/print_dialogs.h"
 #include "framework/printing.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/print/print.h"
@@ -53,9 +54,12 @@ class Printing : public ::testing::Test {
     plat::FakePrinterSetup s;
     s.printers = {Fake("Lab")};
     plat::UseFakePrinters(s);
-    SetPrintDialogRunner(nullptr);
+    InstallPrintDialogs();
   }
-  void TearDown() override { plat::SetPrinterProvider(nullptr); }
+  void TearDown() override {
+    SetPrintDialogRunner(nullptr);
+    plat::SetPrinterProvider(nullptr);
+  }
   plat::WinId AbortDialog() {
     for (plat::WinId w : plat::GetChildren(plat::kNoWindow))
       if (plat::GetWindowText(w) == "Printing") return w;
@@ -180,12 +184,12 @@ TEST_F(Printing, TheDialogsChooseThePrinterItsOrientationAndCopies) {
       [&](DialogDriver& d) {
         EXPECT_EQ(plat::GetWindowText(d.Dialog()), "Print Setup");
         EXPECT_EQ(plat::GetOwner(d.Dialog()), frame.hwnd);
-        for (int i = 0; i < plat::ListCount(d.Dialog(), plat::kPrinterNameId); ++i)
-          names.push_back(plat::ListItemText(d.Dialog(), plat::kPrinterNameId, i));
-        EXPECT_EQ(d.Selection(plat::kPrinterNameId), 0);
+        for (int i = 0; i < plat::ListCount(d.Dialog(), plat::kPrinterListId); ++i)
+          names.push_back(plat::ListItemText(d.Dialog(), plat::kPrinterListId, i));
+        EXPECT_EQ(d.Selection(plat::kPrinterListId), 0);
         EXPECT_EQ(d.Text(plat::kPrinterWhereId), "test printer Lab");
         EXPECT_TRUE(d.Checked(plat::kPortraitId));
-        d.Choose(plat::kPrinterNameId, 1);
+        d.Choose(plat::kPrinterListId, 1);
         EXPECT_EQ(d.Text(plat::kPrinterWhereId), "test printer Other");
         d.Click(plat::kLandscapeId);
         EXPECT_TRUE(d.Checked(plat::kLandscapeId));
@@ -194,7 +198,8 @@ TEST_F(Printing, TheDialogsChooseThePrinterItsOrientationAndCopies) {
       },
       [&](DialogDriver& d) {
         EXPECT_EQ(plat::GetWindowText(d.Dialog()), "Print");
-        EXPECT_EQ(d.Selection(plat::kPrinterNameId), 1);  // what print setup chose
+        EXPECT_EQ(d.Text(plat::kPrinterNameId), "Other");  // what print setup chose
+        EXPECT_EQ(d.Text(plat::kPrinterWhereId), "test printer Other");
         EXPECT_EQ(d.Text(plat::kCopiesId), "1");
         d.Type(plat::kCopiesId, "3");
         d.Click(1);
@@ -233,21 +238,25 @@ TEST_F(Printing, CancelledDialogsKeepThePreviousPrinter) {
   plat::DrawContext before = rec->printerDc;
   // Changes made before Cancel, Escape or the close box are dropped.
   h.OnPrintDialogs([](DialogDriver& d) {
-    d.Choose(plat::kPrinterNameId, 1);
+    d.Choose(plat::kPrinterListId, 1);
     d.Click(plat::kLandscapeId);
     d.Click(2);
   });
   EXPECT_EQ(RunPrintSetupDialog(rec), 0);
-  h.OnPrintDialogs(nullptr, [](DialogDriver& d) {
-    d.Choose(plat::kPrinterNameId, 1);
+  h.OnPrintDialogs([](DialogDriver& d) {
+    d.Choose(plat::kPrinterListId, 1);
     d.Key(plat::kVkEscape);
   });
-  EXPECT_EQ(RunPrintDialog(rec), 0);
-  h.OnPrintDialogs(nullptr, [](DialogDriver& d) { d.CloseBox(); });
+  EXPECT_EQ(RunPrintSetupDialog(rec), 0);
+  h.OnPrintDialogs(nullptr, [](DialogDriver& d) {
+    d.Type(plat::kCopiesId, "5");
+    d.CloseBox();
+  });
   EXPECT_EQ(RunPrintDialog(rec), 0);
   EXPECT_EQ(rec->printerDc, before);
   EXPECT_EQ(Chosen(rec).name, "Lab");
   EXPECT_FALSE(Chosen(rec).landscape);
+  EXPECT_EQ(Chosen(rec).copies, 1);
   EXPECT_TRUE(plat::IsEnabled(frame.hwnd));
   DisposePrintRecord(rec);
   // No printer installed: no record, and no dialog is shown.
@@ -289,7 +298,7 @@ TEST_F(Printing, TheDialogsWorkFromTheKeyboard) {
   ASSERT_NE(rec, nullptr);
   h.OnPrintDialogs(
       [](DialogDriver& d) {
-        EXPECT_TRUE(d.HasFocus(plat::kPrinterNameId));
+        EXPECT_TRUE(d.HasFocus(plat::kPrinterListId));
         d.Key(plat::kVkTab);
         EXPECT_TRUE(d.HasFocus(plat::kPortraitId));
         d.Key(plat::kVkRight);  // within the group: Landscape, and chosen
@@ -330,7 +339,7 @@ TEST_F(Printing, ThePdfFilePrinterShowsItsFolder) {
   plat::SetPdfPrinterFolder("");
 }
 
-// A program's own runner replaces the dialogs; null brings them back.
+// A program's own runner replaces the dialogs.
 int gRunnerAnswer = 0;
 int Runner(int, plat::WinId, void* printer) {
   static_cast<plat::PrinterInfo*>(printer)->name = "Other";
@@ -351,9 +360,10 @@ TEST_F(Printing, ARunnerOfTheProgramReplacesTheDialogs) {
   gRunnerAnswer = 1;
   EXPECT_NE(RunPrintDialog(rec), 0);
   EXPECT_EQ(Chosen(rec).name, "Other");
+  // Without any runner the dialogs confirm the printer unseen.
   SetPrintDialogRunner(nullptr);
-  h.OnPrintDialogs(nullptr, [](DialogDriver& d) { d.Click(2); });
-  EXPECT_EQ(RunPrintDialog(rec), 0);
+  EXPECT_NE(RunPrintSetupDialog(rec), 0);
+  EXPECT_EQ(Chosen(rec).name, "Other");
   DisposePrintRecord(rec);
 }
 
