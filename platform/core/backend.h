@@ -59,6 +59,10 @@ struct Backend {
   int (*wait)(std::int32_t timeoutMs) = nullptr;
   // Mouse cursor shape: 0 arrow, 1 hour-glass.
   void (*setCursor)(int shape) = nullptr;
+  // Takes the input that has arrived, without waiting (calling QueueInput):
+  // PeekMessage sees keys and clicks also while the program computes or
+  // prints and runs no loop that waits. Optional.
+  void (*pollInput)() = nullptr;
 };
 
 // Installs the back-end (the window system keeps the pointer). Returns the previous one.

@@ -175,6 +175,17 @@ bool TakeEffects(const InputEvent& ev, Message* m) {
   }
 }
 
+// A display system that moves or sizes a top-level window itself (a window
+// manager) reports it; the window takes the place it was given.
+void ApplySurfaceChange(const InputEvent& ev) {
+  if (ev.kind != InputEvent::SurfaceMoved && ev.kind != InputEvent::SurfaceResized) return;
+  WindowData* w = Find(ev.surface);
+  if (!w || (w->style & kStyleChild)) return;
+  std::uint32_t flags = kPosNoZOrder | kPosNoActivate;
+  if (ev.kind == InputEvent::SurfaceMoved) flags |= kPosNoSize;
+  SetWindowPos(ev.surface, ev.x, ev.y, ev.width, ev.height, flags);
+}
+
 }  // namespace
 
 void ApplyKeyState(const InputEvent& ev) {
@@ -200,6 +211,7 @@ bool TakeInputMessage(Message* msg, WinId filter, std::uint32_t minId, std::uint
         s.input.pop_front();
         ApplyKeyState(ev);
         if (ev.kind == InputEvent::ButtonUp) s.buttonDown = false;
+        ApplySurfaceChange(ev);
         continue;
       }
       if (!remove) {
@@ -235,6 +247,7 @@ bool PopInput(InputEvent* ev) {
   *ev = s.input.front();
   s.input.pop_front();
   ApplyKeyState(*ev);
+  ApplySurfaceChange(*ev);
   if (ev->kind == InputEvent::MouseMove || ev->kind == InputEvent::ButtonDown ||
       ev->kind == InputEvent::ButtonUp) {
     s.mouse = ScreenPointOf(*ev);
@@ -328,6 +341,7 @@ bool PeekMessage(Message* msg, WinId filter, std::uint32_t minId, std::uint32_t 
     *msg = m;
     return true;
   }
+  if (s.input.empty() && s.backend && s.backend->pollInput) s.backend->pollInput();
   if (TakeInputMessage(msg, filter, minId, maxId, remove)) return true;
   if (InRange(kMsgPaint, minId, maxId)) {
     std::vector<WinId> roots = filter == kNoWindow ? s.topLevels : std::vector<WinId>{filter};

@@ -97,6 +97,12 @@ MsgParam ChooserProc(WinId dlg, std::uint32_t msg, MsgParam wp, MsgParam lp) {
       ListSetSelection(dlg, kPrinterListId, sel);
     }
     ShowChosen(dlg, st);
+    // The first field may have been greyed just now: the focus starts on
+    // the first control that can take it.
+    if (st->print && !IsItemEnabled(dlg, kCopiesId)) {
+      SetFocus(GetDialogItem(dlg, 1));
+      return 0;
+    }
     return 1;
   }
   auto* st = static_cast<ChooserState*>(GetProperty(dlg, kStateProperty));

@@ -331,7 +331,8 @@ TEST_F(Printing, ThePdfFilePrinterShowsItsFolder) {
     EXPECT_EQ(d.Text(plat::kPrinterWhereId), "PDF file in /tmp/prints");
     EXPECT_FALSE(d.Enabled(plat::kCopiesId));
     EXPECT_EQ(d.Text(plat::kCopiesId), "1");
-    d.Click(1);
+    EXPECT_TRUE(d.HasFocus(1));  // not the greyed field
+    d.Key(plat::kVkReturn);
   });
   EXPECT_NE(RunPrintDialog(rec), 0);
   EXPECT_EQ(Chosen(rec).name, "PDF file");

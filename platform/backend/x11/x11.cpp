@@ -11,8 +11,11 @@
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
+#include <X11/extensions/XShm.h>
 #include <X11/keysym.h>
 #include <poll.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -30,9 +33,17 @@ struct Surface {
   SurfaceKind kind = SurfaceKind::Frame;
   Rect rect;  // screen rectangle as we last set or learned it
   bool mapped = false;
-  // The last presented pixels, for repairing exposures without the program.
+  // The last presented pixels, for repairing exposures without the program:
+  // in a segment shared with the X server when it can reach one, else ours.
   int width = 0, height = 0;
   std::vector<std::uint32_t> pixels;
+  XImage* shmImage = nullptr;
+  XShmSegmentInfo shm{};
+  std::uint32_t* Row(int y) {
+    if (shmImage) return reinterpret_cast<std::uint32_t*>(shmImage->data + static_cast<std::size_t>(y) *
+                                                                               shmImage->bytes_per_line);
+    return pixels.data() + static_cast<std::size_t>(y) * width;
+  }
 };
 
 struct State {
@@ -46,6 +57,7 @@ struct State {
        utf8 = 0, netName = 0, netType = 0, typeDialog = 0, typePopup = 0, typeNormal = 0;
   Cursor arrow = 0, watch = 0;
   int cursorShape = 0;
+  bool useShm = false;  // MIT-SHM works with this server (same machine)
   std::map<Window, Surface*> byWindow;
   Backend backend;
 };
@@ -125,12 +137,20 @@ std::int32_t VirtualKeyOf(KeySym sym, unsigned state) {
 
 void PutPixels(Surface* s, int x, int y, int w, int h) {
   State& st = S();
-  if (!s->mapped || s->pixels.empty()) return;
+  if (!s->mapped || s->width == 0 || s->height == 0) return;
   x = std::max(0, x);
   y = std::max(0, y);
   w = std::min(w, s->width - x);
   h = std::min(h, s->height - y);
   if (w <= 0 || h <= 0) return;
+  if (s->shmImage) {
+    XShmPutImage(st.dpy, s->xwin, st.gc, s->shmImage, x, y, x, y, static_cast<unsigned>(w),
+                 static_cast<unsigned>(h), False);
+    // The server reads the segment later: it must be done before the
+    // next image is written into it.
+    XSync(st.dpy, False);
+    return;
+  }
   XImage* img = XCreateImage(st.dpy, st.visual, static_cast<unsigned>(st.depth), ZPixmap, 0,
                              reinterpret_cast<char*>(s->pixels.data()),
                              static_cast<unsigned>(s->width), static_cast<unsigned>(s->height), 32,
@@ -140,6 +160,121 @@ void PutPixels(Surface* s, int x, int y, int w, int h) {
             static_cast<unsigned>(h));
   img->data = nullptr;  // the pixels are ours
   XDestroyImage(img);
+}
+
+// ------------------------------------------------------------------ shared memory
+
+bool gShmFailed = false;
+int ShmErrorHandler(Display*, XErrorEvent*) {
+  gShmFailed = true;
+  return 0;
+}
+
+void DropShm(Surface* s) {
+  State& st = S();
+  if (!s->shmImage) return;
+  XShmDetach(st.dpy, &s->shm);
+  XSync(st.dpy, False);
+  XDestroyImage(s->shmImage);  // frees the image record, not the segment
+  shmdt(s->shm.shmaddr);
+  s->shmImage = nullptr;
+  s->shm = XShmSegmentInfo{};
+}
+
+// A shared image of the surface's size; false when the server cannot use
+// one (another machine, no segments allowed): plain images from then on.
+bool MakeShm(Surface* s, int w, int h) {
+  State& st = S();
+  if (!st.useShm) return false;
+  XImage* img = XShmCreateImage(st.dpy, st.visual, static_cast<unsigned>(st.depth), ZPixmap, nullptr,
+                                &s->shm, static_cast<unsigned>(w), static_cast<unsigned>(h));
+  if (!img || img->bits_per_pixel != 32) {
+    if (img) XDestroyImage(img);
+    st.useShm = false;
+    return false;
+  }
+  const std::size_t bytes = static_cast<std::size_t>(img->bytes_per_line) * static_cast<std::size_t>(h);
+  s->shm.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+  if (s->shm.shmid < 0) {
+    XDestroyImage(img);
+    st.useShm = false;
+    return false;
+  }
+  void* at = shmat(s->shm.shmid, nullptr, 0);
+  if (at == reinterpret_cast<void*>(-1)) {
+    shmctl(s->shm.shmid, IPC_RMID, nullptr);
+    XDestroyImage(img);
+    st.useShm = false;
+    return false;
+  }
+  s->shm.shmaddr = img->data = static_cast<char*>(at);
+  s->shm.readOnly = False;
+  gShmFailed = false;
+  XErrorHandler old = XSetErrorHandler(ShmErrorHandler);
+  Status ok = XShmAttach(st.dpy, &s->shm);
+  XSync(st.dpy, False);
+  XSetErrorHandler(old);
+  // Marked for removal at once: the segment goes when both sides detach,
+  // also when the program ends without tidying up.
+  shmctl(s->shm.shmid, IPC_RMID, nullptr);
+  if (!ok || gShmFailed) {
+    XDestroyImage(img);
+    shmdt(at);
+    s->shm = XShmSegmentInfo{};
+    st.useShm = false;
+    return false;
+  }
+  s->shmImage = img;
+  return true;
+}
+
+// Makes the surface's pixel store w x h (contents undefined).
+void SizeStore(Surface* s, int w, int h) {
+  if (w == s->width && h == s->height && (s->shmImage || !s->pixels.empty())) return;
+  DropShm(s);
+  s->pixels.clear();
+  s->width = w;
+  s->height = h;
+  if (!MakeShm(s, w, h)) s->pixels.assign(static_cast<std::size_t>(w) * h, 0);
+}
+
+// ------------------------------------------------------------------ keyboard focus
+
+// Without a window manager nobody gives the keyboard to our windows: a new
+// window, a clicked one, and the owner of a window that goes, get it.
+void GiveFocus(Surface* s) {
+  State& st = S();
+  if (st.backend.externalDecorations || !s || s->kind == SurfaceKind::PopupMenu || !s->mapped) return;
+  XWindowAttributes a;
+  XSync(st.dpy, False);
+  if (XGetWindowAttributes(st.dpy, s->xwin, &a) && a.map_state == IsViewable)
+    XSetInputFocus(st.dpy, s->xwin, RevertToParent, CurrentTime);
+}
+
+Surface* SurfaceOf(WinId win) {
+  return win == kNoWindow ? nullptr : reinterpret_cast<Surface*>(GetSurfaceHandle(GetTopLevelOf(win)));
+}
+
+// The keyboard leaves a window that goes away or hides: to its owner, or
+// else to any frame still shown.
+void PassFocusOn(Surface* gone) {
+  State& st = S();
+  if (st.backend.externalDecorations || gone->kind == SurfaceKind::PopupMenu) return;
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(st.dpy, &focus, &revert);
+  if (focus != gone->xwin && focus != PointerRoot && focus != None &&
+      focus != RootWindow(st.dpy, st.screen))
+    return;
+  Surface* next = SurfaceOf(GetOwner(gone->win));
+  if (next == gone || (next && !next->mapped)) next = nullptr;
+  if (!next)
+    for (auto& [xw, t] : st.byWindow)
+      if (t != gone && t->mapped && t->kind == SurfaceKind::Frame) {
+        next = t;
+        break;
+      }
+  if (next) GiveFocus(next);
 }
 
 // Exposures are repaired from the last presented pixels, so a window stays
@@ -214,12 +349,16 @@ void Handle(XEvent& ev) {
     case Expose:
       PutPixels(s, ev.xexpose.x, ev.xexpose.y, ev.xexpose.width, ev.xexpose.height);
       return;
+    // Mouse positions go as screen coordinates: a window being dragged
+    // moves between the event and its handling, the screen does not.
     case ButtonPress:
     case ButtonRelease:
       if (ev.xbutton.button != Button1) return;
+      if (ev.type == ButtonPress) GiveFocus(s);
       in.kind = ev.type == ButtonPress ? InputEvent::ButtonDown : InputEvent::ButtonUp;
-      in.x = ev.xbutton.x;
-      in.y = ev.xbutton.y;
+      in.surface = kNoWindow;
+      in.x = ev.xbutton.x_root;
+      in.y = ev.xbutton.y_root;
       in.mods = Mods(ev.xbutton.state);
       break;
     case MotionNotify: {
@@ -227,8 +366,9 @@ void Handle(XEvent& ev) {
       while (XCheckTypedWindowEvent(st.dpy, s->xwin, MotionNotify, &ev)) {
       }
       in.kind = InputEvent::MouseMove;
-      in.x = ev.xmotion.x;
-      in.y = ev.xmotion.y;
+      in.surface = kNoWindow;
+      in.x = ev.xmotion.x_root;
+      in.y = ev.xmotion.y_root;
       in.mods = Mods(ev.xmotion.state);
       break;
     }
@@ -250,7 +390,13 @@ void Handle(XEvent& ev) {
       in.kind = InputEvent::CloseRequest;
       break;
     case ConfigureNotify: {
-      // Where the window manager put or sized the window.
+      // Without a window manager only we move windows, and the window
+      // system knows already; reports of our own moves arriving late
+      // would only drag a window back.
+      if (!st.backend.externalDecorations) return;
+      // Where the window manager put or sized the window: the last report counts.
+      while (XCheckTypedWindowEvent(st.dpy, s->xwin, ConfigureNotify, &ev)) {
+      }
       int x = 0, y = 0;
       Window child;
       XTranslateCoordinates(st.dpy, s->xwin, RootWindow(st.dpy, st.screen), 0, 0, &x, &y, &child);
@@ -303,7 +449,10 @@ std::uintptr_t CreateSurface(WinId win, SurfaceKind kind, const Rect& r, const c
   st.byWindow[xw] = s;
   XSetWMProtocols(st.dpy, xw, &st.wmDelete, 1);
   XSizeHints hints{};
-  hints.flags = USPosition | USSize;
+  // Static gravity: the window itself, not a frame a window manager puts
+  // around it, goes where the window system says.
+  hints.flags = USPosition | USSize | PWinGravity;
+  hints.win_gravity = StaticGravity;
   hints.x = r.left;
   hints.y = r.top;
   hints.width = w;
@@ -335,7 +484,13 @@ void DestroySurface(std::uintptr_t handle) {
   auto* s = reinterpret_cast<Surface*>(handle);
   if (!s) return;
   st.byWindow.erase(s->xwin);
+  if (s->mapped) {
+    XUnmapWindow(st.dpy, s->xwin);
+    s->mapped = false;
+    PassFocusOn(s);
+  }
   XDestroyWindow(st.dpy, s->xwin);
+  DropShm(s);
   XFlush(st.dpy);
   delete s;
 }
@@ -354,16 +509,11 @@ void ConfigureSurface(std::uintptr_t handle, const Rect& r, bool visible) {
     XMapRaised(st.dpy, s->xwin);
     s->mapped = true;
     PutPixels(s, 0, 0, s->width, s->height);
-    // Without a window manager nobody gives the keyboard to a new window.
-    if (!st.backend.externalDecorations && s->kind != SurfaceKind::PopupMenu) {
-      XWindowAttributes a;
-      XSync(st.dpy, False);
-      if (XGetWindowAttributes(st.dpy, s->xwin, &a) && a.map_state == IsViewable)
-        XSetInputFocus(st.dpy, s->xwin, RevertToPointerRoot, CurrentTime);
-    }
+    GiveFocus(s);
   } else if (!visible && s->mapped) {
     XUnmapWindow(st.dpy, s->xwin);
     s->mapped = false;
+    PassFocusOn(s);
   } else if (visible && s->kind != SurfaceKind::Frame) {
     XRaiseWindow(st.dpy, s->xwin);
   }
@@ -386,12 +536,9 @@ void Present(std::uintptr_t handle, const std::uint32_t* pixels, std::int32_t st
   State& st = S();
   auto* s = reinterpret_cast<Surface*>(handle);
   if (!s || width <= 0 || height <= 0) return;
-  s->width = width;
-  s->height = height;
-  s->pixels.resize(static_cast<std::size_t>(width) * height);
+  SizeStore(s, width, height);
   for (int y = 0; y < height; ++y)
-    std::memcpy(s->pixels.data() + static_cast<std::size_t>(y) * width,
-                pixels + static_cast<std::size_t>(y) * stride, static_cast<std::size_t>(width) * 4);
+    std::memcpy(s->Row(y), pixels + static_cast<std::size_t>(y) * stride, static_cast<std::size_t>(width) * 4);
   RepairExposures();
   PutPixels(s, area.left, area.top, area.width(), area.height());
   XFlush(st.dpy);
@@ -414,6 +561,15 @@ int Wait(std::int32_t timeoutMs) {
     Handle(ev);
   }
   return 1;
+}
+
+void PollInput() {
+  State& st = S();
+  while (XPending(st.dpy)) {
+    XEvent ev;
+    XNextEvent(st.dpy, &ev);
+    Handle(ev);
+  }
 }
 
 void SetCursorShape(int shape) {
@@ -458,6 +614,7 @@ const Backend* Open(const char* displayName, std::string* error) {
     return nullptr;
   }
   st.gc = XCreateGC(st.dpy, RootWindow(st.dpy, st.screen), 0, nullptr);
+  st.useShm = XShmQueryExtension(st.dpy) && !std::getenv("HOLMIRA_NO_SHM");
   auto atom = [&](const char* n) { return XInternAtom(st.dpy, n, False); };
   st.wmProtocols = atom("WM_PROTOCOLS");
   st.wmDelete = atom("WM_DELETE_WINDOW");
@@ -499,6 +656,7 @@ const Backend* Open(const char* displayName, std::string* error) {
   b.present = Present;
   b.wait = Wait;
   b.setCursor = SetCursorShape;
+  b.pollInput = PollInput;
   InstallWindowDrawing();
   SetClipboardChangedHook(ClipboardChanged, nullptr);
   return &b;
