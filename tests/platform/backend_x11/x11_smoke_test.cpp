@@ -15,6 +15,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <memory>
 #include <cstdlib>
@@ -71,10 +72,18 @@ int StartXvfb(Child* x) {
     _exit(127);
   }
   close(fds[1]);
-  char buf[32] = {};
-  ssize_t n = read(fds[0], buf, sizeof buf - 1);
+  // The server writes the number and its newline in two writes and stops
+  // if the second one fails, so the pipe stays open until the newline came.
+  std::string text;
+  char c;
+  for (;;) {
+    ssize_t n = read(fds[0], &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || c == '\n') break;
+    text += c;
+  }
   close(fds[0]);
-  return n > 0 ? std::atoi(buf) : -1;
+  return text.empty() ? -1 : std::atoi(text.c_str());
 }
 
 struct Shown {
