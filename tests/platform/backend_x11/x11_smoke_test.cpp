@@ -137,10 +137,16 @@ struct CloseDisplay {
 using DisplayPtr = std::unique_ptr<Display, CloseDisplay>;
 
 
+// Windows come and go while the test looks at the screen: a window that
+// vanished between listing and querying is simply skipped (the default
+// handler would end the whole test binary).
+int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
+
 // An X server of our own and a connection to it. Several servers may be
 // starting on the machine at once and one may lose the race for a display
 // number: then another is started.
 Display* OpenServer(Child* xvfb, std::string* display) {
+  XSetErrorHandler(IgnoreXErrors);
   for (int attempt = 0; attempt < 3; ++attempt) {
     int number = StartXvfb(xvfb);
     if (number >= 0) {
