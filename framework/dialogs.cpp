@@ -12,14 +12,6 @@ using plat::MsgParam;
 
 plat::WinId Hwnd(WindowRecord* r) { return r ? r->hwnd : plat::kNoWindow; }
 
-int PlacementState(plat::WinId hwnd) {
-  switch (plat::GetShowState(hwnd)) {
-    case plat::kStateMaximized: return WindowSizeMaximised;
-    case plat::kStateMinimized: return WindowSizeMinimised;
-    default: return WindowSizeNormal;
-  }
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- modal dialogs
@@ -102,7 +94,7 @@ MsgParam ModelessDialogProc(plat::WinId dialog, std::uint32_t msg, MsgParam wp, 
     case plat::kMsgMoved: {
       auto* record = GetWindowRecord(dialog);
       if (record && record->typeTable && record->typeTable->OnMove)
-        record->typeTable->OnMove(record, PlacementState(dialog));
+        record->typeTable->OnMove(record, GetPlacementSizeState(dialog));
       return 0;
     }
     case plat::kMsgDestroy:

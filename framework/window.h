@@ -117,6 +117,8 @@ void GetWindowBounds(WindowRecord* reference, WindowRecord* record, WindowRect* 
 void GetClientBounds(WindowRecord* record, WindowRect* rect);
 void GetWindowScreenRect(WindowRecord* record, WindowRect* rect);
 int GetMinimumWindowHeight();
+// The WindowSizeState of the window's current placement (normal, maximised, minimised).
+int GetPlacementSizeState(WindowHandle hwnd);
 int HandleScrollKey(WindowRecord* record, int virtualKey);
 void EraseWindowClient(WindowRecord* record);
 std::uint32_t GetMillisecondTicks();

@@ -18,14 +18,6 @@ WindowRecord* AttachRecord(plat::WinId hwnd, MsgParam lp) {
   return record;
 }
 
-int PlacementState(plat::WinId hwnd) {
-  switch (plat::GetShowState(hwnd)) {
-    case plat::kStateMaximized: return WindowSizeMaximised;
-    case plat::kStateMinimized: return WindowSizeMinimised;
-    default: return WindowSizeNormal;
-  }
-}
-
 // -1 for resize kinds that make no call.
 int ResizeState(MsgParam kind) {
   switch (kind) {
@@ -101,6 +93,14 @@ void HandleScroll(WindowRecord* record, int bar, MsgParam wp) {
 
 }  // namespace
 
+int GetPlacementSizeState(WindowHandle hwnd) {
+  switch (plat::GetShowState(hwnd)) {
+    case plat::kStateMaximized: return WindowSizeMaximised;
+    case plat::kStateMinimized: return WindowSizeMinimised;
+    default: return WindowSizeNormal;
+  }
+}
+
 MsgParam FrameWindowProc(plat::WinId hwnd, std::uint32_t msg, MsgParam wp, MsgParam lp) {
   if (msg == plat::kMsgCreate) {
     WindowRecord* record = AttachRecord(hwnd, lp);
@@ -115,7 +115,7 @@ MsgParam FrameWindowProc(plat::WinId hwnd, std::uint32_t msg, MsgParam wp, MsgPa
       plat::PostQuitMessage(0);
       return plat::DefaultProc(hwnd, msg, wp, lp);
     case plat::kMsgMoved: {
-      if (SLOT(record, OnMove)) record->typeTable->OnMove(record, PlacementState(hwnd));
+      if (SLOT(record, OnMove)) record->typeTable->OnMove(record, GetPlacementSizeState(hwnd));
       return plat::DefaultProc(hwnd, msg, wp, lp);
     }
     case plat::kMsgResized: {
@@ -173,7 +173,7 @@ MsgParam ChildWindowProc(plat::WinId hwnd, std::uint32_t msg, MsgParam wp, MsgPa
       plat::RemoveProperty(hwnd, kWindowRecordProperty);
       return plat::DefaultProc(hwnd, msg, wp, lp);
     case plat::kMsgMoved:
-      if (SLOT(record, OnMove)) record->typeTable->OnMove(record, PlacementState(hwnd));
+      if (SLOT(record, OnMove)) record->typeTable->OnMove(record, GetPlacementSizeState(hwnd));
       return plat::DefaultProc(hwnd, msg, wp, lp);
     case plat::kMsgResized: {
       const int state = ResizeState(wp);

@@ -3,9 +3,11 @@
 #include "apps/vyr/vyr_program.h"
 
 #include "analysis/application.h"
+#include "framework/print_dialogs.h"
 #include "resources/vyr/vyr_resources.h"
 
 int RunVyrProgram() {
+  InstallPrintDialogs();
   SetApplicationInit(InitApplication);
   return WinMain(&VyrResources(), nullptr, nullptr, 0);
 }

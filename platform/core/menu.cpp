@@ -17,6 +17,42 @@ struct MenuData {
   std::vector<MenuItemData> items;
 };
 
+void SplitMenuText(const std::string& text, std::string* label, std::string* accel) {
+  std::string l;
+  const std::size_t tab = text.find('\t');
+  const std::string head = tab == std::string::npos ? text : text.substr(0, tab);
+  for (std::size_t i = 0; i < head.size(); ++i) {
+    if (head[i] == '&' && i + 1 < head.size()) {
+      l += head[i + 1];  // "&&" shows one '&'
+      ++i;
+      continue;
+    }
+    l += head[i];
+  }
+  if (label) *label = l;
+  if (accel) *accel = tab == std::string::npos ? std::string() : text.substr(tab + 1);
+}
+
+std::string MnemonicLabel(const std::string& text) {
+  std::string label;
+  SplitMenuText(text, &label, nullptr);
+  return label;
+}
+
+int MnemonicOf(const std::string& text) {
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] == '\t') break;
+    if (text[i] == '&') {
+      if (text[i + 1] == '&') {
+        ++i;
+        continue;
+      }
+      return std::tolower(static_cast<unsigned char>(text[i + 1]));
+    }
+  }
+  return 0;
+}
+
 namespace detail {
 void FreeMenuTree(MenuHandle m) {
   if (!m) return;
@@ -36,38 +72,6 @@ constexpr std::int32_t kBarPadding = 16;
 MenuItemData* ItemAt(MenuHandle m, int pos) {
   if (!m || pos < 0 || pos >= static_cast<int>(m->items.size())) return nullptr;
   return &m->items[static_cast<std::size_t>(pos)];
-}
-
-// Label without the '&' markers, and the part after a tab.
-void SplitText(const std::string& text, std::string* label, std::string* accel) {
-  std::string l;
-  std::size_t tab = text.find('\t');
-  std::string head = tab == std::string::npos ? text : text.substr(0, tab);
-  for (std::size_t i = 0; i < head.size(); ++i) {
-    if (head[i] == '&' && i + 1 < head.size()) {
-      if (head[i + 1] == '&') l += '&';
-      else l += head[i + 1];
-      ++i;
-      continue;
-    }
-    l += head[i];
-  }
-  *label = l;
-  *accel = tab == std::string::npos ? std::string() : text.substr(tab + 1);
-}
-
-int Mnemonic(const std::string& text) {
-  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-    if (text[i] == '\t') break;
-    if (text[i] == '&') {
-      if (text[i + 1] == '&') {
-        ++i;
-        continue;
-      }
-      return std::tolower(static_cast<unsigned char>(text[i + 1]));
-    }
-  }
-  return 0;
 }
 
 bool FindCommand(MenuHandle m, std::uint16_t id, bool parentGreyed, bool* greyed) {
@@ -244,7 +248,7 @@ Rect GetMenuBarItemRect(WinId win, int position) {
   std::int32_t x = l.menuBar.left;
   for (int i = 0; i < static_cast<int>(w->menu->items.size()); ++i) {
     std::string label, accel;
-    SplitText(w->menu->items[static_cast<std::size_t>(i)].text, &label, &accel);
+    SplitMenuText(w->menu->items[static_cast<std::size_t>(i)].text, &label, &accel);
     const std::int32_t width = MeasureText(label.data(), label.size()) + kBarPadding;
     if (i == position) return {x, l.menuBar.top, x + width, l.menuBar.bottom};
     x += width;
@@ -272,7 +276,7 @@ Rect PopupRectAt(MenuHandle menu, Point origin) {
       }
       height += kItemHeight;
       std::string label, accel;
-      SplitText(it.text, &label, &accel);
+      SplitMenuText(it.text, &label, &accel);
       labelW = std::max(labelW, MeasureText(label.data(), label.size()));
       accelW = std::max(accelW, MeasureText(accel.data(), accel.size()));
     }
@@ -526,7 +530,7 @@ std::int32_t RunMenuLoop() {
     MenuHandle m = inPopup ? t.stack.back().menu : t.bar;
     int found = -1;
     for (int i = 0; i < GetMenuItemCount(m); ++i)
-      if (Mnemonic(GetMenuItemText(m, i)) == ch) {
+      if (MnemonicOf(GetMenuItemText(m, i)) == ch) {
         found = i;
         break;
       }
@@ -576,7 +580,7 @@ void TrackMenuBar(WinId topLevel, int startPosition, bool keyboard, std::uint32_
     } else {
       int found = -1;
       for (int i = 0; i < GetMenuItemCount(bar); ++i)
-        if (Mnemonic(GetMenuItemText(bar, i)) == std::tolower(static_cast<int>(character))) {
+        if (MnemonicOf(GetMenuItemText(bar, i)) == std::tolower(static_cast<int>(character))) {
           found = i;
           break;
         }

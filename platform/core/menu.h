@@ -14,6 +14,12 @@
 
 namespace plat {
 
+// Texts of menu items and controls: '&' marks the mnemonic letter ("&&" is
+// one '&'), a tab separates the accelerator text.
+void SplitMenuText(const std::string& text, std::string* label, std::string* accel);
+std::string MnemonicLabel(const std::string& text);  // the label as shown
+int MnemonicOf(const std::string& text);             // lower-case letter, 0 when none
+
 struct MenuData;
 using MenuHandle = MenuData*;
 

@@ -148,19 +148,6 @@ WinId NextInGroup(WinId dlg, WinId from, bool backwards) {
   return kNoWindow;
 }
 
-int MnemonicOf(const std::string& text) {
-  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-    if (text[i] == '&') {
-      if (text[i + 1] == '&') {
-        ++i;
-        continue;
-      }
-      return std::tolower(static_cast<unsigned char>(text[i + 1]));
-    }
-  }
-  return 0;
-}
-
 void FocusControl(WinId c, bool selectAll) {
   SetFocus(c);
   ControlData* d = FindControl(c);

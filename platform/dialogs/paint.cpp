@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "platform/core/menu.h"
 #include "platform/dialogs/internal.h"
 #include "platform/dialogs/paint.h"
 #include "platform/gfx/gfx.h"
@@ -52,19 +53,6 @@ void Frame3d(Dc* dc, const Rect& r, bool raised) {
   Line(dc, r.right - 1, r.bottom - 1, r.left, r.bottom - 1, br);
 }
 
-std::string Label(const std::string& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '&' && i + 1 < text.size()) {
-      out += text[i + 1];
-      ++i;
-      continue;
-    }
-    out += text[i];
-  }
-  return out;
-}
-
 void Text(Dc* dc, int x, int y, const std::string& s, Color c, Color bg, bool opaque) {
   SelectFont(dc, UiFont());
   SetTextAlign(dc, kAlignLeft | kAlignTop);
@@ -103,7 +91,7 @@ void PaintControl(WinId w, DrawContext ctx) {
   const bool enabled = IsEnabled(w);
   const bool focused = GetFocus() == w;
   const Color fg = enabled ? kDark : kGreyText;
-  const std::string label = Label(GetWindowText(w));
+  const std::string label = MnemonicLabel(GetWindowText(w));
   using K = res::ControlKind;
   switch (d->kind) {
     case K::StaticText:

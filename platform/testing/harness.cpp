@@ -9,19 +9,7 @@
 
 namespace plat::testing {
 
-std::string MenuLabel(const std::string& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\t') break;
-    if (text[i] == '&' && i + 1 < text.size()) {
-      out += text[i + 1];
-      ++i;
-      continue;
-    }
-    out += text[i];
-  }
-  return out;
-}
+std::string MenuLabel(const std::string& text) { return MnemonicLabel(text); }
 
 Harness::Harness() {
   ResetWindowSystem();
