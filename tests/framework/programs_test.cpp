@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "apps/pirnel/pirnel_program.h"
 #include "apps/vyr/vyr_program.h"
 #include "fixture.h"
@@ -20,7 +23,36 @@ struct ProgramCase {
   std::vector<std::string> titles;
 };
 
-class ProgramTest : public ::testing::TestWithParam<ProgramCase> {};
+// The programs read and write their preferences in the application-data
+// folder: tests give them a folder of their own.
+class ScratchConfig {
+ public:
+  ScratchConfig() {
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    dir_ = std::filesystem::temp_directory_path() /
+           ("programs_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::create_directories(dir_);
+    setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+  }
+  ~ScratchConfig() {
+    if (had_) setenv("XDG_CONFIG_HOME", old_.c_str(), 1);
+    else unsetenv("XDG_CONFIG_HOME");
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+ private:
+  bool had_ = false;
+  std::string old_;
+  std::filesystem::path dir_;
+};
+
+class ProgramTest : public ::testing::TestWithParam<ProgramCase> {
+ protected:
+  ScratchConfig config;
+};
 
 // The analysis program greets a user without preferences and offers File
 // Settings before its loop starts: both are answered, with an empty
@@ -44,7 +76,8 @@ TEST_P(ProgramTest, ShowsItsFrameWithTheRealBarAndEndsWhenClosed) {
   plat::WinId frame = plat::kNoWindow;
   std::vector<std::string> titles;
   h.Then([&] {
-    frame = plat::GetActiveWindow();
+    for (plat::WinId w : plat::GetChildren(plat::kNoWindow))
+      if (std::string(plat::GetClassName(w)) == kFrameWindowClass) frame = w;
     plat::MenuHandle bar = plat::GetWindowMenu(frame);
     for (int i = 0; i < plat::GetMenuItemCount(bar); ++i)
       titles.push_back(plat::testing::MenuLabel(plat::GetMenuItemText(bar, i)));
@@ -65,12 +98,16 @@ INSTANTIATE_TEST_SUITE_P(Programs, ProgramTest,
                          [](const ::testing::TestParamInfo<ProgramCase>& i) { return std::string(i.param.name); });
 
 TEST(ProgramTitleTest, FrameCarriesTheProgramName) {
+  ScratchConfig config;
   plat::testing::Harness h;
   AnswerVyrStartup(h);
   std::string title;
   h.Then([&] {
-    title = plat::GetWindowText(plat::GetActiveWindow());
-    h.ClickCloseBox(plat::GetActiveWindow());
+    for (plat::WinId w : plat::GetChildren(plat::kNoWindow))
+      if (std::string(plat::GetClassName(w)) == kFrameWindowClass) {
+        title = plat::GetWindowText(w);
+        h.ClickCloseBox(w);
+      }
   });
   RunVyrProgram();
   EXPECT_EQ(title, "Vyr");
