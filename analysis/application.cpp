@@ -2,10 +2,12 @@
 
 #include <new>
 
+#include "analysis/detection.h"
 #include "analysis/document.h"
 #include "analysis/preferences.h"
 #include "analysis_commands/file_commands.h"
 #include "analysis_commands/file_settings_dialog.h"
+#include "analysis_commands/histogram_commands.h"
 #include "analysis_commands/menu_commands.h"
 #include "analysis_commands/messages.h"
 #include "analysis_windows/window_services.h"
@@ -121,8 +123,11 @@ void InitApplication() {
     InitPreferencesReaderModule();
     InitEmptyModule();
     InitFileCommandsModule();
+    InitDetectionModule();
     InitWindowTableUnit();
   }
+  // The histogram fits reach the document through this host.
+  InstallHistogramFitHost();
   // The entry runs the init before every start of the program.
   SetApplicationMain(RunApplication);
 }

@@ -1,10 +1,15 @@
 #include "analysis_commands/file_commands.h"
 
+#include "analysis/detection.h"
 #include "analysis/document.h"
 #include "analysis/event_table_file.h"
+#include "analysis/event_table_reader.h"
 #include "analysis/file_choice.h"
 #include "analysis/preferences.h"
+#include "analysis/step_fit.h"
 #include "analysis_commands/correction_dialog.h"
+#include "analysis_commands/event_commands.h"
+#include "analysis_commands/filetype_dialogs.h"
 #include "analysis_commands/menu_commands.h"
 #include "analysis_commands/messages.h"
 #include "analysis_windows/window_services.h"
@@ -12,8 +17,9 @@
 
 namespace {
 
-// The folder of the last data file chosen; the next dialog opens there.
+// The last data file and event file chosen; the next dialog opens there.
 char gDataFilePath[kPathBufferSize];
+char gEventFilePath[kPathBufferSize];
 
 // Offers to save a changed event table. False when the command must not go
 // on: the user cancelled, or the table could not be saved.
@@ -51,6 +57,7 @@ void NewDocument(WindowRecord* frame) {
   files.eventsUntitled = 1;
   FreeDocumentBuffers(document);
   ResetKineticModel(&document->kineticModel);
+  CloseDetectionDialog(document);
   CloseCorrectionDialog(document);
   CloseAllAnalysisWindows(document);
   InstallDefaultMenus(frame);
@@ -76,6 +83,66 @@ void OpenDataFile(WindowRecord* frame) {
   files.eventsSaved = 0;
 }
 
+void OpenEventFile(WindowRecord* frame) {
+  FileTable& files = DocumentOf(frame)->fileTable;
+  if (!ChooseFile(frame, gEventFilePath, "Event file:", "", FileDialogOpen)) return;
+  FileHandle file = kNoFileHandle;
+  if (int error = OpenExistingFile(gEventFilePath, &file, 1); error != 0) {
+    ShowFileReadError(frame, error);
+    return;
+  }
+  if (files.records == nullptr) {
+    if (!AllocateFileTable(frame)) {
+      CloseFileHandle(file);
+      return;
+    }
+    CopyPathString(files.eventFileName, gEventFilePath);
+    files.eventsUntitled = 0;
+  }
+  const std::int32_t n = files.count;
+  std::int32_t longest = 0;
+  // The reader closes the file.
+  if (!OpenEventTable(frame, file, &longest)) return;
+  // Data files that were open already now share the table with the new ones.
+  if (n > 0) files.eventsSaved = 0;
+  LoadOpenedDataFile(frame, n, longest);
+}
+
+void LoadEvents(WindowRecord* frame) {
+  DocumentState* document = DocumentOf(frame);
+  FileTable& files = document->fileTable;
+  // Events are read into the first data file: with none open there is
+  // nowhere to put them (the menus offer the command only with data).
+  DataFileRecord* first = files.records != nullptr && files.count > 0 ? GetDataFileRecord(frame, 0) : nullptr;
+  if (first == nullptr) return;
+  if (files.count > 1 && document->eventFileType == 1) {
+    ShowMultipleFilesOpen(frame);
+    return;
+  }
+  for (std::int32_t i = 0; i < first->sweeps.count; ++i) {
+    if (first->sweeps.records[i].events.count > 0) {
+      if (!AskEraseAllEvents(frame)) return;
+      break;
+    }
+  }
+  if (!RunLoadEventsDialog(frame)) return;
+  if (!ChooseFile(frame, gEventFilePath, "Event file:", "", FileDialogOpen)) return;
+  FileHandle file = kNoFileHandle;
+  if (int error = OpenExistingFile(gEventFilePath, &file, 1); error != 0) {
+    ShowFileReadError(frame, error);
+    return;
+  }
+  CloseDetectionDialog(document);
+  const bool erased =
+      EraseEventsFrom(frame, 0, FindNextSweepOfKind(&first->sweeps, -1, SweepKindSweep), 0);
+  // The reader closes the file.
+  const bool loaded = LoadEventTable(frame, gEventFilePath, file);
+  if (erased || loaded) {
+    RefreshDataWindow(document->dataWindow.window);
+    RefreshEventsWindow(document->eventsWindow.window);
+  }
+}
+
 void LoadOpenedDataFile(WindowRecord* frame, std::int32_t file, std::int32_t longestSweep) {
   DocumentState* document = DocumentOf(frame);
   DataSettings& data = document->dataSettings;
@@ -92,6 +159,7 @@ void LoadOpenedDataFile(WindowRecord* frame, std::int32_t file, std::int32_t lon
   if (record == nullptr) return;
   LoadSweep(document, file, FindNextSweepOfKind(&record->sweeps, -1, SweepKindSweep));
   BuildSweepHistogram(frame);
+  if (document->dataWindow.detectionDialog != nullptr) ProposeNextEvent(document, GetLastEventIndex(document));
   UpdateCorrectionButtons(frame);
 
   FilelistWindowState& list = document->filelistWindow;
@@ -163,5 +231,9 @@ void InitFileCommandsModule() {
   InitMessageModule();
   InitDocumentStateModule();
   InitEventTableFileModule();
+  InitEventTableReaderModule();
+  InitEventCommandsModule();
+  InitDetectionModule();
+  InitLoadEventsModule();
   InitWindowTableUnit();
 }

@@ -1,5 +1,5 @@
-// The File menu commands that open data, save the event table, start a new
-// document and end the program, with the step they share.
+// The File menu commands that open data and event tables, load and save
+// events, start a new document and end the program, with the step they share.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,12 @@ struct DataSettings;
 
 void NewDocument(WindowRecord* frame);
 void OpenDataFile(WindowRecord* frame);
+// File > Open Events: a table of version 3 or later with the data files it
+// names; the first of them becomes current.
+void OpenEventFile(WindowRecord* frame);
+// File > Load Events: replaces the events of the open data file with those
+// of a table without data-file lines or of an SKM dwell file.
+void LoadEvents(WindowRecord* frame);
 // Makes a newly opened data file current and shows it.
 void LoadOpenedDataFile(WindowRecord* frame, std::int32_t file, std::int32_t longestSweep);
 // 0 saved (or nothing to save), -1 the name dialog was cancelled, else the

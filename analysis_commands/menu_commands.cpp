@@ -2,8 +2,11 @@
 
 #include "analysis/document.h"
 #include "analysis/preferences.h"
+#include "analysis_commands/detection_commands.h"
+#include "analysis_commands/event_commands.h"
 #include "analysis_commands/file_commands.h"
 #include "analysis_commands/file_settings_dialog.h"
+#include "analysis_commands/histogram_commands.h"
 #include "analysis_commands/messages.h"
 #include "framework/menus.h"
 
@@ -12,7 +15,11 @@ namespace {
 constexpr int kBarId = 230;
 constexpr int kFileMenu = 202;
 constexpr int kViewMenu = 204;
+constexpr int kDataMenu = 205;
+constexpr int kSweepHistogramMenu = 207;
 constexpr int kHelpMenu = 209;
+constexpr int kAnalysisMenu = 233;
+constexpr int kSelectionHistogramMenu = 247;
 // Positions in the bar.
 constexpr int kFilePosition = 1;
 constexpr int kViewPosition = 2;
@@ -33,6 +40,10 @@ void DispatchMenuCommand(WindowRecord* frame, int menuNumber, int itemNumber) {
   switch (menuNumber) {
     case kFileMenu: DispatchFileMenu(frame, itemNumber); break;
     case kViewMenu: DispatchViewMenu(frame, itemNumber); break;
+    case kDataMenu: DispatchDataMenu(frame, itemNumber); break;
+    case kSweepHistogramMenu: DispatchSweepHistogramMenu(frame, itemNumber); break;
+    case kAnalysisMenu: DispatchAnalysisMenu(frame, itemNumber); break;
+    case kSelectionHistogramMenu: DispatchSelectionHistogramMenu(frame, itemNumber); break;
     case kHelpMenu: DispatchHelpMenu(frame, itemNumber); break;
     default: break;
   }
@@ -42,12 +53,28 @@ void DispatchFileMenu(WindowRecord* frame, int item) {
   switch (item) {
     case 1: NewDocument(frame); break;
     case 2: OpenDataFile(frame); break;
+    case 3: OpenEventFile(frame); break;
+    case 8: LoadEvents(frame); break;
     case 9: SaveEvents(frame); break;
     case 10: SaveEventsAs(frame); break;
     case 14: LoadPreferencesFile(frame); break;
     case 15: SavePreferencesAs(frame); break;
     case 16: RunFileSettingsDialog(frame); break;
     case 23: CloseDocument(frame); break;
+    default: break;
+  }
+}
+
+// The Data menu's dialogs are dispatched here once they exist.
+void DispatchDataMenu(WindowRecord* frame, int item) {
+  if (item == 5) StartDetection(frame);
+}
+
+void DispatchAnalysisMenu(WindowRecord* frame, int item) {
+  switch (item) {
+    case 1: DetectSweepEvents(frame); break;
+    case 2: DetectRemainingEvents(frame); break;
+    case 3: DetectAllEvents(frame); break;
     default: break;
   }
 }
@@ -91,4 +118,8 @@ void InitMenuModule() {
   InitFileCommandsModule();
   InitFileSettingsModule();
   InitMessageModule();
+  InitDetectionCommandsModule();
+  InitEventCommandsModule();
+  InitSweepHistogramCommandsModule();
+  InitSelectionHistogramCommandsModule();
 }

@@ -7,6 +7,8 @@ struct WindowRecord;
 void DispatchMenuCommand(WindowRecord* frame, int menuNumber, int itemNumber);
 void DispatchFileMenu(WindowRecord* frame, int item);
 void DispatchViewMenu(WindowRecord* frame, int item);
+void DispatchDataMenu(WindowRecord* frame, int item);
+void DispatchAnalysisMenu(WindowRecord* frame, int item);
 void DispatchHelpMenu(WindowRecord* frame, int item);
 // Bar 230 for a document without data; -1 when the bar is missing.
 int InstallDocumentMenuBar(WindowRecord* frame);

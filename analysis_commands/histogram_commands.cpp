@@ -1,0 +1,284 @@
+#include "analysis_commands/histogram_commands.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "analysis/detection.h"
+#include "analysis/document.h"
+#include "analysis/histogram.h"
+#include "analysis/step_fit.h"
+#include "analysis_commands/messages.h"
+#include "analysis_windows/window_services.h"
+#include "framework/base/text.h"
+#include "numerics/fit/fit_methods.h"
+
+namespace {
+
+// The mouse makes at most ten terms; the engine holds 3 parameters each.
+constexpr std::int32_t kMaxFitTerms = kFitParameterCapacity / 3;
+
+// The engine reads a histogram as plain arrays of counts and exclusion flags,
+// and writes its terms in its own record; one view per histogram, rebuilt at
+// every request (the engine asks at every objective evaluation and progress
+// step). The terms are copied back when the progress step paints.
+struct HistogramView {
+  std::vector<double> counts;
+  std::vector<std::uint8_t> excluded;
+  MixtureFitTerm terms[kMaxHistogramTerms];
+  std::int32_t termCount = 0;
+};
+HistogramView gViews[2];
+
+AmplitudeHistogram* HistogramOf(DocumentState* document, std::int32_t which) {
+  return which == kSelectionHistogramFit ? &document->selectionHistogram : &document->sweepHistogram;
+}
+
+HistogramWindowState& WindowOf(DocumentState* document, std::int32_t which) {
+  return which == kSelectionHistogramFit ? document->selectionHistogramWindow : document->sweepHistogramWindow;
+}
+
+// The regular bins the block really holds.
+std::int32_t RegularBins(const AmplitudeHistogram* h) {
+  if (h->bins == nullptr || h->tickCount <= 0 || h->binsPerTick <= 0) return 0;
+  const std::int64_t n = static_cast<std::int64_t>(h->tickCount) * h->binsPerTick;
+  return static_cast<std::int32_t>(std::min<std::int64_t>(n, h->allocatedBins - 2));
+}
+
+bool GetHistogram(void* frame, std::int32_t which, MixtureFitTarget* out) {
+  if (which != kSweepHistogramFit && which != kSelectionHistogramFit) return false;
+  DocumentState* document = DocumentOf(static_cast<WindowRecord*>(frame));
+  AmplitudeHistogram* h = HistogramOf(document, which);
+  const std::int32_t n = RegularBins(h);
+  const double width = HistogramBinWidth(h);
+  if (n <= 0 || !(width > 0)) return false;
+  HistogramView& view = gViews[which];
+  view.counts.resize(static_cast<std::size_t>(n));
+  view.excluded.resize(static_cast<std::size_t>(n));
+  for (std::int32_t i = 0; i < n; ++i) {
+    const HistogramBin& bin = h->bins[i + 1];
+    view.counts[i] = bin.count;
+    view.excluded[i] = (bin.flags & kBinExcluded) != 0;
+  }
+  view.termCount = std::clamp(h->termCount, 0, kMaxHistogramTerms);
+  for (std::int32_t j = 0; j < view.termCount; ++j) {
+    const HistogramFitTerm& t = h->terms[j];
+    view.terms[j] = {t.weight, t.current, t.stdDev, t.countWeight};
+  }
+  out->histogram = {h->origin, width, n, view.counts.data(), view.excluded.data(),
+                    static_cast<double>(h->includedCount), view.termCount};
+  out->rangeLow = h->origin;
+  out->rangeHigh = h->origin + h->tickCount * h->tickStep;
+  out->minimumDeviation = width / 10;
+  out->terms = view.terms;
+  return true;
+}
+
+void MarkHistogramWindows(DocumentState* document, std::int32_t which) {
+  HistogramWindowState& window = WindowOf(document, which);
+  window.redrawPending = 1;
+  window.fitRedrawPending = 1;
+}
+
+// The progress step has just written the terms of the view: they become the
+// histogram's, and both windows show them now.
+void PaintHistogramProgress(void* frame, std::int32_t which, std::int32_t) {
+  if (which != kSweepHistogramFit && which != kSelectionHistogramFit) return;
+  DocumentState* document = DocumentOf(static_cast<WindowRecord*>(frame));
+  AmplitudeHistogram* h = HistogramOf(document, which);
+  const HistogramView& view = gViews[which];
+  const std::int32_t count = std::min(view.termCount, std::clamp(h->termCount, 0, kMaxHistogramTerms));
+  for (std::int32_t j = 0; j < count; ++j) {
+    const MixtureFitTerm& t = view.terms[j];
+    h->terms[j] = {t.weight, t.current, t.standardDeviation, t.expectedCount};
+  }
+  MarkHistogramWindows(document, which);
+  RedrawPendingWindows(document);
+}
+
+void RefreshHistogram(void* frame, std::int32_t which) {
+  if (which != kSweepHistogramFit && which != kSelectionHistogramFit) return;
+  DocumentState* document = DocumentOf(static_cast<WindowRecord*>(frame));
+  MarkHistogramWindows(document, which);
+  RedrawPendingWindows(document);
+}
+
+void PaintDataWindow(void* frame) {
+  DocumentState* document = DocumentOf(static_cast<WindowRecord*>(frame));
+  document->dataWindow.redrawPending = 1;
+  RedrawPendingWindows(document);
+}
+
+void RefreshData(void* frame) { RefreshDataWindow(DocumentOf(static_cast<WindowRecord*>(frame))->dataWindow.window); }
+
+// The baseline and segment fits reach their data through commands that are
+// not built yet; until then the host offers none.
+const FitHost kHost = {GetHistogram,  PaintHistogramProgress, RefreshHistogram, nullptr, nullptr,
+                       PaintDataWindow, RefreshData,          nullptr,          nullptr};
+
+FitMethodTable gTables[4];
+
+void BeginFit(void* document, std::int32_t maxIterations) {
+  ShowWaitCursor();
+  static_cast<DocumentState*>(document)->fitIterationLimit = maxIterations;
+}
+
+std::int32_t PeekBreakKey(void* document, std::int32_t* virtualKey) {
+  auto* doc = static_cast<DocumentState*>(document);
+  int key = 0;
+  if (PeekKeyDown(nullptr, doc->mainWindow, doc->sweepHistogramWindow.window, &key) == 0) return 0;
+  *virtualKey = key;
+  return 1;
+}
+
+void ReportFitStop(void* document, std::int32_t reason) {
+  WindowRecord* frame = DocumentFrame(static_cast<DocumentState*>(document));
+  switch (reason) {
+    case kFitNotConverged: ShowFitNotConverged(frame); break;
+    case kFitOutOfRange: ShowTermsOutsideRange(frame); break;
+    case kFitAborted: ShowCalculationAborted(frame); break;
+    default: break;
+  }
+}
+
+void EndFit(void*) { ShowArrowCursor(); }
+
+const FitRunHooks kHooks = {BeginFit, PeekBreakKey, ReportFitStop, EndFit};
+
+void Autoscale(WindowRecord* frame, std::int32_t which) {
+  DocumentState* document = DocumentOf(frame);
+  if (which == kSelectionHistogramFit) {
+    AutoScaleSelectionHistogram(frame);
+  } else {
+    AutoScaleSweepHistogram(frame);
+  }
+  MarkHistogramWindows(document, which);
+  RedrawPendingWindows(document);
+}
+
+void FitIfShown(WindowRecord* frame, std::int32_t which) {
+  const HistogramWindowState& window = WindowOf(DocumentOf(frame), which);
+  if (window.window == nullptr || window.fitWindow == nullptr) return;
+  RunHistogramFit(frame, which);
+}
+
+bool AnySweepHoldsEvents(const FileTable& files) {
+  for (std::int32_t f = 0; files.records != nullptr && f < files.count; ++f) {
+    const SweepTable& table = files.records[f].sweeps;
+    for (std::int32_t i = 0; i < table.count; ++i) {
+      if (table.records[i].events.count > 0) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+const FitHost* HistogramFitHost() { return &kHost; }
+const FitMethodTable* HistogramFitMethods() { return gTables; }
+
+void InstallHistogramFitHost() {
+  InstallFitMethodTables(gTables);
+  SetFitHost(&kHost);
+}
+
+void AutoscaleSweepHistogram(WindowRecord* frame) { Autoscale(frame, kSweepHistogramFit); }
+void AutoscaleSelectionHistogram(WindowRecord* frame) { Autoscale(frame, kSelectionHistogramFit); }
+void FitSweepHistogram(WindowRecord* frame) { FitIfShown(frame, kSweepHistogramFit); }
+void FitSelectionHistogram(WindowRecord* frame) { FitIfShown(frame, kSelectionHistogramFit); }
+
+std::int32_t RunHistogramFit(WindowRecord* frame, std::int32_t which) {
+  DocumentState* document = DocumentOf(frame);
+  AmplitudeHistogram* h = HistogramOf(document, which);
+  const std::int32_t terms = h->termCount;
+  if (terms < 1 || terms > kMaxFitTerms || RegularBins(h) <= 0) return -1;
+  if (gTables[which].objective == nullptr) InstallHistogramFitHost();
+  FitJob job{};
+  job.document = document;
+  job.frame = DocumentFrame(document);
+  job.methods = &gTables[which];
+  job.parameterCount = 3 * terms;
+  for (std::int32_t j = 0; j < terms; ++j) {
+    job.parameters[3 * j] = h->terms[j].weight;
+    job.parameters[3 * j + 1] = h->terms[j].current;
+    job.parameters[3 * j + 2] = h->terms[j].stdDev;
+    // One direction per parameter, one tick interval of the histogram long.
+    job.directions[3 * j][3 * j] = 1.0;
+    job.directions[3 * j + 1][3 * j + 1] = h->tickStep;
+    job.directions[3 * j + 2][3 * j + 2] = h->tickStep / 2;
+  }
+  job.tolerance = h->fitTolerance;
+  job.maxIterations = h->fitMaxIterations;
+  job.hooks = &kHooks;
+  double value = 0;
+  return RunPowellFit(&job, &value);
+}
+
+void SetDetectionFromFit(WindowRecord* frame) {
+  DocumentState* document = DocumentOf(frame);
+  const AmplitudeHistogram& h = document->sweepHistogram;
+  const std::int32_t n = std::clamp(h.termCount, 0, kMaxHistogramTerms);
+  if (n < 2) {
+    ShowDetectionTermsInsufficient(frame);
+    return;
+  }
+  std::int32_t heaviest = 0;
+  double widest = h.terms[0].stdDev;
+  for (std::int32_t i = 1; i < n; ++i) {
+    if (h.terms[i].weight > h.terms[heaviest].weight) heaviest = i;
+    widest = std::max(widest, h.terms[i].stdDev);
+  }
+  double nearest = HUGE_VAL;
+  for (std::int32_t i = 0; i < n; ++i) {
+    if (i != heaviest) nearest = std::min(nearest, std::fabs(h.terms[i].current - h.terms[heaviest].current));
+  }
+  DataSettings& data = document->dataSettings;
+  const double threshold = nearest / 2;
+  const bool changed = threshold != data.threshold || widest != data.noiseEstimate;
+  if (changed && AnySweepHoldsEvents(document->fileTable) && !AskDetectionChange(frame)) return;
+  data.threshold = threshold;
+  data.noiseEstimate = widest;
+  if (document->dataWindow.detectionDialog != nullptr) {
+    ProposeNextEvent(document, GetLastEventIndex(document));
+    document->dataWindow.redrawPending = 1;
+    RedrawPendingWindows(document);
+  }
+}
+
+void DispatchSweepHistogramMenu(WindowRecord* frame, int item) {
+  switch (item) {
+    case 1: AutoscaleSweepHistogram(frame); break;
+    case 8: FitSweepHistogram(frame); break;
+    case 9: SetDetectionFromFit(frame); break;
+    default: break;
+  }
+}
+
+void DispatchSelectionHistogramMenu(WindowRecord* frame, int item) {
+  switch (item) {
+    case 1: AutoscaleSelectionHistogram(frame); break;
+    case 8: FitSelectionHistogram(frame); break;
+    default: break;
+  }
+}
+
+void InitSweepHistogramCommandsModule() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  InitSweepHistogramModule();
+  InitDetectionModule();
+  InitMessageModule();
+  InitFitMethodUnit();
+  InitFitObjectiveUnit();
+}
+
+void InitSelectionHistogramCommandsModule() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  InitSelectionHistogramModule();
+  InitMessageModule();
+  InitFitMethodUnit();
+  InitFitObjectiveUnit();
+}

@@ -1,0 +1,38 @@
+// The commands of the two histogram menus that the program runs without the
+// histogram windows' own drawing: AutoScale, the automatic mixture fit and
+// Set Detection; and the fit host through which the fit engine reaches the
+// document's histograms.
+#pragma once
+
+#include <cstdint>
+
+struct WindowRecord;
+struct FitHost;
+struct FitMethodTable;
+
+// The host the program installs with SetFitHost: the fit callbacks receive
+// the frame and reach its document's histograms through it.
+const FitHost* HistogramFitHost();
+// The four method tables (sweep histogram, selection histogram, baseline,
+// segments), filled once.
+const FitMethodTable* HistogramFitMethods();
+// Installs the host and fills the tables; run once at start-up.
+void InstallHistogramFitHost();
+
+void AutoscaleSweepHistogram(WindowRecord* frame);
+void AutoscaleSelectionHistogram(WindowRecord* frame);
+// Automatic Fit: only while the histogram window and its Fit Parameters
+// window are open.
+void FitSweepHistogram(WindowRecord* frame);
+void FitSelectionHistogram(WindowRecord* frame);
+// The fit itself (which: 0 sweep, 1 selection): the histogram's terms are
+// the start values and receive the result. Returns the engine's stop reason,
+// or -1 when there was nothing to fit (no terms, more than ten, no bins).
+std::int32_t RunHistogramFit(WindowRecord* frame, std::int32_t which);
+// Set Detection: threshold and noise estimate from the sweep histogram's terms.
+void SetDetectionFromFit(WindowRecord* frame);
+
+void DispatchSweepHistogramMenu(WindowRecord* frame, int item);
+void DispatchSelectionHistogramMenu(WindowRecord* frame, int item);
+void InitSweepHistogramCommandsModule();
+void InitSelectionHistogramCommandsModule();

@@ -1,0 +1,467 @@
+// The detection, event-table and histogram-fit commands as the program
+// reaches them: through the menu dispatch and the File commands, with the
+// fit host the program installs.
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "analysis/application.h"
+#include "analysis/detection.h"
+#include "analysis/event_table_file.h"
+#include "analysis/file_choice.h"
+#include "analysis/step_fit.h"
+#include "analysis_commands/detection_commands.h"
+#include "analysis_commands/event_commands.h"
+#include "analysis_commands/file_commands.h"
+#include "analysis_commands/histogram_commands.h"
+#include "analysis_commands/menu_commands.h"
+#include "numerics/fit/fit_methods.h"
+#include "resources/vyr/filetype_dialog_templates.h"
+#include "resources/vyr/vyr_resources.h"
+#include "tests/analysis_detect/detect_support.h"
+
+namespace {
+
+using plat::testing::DialogDriver;
+
+constexpr double kDt = 1e-4;
+constexpr double kOpen = 2e-12;
+constexpr double kSigma = 0.1e-12;
+
+// A two-level trace: closed, then a level change every `dwell` samples
+// (none in the last 200), Gaussian noise from a fixed seed.
+struct Trace {
+  std::vector<float> samples;
+  std::int32_t transitions = 0;
+};
+
+Trace SquareTrace(std::uint32_t seed, std::int32_t n, std::int32_t dwell, double sigma = kSigma) {
+  std::mt19937 rng(seed);
+  auto uniform = [&rng]() { return (rng() + 0.5) / 4294967296.0; };
+  Trace t;
+  t.samples.resize(n);
+  bool open = false;
+  for (std::int32_t i = 0; i < n; ++i) {
+    if (i > 0 && i % dwell == 0 && i < n - 200) {
+      open = !open;
+      ++t.transitions;
+    }
+    double noise = std::sqrt(-2 * std::log(uniform())) * std::cos(2 * M_PI * uniform());
+    t.samples[i] = static_cast<float>((open ? kOpen : 0.0) + sigma * noise);
+  }
+  return t;
+}
+
+std::deque<std::string>& ChosenPaths() {
+  static std::deque<std::string> paths;
+  return paths;
+}
+std::vector<std::string>& ChooserTitles() {
+  static std::vector<std::string> titles;
+  return titles;
+}
+int ChooseQueued(WindowRecord*, char* path, const char* title, const char*, int) {
+  ChooserTitles().push_back(title);
+  if (ChosenPaths().empty()) return 0;
+  CopyPathString(path, ChosenPaths().front().c_str());
+  ChosenPaths().pop_front();
+  return 1;
+}
+
+class WiringTest : public DetectTest {
+ protected:
+  void SetUp() override {
+    DetectTest::SetUp();
+    previousChooser_ = SetFileChooser(ChooseQueued);
+    ChosenPaths().clear();
+    ChooserTitles().clear();
+    harness.ReportFailuresWith([](const std::string& s) { ADD_FAILURE() << s; });
+  }
+  void TearDown() override {
+    SetFileChooser(previousChooser_);
+    DetectTest::TearDown();
+  }
+  // One fake file of the traces, one sweep record each, a second apart.
+  void LoadTraces(std::vector<Trace> traces, const char* path = "sim.abf") {
+    traces_[path] = std::move(traces);
+    FakeFile file;
+    const std::vector<Trace>& held = traces_[path];
+    for (std::size_t s = 0; s < held.size(); ++s) {
+      file.sweeps.push_back(
+          FakeSweep{static_cast<double>(s), static_cast<std::int32_t>(held[s].samples.size()), kDt, false, {}});
+    }
+    file.sample = [&held](std::int32_t r, std::int32_t i) { return held[r].samples[i]; };
+    FakeFiles()[path] = file;
+    ASSERT_GE(OpenFake(path), 0);
+    DataSettings& s = document->dataSettings;
+    s.riseTime = 5e-4;
+    s.amplitudeMode = 1;
+    s.amplitude = kOpen;
+    s.thresholdMode = 1;
+    s.search = 3;
+    s.noiseEstimate = kSigma;
+    s.noiseLimit = 3;
+    s.sweepStartingLevel = 0;
+  }
+  void AddEvent(std::int32_t file, std::int32_t record, double time) {
+    EventList* list = &Events(file, record);
+    std::int32_t e = AppendEvent(frame, list, time);
+    ASSERT_GE(e, 0);
+    list->records[e] = EventRecord{time, 0, 0, kOpen, 0, 1, EventTypeEvent};
+  }
+  std::vector<std::int32_t> Counts(std::int32_t file) {
+    std::vector<std::int32_t> counts;
+    const SweepTable& t = document->fileTable.records[file].sweeps;
+    for (std::int32_t i = 0; i < t.count; ++i) counts.push_back(t.records[i].events.count);
+    return counts;
+  }
+  std::string WriteTable(const std::string& name, const std::string& text) {
+    std::filesystem::path path = Scratch() / name;
+    WriteTextFile(path, text);
+    return path.string();
+  }
+  std::map<std::string, std::vector<Trace>> traces_;
+  FileChooser previousChooser_ = nullptr;
+};
+
+// ---------------------------------------------------------------- menus
+
+TEST_F(WiringTest, AnalysisMenuItemsRunTheirDetection) {
+  LoadTraces({SquareTrace(1, 3000, 250), SquareTrace(2, 3000, 300), SquareTrace(3, 3000, 350)});
+  const std::int32_t n1 = traces_["sim.abf"][0].transitions;
+  const std::int32_t n2 = traces_["sim.abf"][1].transitions;
+  const std::int32_t n3 = traces_["sim.abf"][2].transitions;
+
+  DispatchMenuCommand(frame, 233, 1);  // Sweep
+  EXPECT_EQ(Counts(0), (std::vector<std::int32_t>{0, n1, 0, 0}));
+  EXPECT_EQ(document->fileTable.eventsSaved, 0);
+
+  LoadSweep(document, 0, 2);
+  DispatchMenuCommand(frame, 233, 2);  // All Remaining
+  EXPECT_EQ(Counts(0), (std::vector<std::int32_t>{0, n1, n2, n3}));
+  EXPECT_EQ(document->leakTemplate.currentSweep, 2) << "the run ends where it started";
+
+  for (std::int32_t r = 1; r <= 3; ++r) Events(0, r).count = 0;
+  DispatchMenuCommand(frame, 233, 3);  // All
+  EXPECT_EQ(Counts(0), (std::vector<std::int32_t>{0, n1, n2, n3}));
+  // Items past the end and other menus' numbers change nothing.
+  DispatchMenuCommand(frame, 233, 4);
+  DispatchMenuCommand(frame, 205, 6);
+  EXPECT_EQ(document->dataWindow.detectionDialog, nullptr);
+  EXPECT_TRUE(messages.shown.empty()) << messages.Texts()[0];
+}
+
+TEST_F(WiringTest, DataDetectionOpensTheDialogOnTheNextStep) {
+  LoadTraces({SquareTrace(4, 3000, 400)});
+  AddEvent(0, 1, (400 - 0.5) * kDt);
+  DispatchMenuCommand(frame, 205, 5);
+  ASSERT_NE(document->dataWindow.detectionDialog, nullptr);
+  EXPECT_EQ(document->dataWindow.proposal.proposalShown, 1);
+  EXPECT_NEAR(document->dataWindow.proposal.proposalTime, (800 - 0.5) * kDt, kDt)
+      << "the proposal follows the sweep's last event";
+}
+
+// ---------------------------------------------------------------- File commands and the dialog
+
+TEST_F(WiringTest, NewClosesTheDialogAndOpenDataProposesInTheNewFile) {
+  LoadTraces({SquareTrace(5, 3000, 500)});
+  StartDetection(frame);
+  ASSERT_NE(document->dataWindow.detectionDialog, nullptr);
+  // A second file becomes current and the open dialog proposes in it.
+  LoadTraces({SquareTrace(6, 3000, 700)}, "second.abf");
+  EXPECT_EQ(document->fileTable.currentFile, 1);
+  EXPECT_EQ(document->dataWindow.proposal.proposalShown, 1);
+  EXPECT_NEAR(document->dataWindow.proposal.proposalTime, (700 - 0.5) * kDt, kDt);
+
+  document->fileTable.eventsSaved = 1;
+  NewDocument(frame);
+  EXPECT_EQ(document->dataWindow.detectionDialog, nullptr);
+  EXPECT_EQ(document->dataWindow.detectionMode, 0);
+  EXPECT_EQ(document->fileTable.count, 0);
+}
+
+TEST_F(WiringTest, EraseEventsFromRemovesEverythingAfterThePosition) {
+  FakeFiles()["a.abf"] = FakeFile{{FakeSweep{0, 100, kDt, false, {}}, FakeSweep{1, 100, kDt, false, {}}, FakeSweep{2, 100, kDt, false, {}}}};
+  FakeFiles()["b.abf"] = FakeFile{{FakeSweep{0, 100, kDt, false, {}}, FakeSweep{1, 100, kDt, false, {}}}};
+  struct Case {
+    const char* name;
+    std::int32_t file, record, event;
+    bool removed;
+    std::vector<std::int32_t> a, b;  // events left per record (header first)
+  };
+  const Case cases[] = {
+      {"from the first sweep on", 0, 1, 0, true, {0, 0, 0, 0}, {0, 0, 0}},
+      {"inside the second sweep", 0, 2, 1, true, {0, 3, 1, 0}, {0, 0, 0}},
+      {"past the end of a sweep", 0, 2, 5, true, {0, 3, 3, 0}, {0, 0, 0}},
+      {"the header record of a file", 1, 0, 0, true, {0, 3, 3, 3}, {0, 0, 0}},
+      {"the last sweep of the last file", 1, 2, 2, true, {0, 3, 3, 3}, {0, 3, 2}},
+      {"a file that is not open", 2, 1, 0, false, {0, 3, 3, 3}, {0, 3, 3}},
+  };
+  OpenFake("a.abf");
+  OpenFake("b.abf");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (std::int32_t f = 0; f < 2; ++f) {
+      for (std::int32_t r = 1; r < document->fileTable.records[f].sweeps.count; ++r) {
+        Events(f, r).count = 0;
+        for (int e = 0; e < 3; ++e) AddEvent(f, r, r + 0.001 * (e + 1));
+      }
+    }
+    EXPECT_EQ(EraseEventsFrom(frame, c.file, c.record, c.event), c.removed);
+    EXPECT_EQ(Counts(0), c.a);
+    EXPECT_EQ(Counts(1), c.b);
+  }
+  // Nothing left to remove: false.
+  EXPECT_TRUE(EraseEventsFrom(frame, 0, 1, 0));
+  EXPECT_FALSE(EraseEventsFrom(frame, 0, 1, 0));
+  EXPECT_TRUE(messages.shown.empty()) << messages.Texts()[0];
+}
+
+TEST_F(WiringTest, OpenEventsReopensTheDataFilesAndMakesTheFirstCurrent) {
+  FakeFiles()["a.abf"] = FakeFile{{FakeSweep{0, 1000, kDt, false, {}}, FakeSweep{1, 1500, kDt, false, {}}}};
+  FakeFiles()["b.abf"] = FakeFile{{FakeSweep{3, 2500, kDt, false, {}}}};
+  OpenFake("a.abf");
+  OpenFake("b.abf");
+  AddEvent(0, 2, 1.01);
+  AddEvent(1, 1, 3.02);
+  const std::string table = (Scratch() / "pair.evt").string();
+  CopyPathString(document->fileTable.eventFileName, table.c_str());
+  document->fileTable.eventsUntitled = 0;
+  ASSERT_EQ(SaveEventTable(frame, false), 0);
+  const std::string saved = ReadTextFile(table);
+  document->fileTable.eventsSaved = 1;
+  NewDocument(frame);
+
+  // On an empty document the table takes the event file's name.
+  ChosenPaths() = {table};
+  DispatchMenuCommand(frame, 202, 3);
+  EXPECT_EQ(ChooserTitles(), std::vector<std::string>{"Event file:"});
+  ASSERT_EQ(document->fileTable.count, 2);
+  EXPECT_EQ(std::string(document->fileTable.eventFileName), table);
+  EXPECT_EQ(document->fileTable.eventsUntitled, 0);
+  EXPECT_EQ(document->fileTable.eventsSaved, 1);
+  EXPECT_EQ(document->fileTable.currentFile, 0) << "the first file the table named";
+  EXPECT_EQ(document->leakTemplate.currentSweep, 1);
+  EXPECT_EQ(document->dataSettings.loadedPoints, 1000);
+  EXPECT_EQ(document->dataSettings.bufferPoints, 2500) << "sized by the longest sweep of the table";
+  EXPECT_EQ(Counts(0), (std::vector<std::int32_t>{0, 0, 1}));
+  EXPECT_EQ(Counts(1), (std::vector<std::int32_t>{0, 1}));
+  document->fileTable.eventsSaved = 0;
+  ASSERT_EQ(SaveEvents(frame), 0);
+  EXPECT_EQ(ReadTextFile(table), saved) << "saved under the name it was opened from";
+
+  // With files open, the table's files are added and the table has changed.
+  ChosenPaths() = {table};
+  OpenEventFile(frame);
+  ASSERT_EQ(document->fileTable.count, 4);
+  EXPECT_EQ(document->fileTable.currentFile, 2);
+  EXPECT_EQ(document->fileTable.eventsSaved, 0);
+
+  // Cancel, and a file that cannot be read: nothing changes.
+  document->fileTable.eventsSaved = 1;
+  ChosenPaths().clear();
+  OpenEventFile(frame);
+  ChosenPaths() = {(Scratch() / "absent.evt").string()};
+  OpenEventFile(frame);
+  EXPECT_EQ(document->fileTable.count, 4);
+  EXPECT_EQ(document->fileTable.eventsSaved, 1);
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].stringId, 445);
+}
+
+TEST_F(WiringTest, LoadEventsReplacesTheEventsOfTheOpenFile) {
+  FakeFiles()["a.abf"] = FakeFile{{FakeSweep{0, 1000, kDt, false, {}}, FakeSweep{1, 1000, kDt, false, {}}, FakeSweep{2, 1000, kDt, false, {}}}};
+  OpenFake("a.abf");
+  AddEvent(0, 1, 0.01);
+  AddEvent(0, 3, 2.01);
+  AddEvent(0, 3, 2.02);
+  // A table without a version line: times count from each sweep's start.
+  const std::string table = WriteTable("old.evt", "1\t0.02\t0\t0\t2e-12\t0\t1\r\n2\t0.05\t2e-12\t0\t0\t0\t0\r\n");
+  // Modal dialogs come from the program's resources (the detached frame of
+  // these tests has no menu bar to build, so only this test names them).
+  document->instance = &VyrResources();
+  auto chooseVyr = [](DialogDriver& d) {
+    d.Choose(3, 1);
+    d.Click(1);
+  };
+
+  // "No" to the question: nothing else happens, no dialog.
+  messages.answers = {MessageAnswerNo};
+  LoadEvents(frame);
+  EXPECT_EQ(messages.Ids(), std::vector<int>{439});
+  EXPECT_EQ(Counts(0), (std::vector<std::int32_t>{0, 1, 0, 2}));
+  EXPECT_TRUE(ChooserTitles().empty());
+
+  // "Yes": asked once though two sweeps hold events, then the format and the file.
+  StartDetection(frame);
+  ASSERT_NE(document->dataWindow.detectionDialog, nullptr);
+  messages.Clear();
+  messages.answers = {MessageAnswerYes};
+  harness.OnModal(kLoadEventsDialogId, chooseVyr);
+  ChosenPaths() = {table};
+  DispatchMenuCommand(frame, 202, 8);
+  EXPECT_EQ(messages.Ids(), std::vector<int>{439}) << messages.Texts().back();
+  EXPECT_EQ(harness.PendingScripts(), 0u);
+  EXPECT_EQ(ChooserTitles(), std::vector<std::string>{"Event file:"});
+  EXPECT_EQ(document->eventFileType, 1);
+  EXPECT_EQ(Counts(0), (std::vector<std::int32_t>{0, 1, 1, 0}));
+  EXPECT_NEAR(Events(0, 2).records[0].time, 1.05, 1e-12);
+  EXPECT_EQ(document->dataWindow.detectionDialog, nullptr) << "loading closes the Detection dialog";
+
+  // Cancel in the format dialog: the events stay.
+  messages.Clear();
+  ChooserTitles().clear();
+  messages.answers = {MessageAnswerYes};
+  harness.OnModal(kLoadEventsDialogId, [](DialogDriver& d) { d.Click(2); });
+  LoadEvents(frame);
+  EXPECT_EQ(Counts(0), (std::vector<std::int32_t>{0, 1, 1, 0}));
+  EXPECT_TRUE(ChooserTitles().empty());
+
+  // Two files and the program's own format: refused before any question or dialog.
+  document->instance = nullptr;
+  FakeFiles()["b.abf"] = FakeFile{{FakeSweep{0, 1000, kDt, false, {}}}};
+  OpenFake("b.abf");
+  messages.Clear();
+  LoadEvents(frame);
+  EXPECT_EQ(messages.Ids(), std::vector<int>{488});
+  EXPECT_EQ(Counts(0), (std::vector<std::int32_t>{0, 1, 1, 0}));
+}
+
+TEST_F(WiringTest, LoadEventsWithoutDataDoesNothing) {
+  LoadEvents(frame);
+  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_TRUE(ChooserTitles().empty());
+}
+
+// ---------------------------------------------------------------- histogram fits
+
+class HistogramFitTest : public WiringTest {
+ protected:
+  // 30 % of the samples at 2 pA, the rest at 0 pA, noise 0.3 pA; bins of
+  // 0.1 pA from -2 pA to 4 pA.
+  void LoadTwoLevels() {
+    std::mt19937 rng(99);
+    std::normal_distribution<double> noise(0.0, kWideSigma);
+    Trace t;
+    for (std::int32_t i = 0; i < 20000; ++i) {
+      const bool open = i % 1000 >= 700;
+      t.samples.push_back(static_cast<float>((open ? kOpen : 0.0) + noise(rng)));
+    }
+    LoadTraces({t});
+    AmplitudeHistogram& h = document->sweepHistogram;
+    h.origin = -2e-12;
+    h.tickStep = 1e-12;
+    h.tickCount = 6;
+    h.binsPerTick = 10;
+    h.filterMode = 0;
+    BuildSweepHistogram(frame);
+    ASSERT_EQ(h.includedCount, 20000);
+  }
+  void StartTerms(std::vector<HistogramFitTerm> terms) {
+    AmplitudeHistogram& h = document->sweepHistogram;
+    h.termCount = static_cast<std::int32_t>(terms.size());
+    for (std::size_t j = 0; j < terms.size(); ++j) h.terms[j] = terms[j];
+    h.fitTolerance = 1e-9;
+    h.fitMaxIterations = 200;
+  }
+  static constexpr double kWideSigma = 0.3e-12;
+};
+
+TEST_F(HistogramFitTest, AutomaticFitRecoversTheLevelsOfATwoLevelTrace) {
+  LoadTwoLevels();
+  StartTerms({{0.5, -0.4e-12, 0.5e-12, 0}, {0.5, 2.5e-12, 0.5e-12, 0}});
+  ASSERT_EQ(RunHistogramFit(frame, kSweepHistogramFit), kFitConverged);
+  const AmplitudeHistogram& h = document->sweepHistogram;
+  // The bin probabilities are exact, so the means carry no binning bias:
+  // they land well inside a quarter of a bin (the sampling error is about
+  // 0.003 pA here).
+  const double bin = HistogramBinWidth(&h);
+  EXPECT_NEAR(h.terms[0].current, 0.0, bin / 4);
+  EXPECT_NEAR(h.terms[1].current, kOpen, bin / 4);
+  EXPECT_NEAR(h.terms[0].weight, 0.7, 0.02);
+  EXPECT_NEAR(h.terms[1].weight, 0.3, 0.02);
+  EXPECT_NEAR(h.terms[0].stdDev, kWideSigma, 0.1 * kWideSigma);
+  EXPECT_NEAR(h.terms[1].stdDev, kWideSigma, 0.1 * kWideSigma);
+  EXPECT_NEAR(h.terms[0].countWeight + h.terms[1].countWeight, 20000, 20000 * 0.01)
+      << "the expected counts cover the histogram";
+  EXPECT_EQ(document->fitIterationLimit, 200);
+  EXPECT_TRUE(messages.shown.empty()) << messages.Texts()[0];
+
+  // Set Detection from the fitted terms: half the distance of the levels.
+  SetDetectionFromFit(frame);
+  EXPECT_NEAR(document->dataSettings.threshold, kOpen / 2, bin / 4);
+  EXPECT_EQ(document->dataSettings.noiseEstimate, std::max(h.terms[0].stdDev, h.terms[1].stdDev));
+}
+
+TEST_F(HistogramFitTest, StopsAreReportedAndTermsOutsideTheRangeComeBack) {
+  LoadTwoLevels();
+  StartTerms({{0.5, -0.4e-12, 0.5e-12, 0}, {0.5, 2.5e-12, 0.5e-12, 0}});
+  document->sweepHistogram.fitMaxIterations = 1;
+  EXPECT_EQ(RunHistogramFit(frame, kSweepHistogramFit), kFitNotConverged);
+  EXPECT_TRUE(messages.Saw("Exceeded the maximum iteration. The fit did not converge."));
+
+  messages.Clear();
+  StartTerms({{0.5, -0.4e-12, 0.5e-12, 0}, {0.5, 9e-12, 0.5e-12, 0}});
+  EXPECT_EQ(RunHistogramFit(frame, kSweepHistogramFit), kFitOutOfRange);
+  EXPECT_TRUE(messages.Saw("outside of the visible range"));
+  EXPECT_NEAR(document->sweepHistogram.terms[1].current, 4e-12, 1e-24) << "pulled back to the range's edge";
+
+  // Nothing to fit: no terms, or more than the engine holds.
+  StartTerms({});
+  EXPECT_EQ(RunHistogramFit(frame, kSweepHistogramFit), -1);
+  StartTerms(std::vector<HistogramFitTerm>(11, HistogramFitTerm{0.1, 0, 1e-12, 0}));
+  EXPECT_EQ(RunHistogramFit(frame, kSweepHistogramFit), -1);
+}
+
+TEST_F(HistogramFitTest, TheMenuRunsTheFitOnlyWithBothWindows) {
+  LoadTwoLevels();
+  StartTerms({{0.5, -0.4e-12, 0.5e-12, 0}, {0.5, 2.5e-12, 0.5e-12, 0}});
+  document->fitIterationLimit = -7;
+  DispatchMenuCommand(frame, 207, 8);
+  EXPECT_EQ(document->sweepHistogram.terms[0].current, -0.4e-12) << "no histogram windows: nothing runs";
+  EXPECT_EQ(document->fitIterationLimit, -7);
+}
+
+TEST_F(HistogramFitTest, SetDetectionTakesTheHeaviestTermsNearestNeighbour) {
+  LoadTwoLevels();
+  const double threshold = document->dataSettings.threshold;
+  StartTerms({{0.6, 0.0, 0.2e-12, 0}});
+  SetDetectionFromFit(frame);
+  EXPECT_EQ(messages.Ids(), std::vector<int>{479});
+  EXPECT_EQ(document->dataSettings.threshold, threshold);
+
+  messages.Clear();
+  StartTerms({{0.6, 0.0, 0.2e-12, 0}, {0.3, -2e-12, 0.4e-12, 0}, {0.1, -5e-12, 0.3e-12, 0}});
+  SetDetectionFromFit(frame);
+  EXPECT_NEAR(document->dataSettings.threshold, 1e-12, 1e-24);
+  EXPECT_EQ(document->dataSettings.noiseEstimate, 0.4e-12);
+  EXPECT_TRUE(messages.shown.empty()) << "no events yet: no question";
+
+  // With events stored, a change asks first; Cancel keeps the settings.
+  AddEvent(0, 1, 0.01);
+  StartTerms({{0.6, 0.0, 0.2e-12, 0}, {0.3, -3e-12, 0.4e-12, 0}});
+  messages.answers = {MessageAnswerCancel};
+  SetDetectionFromFit(frame);
+  EXPECT_EQ(messages.shown.size(), 1u);
+  EXPECT_NEAR(document->dataSettings.threshold, 1e-12, 1e-24);
+  // The same values again: no question.
+  messages.Clear();
+  StartTerms({{0.6, 0.0, 0.2e-12, 0}, {0.3, -2e-12, 0.4e-12, 0}});
+  SetDetectionFromFit(frame);
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(HistogramFitTest, TheProgramInstallsTheHostAtStartUp) {
+  LoadTwoLevels();
+  StartTerms({{1.0, 0.0, 0.3e-12, 0}});
+  SetFitHost(nullptr);
+  const double p[3] = {1.0, 0.0, 0.3e-12};
+  EXPECT_EQ(ComputeSweepHistogramNegLogLikelihood(frame, p, 3), 0.0) << "no host, no histogram";
+  InitApplication();
+  SetApplicationMain(nullptr);
+  EXPECT_GT(ComputeSweepHistogramNegLogLikelihood(frame, p, 3), 0.0);
+}
+
+}  // namespace
