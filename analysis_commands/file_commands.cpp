@@ -91,7 +91,8 @@ void OpenEventFile(WindowRecord* frame) {
     ShowFileReadError(frame, error);
     return;
   }
-  if (files.records == nullptr) {
+  const bool named = files.records == nullptr;
+  if (named) {
     if (!AllocateFileTable(frame)) {
       CloseFileHandle(file);
       return;
@@ -102,7 +103,15 @@ void OpenEventFile(WindowRecord* frame) {
   const std::int32_t n = files.count;
   std::int32_t longest = 0;
   // The reader closes the file.
-  if (!OpenEventTable(frame, file, &longest)) return;
+  if (!OpenEventTable(frame, file, &longest)) {
+    // A table that could not be read must not stay the document's name:
+    // the next Save Events would write over it without asking.
+    if (named) {
+      files.eventFileName[0] = '\0';
+      files.eventsUntitled = 1;
+    }
+    return;
+  }
   // Data files that were open already now share the table with the new ones.
   if (n > 0) files.eventsSaved = 0;
   LoadOpenedDataFile(frame, n, longest);

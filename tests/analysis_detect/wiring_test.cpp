@@ -271,6 +271,26 @@ TEST_F(WiringTest, OpenEventsReopensTheDataFilesAndMakesTheFirstCurrent) {
   EXPECT_EQ(messages.shown[0].stringId, 445);
 }
 
+TEST_F(WiringTest, ATableThatCannotBeOpenedDoesNotNameTheDocument) {
+  // A table of version 2 is for Load Events; Open Events refuses it.
+  const std::string old = WriteTable("v2.evt", "2\r\nSweeps\r\n1\t0\t0.1\t0\t0.1\t0\t0\r\nEvents\r\n");
+  const std::string before = ReadTextFile(old);
+  ChosenPaths() = {old};
+  OpenEventFile(frame);
+  EXPECT_EQ(messages.Ids(), std::vector<int>{487});
+  EXPECT_EQ(document->fileTable.count, 0);
+  EXPECT_EQ(document->fileTable.eventsUntitled, 1);
+  EXPECT_STREQ(document->fileTable.eventFileName, "");
+  // Data opened and detected next is saved under a new name, never over the old table.
+  LoadTraces({SquareTrace(9, 2000, 500)});
+  DetectAllEvents(frame);
+  ChosenPaths() = {(Scratch() / "new.evt").string()};
+  EXPECT_EQ(SaveEvents(frame), 0);
+  EXPECT_EQ(ChooserTitles().back(), "Save event list as:");
+  EXPECT_EQ(ReadTextFile(old), before);
+  EXPECT_TRUE(std::filesystem::exists(Scratch() / "new.evt"));
+}
+
 TEST_F(WiringTest, LoadEventsReplacesTheEventsOfTheOpenFile) {
   FakeFiles()["a.abf"] = FakeFile{{FakeSweep{0, 1000, kDt, false, {}}, FakeSweep{1, 1000, kDt, false, {}}, FakeSweep{2, 1000, kDt, false, {}}}};
   OpenFake("a.abf");
