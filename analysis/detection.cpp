@@ -6,6 +6,7 @@
 #include "analysis/document.h"
 #include "analysis/event_list.h"
 #include "analysis/step_fit.h"
+#include "analysis_commands/menu_commands.h"
 #include "analysis_commands/messages.h"
 #include "analysis_windows/window_services.h"
 #include "framework/dialogs.h"
@@ -78,6 +79,10 @@ void OpenDetectionDialog(WindowRecord* window) {
     return;
   }
   data.detectionDialog = dialog;
+  // The dialog works on the Data window's data: the frame offers the Data
+  // menu while it is open. (The dialog has no activation handler of its own
+  // yet, so the bar follows its opening and closing.)
+  if (document->mainWindow != nullptr) InstallDetectionDialogMenus(document->mainWindow);
 }
 
 void CloseDetectionDialog(DocumentState* document) {
@@ -89,6 +94,10 @@ void CloseDetectionDialog(DocumentState* document) {
   DestroyModelessDialog(dialog);
   if (table != nullptr) FreeLocalMemory(table);
   data.detectionMode = 0;
+  if (document->mainWindow != nullptr && data.window == nullptr && document->eventsWindow.window == nullptr &&
+      document->sweepHistogramWindow.window == nullptr && document->datasetWindow.window == nullptr) {
+    InstallDefaultMenus(document->mainWindow);
+  }
 }
 
 void AttachDetectionDialog(WindowRecord* dialog) { DocumentOf(dialog)->dataWindow.detectionDialog = dialog; }

@@ -222,6 +222,7 @@ void CloseDocument(WindowRecord* frame) {
   // Written before the windows close, so that their places and colours are
   // those in force at exit.
   SaveDefaultPreferences(frame);
+  CloseDetectionDialog(document);
   CloseAllAnalysisWindows(document);
   CloseDataFiles(frame, 0, files.count);
   FreeDocumentBuffers(document);

@@ -23,6 +23,7 @@ constexpr int kSelectionHistogramMenu = 247;
 // Positions in the bar.
 constexpr int kFilePosition = 1;
 constexpr int kViewPosition = 2;
+constexpr int kWindowMenuPosition = 3;
 
 void SetItems(WindowRecord* frame, int menuPosition, std::initializer_list<int> items, bool enabled) {
   for (int item : items) {
@@ -96,6 +97,18 @@ int InstallDocumentMenuBar(WindowRecord* frame) {
   SetItems(frame, kViewPosition, {1, 2, 3, 4, 6, 7, 8}, false);
   return 0;
 }
+
+void InstallDataWindowMenus(WindowRecord* frame) {
+  DocumentState* document = DocumentOf(frame);
+  if (ReplaceMenuBar(document->instance, frame, kBarId) != 0) return;
+  InsertMenuPopup(document->instance, frame, kDataMenu, kWindowMenuPosition, "&Data");
+  SetItems(frame, kFilePosition, {1, 2, 3, 5, 6, 8, 9, 10, 12, 15, 16, 18, 19, 20, 21}, true);
+  SetItems(frame, kFilePosition, {14}, false);
+  EnableMenuTitle(frame, kViewPosition);
+  SetItems(frame, kViewPosition, {1, 2, 3, 4, 5, 6, 7, 8}, true);
+}
+
+void InstallDetectionDialogMenus(WindowRecord* frame) { InstallDataWindowMenus(frame); }
 
 void InstallDefaultMenus(WindowRecord* frame) {
   DocumentState* document = DocumentOf(frame);

@@ -129,9 +129,18 @@ TEST_F(DetectionFlowTest, DetectSaveReopenWithCtrlEAndLoadOlderEvents) {
     ASSERT_NE(document->dataWindow.detectionDialog, nullptr) << "Ctrl+D opens the Detection dialog";
     EXPECT_EQ(document->dataWindow.proposal.proposalShown, 1);
     EXPECT_NEAR(document->dataWindow.proposal.proposalTime, kDwell * kInterval, 2e-4);
-    // Analysis > All: the Data window's submenu, dispatched as its item would be.
-    DispatchMenuCommand(document->mainWindow, 233, 3);
+    // While the dialog is open the frame offers the Data menu.
+    const auto states = h.MenuStates(document->mainWindow->hwnd);
+    const auto* all = h.FindMenuEntry(states, "Data > Analysis > All");
+    ASSERT_NE(all, nullptr);
+    EXPECT_FALSE(all->greyed);
+    Menu({"Data", "Analysis", "All"});
+  });
+  h.Then([&] {
+    DocumentState* document = Document();
     EXPECT_EQ(document->dataWindow.detectionDialog, nullptr);
+    EXPECT_EQ(h.FindMenuEntry(h.MenuStates(document->mainWindow->hwnd), "Data > Analysis > All"), nullptr)
+        << "the default bar is back";
     EXPECT_EQ(EventCount(document), transitions);
     const EventList& events = document->fileTable.records[0].sweeps.records[1].events;
     for (std::int32_t e = 0; e < events.count; ++e) {
@@ -175,6 +184,11 @@ TEST_F(DetectionFlowTest, DetectSaveReopenWithCtrlEAndLoadOlderEvents) {
     ASSERT_EQ(events.count, 2);
     EXPECT_NEAR(events.records[0].time, 0.1, 1e-9);
     EXPECT_NEAR(events.records[1].time, 0.2, 1e-9);
+    h.Accelerator('D');
+  });
+  // Exit with the Detection dialog open closes it with the program.
+  h.Then([&] {
+    ASSERT_NE(Document()->dataWindow.detectionDialog, nullptr);
     Menu({"File", "Exit"});
   });
 
