@@ -4,9 +4,17 @@
 
 #include "analysis/detection.h"
 #include "analysis/document.h"
+#include "analysis/front_ends.h"
+#include "analysis/frontend_igor.h"
+#include "analysis/frontend_korvel.h"
+#include "analysis/frontend_plenix.h"
+#include "analysis/frontend_pulse.h"
+#include "analysis/frontend_raw.h"
 #include "analysis/preferences.h"
 #include "analysis_commands/file_commands.h"
 #include "analysis_commands/file_settings_dialog.h"
+#include "analysis_commands/file_type_dialogs.h"
+#include "analysis_commands/filetype_dialogs.h"
 #include "analysis_commands/histogram_commands.h"
 #include "analysis_commands/menu_commands.h"
 #include "analysis_commands/messages.h"
@@ -124,6 +132,18 @@ void InitApplication() {
     InitEmptyModule();
     InitFileCommandsModule();
     InitDetectionModule();
+    InitPClampFrontEndModule();
+    InitKorvelFrontEndModule();
+    InitPulseFrontEndModule();
+    InitIgorWaveFrontEndModule();
+    InitPlenixFrontEndModule();
+    InitRawContinuousFrontEndModule();
+    InitAbfDialogModule();
+    InitPulseDialogModule();
+    InitKorvelDialogModule();
+    InitPlenixDialogModule();
+    InitRawContinuousModule();
+    InitLoadEventsModule();
     InitWindowTableUnit();
   }
   // The histogram fits reach the document through this host.
