@@ -9,6 +9,7 @@
 #include "platform/core/backend.h"
 #include "platform/core/menu.h"
 #include "platform/sys/sys.h"
+#include "resources/framework/icons.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ void RegisterWindowClasses(InstanceHandle) {
   frame.proc = FrameWindowProc;
   frame.style = plat::kClassRedrawOnSize;
   frame.iconId = kFrameIconId;
+  frame.icon = FindFrameworkIcon(kFrameIconId);
   frame.eraseWithWorkspaceColour = true;
   plat::RegisterWindowClass(frame);
   plat::WindowClass child;
@@ -51,6 +53,7 @@ void RegisterWindowClasses(InstanceHandle) {
   child.proc = ChildWindowProc;
   child.style = plat::kClassRedrawOnSize;
   child.iconId = kChildIconId;
+  child.icon = FindFrameworkIcon(kChildIconId);
   plat::RegisterWindowClass(child);
 }
 

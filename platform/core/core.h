@@ -149,6 +149,9 @@ struct WindowPos {
 
 // ---------------------------------------------------------------- classes and creation
 using WindowProc = MsgParam (*)(WinId, std::uint32_t, MsgParam, MsgParam);
+namespace res {
+struct IconTemplate;
+}
 
 enum ClassStyle : std::uint32_t { kClassRedrawOnSize = 1 };
 struct WindowClass {
@@ -156,6 +159,7 @@ struct WindowClass {
   WindowProc proc = nullptr;
   std::uint32_t style = 0;
   int iconId = 0;
+  const res::IconTemplate* icon = nullptr;  // its image (the caption's system-menu box, the desktop)
   bool eraseWithWorkspaceColour = false;  // background of the frame's client area
 };
 int RegisterWindowClass(const WindowClass& cls);  // 0, or 1 when the name is taken

@@ -5,7 +5,9 @@
 #include <system_error>
 
 #include "platform/dialogs/internal.h"
+#include "platform/core/backend.h"
 #include "platform/dialogs/paint.h"
+#include "platform/dialogs/text_layout.h"
 
 namespace plat {
 namespace dlgdetail {
@@ -49,6 +51,7 @@ struct BuiltTemplate {
 struct MessageBoxState {
   int buttons = 0;
   int icon = 0;
+  Rect iconRect;
 };
 
 MsgParam MessageBoxProc(WinId dlg, std::uint32_t msg, MsgParam wp, MsgParam lp) {
@@ -59,7 +62,7 @@ MsgParam MessageBoxProc(WinId dlg, std::uint32_t msg, MsgParam wp, MsgParam lp) 
   }
   if (msg == kMsgEraseBackground && st) {
     EraseDialog(dlg, reinterpret_cast<DrawContext>(wp));
-    DrawMessageIcon(reinterpret_cast<DrawContext>(wp), DialogUnitsX(8), DialogUnitsY(8), st->icon);
+    DrawMessageIcon(reinterpret_cast<DrawContext>(wp), st->iconRect.left, st->iconRect.top, st->icon);
     return 1;
   }
   if (msg != kMsgCommand || !st) return 0;
@@ -92,19 +95,7 @@ int ShowMessageBoxWindow(WinId owner, const char* text, const char* caption, int
                          int defaultButton) {
   if (buttons < 0 || buttons > 3) return 0;
   const std::string body = text ? text : "";
-  // Size the box to its text: lines split at line ends and wrapped by width.
-  const int maxTextPx = 480;
-  int widest = 0, lines = 0;
-  std::size_t start = 0;
-  while (start <= body.size()) {
-    std::size_t nl = body.find('\n', start);
-    std::string line = body.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
-    const int px = MeasureText(line.data(), line.size());
-    widest = std::max(widest, std::min(px, maxTextPx));
-    lines += std::max(1, (px + maxTextPx - 1) / maxTextPx);
-    if (nl == std::string::npos) break;
-    start = nl + 1;
-  }
+  const std::string title = caption ? caption : "";
   struct Btn {
     int id;
     const char* label;
@@ -118,32 +109,41 @@ int ShowMessageBoxWindow(WinId owner, const char* text, const char* caption, int
   }
   const int def = (defaultButton == 2 || defaultButton == 3) && defaultButton <= static_cast<int>(btns.size())
                       ? defaultButton - 1 : 0;
-  const int iconDu = (icon >= 1 && icon <= 3) ? 30 : 0;
-  const int textW = widest * 2 / 3 + 8, textH = lines * 8 + 4;
-  const int btnW = 50, btnH = 14, gap = 6;
-  const int btnsW = static_cast<int>(btns.size()) * btnW + (static_cast<int>(btns.size()) - 1) * gap;
-  const int w = std::max(iconDu + textW + 20, btnsW + 20);
-  const int h = std::max(textH, iconDu ? 24 : 0) + btnH + 24;
+  const bool hasIcon = icon >= 1 && icon <= 3;
+  // The box is laid out in pixels: the text wrapped and broken at its line
+  // ends, the box as large as the text needs and the screen allows.
+  const Backend* backend = GetBackend();
+  const MessageBoxLayout layout = LayoutMessageBox(
+      body, static_cast<int>(btns.size()), hasIcon,
+      MeasureText(title.data(), title.size()) + CaptionHeight() * 2,
+      backend ? backend->screenWidth : 1280, backend ? backend->screenHeight : 1024);
   BuiltTemplate t;
-  t.Add(K::StaticText, kMessageBoxTextId, body, 10 + iconDu, 8, textW, textH);
-  int x = (w - btnsW) / 2;
+  t.Add(K::StaticText, kMessageBoxTextId, body, 0, 0, 1, 1);
   for (std::size_t i = 0; i < btns.size(); ++i) {
     std::uint32_t flags = res::kCtlTabStop | (i == 0 ? res::kCtlGroup : 0u);
     if (static_cast<int>(i) == def) flags |= res::kCtlDefault;
     const bool cancels = btns[i].id == kAnswerCancel || (buttons == 2 && btns[i].id == kAnswerNo) ||
                          (buttons == 0 && btns[i].id == kAnswerOk);
     if (cancels) flags |= res::kCtlCancel;
-    t.Add(K::PushButton, btns[i].id, btns[i].label, x, h - btnH - 8, btnW, btnH, flags);
-    x += btnW + gap;
+    t.Add(K::PushButton, btns[i].id, btns[i].label, 0, 0, 1, 1, flags);
   }
-  MessageBoxState state{buttons, icon};
-  const WinId dlg = CreateDialogFromTemplate(t.Finish(caption ? caption : "", w, h), owner, MessageBoxProc, &state);
+  MessageBoxState state{buttons, icon, layout.icon};
+  const WinId dlg = CreateDialogFromTemplate(t.Finish(title, 1, 1), owner, MessageBoxProc, &state);
   if (dlg == kNoWindow) return 0;
+  SetDialogClientSize(dlg, layout.clientWidth, layout.clientHeight);
+  auto place = [&](std::int32_t id, const Rect& r) {
+    if (WinId c = GetDialogItem(dlg, id)) SetWindowPos(c, r.left, r.top, r.width(), r.height(), kPosNoZOrder);
+  };
+  // The text control is as wide as the widest line and as tall as all lines,
+  // and it wraps at its own width, so it shows the same lines.
+  place(kMessageBoxTextId, {layout.text.left, layout.text.top, layout.text.right + 1, layout.text.bottom});
+  if (auto* cd = FindControl(GetDialogItem(dlg, kMessageBoxTextId))) cd->noPrefix = true;
+  for (std::size_t i = 0; i < btns.size(); ++i) place(btns[i].id, layout.buttons[i]);
   if (WinId b = GetDialogItem(dlg, btns[static_cast<std::size_t>(def)].id)) {
     SetFocus(b);
     if (auto* d = FindDialog(dlg)) d->savedFocus = b;
   }
-  Log().push_back({body, caption ? caption : "", buttons, icon, def + 1, 0});
+  Log().push_back({body, title, buttons, icon, def + 1, 0});
   const std::size_t entry = Log().size() - 1;
   const int answer = static_cast<int>(RunModalLoop(dlg, owner, DialogKind::MessageBox));
   if (entry < Log().size()) Log()[entry].answer = answer;

@@ -24,6 +24,8 @@ struct ControlData {
   int selection = -1;
   int topIndex = 0;
   WinId dropDown = kNoWindow;
+  // Static text shown as it is: '&' is no mnemonic marker (message texts).
+  bool noPrefix = false;
   std::uint32_t lastClickTime = 0;
   int lastClickIndex = -1;
 };
@@ -60,5 +62,7 @@ inline constexpr std::int32_t kListItemHeight = 16;
 // Runs a dialog that is already made: shows it, disables the owner, loops.
 MsgParam RunModalLoop(WinId dialog, WinId owner, DialogKind kind);
 void ReportDialog(WinId dialog, DialogKind kind);
+// Sizes a dialog to this client area (pixels) and centres it again.
+void SetDialogClientSize(WinId dialog, std::int32_t width, std::int32_t height);
 
 }  // namespace plat::dlgdetail

@@ -200,14 +200,26 @@ WinId FlaggedButton(WinId dlg, std::uint32_t flag) {
   return kNoWindow;
 }
 
+constexpr std::int32_t kDialogBorder = 3;
+
+// Where a dialog of this window size goes: centred over its owner, or on
+// the screen, and kept on the screen.
+Point CentredPosition(WinId owner, std::int32_t ww, std::int32_t wh) {
+  const Rect screen = GetBackend() ? Rect{0, 0, GetBackend()->screenWidth, GetBackend()->screenHeight}
+                                   : Rect{0, 0, 1280, 1024};
+  const Rect over = owner != kNoWindow ? GetWindowScreenRect(GetTopLevelOf(owner)) : screen;
+  Point p{over.left + (over.width() - ww) / 2, over.top + (over.height() - wh) / 2};
+  p.x = std::max(screen.left, std::min(p.x, screen.right - ww));
+  p.y = std::max(screen.top, std::min(p.y, screen.bottom - wh));
+  return p;
+}
+
 WinId MakeDialogWindow(const res::DialogTemplate& t, WinId owner, DialogProc proc, void* param,
                        SurfaceKind surface) {
   const std::int32_t cw = DialogUnitsX(t.width), ch = DialogUnitsY(t.height);
-  const std::int32_t b = 3, cap = CaptionHeight();
+  const std::int32_t b = kDialogBorder, cap = CaptionHeight();
   const std::int32_t ww = cw + 2 * b, wh = ch + 2 * b + cap;
-  // Centred over the owner, or on the screen.
-  Rect over = owner != kNoWindow ? GetWindowScreenRect(GetTopLevelOf(owner)) : Rect{0, 0, 1280, 1024};
-  if (owner == kNoWindow && GetBackend()) over = {0, 0, GetBackend()->screenWidth, GetBackend()->screenHeight};
+  const Point at = CentredPosition(owner, ww, wh);
   CreateInfo ci;
   ci.className = "#dialog";
   ci.procOverride = DialogWindowProc;
@@ -215,8 +227,8 @@ WinId MakeDialogWindow(const res::DialogTemplate& t, WinId owner, DialogProc pro
   ci.style = kStyleCaption | kStyleSysMenu;
   ci.surface = surface;
   ci.owner = owner;
-  ci.x = over.left + (over.width() - ww) / 2;
-  ci.y = over.top + (over.height() - wh) / 2;
+  ci.x = at.x;
+  ci.y = at.y;
   ci.width = ww;
   ci.height = wh;
   const WinId dlg = CreateWindowFrom(ci);
@@ -273,6 +285,12 @@ void InitDialog(WinId dlg) {
 }
 
 }  // namespace
+
+void SetDialogClientSize(WinId dialog, std::int32_t width, std::int32_t height) {
+  const std::int32_t ww = width + 2 * kDialogBorder, wh = height + 2 * kDialogBorder + CaptionHeight();
+  const Point at = CentredPosition(GetOwner(dialog), ww, wh);
+  SetWindowPos(dialog, at.x, at.y, ww, wh, kPosNoZOrder | kPosNoActivate);
+}
 
 void ReportDialog(WinId dialog, DialogKind kind) {
   if (!Watcher()) return;

@@ -8,6 +8,7 @@
 #include "platform/core/menu.h"
 #include "platform/dialogs/internal.h"
 #include "platform/dialogs/paint.h"
+#include "platform/dialogs/text_layout.h"
 #include "platform/gfx/gfx.h"
 
 namespace plat::dlgdetail {
@@ -94,10 +95,23 @@ void PaintControl(WinId w, DrawContext ctx) {
   const std::string label = MnemonicLabel(GetWindowText(w));
   using K = res::ControlKind;
   switch (d->kind) {
-    case K::StaticText:
+    case K::StaticText: {
       Fill(dc, c, kFace);
-      Text(dc, 0, 0, label, fg, kFace, false);
+      const std::string shown = d->noPrefix ? GetWindowText(w) : label;
+      const std::int32_t lineHeight = DialogLineHeight();
+      // A static of one line height keeps its text on that line; a taller one
+      // breaks it at line ends and wraps it at its width.
+      if (c.height() < 2 * lineHeight && shown.find_first_of("\r\n") == std::string::npos) {
+        Text(dc, 0, 0, shown, fg, kFace, false);
+        break;
+      }
+      const auto lines = BreakTextIntoLines(shown, c.width(), [dc](std::string_view s) {
+        return static_cast<std::int32_t>(Width(dc, std::string(s)));
+      });
+      for (std::size_t i = 0; i < lines.size(); ++i)
+        Text(dc, 0, static_cast<int>(i) * lineHeight, shown.substr(lines[i].start, lines[i].length), fg, kFace, false);
       break;
+    }
     case K::GroupBox:
       Fill(dc, c, kFace);
       Frame3d(dc, {c.left, c.top + 6, c.right, c.bottom}, false);

@@ -46,6 +46,13 @@ struct StringEntry {
   const char* text = "";
 };
 
+// An icon is a function that paints it into a square of ARGB pixels
+// (0xAARRGGBB, alpha 0 transparent) of any size, so every size is sharp.
+struct IconTemplate {
+  int id = 0;
+  void (*draw)(std::uint32_t* pixels, int size) = nullptr;
+};
+
 struct DialogTemplate;  // dialog templates (declared with the dialog manager)
 
 // Everything one program carries. The framework hands a pointer to it around

@@ -168,6 +168,35 @@ void DrawCaptionBox(Image* img, Rect r, int kind, const Rect& clip, bool maximiz
   }
 }
 
+// The class's icon, as large as fits, centred in r and blended over what is there.
+void DrawIcon(Image* img, const Rect& r, const res::IconTemplate* icon, const Rect& clip) {
+  const int size = std::min(r.width(), r.height());
+  if (size <= 0) return;
+  std::vector<std::uint32_t> px;
+  if (!RenderIcon(icon, size, &px)) return;
+  const int x0 = r.left + (r.width() - size) / 2, y0 = r.top + (r.height() - size) / 2;
+  const Rect area = IntersectRect(IntersectRect(clip, Rect{x0, y0, x0 + size, y0 + size}),
+                                  Rect{0, 0, img->width, img->height});
+  for (int y = area.top; y < area.bottom; ++y) {
+    std::uint32_t* row = img->row(y);
+    for (int x = area.left; x < area.right; ++x) {
+      const std::uint32_t s = px[static_cast<std::size_t>((y - y0) * size + (x - x0))];
+      const std::uint32_t a = s >> 24;
+      if (a == 0) continue;
+      if (a == 255) {
+        row[x] = s;
+        continue;
+      }
+      std::uint32_t out = 0xFF000000u;
+      for (int shift = 0; shift < 24; shift += 8) {
+        const std::uint32_t fg = (s >> shift) & 0xFF, bg = (row[x] >> shift) & 0xFF;
+        out |= ((fg * a + bg * (255 - a)) / 255) << shift;
+      }
+      row[x] = out;
+    }
+  }
+}
+
 void DrawScrollBar(Image* img, WinId win, Point o, bool vertical, const Rect& clip) {
   Rect bar = GetNcPartRect(win, vertical ? NcPart::VScroll : NcPart::HScroll);
   if (bar.empty()) return;
@@ -280,7 +309,9 @@ void DrawWindow(Image* img, WinId win, Point topOrigin, const Rect& clip, bool e
       Rect sys = GetNcPartRect(win, NcPart::SysMenuBox);
       int textLeft = c.left + 4;
       if (!sys.empty()) {
-        DrawCaptionBox(img, OffsetRect(sys, o.x, o.y), 0, wclip, false);
+        const WindowClass* cls = FindWindowClass(GetClassName(win));
+        if (cls && cls->icon) DrawIcon(img, OffsetRect(sys, o.x, o.y), cls->icon, wclip);
+        else DrawCaptionBox(img, OffsetRect(sys, o.x, o.y), 0, wclip, false);
         textLeft = o.x + sys.right + 4;
       }
       int textRight = c.right;
@@ -411,6 +442,13 @@ std::int32_t TextWidth(const char* text, std::size_t length) {
 }
 
 }  // namespace
+
+bool RenderIcon(const res::IconTemplate* icon, int size, std::vector<std::uint32_t>* pixels) {
+  if (!icon || !icon->draw || size <= 0 || size > 256) return false;
+  pixels->assign(static_cast<std::size_t>(size) * static_cast<std::size_t>(size), 0u);
+  icon->draw(pixels->data(), size);
+  return true;
+}
 
 void InstallWindowDrawing() {
   DrawingHooks h;

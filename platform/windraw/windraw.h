@@ -5,8 +5,12 @@
 // 96 dpi, and presented through the display back-end.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "platform/core/core.h"
 #include "platform/gfx/gfx.h"
+#include "platform/res/res.h"
 
 namespace plat {
 
@@ -23,6 +27,10 @@ void PresentTopLevel(WinId topLevel);
 // owner again (the tracking loop changes the highlight without telling the
 // drawing layer); display back-ends call it before they wait for input.
 void RefreshOpenMenus();
+
+// A class icon painted at size x size ARGB pixels (row by row; alpha 0 is
+// transparent). False without an image or for sizes outside 1..256.
+bool RenderIcon(const res::IconTemplate* icon, int size, std::vector<std::uint32_t>* pixels);
 
 // Colours of the classic style.
 inline constexpr Color kFaceColor = 0xC0C0C0;

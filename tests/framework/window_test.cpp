@@ -5,6 +5,7 @@
 #include "platform/sys/sys.h"
 
 #include "fixture.h"
+#include "platform/windraw/windraw.h"
 
 namespace fwtest {
 namespace {
@@ -515,6 +516,28 @@ TEST(WindowCreationTest, FailsCleanlyWhenTheRecordCannotBeAllocated) {
   plat::ArmAllocationFailure(0);
   EXPECT_TRUE(plat::GetChildren(f->hwnd).empty());
   DestroyWindowRecord(f);
+}
+
+TEST(WindowClassIconTest, FrameAndChildClassesCarryTwoDifferentOpaqueImages) {
+  plat::testing::Harness h;
+  RegisterWindowClasses(TestResources());
+  const plat::WindowClass* frame = plat::FindWindowClass(kFrameWindowClass);
+  const plat::WindowClass* child = plat::FindWindowClass(kChildWindowClass);
+  ASSERT_NE(frame, nullptr);
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(frame->iconId, 32512);
+  EXPECT_EQ(child->iconId, 190);
+  for (int size : {16, 32}) {
+    std::vector<std::uint32_t> f, c;
+    ASSERT_TRUE(plat::RenderIcon(frame->icon, size, &f));
+    ASSERT_TRUE(plat::RenderIcon(child->icon, size, &c));
+    EXPECT_NE(f, c);
+    // The middle of each icon is painted (not transparent) and not of one colour.
+    const auto mid = static_cast<std::size_t>(size / 2 * size + size / 2);
+    EXPECT_EQ(f[mid] >> 24, 0xFFu);
+    EXPECT_EQ(c[mid] >> 24, 0xFFu);
+    EXPECT_GT(std::count_if(f.begin(), f.end(), [&](std::uint32_t p) { return p != f[mid] && (p >> 24); }), 0);
+  }
 }
 
 }  // namespace

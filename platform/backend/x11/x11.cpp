@@ -54,7 +54,7 @@ struct State {
   GC gc = nullptr;
   Window utility = 0;  // owns the CLIPBOARD selection
   Atom wmProtocols = 0, wmDelete = 0, clipboard = 0, targets = 0, png = 0, wmf = 0, appWmf = 0,
-       utf8 = 0, netName = 0, netType = 0, typeDialog = 0, typePopup = 0, typeNormal = 0;
+       utf8 = 0, netName = 0, netIcon = 0, netType = 0, typeDialog = 0, typePopup = 0, typeNormal = 0;
   Cursor arrow = 0, watch = 0;
   int cursorShape = 0;
   bool useShm = false;  // MIT-SHM works with this server (same machine)
@@ -427,6 +427,25 @@ void Handle(XEvent& ev) {
 
 // ------------------------------------------------------------------ back-end entries
 
+// The class icon for the desktop's task list and title bars, at the two
+// sizes window managers ask for most.
+void SetWindowIcon(Window xw, WinId win) {
+  State& st = S();
+  const WindowClass* cls = FindWindowClass(GetClassName(win));
+  if (!cls || !cls->icon) return;
+  std::vector<unsigned long> data;  // format 32 properties travel as longs
+  for (int size : {32, 16}) {
+    std::vector<std::uint32_t> px;
+    if (!RenderIcon(cls->icon, size, &px)) continue;
+    data.push_back(static_cast<unsigned long>(size));
+    data.push_back(static_cast<unsigned long>(size));
+    for (std::uint32_t p : px) data.push_back(p);
+  }
+  if (data.empty()) return;
+  XChangeProperty(st.dpy, xw, st.netIcon, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+}
+
 std::uintptr_t CreateSurface(WinId win, SurfaceKind kind, const Rect& r, const char* title) {
   State& st = S();
   XSetWindowAttributes a{};
@@ -474,6 +493,7 @@ std::uintptr_t CreateSurface(WinId win, SurfaceKind kind, const Rect& r, const c
   XStoreName(st.dpy, xw, t.c_str());
   XChangeProperty(st.dpy, xw, st.netName, st.utf8, 8, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(t.data()), static_cast<int>(t.size()));
+  SetWindowIcon(xw, win);
   XDefineCursor(st.dpy, xw, st.cursorShape ? st.watch : st.arrow);
   XFlush(st.dpy);
   return reinterpret_cast<std::uintptr_t>(s);
@@ -625,6 +645,7 @@ const Backend* Open(const char* displayName, std::string* error) {
   st.appWmf = atom("application/x-wmf");
   st.utf8 = atom("UTF8_STRING");
   st.netName = atom("_NET_WM_NAME");
+  st.netIcon = atom("_NET_WM_ICON");
   st.netType = atom("_NET_WM_WINDOW_TYPE");
   st.typeDialog = atom("_NET_WM_WINDOW_TYPE_DIALOG");
   st.typePopup = atom("_NET_WM_WINDOW_TYPE_POPUP_MENU");

@@ -128,4 +128,50 @@ TEST_F(WindowDrawing, ComposedImageMatchesTheScreen) {
   EXPECT_EQ(diff, 0);
   if (const char* out = std::getenv("HOLMIRA_WINDRAW_PNG")) plat::WriteImagePng(img, out);
 }
+
+// A class icon that is half opaque green (left), half transparent (right).
+void HalfGreenIcon(std::uint32_t* px, int size) {
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) px[y * size + x] = x < size / 2 ? 0xFF00FF00u : 0u;
+}
+constexpr res::IconTemplate kHalfGreen{7, HalfGreenIcon};
+
+TEST(WindowIconTest, TheClassIconFillsTheSystemMenuBoxAndLetsTheCaptionShowThrough) {
+  plat::testing::Harness h;
+  InstallWindowDrawing();
+  WindowClass cls;
+  cls.name = "WithIcon";
+  cls.proc = Proc;
+  cls.icon = &kHalfGreen;
+  RegisterWindowClass(cls);
+  CreateInfo ci;
+  ci.className = "WithIcon";
+  ci.title = "Iconic";
+  ci.style = kStyleOverlapped | kStyleVisible;
+  ci.x = 50;
+  ci.y = 50;
+  ci.width = 300;
+  ci.height = 200;
+  WinId win = CreateWindowFrom(ci);
+  SetActiveWindow(win);
+  PumpMessages();
+  const Rect box = OffsetRect(GetNcPartRect(win, NcPart::SysMenuBox), GetWindowScreenRect(win).left,
+                              GetWindowScreenRect(win).top);
+  ASSERT_FALSE(box.empty());
+  const int size = std::min(box.width(), box.height());
+  const int x0 = box.left + (box.width() - size) / 2, y0 = box.top + (box.height() - size) / 2;
+  EXPECT_EQ(Screen({x0 + 1, y0 + size / 2}), 0x00FF00u);
+  EXPECT_EQ(Screen({x0 + size - 2, y0 + size / 2}), kActiveCaptionColor);  // transparent half
+}
+
+TEST(WindowIconTest, RenderIconRefusesWhatItCannotDraw) {
+  std::vector<std::uint32_t> px;
+  EXPECT_FALSE(RenderIcon(nullptr, 16, &px));
+  EXPECT_FALSE(RenderIcon(&kHalfGreen, 0, &px));
+  EXPECT_FALSE(RenderIcon(&kHalfGreen, 257, &px));
+  ASSERT_TRUE(RenderIcon(&kHalfGreen, 4, &px));
+  EXPECT_EQ(px, (std::vector<std::uint32_t>{0xFF00FF00u, 0xFF00FF00u, 0, 0, 0xFF00FF00u, 0xFF00FF00u, 0, 0,
+                                            0xFF00FF00u, 0xFF00FF00u, 0, 0, 0xFF00FF00u, 0xFF00FF00u, 0, 0}));
+}
+
 }  // namespace
