@@ -230,6 +230,10 @@ MsgParam DefaultProc(WinId win, std::uint32_t id, MsgParam wp, MsgParam lp) {
       return 0;
     }
     case kMsgEraseBackground:
+      // The class background (the frame's workspace colour), as the
+      // drawing layer knows it.
+      if (wp && GetDrawingHooks().eraseClient)
+        GetDrawingHooks().eraseClient(win, reinterpret_cast<DrawContext>(wp));
       return 1;
     case kMsgNcLButtonDown: {
       const Point p{PointX(lp), PointY(lp)};

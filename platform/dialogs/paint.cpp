@@ -157,12 +157,14 @@ void PaintControl(WinId w, DrawContext ctx) {
       Fill(dc, c, enabled ? kLight : kFace);
       const std::string text = GetWindowText(w);
       const int a = std::min(d->caret, d->anchor), b = std::max(d->caret, d->anchor);
-      Text(dc, 2, 1, text, fg, kLight, false);
+      // The line sits in the middle of the field's height.
+      const int ty = std::max(1, (c.height() - DialogLineHeight()) / 2);
+      Text(dc, 2, ty, text, fg, kLight, false);
       if (focused && a != b) {
         const int x1 = 2 + Width(dc, text.substr(0, static_cast<std::size_t>(a)));
         const std::string sel = text.substr(static_cast<std::size_t>(a), static_cast<std::size_t>(b - a));
         Fill(dc, {x1, 0, x1 + Width(dc, sel), c.bottom}, kSelection);
-        Text(dc, x1, 1, sel, kLight, kSelection, false);
+        Text(dc, x1, ty, sel, kLight, kSelection, false);
       }
       if (focused) {
         const int x = 2 + Width(dc, text.substr(0, static_cast<std::size_t>(std::max(0, d->caret))));

@@ -38,12 +38,14 @@ constexpr ControlTemplate Choice(const Form& f, int row, ControlKind kind, std::
   return {kind, id, text, static_cast<std::int16_t>(f.left + f.indent), RowY(f, row),
           static_cast<std::int16_t>(f.labelWidth + f.gap + f.fieldWidth), 10, flags, 0};
 }
-// A group box around rows first..last (inclusive) of a form, with its title.
+// A group box around rows first..last (inclusive) of a form, with its title
+// on the row above; it ends before row last + 1, which stays free for a
+// control of its own.
 constexpr ControlTemplate Group(const Form& f, int first, int last, std::int32_t id, const char* title) {
   return {ControlKind::GroupBox, id, title, static_cast<std::int16_t>(f.left + f.indent - 4),
           static_cast<std::int16_t>(RowY(f, first) - 11),
           static_cast<std::int16_t>(f.labelWidth + f.gap + f.fieldWidth + 8),
-          static_cast<std::int16_t>((last - first + 1) * f.rowHeight + 12), 0, 0};
+          static_cast<std::int16_t>((last - first) * f.rowHeight + f.fieldHeight + 14), 0, 0};
 }
 
 inline constexpr std::int16_t kButtonWidth = 50;

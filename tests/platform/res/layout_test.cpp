@@ -60,6 +60,19 @@ TEST(LayoutTest, GroupBoxEnclosesItsRows) {
   }
 }
 
+TEST(LayoutTest, TheRowAfterAGroupIsFreeAlsoInPixels) {
+  // A check box right under a group box must not cover the group's frame.
+  for (int last : {0, 1, 2, 5}) {
+    const ControlTemplate g = Group(kForm, 0, last, 30, "Range");
+    const ControlTemplate next = Choice(kForm, last + 1, ControlKind::CheckBox, 31, "Next");
+    EXPECT_LE(g.y + g.height, next.y) << last;
+    EXPECT_LE(plat::DialogUnitsY(g.y) + plat::DialogUnitsY(g.height), plat::DialogUnitsY(next.y)) << last;
+    const ControlTemplate f = Field(kForm, last, 40);
+    EXPECT_LE(plat::DialogUnitsY(f.y) + plat::DialogUnitsY(f.height) + 3,
+              plat::DialogUnitsY(g.y) + plat::DialogUnitsY(g.height)) << last;
+  }
+}
+
 plat::MsgParam EndOnCommand(plat::WinId dlg, std::uint32_t msg, plat::MsgParam wp, plat::MsgParam) {
   if (msg == plat::kMsgCommand && ((wp & 0xFFFF) == 1 || (wp & 0xFFFF) == 2)) plat::EndDialog(dlg, wp & 0xFFFF);
   return msg == plat::kMsgDialogInit || msg == plat::kMsgCommand;

@@ -175,3 +175,34 @@ TEST(WindowIconTest, RenderIconRefusesWhatItCannotDraw) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WindowEraseTest, DefaultErasingFillsTheClientWithTheClassBackground) {
+  plat::testing::Harness h;
+  InstallWindowDrawing();
+  WindowClass cls;
+  cls.name = "Workspace";
+  cls.proc = DefaultProc;
+  cls.eraseWithWorkspaceColour = true;
+  RegisterWindowClass(cls);
+  CreateInfo ci;
+  ci.className = "Workspace";
+  ci.title = "Frame";
+  ci.style = kStyleOverlapped | kStyleVisible;
+  ci.x = 10;
+  ci.y = 10;
+  ci.width = 300;
+  ci.height = 200;
+  WinId win = CreateWindowFrom(ci);
+  PumpMessages();
+  // The client's backing image exists from the first paint; what shows is
+  // the class background, not the image's initial white.
+  ASSERT_NE(GetBackingImage(win), nullptr);
+  EXPECT_EQ(Screen(ClientToScreen(win, {20, 20})), kWorkspaceColor);
+  InvalidateRect(win, nullptr, true);
+  PumpMessages();
+  EXPECT_EQ(Screen(ClientToScreen(win, {150, 100})), kWorkspaceColor);
+}
+
+}  // namespace
