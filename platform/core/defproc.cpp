@@ -327,8 +327,7 @@ MsgParam DefaultProc(WinId win, std::uint32_t id, MsgParam wp, MsgParam lp) {
       }
       return 0;
     case kMsgSysChar:
-      if (w->style & kStyleChild) SendSysCommand(win, kScKeyMenu, wp);
-      else SendSysCommand(win, kScKeyMenu, wp);
+      SendSysCommand(win, kScKeyMenu, wp);
       return 0;
     case kMsgMenuChar:
       return kMenuCharIgnore;

@@ -17,16 +17,6 @@ namespace {
 constexpr Color kFace = 0xC0C0C0, kShadow = 0x808080, kLight = 0xFFFFFF, kDark = 0x000000;
 constexpr Color kSelection = 0x000080, kGreyText = 0x808080;
 
-FontObj* UiFont() {
-  static FontObj* font = [] {
-    FontSpec spec;
-    spec.face = "Arial";
-    spec.height = -11;
-    return CreateFont(spec);
-  }();
-  return font;
-}
-
 void Fill(Dc* dc, const Rect& r, Color c) {
   BrushObj* b = CreateSolidBrush(c);
   BrushObj* ob = SelectBrush(dc, b);
@@ -55,7 +45,7 @@ void Frame3d(Dc* dc, const Rect& r, bool raised) {
 }
 
 void Text(Dc* dc, int x, int y, const std::string& s, Color c, Color bg, bool opaque) {
-  SelectFont(dc, UiFont());
+  SelectFont(dc, DialogFont());
   SetTextAlign(dc, kAlignLeft | kAlignTop);
   SetTextColor(dc, c);
   SetBkColor(dc, bg);
@@ -65,7 +55,7 @@ void Text(Dc* dc, int x, int y, const std::string& s, Color c, Color bg, bool op
 }
 
 int Width(Dc* dc, const std::string& s) {
-  SelectFont(dc, UiFont());
+  SelectFont(dc, DialogFont());
   const int w = GetTextWidth(dc, s);
   SelectFont(dc, StockSystemFont());
   return w;

@@ -3,7 +3,13 @@
 
 #include "platform/core/core.h"
 
+namespace plat {
+struct FontObj;
+}
+
 namespace plat::dlgdetail {
+// The font of dialogs, controls and message boxes.
+FontObj* DialogFont();
 void PaintControl(WinId control, DrawContext dc);
 void PaintDropList(WinId list, WinId combo, DrawContext dc);
 void EraseDialog(WinId dialog, DrawContext dc);

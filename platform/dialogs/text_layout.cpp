@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/core.h"
+#include "platform/dialogs/paint.h"
 #include "platform/gfx/gfx.h"
 
 namespace plat {
@@ -59,6 +60,14 @@ void WrapParagraph(std::string_view text, std::size_t begin, std::size_t end, st
   }
 }
 
+constexpr std::int32_t kMargin = 12, kIconSize = 32, kIconGap = 12;
+constexpr std::int32_t kButtonWidth = 75, kButtonHeight = 23, kButtonGap = 6;
+constexpr std::int32_t kDialogBorder = 3;
+constexpr std::int32_t kPreferredTextWidth = 480;
+
+}  // namespace
+
+namespace dlgdetail {
 FontObj* DialogFont() {
   static FontObj* font = [] {
     FontSpec spec;
@@ -68,13 +77,9 @@ FontObj* DialogFont() {
   }();
   return font;
 }
+}  // namespace dlgdetail
 
-constexpr std::int32_t kMargin = 12, kIconSize = 32, kIconGap = 12;
-constexpr std::int32_t kButtonWidth = 75, kButtonHeight = 23, kButtonGap = 6;
-constexpr std::int32_t kDialogBorder = 3;
-constexpr std::int32_t kPreferredTextWidth = 480;
-
-}  // namespace
+using dlgdetail::DialogFont;
 
 std::vector<TextLine> BreakTextIntoLines(std::string_view text, std::int32_t maxWidth, const TextMeasure& measure) {
   std::vector<TextLine> lines;
