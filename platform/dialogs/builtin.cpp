@@ -159,7 +159,20 @@ namespace {
 struct ColorState {
   ColorChoice initial;
   ColorChoice result;
+  ColorChoice custom[16];
 };
+
+// The basic colours offered as swatches.
+constexpr std::uint32_t kBasicColors[16] = {
+    0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0x808080,
+    0xC0C0C0, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF,
+};
+constexpr std::int32_t kBasicSwatchId = kColorBasicFirstId, kCustomSwatchId = kColorCustomFirstId,
+                       kPreviewId = kColorPreviewId;
+
+std::uint32_t Packed(ColorChoice c) {
+  return (std::uint32_t{c.red} << 16) | (std::uint32_t{c.green} << 8) | c.blue;
+}
 
 bool ReadComponent(WinId dlg, std::int32_t id, std::uint8_t* out) {
   std::string s;
@@ -175,14 +188,35 @@ bool ReadComponent(WinId dlg, std::int32_t id, std::uint8_t* out) {
   return true;
 }
 
+void MakeSwatch(WinId dlg, std::int32_t id, std::uint32_t color) {
+  const WinId w = GetDialogItem(dlg, id);
+  if (ControlData* d = FindControl(w)) {
+    d->swatch = true;
+    d->swatchColor = color;
+    InvalidateRect(w, nullptr, true);
+  }
+}
+
+void ShowComponents(WinId dlg, ColorChoice c) {
+  SetItemText(dlg, kColorRedId, std::to_string(c.red).c_str());
+  SetItemText(dlg, kColorGreenId, std::to_string(c.green).c_str());
+  SetItemText(dlg, kColorBlueId, std::to_string(c.blue).c_str());
+}
+
 MsgParam ColorProc(WinId dlg, std::uint32_t msg, MsgParam wp, MsgParam lp) {
   if (msg == kMsgDialogInit) {
     auto* st = reinterpret_cast<ColorState*>(lp);
     SetProperty(dlg, "COLOR", st);
-    SetItemText(dlg, kColorRedId, std::to_string(st->initial.red).c_str());
-    SetItemText(dlg, kColorGreenId, std::to_string(st->initial.green).c_str());
-    SetItemText(dlg, kColorBlueId, std::to_string(st->initial.blue).c_str());
-    return 1;
+    for (int i = 0; i < 16; ++i) {
+      MakeSwatch(dlg, kBasicSwatchId + i, kBasicColors[i]);
+      MakeSwatch(dlg, kCustomSwatchId + i, Packed(st->custom[i]));
+    }
+    MakeSwatch(dlg, kPreviewId, Packed(st->initial));
+    ShowComponents(dlg, st->initial);
+    // Typing starts in Red, so Enter right away keeps the initial colour.
+    SetFocus(GetDialogItem(dlg, kColorRedId));
+    SetEditSelection(dlg, kColorRedId, 0, -1);
+    return 0;
   }
   auto* st = static_cast<ColorState*>(GetProperty(dlg, "COLOR"));
   if (msg != kMsgCommand || !st) return 0;
@@ -192,6 +226,13 @@ MsgParam ColorProc(WinId dlg, std::uint32_t msg, MsgParam wp, MsgParam lp) {
                      ReadComponent(dlg, kColorBlueId, &c.blue);
   if (id == kColorRedId || id == kColorGreenId || id == kColorBlueId) {
     EnableItem(dlg, 1, valid);
+    if (valid) MakeSwatch(dlg, kPreviewId, Packed(c));
+  } else if (id >= kBasicSwatchId && id < kBasicSwatchId + 16) {
+    const std::uint32_t v = kBasicColors[id - kBasicSwatchId];
+    ShowComponents(dlg, {static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8),
+                         static_cast<std::uint8_t>(v)});
+  } else if (id >= kCustomSwatchId && id < kCustomSwatchId + 16) {
+    ShowComponents(dlg, st->custom[id - kCustomSwatchId]);
   } else if (id == 1 && valid) {
     st->result = c;
     EndDialog(dlg, 1);
@@ -205,23 +246,28 @@ MsgParam ColorProc(WinId dlg, std::uint32_t msg, MsgParam wp, MsgParam lp) {
 
 bool RunColorChooser(WinId owner, ColorChoice initial, ColorChoice* chosen, ColorChoice* customColors) {
   BuiltTemplate t;
-  t.Add(K::StaticText, -1, "Custom colors:", 8, 6, 120, 8);
-  // The custom colours are shown as a row of swatches named by their values.
-  for (int i = 0; i < 16; ++i) {
-    const ColorChoice c = customColors ? customColors[i] : ColorChoice{255, 255, 255};
-    t.Add(K::StaticText, 710 + i, std::to_string(c.red) + "," + std::to_string(c.green) + "," + std::to_string(c.blue),
-          8 + (i % 8) * 26, 16 + (i / 8) * 14, 24, 12);
-  }
-  t.Add(K::StaticText, -1, "&Red:", 8, 52, 30, 8);
-  t.Add(K::Edit, kColorRedId, "", 40, 50, 30, 12, res::kCtlTabStop | res::kCtlGroup, 3);
-  t.Add(K::StaticText, -1, "&Green:", 76, 52, 30, 8);
-  t.Add(K::Edit, kColorGreenId, "", 108, 50, 30, 12, res::kCtlTabStop | res::kCtlGroup, 3);
-  t.Add(K::StaticText, -1, "&Blue:", 144, 52, 30, 8);
-  t.Add(K::Edit, kColorBlueId, "", 176, 50, 30, 12, res::kCtlTabStop | res::kCtlGroup, 3);
-  t.Add(K::PushButton, 1, "OK", 100, 72, 50, 14, res::kCtlTabStop | res::kCtlGroup | res::kCtlDefault);
-  t.Add(K::PushButton, 2, "Cancel", 156, 72, 50, 14, res::kCtlTabStop | res::kCtlCancel);
-  ColorState st{initial, initial};
-  const WinId dlg = CreateDialogFromTemplate(t.Finish("Color", 214, 92), owner, ColorProc, &st);
+  auto swatches = [&](std::int32_t firstId, int top) {
+    for (int i = 0; i < 16; ++i)
+      t.Add(K::PushButton, firstId + i, "", 8 + (i % 8) * 26, top + (i / 8) * 16, 22, 13,
+            i == 0 ? res::kCtlTabStop | res::kCtlGroup : 0u);
+  };
+  t.Add(K::StaticText, -1, "Basic c&olors:", 8, 6, 120, 8);
+  swatches(kBasicSwatchId, 16);
+  t.Add(K::StaticText, -1, "C&ustom colors:", 8, 52, 120, 8);
+  swatches(kCustomSwatchId, 62);
+  t.Add(K::StaticText, -1, "&Red:", 8, 100, 30, 8);
+  t.Add(K::Edit, kColorRedId, "", 40, 98, 30, 12, res::kCtlTabStop | res::kCtlGroup, 3);
+  t.Add(K::StaticText, -1, "&Green:", 76, 100, 30, 8);
+  t.Add(K::Edit, kColorGreenId, "", 108, 98, 30, 12, res::kCtlTabStop | res::kCtlGroup, 3);
+  t.Add(K::StaticText, -1, "&Blue:", 144, 100, 30, 8);
+  t.Add(K::Edit, kColorBlueId, "", 176, 98, 30, 12, res::kCtlTabStop | res::kCtlGroup, 3);
+  t.Add(K::StaticText, -1, "Color:", 8, 122, 30, 8);
+  t.Add(K::StaticText, kPreviewId, "", 40, 118, 50, 16);
+  t.Add(K::PushButton, 1, "OK", 100, 120, 50, 14, res::kCtlTabStop | res::kCtlGroup | res::kCtlDefault);
+  t.Add(K::PushButton, 2, "Cancel", 156, 120, 50, 14, res::kCtlTabStop | res::kCtlCancel);
+  ColorState st{initial, initial, {}};
+  for (int i = 0; i < 16; ++i) st.custom[i] = customColors ? customColors[i] : ColorChoice{255, 255, 255};
+  const WinId dlg = CreateDialogFromTemplate(t.Finish("Color", 214, 142), owner, ColorProc, &st);
   if (dlg == kNoWindow) return false;
   const MsgParam r = RunModalLoop(dlg, owner, DialogKind::ColorChooser);
   if (r != 1) return false;
@@ -323,11 +369,10 @@ MsgParam FileProc(WinId dlg, std::uint32_t msg, MsgParam wp, MsgParam lp) {
     SetProperty(dlg, "FILEDLG", st);
     const std::string& p = st->request.initialPath;
     const std::size_t sep = LastSeparator(p);
-    std::string folder = sep == std::string::npos ? "." : (sep == 0 ? "/" : p.substr(0, sep));
-    std::string name = sep == std::string::npos ? p : p.substr(sep + 1);
+    const std::string folder = sep == std::string::npos ? "." : (sep == 0 ? "/" : p.substr(0, sep));
+    const std::string name = sep == std::string::npos ? p : p.substr(sep + 1);
     std::error_code ec;
-    if (!fs::is_directory(folder, ec)) folder = ".";
-    st->folder = folder;
+    st->folder = fs::is_directory(folder, ec) ? folder : std::string(".");
     FillFolder(dlg, st);
     SetItemText(dlg, kFileNameId, name.c_str());
     SetFocus(GetDialogItem(dlg, kFileNameId));

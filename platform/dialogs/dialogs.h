@@ -96,7 +96,13 @@ struct ColorChoice {
 // customColors (16) are shown and may be changed by the user.
 bool RunColorChooser(WinId owner, ColorChoice initial, ColorChoice* chosen, ColorChoice* customColors);
 // Control ids of the chooser.
-enum ColorChooserIds : std::int32_t { kColorRedId = 701, kColorGreenId = 702, kColorBlueId = 703 };
+// The 16 basic and 16 custom colours are push buttons shown as swatches; a
+// click puts the swatch's colour into the three fields; the preview shows
+// the colour of the fields.
+enum ColorChooserIds : std::int32_t {
+  kColorRedId = 701, kColorGreenId = 702, kColorBlueId = 703,
+  kColorBasicFirstId = 720, kColorCustomFirstId = 740, kColorPreviewId = 760,
+};
 
 // ---------------------------------------------------------------- file dialogs
 enum class FileDialogKind { Open, Save };

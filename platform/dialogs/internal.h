@@ -26,6 +26,10 @@ struct ControlData {
   WinId dropDown = kNoWindow;
   // Static text shown as it is: '&' is no mnemonic marker (message texts).
   bool noPrefix = false;
+  // A box of one colour (0xRRGGBB) instead of a text: the colour chooser's
+  // swatches (push buttons) and its preview (static).
+  bool swatch = false;
+  std::uint32_t swatchColor = 0;
   std::uint32_t lastClickTime = 0;
   int lastClickIndex = -1;
 };

@@ -84,6 +84,23 @@ void PaintControl(WinId w, DrawContext ctx) {
   const Color fg = enabled ? kDark : kGreyText;
   const std::string label = MnemonicLabel(GetWindowText(w));
   using K = res::ControlKind;
+  if (d->swatch) {
+    Fill(dc, c, kFace);
+    // Sunken like a well, the colour inside; the focus is a dark frame around it.
+    const Rect well = focused ? Rect{c.left + 2, c.top + 2, c.right - 2, c.bottom - 2} : c;
+    if (focused) {
+      Frame3d(dc, c, false);
+      Line(dc, c.left, c.top, c.right - 1, c.top, kDark);
+      Line(dc, c.left, c.top, c.left, c.bottom - 1, kDark);
+      Line(dc, c.right - 1, c.top, c.right - 1, c.bottom - 1, kDark);
+      Line(dc, c.right - 1, c.bottom - 1, c.left, c.bottom - 1, kDark);
+    }
+    Frame3d(dc, well, false);
+    // A dark rim keeps a swatch of the face colour visible.
+    Fill(dc, {well.left + 1, well.top + 1, well.right - 1, well.bottom - 1}, kDark);
+    Fill(dc, {well.left + 2, well.top + 2, well.right - 2, well.bottom - 2}, d->swatchColor);
+    return;
+  }
   switch (d->kind) {
     case K::StaticText: {
       Fill(dc, c, kFace);

@@ -349,6 +349,46 @@ TEST(ColorChooserTest, ShowsTheInitialColourAndReturnsTheTypedOne) {
   EXPECT_FALSE(RunColorChooser(kNoWindow, {1, 2, 3}, &chosen, nullptr));
 }
 
+TEST(ColorChooserTest, SwatchesSetTheFieldsAndThePreviewFollowsThem) {
+  Harness h;
+  h.ReportFailuresWith([](const std::string& s) { ADD_FAILURE() << s; });
+  plat::InstallWindowDrawing();
+  ColorChoice custom[16];
+  custom[3] = {10, 20, 30};
+  h.OnColorDialog([](DialogDriver& d) {
+    EXPECT_TRUE(d.HasFocus(kColorRedId));  // typing starts in Red
+    auto swatchPixel = [&](std::int32_t id) {
+      PumpMessages();
+      const Image* img = GetBackingImage(GetDialogItem(d.Dialog(), id));
+      return img ? img->at(img->width / 2, img->height / 2) : 0xDEADBEEFu;
+    };
+    EXPECT_EQ(swatchPixel(kColorPreviewId), 0xFF8000u);        // the initial colour
+    EXPECT_EQ(swatchPixel(kColorBasicFirstId + 9), 0xFF0000u);  // a basic swatch shows its colour
+    EXPECT_EQ(swatchPixel(kColorCustomFirstId + 3), 0x0A141Eu);
+    d.Click(kColorBasicFirstId + 12);  // blue
+    EXPECT_EQ(d.Text(kColorRedId), "0");
+    EXPECT_EQ(d.Text(kColorGreenId), "0");
+    EXPECT_EQ(d.Text(kColorBlueId), "255");
+    EXPECT_EQ(swatchPixel(kColorPreviewId), 0x0000FFu);
+    d.Type(kColorGreenId, "x");  // invalid: the preview keeps the last valid colour
+    EXPECT_EQ(swatchPixel(kColorPreviewId), 0x0000FFu);
+    d.Click(kColorCustomFirstId + 3);
+    EXPECT_EQ(d.Text(kColorGreenId), "20");
+    EXPECT_TRUE(d.Enabled(1));
+    d.Click(1);
+  });
+  ColorChoice chosen;
+  ASSERT_TRUE(RunColorChooser(kNoWindow, {255, 128, 0}, &chosen, custom));
+  EXPECT_EQ(chosen.red, 10);
+  EXPECT_EQ(chosen.green, 20);
+  EXPECT_EQ(chosen.blue, 30);
+  // Enter right away keeps the initial colour.
+  h.OnColorDialog([](DialogDriver& d) { d.Key(kVkReturn); });
+  ASSERT_TRUE(RunColorChooser(kNoWindow, {1, 2, 3}, &chosen, nullptr));
+  EXPECT_EQ(chosen.red, 1);
+  EXPECT_EQ(chosen.blue, 3);
+}
+
 // ---------------------------------------------------------------- file dialogs
 class FileDialogTest : public ::testing::Test {
  protected:
