@@ -98,6 +98,15 @@ namespace {
 
 enum class SbPart { None, LineUp, LineDown, PageUp, PageDown, Thumb };
 
+// Opens the window's system menu under its system-menu box (under the
+// top-left corner when it has none), by mouse or by keyboard alike.
+void OpenSystemMenu(WinId win) {
+  const Rect scr = GetWindowScreenRect(win);
+  const Rect box = GetNcPartRect(win, NcPart::SysMenuBox);
+  const Point at = box.empty() ? Point{scr.left, scr.top} : Point{scr.left + box.left, scr.top + box.bottom};
+  TrackPopupMenu(GetSystemMenu(win), win, at, true);
+}
+
 SbPart ScrollPartAt(WinId win, ScrollBarKind bar, Point screen) {
   const bool v = bar == kBarVertical;
   Rect scr = GetWindowScreenRect(win);
@@ -254,13 +263,9 @@ MsgParam DefaultProc(WinId win, std::uint32_t id, MsgParam wp, MsgParam lp) {
         case kHitHScroll:
           TrackScrollBar(win, kBarHorizontal, p);
           return 0;
-        case kHitSysMenu: {
-          Rect scr = GetWindowScreenRect(win);
-          Rect box = GetNcPartRect(win, NcPart::SysMenuBox);
-          // The press that opened the menu is over; wait for its release.
-          TrackPopupMenu(GetSystemMenu(win), win, {scr.left + box.left, scr.top + box.bottom}, true);
+        case kHitSysMenu:
+          OpenSystemMenu(win);
           return 0;
-        }
         case kHitMenuBar: {
           for (int i = 0; i < GetMenuItemCount(w->menu); ++i) {
             Rect r = GetMenuBarItemRect(win, i);
@@ -295,15 +300,18 @@ MsgParam DefaultProc(WinId win, std::uint32_t id, MsgParam wp, MsgParam lp) {
           const std::uint32_t ch = static_cast<std::uint32_t>(lp);
           if (w->style & kStyleChild) {
             if (ch == '-' && (w->style & kStyleSysMenu)) {
-              Rect scr = GetWindowScreenRect(win);
-              Rect box = GetNcPartRect(win, NcPart::SysMenuBox);
-              TrackPopupMenu(GetSystemMenu(win), win, {scr.left + box.left, scr.top + box.bottom}, true);
+              OpenSystemMenu(win);
               return 0;
             }
             MsgParam r = SendMessage(win, kMsgMenuChar, ch, 0);
             if (r == kMenuCharClose) return 0;
             WinId top = GetTopLevelOf(win);
             if (top != win) SendMessage(top, kMsgSysCommand, kScKeyMenu, lp);
+            return 0;
+          }
+          // Alt+Space: the top-level window's own system menu.
+          if (ch == ' ' && (w->style & kStyleSysMenu) && IsEnabled(win)) {
+            OpenSystemMenu(win);
             return 0;
           }
           if (w->menu && IsEnabled(win)) TrackMenuBar(win, -1, true, ch);

@@ -170,5 +170,38 @@ TEST_F(FrameworkTest, MnemonicOfAGreyedItemChoosesNothing) {
   EXPECT_TRUE(CallsStartingWith("command").empty());
 }
 
+// Alt+'-' opens the active child's system menu, Alt+Space the frame's; a
+// letter then chooses in it. In a child, Alt+Space reaches the frame's menu.
+struct SysMenuKeyCase {
+  const char* name;
+  bool child;
+  std::uint32_t opener;  // the character typed with Alt
+  int letter;
+  const char* expected;
+};
+class SystemMenuKeyTest : public FrameworkTest, public ::testing::WithParamInterface<SysMenuKeyCase> {};
+TEST_P(SystemMenuKeyTest, AltOpensTheSystemMenuAndALetterChooses) {
+  const SysMenuKeyCase& c = GetParam();
+  g_frameCloseDestroys = false;  // the fixture closes the frame itself
+  if (c.child) MakeChild("C", 0, 0, 300, 200);
+  h.Pump();
+  g_calls.clear();
+  const std::int32_t vk = c.opener == ' ' ? plat::kVkSpace : 189;  // the minus key
+  h.KeyDown(vk, plat::kModAlt, c.opener);
+  h.KeyUp(vk, plat::kModAlt);
+  h.Key(c.letter);
+  RunLoop();
+  std::vector<std::string> closes = CallsStartingWith("close");
+  for (const std::string& s : CallsStartingWith("frameclose")) closes.push_back(s);
+  EXPECT_EQ(closes, std::vector<std::string>{c.expected});
+  EXPECT_EQ(plat::GetOpenPopupWindow(), plat::kNoWindow);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Table, SystemMenuKeyTest,
+    ::testing::Values(SysMenuKeyCase{"MinusClosesTheChild", true, '-', 'C', "close C"},
+                      SysMenuKeyCase{"SpaceClosesTheFrame", false, ' ', 'C', "frameclose Frame"},
+                      SysMenuKeyCase{"SpaceInAChildReachesTheFrame", true, ' ', 'C', "frameclose Frame"}),
+    [](const ::testing::TestParamInfo<SysMenuKeyCase>& i) { return std::string(i.param.name); });
+
 }  // namespace
 }  // namespace fwtest
