@@ -35,26 +35,89 @@ void TrackCaptionMove(WinId win, Point start) {
   }
 }
 
+namespace {
+
+// Which edges a sizing moves.
+struct Edges {
+  bool left = false, right = false, top = false, bottom = false;
+};
+
+// Sizes the window from orig by moving the chosen edges by dx, dy, within
+// the tracking limits.
+void SizeByEdges(WinId win, const Rect& orig, const MinMaxInfo& info, Edges e, std::int32_t dx, std::int32_t dy) {
+  Rect r = orig;
+  if (e.left) r.left = std::min(orig.left + dx, orig.right - info.minTrackSize.x);
+  if (e.right) r.right = std::max(orig.right + dx, orig.left + info.minTrackSize.x);
+  if (e.top) r.top = std::min(orig.top + dy, orig.bottom - info.minTrackSize.y);
+  if (e.bottom) r.bottom = std::max(orig.bottom + dy, orig.top + info.minTrackSize.y);
+  r.right = std::min(r.right, r.left + info.maxTrackSize.x);
+  r.bottom = std::min(r.bottom, r.top + info.maxTrackSize.y);
+  SetWindowPos(win, r.left, r.top, r.width(), r.height(), 0);
+}
+
+// Pixels one arrow key moves a window or an edge in the keyboard modes.
+constexpr std::int32_t kKeyboardStep = 8;
+
+}  // namespace
+
+// Move and Size of the system menu: arrows move the window, or the edge the
+// first arrow chose; Enter or a click keeps it, Escape puts it back.
+void TrackKeyboardPlacement(WinId win, bool sizing) {
+  WindowData* w = Find(win);
+  if (!w || w->state == kStateMaximized || (sizing && w->state != kStateNormal)) return;
+  const Rect orig = w->rect;
+  MinMaxInfo info;
+  ComputeMaximizedRect(win, &info);
+  Edges edges;
+  std::int32_t dx = 0, dy = 0;
+  for (;;) {
+    InputEvent ev;
+    if (!PopInput(&ev)) {
+      if (!WaitForInput(-1)) return;
+      continue;
+    }
+    if (!Find(win)) return;
+    if (ev.kind == InputEvent::ButtonDown) return;
+    if (ev.kind != InputEvent::KeyDown) continue;
+    if (ev.key == kVkReturn) return;
+    if (ev.key == kVkEscape) {
+      SetWindowPos(win, orig.left, orig.top, orig.width(), orig.height(), sizing ? 0u : kPosNoSize);
+      return;
+    }
+    const bool horizontal = ev.key == kVkLeft || ev.key == kVkRight;
+    const bool vertical = ev.key == kVkUp || ev.key == kVkDown;
+    if (!horizontal && !vertical) continue;
+    const std::int32_t step = (ev.key == kVkLeft || ev.key == kVkUp) ? -kKeyboardStep : kKeyboardStep;
+    if (!sizing) {
+      (horizontal ? dx : dy) += step;
+      SetWindowPos(win, orig.left + dx, orig.top + dy, 0, 0, kPosNoSize);
+      continue;
+    }
+    if (horizontal && !edges.left && !edges.right) {
+      (ev.key == kVkLeft ? edges.left : edges.right) = true;
+      continue;
+    }
+    if (vertical && !edges.top && !edges.bottom) {
+      (ev.key == kVkUp ? edges.top : edges.bottom) = true;
+      continue;
+    }
+    (horizontal ? dx : dy) += step;
+    SizeByEdges(win, orig, info, edges, dx, dy);
+  }
+}
+
 void TrackBorderSize(WinId win, HitCode hit, Point start) {
   WindowData* w = Find(win);
   if (!w || w->state != kStateNormal) return;
   const Rect orig = w->rect;
   MinMaxInfo info;
   ComputeMaximizedRect(win, &info);
-  const bool left = hit == kHitLeft || hit == kHitTopLeft || hit == kHitBottomLeft;
-  const bool right = hit == kHitRight || hit == kHitTopRight || hit == kHitBottomRight;
-  const bool top = hit == kHitTop || hit == kHitTopLeft || hit == kHitTopRight;
-  const bool bottom = hit == kHitBottom || hit == kHitBottomLeft || hit == kHitBottomRight;
-  auto apply = [&](std::int32_t dx, std::int32_t dy) {
-    Rect r = orig;
-    if (left) r.left = std::min(orig.left + dx, orig.right - info.minTrackSize.x);
-    if (right) r.right = std::max(orig.right + dx, orig.left + info.minTrackSize.x);
-    if (top) r.top = std::min(orig.top + dy, orig.bottom - info.minTrackSize.y);
-    if (bottom) r.bottom = std::max(orig.bottom + dy, orig.top + info.minTrackSize.y);
-    r.right = std::min(r.right, r.left + info.maxTrackSize.x);
-    r.bottom = std::min(r.bottom, r.top + info.maxTrackSize.y);
-    SetWindowPos(win, r.left, r.top, r.width(), r.height(), 0);
-  };
+  Edges edges;
+  edges.left = hit == kHitLeft || hit == kHitTopLeft || hit == kHitBottomLeft;
+  edges.right = hit == kHitRight || hit == kHitTopRight || hit == kHitBottomRight;
+  edges.top = hit == kHitTop || hit == kHitTopLeft || hit == kHitTopRight;
+  edges.bottom = hit == kHitBottom || hit == kHitBottomLeft || hit == kHitBottomRight;
+  auto apply = [&](std::int32_t dx, std::int32_t dy) { SizeByEdges(win, orig, info, edges, dx, dy); };
   for (;;) {
     InputEvent ev;
     if (!PopInput(&ev)) {
@@ -295,6 +358,10 @@ MsgParam DefaultProc(WinId win, std::uint32_t id, MsgParam wp, MsgParam lp) {
           return 0;
         case kScRestore:
           ShowWindow(win, kShowRestore);
+          return 0;
+        case kScMove:
+        case kScSize:
+          TrackKeyboardPlacement(win, code == kScSize);
           return 0;
         case kScKeyMenu: {
           const std::uint32_t ch = static_cast<std::uint32_t>(lp);

@@ -95,6 +95,7 @@ void ApplyKeyState(const InputEvent& ev);
 // Default handling of non-client mouse presses (tracking loops).
 void TrackCaptionMove(WinId win, Point start);
 void TrackBorderSize(WinId win, HitCode hit, Point start);
+void TrackKeyboardPlacement(WinId win, bool sizing);  // Move and Size from the system menu
 void TrackScrollBar(WinId win, ScrollBarKind bar, Point start);
 void TrackCaptionButton(WinId win, HitCode hit);
 void TrackMenuBar(WinId topLevel, int startPosition, bool keyboard, std::uint32_t character);

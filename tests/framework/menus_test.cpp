@@ -203,5 +203,46 @@ INSTANTIATE_TEST_SUITE_P(
                       SysMenuKeyCase{"SpaceInAChildReachesTheFrame", true, ' ', 'C', "frameclose Frame"}),
     [](const ::testing::TestParamInfo<SysMenuKeyCase>& i) { return std::string(i.param.name); });
 
+// Move and Size chosen from a child's system menu by keys.
+struct PlacementCase {
+  const char* name;
+  int item;  // the system menu letter: 'M' move, 'S' size
+  std::vector<int> keys;
+  plat::Rect expected;  // relative to the start: dx, dy, dwidth, dheight
+};
+class KeyboardPlacementTest : public FrameworkTest, public ::testing::WithParamInterface<PlacementCase> {};
+TEST_P(KeyboardPlacementTest, ArrowsMoveOrSizeAndEscapePutsBack) {
+  const PlacementCase& c = GetParam();
+  WindowRecord* child = MakeChild("C", 40, 40, 300, 200);
+  h.Pump();
+  const plat::Rect before = plat::GetWindowRect(child->hwnd);
+  h.KeyDown(189, plat::kModAlt, '-');
+  h.KeyUp(189, plat::kModAlt);
+  h.Key(c.item);
+  for (int k : c.keys) h.Key(k);
+  RunLoop();
+  const plat::Rect after = plat::GetWindowRect(child->hwnd);
+  EXPECT_EQ(after.left - before.left, c.expected.left);
+  EXPECT_EQ(after.top - before.top, c.expected.top);
+  EXPECT_EQ(after.width() - before.width(), c.expected.right);
+  EXPECT_EQ(after.height() - before.height(), c.expected.bottom);
+  EXPECT_EQ(plat::GetOpenPopupWindow(), plat::kNoWindow);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Table, KeyboardPlacementTest,
+    ::testing::Values(
+        PlacementCase{"MoveRightAndDown", 'M', {plat::kVkRight, plat::kVkRight, plat::kVkDown, plat::kVkReturn},
+                      {16, 8, 0, 0}},
+        PlacementCase{"MoveThenEscape", 'M', {plat::kVkRight, plat::kVkDown, plat::kVkEscape}, {0, 0, 0, 0}},
+        PlacementCase{"MoveAboveTheClientIsClamped", 'M', {plat::kVkUp, plat::kVkUp, plat::kVkUp, plat::kVkUp,
+                                                           plat::kVkUp, plat::kVkUp, plat::kVkReturn},
+                      {0, -40, 0, 0}},
+        PlacementCase{"SizeTheRightEdge", 'S', {plat::kVkRight, plat::kVkRight, plat::kVkRight, plat::kVkReturn},
+                      {0, 0, 16, 0}},
+        PlacementCase{"SizeTheLeftEdge", 'S', {plat::kVkLeft, plat::kVkLeft, plat::kVkReturn}, {-8, 0, 8, 0}},
+        PlacementCase{"SizeBothEdgesThenEscape", 'S',
+                      {plat::kVkDown, plat::kVkDown, plat::kVkRight, plat::kVkLeft, plat::kVkEscape}, {0, 0, 0, 0}}),
+    [](const ::testing::TestParamInfo<PlacementCase>& i) { return std::string(i.param.name); });
+
 }  // namespace
 }  // namespace fwtest
