@@ -72,6 +72,35 @@ void PaintList(Dc* dc, const Rect& c, const ControlData& d, int first, bool focu
   }
 }
 
+// The round box of a radio button, 12 pixels across, sunken like the
+// square of a check box, with its dot.
+void PaintRadioCircle(Dc* dc, int x0, int y0, Color inside, Color dot) {
+  for (int y = 0; y < 12; ++y) {
+    int runStart = 0;
+    Color runColor = 0;
+    bool inRun = false;
+    for (int x = 0; x <= 12; ++x) {
+      bool paint = false;
+      Color c = 0;
+      if (x < 12) {
+        const double dx = x - 5.5, dy = y - 5.5, r = std::sqrt(dx * dx + dy * dy);
+        if (r <= 1.9) c = dot, paint = true;
+        else if (r <= 4.6) c = inside, paint = true;
+        else if (r <= 6.0) c = (dx + dy < 0) ? kShadow : kLight, paint = true;
+      }
+      if (inRun && (!paint || c != runColor)) {
+        Fill(dc, {x0 + runStart, y0 + y, x0 + x, y0 + y + 1}, runColor);
+        inRun = false;
+      }
+      if (paint && !inRun) {
+        inRun = true;
+        runStart = x;
+        runColor = c;
+      }
+    }
+  }
+}
+
 }  // namespace
 
 void PaintControl(WinId w, DrawContext ctx) {
@@ -146,14 +175,14 @@ void PaintControl(WinId w, DrawContext ctx) {
       Fill(dc, c, kFace);
       const int top = std::max(0, (c.height() - 12) / 2);
       const Rect box{0, top, 12, top + 12};
-      Fill(dc, box, enabled ? kLight : kFace);
-      Frame3d(dc, box, false);
-      if (d->check) {
-        if (d->kind == K::CheckBox) {
+      if (d->kind == K::RadioButton) {
+        PaintRadioCircle(dc, 0, top, enabled ? kLight : kFace, d->check ? fg : (enabled ? kLight : kFace));
+      } else {
+        Fill(dc, box, enabled ? kLight : kFace);
+        Frame3d(dc, box, false);
+        if (d->check) {
           Line(dc, 3, top + 6, 5, top + 9, fg);
           Line(dc, 5, top + 9, 10, top + 3, fg);
-        } else {
-          Fill(dc, {4, top + 4, 8, top + 8}, fg);
         }
       }
       Text(dc, 16, top, label, fg, kFace, false);

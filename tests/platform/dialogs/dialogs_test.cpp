@@ -493,6 +493,16 @@ TEST(DialogAppearanceTest, DefaultButtonHasADarkFrameAndCheckedBoxesAMark) {
     PumpMessages();
     plat::ComposeTopLevel(d.Dialog(), &img);
     EXPECT_EQ(at(kCheck, 5, top + 9), 0x000000u);  // the check mark
+    // Radio buttons are round: the corner of their box is the face colour,
+    // the middle of the chosen one holds its dot.
+    const int rtop = std::max(0, (GetWindowRect(GetDialogItem(d.Dialog(), kRadioA)).height() - 12) / 2);
+    EXPECT_EQ(at(kCheck, 0, top), 0x808080u);
+    EXPECT_EQ(at(kRadioA, 0, rtop), 0xC0C0C0u);
+    SetItemCheck(d.Dialog(), kRadioA, 1);
+    PumpMessages();
+    plat::ComposeTopLevel(d.Dialog(), &img);
+    EXPECT_EQ(at(kRadioA, 5, rtop + 5), 0x000000u);
+    EXPECT_EQ(at(kRadioB, 5, rtop + 5), 0xFFFFFFu);
     d.Key(kVkEscape);
   });
   RunDialogBox(&kAll, kNoWindow, RecordingDialogProc, nullptr);
