@@ -8,6 +8,8 @@
 
 struct WindowRecord;
 struct DocumentState;
+struct SweepRecord;
+struct FilterJob;
 
 struct DataSettings {
   std::uint8_t amplitudeMode;  // 0 "Fixed", 1 "Track events"
@@ -55,5 +57,13 @@ void LoadSweep(DocumentState* document, std::int32_t file, std::int32_t sweep);
 // 1 when the sweep was loaded, 0 when not; makes nothing current.
 int ReadSweepSamples(DocumentState* document, std::int32_t file, std::int32_t sweep);
 void SubtractLeakTemplate(DocumentState* document, float* samples, std::int32_t count);
+// Filters and scales the raw samples of `sweep` into `output` with the
+// document's filter settings; `job` receives the output count, interval and
+// delay. False when the filter failed (its message shown).
+bool FilterSweepSamples(DocumentState* document, const SweepRecord* sweep, const double* samples, float* output,
+                        FilterJob* job);
+// Subtracts the leak template from a filtered trace when correction is on and
+// the template covers the trace at a matching interval.
+void SubtractMatchingLeakTemplate(DocumentState* document, float* samples, std::int32_t count, double interval);
 int WriteDataWindowText(WindowRecord* frame, FileHandle* file);
 void InitSweepBufferModule();

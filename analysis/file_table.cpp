@@ -242,6 +242,16 @@ int PrepareDataFile(DataFileRecord* record, const char* path) {
   return 0;
 }
 
+std::int32_t DataFileChannel(const DataFileRecord* record) {
+  switch (record->type) {
+    case DataFilePClamp: return record->pclamp.channel;
+    case DataFileKorvel: return record->korvel.channel;
+    case DataFilePlenix: return record->plenix.channel;
+    case DataFilePulse: return record->pulse.channel;
+    default: return 0;
+  }
+}
+
 int ReadSweepData(WindowRecord* window, DataFileRecord* record, std::int32_t channel,
                   std::int32_t firstSample, std::int32_t count, std::int32_t index1,
                   std::int32_t index2, std::int32_t index3, double* buffer, double** samples) {

@@ -167,6 +167,9 @@ int OpenDataFileOfType(WindowRecord* window, const char* path, std::int32_t tabl
                        std::uint8_t type, const char** cursor, const char* end);
 std::int32_t CreateDataFileRecord(WindowRecord* window, const char* path, std::uint8_t type);
 int PrepareDataFile(DataFileRecord* record, const char* path);
+// The channel a file's sweeps are read from: the chosen one of the types
+// that have a choice, 0 for the others.
+std::int32_t DataFileChannel(const DataFileRecord* record);
 int ReadSweepData(WindowRecord* window, DataFileRecord* record, std::int32_t channel,
                   std::int32_t firstSample, std::int32_t count, std::int32_t index1,
                   std::int32_t index2, std::int32_t index3, double* buffer, double** samples);

@@ -14,16 +14,6 @@
 
 namespace {
 
-std::int32_t ChannelOf(const DataFileRecord* record) {
-  switch (record->type) {
-    case DataFilePClamp: return record->pclamp.channel;
-    case DataFileKorvel: return record->korvel.channel;
-    case DataFilePlenix: return record->plenix.channel;
-    case DataFilePulse: return record->pulse.channel;
-    default: return 0;
-  }
-}
-
 void FreeSegmentModel(SelectedSegment* segment) {
   if (segment->states != nullptr) FreeGlobalMemory(segment->states);
   if (segment->arCoefficients != nullptr) FreeGlobalMemory(segment->arCoefficients);
@@ -199,8 +189,7 @@ bool CopySweepSegments(WindowRecord* window, std::int32_t file, std::int32_t swe
 bool LoadSegmentSweep(DocumentState* document, DataFileRecord* file, const SweepRecord* sweep) {
   WindowRecord* frame = DocumentFrame(document);
   SelectedSegmentTable& table = document->selectedSegments;
-  DataSettings& data = document->dataSettings;
-  const std::int32_t channel = ChannelOf(file);
+  const std::int32_t channel = DataFileChannel(file);
   // The buffers were sized from the files' longest sweeps.
   if (channel < 0 || channel >= kMaxSweepChannels || sweep->sampleCount < 0 ||
       sweep->sampleCount > table.longestSweep) {
@@ -214,47 +203,13 @@ bool LoadSegmentSweep(DocumentState* document, DataFileRecord* file, const Sweep
     ShowIoError(frame);
     return false;
   }
-  FilterCoefficients coefficients{};
-  if (data.filterKind >= kFilterInverseUser && data.filterKind <= kFilterInverseBessel8) {
-    if (data.inverseCoefficients != nullptr && data.inverseCoefficientCount > 0) {
-      coefficients.tapCount = std::min(data.inverseCoefficientCount, kMaxInverseCoefficients);
-      std::memcpy(coefficients.taps, data.inverseCoefficients,
-                  static_cast<std::size_t>(coefficients.tapCount) * sizeof(float));
-    } else {
-      // No inverse filter designed yet: a single unit tap, a scaled copy.
-      coefficients.tapCount = 1;
-      coefficients.taps[0] = 1.0f;
-    }
-    coefficients.decimationStep = data.decimation;
-  }
   FilterJob job{};
-  job.input = samples;
-  job.pointCount = sweep->sampleCount;
-  job.kind = data.filterKind;
-  job.samplingInterval = sweep->samplingInterval;
-  job.cutoffFrequency = data.gaussianFrequency;
-  job.pointsPerWave = data.pointsPerWave;
-  job.output = table.convertedSamples;
-  job.gain = sweep->scaleFactor * data.multiplier;
-  job.offset = sweep->sampleOffset;
-  const int status = RunFilterJob(&job, &coefficients);
-  if (status == kFilterNoMemory) {
-    ShowOperationMemoryError(frame);
-    return false;
-  }
-  if (status != kFilterOk) {
-    ShowFileErrorText(frame, "The sweep cannot be filtered: its sampling interval or the filter settings are not valid.");
-    return false;
-  }
+  if (!FilterSweepSamples(document, sweep, samples, table.convertedSamples, &job)) return false;
   table.convertedInterval = job.outputInterval;
   table.convertedStart = sweep->timeOffset + job.delay + sweep->startTime;
   table.convertedCount = job.outputCount;
 
-  const LeakTemplate& leak = document->leakTemplate;
-  if (leak.correctionEnabled && leak.entries != nullptr && leak.templateEntries >= table.convertedCount &&
-      std::fabs(table.convertedInterval - leak.templateInterval) < table.convertedInterval) {
-    SubtractLeakTemplate(document, table.convertedSamples, table.convertedCount);
-  }
+  SubtractMatchingLeakTemplate(document, table.convertedSamples, table.convertedCount, table.convertedInterval);
   return true;
 }
 

@@ -12,19 +12,56 @@
 
 namespace {
 
-std::int32_t ChannelOf(const DataFileRecord* record) {
-  switch (record->type) {
-    case DataFilePClamp: return record->pclamp.channel;
-    case DataFileKorvel: return record->korvel.channel;
-    case DataFilePlenix: return record->plenix.channel;
-    case DataFilePulse: return record->pulse.channel;
-    default: return 0;
-  }
-}
-
 constexpr double kLargestFloat = 3.4028235e38;
 
 }  // namespace
+
+bool FilterSweepSamples(DocumentState* document, const SweepRecord* sweep, const double* samples, float* output,
+                        FilterJob* job) {
+  const DataSettings& data = document->dataSettings;
+  WindowRecord* frame = DocumentFrame(document);
+  FilterCoefficients coefficients{};
+  if (data.filterKind >= kFilterInverseUser && data.filterKind <= kFilterInverseBessel8) {
+    if (data.inverseCoefficients != nullptr && data.inverseCoefficientCount > 0) {
+      coefficients.tapCount = std::min(data.inverseCoefficientCount, kMaxInverseCoefficients);
+      std::memcpy(coefficients.taps, data.inverseCoefficients,
+                  static_cast<std::size_t>(coefficients.tapCount) * sizeof(float));
+    } else {
+      // No inverse filter designed yet: a single unit tap, a scaled copy.
+      coefficients.tapCount = 1;
+      coefficients.taps[0] = 1.0f;
+    }
+    coefficients.decimationStep = data.decimation;
+  }
+  *job = FilterJob{};
+  job->input = samples;
+  job->pointCount = sweep->sampleCount;
+  job->kind = data.filterKind;
+  job->samplingInterval = sweep->samplingInterval;
+  job->cutoffFrequency = data.gaussianFrequency;
+  job->pointsPerWave = data.pointsPerWave;
+  job->output = output;
+  job->gain = sweep->scaleFactor * data.multiplier;
+  job->offset = sweep->sampleOffset;
+  const int status = RunFilterJob(job, &coefficients);
+  if (status == kFilterNoMemory) {
+    ShowOperationMemoryError(frame);
+    return false;
+  }
+  if (status != kFilterOk) {
+    ShowFileErrorText(frame, "The sweep cannot be filtered: its sampling interval or the filter settings are not valid.");
+    return false;
+  }
+  return true;
+}
+
+void SubtractMatchingLeakTemplate(DocumentState* document, float* samples, std::int32_t count, double interval) {
+  const LeakTemplate& leak = document->leakTemplate;
+  if (leak.correctionEnabled && leak.entries != nullptr && leak.templateEntries >= count &&
+      std::fabs(interval - leak.templateInterval) < interval) {
+    SubtractLeakTemplate(document, samples, count);
+  }
+}
 
 int ReadSweepSamples(DocumentState* document, std::int32_t file, std::int32_t sweep) {
   DataSettings& data = document->dataSettings;
@@ -48,7 +85,7 @@ int ReadSweepSamples(DocumentState* document, std::int32_t file, std::int32_t sw
     ShowSweepTooLongMessage(frame);
     return 0;
   }
-  std::int32_t channel = ChannelOf(fileRecord);
+  std::int32_t channel = DataFileChannel(fileRecord);
   if (channel < 0 || channel >= kMaxSweepChannels) {
     ShowNoChannelDataMessage(frame);
     return 0;
@@ -61,48 +98,14 @@ int ReadSweepSamples(DocumentState* document, std::int32_t file, std::int32_t sw
     return 0;
   }
 
-  FilterCoefficients coefficients{};
-  if (data.filterKind >= kFilterInverseUser && data.filterKind <= kFilterInverseBessel8) {
-    if (data.inverseCoefficients != nullptr && data.inverseCoefficientCount > 0) {
-      coefficients.tapCount = std::min(data.inverseCoefficientCount, kMaxInverseCoefficients);
-      std::memcpy(coefficients.taps, data.inverseCoefficients,
-                  static_cast<std::size_t>(coefficients.tapCount) * sizeof(float));
-    } else {
-      // No inverse filter designed yet: a single unit tap, a scaled copy.
-      coefficients.tapCount = 1;
-      coefficients.taps[0] = 1.0f;
-    }
-    coefficients.decimationStep = data.decimation;
-  }
   FilterJob job{};
-  job.input = samples;
-  job.pointCount = record->sampleCount;
-  job.kind = data.filterKind;
-  job.samplingInterval = record->samplingInterval;
-  job.cutoffFrequency = data.gaussianFrequency;
-  job.pointsPerWave = data.pointsPerWave;
-  job.output = data.filteredBuffer;
-  job.gain = record->scaleFactor * data.multiplier;
-  job.offset = record->sampleOffset;
-  int status = RunFilterJob(&job, &coefficients);
-  if (status == kFilterNoMemory) {
-    ShowOperationMemoryError(frame);
-    return 0;
-  }
-  if (status != kFilterOk) {
-    ShowFileErrorText(frame, "The sweep cannot be filtered: its sampling interval or the filter settings are not valid.");
-    return 0;
-  }
+  if (!FilterSweepSamples(document, record, samples, data.filteredBuffer, &job)) return 0;
 
   data.loadedStart = record->startTime + record->timeOffset + job.delay;
   data.loadedInterval = job.outputInterval;
   data.loadedPoints = job.outputCount;
 
-  const LeakTemplate& leak = document->leakTemplate;
-  if (leak.correctionEnabled && leak.entries != nullptr && leak.templateEntries >= data.loadedPoints &&
-      std::fabs(data.loadedInterval - leak.templateInterval) < data.loadedInterval) {
-    SubtractLeakTemplate(document, data.filteredBuffer, data.loadedPoints);
-  }
+  SubtractMatchingLeakTemplate(document, data.filteredBuffer, data.loadedPoints, data.loadedInterval);
 
   if (data.loadedPoints > 0) {
     double maximum = -kLargestFloat;
