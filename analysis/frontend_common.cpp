@@ -150,6 +150,24 @@ double DecodeF64(const unsigned char* p, bool bigEndian) {
   return value;
 }
 
+int ReadStoredSampleBlock(WindowRecord* window, DataFileRecord* record, std::int32_t firstSample,
+                          std::int32_t count, std::int32_t bytesPerSample, double* buffer) {
+  const std::int64_t bytes = static_cast<std::int64_t>(count) * bytesPerSample;
+  if (count < 0 || firstSample < 0 || bytes > INT32_MAX) {
+    ShowFileReadError(window, 0);
+    return -1;
+  }
+  if (count > 0 && ReadFileBlock(window, record, firstSample, buffer, static_cast<std::int32_t>(bytes)) != 0) {
+    return -1;
+  }
+  return 0;
+}
+
+void CloseFrontEndFileHandle(DataFileRecord* record) {
+  if (record->fileHandle != kNoFileHandle) CloseFileHandle(record->fileHandle);
+  record->fileHandle = kNoFileHandle;
+}
+
 void WidenInt16Samples(double* buffer, std::int32_t count, bool bigEndian) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(buffer);
   for (std::int32_t i = count - 1; i >= 0; --i) {

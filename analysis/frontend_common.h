@@ -60,6 +60,16 @@ bool CheckFrontEndChannel(WindowRecord* window, std::int32_t channel, std::int64
 void ShowReaderStatusText(WindowRecord* window, const char16_t* text, const char* readerName,
                           std::int32_t status);
 
+// Reads `count` stored samples of `bytesPerSample` bytes each, from byte
+// `firstSample` of the record's own file, to the start of `buffer`. -1 when
+// the block cannot be asked for in one read (reported as a read error) or
+// the read fails (reported).
+int ReadStoredSampleBlock(WindowRecord* window, DataFileRecord* record, std::int32_t firstSample,
+                          std::int32_t count, std::int32_t bytesPerSample, double* buffer);
+
+// Closes the record's own read-only file handle, when it has one.
+void CloseFrontEndFileHandle(DataFileRecord* record);
+
 // Decode `count` stored samples that were read to the start of `buffer`
 // (in the given byte order) into doubles in place, from the last value down
 // so that no stored byte is overwritten before it is decoded. The buffer

@@ -178,14 +178,7 @@ int ReadIgorWaveSweep(WindowRecord* window, DataFileRecord* record, std::int32_t
     ShowIgorDataTypeUnsupported(window);
     return -1;
   }
-  const std::int64_t bytes = static_cast<std::int64_t>(count) * bytesPerPoint;
-  if (count < 0 || firstSample < 0 || bytes > INT32_MAX) {
-    ShowFileReadError(window, 0);
-    return -1;
-  }
-  if (count > 0 && ReadFileBlock(window, record, firstSample, buffer, static_cast<std::int32_t>(bytes)) != 0) {
-    return -1;
-  }
+  if (ReadStoredSampleBlock(window, record, firstSample, count, bytesPerPoint, buffer) != 0) return -1;
   const bool be = BigEndian(record);
   switch (bytesPerPoint) {
     case 2: WidenInt16Samples(buffer, count, be); break;
@@ -202,8 +195,7 @@ int PrepareIgorWaveDataFile(DataFileRecord* record) {
 }
 
 void CloseIgorWaveDataFile(WindowRecord*, DataFileRecord* record) {
-  if (record->fileHandle != kNoFileHandle) CloseFileHandle(record->fileHandle);
-  record->fileHandle = kNoFileHandle;
+  CloseFrontEndFileHandle(record);
 }
 
 void InitIgorWaveFrontEndModule() {

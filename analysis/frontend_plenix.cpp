@@ -154,14 +154,7 @@ int AddPlenixBlockRecords(WindowRecord* window, const PlenixRecordHeader* header
 
 int ReadPlenixSweep(WindowRecord* window, DataFileRecord* record, std::int32_t, std::int32_t firstSample,
                     std::int32_t count, const std::int32_t[3], double* buffer, double** samples) {
-  const std::int64_t bytes = static_cast<std::int64_t>(count) * 4;
-  if (count < 0 || firstSample < 0 || bytes > INT32_MAX) {
-    ShowFileReadError(window, 0);
-    return -1;
-  }
-  if (count > 0 && ReadFileBlock(window, record, firstSample, buffer, static_cast<std::int32_t>(bytes)) != 0) {
-    return -1;
-  }
+  if (ReadStoredSampleBlock(window, record, firstSample, count, 4, buffer) != 0) return -1;
   WidenFloatSamples(buffer, count, BigEndian(record), false);
   *samples = buffer;
   return 0;
@@ -173,8 +166,7 @@ int PreparePlenixDataFile(DataFileRecord* record) {
 }
 
 void ClosePlenixDataFile(WindowRecord*, DataFileRecord* record) {
-  if (record->fileHandle != kNoFileHandle) CloseFileHandle(record->fileHandle);
-  record->fileHandle = kNoFileHandle;
+  CloseFrontEndFileHandle(record);
 }
 
 void InitPlenixFrontEndModule() {

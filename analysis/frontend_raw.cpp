@@ -99,14 +99,7 @@ std::int32_t AddRawContinuousSweepRecords(WindowRecord* window, DataFileRecord* 
 int ReadRawContinuousSweep(WindowRecord* window, DataFileRecord* record, std::int32_t, std::int32_t firstSample,
                            std::int32_t count, const std::int32_t[3], double* buffer, double** samples) {
   const std::int32_t b = BytesPerSample(record);
-  const std::int64_t bytes = static_cast<std::int64_t>(count) * b;
-  if (count < 0 || firstSample < 0 || bytes > INT32_MAX) {
-    ShowFileReadError(window, 0);
-    return -1;
-  }
-  if (count > 0 && ReadFileBlock(window, record, firstSample, buffer, static_cast<std::int32_t>(bytes)) != 0) {
-    return -1;
-  }
+  if (ReadStoredSampleBlock(window, record, firstSample, count, b, buffer) != 0) return -1;
   const bool bigEndian = record->raw.byteOrder == 0;
   if (b == 4) {
     WidenFloatSamples(buffer, count, bigEndian, false);
@@ -120,8 +113,7 @@ int ReadRawContinuousSweep(WindowRecord* window, DataFileRecord* record, std::in
 int PrepareRawContinuousDataFile(DataFileRecord*) { return 0; }
 
 void CloseRawContinuousDataFile(WindowRecord*, DataFileRecord* record) {
-  if (record->fileHandle != kNoFileHandle) CloseFileHandle(record->fileHandle);
-  record->fileHandle = kNoFileHandle;
+  CloseFrontEndFileHandle(record);
 }
 
 void InitRawContinuousFrontEndModule() {
