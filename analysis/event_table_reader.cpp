@@ -395,62 +395,95 @@ bool ReadEventTableSegments(WindowRecord* window, DataFileRecord* record, std::i
   }
 }
 
+namespace {
+
+// The sweep of the event lines being read. Lines of one sweep follow each
+// other; a new sweep number is looked up forward from the last one.
+struct EventLineSweep {
+  std::int32_t recordIndex = 0;
+  std::int32_t sweepCount = 0;
+  std::int32_t number = INT32_MIN;
+  std::int32_t record = -1;
+  double start = 0;
+  double end = 0;
+};
+
+// Parses the sweep number that opens an event line (its token just read) and
+// moves `sweep` to that sweep. False when the number is bad or names no
+// sweep of the file (reported).
+bool EnterEventLineSweep(WindowRecord* window, DataFileRecord* record, const char** cursor, const char* end,
+                         const char* token, bool tooLong, std::int32_t line, EventLineSweep* sweep) {
+  std::int32_t number = 0;
+  int status = tooLong ? -1 : ParseInteger(&number, token);
+  if (ReportCorruptEventTable(window, cursor, status, end, line, "Event", 5)) return false;
+  if (!CheckSweepNumber(window, number, line, "Event")) return false;
+  if (number == sweep->number) return true;
+  if (FindSweepByNumber(window, record, &sweep->recordIndex, &sweep->sweepCount, number) == nullptr) {
+    ShowEventImportError(window, kNoMatchOpened);
+    return false;
+  }
+  sweep->number = number;
+  sweep->record = sweep->recordIndex;
+  sweep->start = record->sweeps.records[sweep->record].startTime;
+  sweep->end = SweepEnd(record->sweeps, sweep->record);
+  return true;
+}
+
+// What one event line holds; the time is from the start of its sweep.
+struct EventLineValues {
+  double time = 0;
+  double before = 0;
+  double after = 0;
+  std::int32_t sample = 0;
+  std::int32_t level = 0;
+  double value = 0;
+};
+
+bool StoreEventLine(WindowRecord* window, DataFileRecord* record, const EventLineSweep& sweep, std::int32_t line,
+                    const EventLineValues& values) {
+  EventRecord* event = AppendImportedEvent(window, record, sweep.record, sweep.start + values.time);
+  if (event == nullptr) {
+    ShowEventImportRecordError(window, kNoMatchOpened, line, "Event");
+    return false;
+  }
+  event->amplitudeBefore = values.before;
+  event->amplitudeAfter = values.after;
+  event->sampleIndex = values.sample;
+  event->level = values.level;
+  event->type = EventTypeEvent;
+  event->value = values.value;
+  return true;
+}
+
+}  // namespace
+
 bool ReadVersionedEventLines(WindowRecord* window, DataFileRecord* record, std::int32_t version,
                              const char** cursor, const char* end) {
   char token[kEventTableTokenSize];
   bool tooLong = false;
-  std::int32_t recordIndex = 0;
-  std::int32_t sweepCount = 0;
-  std::int32_t previous = INT32_MIN;
-  std::int32_t sweepRecord = -1;
-  double sweepStart = 0, sweepEnd = 0;
+  EventLineSweep sweep;
   for (std::int32_t line = 1;; ++line) {
     if (!ReadEventTableToken(cursor, end, token, &tooLong)) break;
     if (TokenIs(token, "File")) break;
-    std::int32_t number = 0;
-    int status = tooLong ? -1 : ParseInteger(&number, token);
-    if (ReportCorruptEventTable(window, cursor, status, end, line, "Event", 5)) return false;
-    if (!CheckSweepNumber(window, number, line, "Event")) return false;
-    if (number != previous) {
-      if (FindSweepByNumber(window, record, &recordIndex, &sweepCount, number) == nullptr) {
-        ShowEventImportError(window, kNoMatchOpened);
-        return false;
-      }
-      previous = number;
-      sweepRecord = recordIndex;
-      sweepStart = record->sweeps.records[sweepRecord].startTime;
-      sweepEnd = SweepEnd(record->sweeps, sweepRecord);
-    }
-    double time = 0;
-    if (!ReadLineDouble(window, cursor, end, line, "Event", &time)) return false;
-    if (time < 0 || sweepStart + time > sweepEnd + kTimeMatch) {
+    if (!EnterEventLineSweep(window, record, cursor, end, token, tooLong, line, &sweep)) return false;
+    EventLineValues v;
+    if (!ReadLineDouble(window, cursor, end, line, "Event", &v.time)) return false;
+    if (v.time < 0 || sweep.start + v.time > sweep.end + kTimeMatch) {
       ShowEventImportRecordError(window, kCorrupted, line, "Event");
       return false;
     }
-    double before = 0, after = 0;
-    std::int32_t unused = 0, sample = 0, level = 0;
-    if (!ReadLineDouble(window, cursor, end, line, "Event", &before)) return false;
+    std::int32_t unused = 0;
+    if (!ReadLineDouble(window, cursor, end, line, "Event", &v.before)) return false;
     if (version < 2 && !ReadLineInteger(window, cursor, end, line, "Event", &unused)) return false;
-    if (!ReadLineDouble(window, cursor, end, line, "Event", &after)) return false;
-    if (version < 2 && !ReadLineInteger(window, cursor, end, line, "Event", &sample)) return false;
-    if (!ReadLineInteger(window, cursor, end, line, "Event", &level)) return false;
-    double value = 0;
+    if (!ReadLineDouble(window, cursor, end, line, "Event", &v.after)) return false;
+    if (version < 2 && !ReadLineInteger(window, cursor, end, line, "Event", &v.sample)) return false;
+    if (!ReadLineInteger(window, cursor, end, line, "Event", &v.level)) return false;
     // The last field of a line: the text may end right behind it.
-    if (ReadDoubleToken(cursor, end, &value) != 0) {
+    if (ReadDoubleToken(cursor, end, &v.value) != 0) {
       ShowEventImportRecordError(window, kCorrupted, line, "Event");
       return false;
     }
-    EventRecord* event = AppendImportedEvent(window, record, sweepRecord, sweepStart + time);
-    if (event == nullptr) {
-      ShowEventImportRecordError(window, kNoMatchOpened, line, "Event");
-      return false;
-    }
-    event->amplitudeBefore = before;
-    event->amplitudeAfter = after;
-    event->sampleIndex = version < 2 ? sample : 0;
-    event->level = level;
-    event->type = EventTypeEvent;
-    event->value = value;
+    if (!StoreEventLine(window, record, sweep, line, v)) return false;
   }
   // Tables of version 3 and 4 hold the segments they restore; older ones,
   // read by Load Events, leave the front end's own segments, which are on
@@ -465,53 +498,26 @@ bool ReadUnversionedEventLines(WindowRecord* window, DataFileRecord* record, con
                                const char* end) {
   char token[kEventTableTokenSize];
   bool tooLong = false;
-  std::int32_t recordIndex = 0;
-  std::int32_t sweepCount = 0;
-  std::int32_t previous = INT32_MIN;
-  std::int32_t sweepRecord = -1;
-  double sweepStart = 0, sweepEnd = 0;
+  EventLineSweep sweep;
   for (std::int32_t line = 1;; ++line) {
     if (!ReadEventTableToken(cursor, end, token, &tooLong)) break;
-    std::int32_t number = 0;
-    int status = tooLong ? -1 : ParseInteger(&number, token);
-    if (ReportCorruptEventTable(window, cursor, status, end, line, "Event", 5)) return false;
-    if (!CheckSweepNumber(window, number, line, "Event")) return false;
-    if (number != previous) {
-      if (FindSweepByNumber(window, record, &recordIndex, &sweepCount, number) == nullptr) {
-        ShowEventImportError(window, kNoMatchOpened);
-        return false;
-      }
-      previous = number;
-      sweepRecord = recordIndex;
-      sweepStart = record->sweeps.records[sweepRecord].startTime;
-      sweepEnd = SweepEnd(record->sweeps, sweepRecord);
-    }
-    double time = 0, before = 0, after = 0;
-    std::int32_t unused = 0, level = 0;
-    if (!ReadLineDouble(window, cursor, end, line, "Event", &time)) return false;
-    if (time < 0 || sweepStart + time > sweepEnd + kTimeMatch) {
+    if (!EnterEventLineSweep(window, record, cursor, end, token, tooLong, line, &sweep)) return false;
+    EventLineValues v;
+    std::int32_t unused = 0;
+    if (!ReadLineDouble(window, cursor, end, line, "Event", &v.time)) return false;
+    if (v.time < 0 || sweep.start + v.time > sweep.end + kTimeMatch) {
       ShowEventImportRecordError(window, kNoMatchOpened, line, "Event");
       return false;
     }
-    if (!ReadLineDouble(window, cursor, end, line, "Event", &before)) return false;
+    if (!ReadLineDouble(window, cursor, end, line, "Event", &v.before)) return false;
     if (!ReadLineInteger(window, cursor, end, line, "Event", &unused)) return false;
-    if (!ReadLineDouble(window, cursor, end, line, "Event", &after)) return false;
+    if (!ReadLineDouble(window, cursor, end, line, "Event", &v.after)) return false;
     if (!ReadLineInteger(window, cursor, end, line, "Event", &unused)) return false;
-    if (ReadIntegerToken(cursor, end, &level) != 0) {
+    if (ReadIntegerToken(cursor, end, &v.level) != 0) {
       ShowEventImportRecordError(window, kCorrupted, line, "Event");
       return false;
     }
-    EventRecord* event = AppendImportedEvent(window, record, sweepRecord, sweepStart + time);
-    if (event == nullptr) {
-      ShowEventImportRecordError(window, kNoMatchOpened, line, "Event");
-      return false;
-    }
-    event->amplitudeBefore = before;
-    event->amplitudeAfter = after;
-    event->sampleIndex = 0;
-    event->level = level;
-    event->type = EventTypeEvent;
-    event->value = 0;
+    if (!StoreEventLine(window, record, sweep, line, v)) return false;
   }
   return true;
 }
