@@ -64,21 +64,48 @@ struct PulseDialogValues {
   int relevantKind;
 } gPulse;
 
-// ---------------------------------------------------------------- "Holmira Korvel"
-struct KorvelDialogValues {
+// ---------------------------------------------------------------- "Holmira Korvel", "Holmira Plenix"
+// The two channel dialogs: one combo (item 5) of the file's channels.
+struct ChannelDialogValues {
   DataFileRecord* target;
   int lastItem;
   std::int32_t channelCount;
   int channel;  // 1-based
-} gKorvel;
+};
+ChannelDialogValues gKorvel;
+ChannelDialogValues gPlenix;
 
-// ---------------------------------------------------------------- "Holmira Plenix"
-struct PlenixDialogValues {
-  DataFileRecord* target;
-  int lastItem;
-  std::int32_t channelCount;
-  int channel;  // 1-based
-} gPlenix;
+// Selects the channel remembered in the file table when the file has it,
+// otherwise the first.
+int SelectRememberedChannel(WindowRecord* context, ChannelDialogValues* values, std::int32_t remembered) {
+  values->channel = remembered >= 0 && remembered < values->channelCount ? remembered + 1 : 1;
+  return SetComboBoxSelection(context, 5, values->channel) != 0 ? -1 : 0;
+}
+
+std::int32_t* KorvelChannelOf(DataFileRecord* record) { return &record->korvel.channel; }
+std::int32_t* PlenixChannelOf(DataFileRecord* record) { return &record->plenix.channel; }
+
+// OK stores the choice as the file's channel and as the table's next default.
+int HandleChannelItem(WindowRecord* context, int item, ChannelDialogValues* values,
+                      std::int32_t FileTable::*remembered, std::int32_t* (*fileChannel)(DataFileRecord*)) {
+  switch (item) {
+    case kOk: {
+      FileTable& files = DocumentOfContext(context)->fileTable;
+      files.*remembered = values->channel - 1;
+      *fileChannel(values->target) = files.*remembered;
+      values->lastItem = kOk;
+      return 1;
+    }
+    case kCancel:
+      values->lastItem = kCancel;
+      return 1;
+    case 5:
+      values->channel = Selection(context, 5, values->channel);
+      return 0;
+    default:
+      return 0;
+  }
+}
 
 // ---------------------------------------------------------------- "Raw Continuous"
 struct RawDialogValues {
@@ -235,29 +262,11 @@ int FillKorvelChannelCombo(WindowRecord* context) {
 int InitKorvelChannelDialog(WindowRecord* context) {
   if (FillKorvelChannelCombo(context) < 0) return -1;
   // A channel remembered from a file with more channels selects the first.
-  const std::int32_t remembered = DocumentOfContext(context)->fileTable.korvelChannel;
-  gKorvel.channel = remembered >= 0 && remembered < gKorvel.channelCount ? remembered + 1 : 1;
-  return SetComboBoxSelection(context, 5, gKorvel.channel) != 0 ? -1 : 0;
+  return SelectRememberedChannel(context, &gKorvel, DocumentOfContext(context)->fileTable.korvelChannel);
 }
 
 int HandleKorvelChannelItem(WindowRecord* context, int item) {
-  switch (item) {
-    case kOk: {
-      FileTable& files = DocumentOfContext(context)->fileTable;
-      files.korvelChannel = gKorvel.channel - 1;
-      gKorvel.target->korvel.channel = files.korvelChannel;
-      gKorvel.lastItem = kOk;
-      return 1;
-    }
-    case kCancel:
-      gKorvel.lastItem = kCancel;
-      return 1;
-    case 5:
-      gKorvel.channel = Selection(context, 5, gKorvel.channel);
-      return 0;
-    default:
-      return 0;
-  }
+  return HandleChannelItem(context, item, &gKorvel, &FileTable::korvelChannel, KorvelChannelOf);
 }
 
 void InitKorvelDialogModule() {
@@ -298,29 +307,11 @@ int FillPlenixChannelCombo(WindowRecord* context) {
 int InitPlenixChannelDialog(WindowRecord* context) {
   if (FillPlenixChannelCombo(context) < 0) return -1;
   // A channel remembered from a file with more channels is not offered.
-  const std::int32_t remembered = DocumentOfContext(context)->fileTable.plenixChannel;
-  gPlenix.channel = remembered >= 0 && remembered < gPlenix.channelCount ? remembered + 1 : 1;
-  return SetComboBoxSelection(context, 5, gPlenix.channel) != 0 ? -1 : 0;
+  return SelectRememberedChannel(context, &gPlenix, DocumentOfContext(context)->fileTable.plenixChannel);
 }
 
 int HandlePlenixChannelItem(WindowRecord* context, int item) {
-  switch (item) {
-    case kOk: {
-      FileTable& files = DocumentOfContext(context)->fileTable;
-      files.plenixChannel = gPlenix.channel - 1;
-      gPlenix.target->plenix.channel = files.plenixChannel;
-      gPlenix.lastItem = kOk;
-      return 1;
-    }
-    case kCancel:
-      gPlenix.lastItem = kCancel;
-      return 1;
-    case 5:
-      gPlenix.channel = Selection(context, 5, gPlenix.channel);
-      return 0;
-    default:
-      return 0;
-  }
+  return HandleChannelItem(context, item, &gPlenix, &FileTable::plenixChannel, PlenixChannelOf);
 }
 
 void InitPlenixDialogModule() {
@@ -427,13 +418,8 @@ void InitRawContinuousModule() {
 // ================================================================ File Load Events
 
 bool RunLoadEventsDialog(WindowRecord* frame) {
-  auto* context = static_cast<WindowRecord*>(AllocLocalMemory(sizeof(WindowRecord)));
-  if (context == nullptr) return false;
-  context->ownerData = DocumentOf(frame);
-  gLoadEvents.lastItem = 0;
-  const int result = RunDialog(context, ShowLoadEventsDialogBox, InitLoadEventsDialog, HandleLoadEventsItem);
-  FreeLocalMemory(context);
-  return gLoadEvents.lastItem == kOk && result >= 0;
+  return RunFileTypeDialog(frame, ShowLoadEventsDialogBox, InitLoadEventsDialog, HandleLoadEventsItem,
+                           &gLoadEvents.lastItem);
 }
 
 int ShowLoadEventsDialogBox(WindowRecord* context) {
