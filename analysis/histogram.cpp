@@ -366,6 +366,22 @@ void ExcludeBinsInRange(AmplitudeHistogram* h, double high, double low) {
   }
 }
 
+namespace {
+
+// The histogram's filter applied to its bins: mode 1 keeps the range, mode 2
+// removes it.
+void MarkBins(AmplitudeHistogram* h, double high, double low) {
+  if (h->filterMode == 1) ExcludeBinsOutsideRange(h, high, low);
+  if (h->filterMode == 2) ExcludeBinsInRange(h, high, low);
+}
+
+double CurvePlotY(const AmplitudeHistogram* h, double x, double base, double scale, std::int32_t firstTerm,
+                  std::int32_t endTerm) {
+  return base - scale * FitCurve(h, x, firstTerm, endTerm);
+}
+
+}  // namespace
+
 void ComputeBinStatistics(std::int32_t binCount, HistogramBin* bins, double* maximum,
                           std::int32_t* total) {
   double largest = 0;
@@ -443,8 +459,7 @@ void FreeSweepHistogram(AmplitudeHistogram* histogram) { FreeBins(histogram); }
 void AutoScaleSweepHistogram(WindowRecord* window) { AutoScale(window, false); }
 void BuildSweepHistogram(WindowRecord* window) { BuildHistogram(window, false); }
 void MarkSweepHistogramBins(AmplitudeHistogram* histogram, double high, double low) {
-  if (histogram->filterMode == 1) ExcludeSweepBinsOutsideRange(histogram, high, low);
-  if (histogram->filterMode == 2) ExcludeSweepBinsInRange(histogram, high, low);
+  MarkBins(histogram, high, low);
 }
 void ExcludeSweepBinsOutsideRange(AmplitudeHistogram* histogram, double high, double low) {
   ExcludeBinsOutsideRange(histogram, high, low);
@@ -460,11 +475,11 @@ double EvaluateSweepFitCurve(const AmplitudeHistogram* histogram, double x, std:
 }
 double GetSweepCurvePlotY(const AmplitudeHistogram* histogram, double x, double base, double scale,
                           std::int32_t firstTerm, std::int32_t endTerm) {
-  return base - scale * FitCurve(histogram, x, firstTerm, endTerm);
+  return CurvePlotY(histogram, x, base, scale, firstTerm, endTerm);
 }
 double ComputeSweepFitResidual(const AmplitudeHistogram* histogram, double x, double base, double,
                                double scale, std::int32_t firstTerm, std::int32_t endTerm) {
-  return GetSweepCurvePlotY(histogram, x, base, scale, firstTerm, endTerm);
+  return CurvePlotY(histogram, x, base, scale, firstTerm, endTerm);
 }
 void RemoveSweepFitTerm(AmplitudeHistogram* histogram, std::int32_t term) { RemoveTerm(histogram, term); }
 void RemoveSweepTermMarkers(AmplitudeHistogram* histogram, std::int32_t handle) {
@@ -485,8 +500,7 @@ void FreeSelectionHistogram(AmplitudeHistogram* histogram) { FreeBins(histogram)
 void AutoScaleSelectionHistogram(WindowRecord* window) { AutoScale(window, true); }
 void BuildSelectionHistogram(WindowRecord* window) { BuildHistogram(window, true); }
 void MarkSelectionHistogramBins(AmplitudeHistogram* histogram, double high, double low) {
-  if (histogram->filterMode == 1) ExcludeSelectionBinsOutsideRange(histogram, high, low);
-  if (histogram->filterMode == 2) ExcludeSelectionBinsInRange(histogram, high, low);
+  MarkBins(histogram, high, low);
 }
 void ExcludeSelectionBinsOutsideRange(AmplitudeHistogram* histogram, double high, double low) {
   ExcludeBinsOutsideRange(histogram, high, low);
@@ -502,11 +516,11 @@ double EvaluateSelectionFitCurve(const AmplitudeHistogram* histogram, double x, 
 }
 double GetSelectionCurvePlotY(const AmplitudeHistogram* histogram, double x, double base, double scale,
                               std::int32_t firstTerm, std::int32_t endTerm) {
-  return base - scale * FitCurve(histogram, x, firstTerm, endTerm);
+  return CurvePlotY(histogram, x, base, scale, firstTerm, endTerm);
 }
 double ComputeSelectionFitResidual(const AmplitudeHistogram* histogram, double x, double base, double,
                                    double scale, std::int32_t firstTerm, std::int32_t endTerm) {
-  return GetSelectionCurvePlotY(histogram, x, base, scale, firstTerm, endTerm);
+  return CurvePlotY(histogram, x, base, scale, firstTerm, endTerm);
 }
 void RemoveSelectionFitTerm(AmplitudeHistogram* histogram, std::int32_t term) { RemoveTerm(histogram, term); }
 void RemoveSelectionTermMarkers(AmplitudeHistogram* histogram, std::int32_t handle) {

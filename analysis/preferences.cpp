@@ -59,6 +59,33 @@ constexpr PreferenceLine Pico(void* (*f)(DocumentState*)) { return {Form::Pico, 
 constexpr PreferenceLine Colour(void* (*f)(DocumentState*)) { return {Form::Colour, f, Range::Bounded, 0, 65535}; }
 constexpr PreferenceLine Rect(void* (*f)(DocumentState*)) { return {Form::Rect, f, Range::Any, 0, 0}; }
 
+// The two amplitude histograms store the same lines, each for its own
+// settings and window.
+#define HISTOGRAM_LINES(h, w) \
+    Real(FIELD(h.deviationMultiplier), Range::Positive),  \
+    Byte(FIELD(h.filterMode), 2),                         \
+    Real(FIELD(h.filterLow)),                             \
+    Real(FIELD(h.filterHigh)),                            \
+    Real(FIELD(h.origin)),                                \
+    Int(FIELD(h.tickCount), 1, 30000),                    \
+    Int(FIELD(h.binsPerTick), 1, 30000),                  \
+    Real(FIELD(h.tickStep), Range::Positive),             \
+    Int(FIELD(h.minYTicks), 2, 3000),                     \
+    Int(FIELD(h.countsPerTick), 1, 300000),               \
+    Real(FIELD(h.fitTolerance)),                          \
+    Int(FIELD(h.fitMaxIterations), 1),                    \
+    Byte(FIELD(h.fitDisplay), 2),                         \
+    Byte(FIELD(h.barStyle), 2),                           \
+    Flag(FIELD(h.showAxes)),                              \
+    Flag(FIELD(h.showLabels)),                            \
+    Colour(FIELD(w.histogramColor)),                      \
+    Colour(FIELD(w.fitColor)),                            \
+    Colour(FIELD(w.labelsColor)),                         \
+    Colour(FIELD(w.axesColor)),                           \
+    Colour(FIELD(w.backgroundColor)),                     \
+    Rect(FIELD(w.savedRect)),                             \
+    Rect(FIELD(w.fitSavedRect)),
+
 // The file's lines after the version, in their fixed order.
 constexpr PreferenceLine kLines[] = {
     Flag(FIELD(hideFileSettingsAtStartup)),
@@ -159,52 +186,8 @@ constexpr PreferenceLine kLines[] = {
     Rect(FIELD(dataWindow.correctionDialogRect)),
     Rect(FIELD(datasetWindow.savedRect)),
     Rect(FIELD(selectionWindow.savedRect)),
-    Real(FIELD(sweepHistogram.deviationMultiplier), Range::Positive),
-    Byte(FIELD(sweepHistogram.filterMode), 2),
-    Real(FIELD(sweepHistogram.filterLow)),
-    Real(FIELD(sweepHistogram.filterHigh)),
-    Real(FIELD(sweepHistogram.origin)),
-    Int(FIELD(sweepHistogram.tickCount), 1, 30000),
-    Int(FIELD(sweepHistogram.binsPerTick), 1, 30000),
-    Real(FIELD(sweepHistogram.tickStep), Range::Positive),
-    Int(FIELD(sweepHistogram.minYTicks), 2, 3000),
-    Int(FIELD(sweepHistogram.countsPerTick), 1, 300000),
-    Real(FIELD(sweepHistogram.fitTolerance)),
-    Int(FIELD(sweepHistogram.fitMaxIterations), 1),
-    Byte(FIELD(sweepHistogram.fitDisplay), 2),
-    Byte(FIELD(sweepHistogram.barStyle), 2),
-    Flag(FIELD(sweepHistogram.showAxes)),
-    Flag(FIELD(sweepHistogram.showLabels)),
-    Colour(FIELD(sweepHistogramWindow.histogramColor)),
-    Colour(FIELD(sweepHistogramWindow.fitColor)),
-    Colour(FIELD(sweepHistogramWindow.labelsColor)),
-    Colour(FIELD(sweepHistogramWindow.axesColor)),
-    Colour(FIELD(sweepHistogramWindow.backgroundColor)),
-    Rect(FIELD(sweepHistogramWindow.savedRect)),
-    Rect(FIELD(sweepHistogramWindow.fitSavedRect)),
-    Real(FIELD(selectionHistogram.deviationMultiplier), Range::Positive),
-    Byte(FIELD(selectionHistogram.filterMode), 2),
-    Real(FIELD(selectionHistogram.filterLow)),
-    Real(FIELD(selectionHistogram.filterHigh)),
-    Real(FIELD(selectionHistogram.origin)),
-    Int(FIELD(selectionHistogram.tickCount), 1, 30000),
-    Int(FIELD(selectionHistogram.binsPerTick), 1, 30000),
-    Real(FIELD(selectionHistogram.tickStep), Range::Positive),
-    Int(FIELD(selectionHistogram.minYTicks), 2, 3000),
-    Int(FIELD(selectionHistogram.countsPerTick), 1, 300000),
-    Real(FIELD(selectionHistogram.fitTolerance)),
-    Int(FIELD(selectionHistogram.fitMaxIterations), 1),
-    Byte(FIELD(selectionHistogram.fitDisplay), 2),
-    Byte(FIELD(selectionHistogram.barStyle), 2),
-    Flag(FIELD(selectionHistogram.showAxes)),
-    Flag(FIELD(selectionHistogram.showLabels)),
-    Colour(FIELD(selectionHistogramWindow.histogramColor)),
-    Colour(FIELD(selectionHistogramWindow.fitColor)),
-    Colour(FIELD(selectionHistogramWindow.labelsColor)),
-    Colour(FIELD(selectionHistogramWindow.axesColor)),
-    Colour(FIELD(selectionHistogramWindow.backgroundColor)),
-    Rect(FIELD(selectionHistogramWindow.savedRect)),
-    Rect(FIELD(selectionHistogramWindow.fitSavedRect)),
+    HISTOGRAM_LINES(sweepHistogram, sweepHistogramWindow)
+    HISTOGRAM_LINES(selectionHistogram, selectionHistogramWindow)
     Int(FIELD(kineticModel.maxIterations), 1),
     Byte(FIELD(kineticModel.automaticBaseline), 1),
     Byte(FIELD(kineticModel.continuousTimeModel), 1),
@@ -222,6 +205,7 @@ constexpr PreferenceLine kLines[] = {
     Rect(FIELD(modelWindow.savedRect)),
 };
 
+#undef HISTOGRAM_LINES
 #undef FIELD
 
 constexpr int ValuesOf(Form form) { return form == Form::Colour ? 3 : form == Form::Rect ? 4 : 1; }
