@@ -283,7 +283,10 @@ void DrawWindow(Image* img, WinId win, Point topOrigin, const Rect& clip, bool e
   Rect whole{o.x, o.y, o.x + wr.width(), o.y + wr.height()};
   Rect wclip = IntersectRect(clip, whole);
   if (wclip.empty()) return;
-  if (GetSurfaceKind(win) == SurfaceKind::PopupMenu && GetParent(win) == kNoWindow) {
+  // Menu popups are drawn from their menu; other popups (a drop-down list)
+  // paint themselves like any window.
+  if (GetSurfaceKind(win) == SurfaceKind::PopupMenu && GetParent(win) == kNoWindow &&
+      GetPopupWindowMenu(win)) {
     DrawPopup(img, win, o, wclip);
     return;
   }

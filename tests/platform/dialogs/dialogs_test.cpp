@@ -227,6 +227,37 @@ TEST_F(DialogTest, DropDownListByMouseAndKeys) {
   EXPECT_EQ(Commands(kCombo), (std::vector<std::string>{"15:1", "15:1", "15:1"}));
 }
 
+// The open list is a popup of its own: what the window system shows of it
+// must be what it painted (its items), not an empty menu frame.
+TEST_F(DialogTest, OpenDropDownListShowsItsItems) {
+  plat::InstallWindowDrawing();
+  Run(kAll, [](DialogDriver& d) {
+    d.Click(kCombo);
+    PumpMessages();
+    const WinId list = GetDropDownWindow(d.Dialog(), kCombo);
+    ASSERT_NE(list, kNoWindow);
+    const Image* painted = GetBackingImage(list);
+    ASSERT_NE(painted, nullptr);
+    Image shown;
+    ComposeTopLevel(list, &shown);
+    const Point offset = ClientToScreen(list, {0, 0});
+    const Rect outer = GetWindowScreenRect(list);
+    const std::int32_t dx = offset.x - outer.left, dy = offset.y - outer.top;
+    const Rect client = GetClientRect(list);
+    int differ = 0, ink = 0;
+    for (std::int32_t y = 0; y < client.height(); ++y)
+      for (std::int32_t x = 0; x < client.width(); ++x) {
+        const Color p = painted->at(x, y);
+        differ += p != shown.at(x + dx, y + dy);
+        ink += ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 0x180;
+      }
+    EXPECT_GT(ink, 30);  // the three items' texts
+    EXPECT_EQ(differ, 0);
+    d.Key(kVkEscape);
+    d.Key(kVkEscape);
+  });
+}
+
 TEST_F(DialogTest, ListBoxSelectsScrollsAndReportsDoubleClicks) {
   Run(kAll, [this](DialogDriver& d) {
     d.ClickListItem(kList, 1);
