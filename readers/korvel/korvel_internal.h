@@ -3,10 +3,12 @@
 // the sweep markers of the layouts that have them.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
 #include "readers/common/reader_common.h"
+#include "readers/korvel/korvel.h"
 
 // "No offset": a selection or table that is not set.
 inline constexpr std::uint64_t kKorvelNone = UINT64_MAX;
@@ -83,15 +85,23 @@ int DecodeKorvelCodes(const std::uint8_t* bytes, std::uint64_t size, KorvelEscap
                       std::uint64_t skip, std::uint64_t count, double scale, double offset,
                       double* samples);
 
+// One channel's calibration as stored (the counts converted as signed
+// numbers of the layout's width).
+struct KorvelCalibration {
+  double maximumValue;
+  double minimumValue;
+  double maximumCount;
+  double minimumCount;
+  double gain;
+};
+
 // The scale and offset that turn the codes of one channel into physical
 // values. 22 for a calibration that cannot scale (equal counts, gain 0).
-int ComputeKorvelScale(double maximumValue, double minimumValue, double maximumCount,
-                       double minimumCount, double gain, double* scale, double* offset);
+int ComputeKorvelScale(const KorvelCalibration& calibration, double* scale, double* offset);
 
 // A calibration's physical range (minimum value / gain, maximum value /
 // gain); 22 under the same conditions as ComputeKorvelScale.
-int ComputeKorvelRange(double maximumValue, double minimumValue, double maximumCount,
-                       double minimumCount, double gain, double* minimum, double* maximum);
+int ComputeKorvelRange(const KorvelCalibration& calibration, double* minimum, double* maximum);
 
 // Reads one stored block (`storedSize` bytes at `position`, head included)
 // into `buffer`: 22 unless head <= storedSize <= declaredBufferSize and the
@@ -99,6 +109,69 @@ int ComputeKorvelRange(double maximumValue, double minimumValue, double maximumC
 int ReadKorvelBlock(SampleFileHandle file, std::uint64_t fileSize, std::uint64_t position,
                     std::uint64_t storedSize, std::uint64_t head, std::uint64_t declaredBufferSize,
                     const KorvelBytes& buffer, std::uint32_t* lastOsError);
+
+// Where the stored blocks of a layout are and how they are coded.
+struct KorvelBlockSource {
+  SampleFileHandle file;
+  std::uint64_t fileSize;
+  std::uint32_t* lastOsError;
+  const KorvelBytes* buffer;         // the block buffer
+  std::uint64_t declaredBufferSize;  // as the file declares it
+  std::uint64_t head;                // bytes of a stored block before its codes
+  KorvelEscape escape;
+};
+
+// Reads the stored block (`storedSize` bytes at `position`) and decodes
+// samples [first, first + count) of it with the channel's calibration into
+// `samples`; *scale and *offset receive the channel's scale. 0, 2, or 22
+// (block outside the file or the buffer, codes that end too early, a
+// calibration that cannot scale).
+int DecodeKorvelBlock(const KorvelBlockSource& source, std::uint64_t position,
+                      std::uint64_t storedSize, const KorvelCalibration& calibration,
+                      std::uint64_t first, std::uint64_t count, double* scale, double* offset,
+                      double* samples);
+
+// Samples in block `block` of a layout with a nominal block length: the
+// nominal length, less where the segment ends first (0 past its end).
+std::uint32_t KorvelNominalBlockSamples(std::uint64_t perBlock, std::uint64_t segmentSamples,
+                                        std::uint32_t block);
+
+// Reads `wanted` samples of one channel across consecutive blocks, starting
+// at sample `offset` of block `block` (a start past the end of its block
+// moves on to the next). blockSamples(b) gives the samples that block b
+// holds; decode(b, first, count, out) decodes part of one block. 22 when the
+// segment claims more samples than its `blocks` blocks hold.
+template <typename BlockSamples, typename DecodePart>
+int ReadKorvelBlockRun(std::uint32_t blocks, std::uint32_t block, std::int64_t offset,
+                       std::int64_t wanted, double* samples, BlockSamples blockSamples,
+                       DecodePart decode) {
+  while (block < blocks && blockSamples(block) <= offset) offset -= blockSamples(block++);
+  while (wanted > 0) {
+    if (block >= blocks) return kKorvelCorrupted;
+    const std::int64_t n = std::min<std::int64_t>(wanted, blockSamples(block) - offset);
+    if (n > 0) {
+      const int status = decode(block, offset, n, samples);
+      if (status != kKorvelNoError) return status;
+      samples += n;
+      wanted -= n;
+    }
+    ++block;
+    offset = 0;
+  }
+  return kKorvelNoError;
+}
+
+// Reads the version header that stands `distanceFromEnd` bytes before the
+// end of the file into header[0, headerSize) and gives the file's size.
+// 0, 2, or 22 (a file too short for it).
+int ReadKorvelVersionHeader(SampleFileHandle file, std::uint64_t distanceFromEnd,
+                            std::uint8_t* header, std::uint64_t headerSize, std::uint64_t* fileSize,
+                            std::uint32_t* lastOsError);
+
+// Allocates the directory image and reads it from the file. 0, 2, 3, or 22
+// (the directory does not lie inside the file).
+int ReadKorvelDirectory(SampleFileHandle file, std::uint64_t fileSize, std::uint64_t position,
+                        std::uint64_t size, KorvelBytes* directory, std::uint32_t* lastOsError);
 
 // ---------------------------------------------------------------- markers
 
@@ -180,3 +253,71 @@ int GetKorvelMarkerTimes(const KorvelMarkers& markers, double sampleRate, std::i
                          std::int32_t count, double* seconds);
 int GetKorvelMarkerValues(const KorvelMarkers& markers, std::int32_t first, std::int32_t count,
                           double* values);
+
+// The parameter descriptors, for a layout whose markers take their kind
+// from them (the marker decoder's context).
+struct KorvelDescriptorTable {
+  const std::uint8_t* descriptors;
+  std::uint32_t count;
+};
+
+// ---------------------------------------------------------------- table layouts
+
+// The largest version header of the layouts with block tables.
+inline constexpr std::uint64_t kKorvelTableHeaderCapacity = 1392;
+
+// Where the fields of a layout with block tables and per-sweep calibrations
+// stand: header fields are offsets in the version header, record fields
+// offsets in their record of the directory, sizes in bytes. kKorvelNone marks
+// a field that the layout does not have.
+struct KorvelTableLayout {
+  // Version header: headerSize bytes at headerDistanceFromEnd before the end
+  // of the file.
+  std::uint64_t headerSize;
+  std::uint64_t headerDistanceFromEnd;
+  std::uint64_t fileStart;
+  std::uint64_t fileText1;
+  std::uint64_t fileText2;
+  std::uint64_t clockValue;
+  std::uint64_t clockDivisor;
+  std::uint64_t channelCount;
+  std::uint64_t blockBufferSize;
+  std::uint64_t blockValue;
+  std::uint64_t furtherCalibrations;  // calibration entries beyond one per channel
+  std::uint64_t parameterCount;
+  std::uint64_t markerBufferSize;
+  std::uint64_t directorySize;
+  std::uint64_t directoryPosition;
+  std::uint64_t fileValue;
+  // The top of the directory: a table of series records (hasSeries) or of
+  // sweep records, and its count.
+  bool hasSeries;
+  std::uint64_t topCount;
+  std::uint64_t topTable;
+  // Series record (layouts with series).
+  std::uint64_t seriesSweepCount;
+  std::uint64_t seriesSweepTable;
+  // Channel record and parameter descriptor.
+  std::uint64_t channelRecordSize;
+  std::uint64_t descriptorSize;
+  std::uint64_t descriptorText1;
+  std::uint64_t descriptorText2;
+  std::int32_t descriptorText2Units;
+  std::uint64_t descriptorText3;
+  std::uint64_t descriptorText4;
+  std::uint64_t descriptorValue;  // kKorvelNone: the value is 0
+  // A sweep's calibration entries and parameter values, then its header.
+  std::uint64_t calibrationSize;
+  std::uint64_t parameterValueSize;
+  std::uint64_t sweepName;
+  std::uint64_t sweepStart;
+  std::uint64_t sweepSegmentCount;
+  std::uint64_t sweepValue;
+  std::uint64_t sweepAttachmentTable;
+  std::uint64_t sweepSegmentTable;
+  std::uint64_t sweepMarkerBlockCount;
+  std::uint64_t sweepMarkerBlocks;  // the entries; the header ends with them
+  // Marker records; the decoder's context is a KorvelDescriptorTable.
+  std::uint64_t markerFixedPart;
+  KorvelMarkerDecoder decodeMarker;
+};

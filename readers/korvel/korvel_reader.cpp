@@ -125,21 +125,60 @@ int DecodeKorvelCodes(const std::uint8_t* bytes, std::uint64_t size, KorvelEscap
   return kKorvelNoError;
 }
 
-int ComputeKorvelScale(double maximumValue, double minimumValue, double maximumCount,
-                       double minimumCount, double gain, double* scale, double* offset) {
-  if (maximumCount == minimumCount || gain == 0.0) return kKorvelCorrupted;
-  const double s = ((maximumValue - minimumValue) / (maximumCount - minimumCount)) / gain;
+int ComputeKorvelScale(const KorvelCalibration& c, double* scale, double* offset) {
+  if (c.maximumCount == c.minimumCount || c.gain == 0.0) return kKorvelCorrupted;
+  const double s = ((c.maximumValue - c.minimumValue) / (c.maximumCount - c.minimumCount)) / c.gain;
   *scale = s;
-  *offset = minimumValue / gain - minimumCount * s;
+  *offset = c.minimumValue / c.gain - c.minimumCount * s;
   return kKorvelNoError;
 }
 
-int ComputeKorvelRange(double maximumValue, double minimumValue, double maximumCount,
-                       double minimumCount, double gain, double* minimum, double* maximum) {
-  if (maximumCount == minimumCount || gain == 0.0) return kKorvelCorrupted;
-  *minimum = minimumValue / gain;
-  *maximum = maximumValue / gain;
+int ComputeKorvelRange(const KorvelCalibration& c, double* minimum, double* maximum) {
+  if (c.maximumCount == c.minimumCount || c.gain == 0.0) return kKorvelCorrupted;
+  *minimum = c.minimumValue / c.gain;
+  *maximum = c.maximumValue / c.gain;
   return kKorvelNoError;
+}
+
+// ---------------------------------------------------------------- blocks
+
+int DecodeKorvelBlock(const KorvelBlockSource& source, std::uint64_t position,
+                      std::uint64_t storedSize, const KorvelCalibration& calibration,
+                      std::uint64_t first, std::uint64_t count, double* scale, double* offset,
+                      double* samples) {
+  int status = ReadKorvelBlock(source.file, source.fileSize, position, storedSize, source.head,
+                               source.declaredBufferSize, *source.buffer, source.lastOsError);
+  if (status == kKorvelNoError) status = ComputeKorvelScale(calibration, scale, offset);
+  if (status != kKorvelNoError) return status;
+  return DecodeKorvelCodes(source.buffer->Data() + source.head, storedSize - source.head,
+                           source.escape, first, count, *scale, *offset, samples);
+}
+
+std::uint32_t KorvelNominalBlockSamples(std::uint64_t perBlock, std::uint64_t segmentSamples,
+                                        std::uint32_t block) {
+  const std::uint64_t start = perBlock * block;  // both below 2^32: no overflow
+  return start >= segmentSamples
+             ? 0
+             : static_cast<std::uint32_t>(std::min(segmentSamples - start, perBlock));
+}
+
+// ---------------------------------------------------------------- open
+
+int ReadKorvelVersionHeader(SampleFileHandle file, std::uint64_t distanceFromEnd,
+                            std::uint8_t* header, std::uint64_t headerSize, std::uint64_t* fileSize,
+                            std::uint32_t* lastOsError) {
+  const int status = GetKorvelFileSize(file, fileSize, lastOsError);
+  if (status != kKorvelNoError) return status;
+  if (*fileSize < distanceFromEnd) return kKorvelCorrupted;
+  return ReadKorvelFileAt(file, *fileSize, *fileSize - distanceFromEnd, header, headerSize,
+                          lastOsError);
+}
+
+int ReadKorvelDirectory(SampleFileHandle file, std::uint64_t fileSize, std::uint64_t position,
+                        std::uint64_t size, KorvelBytes* directory, std::uint32_t* lastOsError) {
+  if (!RangeInside(position, size, fileSize)) return kKorvelCorrupted;
+  if (!directory->Allocate(size)) return kKorvelOutOfMemory;
+  return ReadKorvelFileAt(file, fileSize, position, directory->Data(), size, lastOsError);
 }
 
 // ---------------------------------------------------------------- fields

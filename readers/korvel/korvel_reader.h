@@ -100,23 +100,19 @@ class KorvelReader {
   SampleFileHandle fileHandle;
 };
 
-// Version word 6 of the signature header: series, sweeps, segments, per-sweep
-// calibration, parameters and markers.
-class KorvelV5Reader final : public KorvelReader {
+// The layouts that list their blocks in tables and keep a calibration per
+// sweep (version words 6 and 4): one reader, driven by the layout's table of
+// field offsets. The version classes add what only they have.
+class KorvelTableReader : public KorvelReader {
  public:
-  explicit KorvelV5Reader(std::uint32_t subVersion);
-  ~KorvelV5Reader() override;
+  ~KorvelTableReader() override;
 
   int GetBlockCount(std::int32_t channel, std::uint32_t* count) override;
   int GetBlockAuxValue(std::uint32_t* value) override;
   int GetBlockSampleCount(std::int32_t channel, std::int32_t block, std::uint32_t* count) override;
   int GetChannelCount(std::uint32_t* count) override;
-  int GetChannelName(std::int32_t channel, char16_t* name, std::int32_t nameLength, char16_t* text2,
-                     std::int32_t text2Length) override;
   int GetChannelLevelCount(std::int32_t channel, std::uint32_t* count) override;
   int GetChannelRange(std::int32_t channel, double* minimum, double* maximum) override;
-  int GetChannelGain(std::int32_t channel, double* gain, char16_t* units, std::int32_t unitsLength,
-                     std::uint32_t* attribute) override;
   int GetParameterInfo(std::int32_t parameter, char16_t* text1, std::int32_t length1,
                        char16_t* text2, std::int32_t length2, char16_t* text3, std::int32_t length3,
                        std::uint32_t* value, char16_t* text4, std::int32_t length4) override;
@@ -130,8 +126,6 @@ class KorvelV5Reader final : public KorvelReader {
   int GetFileText2(char16_t* text, std::int32_t length) override;
   int GetFileStartTime(std::int64_t* ticks) override;
   int GetFileAuxPair(std::int64_t* value, std::int64_t* startTicks) override;
-  int GetFormatVersion() override;
-  int GetFormatSubVersion() override;
   int GetMarkerInfo(std::int32_t marker, std::uint32_t* code, std::int64_t* position, double* value,
                     std::uint32_t* textLength, std::uint32_t* dataSize,
                     std::int64_t* attachmentSize) override;
@@ -148,35 +142,36 @@ class KorvelV5Reader final : public KorvelReader {
   int ReadSamples(std::int32_t channel, std::int32_t first, std::int32_t count,
                   double* samples) override;
   int SelectSegment(std::int32_t segment) override;
-  int GetSeriesName(char16_t* text, std::int32_t length) override;
-  int GetSeriesCount(std::uint32_t* count) override;
-  int GetSeriesProtocolName(char16_t* text, std::int32_t length) override;
-  int GetSeriesStartTime(std::int64_t* ticks) override;
-  int SelectSeries(std::int32_t series) override;
   int GetSweepName(char16_t* text, std::int32_t length) override;
   int GetSweepCount(std::uint32_t* count) override;
   int GetSweepAuxValue(std::int64_t* value) override;
-  int GetSweepText3(char16_t* text, std::int32_t length) override;
   int GetSweepStartTime(std::int64_t* ticks) override;
-  int GetSweepText2(char16_t* text, std::int32_t length) override;
   int SelectSweep(std::int32_t sweep) override;
   int SelectSeriesSweepSegment(std::int32_t series, std::int32_t sweep,
                                std::int32_t segment) override;
-  int SelectSeriesSweep(std::int32_t series, std::int32_t sweep) override;
 
- private:
+ protected:
+  explicit KorvelTableReader(const KorvelTableLayout& layout);
+
+  // 16 (layouts with series) / 17 / 18 for a missing selection; 6 for a
+  // channel outside the header's count.
   int NeedSweep() const;
   int NeedSegment() const;
   int CheckChannel(std::int32_t channel) const;
+  // NeedSweep, then CheckChannel: what the calibration operations need.
+  int NeedSweepChannel(std::int32_t channel) const;
+  const std::uint8_t* ChannelRecordAt(std::int32_t channel) const;
+  const std::uint8_t* CalibrationAt(std::int32_t channel) const;
+  double CalibrationGain(std::int32_t channel) const;
+  // A text field of the selected sweep header (after NeedSweep).
+  int GetSweepFieldText(std::uint64_t field, char16_t* text, std::int32_t length);
+  // Selects sweep n of the selected series (checked: series, index,
+  // record); *changed tells whether the sweep header differs from the one
+  // selected before, i.e. whether the markers must be loaded.
   int SelectSweepRecord(std::int32_t sweep, bool* changed);
   int LoadMarkers();
-  int ComputeChannelScale(std::int32_t channel);
-  int LocateBlocks(std::int32_t channel, std::uint64_t* table, std::uint32_t* count) const;
-  int DecodeBlock(std::int32_t channel, std::int32_t block, std::int32_t first, std::int32_t count,
-                  double* samples);
-  void Forget();
 
-  std::uint32_t subVersion_;
+  const KorvelTableLayout& layout_;
   KorvelBytes directory_;
   KorvelBytes blockBuffer_;
   KorvelMarkers markers_;  // read buffer, data, data size, sorted list, count
@@ -188,7 +183,7 @@ class KorvelV5Reader final : public KorvelReader {
   std::uint64_t sweepTable_;
   std::uint64_t segmentTable_;
   std::uint64_t blockTableOffsets_;
-  std::uint8_t header_[1392];
+  std::uint8_t header_[kKorvelTableHeaderCapacity];
   std::uint64_t selectedSeries_;
   std::uint64_t selectedSweep_;
   std::uint64_t selectedSegment_;
@@ -197,91 +192,56 @@ class KorvelV5Reader final : public KorvelReader {
   std::uint64_t calibration_;
   std::uint64_t parameterValues_;
   std::uint64_t fileSize_;
+
+ private:
+  int OpenTables(SampleFileHandle file);
+  KorvelCalibration CalibrationOf(std::int32_t channel) const;
+  int LocateBlocks(std::int32_t channel, std::uint64_t* table, std::uint32_t* count) const;
+  // The checks of one block of the selected segment: segment, channel,
+  // block table, block index. *entry is the block's entry.
+  int LocateBlock(std::int32_t channel, std::int32_t block, const std::uint8_t** entry) const;
+  void Forget();
+};
+
+// Version word 6 of the signature header: series, sweeps, segments, per-sweep
+// calibration, parameters and markers.
+class KorvelV5Reader final : public KorvelTableReader {
+ public:
+  explicit KorvelV5Reader(std::uint32_t subVersion);
+  ~KorvelV5Reader() override;
+
+  int GetChannelName(std::int32_t channel, char16_t* name, std::int32_t nameLength, char16_t* text2,
+                     std::int32_t text2Length) override;
+  int GetChannelGain(std::int32_t channel, double* gain, char16_t* units, std::int32_t unitsLength,
+                     std::uint32_t* attribute) override;
+  int GetFormatVersion() override;
+  int GetFormatSubVersion() override;
+  int GetSeriesName(char16_t* text, std::int32_t length) override;
+  int GetSeriesCount(std::uint32_t* count) override;
+  int GetSeriesProtocolName(char16_t* text, std::int32_t length) override;
+  int GetSeriesStartTime(std::int64_t* ticks) override;
+  int SelectSeries(std::int32_t series) override;
+  int GetSweepText3(char16_t* text, std::int32_t length) override;
+  int GetSweepText2(char16_t* text, std::int32_t length) override;
+  int SelectSeriesSweep(std::int32_t series, std::int32_t sweep) override;
+
+ private:
+  std::uint32_t subVersion_;
 };
 
 // Version word 4: one series of sweeps, per-sweep calibration, parameters and
 // markers whose kinds come from the parameter descriptors.
-class KorvelV4Reader final : public KorvelReader {
+class KorvelV4Reader final : public KorvelTableReader {
  public:
   KorvelV4Reader();
   ~KorvelV4Reader() override;
 
-  int GetBlockCount(std::int32_t channel, std::uint32_t* count) override;
-  int GetBlockAuxValue(std::uint32_t* value) override;
-  int GetBlockSampleCount(std::int32_t channel, std::int32_t block, std::uint32_t* count) override;
-  int GetChannelCount(std::uint32_t* count) override;
   int GetChannelName(std::int32_t channel, char16_t* name, std::int32_t nameLength, char16_t* text2,
                      std::int32_t text2Length) override;
-  int GetChannelLevelCount(std::int32_t channel, std::uint32_t* count) override;
-  int GetChannelRange(std::int32_t channel, double* minimum, double* maximum) override;
   int GetChannelGain(std::int32_t channel, double* gain, char16_t* units, std::int32_t unitsLength,
                      std::uint32_t* attribute) override;
-  int GetParameterInfo(std::int32_t parameter, char16_t* text1, std::int32_t length1,
-                       char16_t* text2, std::int32_t length2, char16_t* text3, std::int32_t length3,
-                       std::uint32_t* value, char16_t* text4, std::int32_t length4) override;
-  int GetParameterCount(std::uint32_t* count) override;
-  int GetParameterValue(std::int32_t parameter, double* value) override;
-  int GetFileAuxValue(std::int64_t* value) override;
-  void Close() override;
-  int Open(SampleFileHandle file) override;
-  int GetSampleRate(double* samplesPerSecond) override;
-  int GetFileText1(char16_t* text, std::int32_t length) override;
-  int GetFileText2(char16_t* text, std::int32_t length) override;
-  int GetFileStartTime(std::int64_t* ticks) override;
-  int GetFileAuxPair(std::int64_t* value, std::int64_t* startTicks) override;
   int GetFormatVersion() override;
-  int GetMarkerInfo(std::int32_t marker, std::uint32_t* code, std::int64_t* position, double* value,
-                    std::uint32_t* textLength, std::uint32_t* dataSize,
-                    std::int64_t* attachmentSize) override;
-  int GetMarkerCodes(std::int32_t first, std::int32_t count, std::uint32_t* codes) override;
-  int GetMarkerCount(std::uint32_t* count) override;
-  int GetMarkerData(std::int32_t marker, void* buffer, std::uint32_t size) override;
-  int ReadMarkerAttachment(std::int32_t marker, void* buffer, std::uint32_t size) override;
-  int GetMarkerText(std::int32_t marker, char16_t* text, std::int32_t length) override;
-  int GetMarkerTimes(std::int32_t first, std::int32_t count, double* seconds) override;
-  int GetMarkerValues(std::int32_t first, std::int32_t count, double* values) override;
-  int GetSegmentCount(std::uint32_t* count) override;
-  int GetSegmentSampleCount(std::int64_t* count) override;
-  int GetSegmentStart(std::int64_t* start) override;
-  int ReadSamples(std::int32_t channel, std::int32_t first, std::int32_t count,
-                  double* samples) override;
-  int SelectSegment(std::int32_t segment) override;
-  int GetSweepName(char16_t* text, std::int32_t length) override;
-  int GetSweepCount(std::uint32_t* count) override;
-  int GetSweepAuxValue(std::int64_t* value) override;
-  int GetSweepStartTime(std::int64_t* ticks) override;
-  int SelectSweep(std::int32_t sweep) override;
-  int SelectSeriesSweepSegment(std::int32_t series, std::int32_t sweep,
-                               std::int32_t segment) override;
   int SelectSeriesSweep(std::int32_t series, std::int32_t sweep) override;
-
- private:
-  int NeedSegment() const;
-  int CheckChannel(std::int32_t channel) const;
-  int SelectSweepRecord(std::int32_t sweep, bool* changed);
-  int LoadMarkers();
-  int ComputeChannelScale(std::int32_t channel);
-  int LocateBlocks(std::int32_t channel, std::uint64_t* table, std::uint32_t* count) const;
-  int DecodeBlock(std::int32_t channel, std::int32_t block, std::int32_t first, std::int32_t count,
-                  double* samples);
-  void Forget();
-
-  KorvelBytes directory_;
-  KorvelBytes blockBuffer_;
-  KorvelMarkers markers_;
-  double channelScale_;
-  double channelOffset_;
-  std::uint64_t sweepTable_;
-  std::uint64_t segmentTable_;
-  std::uint64_t blockTableOffsets_;
-  std::uint8_t header_[448];
-  std::uint64_t selectedSweep_;
-  std::uint64_t selectedSegment_;
-  std::uint64_t channelTable_;
-  std::uint64_t descriptorTable_;
-  std::uint64_t calibration_;
-  std::uint64_t parameterValues_;
-  std::uint64_t fileSize_;
 };
 
 // Version word 2: little-endian, 64-bit fields, one calibration per channel
@@ -328,12 +288,12 @@ class KorvelV2Reader final : public KorvelReader {
   int NeedSweep() const;
   int NeedSegment() const;
   int CheckChannel(std::int32_t channel) const;
+  int OpenList(SampleFileHandle file);
   std::uint64_t ChannelRecord(std::int32_t channel) const;
+  KorvelCalibration ChannelCalibration(std::int32_t channel) const;
   std::uint32_t SamplesPerBlock(std::int32_t channel) const;
   int LocateBlocks(std::int32_t channel, std::uint64_t* table, std::uint32_t* count) const;
   std::uint32_t BlockSamples(std::int32_t channel, std::uint32_t block) const;
-  int DecodeBlock(std::int32_t channel, std::int32_t block, std::int32_t first, std::int32_t count,
-                  double* samples);
   void Forget();
 
   std::uint64_t sweepTable_;
@@ -399,10 +359,9 @@ class KorvelV1Reader final : public KorvelReader {
   int NeedSweep() const;
   int NeedSegment() const;
   int CheckChannel(std::int32_t channel) const;
-  int ComputeChannelScale(std::int32_t channel);
+  int OpenDirectory(SampleFileHandle file);
+  KorvelCalibration ChannelCalibration(std::int32_t channel) const;
   std::uint32_t BlockSamples(std::uint32_t block) const;
-  int DecodeBlock(std::int32_t channel, std::int32_t block, std::int32_t first, std::int32_t count,
-                  double* samples);
   void Forget();
 
   std::uint64_t sweepTable_;

@@ -82,48 +82,33 @@ void KorvelV1Reader::Forget() {
 int KorvelV1Reader::Open(SampleFileHandle file) {
   if (blockBuffer_.Exists() || directory_.Exists()) return kKorvelAlreadyOpen;
   fileHandle = file;
-  int status = GetKorvelFileSize(file, &fileSize_, &lastOsError);
-  if (status == kKorvelNoError && fileSize_ < kHeaderDistanceFromEnd) status = kKorvelCorrupted;
-  if (status == kKorvelNoError)
-    status = ReadKorvelFileAt(file, fileSize_, fileSize_ - kHeaderDistanceFromEnd, header_,
-                              kHeaderSize, &lastOsError);
-  if (status != kKorvelNoError) {
-    Forget();
-    return status;
-  }
+  const int status = OpenDirectory(file);
+  if (status != kKorvelNoError) Forget();
+  return status;
+}
+
+int KorvelV1Reader::OpenDirectory(SampleFileHandle file) {
+  int status = ReadKorvelVersionHeader(file, kHeaderDistanceFromEnd, header_, kHeaderSize,
+                                       &fileSize_, &lastOsError);
+  if (status != kKorvelNoError) return status;
   const std::uint64_t sweepCount = LoadU32BE(header_ + kSweepCount);
-  if (sweepCount == 0) {
-    Forget();
-    return kKorvelNoData;
-  }
+  if (sweepCount == 0) return kKorvelNoData;
   const std::uint64_t dirSize = LoadU32BE(header_ + kDirectorySize);
-  const std::uint64_t dirPosition = LoadU32BE(header_ + kDirectoryPosition);
   const std::uint64_t sweepTable = LoadU32BE(header_ + kSweepTable);
   const std::uint64_t channelTable = LoadU32BE(header_ + kChannelTable);
   const std::uint64_t channels = LoadU32BE(header_ + kChannelCount);
-  if (!RangeInside(dirPosition, dirSize, fileSize_) ||
-      !RangeInside(sweepTable, kWord * sweepCount, dirSize) ||
-      !RangeInside(channelTable, kChannelRecord * channels, dirSize)) {
-    Forget();
+  if (!RangeInside(sweepTable, kWord * sweepCount, dirSize) ||
+      !RangeInside(channelTable, kChannelRecord * channels, dirSize))
     return kKorvelCorrupted;
-  }
-  if (!directory_.Allocate(dirSize)) {
-    Forget();
-    return kKorvelOutOfMemory;
-  }
-  status = ReadKorvelFileAt(file, fileSize_, dirPosition, directory_.Data(), dirSize, &lastOsError);
-  if (status != kKorvelNoError) {
-    Forget();
-    return status;
-  }
+  status = ReadKorvelDirectory(file, fileSize_, LoadU32BE(header_ + kDirectoryPosition), dirSize,
+                               &directory_, &lastOsError);
+  if (status != kKorvelNoError) return status;
   channelTable_ = channelTable;
   channelCount_ = static_cast<std::int32_t>(channels);
   sweepTable_ = sweepTable;
   if (!blockBuffer_.Allocate(
-          KorvelBufferAllocation(LoadU32BE(header_ + kBlockBufferSize), fileSize_))) {
-    Forget();
+          KorvelBufferAllocation(LoadU32BE(header_ + kBlockBufferSize), fileSize_)))
     return kKorvelOutOfMemory;
-  }
   return kKorvelNoError;
 }
 
@@ -232,11 +217,7 @@ int KorvelV1Reader::GetChannelRange(std::int32_t channel, double* minimum, doubl
   int status = NeedFile();
   if (status == kKorvelNoError) status = CheckChannel(channel);
   if (status != kKorvelNoError) return status;
-  const std::uint8_t* r = directory_.At(channelTable_ + kChannelRecord * channel);
-  return ComputeKorvelRange(ReadBigEndianDouble(r + kChannelMaxValue),
-                            ReadBigEndianDouble(r + kChannelMinValue),
-                            LoadI32BE(r + kChannelMaxCount), LoadI32BE(r + kChannelMinCount),
-                            ReadBigEndianDouble(r + kChannelGain), minimum, maximum);
+  return ComputeKorvelRange(ChannelCalibration(channel), minimum, maximum);
 }
 
 int KorvelV1Reader::GetChannelGain(std::int32_t channel, double* gain, char16_t* units,
@@ -251,12 +232,12 @@ int KorvelV1Reader::GetChannelGain(std::int32_t channel, double* gain, char16_t*
   return kKorvelNoError;
 }
 
-int KorvelV1Reader::ComputeChannelScale(std::int32_t channel) {
+KorvelCalibration KorvelV1Reader::ChannelCalibration(std::int32_t channel) const {
   const std::uint8_t* r = directory_.At(channelTable_ + kChannelRecord * channel);
-  return ComputeKorvelScale(ReadBigEndianDouble(r + kChannelMaxValue),
-                            ReadBigEndianDouble(r + kChannelMinValue),
-                            LoadI32BE(r + kChannelMaxCount), LoadI32BE(r + kChannelMinCount),
-                            ReadBigEndianDouble(r + kChannelGain), &channelScale_, &channelOffset_);
+  return {ReadBigEndianDouble(r + kChannelMaxValue), ReadBigEndianDouble(r + kChannelMinValue),
+          static_cast<double>(LoadI32BE(r + kChannelMaxCount)),
+          static_cast<double>(LoadI32BE(r + kChannelMinCount)),
+          ReadBigEndianDouble(r + kChannelGain)};
 }
 
 // ---------------------------------------------------------------- sweeps
@@ -351,10 +332,9 @@ int KorvelV1Reader::GetSegmentStart(std::int64_t* start) {
 // ---------------------------------------------------------------- blocks
 
 std::uint32_t KorvelV1Reader::BlockSamples(std::uint32_t block) const {
-  const std::uint64_t n = LoadU32BE(directory_.At(selectedSweep_ + kSweepSamplesPerBlock));
-  const std::uint64_t segment = LoadU32BE(directory_.At(selectedSegment_ + kSegmentSampleCount));
-  const std::uint64_t start = n * block;  // both below 2^32: no overflow
-  return start >= segment ? 0 : static_cast<std::uint32_t>(std::min(segment - start, n));
+  return KorvelNominalBlockSamples(LoadU32BE(directory_.At(selectedSweep_ + kSweepSamplesPerBlock)),
+                                   LoadU32BE(directory_.At(selectedSegment_ + kSegmentSampleCount)),
+                                   block);
 }
 
 int KorvelV1Reader::GetBlockCount(std::int32_t channel, std::uint32_t* count) {
@@ -376,31 +356,6 @@ int KorvelV1Reader::GetBlockSampleCount(std::int32_t channel, std::int32_t block
   return kKorvelNoError;
 }
 
-int KorvelV1Reader::DecodeBlock(std::int32_t channel, std::int32_t block, std::int32_t first,
-                                std::int32_t count, double* samples) {
-  int status = NeedSegment();
-  if (status == kKorvelNoError) status = CheckChannel(channel);
-  if (status != kKorvelNoError) return status;
-  const std::uint64_t blocks = LoadU32BE(directory_.At(selectedSegment_ + kSegmentBlockCount));
-  if (!KorvelIndexValid(block, blocks)) return kKorvelInvalidBlock;
-  if (count < 1 || first < 0 ||
-      std::int64_t(first) + count > BlockSamples(static_cast<std::uint32_t>(block)))
-    return kKorvelInvalidSection;
-  // The segment's entries were range-checked when it was selected.
-  const std::uint8_t* entry =
-      directory_.At(selectedSegment_ + kSegmentBlocks + kBlockEntry * (blocks * channel + block));
-  const std::uint64_t stored = LoadU32BE(entry + kBlockStoredSize);
-  status =
-      ReadKorvelBlock(fileHandle, fileSize_, LoadU32BE(entry + kBlockPosition), stored, kBlockHead,
-                      LoadU32BE(header_ + kBlockBufferSize), blockBuffer_, &lastOsError);
-  if (status != kKorvelNoError) return status;
-  status = ComputeChannelScale(channel);
-  if (status != kKorvelNoError) return status;
-  return DecodeKorvelCodes(blockBuffer_.Data() + kBlockHead, stored - kBlockHead, KorvelEscape::Add,
-                           static_cast<std::uint64_t>(first), static_cast<std::uint64_t>(count),
-                           channelScale_, channelOffset_, samples);
-}
-
 int KorvelV1Reader::ReadSamples(std::int32_t channel, std::int32_t first, std::int32_t count,
                                 double* samples) {
   int status = NeedSegment();
@@ -410,24 +365,28 @@ int KorvelV1Reader::ReadSamples(std::int32_t channel, std::int32_t first, std::i
       LoadU32BE(directory_.At(selectedSegment_ + kSegmentSampleCount));
   if (count < 1 || first < 0 || std::int64_t(first) + count > segmentSamples)
     return kKorvelInvalidSection;
-  const std::int64_t blocks = LoadU32BE(directory_.At(selectedSegment_ + kSegmentBlockCount));
+  const std::uint32_t blocks = LoadU32BE(directory_.At(selectedSegment_ + kSegmentBlockCount));
   const std::int64_t perBlock = std::min<std::int64_t>(
       LoadU32BE(directory_.At(selectedSweep_ + kSweepSamplesPerBlock)), segmentSamples);
-  std::int64_t block = first / perBlock;
-  std::int64_t offset = first % perBlock;
-  std::int64_t wanted = count;
-  while (wanted > 0) {
-    if (block >= blocks) return kKorvelCorrupted;
-    const std::int64_t n =
-        std::min<std::int64_t>(wanted, BlockSamples(static_cast<std::uint32_t>(block)) - offset);
-    if (n <= 0) return kKorvelCorrupted;
-    status = DecodeBlock(channel, static_cast<std::int32_t>(block),
-                         static_cast<std::int32_t>(offset), static_cast<std::int32_t>(n), samples);
-    if (status != kKorvelNoError) return status;
-    samples += n;
-    wanted -= n;
-    ++block;
-    offset = 0;
-  }
-  return kKorvelNoError;
+  const KorvelCalibration calibration = ChannelCalibration(channel);
+  const KorvelBlockSource source{fileHandle,
+                                 fileSize_,
+                                 &lastOsError,
+                                 &blockBuffer_,
+                                 LoadU32BE(header_ + kBlockBufferSize),
+                                 kBlockHead,
+                                 KorvelEscape::Add};
+  return ReadKorvelBlockRun(
+      blocks, static_cast<std::uint32_t>(first / perBlock), first % perBlock, count, samples,
+      [&](std::uint32_t b) -> std::int64_t { return BlockSamples(b); },
+      [&](std::uint32_t b, std::int64_t from, std::int64_t n, double* out) {
+        // The segment's entries were range-checked when it was selected.
+        const std::uint8_t* entry =
+            directory_.At(selectedSegment_ + kSegmentBlocks +
+                          kBlockEntry * (std::uint64_t(blocks) * channel + b));
+        return DecodeKorvelBlock(source, LoadU32BE(entry + kBlockPosition),
+                                 LoadU32BE(entry + kBlockStoredSize), calibration,
+                                 static_cast<std::uint64_t>(from), static_cast<std::uint64_t>(n),
+                                 &channelScale_, &channelOffset_, out);
+      });
 }

@@ -80,37 +80,23 @@ void KorvelV2Reader::Forget() {
 int KorvelV2Reader::Open(SampleFileHandle file) {
   if (blockBuffer_.Exists() || directory_.Exists()) return kKorvelAlreadyOpen;
   fileHandle = file;
-  int status = GetKorvelFileSize(file, &fileSize_, &lastOsError);
-  if (status == kKorvelNoError && fileSize_ < kHeaderDistanceFromEnd) status = kKorvelCorrupted;
-  if (status == kKorvelNoError)
-    status = ReadKorvelFileAt(file, fileSize_, fileSize_ - kHeaderDistanceFromEnd, header_,
-                              kHeaderSize, &lastOsError);
-  if (status != kKorvelNoError) {
-    Forget();
-    return status;
-  }
+  const int status = OpenList(file);
+  if (status != kKorvelNoError) Forget();
+  return status;
+}
+
+int KorvelV2Reader::OpenList(SampleFileHandle file) {
+  int status = ReadKorvelVersionHeader(file, kHeaderDistanceFromEnd, header_, kHeaderSize,
+                                       &fileSize_, &lastOsError);
+  if (status != kKorvelNoError) return status;
   const std::uint64_t sweepCount = KorvelLow32(header_ + kSweepCount);
-  if (sweepCount == 0) {
-    Forget();
-    return kKorvelNoData;
-  }
+  if (sweepCount == 0) return kKorvelNoData;
   const std::uint64_t dirSize = KorvelLow32(header_ + kDirectorySize);
-  const std::uint64_t dirPosition = LoadU64LE(header_ + kDirectoryPosition);
   const std::uint64_t sweepTable = KorvelLow32(header_ + kSweepTable);
-  if (!RangeInside(dirPosition, dirSize, fileSize_) ||
-      !RangeInside(sweepTable, kWord * sweepCount, dirSize)) {
-    Forget();
-    return kKorvelCorrupted;
-  }
-  if (!directory_.Allocate(dirSize)) {
-    Forget();
-    return kKorvelOutOfMemory;
-  }
-  status = ReadKorvelFileAt(file, fileSize_, dirPosition, directory_.Data(), dirSize, &lastOsError);
-  if (status != kKorvelNoError) {
-    Forget();
-    return status;
-  }
+  if (!RangeInside(sweepTable, kWord * sweepCount, dirSize)) return kKorvelCorrupted;
+  status = ReadKorvelDirectory(file, fileSize_, LoadU64LE(header_ + kDirectoryPosition), dirSize,
+                               &directory_, &lastOsError);
+  if (status != kKorvelNoError) return status;
   sweepTable_ = sweepTable;
 
   // Walk the record list twice: count the channel records, then note where
@@ -122,16 +108,11 @@ int KorvelV2Reader::Open(SampleFileHandle file) {
     std::uint64_t at = KorvelLow32(header_ + kChannelList);
     std::uint64_t found = 0;
     for (std::uint64_t i = 0; i < records; ++i) {
-      if (!directory_.Has(at, kRecordHead)) {
-        Forget();
-        return kKorvelCorrupted;
-      }
+      if (!directory_.Has(at, kRecordHead)) return kKorvelCorrupted;
       const std::int64_t key = LoadI64LE(directory_.At(at + kRecordKey));
       const std::uint64_t length = KorvelLow32(directory_.At(at + kRecordLength));
-      if (!directory_.Has(at + kRecordHead, length) || (key == 0 && length < kChannelFieldsEnd)) {
-        Forget();
+      if (!directory_.Has(at + kRecordHead, length) || (key == 0 && length < kChannelFieldsEnd))
         return kKorvelCorrupted;
-      }
       if (key == 0) {
         if (pass == 1) StoreU64LE(channelRecords_.Data() + kWord * found, at + kRecordHead);
         ++found;
@@ -141,28 +122,17 @@ int KorvelV2Reader::Open(SampleFileHandle file) {
     if (pass == 0) {
       channels = found;
       // Without a channel there is no block length and no calibration.
-      if (channels == 0) {
-        Forget();
-        return kKorvelCorrupted;
-      }
-      if (!channelRecords_.Allocate(kWord * channels)) {
-        Forget();
-        return kKorvelOutOfMemory;
-      }
+      if (channels == 0) return kKorvelCorrupted;
+      if (!channelRecords_.Allocate(kWord * channels)) return kKorvelOutOfMemory;
     }
   }
   channelCount_ = static_cast<std::int32_t>(channels);
   for (std::int32_t c = 0; c < channelCount_; ++c) {
-    if (SamplesPerBlock(c) == 0) {
-      Forget();
-      return kKorvelCorrupted;
-    }
+    if (SamplesPerBlock(c) == 0) return kKorvelCorrupted;
   }
   blockBufferSize_ = KorvelLow32(directory_.At(ChannelRecord(0) + kChannelBufferSize));
-  if (!blockBuffer_.Allocate(KorvelBufferAllocation(blockBufferSize_, fileSize_))) {
-    Forget();
+  if (!blockBuffer_.Allocate(KorvelBufferAllocation(blockBufferSize_, fileSize_)))
     return kKorvelOutOfMemory;
-  }
   return kKorvelNoError;
 }
 
@@ -203,6 +173,13 @@ int KorvelV2Reader::CheckChannel(std::int32_t channel) const {
 
 std::uint64_t KorvelV2Reader::ChannelRecord(std::int32_t channel) const {
   return LoadU64LE(channelRecords_.At(kWord * channel));
+}
+
+KorvelCalibration KorvelV2Reader::ChannelCalibration(std::int32_t channel) const {
+  const std::uint8_t* r = directory_.At(ChannelRecord(channel));
+  return {LoadF64LE(r + kChannelMaxValue), LoadF64LE(r + kChannelMinValue),
+          static_cast<double>(LoadI64LE(r + kChannelMaxCount)),
+          static_cast<double>(LoadI64LE(r + kChannelMinCount)), LoadF64LE(r + kChannelGain)};
 }
 
 std::uint32_t KorvelV2Reader::SamplesPerBlock(std::int32_t channel) const {
@@ -279,11 +256,7 @@ int KorvelV2Reader::GetChannelRange(std::int32_t channel, double* minimum, doubl
   int status = NeedFile();
   if (status == kKorvelNoError) status = CheckChannel(channel);
   if (status != kKorvelNoError) return status;
-  const std::uint8_t* r = directory_.At(ChannelRecord(channel));
-  return ComputeKorvelRange(LoadF64LE(r + kChannelMaxValue), LoadF64LE(r + kChannelMinValue),
-                            static_cast<double>(LoadI64LE(r + kChannelMaxCount)),
-                            static_cast<double>(LoadI64LE(r + kChannelMinCount)),
-                            LoadF64LE(r + kChannelGain), minimum, maximum);
+  return ComputeKorvelRange(ChannelCalibration(channel), minimum, maximum);
 }
 
 int KorvelV2Reader::GetChannelGain(std::int32_t channel, double* gain, char16_t* units,
@@ -395,10 +368,9 @@ int KorvelV2Reader::LocateBlocks(std::int32_t channel, std::uint64_t* table,
 // Samples in block `block`: the nominal block length, less where the
 // segment ends first.
 std::uint32_t KorvelV2Reader::BlockSamples(std::int32_t channel, std::uint32_t block) const {
-  const std::uint64_t n = SamplesPerBlock(channel);
-  const std::uint64_t segment = KorvelLow32(directory_.At(selectedSegment_ + kSegmentSampleCount));
-  const std::uint64_t start = n * block;  // both below 2^32: no overflow
-  return start >= segment ? 0 : static_cast<std::uint32_t>(std::min(segment - start, n));
+  return KorvelNominalBlockSamples(
+      SamplesPerBlock(channel), KorvelLow32(directory_.At(selectedSegment_ + kSegmentSampleCount)),
+      block);
 }
 
 int KorvelV2Reader::GetBlockCount(std::int32_t channel, std::uint32_t* count) {
@@ -423,35 +395,6 @@ int KorvelV2Reader::GetBlockSampleCount(std::int32_t channel, std::int32_t block
   return kKorvelNoError;
 }
 
-int KorvelV2Reader::DecodeBlock(std::int32_t channel, std::int32_t block, std::int32_t first,
-                                std::int32_t count, double* samples) {
-  int status = NeedSegment();
-  if (status == kKorvelNoError) status = CheckChannel(channel);
-  if (status != kKorvelNoError) return status;
-  std::uint64_t table = 0;
-  std::uint32_t blocks = 0;
-  status = LocateBlocks(channel, &table, &blocks);
-  if (status != kKorvelNoError) return status;
-  if (!KorvelIndexValid(block, blocks)) return kKorvelInvalidBlock;
-  if (count < 1 || first < 0 ||
-      std::int64_t(first) + count > BlockSamples(channel, static_cast<std::uint32_t>(block)))
-    return kKorvelInvalidSection;
-  const std::uint8_t* entry = directory_.At(table + kWord + kBlockEntry * block);
-  const std::uint64_t stored = KorvelLow32(entry + kBlockStoredSize);
-  status = ReadKorvelBlock(fileHandle, fileSize_, LoadU64LE(entry + kBlockPosition), stored,
-                           kBlockHead, blockBufferSize_, blockBuffer_, &lastOsError);
-  if (status != kKorvelNoError) return status;
-  const std::uint8_t* r = directory_.At(ChannelRecord(channel));
-  status = ComputeKorvelScale(LoadF64LE(r + kChannelMaxValue), LoadF64LE(r + kChannelMinValue),
-                              static_cast<double>(LoadI64LE(r + kChannelMaxCount)),
-                              static_cast<double>(LoadI64LE(r + kChannelMinCount)),
-                              LoadF64LE(r + kChannelGain), &channelScale_, &channelOffset_);
-  if (status != kKorvelNoError) return status;
-  return DecodeKorvelCodes(blockBuffer_.Data() + kBlockHead, stored - kBlockHead, KorvelEscape::Add,
-                           static_cast<std::uint64_t>(first), static_cast<std::uint64_t>(count),
-                           channelScale_, channelOffset_, samples);
-}
-
 int KorvelV2Reader::ReadSamples(std::int32_t channel, std::int32_t first, std::int32_t count,
                                 double* samples) {
   int status = NeedSegment();
@@ -469,22 +412,17 @@ int KorvelV2Reader::ReadSamples(std::int32_t channel, std::int32_t first, std::i
   // Every block but the last holds the nominal count, so the first block
   // is found by division (the count was checked to be positive at open).
   const std::int64_t perBlock = std::min<std::int64_t>(SamplesPerBlock(channel), segmentSamples);
-  std::int64_t block = first / perBlock;
-  std::int64_t offset = first % perBlock;
-  std::int64_t wanted = count;
-  while (wanted > 0) {
-    // The segment claims more samples than its block table holds.
-    if (block >= blocks) return kKorvelCorrupted;
-    const std::int64_t n = std::min<std::int64_t>(
-        wanted, BlockSamples(channel, static_cast<std::uint32_t>(block)) - offset);
-    if (n <= 0) return kKorvelCorrupted;
-    status = DecodeBlock(channel, static_cast<std::int32_t>(block),
-                         static_cast<std::int32_t>(offset), static_cast<std::int32_t>(n), samples);
-    if (status != kKorvelNoError) return status;
-    samples += n;
-    wanted -= n;
-    ++block;
-    offset = 0;
-  }
-  return kKorvelNoError;
+  const KorvelCalibration calibration = ChannelCalibration(channel);
+  const KorvelBlockSource source{fileHandle,       fileSize_,  &lastOsError,     &blockBuffer_,
+                                 blockBufferSize_, kBlockHead, KorvelEscape::Add};
+  return ReadKorvelBlockRun(
+      blocks, static_cast<std::uint32_t>(first / perBlock), first % perBlock, count, samples,
+      [&](std::uint32_t b) -> std::int64_t { return BlockSamples(channel, b); },
+      [&](std::uint32_t b, std::int64_t from, std::int64_t n, double* out) {
+        const std::uint8_t* entry = directory_.At(table + kWord + kBlockEntry * b);
+        return DecodeKorvelBlock(source, LoadU64LE(entry + kBlockPosition),
+                                 KorvelLow32(entry + kBlockStoredSize), calibration,
+                                 static_cast<std::uint64_t>(from), static_cast<std::uint64_t>(n),
+                                 &channelScale_, &channelOffset_, out);
+      });
 }
