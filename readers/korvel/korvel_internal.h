@@ -321,3 +321,48 @@ struct KorvelTableLayout {
   std::uint64_t markerFixedPart;
   KorvelMarkerDecoder decodeMarker;
 };
+
+// ---------------------------------------------------------------- nominal layouts
+
+// The larger version header of the layouts with a nominal block length.
+inline constexpr std::uint64_t kKorvelNominalHeaderCapacity = 248;
+
+// How a layout stores its numbers.
+struct KorvelFieldCoding {
+  std::uint32_t (*count)(const std::uint8_t*);       // counts, sizes, directory offsets
+  std::uint64_t (*position)(const std::uint8_t*);    // file positions
+  std::int64_t (*value)(const std::uint8_t*);        // values passed through as stored
+  std::int64_t (*signedCount)(const std::uint8_t*);  // calibration counts, clock divisor
+  double (*real)(const std::uint8_t*);
+  std::int64_t (*ticks)(const std::uint8_t*);  // a time as 100-ns ticks since 1601
+};
+
+// Where the shared fields of a layout with a nominal block length stand
+// (header fields: offsets in the version header; record fields: offsets in
+// their record of the directory).
+struct KorvelNominalLayout {
+  KorvelFieldCoding coding;
+  // Version header.
+  std::uint64_t fileStart;
+  std::uint64_t clockValue;
+  std::uint64_t clockDivisor;
+  std::uint64_t sweepCount;
+  std::uint64_t fileValue;
+  // Channel record: the calibration.
+  std::uint64_t channelMaxValue;
+  std::uint64_t channelMinValue;
+  std::uint64_t channelMaxCount;
+  std::uint64_t channelMinCount;
+  std::uint64_t channelGain;
+  // Sweep and segment records.
+  std::uint64_t sweepStart;
+  std::uint64_t sweepSegmentCount;
+  std::uint64_t sweepValue;
+  std::uint64_t segmentStart;
+  std::uint64_t segmentSampleCount;
+  // Block entries and stored blocks.
+  std::uint64_t blockEntrySize;
+  std::uint64_t blockStoredSize;
+  std::uint64_t blockPosition;
+  std::uint64_t blockHead;
+};

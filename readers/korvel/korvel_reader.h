@@ -244,137 +244,137 @@ class KorvelV4Reader final : public KorvelTableReader {
   int SelectSeriesSweep(std::int32_t series, std::int32_t sweep) override;
 };
 
+// The layouts with a nominal block length and one calibration per channel
+// for the whole file, no series and no markers (version words 2 and 1): one
+// reader, driven by the layout's offsets and field coding. The version
+// classes find the channel records and block entries of their own layout.
+class KorvelNominalReader : public KorvelReader {
+ public:
+  ~KorvelNominalReader() override;
+
+  int GetBlockCount(std::int32_t channel, std::uint32_t* count) override;
+  int GetBlockSampleCount(std::int32_t channel, std::int32_t block, std::uint32_t* count) override;
+  int GetChannelCount(std::uint32_t* count) override;
+  int GetChannelLevelCount(std::int32_t channel, std::uint32_t* count) override;
+  int GetChannelRange(std::int32_t channel, double* minimum, double* maximum) override;
+  int GetChannelGain(std::int32_t channel, double* gain, char16_t* units, std::int32_t unitsLength,
+                     std::uint32_t* attribute) override;
+  int GetFileAuxValue(std::int64_t* value) override;
+  int GetSampleRate(double* samplesPerSecond) override;
+  int GetFileStartTime(std::int64_t* ticks) override;
+  int GetFileAuxPair(std::int64_t* value, std::int64_t* startTicks) override;
+  int GetSegmentCount(std::uint32_t* count) override;
+  int GetSegmentSampleCount(std::int64_t* count) override;
+  int GetSegmentStart(std::int64_t* start) override;
+  int ReadSamples(std::int32_t channel, std::int32_t first, std::int32_t count,
+                  double* samples) override;
+  int GetSweepCount(std::uint32_t* count) override;
+  int GetSweepAuxValue(std::int64_t* value) override;
+  int GetSweepStartTime(std::int64_t* ticks) override;
+  int SelectSeriesSweepSegment(std::int32_t series, std::int32_t sweep,
+                               std::int32_t segment) override;
+  int SelectSeriesSweep(std::int32_t series, std::int32_t sweep) override;
+
+ protected:
+  explicit KorvelNominalReader(const KorvelNominalLayout& layout);
+
+  // 11 without a directory, then 17 / 18 for a missing selection; 6 for a
+  // channel outside the channel count.
+  int NeedFile() const;
+  int NeedSweep() const;
+  int NeedSegment() const;
+  int CheckChannel(std::int32_t channel) const;
+  // NeedFile, then CheckChannel: what the channel operations need.
+  int NeedFileChannel(std::int32_t channel) const;
+
+  // Directory offset of the record of a valid channel.
+  virtual std::uint64_t ChannelRecordAt(std::int32_t channel) const = 0;
+  // The nominal block length of a valid channel (in the selected sweep).
+  virtual std::uint32_t SamplesPerBlock(std::int32_t channel) const = 0;
+  // The block entries of a valid channel in the selected segment: directory
+  // offset of the first and their count, checked to lie in the directory.
+  // 0 or 22.
+  virtual int ChannelBlocks(std::int32_t channel, std::uint64_t* entries,
+                            std::uint32_t* count) const = 0;
+
+  const KorvelNominalLayout& layout_;
+  std::uint64_t sweepTable_;
+  KorvelBytes directory_;
+  KorvelBytes blockBuffer_;
+  double channelScale_;
+  double channelOffset_;
+  std::int32_t channelCount_;
+  std::uint8_t header_[kKorvelNominalHeaderCapacity];
+  std::uint64_t selectedSweep_;
+  std::uint64_t selectedSegment_;
+  std::uint64_t fileSize_;
+  std::uint32_t blockBufferSize_;  // as the file declares it
+
+ private:
+  KorvelCalibration ChannelCalibration(std::int32_t channel) const;
+  // Samples in a block: the nominal length, less where the segment ends.
+  std::uint32_t BlockSamples(std::int32_t channel, std::uint32_t block) const;
+};
+
 // Version word 2: little-endian, 64-bit fields, one calibration per channel
 // for the whole file, nominal samples per block, no markers.
-class KorvelV2Reader final : public KorvelReader {
+class KorvelV2Reader final : public KorvelNominalReader {
  public:
   KorvelV2Reader();
   ~KorvelV2Reader() override;
 
-  int GetBlockCount(std::int32_t channel, std::uint32_t* count) override;
   int GetBlockAuxValue(std::uint32_t* value) override;
-  int GetBlockSampleCount(std::int32_t channel, std::int32_t block, std::uint32_t* count) override;
-  int GetChannelCount(std::uint32_t* count) override;
   int GetChannelName(std::int32_t channel, char16_t* name, std::int32_t nameLength, char16_t* text2,
                      std::int32_t text2Length) override;
-  int GetChannelLevelCount(std::int32_t channel, std::uint32_t* count) override;
-  int GetChannelRange(std::int32_t channel, double* minimum, double* maximum) override;
-  int GetChannelGain(std::int32_t channel, double* gain, char16_t* units, std::int32_t unitsLength,
-                     std::uint32_t* attribute) override;
-  int GetFileAuxValue(std::int64_t* value) override;
   void Close() override;
   int Open(SampleFileHandle file) override;
-  int GetSampleRate(double* samplesPerSecond) override;
   int GetFileText1(char16_t* text, std::int32_t length) override;
-  int GetFileStartTime(std::int64_t* ticks) override;
-  int GetFileAuxPair(std::int64_t* value, std::int64_t* startTicks) override;
   int GetFormatVersion() override;
-  int GetSegmentCount(std::uint32_t* count) override;
-  int GetSegmentSampleCount(std::int64_t* count) override;
-  int GetSegmentStart(std::int64_t* start) override;
-  int ReadSamples(std::int32_t channel, std::int32_t first, std::int32_t count,
-                  double* samples) override;
   int SelectSegment(std::int32_t segment) override;
-  int GetSweepCount(std::uint32_t* count) override;
-  int GetSweepAuxValue(std::int64_t* value) override;
-  int GetSweepStartTime(std::int64_t* ticks) override;
   int SelectSweep(std::int32_t sweep) override;
-  int SelectSeriesSweepSegment(std::int32_t series, std::int32_t sweep,
-                               std::int32_t segment) override;
-  int SelectSeriesSweep(std::int32_t series, std::int32_t sweep) override;
 
  private:
-  int NeedFile() const;
-  int NeedSweep() const;
-  int NeedSegment() const;
-  int CheckChannel(std::int32_t channel) const;
+  std::uint64_t ChannelRecordAt(std::int32_t channel) const override;
+  std::uint32_t SamplesPerBlock(std::int32_t channel) const override;
+  int ChannelBlocks(std::int32_t channel, std::uint64_t* entries,
+                    std::uint32_t* count) const override;
   int OpenList(SampleFileHandle file);
-  std::uint64_t ChannelRecord(std::int32_t channel) const;
-  KorvelCalibration ChannelCalibration(std::int32_t channel) const;
-  std::uint32_t SamplesPerBlock(std::int32_t channel) const;
-  int LocateBlocks(std::int32_t channel, std::uint64_t* table, std::uint32_t* count) const;
-  std::uint32_t BlockSamples(std::int32_t channel, std::uint32_t block) const;
   void Forget();
 
-  std::uint64_t sweepTable_;
   std::uint64_t segmentTable_;
   std::uint64_t blockTableOffsets_;
-  KorvelBytes directory_;
-  KorvelBytes blockBuffer_;
-  double channelScale_;
-  double channelOffset_;
   // Channel records are found by walking the record list, so a list that
   // mixes other records in between still gives every channel its own
   // payload: channelRecords_ holds `channelCount_` payload offsets.
-  std::int32_t channelCount_;
   KorvelBytes channelRecords_;
-  std::uint8_t header_[248];
-  std::uint64_t selectedSweep_;
-  std::uint64_t selectedSegment_;
-  std::uint64_t fileSize_;
-  std::uint32_t blockBufferSize_;
 };
 
 // Version 1: big-endian, 32-bit fields, 8-bit Mac texts, times in seconds
 // since 1904, block entries inline in the segment records, no markers.
-class KorvelV1Reader final : public KorvelReader {
+class KorvelV1Reader final : public KorvelNominalReader {
  public:
   KorvelV1Reader();
   ~KorvelV1Reader() override;
 
-  int GetBlockCount(std::int32_t channel, std::uint32_t* count) override;
   int GetBlockAuxValue(std::uint32_t* value) override;
-  int GetBlockSampleCount(std::int32_t channel, std::int32_t block, std::uint32_t* count) override;
-  int GetChannelCount(std::uint32_t* count) override;
   int GetChannelName(std::int32_t channel, char16_t* name, std::int32_t nameLength, char16_t* text2,
                      std::int32_t text2Length) override;
-  int GetChannelLevelCount(std::int32_t channel, std::uint32_t* count) override;
-  int GetChannelRange(std::int32_t channel, double* minimum, double* maximum) override;
-  int GetChannelGain(std::int32_t channel, double* gain, char16_t* units, std::int32_t unitsLength,
-                     std::uint32_t* attribute) override;
-  int GetFileAuxValue(std::int64_t* value) override;
   void Close() override;
   int Open(SampleFileHandle file) override;
-  int GetSampleRate(double* samplesPerSecond) override;
   int GetFileText1(char16_t* text, std::int32_t length) override;
-  int GetFileStartTime(std::int64_t* ticks) override;
-  int GetFileAuxPair(std::int64_t* value, std::int64_t* startTicks) override;
   int GetFormatVersion() override;
-  int GetSegmentCount(std::uint32_t* count) override;
-  int GetSegmentSampleCount(std::int64_t* count) override;
-  int GetSegmentStart(std::int64_t* start) override;
-  int ReadSamples(std::int32_t channel, std::int32_t first, std::int32_t count,
-                  double* samples) override;
   int SelectSegment(std::int32_t segment) override;
-  int GetSweepCount(std::uint32_t* count) override;
-  int GetSweepAuxValue(std::int64_t* value) override;
-  int GetSweepStartTime(std::int64_t* ticks) override;
   int SelectSweep(std::int32_t sweep) override;
-  int SelectSeriesSweepSegment(std::int32_t series, std::int32_t sweep,
-                               std::int32_t segment) override;
-  int SelectSeriesSweep(std::int32_t series, std::int32_t sweep) override;
 
  private:
-  int NeedFile() const;
-  int NeedSweep() const;
-  int NeedSegment() const;
-  int CheckChannel(std::int32_t channel) const;
+  std::uint64_t ChannelRecordAt(std::int32_t channel) const override;
+  std::uint32_t SamplesPerBlock(std::int32_t channel) const override;
+  int ChannelBlocks(std::int32_t channel, std::uint64_t* entries,
+                    std::uint32_t* count) const override;
   int OpenDirectory(SampleFileHandle file);
-  KorvelCalibration ChannelCalibration(std::int32_t channel) const;
-  std::uint32_t BlockSamples(std::uint32_t block) const;
   void Forget();
 
-  std::uint64_t sweepTable_;
-  KorvelBytes directory_;
-  KorvelBytes blockBuffer_;
-  double channelScale_;
-  double channelOffset_;
-  std::int32_t channelCount_;
-  std::uint8_t header_[160];
-  std::uint64_t selectedSweep_;
-  std::uint64_t selectedSegment_;
   std::uint64_t channelTable_;
-  std::uint64_t fileSize_;
 };
 
 // Field access shared by the four readers (the header and directory images
