@@ -131,6 +131,12 @@ int DecodeKorvelBlock(const KorvelBlockSource& source, std::uint64_t position,
                       std::uint64_t first, std::uint64_t count, double* scale, double* offset,
                       double* samples);
 
+// A block table in the directory: a count word (8 bytes) at `table`, then
+// `count` entries of `entrySize` bytes. *entries is the directory offset of
+// the first entry; 0, or 22 when the table does not lie in the directory.
+int LocateKorvelBlockTable(const KorvelBytes& directory, std::uint64_t table,
+                           std::uint64_t entrySize, std::uint64_t* entries, std::uint32_t* count);
+
 // Samples in block `block` of a layout with a nominal block length: the
 // nominal length, less where the segment ends first (0 past its end).
 std::uint32_t KorvelNominalBlockSamples(std::uint64_t perBlock, std::uint64_t segmentSamples,

@@ -154,6 +154,16 @@ int DecodeKorvelBlock(const KorvelBlockSource& source, std::uint64_t position,
                            source.escape, first, count, *scale, *offset, samples);
 }
 
+int LocateKorvelBlockTable(const KorvelBytes& directory, std::uint64_t table,
+                           std::uint64_t entrySize, std::uint64_t* entries, std::uint32_t* count) {
+  if (!directory.Has(table, 8)) return kKorvelCorrupted;
+  const std::uint32_t n = KorvelLow32(directory.At(table));
+  if (!directory.Has(table + 8, entrySize * n)) return kKorvelCorrupted;
+  *entries = table + 8;
+  *count = n;
+  return kKorvelNoError;
+}
+
 std::uint32_t KorvelNominalBlockSamples(std::uint64_t perBlock, std::uint64_t segmentSamples,
                                         std::uint32_t block) {
   const std::uint64_t start = perBlock * block;  // both below 2^32: no overflow

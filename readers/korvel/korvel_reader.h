@@ -196,7 +196,9 @@ class KorvelTableReader : public KorvelReader {
  private:
   int OpenTables(SampleFileHandle file);
   KorvelCalibration CalibrationOf(std::int32_t channel) const;
-  int LocateBlocks(std::int32_t channel, std::uint64_t* table, std::uint32_t* count) const;
+  // The block entries of a valid channel in the selected segment: directory
+  // offset of the first and their count. 0 or 22.
+  int LocateBlocks(std::int32_t channel, std::uint64_t* entries, std::uint32_t* count) const;
   // The checks of one block of the selected segment: segment, channel,
   // block table, block index. *entry is the block's entry.
   int LocateBlock(std::int32_t channel, std::int32_t block, const std::uint8_t** entry) const;

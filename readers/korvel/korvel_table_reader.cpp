@@ -371,15 +371,11 @@ int KorvelTableReader::GetSegmentStart(std::int64_t* start) {
 
 // ---------------------------------------------------------------- blocks
 
-int KorvelTableReader::LocateBlocks(std::int32_t channel, std::uint64_t* table,
+int KorvelTableReader::LocateBlocks(std::int32_t channel, std::uint64_t* entries,
                                     std::uint32_t* count) const {
-  const std::uint64_t t = KorvelLow32(directory_.At(blockTableOffsets_ + kWord * channel));
-  if (!directory_.Has(t, kWord)) return kKorvelCorrupted;
-  const std::uint32_t n = KorvelLow32(directory_.At(t));
-  if (!directory_.Has(t + kWord, kBlockEntry * n)) return kKorvelCorrupted;
-  *table = t;
-  *count = n;
-  return kKorvelNoError;
+  return LocateKorvelBlockTable(directory_,
+                                KorvelLow32(directory_.At(blockTableOffsets_ + kWord * channel)),
+                                kBlockEntry, entries, count);
 }
 
 int KorvelTableReader::LocateBlock(std::int32_t channel, std::int32_t block,
@@ -387,12 +383,12 @@ int KorvelTableReader::LocateBlock(std::int32_t channel, std::int32_t block,
   int status = NeedSegment();
   if (status == kKorvelNoError) status = CheckChannel(channel);
   if (status != kKorvelNoError) return status;
-  std::uint64_t table = 0;
+  std::uint64_t entries = 0;
   std::uint32_t blocks = 0;
-  status = LocateBlocks(channel, &table, &blocks);
+  status = LocateBlocks(channel, &entries, &blocks);
   if (status != kKorvelNoError) return status;
   if (!KorvelIndexValid(block, blocks)) return kKorvelInvalidBlock;
-  *entry = directory_.At(table + kWord + kBlockEntry * block);
+  *entry = directory_.At(entries + kBlockEntry * block);
   return kKorvelNoError;
 }
 
@@ -400,8 +396,8 @@ int KorvelTableReader::GetBlockCount(std::int32_t channel, std::uint32_t* count)
   int status = NeedSegment();
   if (status == kKorvelNoError) status = CheckChannel(channel);
   if (status != kKorvelNoError) return status;
-  std::uint64_t table = 0;
-  return LocateBlocks(channel, &table, count);
+  std::uint64_t entries = 0;
+  return LocateBlocks(channel, &entries, count);
 }
 
 int KorvelTableReader::GetBlockSampleCount(std::int32_t channel, std::int32_t block,
@@ -422,9 +418,9 @@ int KorvelTableReader::ReadSamples(std::int32_t channel, std::int32_t first, std
       KorvelLow32(directory_.At(selectedSegment_ + kSegmentSampleCount));
   if (count < 1 || first < 0 || std::int64_t(first) + count > segmentSamples)
     return kKorvelInvalidSection;
-  std::uint64_t table = 0;
+  std::uint64_t entries = 0;
   std::uint32_t blocks = 0;
-  status = LocateBlocks(channel, &table, &blocks);
+  status = LocateBlocks(channel, &entries, &blocks);
   if (status != kKorvelNoError) return status;
   const KorvelCalibration calibration = CalibrationOf(channel);
   const KorvelBlockSource source{fileHandle,
@@ -434,7 +430,7 @@ int KorvelTableReader::ReadSamples(std::int32_t channel, std::int32_t first, std
                                  KorvelLow32(header_ + layout_.blockBufferSize),
                                  kBlockHead,
                                  KorvelEscape::Replace};
-  auto entry = [&](std::uint32_t b) { return directory_.At(table + kWord + kBlockEntry * b); };
+  auto entry = [&](std::uint32_t b) { return directory_.At(entries + kBlockEntry * b); };
   return ReadKorvelBlockRun(
       blocks, 0, first, count, samples,
       [&](std::uint32_t b) -> std::int64_t { return KorvelLow32(entry(b) + kBlockSampleCount); },

@@ -225,11 +225,7 @@ int KorvelV2Reader::SelectSegment(std::int32_t segment) {
 
 int KorvelV2Reader::ChannelBlocks(std::int32_t channel, std::uint64_t* entries,
                                   std::uint32_t* count) const {
-  const std::uint64_t t = KorvelLow32(directory_.At(blockTableOffsets_ + kWord * channel));
-  if (!directory_.Has(t, kWord)) return kKorvelCorrupted;
-  const std::uint32_t n = KorvelLow32(directory_.At(t));
-  if (!directory_.Has(t + kWord, kBlockEntry * n)) return kKorvelCorrupted;
-  *entries = t + kWord;
-  *count = n;
-  return kKorvelNoError;
+  return LocateKorvelBlockTable(directory_,
+                                KorvelLow32(directory_.At(blockTableOffsets_ + kWord * channel)),
+                                kBlockEntry, entries, count);
 }
