@@ -290,6 +290,90 @@ void WriteSignature(Image& file, std::uint64_t at, const std::string& signature,
   file.U32LE(at + 16, subVersion);
 }
 
+// The version header of the layouts with block tables (versions 5 and 4):
+// where its fields stand after the file start time and the first text.
+struct TableHeaderLayout {
+  std::uint64_t textUnits;  // each file text field's span
+  std::uint64_t text2, clock, divisor, channels, blockBufferSize, blockValue;
+  std::uint64_t further;  // 0: the layout has no further calibrations
+  std::uint64_t parameters, markerBufferSize, topCount, fileValue, dirSize, dirPos, topTable;
+};
+constexpr TableHeaderLayout kV5Header{256,  528,  1040, 1048, 1056, 1064, 1072, 0,
+                                      1080, 1088, 1096, 1104, 1112, 1120, 1128};
+constexpr TableHeaderLayout kV4Header{80,  176, 336, 344, 352, 360, 368, 376,
+                                      384, 392, 408, 416, 424, 432, 440};
+
+// What a table header counts and where the directory lies.
+struct TableHeaderCounts {
+  std::size_t channels, parameters;
+  std::int64_t further;
+  std::size_t top;  // series (version 5) or sweeps (version 4)
+  std::uint64_t dirSize, dirPos, topTable;
+};
+
+template <typename File>
+void WriteTableHeader(Image& file, std::uint64_t h, const TableHeaderLayout& at, const File& f,
+                      const TableHeaderCounts& n) {
+  file.I64LE(h + 0, f.fileStart);
+  file.Wide(h + 16, f.text1, at.textUnits);
+  file.Wide(h + at.text2, f.text2, at.textUnits);
+  file.F64LE(h + at.clock, f.clock);
+  file.I64LE(h + at.divisor, f.divisor);
+  file.I64LE(h + at.channels, static_cast<std::int64_t>(n.channels));
+  file.I64LE(h + at.blockBufferSize, f.blockBufferSize);
+  file.I64LE(h + at.blockValue, f.blockValue);
+  if (at.further != 0) file.I64LE(h + at.further, n.further);
+  file.I64LE(h + at.parameters, static_cast<std::int64_t>(n.parameters));
+  file.I64LE(h + at.markerBufferSize, f.markerBufferSize);
+  file.I64LE(h + at.topCount, static_cast<std::int64_t>(n.top));
+  file.I64LE(h + at.fileValue, f.fileValue);
+  file.I64LE(h + at.dirSize, static_cast<std::int64_t>(n.dirSize));
+  file.I64LE(h + at.dirPos, static_cast<std::int64_t>(n.dirPos));
+  file.I64LE(h + at.topTable, static_cast<std::int64_t>(n.topTable));
+}
+
+// A sweep's calibration entries (`entries` of `entrySize` bytes; missing
+// ones are zero) and then its parameter values (`valueSize` bytes apart).
+void WriteSweepCalibration(Image& dir, std::uint64_t cal, std::uint64_t entrySize,
+                           std::size_t entries, std::uint64_t valueSize, std::size_t parameters,
+                           const Sweep& sw) {
+  for (std::size_t c = 0; c < entries; ++c) {
+    const Calibration k = c < sw.calibration.size() ? sw.calibration[c] : Calibration{};
+    const std::uint64_t e = cal + entrySize * c;
+    dir.F64LE(e + 0, k.maxValue);
+    dir.F64LE(e + 8, k.minValue);
+    dir.I64LE(e + 16, k.maxCount);
+    dir.I64LE(e + 24, k.minCount);
+    dir.F64LE(e + 32, k.gain);
+  }
+  const std::uint64_t values = cal + entrySize * entries;
+  for (std::size_t p = 0; p < parameters; ++p)
+    dir.F64LE(values + valueSize * p, p < sw.parameters.size() ? sw.parameters[p] : 0.0);
+}
+
+// The fields of a table sweep header after its texts.
+struct SweepHeaderLayout {
+  std::uint64_t start, segmentCount, value, attachmentTable, segmentTable, markerCount, markers;
+};
+constexpr SweepHeaderLayout kV5SweepHeader{480, 488, 496, 504, 512, 520, 528};
+constexpr SweepHeaderLayout kV4SweepHeader{224, 232, 240, 248, 256, 264, 272};
+
+// Writes the numbers, marker entries, segment table and attachment table
+// of a table sweep header, then the sweep's segments and block tables.
+void WriteTableSweep(Image& dir, Written& w, std::size_t s, std::size_t wi,
+                     const SweepHeaderLayout& at, std::uint64_t header, const Sweep& sw,
+                     const SweepBlocks& blocks, std::size_t channels) {
+  dir.I64LE(header + at.start, sw.start);
+  dir.I64LE(header + at.segmentCount, static_cast<std::int64_t>(sw.segments.size()));
+  dir.I64LE(header + at.value, sw.value);
+  dir.I64LE(header + at.markerCount, static_cast<std::int64_t>(blocks.markers.size()));
+  WriteMarkerEntries(dir, header + at.markers, blocks.markers);
+  const std::uint64_t segmentTable = dir.Append(8 * sw.segments.size());
+  const std::uint64_t attachmentTable = dir.Append(8 + 32 * blocks.attachments.size());
+  dir.I64LE(header + at.attachmentTable, static_cast<std::int64_t>(attachmentTable));
+  dir.I64LE(header + at.segmentTable, static_cast<std::int64_t>(segmentTable));
+  WriteSweepTables(dir, w, s, wi, sw, blocks, channels, segmentTable, attachmentTable);
+}
 }  // namespace
 
 Bytes EncodeCodesReplace(const std::vector<std::int32_t>& codes) {
@@ -399,30 +483,11 @@ Written WriteV5(const V5File& f) {
       w.at[Key("sweep", {s, wi})] = cal;
       w.at[Key("sweepHeader", {s, wi})] = header;
       dir.I64LE(rec + 336 + 8 * wi, static_cast<std::int64_t>(cal));
-      for (std::size_t c = 0; c < C; ++c) {
-        const Calibration k = c < sw.calibration.size() ? sw.calibration[c] : Calibration{};
-        const std::uint64_t e = cal + 48 * c;
-        dir.F64LE(e + 0, k.maxValue);
-        dir.F64LE(e + 8, k.minValue);
-        dir.I64LE(e + 16, k.maxCount);
-        dir.I64LE(e + 24, k.minCount);
-        dir.F64LE(e + 32, k.gain);
-      }
-      for (std::size_t p = 0; p < P; ++p)
-        dir.F64LE(cal + 48 * C + 40 * p, p < sw.parameters.size() ? sw.parameters[p] : 0.0);
+      WriteSweepCalibration(dir, cal, 48, C, 40, P, sw);
       dir.Wide(header + 0, sw.name, 80);
       dir.Wide(header + 160, sw.text2, 80);
       dir.Wide(header + 320, sw.text3, 80);
-      dir.I64LE(header + 480, sw.start);
-      dir.I64LE(header + 488, static_cast<std::int64_t>(sw.segments.size()));
-      dir.I64LE(header + 496, sw.value);
-      dir.I64LE(header + 520, static_cast<std::int64_t>(blocks.markers.size()));
-      WriteMarkerEntries(dir, header + 528, blocks.markers);
-      const std::uint64_t segmentTable = dir.Append(8 * sw.segments.size());
-      const std::uint64_t attachmentTable = dir.Append(8 + 32 * blocks.attachments.size());
-      dir.I64LE(header + 504, static_cast<std::int64_t>(attachmentTable));
-      dir.I64LE(header + 512, static_cast<std::int64_t>(segmentTable));
-      WriteSweepTables(dir, w, s, wi, sw, blocks, C, segmentTable, attachmentTable);
+      WriteTableSweep(dir, w, s, wi, kV5SweepHeader, header, sw, blocks, C);
     }
   }
 
@@ -435,21 +500,8 @@ Written WriteV5(const V5File& f) {
   WriteSignature(file, trailer, f.signature, 6, f.subVersion);
   const std::uint64_t h = trailer + 48;
   w.at["header"] = h;
-  file.I64LE(h + 0, f.fileStart);
-  file.Wide(h + 16, f.text1, 256);
-  file.Wide(h + 528, f.text2, 256);
-  file.F64LE(h + 1040, f.clock);
-  file.I64LE(h + 1048, f.divisor);
-  file.I64LE(h + 1056, static_cast<std::int64_t>(C));
-  file.I64LE(h + 1064, f.blockBufferSize);
-  file.I64LE(h + 1072, f.blockValue);
-  file.I64LE(h + 1080, static_cast<std::int64_t>(P));
-  file.I64LE(h + 1088, f.markerBufferSize);
-  file.I64LE(h + 1096, static_cast<std::int64_t>(f.series.size()));
-  file.I64LE(h + 1104, f.fileValue);
-  file.I64LE(h + 1112, static_cast<std::int64_t>(dir.Size()));
-  file.I64LE(h + 1120, static_cast<std::int64_t>(dirPos));
-  file.I64LE(h + 1128, static_cast<std::int64_t>(seriesTable));
+  WriteTableHeader(file, h, kV5Header, f,
+                   {C, P, 0, f.series.size(), dir.Size(), dirPos, seriesTable});
   w.bytes = std::move(file.bytes);
   return w;
 }
@@ -494,28 +546,9 @@ Written WriteV4(const V4File& f) {
     w.at[Key("sweep", {0, wi})] = cal;
     w.at[Key("sweepHeader", {0, wi})] = header;
     dir.I64LE(sweepTable + 8 * wi, static_cast<std::int64_t>(cal));
-    for (std::size_t c = 0; c < K; ++c) {
-      const Calibration k = c < sw.calibration.size() ? sw.calibration[c] : Calibration{};
-      const std::uint64_t e = cal + 40 * c;
-      dir.F64LE(e + 0, k.maxValue);
-      dir.F64LE(e + 8, k.minValue);
-      dir.I64LE(e + 16, k.maxCount);
-      dir.I64LE(e + 24, k.minCount);
-      dir.F64LE(e + 32, k.gain);
-    }
-    for (std::size_t p = 0; p < P; ++p)
-      dir.F64LE(cal + 40 * K + 8 * p, p < sw.parameters.size() ? sw.parameters[p] : 0.0);
+    WriteSweepCalibration(dir, cal, 40, K, 8, P, sw);
     dir.Wide(header + 0, sw.name, 80);
-    dir.I64LE(header + 224, sw.start);
-    dir.I64LE(header + 232, static_cast<std::int64_t>(sw.segments.size()));
-    dir.I64LE(header + 240, sw.value);
-    dir.I64LE(header + 264, static_cast<std::int64_t>(blocks.markers.size()));
-    WriteMarkerEntries(dir, header + 272, blocks.markers);
-    const std::uint64_t segmentTable = dir.Append(8 * sw.segments.size());
-    const std::uint64_t attachmentTable = dir.Append(8 + 32 * blocks.attachments.size());
-    dir.I64LE(header + 248, static_cast<std::int64_t>(attachmentTable));
-    dir.I64LE(header + 256, static_cast<std::int64_t>(segmentTable));
-    WriteSweepTables(dir, w, 0, wi, sw, blocks, C, segmentTable, attachmentTable);
+    WriteTableSweep(dir, w, 0, wi, kV4SweepHeader, header, sw, blocks, C);
   }
 
   const std::uint64_t dirPos = file.AppendBytes(dir.bytes);
@@ -525,22 +558,8 @@ Written WriteV4(const V4File& f) {
   const std::uint64_t trailer = file.Append(1024);
   const std::uint64_t h = trailer + 48;
   w.at["header"] = h;
-  file.I64LE(h + 0, f.fileStart);
-  file.Wide(h + 16, f.text1, 80);
-  file.Wide(h + 176, f.text2, 80);
-  file.F64LE(h + 336, f.clock);
-  file.I64LE(h + 344, f.divisor);
-  file.I64LE(h + 352, static_cast<std::int64_t>(C));
-  file.I64LE(h + 360, f.blockBufferSize);
-  file.I64LE(h + 368, f.blockValue);
-  file.I64LE(h + 376, f.furtherCalibrations);
-  file.I64LE(h + 384, static_cast<std::int64_t>(P));
-  file.I64LE(h + 392, f.markerBufferSize);
-  file.I64LE(h + 408, static_cast<std::int64_t>(f.sweeps.size()));
-  file.I64LE(h + 416, f.fileValue);
-  file.I64LE(h + 424, static_cast<std::int64_t>(dir.Size()));
-  file.I64LE(h + 432, static_cast<std::int64_t>(dirPos));
-  file.I64LE(h + 440, static_cast<std::int64_t>(sweepTable));
+  WriteTableHeader(file, h, kV4Header, f,
+                   {C, P, f.furtherCalibrations, f.sweeps.size(), dir.Size(), dirPos, sweepTable});
   w.bytes = std::move(file.bytes);
   return w;
 }
