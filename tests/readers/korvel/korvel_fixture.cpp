@@ -374,6 +374,33 @@ void WriteTableSweep(Image& dir, Written& w, std::size_t s, std::size_t wi,
   dir.I64LE(header + at.segmentTable, static_cast<std::int64_t>(segmentTable));
   WriteSweepTables(dir, w, s, wi, sw, blocks, channels, segmentTable, attachmentTable);
 }
+
+// The stored blocks of the layouts with additive escapes (versions 2 and 1),
+// [sweep][segment][channel][block], each with a `head`-byte block head.
+using AdditiveBlocks = std::vector<std::vector<std::vector<std::vector<StoredRef>>>>;
+template <typename SweepRecord>
+AdditiveBlocks StoreAdditiveBlocks(Image& file, Written& w, const std::vector<SweepRecord>& sweeps,
+                                   std::size_t head) {
+  AdditiveBlocks stored(sweeps.size());
+  for (std::size_t wi = 0; wi < sweeps.size(); ++wi) {
+    for (std::size_t g = 0; g < sweeps[wi].segments.size(); ++g) {
+      const Segment& seg = sweeps[wi].segments[g];
+      stored[wi].emplace_back();
+      for (std::size_t c = 0; c < seg.blocks.size(); ++c) {
+        stored[wi][g].emplace_back();
+        for (std::size_t b = 0; b < seg.blocks[c].size(); ++b) {
+          const Block& block = seg.blocks[c][b];
+          const Bytes bytes =
+              StoredBlock(head, block.coded.empty() ? EncodeCodesAdd(block.codes) : block.coded);
+          const std::uint64_t pos = file.AppendBytes(bytes);
+          w.at[Key("block", {0, wi, g, c, b})] = pos;
+          stored[wi][g][c].push_back({pos, bytes.size(), 0});
+        }
+      }
+    }
+  }
+  return stored;
+}
 }  // namespace
 
 Bytes EncodeCodesReplace(const std::vector<std::int32_t>& codes) {
@@ -573,25 +600,7 @@ Written WriteV2(const V2File& f) {
   WriteSignature(file, 0, "Holmira", 2, 0);
   const std::size_t C = f.channels.size();
 
-  // Blocks with 32-byte heads and additive escapes: [w][g][c][b].
-  std::vector<std::vector<std::vector<std::vector<StoredRef>>>> stored(f.sweeps.size());
-  for (std::size_t wi = 0; wi < f.sweeps.size(); ++wi) {
-    for (std::size_t g = 0; g < f.sweeps[wi].segments.size(); ++g) {
-      const Segment& seg = f.sweeps[wi].segments[g];
-      stored[wi].emplace_back();
-      for (std::size_t c = 0; c < seg.blocks.size(); ++c) {
-        stored[wi][g].emplace_back();
-        for (std::size_t b = 0; b < seg.blocks[c].size(); ++b) {
-          const Block& block = seg.blocks[c][b];
-          const Bytes bytes =
-              StoredBlock(32, block.coded.empty() ? EncodeCodesAdd(block.codes) : block.coded);
-          const std::uint64_t pos = file.AppendBytes(bytes);
-          w.at[Key("block", {0, wi, g, c, b})] = pos;
-          stored[wi][g][c].push_back({pos, bytes.size(), 0});
-        }
-      }
-    }
-  }
+  const AdditiveBlocks stored = StoreAdditiveBlocks(file, w, f.sweeps, 32);
 
   Image dir;
   dir.Append(64);
@@ -687,24 +696,7 @@ Written WriteV1(const V1File& f) {
   file.U32BE(12, 1);
   const std::size_t C = f.channels.size();
 
-  std::vector<std::vector<std::vector<std::vector<StoredRef>>>> stored(f.sweeps.size());
-  for (std::size_t wi = 0; wi < f.sweeps.size(); ++wi) {
-    for (std::size_t g = 0; g < f.sweeps[wi].segments.size(); ++g) {
-      const Segment& seg = f.sweeps[wi].segments[g];
-      stored[wi].emplace_back();
-      for (std::size_t c = 0; c < seg.blocks.size(); ++c) {
-        stored[wi][g].emplace_back();
-        for (std::size_t b = 0; b < seg.blocks[c].size(); ++b) {
-          const Block& block = seg.blocks[c][b];
-          const Bytes bytes =
-              StoredBlock(16, block.coded.empty() ? EncodeCodesAdd(block.codes) : block.coded);
-          const std::uint64_t pos = file.AppendBytes(bytes);
-          w.at[Key("block", {0, wi, g, c, b})] = pos;
-          stored[wi][g][c].push_back({pos, bytes.size(), 0});
-        }
-      }
-    }
-  }
+  const AdditiveBlocks stored = StoreAdditiveBlocks(file, w, f.sweeps, 16);
 
   Image dir;
   dir.Append(16);
