@@ -14,6 +14,7 @@
 #include "analysis/document.h"
 #include "analysis_commands/menu_commands.h"
 #include "platform/testing/harness.h"
+#include "tests/analysis/program_flow_fixture.h"
 #include "resources/vyr/dialog_abf_file.h"
 #include "resources/vyr/dialog_file_settings.h"
 #include "resources/vyr/filetype_dialog_templates.h"
@@ -50,44 +51,15 @@ AbfFixture MakeRecording(int* transitions) {
   return f;
 }
 
-class DetectionFlowTest : public ::testing::Test {
+class DetectionFlowTest : public ProgramFlowTest {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("analysis_detection_flow_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_ / "config");
-    setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
-    h.ReportFailuresWith([](const std::string& s) { ADD_FAILURE() << s; });
-    RegisterWindowClasses(&VyrResources());
-  }
-  void TearDown() override {
-    SetApplicationInit(nullptr);
-    SetApplicationMain(nullptr);
-    std::filesystem::remove_all(dir_);
-  }
-  std::string Path(const char* name) const { return (dir_ / name).string(); }
-  // The frame's document, whichever window is active.
-  static DocumentState* Document() {
-    WindowRecord* record = GetWindowRecord(plat::GetActiveWindow());
-    return record != nullptr ? static_cast<DocumentState*>(record->ownerData) : nullptr;
-  }
-  void Menu(std::vector<std::string> path) { ASSERT_TRUE(h.ChooseMenu(Document()->mainWindow->hwnd, path)); }
-  void AnswerFileDialog(const std::string& path) {
-    h.OnFileDialog([path](DialogDriver& d) {
-      d.Type(plat::kFileNameId, path);
-      d.Key(plat::kVkReturn);
-    });
-  }
+  DetectionFlowTest() : ProgramFlowTest("analysis_detection_flow") {}
   static std::int32_t EventCount(const DocumentState* document) {
     std::int32_t n = 0;
     const SweepTable& table = document->fileTable.records[0].sweeps;
     for (std::int32_t i = 0; i < table.count; ++i) n += table.records[i].events.count;
     return n;
   }
-  Harness h;
-
- private:
-  std::filesystem::path dir_;
 };
 
 TEST_F(DetectionFlowTest, DetectSaveReopenWithCtrlEAndLoadOlderEvents) {

@@ -13,6 +13,7 @@
 #include "analysis/application.h"
 #include "analysis/document.h"
 #include "platform/testing/harness.h"
+#include "tests/analysis/program_flow_fixture.h"
 #include "resources/vyr/dialog_abf_file.h"
 #include "resources/vyr/dialog_file_settings.h"
 #include "resources/vyr/vyr_resources.h"
@@ -85,35 +86,9 @@ std::string Exp(double v, int d) {
   return b;
 }
 
-class MainFlowTest : public ::testing::Test {
+class MainFlowTest : public ProgramFlowTest {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("analysis_main_flow_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_ / "config");
-    setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
-    h.ReportFailuresWith([](const std::string& s) { ADD_FAILURE() << s; });
-    RegisterWindowClasses(&VyrResources());
-  }
-  void TearDown() override {
-    SetApplicationInit(nullptr);
-    SetApplicationMain(nullptr);
-    std::filesystem::remove_all(dir_);
-  }
-  std::string Path(const char* name) const { return (dir_ / name).string(); }
-  static DocumentState* Document() {
-    WindowRecord* record = GetWindowRecord(plat::GetActiveWindow());
-    return record != nullptr ? static_cast<DocumentState*>(record->ownerData) : nullptr;
-  }
-  void Menu(std::vector<std::string> path) {
-    ASSERT_TRUE(h.ChooseMenu(Document()->mainWindow->hwnd, path));
-  }
-  void AnswerFileDialog(const std::string& path) {
-    h.OnFileDialog([path](DialogDriver& d) {
-      d.Type(plat::kFileNameId, path);
-      d.Key(plat::kVkReturn);
-    });
-  }
+  MainFlowTest() : ProgramFlowTest("analysis_main_flow") {}
   // Opening the recording: its name, then the ABF dialog as it stands.
   void AnswerOpenData(const std::string& path) {
     AnswerFileDialog(path);
@@ -140,10 +115,6 @@ class MainFlowTest : public ::testing::Test {
     }
     document->fileTable.eventsSaved = 0;
   }
-  Harness h;
-
- private:
-  std::filesystem::path dir_;
 };
 
 TEST_F(MainFlowTest, OpenFilterKeepEventsSaveStartAnewAndSaveTheSameTable) {

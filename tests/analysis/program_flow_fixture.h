@@ -1,0 +1,53 @@
+// The whole analysis program driven headless through its menus and dialogs:
+// a scratch folder for its files and preferences, the frame's document, and
+// the answers to the file dialog.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "analysis/application.h"
+#include "analysis/document.h"
+#include "platform/testing/harness.h"
+#include "resources/vyr/vyr_resources.h"
+
+class ProgramFlowTest : public ::testing::Test {
+ protected:
+  explicit ProgramFlowTest(const char* folderName) : folderName_(folderName) {}
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / (std::string(folderName_) + "_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_ / "config");
+    setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
+    h.ReportFailuresWith([](const std::string& s) { ADD_FAILURE() << s; });
+    RegisterWindowClasses(&VyrResources());
+  }
+  void TearDown() override {
+    SetApplicationInit(nullptr);
+    SetApplicationMain(nullptr);
+    std::filesystem::remove_all(dir_);
+  }
+  std::string Path(const char* name) const { return (dir_ / name).string(); }
+  // The frame's document, whichever window is active.
+  static DocumentState* Document() {
+    WindowRecord* record = GetWindowRecord(plat::GetActiveWindow());
+    return record != nullptr ? static_cast<DocumentState*>(record->ownerData) : nullptr;
+  }
+  void Menu(std::vector<std::string> path) { ASSERT_TRUE(h.ChooseMenu(Document()->mainWindow->hwnd, path)); }
+  void AnswerFileDialog(const std::string& path) {
+    h.OnFileDialog([path](plat::testing::DialogDriver& d) {
+      d.Type(plat::kFileNameId, path);
+      d.Key(plat::kVkReturn);
+    });
+  }
+  plat::testing::Harness h;
+
+ private:
+  const char* folderName_;
+  std::filesystem::path dir_;
+};
