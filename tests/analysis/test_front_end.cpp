@@ -6,16 +6,10 @@
 
 #include "analysis_commands/messages.h"
 
-namespace {
-
-bool OpenTestFile(WindowRecord* window, std::int32_t index, std::int32_t, const char**, const char*) {
-  TestSource& source = CurrentTestSource();
-  ++source.opens;
-  if (source.failOpen) return false;
-  DataFileRecord* record = GetDataFileRecord(window, index);
+bool AddTestSweepRecords(WindowRecord* window, DataFileRecord* record, const std::vector<TestSweep>& sweeps) {
   if (AddSweepRecord(window, &record->sweeps, 0.0, SweepKindFileHeader) < 0) return false;
   std::int32_t sweepIndex = 0;
-  for (const TestSweep& s : source.sweeps) {
+  for (const TestSweep& s : sweeps) {
     std::int32_t i = AddSweepRecord(window, &record->sweeps, s.startTime, SweepKindSweep);
     if (i < 0) return false;
     SweepRecord& r = record->sweeps.records[i];
@@ -39,6 +33,16 @@ bool OpenTestFile(WindowRecord* window, std::int32_t index, std::int32_t, const 
     record->longestSweep = std::max(record->longestSweep, s.sampleCount);
   }
   return true;
+}
+
+namespace {
+
+bool OpenTestFile(WindowRecord* window, std::int32_t index, std::int32_t, const char**, const char*) {
+  TestSource& source = CurrentTestSource();
+  ++source.opens;
+  if (source.failOpen) return false;
+  DataFileRecord* record = GetDataFileRecord(window, index);
+  return AddTestSweepRecords(window, record, source.sweeps);
 }
 
 void CloseTestFile(WindowRecord*, DataFileRecord* record) {

@@ -32,6 +32,10 @@ struct TestSource {
 
 TestSource& CurrentTestSource();
 
+// Adds the file header record and one sweep record per described sweep, as a
+// front end's open does; false when a record cannot be added.
+bool AddTestSweepRecords(WindowRecord* window, DataFileRecord* record, const std::vector<TestSweep>& sweeps);
+
 // Installs the test front end for one type for the lifetime of the object.
 class ScopedTestFrontEnd {
  public:

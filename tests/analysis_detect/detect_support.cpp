@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -11,6 +10,7 @@
 #include "analysis_commands/file_commands.h"
 #include "analysis_windows/window_services.h"
 #include "platform/sys/sys.h"
+#include "tests/analysis/test_front_end.h"
 
 namespace {
 
@@ -46,31 +46,16 @@ bool OpenFake(WindowRecord* window, std::int32_t index, std::int32_t version, co
       return false;
     }
   }
-  if (AddSweepRecord(window, &record->sweeps, 0.0, SweepKindFileHeader) < 0) return false;
-  std::int32_t number = 0;
-  for (const FakeSweep& s : found->second.sweeps) {
-    std::int32_t i = AddSweepRecord(window, &record->sweeps, s.startTime, SweepKindSweep);
-    if (i < 0) return false;
-    SweepRecord& r = record->sweeps.records[i];
-    std::string name = "Episode " + std::to_string(number + 1);
-    std::strncpy(r.name, name.c_str(), sizeof r.name - 1);
-    r.continuation = s.continuation;
-    r.sampleCount = s.sampleCount;
-    r.samplingInterval = s.samplingInterval;
-    r.scaleFactor = 1.0;
-    std::vector<double> b = s.boundaries;
-    if (b.empty()) b = {0.0, s.sampleCount * s.samplingInterval};
-    if (static_cast<std::int32_t>(b.size()) > r.boundaryCapacity &&
-        !GrowSegmentBoundaries(window, &r, static_cast<std::int32_t>(b.size()))) {
-      return false;
-    }
-    for (double t : b) InsertSegmentBoundary(&r, s.startTime + t);
-    r.relevantStart = b.size() >= 2 ? b[0] : 0;
-    r.relevantEnd = b.size() >= 2 ? b[1] : 0;
-    r.readIndex[0] = number++;
-    record->longestSweep = std::max(record->longestSweep, s.sampleCount);
+  std::vector<TestSweep> sweeps;  // scale 1 and no offset
+  for (const FakeSweep& f : found->second.sweeps) {
+    TestSweep& s = sweeps.emplace_back();
+    s.startTime = f.startTime;
+    s.sampleCount = f.sampleCount;
+    s.samplingInterval = f.samplingInterval;
+    s.continuation = f.continuation;
+    s.boundaries = f.boundaries;
   }
-  return true;
+  return AddTestSweepRecords(window, record, sweeps);
 }
 
 void CloseFake(WindowRecord*, DataFileRecord* record) { record->fileHandle = kNoFileHandle; }
