@@ -2,6 +2,7 @@
 // WindowTypeTable slots of the window concerned. A slot that a window kind
 // left empty is skipped rather than called.
 #include "framework/window.h"
+#include "platform/core/backend.h"
 #include "platform/core/menu.h"
 
 namespace {
@@ -32,24 +33,34 @@ WindowTypeTable* TableOf(WindowRecord* r) { return r ? r->typeTable : nullptr; }
 
 #define SLOT(record, name) (TableOf(record) && TableOf(record)->name)
 
+// The frame's outer size as the limits of its children measure it: with its
+// own caption and border. A frame whose caption and border a window manager
+// draws has none of its own, and measured bare it would keep a maximised
+// child a caption's height short of its client area.
+plat::Point FrameOuterSize(plat::WinId frame) {
+  const plat::Rect fr = plat::GetWindowRect(frame);
+  const plat::Backend* backend = plat::GetBackend();
+  if (backend == nullptr || !backend->externalDecorations) return {fr.width(), fr.height()};
+  const int border = 2 * plat::BorderSize();
+  return {fr.width() + border, fr.height() + plat::CaptionHeight() + border};
+}
+
 // Size and position limits of child windows, measured against the frame.
 void ApplyMinMaxLimits(WindowRecord* record, plat::MinMaxInfo* info) {
   info->minTrackSize = {record->minTrackWidth, record->minTrackHeight};
   if (GetPlatformKind() == 2) return;
-  const plat::WinId frame = plat::GetParent(record->hwnd);
-  const plat::Rect fr = plat::GetWindowRect(frame);
+  const plat::Point outer = FrameOuterSize(plat::GetParent(record->hwnd));
   const int h = plat::CaptionHeight();
   const int E = 2 * h + 2;
-  const int W = fr.width(), H = fr.height();
+  const int W = outer.x, H = outer.y;
   if (!(W >= info->maxSize.x && H >= info->maxSize.y + E)) info->maxSize = {W, H - E};
 }
 
 void ApplyPositionLimits(WindowRecord* record, plat::WindowPos* pos) {
-  const plat::WinId frame = plat::GetParent(record->hwnd);
-  const plat::Rect fr = plat::GetWindowRect(frame);
+  const plat::Point outer = FrameOuterSize(plat::GetParent(record->hwnd));
   const int h = plat::CaptionHeight();
   const int E = 2 * h + 2;
-  const int W = fr.width(), H = fr.height();
+  const int W = outer.x, H = outer.y;
   if (pos->x + pos->width < h) pos->x = h - pos->width;
   if (pos->x >= W - h) pos->x = W - h;
   if (pos->y < 0) pos->y = 0;

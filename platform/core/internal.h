@@ -37,6 +37,7 @@ struct WindowData {
   std::map<std::string, void*> props;
   Rect update;
   bool erasePending = false;
+  std::uint32_t paintsBegun = 0;  // BeginPaint calls, to tell a handled paint from an ignored one
   ScrollInfo bars[2];  // indexed by ScrollBarKind
   MenuHandle menu = nullptr;
   MenuHandle sysMenu = nullptr;
@@ -105,6 +106,9 @@ void NotifyNonClient(WinId win);
 void FreeMenuTree(MenuHandle m);
 void DestroyPopupTracking();
 Rect ComputeMaximizedRect(WinId win, MinMaxInfo* infoOut);
+// Ends the handling of one paint message (paintsBefore: the window's
+// paintsBegun when it was sent).
+void FinishPaintMessage(WinId win, std::uint32_t paintsBefore);
 // The non-client layout changed the client size (menu bar added or removed).
 void ClientAreaChanged(WinId win, const Rect& oldClient);
 

@@ -391,14 +391,9 @@ MsgParam DispatchMessage(const Message& msg) {
   if (msg.win == kNoWindow) return 0;
   WindowData* w = Find(msg.win);
   if (!w) return 0;
+  const std::uint32_t paintsBefore = w->paintsBegun;
   MsgParam r = SendMessage(msg.win, msg.id, msg.wp, msg.lp);
-  if (msg.id == kMsgPaint) {
-    // A procedure that ignores a paint must not receive it again and again.
-    if (WindowData* d = Find(msg.win)) {
-      if (!d->update.empty() && !d->erasePending) d->update = {};
-      else if (!d->update.empty()) d->update = {};
-    }
-  }
+  if (msg.id == kMsgPaint) FinishPaintMessage(msg.win, paintsBefore);
   return r;
 }
 

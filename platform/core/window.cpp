@@ -827,6 +827,7 @@ DrawContext BeginPaint(WinId win, PaintInfo* info) {
   if (!w || !info) return nullptr;
   info->area = w->update;
   info->erase = w->erasePending;
+  ++w->paintsBegun;
   w->update = {};
   w->erasePending = false;
   const auto& hooks = S().hooks;
@@ -844,10 +845,23 @@ void EndPaint(WinId win, const PaintInfo& info) {
 void UpdateWindow(WinId win) {
   WindowData* w = Find(win);
   if (!w || w->update.empty() || !IsVisible(win)) return;
+  const std::uint32_t before = w->paintsBegun;
   SendMessage(win, kMsgPaint);
-  // A procedure that does not paint must not leave the area pending forever.
-  if (WindowData* d = Find(win)) d->update = {};
+  FinishPaintMessage(win, before);
 }
+namespace detail {
+// A procedure that began painting took the update area then: whatever is
+// invalid now was invalidated while it painted and is painted next time. A
+// procedure that never began painting must not receive the same paint again
+// and again, so its area is dropped.
+void FinishPaintMessage(WinId win, std::uint32_t paintsBefore) {
+  WindowData* w = Find(win);
+  if (w == nullptr || w->paintsBegun != paintsBefore) return;
+  w->update = {};
+  w->erasePending = false;
+}
+}  // namespace detail
+
 DrawContext GetWindowDrawContext(WinId win) {
   if (!Find(win)) return nullptr;
   const auto& hooks = S().hooks;

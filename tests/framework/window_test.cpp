@@ -404,18 +404,33 @@ TEST_F(FrameworkTest, FrameResizeKeepsAMaximisedChildMaximised) {
 }
 
 TEST_F(FrameworkTest, MaximisedChildFillsTheClientAreaAndRestores) {
-  WindowRecord* c = MakeChild("C", 10, 10, 300, 200);
-  g_calls.clear();
-  ShowWindowMaximised(c);
-  EXPECT_TRUE(Called("resize C 1"));
-  WindowRect client;
-  GetClientBounds(frame, &client);
-  WindowRect cr;
-  GetClientBounds(c, &cr);
-  EXPECT_GE(cr.width(), client.width() - 2 * plat::BorderSize());
-  ShowWindowNormal(c);
-  EXPECT_EQ(plat::GetWindowRect(c->hwnd), (plat::Rect{10, 10, 310, 210}));
-  EXPECT_TRUE(Called("resize C 0"));
+  // With the frame's own caption and border, and with a window manager's
+  // (the frame then has none of its own).
+  const plat::Backend* own = plat::GetBackend();
+  plat::Backend managed = *own;
+  managed.externalDecorations = true;
+  for (const plat::Backend* backend : {own, static_cast<const plat::Backend*>(&managed)}) {
+    SCOPED_TRACE(backend->externalDecorations ? "window manager's decorations" : "own decorations");
+    plat::SetBackend(backend);
+    ResizeWindow(frame, 800, 600);
+    WindowRecord* c = MakeChild("C", 10, 10, 300, 200);
+    g_calls.clear();
+    ShowWindowMaximised(c);
+    EXPECT_TRUE(Called("resize C 1"));
+    WindowRect client;
+    GetClientBounds(frame, &client);
+    // Nothing of the frame's background shows at any edge.
+    const plat::Rect r = plat::GetWindowRect(c->hwnd);
+    EXPECT_LE(r.left, 0);
+    EXPECT_LE(r.top, 0);
+    EXPECT_GE(r.right, client.right);
+    EXPECT_GE(r.bottom, client.bottom);
+    ShowWindowNormal(c);
+    EXPECT_EQ(plat::GetWindowRect(c->hwnd), (plat::Rect{10, 10, 310, 210}));
+    EXPECT_TRUE(Called("resize C 0"));
+    DestroyWindowRecord(c);
+  }
+  plat::SetBackend(own);
 }
 
 // ---------------------------------------------------------------- mouse

@@ -330,6 +330,18 @@ void AnswerSelection(const XSelectionRequestEvent& req) {
 
 // ------------------------------------------------------------------ events
 
+// Replaces *ev by the last of the motion events of `xwin` that directly
+// follow it in the queue.
+void TakeFollowingMotion(Window xwin, XEvent* ev) {
+  Display* dpy = S().dpy;
+  XEvent next;
+  while (XEventsQueued(dpy, QueuedAfterReading) > 0) {
+    XPeekEvent(dpy, &next);
+    if (next.type != MotionNotify || next.xany.window != xwin) return;
+    XNextEvent(dpy, ev);
+  }
+}
+
 void Handle(XEvent& ev) {
   State& st = S();
   if (ev.type == SelectionRequest) {
@@ -362,9 +374,10 @@ void Handle(XEvent& ev) {
       in.mods = Mods(ev.xbutton.state);
       break;
     case MotionNotify: {
-      // Only the latest position of a burst of motion matters.
-      while (XCheckTypedWindowEvent(st.dpy, s->xwin, MotionNotify, &ev)) {
-      }
+      // Only the latest position of a burst of motion matters; the burst
+      // ends at the first other event, so a move that came after a button
+      // release is never taken in front of it.
+      TakeFollowingMotion(s->xwin, &ev);
       in.kind = InputEvent::MouseMove;
       in.surface = kNoWindow;
       in.x = ev.xmotion.x_root;

@@ -172,6 +172,55 @@ TEST_F(CoreTest, PaintIsMadeLazilyOnlyForNonEmptyUpdateAreas) {
   EXPECT_EQ(g_log.lines, (std::vector<std::string>{"paint F 0,0,592,374"}));
 }
 
+// Invalidates a second area while it paints its first one, once.
+bool g_invalidateWhilePainting = false;
+MsgParam InvalidatingProc(WinId w, std::uint32_t id, MsgParam wp, MsgParam lp) {
+  if (id == kMsgPaint && g_invalidateWhilePainting) {
+    g_invalidateWhilePainting = false;
+    PaintInfo pi;
+    BeginPaint(w, &pi);
+    Rect more{200, 100, 220, 130};
+    InvalidateRect(w, &more, false);
+    g_log.add("paint first");
+    EndPaint(w, pi);
+    return 0;
+  }
+  return LoggingProc(w, id, wp, lp);
+}
+
+TEST_F(CoreTest, AnAreaInvalidatedWhilePaintingIsPaintedNext) {
+  // Through the message loop and through UpdateWindow alike.
+  for (bool update : {false, true}) {
+    SCOPED_TRACE(update ? "UpdateWindow" : "message loop");
+    WinId f = TopLevel("F");
+    SetWindowProc(f, InvalidatingProc);
+    ShowWindow(f, kShowNormal);
+    h.Pump();
+    g_log.lines.clear();
+    Rect first{10, 20, 30, 40};
+    InvalidateRect(f, &first, false);
+    g_invalidateWhilePainting = true;
+    if (update) UpdateWindow(f);
+    h.Pump();
+    EXPECT_EQ(g_log.lines, (std::vector<std::string>{"paint first", "paint F 200,100,220,130"}));
+    DestroyWindow(f);
+  }
+  // A procedure that never begins painting is not sent the same paint again.
+  WinId f = TopLevel("G");
+  SetWindowProc(f, [](WinId w, std::uint32_t id, MsgParam wp, MsgParam lp) -> MsgParam {
+    if (id == kMsgPaint) {
+      g_log.add("ignored");
+      return 0;
+    }
+    return DefaultProc(w, id, wp, lp);
+  });
+  ShowWindow(f, kShowNormal);
+  g_log.lines.clear();
+  h.Pump();
+  h.Pump();
+  EXPECT_EQ(g_log.lines, (std::vector<std::string>{"ignored"}));
+}
+
 TEST_F(CoreTest, ActivationMovesCaptionStateAndFocus) {
   WinId a = TopLevel("A"), b = TopLevel("B", 200, 200);
   ShowWindow(a, kShowNormal);
