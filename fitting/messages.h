@@ -1,0 +1,44 @@
+// The messages of the fitting program: one function per message, each
+// joining its string-table texts (300 to 335) with the caller's values and
+// showing a message box owned by the frame. Stop and information messages
+// return the box's answer, or the length of a text that could not be loaded
+// (then nothing is shown); questions return true only for Yes.
+#pragma once
+
+#include <cstdint>
+
+struct WindowRecord;
+
+int ShowFitOpenError(WindowRecord* frame, const char* name, int code);
+int ShowFitReadError(WindowRecord* frame, int code);
+int ShowFitWriteError(WindowRecord* frame);
+int ShowFitNoMemory(WindowRecord* frame, const char* what);
+int ShowFitTableFull(WindowRecord* frame, const char* table);
+int ShowFitVersionError(WindowRecord* frame, const char* name);
+int ShowFitLayoutError(WindowRecord* frame, const char* name);
+int ShowFitPreferencesSaveError(WindowRecord* frame, int code);
+int ShowFitWelcome(WindowRecord* frame);
+int ShowFitClipboardError(WindowRecord* frame, const char* window, int code);
+int ShowFitPrintError(WindowRecord* frame, int code);
+int ShowFitCorruptPreferences(WindowRecord* frame);
+int ShowFitDataFileRecordError(WindowRecord* frame, const char* name, std::int32_t number, const char* kind);
+int ShowFitTooManyDataFiles(WindowRecord* frame);
+int ShowFitInconsistentFile(WindowRecord* frame, const char* what);
+int ShowFitTableNoMemory(WindowRecord* frame, const char* what);
+int ShowFitNoConvergence(WindowRecord* frame);
+int ShowFitAbout(WindowRecord* frame);
+int ShowFitEstimateOutOfRange(WindowRecord* frame);
+int ShowFitAborted(WindowRecord* frame);
+bool AskFitImportErasesEvents(WindowRecord* frame);
+int ShowFitImportMismatch(WindowRecord* frame);
+bool AskFitSkipUnsupportedFile(WindowRecord* frame, const char* name);
+int ShowFitQubLevelJump(WindowRecord* frame);
+
+// The name parts and record kinds of the corrupted-record message.
+inline constexpr const char* kFitCorrupted = "is corrupted";
+inline constexpr const char* kFitSweepsMissing = "is corrupted. Some of the sweep records are missing";
+inline constexpr const char* kFitKindEvent = "Event";
+inline constexpr const char* kFitKindSweep = "Sweep";
+inline constexpr const char* kFitKindFile = "File";
+
+void InitFitMessagesUnit();
