@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "analysis/data_view.h"
 #include "analysis/document.h"
-#include "analysis/text_format.h"
-#include "analysis_commands/messages.h"
+#include "analysis/messages.h"
+#include "analysis/shared/number_text.h"
 #include "analysis_commands/postscript/text_lines.h"
-#include "analysis_windows/window_services.h"
 
 void ResetDataSettings(DataSettings* settings) {
   settings->amplitudeMode = 1;
@@ -91,6 +91,20 @@ void SubtractLeakTemplate(DocumentState* document, float* samples, std::int32_t 
     double value = entry.count != 0 ? entry.sum * leak.templateToData / entry.count : 0.0;
     samples[i] -= static_cast<float>(value);
   }
+}
+
+std::int32_t SplitLengthIntoSweeps(const DataSettings* settings, std::int32_t length,
+                                   std::int32_t* baseLength, std::int32_t* remainder) {
+  std::int64_t m = settings->sweepPoints > 0 ? settings->sweepPoints : 1;
+  if (length <= m) {
+    *baseLength = length;
+    *remainder = 0;
+    return 1;
+  }
+  std::int64_t pieces = (static_cast<std::int64_t>(length) + m - 1) / m;
+  *baseLength = static_cast<std::int32_t>(length / pieces);
+  *remainder = static_cast<std::int32_t>(length % pieces);
+  return static_cast<std::int32_t>(pieces);
 }
 
 int WriteDataWindowText(WindowRecord* frame, FileHandle* file) {

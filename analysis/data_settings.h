@@ -65,5 +65,10 @@ bool FilterSweepSamples(DocumentState* document, const SweepRecord* sweep, const
 // Subtracts the leak template from a filtered trace when correction is on and
 // the template covers the trace at a matching interval.
 void SubtractMatchingLeakTemplate(DocumentState* document, float* samples, std::int32_t count, double interval);
+// Splits a sweep longer than the "Sweep (points)" setting into the fewest
+// pieces not longer than it: returns the piece count; the first *remainder
+// pieces get one sample more than *baseLength.
+std::int32_t SplitLengthIntoSweeps(const DataSettings* settings, std::int32_t length,
+                                   std::int32_t* baseLength, std::int32_t* remainder);
 int WriteDataWindowText(WindowRecord* frame, FileHandle* file);
 void InitSweepBufferModule();

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "analysis/data_view.h"
 #include "analysis/document.h"
 #include "analysis/event_list.h"
+#include "analysis/messages.h"
 #include "analysis/step_fit.h"
-#include "analysis_commands/menu_commands.h"
-#include "analysis_commands/messages.h"
-#include "analysis_windows/window_services.h"
+#include "analysis/ui_hooks.h"
 #include "framework/dialogs.h"
 #include "resources/vyr/vyr_resources.h"
 
@@ -82,7 +82,7 @@ void OpenDetectionDialog(WindowRecord* window) {
   // The dialog works on the Data window's data: the frame offers the Data
   // menu while it is open. (The dialog has no activation handler of its own
   // yet, so the bar follows its opening and closing.)
-  if (document->mainWindow != nullptr) InstallDetectionDialogMenus(document->mainWindow);
+  if (document->mainWindow != nullptr) UiInstallDetectionDialogMenus(document->mainWindow);
 }
 
 void CloseDetectionDialog(DocumentState* document) {
@@ -96,7 +96,7 @@ void CloseDetectionDialog(DocumentState* document) {
   data.detectionMode = 0;
   if (document->mainWindow != nullptr && data.window == nullptr && document->eventsWindow.window == nullptr &&
       document->sweepHistogramWindow.window == nullptr && document->datasetWindow.window == nullptr) {
-    InstallDefaultMenus(document->mainWindow);
+    UiInstallDefaultMenus(document->mainWindow);
   }
 }
 
@@ -107,7 +107,7 @@ void DoDetectionDialogCommand(WindowRecord* dialog, int controlId) { DoDetection
 void CloseDetectionDialogWindow(WindowRecord* dialog) {
   DocumentState* document = DocumentOf(dialog);
   CloseDetectionDialog(document);
-  RefreshDataWindow(document->dataWindow.window);
+  UiRefreshDataWindow(document->dataWindow.window);
 }
 
 void SaveDetectionDialogPosition(WindowRecord* dialog, int sizeState) {
@@ -233,7 +233,7 @@ void AcceptProposedEvent(DocumentState* document, int action) {
   if (i < 0) {
     UpdateDetectionState(document, false);
     document->dataWindow.detectionMode = 0;
-    RefreshDataWindow(document->dataWindow.window);
+    UiRefreshDataWindow(document->dataWindow.window);
     return;
   }
   if (action == kDetectionJump) {
@@ -252,8 +252,8 @@ void AcceptProposedEvent(DocumentState* document, int action) {
   } else if (i - events.firstVisibleRow < events.visibleRowCount) {
     events.redrawPending = 1;
   }
-  UpdateEventsScrollRange(frame);
-  RedrawPendingWindows(document);
+  UiUpdateEventsScrollRange(frame);
+  UiRedrawPendingWindows(document);
 }
 
 void UndoLastEvent(DocumentState* document) {
@@ -269,8 +269,8 @@ void UndoLastEvent(DocumentState* document) {
   ProposeNextEvent(document, n);
   document->dataWindow.redrawPending = 1;
   document->eventsWindow.redrawPending = 1;
-  UpdateEventsScrollRange(frame);
-  RedrawPendingWindows(document);
+  UiUpdateEventsScrollRange(frame);
+  UiRedrawPendingWindows(document);
 }
 
 void SkipProposal(DocumentState* document) {
@@ -279,7 +279,7 @@ void SkipProposal(DocumentState* document) {
   ProposeNextEvent(document, p.startEvent);
   p.skip = 0;
   document->dataWindow.redrawPending = 1;
-  RedrawPendingWindows(document);
+  UiRedrawPendingWindows(document);
 }
 
 void AdvanceDetectionSweep(DocumentState* document) {
@@ -292,13 +292,13 @@ void AdvanceDetectionSweep(DocumentState* document) {
   LoadSweep(document, files.currentFile, n);
   BuildSweepHistogram(frame);
   ProposeNextEvent(document, GetLastEventIndex(document));
-  UpdateEventsScrollRange(frame);
+  UiUpdateEventsScrollRange(frame);
   document->dataWindow.redrawPending = 1;
   document->eventsWindow.redrawPending = 1;
   document->sweepHistogramWindow.redrawPending = 1;
   document->sweepHistogramWindow.fitRedrawPending = 1;
   if (document->datasetWindow.window != nullptr) document->datasetWindow.redrawPending = 1;
-  RedrawPendingWindows(document);
+  UiRedrawPendingWindows(document);
 }
 
 void DoDetectionAction(WindowRecord* window, int action) {

@@ -1,8 +1,7 @@
 #include "analysis/document.h"
 
 #include "analysis/event_list.h"
-#include "analysis_commands/messages.h"
-#include "analysis_windows/window_services.h"
+#include "analysis/messages.h"
 #include "platform/sys/sys.h"
 
 void ResetDocumentState(DocumentState* document) {

@@ -11,7 +11,7 @@
 #include "analysis/leak_template.h"
 #include "analysis/selected_segments.h"
 #include "analysis/sweep_table.h"
-#include "analysis_windows/window_states.h"
+#include "analysis/window_states.h"
 #include "framework/window.h"
 
 // Slot table of one fit kind; filled by the fit engine's method tables.

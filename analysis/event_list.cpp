@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "analysis/document.h"
-#include "analysis_commands/messages.h"
+#include "analysis/messages.h"
 #include "framework/base/files.h"
 
 bool GrowEventList(WindowRecord* window, EventList* list) {

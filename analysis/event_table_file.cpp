@@ -8,8 +8,8 @@
 
 #include "analysis/document.h"
 #include "analysis/file_choice.h"
-#include "analysis/text_format.h"
-#include "analysis_commands/messages.h"
+#include "analysis/messages.h"
+#include "analysis/shared/number_text.h"
 #include "analysis_commands/postscript/text_lines.h"
 #include "framework/base/text.h"
 
@@ -25,22 +25,7 @@ std::string PathText(const DataFileRecord* record) {
   return std::string(record->path, strnlen(record->path, kPathBufferSize));
 }
 
-int WriteDescriptorLine(WindowRecord* window, FileHandle* file, const std::string& line) {
-  return WriteLine(window, file, line);
-}
-
 }  // namespace
-
-std::string ExactExponentText(double value, int minDecimals) {
-  char buffer[64];
-  for (int decimals = minDecimals; decimals <= 16; ++decimals) {
-    if (FormatDouble(value, decimals, "E", buffer, sizeof buffer) < 0) break;
-    double back = 0;
-    if (ParseDouble(&back, buffer) == 0 && back == value) return buffer;
-  }
-  if (FormatDouble(value, 16, "E", buffer, sizeof buffer) < 0) buffer[0] = '\0';
-  return buffer;
-}
 
 bool IsPathWritableInEventTable(const char* path) {
   for (std::size_t i = 0; i < kPathBufferSize && path[i] != '\0'; ++i) {
@@ -61,77 +46,27 @@ int WriteEventFileLine(WindowRecord* window, FileHandle* file, char* text, std::
 // ---------------------------------------------------------------- descriptors
 
 int WritePClampDescriptor(WindowRecord* window, DataFileRecord* record, FileHandle* file) {
-  const PClampFileFields& f = record->pclamp;
-  std::string line = "pClamp6\t" + PathText(record);
-  line += '\t';
-  AppendInteger(&line, f.detectionEpoch);
-  line += '\t';
-  AppendInteger(&line, f.detectionMode + 1);
-  line += '\t';
-  AppendInteger(&line, f.sweepValueMode + 1);
-  line += '\t';
-  AppendInteger(&line, f.sweepValueEpoch);
-  line += '\t';
-  AppendInteger(&line, f.channel);
-  line += '\t';
-  line += ExactExponentText(f.scaling, 6);
-  return WriteDescriptorLine(window, file, line);
+  return WriteLine(window, file, FormatPClampDescriptor(PathText(record), record->pclamp));
 }
 
 int WriteKorvelDescriptor(WindowRecord* window, DataFileRecord* record, FileHandle* file) {
-  std::string line = "Korvel\t" + PathText(record);
-  line += '\t';
-  AppendInteger(&line, record->korvel.channel);
-  line += '\t';
-  return WriteDescriptorLine(window, file, line);
+  return WriteLine(window, file, FormatKorvelDescriptor(PathText(record), record->korvel));
 }
 
 int WritePlenixDescriptor(WindowRecord* window, DataFileRecord* record, FileHandle* file) {
-  std::string line = "Plenix\t" + PathText(record);
-  line += '\t';
-  AppendInteger(&line, record->plenix.channel);
-  return WriteDescriptorLine(window, file, line);
+  return WriteLine(window, file, FormatPlenixDescriptor(PathText(record), record->plenix));
 }
 
 int WritePulseDescriptor(WindowRecord* window, DataFileRecord* record, FileHandle* file) {
-  const PulseFileFields& f = record->pulse;
-  std::string line = "Pulse\t" + PathText(record);
-  line += '\t';
-  AppendInteger(&line, f.ySegmentMode + 1);
-  line += '\t';
-  AppendInteger(&line, f.ySegmentNumber);
-  line += '\t';
-  AppendInteger(&line, f.xSegmentMode + 1);
-  line += '\t';
-  AppendInteger(&line, f.xSegmentNumber);
-  line += '\t';
-  AppendInteger(&line, f.relevantValueMode + 1);
-  line += '\t';
-  AppendInteger(&line, f.channel);
-  return WriteDescriptorLine(window, file, line);
+  return WriteLine(window, file, FormatPulseDescriptor(PathText(record), record->pulse));
 }
 
 int WriteIgorWaveDescriptor(WindowRecord* window, DataFileRecord* record, FileHandle* file) {
-  return WriteDescriptorLine(window, file, "IgorWave\t" + PathText(record));
+  return WriteLine(window, file, FormatIgorWaveDescriptor(PathText(record)));
 }
 
 int WriteRawContinuousDescriptor(WindowRecord* window, DataFileRecord* record, FileHandle* file) {
-  const RawContinuousFileFields& f = record->raw;
-  std::string line = "RawContinuous\t" + PathText(record);
-  line += '\t';
-  line += ExactExponentText(f.gain, 2);
-  line += '\t';
-  line += ExactExponentText(f.samplingInterval, 2);
-  line += '\t';
-  AppendInteger(&line, f.dataOffset);
-  line += '\t';
-  line += ExactExponentText(f.adScale, 2);
-  line += '\t';
-  AppendInteger(&line, f.byteOrder + 1);
-  line += '\t';
-  AppendInteger(&line, f.dataType + 1);
-  line += '\t';
-  return WriteDescriptorLine(window, file, line);
+  return WriteLine(window, file, FormatRawContinuousDescriptor(PathText(record), record->raw));
 }
 
 // ---------------------------------------------------------------- events

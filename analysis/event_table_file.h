@@ -30,9 +30,6 @@ int WritePulseDescriptor(WindowRecord* window, DataFileRecord* record, FileHandl
 int WriteIgorWaveDescriptor(WindowRecord* window, DataFileRecord* record, FileHandle* file);
 int WriteRawContinuousDescriptor(WindowRecord* window, DataFileRecord* record, FileHandle* file);
 
-// Exponent text of a setting that is read back: at least minDecimals digits
-// after the point, and as many more as the value needs to read back exactly.
-std::string ExactExponentText(double value, int minDecimals);
 // True when the path can stand in an event-table line (no tab, CR or LF).
 bool IsPathWritableInEventTable(const char* path);
 void InitEventTableFileModule();

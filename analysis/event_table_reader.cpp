@@ -8,9 +8,12 @@
 #include "analysis/document.h"
 #include "analysis/file_choice.h"
 #include "analysis/frontend_pulse.h"
+#include "analysis/messages.h"
+#include "analysis/shared/data_file_types.h"
+#include "analysis/shared/descriptors.h"
+#include "analysis/shared/event_table_tokens.h"
 #include "analysis/skm_import.h"
-#include "analysis_commands/messages.h"
-#include "analysis_windows/window_services.h"
+#include "analysis/ui_hooks.h"
 #include "framework/base/text.h"
 
 namespace {
@@ -28,38 +31,19 @@ constexpr const char* kUseOpenEvents = "should be read through File:Open Events"
 // differs by this much or more is another sweep.
 constexpr double kTimeMatch = 1e-6;
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
 bool TokenIs(const char* token, const char* keyword) { return std::strcmp(token, keyword) == 0; }
-
-// Reads a token and parses it; -1 for a missing, cut or unparsable token.
-int ReadIntegerToken(const char** cursor, const char* end, std::int32_t* value) {
-  char token[kEventTableTokenSize];
-  bool tooLong = false;
-  *value = 0;
-  if (!ReadEventTableToken(cursor, end, token, &tooLong) || tooLong) return -1;
-  return ParseInteger(value, token);
-}
-
-int ReadDoubleToken(const char** cursor, const char* end, double* value) {
-  char token[kEventTableTokenSize];
-  bool tooLong = false;
-  *value = 0;
-  if (!ReadEventTableToken(cursor, end, token, &tooLong) || tooLong) return -1;
-  return ParseDouble(value, token);
-}
 
 // A number of a section line that more fields follow.
 bool ReadLineInteger(WindowRecord* window, const char** cursor, const char* end, std::int32_t line,
                      const char* kind, std::int32_t* value) {
-  int status = ReadIntegerToken(cursor, end, value);
+  int status = ReadEventTableInteger(cursor, end, value);
   return !ReportCorruptEventTable(window, cursor, status, end, line, kind,
                                   static_cast<std::int32_t>(std::strlen(kind)));
 }
 
 bool ReadLineDouble(WindowRecord* window, const char** cursor, const char* end, std::int32_t line,
                     const char* kind, double* value) {
-  int status = ReadDoubleToken(cursor, end, value);
+  int status = ReadEventTableDouble(cursor, end, value);
   return !ReportCorruptEventTable(window, cursor, status, end, line, kind,
                                   static_cast<std::int32_t>(std::strlen(kind)));
 }
@@ -112,47 +96,9 @@ std::uint8_t ReadTypeKeyword(WindowRecord* window, const char** cursor, const ch
   return MapDataFileTypeKeyword(window, token, kEventTableTokenSize);
 }
 
-// Skips the fields that older layouts carry and the reader does not use.
-bool SkipFields(const char** cursor, const char* end, int n) {
-  char token[kEventTableTokenSize];
-  bool tooLong = false;
-  for (int i = 0; i < n; ++i) {
-    if (!ReadEventTableToken(cursor, end, token, &tooLong)) return false;
-  }
-  return true;
-}
-
-// A mode written as its value + 1, within the modes the record knows.
-bool ReadMode(const char** cursor, const char* end, int modes, std::uint8_t* mode) {
-  std::int32_t value = 0;
-  if (ReadIntegerToken(cursor, end, &value) != 0 || value < 1 || value > modes) return false;
-  *mode = static_cast<std::uint8_t>(value - 1);
-  return true;
-}
-
-bool ReadCount(const char** cursor, const char* end, std::int32_t lowest, std::int32_t highest,
-               std::int32_t* value) {
-  return ReadIntegerToken(cursor, end, value) == 0 && *value >= lowest && *value <= highest;
-}
-
 }  // namespace
 
-// ---------------------------------------------------------------- tokens and whole files
-
-bool ReadEventTableToken(const char** cursor, const char* end, char* token, bool* tooLong) {
-  SkipWhitespace(cursor, end);
-  *tooLong = false;
-  token[0] = '\0';
-  if (*cursor >= end) return false;
-  ReadTextToken(cursor, token, 0, kEventTableTokenSize, end);
-  if (*cursor < end && !IsSpace(**cursor)) {
-    // The token runs on past the buffer: it is not a cut number or keyword.
-    *tooLong = true;
-    token[0] = '\0';
-    while (*cursor < end && !IsSpace(**cursor)) ++*cursor;
-  }
-  return true;
-}
+// ---------------------------------------------------------------- whole files
 
 char* ReadWholeTextFile(WindowRecord* window, FileHandle file, bool global, std::int64_t* length) {
   std::int64_t size = 0;
@@ -216,21 +162,10 @@ SweepRecord* FindSweepRecordByNumber(WindowRecord* window, DataFileRecord* recor
 }
 
 std::uint8_t MapDataFileTypeKeyword(WindowRecord* window, const char* keyword, std::int32_t size) {
-  struct Entry {
-    const char* word;
-    std::uint8_t type;
-  };
-  static constexpr Entry kKeywords[] = {
-      {"pClamp6", DataFilePClamp}, {"ABF", DataFilePClamp},       {"Korvel", DataFileKorvel},
-      {"Plenix", DataFilePlenix},  {"Pulse", DataFilePulse},      {"IgorWave", DataFileIgorWave},
-      {"RawContinuous", DataFileRawContinuous}, {"Undefined", DataFileUndefined},
-  };
   std::size_t length = strnlen(keyword, size > 0 ? static_cast<std::size_t>(size) : 0);
-  for (const Entry& entry : kKeywords) {
-    if (std::strlen(entry.word) == length && std::memcmp(entry.word, keyword, length) == 0) return entry.type;
-  }
-  ShowUnknownFileType(window);
-  return DataFileUnknown;
+  DataFileType type = DataFileTypeOfKeyword(std::string_view(keyword, length));
+  if (type == DataFileUnknown) ShowUnknownFileType(window);
+  return type;
 }
 
 std::uint8_t SkipToNextFileEntry(WindowRecord* window, const char** cursor, const char* end) {
@@ -479,7 +414,7 @@ bool ReadVersionedEventLines(WindowRecord* window, DataFileRecord* record, std::
     if (version < 2 && !ReadLineInteger(window, cursor, end, line, "Event", &v.sample)) return false;
     if (!ReadLineInteger(window, cursor, end, line, "Event", &v.level)) return false;
     // The last field of a line: the text may end right behind it.
-    if (ReadDoubleToken(cursor, end, &v.value) != 0) {
+    if (ReadEventTableDouble(cursor, end, &v.value) != 0) {
       ShowEventImportRecordError(window, kCorrupted, line, "Event");
       return false;
     }
@@ -513,7 +448,7 @@ bool ReadUnversionedEventLines(WindowRecord* window, DataFileRecord* record, con
     if (!ReadLineInteger(window, cursor, end, line, "Event", &unused)) return false;
     if (!ReadLineDouble(window, cursor, end, line, "Event", &v.after)) return false;
     if (!ReadLineInteger(window, cursor, end, line, "Event", &unused)) return false;
-    if (ReadIntegerToken(cursor, end, &v.level) != 0) {
+    if (ReadEventTableInteger(cursor, end, &v.level) != 0) {
       ShowEventImportRecordError(window, kCorrupted, line, "Event");
       return false;
     }
@@ -687,8 +622,8 @@ bool LoadEventTable(WindowRecord* window, const char* path, FileHandle file) {
       events = &files.records[0].sweeps.records[sweep].events;
     }
     document->eventsWindow.firstVisibleRow = events != nullptr && events->count > 0 ? 0 : -1;
-    UpdateEventsScrollRange(window);
-    RefreshDatasetWindow(document->datasetWindow.window);
+    UiUpdateEventsScrollRange(window);
+    UiRefreshDatasetWindow(document->datasetWindow.window);
   } else {
     ClearSegmentLevels(window);
     EraseAllEvents(window);
@@ -701,51 +636,22 @@ bool LoadEventTable(WindowRecord* window, const char* path, FileHandle file) {
 
 bool ParsePClampDescriptor(WindowRecord*, DataFileRecord* record, std::int32_t version, const char** cursor,
                            const char* end) {
-  PClampFileFields fields = record->pclamp;
-  if (version < 4 && !SkipFields(cursor, end, 2)) return false;
-  if (!ReadCount(cursor, end, 1, 8, &fields.detectionEpoch)) return false;
-  if (!ReadMode(cursor, end, 2, &fields.detectionMode)) return false;
-  if (!ReadMode(cursor, end, 3, &fields.sweepValueMode)) return false;
-  if (!ReadCount(cursor, end, 1, 8, &fields.sweepValueEpoch)) return false;
-  if (!ReadCount(cursor, end, 0, INT32_MAX, &fields.channel)) return false;
-  if (version >= 5) {
-    if (ReadDoubleToken(cursor, end, &fields.scaling) != 0) return false;
-  } else {
-    // Older lines carry no scaling: the samples stay in the reader's SI units.
-    fields.scaling = 1.0;
-  }
-  record->pclamp = fields;
-  return true;
+  return ParsePClampDescriptor(version, cursor, end, &record->pclamp);
 }
 
 bool ParseKorvelDescriptor(WindowRecord*, DataFileRecord* record, std::int32_t version, const char** cursor,
                            const char* end) {
-  std::int32_t channel = 0;
-  if (!ReadCount(cursor, end, 0, INT32_MAX, &channel)) return false;
-  if (version < 4 && !SkipFields(cursor, end, 2)) return false;
-  record->korvel.channel = channel;
-  return true;
+  return ParseKorvelDescriptor(version, cursor, end, &record->korvel);
 }
 
-bool ParsePlenixDescriptor(WindowRecord*, DataFileRecord* record, std::int32_t, const char** cursor,
+bool ParsePlenixDescriptor(WindowRecord*, DataFileRecord* record, std::int32_t version, const char** cursor,
                            const char* end) {
-  std::int32_t channel = 0;
-  if (!ReadCount(cursor, end, 0, INT32_MAX, &channel)) return false;
-  record->plenix.channel = channel;
-  return true;
+  return ParsePlenixDescriptor(version, cursor, end, &record->plenix);
 }
 
-bool ParsePulseDescriptor(WindowRecord*, DataFileRecord* record, std::int32_t, const char** cursor,
+bool ParsePulseDescriptor(WindowRecord*, DataFileRecord* record, std::int32_t version, const char** cursor,
                           const char* end) {
-  PulseFileFields fields = record->pulse;
-  if (!ReadMode(cursor, end, 3, &fields.ySegmentMode)) return false;
-  if (ReadIntegerToken(cursor, end, &fields.ySegmentNumber) != 0) return false;
-  if (!ReadMode(cursor, end, 3, &fields.xSegmentMode)) return false;
-  if (ReadIntegerToken(cursor, end, &fields.xSegmentNumber) != 0) return false;
-  if (!ReadMode(cursor, end, 3, &fields.relevantValueMode)) return false;
-  if (!ReadCount(cursor, end, 0, INT32_MAX, &fields.channel)) return false;
-  record->pulse = fields;
-  return true;
+  return ParsePulseDescriptor(version, cursor, end, &record->pulse);
 }
 
 bool ParseIgorWaveDescriptor(WindowRecord*, DataFileRecord*, std::int32_t, const char**, const char*) {
@@ -754,18 +660,7 @@ bool ParseIgorWaveDescriptor(WindowRecord*, DataFileRecord*, std::int32_t, const
 
 bool ParseRawContinuousDescriptor(WindowRecord*, DataFileRecord* record, std::int32_t version,
                                   const char** cursor, const char* end) {
-  RawContinuousFileFields fields = record->raw;
-  if (version < 4 && !SkipFields(cursor, end, 1)) return false;
-  if (ReadDoubleToken(cursor, end, &fields.gain) != 0) return false;
-  if (ReadDoubleToken(cursor, end, &fields.samplingInterval) != 0 || !(fields.samplingInterval > 0)) {
-    return false;
-  }
-  if (!ReadCount(cursor, end, 0, INT32_MAX, &fields.dataOffset)) return false;
-  if (ReadDoubleToken(cursor, end, &fields.adScale) != 0) return false;
-  if (!ReadMode(cursor, end, 2, &fields.byteOrder)) return false;
-  if (!ReadMode(cursor, end, 2, &fields.dataType)) return false;
-  record->raw = fields;
-  return true;
+  return ParseRawContinuousDescriptor(version, cursor, end, &record->raw);
 }
 
 void InitEventTableReaderModule() {

@@ -6,16 +6,13 @@
 
 #include <cstdint>
 
+#include "analysis/shared/event_table_tokens.h"
 #include "framework/base/files.h"
 
 struct WindowRecord;
 struct DataFileRecord;
 struct SweepRecord;
 struct EventRecord;
-
-// Tokens of an event table are at most this many characters; a longer run
-// of characters is an error, not a number or keyword.
-inline constexpr int kEventTableTokenSize = 40;
 
 // Reads the whole table (the reader takes over the handle and closes it). True
 // when at least one data file was added; *longestSweep is the longest sweep of
@@ -62,7 +59,8 @@ SweepRecord* FindSweepByNumber(WindowRecord* window, DataFileRecord* record, std
 // The same search from the start of the table; *number receives the record index.
 SweepRecord* FindSweepRecordByNumber(WindowRecord* window, DataFileRecord* record, std::int32_t* number);
 
-// The descriptor parsers of the six data-file types.
+// The descriptor parsers of the six data-file types, in the form the file
+// table's dispatch stores: each reads into its type's block of the record.
 bool ParsePClampDescriptor(WindowRecord* window, DataFileRecord* record, std::int32_t version,
                            const char** cursor, const char* end);
 bool ParseKorvelDescriptor(WindowRecord* window, DataFileRecord* record, std::int32_t version,
@@ -79,9 +77,5 @@ bool ParseRawContinuousDescriptor(WindowRecord* window, DataFileRecord* record, 
 // Reads a whole file into a block from the local heap (global when global is
 // set); the handle is closed. Null after the read or memory message.
 char* ReadWholeTextFile(WindowRecord* window, FileHandle file, bool global, std::int64_t* length);
-
-// One token of an event table: false at the end of the text. A token longer
-// than the reader's buffer comes back empty with *tooLong set.
-bool ReadEventTableToken(const char** cursor, const char* end, char* token, bool* tooLong);
 
 void InitEventTableReaderModule();

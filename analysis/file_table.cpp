@@ -5,13 +5,13 @@
 #include "analysis/document.h"
 #include "analysis/event_table_file.h"
 #include "analysis/event_table_reader.h"
-#include "analysis/front_ends.h"
+#include "analysis/frontend_abf.h"
 #include "analysis/frontend_igor.h"
 #include "analysis/frontend_korvel.h"
 #include "analysis/frontend_plenix.h"
 #include "analysis/frontend_pulse.h"
 #include "analysis/frontend_raw.h"
-#include "analysis_commands/messages.h"
+#include "analysis/messages.h"
 
 namespace {
 

@@ -4,24 +4,13 @@
 
 #include <cstdint>
 
+#include "analysis/shared/data_file_types.h"
+#include "analysis/shared/descriptors.h"
 #include "analysis/sweep_table.h"
 #include "framework/base/files.h"
 
 struct WindowRecord;
 struct DataFileRecord;
-
-// Code of a sample-data format, also its keyword in an event table.
-enum DataFileType : std::uint8_t {
-  DataFilePClamp = 0,         // "pClamp6" (also read from "ABF")
-  DataFileKorvel = 1,         // "Korvel"
-  DataFilePlenix = 2,         // "Plenix"
-  DataFilePulse = 3,          // "Pulse"
-  DataFileIgorWave = 4,       // "IgorWave"
-  DataFileRawContinuous = 5,  // "RawContinuous"
-  DataFileUndefined = 6,      // "Undefined" (parsing only)
-  DataFileUnknown = 7,        // any other keyword (parsing only)
-};
-inline constexpr int kDataFileTypeCount = 6;
 
 // Reads the type's fields from an event-table "File" line.
 using DescriptorParser = bool (*)(WindowRecord* window, DataFileRecord* record,
@@ -29,32 +18,13 @@ using DescriptorParser = bool (*)(WindowRecord* window, DataFileRecord* record,
 // Writes the record's "File" line.
 using DescriptorWriter = int (*)(WindowRecord* window, DataFileRecord* record, FileHandle* file);
 
-// Type-specific fields, one block per type.
-struct PClampFileFields {
-  std::int32_t detectionEpoch;   // 1-based
-  std::uint8_t detectionMode;    // 0 "All", 1 "Selected"
-  std::uint8_t sweepValueMode;   // 0 "Duration", 1 "Level", 2 "None"
-  std::int32_t sweepValueEpoch;  // 1-based
-  std::int32_t channel;          // 0-based
-  double scaling;                // channel unit to amperes
-};
-struct KorvelFileFields {
-  std::int32_t channel;
-};
-struct PlenixFileFields {
+// What the Plenix front end keeps of the file's header.
+struct PlenixFileHeader {
   std::uint16_t magic;    // as read
   std::uint16_t version;
   std::uint8_t byteSwap;  // the file's byte order is big-endian
-  std::int32_t channel;
 };
-struct PulseFileFields {
-  std::uint8_t ySegmentMode;  // 0 "All", 1 "Relevant", 2 "Selected"
-  std::int32_t ySegmentNumber;
-  std::uint8_t xSegmentMode;  // 0 "None", 1 "Relevant", 2 "Selected"
-  std::int32_t xSegmentNumber;
-  std::uint8_t relevantValueMode;  // 0 "Amplitude", 1 "Duration", 2 "None"
-  std::int32_t channel;
-};
+// What the Igor wave front end keeps of the wave's header.
 struct IgorWaveFileFields {
   std::int16_t version;
   std::int16_t type;  // 16 int16, 2 float32, 4 float64
@@ -74,15 +44,6 @@ struct IgorWaveFileFields {
   std::int32_t dataOffset;  // bytes
   std::uint8_t byteSwap;    // the file's byte order is big-endian
 };
-struct RawContinuousFileFields {
-  std::int32_t fileLength;  // bytes, taken when the sweep table is built
-  double gain;              // V/A
-  double samplingInterval;  // s
-  std::int32_t dataOffset;  // bytes
-  double adScale;           // as entered (mV/bit)
-  std::uint8_t byteOrder;   // 0 big-endian, 1 little-endian
-  std::uint8_t dataType;    // 0 int16, 1 float32
-};
 
 struct DataFileRecord {
   char path[kPathBufferSize];
@@ -93,12 +54,16 @@ struct DataFileRecord {
   DescriptorParser descriptorParser;
   DescriptorWriter descriptorWriter;
   std::uint8_t type;  // DataFileType
+  // The reading settings of the types, as the data-file line carries them.
   PClampFileFields pclamp;
   KorvelFileFields korvel;
   PlenixFileFields plenix;
   PulseFileFields pulse;
-  IgorWaveFileFields igor;
   RawContinuousFileFields raw;
+  // What the front ends keep of the files themselves.
+  PlenixFileHeader plenixHeader;
+  IgorWaveFileFields igor;
+  std::int32_t rawFileLength;  // bytes, taken when the sweep table is built
 };
 
 struct FileTable {

@@ -7,8 +7,7 @@
 #include <string>
 
 #include "analysis/document.h"
-#include "analysis_commands/file_commands.h"
-#include "analysis_commands/messages.h"
+#include "analysis/messages.h"
 #include "framework/base/text.h"
 
 namespace {

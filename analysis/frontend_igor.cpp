@@ -9,7 +9,7 @@
 
 #include "analysis/document.h"
 #include "analysis/frontend_common.h"
-#include "analysis_commands/messages.h"
+#include "analysis/messages.h"
 #include "framework/base/text.h"
 
 namespace {

@@ -9,9 +9,8 @@
 
 #include "analysis/document.h"
 #include "analysis/frontend_common.h"
-#include "analysis_commands/file_commands.h"
-#include "analysis_commands/filetype_dialogs.h"
-#include "analysis_commands/messages.h"
+#include "analysis/messages.h"
+#include "analysis/ui_hooks.h"
 #include "framework/base/text.h"
 #include "readers/korvel/korvel.h"
 
@@ -40,7 +39,7 @@ bool OpenKorvelDataFile(WindowRecord* window, std::int32_t index, std::int32_t t
   char16_t widePath[kPathBufferSize] = {};
   ConvertToWideText(record->path, widePath, kPathBufferSize);
   if (!Succeeded(window, file, OpenKorvelFile(file, widePath))) return false;
-  if (!ReadFrontEndSettings(window, record, tableVersion, cursor, end, RunKorvelChannelDialog, index)) return false;
+  if (!ReadFrontEndSettings(window, record, tableVersion, cursor, end, UiRunKorvelChannelDialog, index)) return false;
   std::uint32_t channels = 0;
   if (!Succeeded(window, file, GetKorvelChannelCount(file, &channels))) return false;
   if (!CheckFrontEndChannel(window, record->korvel.channel, channels)) return false;

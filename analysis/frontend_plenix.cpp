@@ -11,15 +11,15 @@
 
 #include "analysis/document.h"
 #include "analysis/frontend_common.h"
-#include "analysis_commands/filetype_dialogs.h"
-#include "analysis_commands/messages.h"
+#include "analysis/messages.h"
+#include "analysis/ui_hooks.h"
 #include "framework/base/text.h"
 
 namespace {
 
 constexpr std::int64_t kPlenixFileHeaderBytes = 4;
 
-bool BigEndian(const DataFileRecord* record) { return record->plenix.byteSwap != 0; }
+bool BigEndian(const DataFileRecord* record) { return record->plenixHeader.byteSwap != 0; }
 
 // Called for each complete record with its header and the offset of its
 // samples; returns false to stop (after reporting).
@@ -80,7 +80,7 @@ bool CheckPlenixHeader(WindowRecord* window, std::int32_t index) {
   if (record == nullptr) return false;
   unsigned char h[4];
   if (ReadFileBlock(window, record, 0, h, 4) != 0) return false;
-  PlenixFileFields& f = record->plenix;
+  PlenixFileHeader& f = record->plenixHeader;
   bool bigEndian = DecodeU16(h, false) != kPlenixMagic;
   f.byteSwap = bigEndian ? 1 : 0;
   f.magic = DecodeU16(h, bigEndian);
@@ -117,7 +117,7 @@ bool OpenPlenixDataFile(WindowRecord* window, std::int32_t index, std::int32_t, 
       ShowEventImportError(window, "has the wrong format.");
       return false;
     }
-  } else if (!RunPlenixChannelDialog(window, index, channels)) {
+  } else if (!UiRunPlenixChannelDialog(window, index, channels)) {
     return false;
   }
   if (!CheckFrontEndChannel(window, record->plenix.channel, channels)) return false;

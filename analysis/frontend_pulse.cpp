@@ -11,9 +11,8 @@
 
 #include "analysis/document.h"
 #include "analysis/frontend_common.h"
-#include "analysis_commands/file_commands.h"
-#include "analysis_commands/filetype_dialogs.h"
-#include "analysis_commands/messages.h"
+#include "analysis/messages.h"
+#include "analysis/ui_hooks.h"
 #include "framework/base/text.h"
 #include "readers/pulse/pulse_reader.h"
 
@@ -79,7 +78,7 @@ bool OpenPulseDataFile(WindowRecord* window, std::int32_t index, std::int32_t, c
       ShowEventImportError(window, "has the wrong format.");
       return false;
     }
-  } else if (!RunPulseFileDialog(window, index)) {
+  } else if (!UiRunPulseFileDialog(window, index)) {
     return false;
   }
   // A Pulse sweep has one or two channels.

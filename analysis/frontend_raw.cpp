@@ -7,8 +7,8 @@
 
 #include "analysis/document.h"
 #include "analysis/frontend_common.h"
-#include "analysis_commands/filetype_dialogs.h"
-#include "analysis_commands/messages.h"
+#include "analysis/messages.h"
+#include "analysis/ui_hooks.h"
 #include "framework/base/text.h"
 
 namespace {
@@ -42,7 +42,7 @@ bool OpenRawContinuousDataFile(WindowRecord* window, std::int32_t index, std::in
                                const char** cursor, const char* end) {
   DataFileRecord* record = GetDataFileRecord(window, index);
   if (record == nullptr) return false;
-  if (!ReadFrontEndSettings(window, record, tableVersion, cursor, end, RunRawContinuousDialog, index)) {
+  if (!ReadFrontEndSettings(window, record, tableVersion, cursor, end, UiRunRawContinuousDialog, index)) {
     return false;
   }
   if (!SettingsUsable(record->raw)) {
@@ -72,7 +72,7 @@ std::int32_t AddRawContinuousSweepRecords(WindowRecord* window, DataFileRecord* 
     ShowFileReadError(window, error);
     return -1;
   }
-  f.fileLength = length;
+  record->rawFileLength = length;
   // A trailing part of a sample is not a sample; an offset at or past the end
   // leaves none.
   const std::int64_t samples = (static_cast<std::int64_t>(length) - f.dataOffset) / BytesPerSample(record);

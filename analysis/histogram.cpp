@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "analysis/document.h"
-#include "analysis/text_format.h"
-#include "analysis_commands/messages.h"
+#include "analysis/messages.h"
+#include "analysis/shared/error_function.h"
+#include "analysis/shared/number_text.h"
 #include "analysis_commands/postscript/text_lines.h"
 
 namespace {
@@ -393,12 +394,6 @@ void ComputeBinStatistics(std::int32_t binCount, HistogramBin* bins, double* max
   }
   *maximum = largest;
   *total = sum > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(sum);
-}
-
-double ApproximateErf(double x) {
-  if (x < 0) return -ApproximateErf(-x);
-  double t = 1 / (1 + 0.47047 * x);
-  return 1 - (0.3480242 * t - 0.0958798 * t * t + 0.7478556 * t * t * t) * std::exp(-x * x);
 }
 
 double ApproximateErfForSweep(double x) { return ApproximateErf(x); }

@@ -79,9 +79,7 @@ void ExcludeBinsOutsideRange(AmplitudeHistogram* histogram, double high, double 
 void ExcludeBinsInRange(AmplitudeHistogram* histogram, double high, double low);
 void ComputeBinStatistics(std::int32_t binCount, HistogramBin* bins, double* maximum,
                           std::int32_t* total);
-// The error function by the rational approximation 7.1.25 of Abramowitz and
-// Stegun (absolute error below 2.5e-5).
-double ApproximateErf(double x);
+// The error function of the sweep histogram's fits (ApproximateErf).
 double ApproximateErfForSweep(double x);
 // The scaling that AutoScale derives from the samples' minimum and maximum;
 // false when they give none (no finite samples).

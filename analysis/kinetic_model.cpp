@@ -10,8 +10,8 @@
 
 #include "analysis/document.h"
 #include "analysis/event_table_file.h"
-#include "analysis/text_format.h"
-#include "analysis_commands/messages.h"
+#include "analysis/messages.h"
+#include "analysis/shared/number_text.h"
 #include "analysis_commands/postscript/text_lines.h"
 #include "framework/base/text.h"
 

@@ -3,9 +3,8 @@
 #include <cstring>
 
 #include "analysis/document.h"
-#include "analysis_commands/messages.h"
-#include "analysis_commands/correction_dialog.h"
-#include "analysis_windows/window_services.h"
+#include "analysis/messages.h"
+#include "analysis/ui_hooks.h"
 #include "framework/base/text.h"
 
 namespace {
@@ -135,7 +134,7 @@ void ReadLeakTemplateFile(WindowRecord* frame, char* text, std::int32_t length) 
       ShowOutOfMemoryFor(frame, "leak template");
       ReloadCurrentSweep(frame);
       document->dataWindow.redrawPending = 1;
-      RedrawPendingWindows(document);
+      UiRedrawPendingWindows(document);
       return;
     }
   }
@@ -170,7 +169,7 @@ void ReadLeakTemplateFile(WindowRecord* frame, char* text, std::int32_t length) 
   FreeGlobalMemory(text);
 
   ReloadCurrentSweep(frame);
-  UpdateCorrectionButtons(frame);
+  UiUpdateCorrectionButtons(frame);
   document->dataWindow.redrawPending = 1;
-  RedrawPendingWindows(document);
+  UiRedrawPendingWindows(document);
 }

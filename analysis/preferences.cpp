@@ -10,7 +10,9 @@
 #include "analysis/document.h"
 #include "analysis/event_table_file.h"
 #include "analysis/file_choice.h"
-#include "analysis_commands/messages.h"
+#include "analysis/messages.h"
+#include "analysis/shared/number_text.h"
+#include "analysis/shared/preferences_token.h"
 #include "analysis_commands/postscript/text_lines.h"
 #include "framework/base/text.h"
 
@@ -334,16 +336,6 @@ int DefaultPreferencesPath(char* path) {
 }  // namespace
 
 bool GetDefaultPreferencesPath(char* path) { return DefaultPreferencesPath(path) == 0; }
-
-bool ReadPreferencesToken(const char** cursor, char* token, std::int32_t size, const char* end) {
-  SkipWhitespace(cursor, end);
-  token[0] = '\0';
-  if (*cursor >= end || size < 1) return false;
-  ReadTextToken(cursor, token, 0, size, end);
-  // A token that does not end within its buffer is no value of this file.
-  if (*cursor < end && !(**cursor == ' ' || **cursor == '\t' || **cursor == '\r' || **cursor == '\n')) return false;
-  return token[0] != '\0';
-}
 
 bool ReadPreferencesFile(WindowRecord* frame, const char* name, std::int32_t nameSize, FileHandle handle,
                          bool silent) {

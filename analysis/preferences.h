@@ -31,9 +31,6 @@ void LoadStartupPreferences(WindowRecord* frame);
 // reported, naming the file.
 bool ReadPreferencesFile(WindowRecord* frame, const char* name, std::int32_t nameSize, FileHandle handle,
                          bool silent);
-// Skips whitespace and reads the next token of at most 39 characters into
-// token (size bytes); false at the end of the text or for a longer token.
-bool ReadPreferencesToken(const char** cursor, char* token, std::int32_t size, const char* end);
 
 // Writes the version and every value to the open file; false after the first
 // line that could not be written (reported; the file is then closed and

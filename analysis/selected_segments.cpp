@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "analysis/document.h"
-#include "analysis/text_format.h"
-#include "analysis_commands/messages.h"
+#include "analysis/messages.h"
+#include "analysis/shared/number_text.h"
 #include "analysis_commands/postscript/text_lines.h"
 #include "numerics/filters/data_filter.h"
 

@@ -5,7 +5,8 @@
 
 #include "analysis/document.h"
 #include "analysis/event_table_reader.h"
-#include "analysis_commands/messages.h"
+#include "analysis/messages.h"
+#include "analysis/shared/event_table_tokens.h"
 #include "framework/base/text.h"
 
 namespace {
@@ -15,20 +16,6 @@ bool TokenIs(const char* token, const char* keyword) { return std::strcmp(token,
 bool NextToken(const char** cursor, const char* end, char* token) {
   bool tooLong = false;
   return ReadEventTableToken(cursor, end, token, &tooLong);
-}
-
-int NextInteger(const char** cursor, const char* end, std::int32_t* value) {
-  char token[kEventTableTokenSize];
-  *value = 0;
-  if (!NextToken(cursor, end, token)) return -1;
-  return ParseInteger(value, token);
-}
-
-int NextDouble(const char** cursor, const char* end, double* value) {
-  char token[kEventTableTokenSize];
-  *value = 0;
-  if (!NextToken(cursor, end, token)) return -1;
-  return ParseDouble(value, token);
 }
 
 bool GrowClassTable(SkmClassTable* table, std::int32_t number) {
@@ -101,7 +88,7 @@ bool ReadSkmClassTable(WindowRecord*, const char** cursor, SkmClassTable* table,
     if (ParseInteger(&number, token) != 0 || number < 1 || number > kSkmMaxClassNumber) return false;
     if (number > table->capacity && !GrowClassTable(table, number)) return false;
     double amplitude = 0;
-    if (NextDouble(cursor, end, &amplitude) != 0) return false;
+    if (ReadEventTableDouble(cursor, end, &amplitude) != 0) return false;
     table->amplitudes[number - 1] = amplitude;
     table->size = std::max(table->size, number);
     ++table->count;
@@ -176,7 +163,7 @@ bool ImportSkmEventList(WindowRecord* window, const char* path, const char* text
   // first dwell's class token in token.
   auto startSegment = [&]() -> Step {
     std::int32_t number = 0;
-    if (NextInteger(&cursor, end, &number) != 0) return corrupted(dwellName);
+    if (ReadEventTableInteger(&cursor, end, &number) != 0) return corrupted(dwellName);
     while (number == lastNumber) {
       // A repeated header: its block is skipped whole, up to a header with
       // another number, and takes no class block of the table file.
@@ -184,7 +171,7 @@ bool ImportSkmEventList(WindowRecord* window, const char* path, const char* text
         if (!NextToken(&cursor, end, token)) return Step::Done;
         if (TokenIs(token, "Segment:")) break;
       }
-      if (NextInteger(&cursor, end, &number) != 0) return corrupted(dwellName);
+      if (ReadEventTableInteger(&cursor, end, &number) != 0) return corrupted(dwellName);
     }
     // Segments count forward through the open files; a number going back
     // names no segment after the current one.
@@ -244,7 +231,7 @@ bool ImportSkmEventList(WindowRecord* window, const char* path, const char* text
       break;
     }
     double duration = 0;
-    if (NextDouble(&cursor, end, &duration) != 0 || duration < 0) {
+    if (ReadEventTableDouble(&cursor, end, &duration) != 0 || duration < 0) {
       step = corrupted(dwellName);
       break;
     }

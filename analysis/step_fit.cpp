@@ -6,7 +6,7 @@
 
 #include "analysis/document.h"
 #include "analysis/event_list.h"
-#include "analysis_commands/messages.h"
+#include "analysis/messages.h"
 
 namespace {
 

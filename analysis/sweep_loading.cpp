@@ -5,9 +5,10 @@
 #include <cstring>
 
 #include "analysis/data_settings.h"
+#include "analysis/data_view.h"
 #include "analysis/document.h"
-#include "analysis_commands/messages.h"
-#include "analysis_windows/window_services.h"
+#include "analysis/messages.h"
+#include "analysis/ui_hooks.h"
 #include "numerics/filters/data_filter.h"
 
 namespace {
@@ -128,7 +129,7 @@ int ReadSweepSamples(DocumentState* document, std::int32_t file, std::int32_t sw
   if (sweep != document->leakTemplate.currentSweep || file != document->fileTable.currentFile) {
     view.displayStart = data.loadedStart;
   }
-  UpdateDataHorizontalScrollRange(frame);
+  UiUpdateDataHorizontalScrollRange(frame);
   // The scroll origin is recomputed only while the window is open; a closed
   // window's origin belongs to an earlier sweep.
   if (view.window != nullptr && view.minDisplayStart > view.displayStart) {
@@ -136,7 +137,7 @@ int ReadSweepSamples(DocumentState* document, std::int32_t file, std::int32_t sw
   }
   // The mean lies on the middle line of the plot.
   view.topCurrent = (view.verticalDivisions / 2) * GetDataCurrentPerDivision(document) + data.mean;
-  UpdateDataVerticalScrollRange(frame);
+  UiUpdateDataVerticalScrollRange(frame);
   return 1;
 }
 

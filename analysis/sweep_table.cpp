@@ -9,8 +9,8 @@
 
 #include "analysis/document.h"
 #include "analysis/file_table.h"
-#include "analysis/text_format.h"
-#include "analysis_commands/messages.h"
+#include "analysis/messages.h"
+#include "analysis/shared/number_text.h"
 #include "analysis_commands/postscript/text_lines.h"
 
 namespace {

@@ -1,10 +1,11 @@
 #include "analysis_commands/detection_commands.h"
 
+#include "analysis/data_view.h"
 #include "analysis/detection.h"
 #include "analysis/document.h"
 #include "analysis/event_list.h"
+#include "analysis/messages.h"
 #include "analysis/step_fit.h"
-#include "analysis_commands/messages.h"
 #include "analysis_windows/window_services.h"
 #include "framework/base/text.h"
 

@@ -5,13 +5,13 @@
 #include "analysis/event_table_file.h"
 #include "analysis/event_table_reader.h"
 #include "analysis/file_choice.h"
+#include "analysis/messages.h"
 #include "analysis/preferences.h"
 #include "analysis/step_fit.h"
 #include "analysis_commands/correction_dialog.h"
 #include "analysis_commands/event_commands.h"
-#include "analysis_commands/filetype_dialogs.h"
+#include "analysis_commands/file_type_dialogs.h"
 #include "analysis_commands/menu_commands.h"
-#include "analysis_commands/messages.h"
 #include "analysis_windows/window_services.h"
 #include "framework/window.h"
 
@@ -33,20 +33,6 @@ bool SaveChangedEventTable(WindowRecord* frame) {
 }
 
 }  // namespace
-
-std::int32_t SplitLengthIntoSweeps(const DataSettings* settings, std::int32_t length,
-                                   std::int32_t* baseLength, std::int32_t* remainder) {
-  std::int64_t m = settings->sweepPoints > 0 ? settings->sweepPoints : 1;
-  if (length <= m) {
-    *baseLength = length;
-    *remainder = 0;
-    return 1;
-  }
-  std::int64_t pieces = (static_cast<std::int64_t>(length) + m - 1) / m;
-  *baseLength = static_cast<std::int32_t>(length / pieces);
-  *remainder = static_cast<std::int32_t>(length % pieces);
-  return static_cast<std::int32_t>(pieces);
-}
 
 void NewDocument(WindowRecord* frame) {
   DocumentState* document = DocumentOf(frame);

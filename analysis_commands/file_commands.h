@@ -5,7 +5,6 @@
 #include <cstdint>
 
 struct WindowRecord;
-struct DataSettings;
 
 void NewDocument(WindowRecord* frame);
 void OpenDataFile(WindowRecord* frame);
@@ -23,9 +22,4 @@ int SaveEvents(WindowRecord* frame);
 int SaveEventsAs(WindowRecord* frame);
 // File > Exit and the frame's close request.
 void CloseDocument(WindowRecord* frame);
-// Splits a sweep longer than the "Sweep (points)" setting into the fewest
-// pieces not longer than it: returns the piece count; the first *remainder
-// pieces get one sample more than *baseLength.
-std::int32_t SplitLengthIntoSweeps(const DataSettings* settings, std::int32_t length,
-                                   std::int32_t* baseLength, std::int32_t* remainder);
 void InitFileCommandsModule();

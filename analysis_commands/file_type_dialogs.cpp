@@ -1,30 +1,163 @@
 #include "analysis_commands/file_type_dialogs.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstring>
 #include <string>
 
 #include "analysis/document.h"
+#include "framework/base/text.h"
 #include "framework/dialogs.h"
 #include "framework/fields.h"
 #include "readers/abf/abf_reader.h"
+#include "readers/korvel/korvel.h"
 #include "resources/vyr/dialog_abf_file.h"
+#include "resources/vyr/filetype_dialog_templates.h"
 
 namespace {
 
+constexpr int kOk = 1;
+constexpr int kCancel = 2;
+
+DocumentState* DocumentOfContext(WindowRecord* context) { return DocumentOf(context); }
+
+// Runs one file-type dialog on a fresh context; true when it ended with OK.
+bool RunFileTypeDialog(WindowRecord* frame, DialogRunner box, DialogInitCallback init,
+                       DialogCommandCallback handler, int* lastItem) {
+  auto* context = static_cast<WindowRecord*>(AllocLocalMemory(sizeof(WindowRecord)));
+  if (context == nullptr) return false;
+  context->ownerData = DocumentOf(frame);
+  *lastItem = 0;
+  const int result = RunDialog(context, box, init, handler);
+  FreeLocalMemory(context);
+  return *lastItem == kOk && result >= 0;
+}
+
+int ShowBox(WindowRecord* context, int dialogId, DialogInitCallback init, DialogCommandCallback handler) {
+  DocumentState* document = DocumentOfContext(context);
+  return RunModalDialog(document->instance, DocumentFrame(document), context, dialogId, init, handler);
+}
+
+int AddItems(WindowRecord* context, int id, std::initializer_list<const char*> items) {
+  if (ClearComboBox(context, id) != 0) return -1;
+  for (const char* item : items) {
+    if (AddComboBoxItem(context, id, item) != 0) return -1;
+  }
+  return 0;
+}
+
+// The 1-based selection of a combo box, or `fallback` when none can be read.
+int Selection(WindowRecord* context, int id, int fallback) {
+  int index = fallback;
+  if (GetComboBoxSelection(context, id, &index) != 0) return fallback;
+  return index;
+}
+
+// ---------------------------------------------------------------- "HEKA Pulse"
+struct PulseDialogValues {
+  DataFileRecord* target;
+  int lastItem;
+  FieldErrorMask mask;
+  int channel;  // 1-based
+  int yKind;
+  std::int32_t yNumber;
+  int xKind;
+  std::int32_t xNumber;
+  int relevantKind;
+} gPulse;
+
+// ---------------------------------------------------------------- "Holmira Korvel", "Holmira Plenix"
+// The two channel dialogs: one combo (item 5) of the file's channels.
+struct ChannelDialogValues {
+  DataFileRecord* target;
+  int lastItem;
+  std::int32_t channelCount;
+  int channel;  // 1-based
+};
+ChannelDialogValues gKorvel;
+ChannelDialogValues gPlenix;
+
+// Selects the channel remembered in the file table when the file has it,
+// otherwise the first.
+int SelectRememberedChannel(WindowRecord* context, ChannelDialogValues* values, std::int32_t remembered) {
+  values->channel = remembered >= 0 && remembered < values->channelCount ? remembered + 1 : 1;
+  return SetComboBoxSelection(context, 5, values->channel) != 0 ? -1 : 0;
+}
+
+std::int32_t* KorvelChannelOf(DataFileRecord* record) { return &record->korvel.channel; }
+std::int32_t* PlenixChannelOf(DataFileRecord* record) { return &record->plenix.channel; }
+
+// OK stores the choice as the file's channel and as the table's next default.
+int HandleChannelItem(WindowRecord* context, int item, ChannelDialogValues* values,
+                      std::int32_t FileTable::*remembered, std::int32_t* (*fileChannel)(DataFileRecord*)) {
+  switch (item) {
+    case kOk: {
+      FileTable& files = DocumentOfContext(context)->fileTable;
+      files.*remembered = values->channel - 1;
+      *fileChannel(values->target) = files.*remembered;
+      values->lastItem = kOk;
+      return 1;
+    }
+    case kCancel:
+      values->lastItem = kCancel;
+      return 1;
+    case 5:
+      values->channel = Selection(context, 5, values->channel);
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+// ---------------------------------------------------------------- "Raw Continuous"
+struct RawDialogValues {
+  DataFileRecord* target;
+  int lastItem;
+  FieldErrorMask mask;
+  int byteOrder;  // 1-based
+  int dataType;   // 1-based
+  double adScale;   // mV per bit
+  double gain;      // mV/pA
+  double interval;  // us
+  std::int32_t offset;
+} gRaw;
+
+// The AD scale is kept as entered; the field shows it with at least two
+// decimals and as many more as it takes for OK to store the same value.
+int SetAdScaleField(WindowRecord** context, int id, double value) {
+  char text[64];
+  for (int decimals = 2; decimals <= 12; ++decimals) {
+    if (FormatDouble(value, decimals, "f", text, sizeof text) < 0) break;
+    double back = 0;
+    if (ParseDouble(&back, text) == 0 && back == value) return SetDialogFieldText(context, id, text, 0);
+  }
+  return SetDialogFieldDoubleSci(context, id, value);
+}
+
+// ---------------------------------------------------------------- "File Load Events"
+struct LoadEventsValues {
+  int lastItem;
+  int fileType;  // 1-based
+} gLoadEvents;
+
+// ---------------------------------------------------------------- "Axon ABF (pClamp)"
 // The dialog's values (combos 1-based) and its target, kept between runs.
-DataFileRecord* gRecord = nullptr;
-std::int32_t gChannel = 1;
-double gScaling = 1.0;
-std::int32_t gDetectionMode = 1;
-std::int32_t gDetectionEpoch = 1;
-std::int32_t gSweepValueMode = 3;
-std::int32_t gSweepValueEpoch = 1;
-std::int32_t gLastItem = 0;
-FieldErrorMask gErrors = 0;
+struct AbfDialogValues {
+  DataFileRecord* target;
+  int lastItem;
+  FieldErrorMask mask;
+  std::int32_t channel;
+  double scaling;
+  std::int32_t detectionMode;
+  std::int32_t detectionEpoch;
+  std::int32_t sweepValueMode;
+  std::int32_t sweepValueEpoch;
+} gAbf{nullptr, 0, 0, 1, 1.0, 1, 1, 3, 1};
 
 constexpr int kDetectionEpochBit = 3;
 constexpr int kSweepValueEpochBit = 5;
 
-AbfFile* Reader() { return gRecord != nullptr ? static_cast<AbfFile*>(gRecord->reader) : nullptr; }
+AbfFile* Reader() { return gAbf.target != nullptr ? static_cast<AbfFile*>(gAbf.target->reader) : nullptr; }
 
 // The epoch exists when the reader reports it with a type other than 0 (for
 // the first sweep, which is selected while the dialog runs).
@@ -37,19 +170,19 @@ bool EpochExists(std::int32_t number) {
 // Sets or clears a bit of the mask and greys or enables OK when the mask
 // changes between empty and not empty.
 void SetErrorBit(WindowRecord* context, int bit, bool error) {
-  FieldErrorMask old = gErrors;
+  FieldErrorMask old = gAbf.mask;
   FieldErrorMask flag = FieldErrorMask{1} << (bit % 32);
-  gErrors = error ? (gErrors | flag) : (gErrors & ~flag);
-  if (old == 0 && gErrors != 0) DisableDialogItem(context, kAbfFileOk);
-  if (old != 0 && gErrors == 0) EnableDialogItem(context, kAbfFileOk);
+  gAbf.mask = error ? (gAbf.mask | flag) : (gAbf.mask & ~flag);
+  if (old == 0 && gAbf.mask != 0) DisableDialogItem(context, kAbfFileOk);
+  if (old != 0 && gAbf.mask == 0) EnableDialogItem(context, kAbfFileOk);
 }
 
 void CheckDetectionEpoch(WindowRecord* context) {
-  SetErrorBit(context, kDetectionEpochBit, gDetectionMode != 1 && !EpochExists(gDetectionEpoch));
+  SetErrorBit(context, kDetectionEpochBit, gAbf.detectionMode != 1 && !EpochExists(gAbf.detectionEpoch));
 }
 
 void CheckSweepValueEpoch(WindowRecord* context) {
-  SetErrorBit(context, kSweepValueEpochBit, gSweepValueMode != 3 && !EpochExists(gSweepValueEpoch));
+  SetErrorBit(context, kSweepValueEpochBit, gAbf.sweepValueMode != 3 && !EpochExists(gAbf.sweepValueEpoch));
 }
 
 std::string OperationModeText(AbfFile* reader) {
@@ -70,6 +203,327 @@ std::string OperationModeText(AbfFile* reader) {
 }
 
 }  // namespace
+
+// ================================================================ Pulse
+
+bool RunPulseFileDialog(WindowRecord* frame, std::int32_t fileIndex) {
+  DataFileRecord* record = GetDataFileRecord(frame, fileIndex);
+  if (record == nullptr) return false;
+  gPulse.mask = 0;
+  gPulse.target = record;
+  const bool ok =
+      RunFileTypeDialog(frame, ShowPulseFileDialogBox, InitPulseFileDialog, HandlePulseFileItem, &gPulse.lastItem);
+  gPulse.target = nullptr;
+  return ok;
+}
+
+int ShowPulseFileDialogBox(WindowRecord* context) {
+  return ShowBox(context, kPulseFileDialogId, InitPulseFileDialog, HandlePulseFileItem);
+}
+
+int FillPulseCombos(WindowRecord* context) {
+  if (AddItems(context, 5, {"Channel 0", "Channel 1"}) < 0 || AddItems(context, 7, {"All", "Relevant", "Selected"}) < 0 ||
+      AddItems(context, 10, {"None", "Relevant", "Selected"}) < 0 ||
+      AddItems(context, 12, {"Amplitude", "Duration", "None"}) < 0) {
+    return -1;
+  }
+  return 0;
+}
+
+int InitPulseFileDialog(WindowRecord* context) {
+  if (FillPulseCombos(context) < 0) return -1;
+  const FileTable& files = DocumentOfContext(context)->fileTable;
+  gPulse.channel = files.pulseChannel == 1 ? 2 : 1;
+  gPulse.yKind = files.pulseYSegmentMode + 1;
+  gPulse.yNumber = files.pulseYSegmentNumber;
+  gPulse.xKind = files.pulseXSegmentMode + 1;
+  gPulse.xNumber = files.pulseXSegmentNumber;
+  gPulse.relevantKind = files.pulseRelevantValueMode + 1;
+  WindowRecord* c = context;
+  if (SetComboBoxSelection(context, 5, gPulse.channel) != 0 || SetComboBoxSelection(context, 7, gPulse.yKind) != 0 ||
+      SetComboBoxSelection(context, 10, gPulse.xKind) != 0 || SetComboBoxSelection(context, 12, gPulse.relevantKind) != 0 ||
+      SetDialogFieldInteger(&c, 8, gPulse.yNumber) != 0 || SetDialogFieldInteger(&c, 11, gPulse.xNumber) != 0) {
+    return -1;
+  }
+  return 0;
+}
+
+int HandlePulseFileItem(WindowRecord* context, int item) {
+  WindowRecord* c = context;
+  switch (item) {
+    case kOk: {
+      FileTable& files = DocumentOfContext(context)->fileTable;
+      files.pulseChannel = gPulse.channel - 1;
+      files.pulseYSegmentMode = static_cast<std::uint8_t>(gPulse.yKind - 1);
+      files.pulseYSegmentNumber = gPulse.yNumber;
+      files.pulseXSegmentMode = static_cast<std::uint8_t>(gPulse.xKind - 1);
+      files.pulseXSegmentNumber = gPulse.xNumber;
+      files.pulseRelevantValueMode = static_cast<std::uint8_t>(gPulse.relevantKind - 1);
+      PulseFileFields& f = gPulse.target->pulse;
+      f.channel = files.pulseChannel;
+      f.ySegmentMode = files.pulseYSegmentMode;
+      f.ySegmentNumber = files.pulseYSegmentNumber;
+      f.xSegmentMode = files.pulseXSegmentMode;
+      f.xSegmentNumber = files.pulseXSegmentNumber;
+      f.relevantValueMode = files.pulseRelevantValueMode;
+      gPulse.lastItem = kOk;
+      return 1;
+    }
+    case kCancel:
+      gPulse.lastItem = kCancel;
+      return 1;
+    case 5: gPulse.channel = Selection(context, 5, gPulse.channel); return 0;
+    case 7: gPulse.yKind = Selection(context, 7, gPulse.yKind); return 0;
+    case 10: gPulse.xKind = Selection(context, 10, gPulse.xKind); return 0;
+    case 12: gPulse.relevantKind = Selection(context, 12, gPulse.relevantKind); return 0;
+    case 8: return ValidateDialogFieldIntegerRange(&c, 8, &gPulse.mask, &gPulse.yNumber, 1, 3000, 1);
+    case 11: return ValidateDialogFieldIntegerRange(&c, 11, &gPulse.mask, &gPulse.xNumber, 1, 3000, 2);
+    default: return 0;
+  }
+}
+
+void InitPulseDialogModule() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  InitDialogFieldModule();
+  InitDocumentStateModule();
+}
+
+// ================================================================ Korvel
+
+bool RunKorvelChannelDialog(WindowRecord* frame, std::int32_t fileIndex) {
+  DataFileRecord* record = GetDataFileRecord(frame, fileIndex);
+  if (record == nullptr) return false;
+  gKorvel.target = record;
+  const bool ok = RunFileTypeDialog(frame, ShowKorvelChannelDialogBox, InitKorvelChannelDialog,
+                                    HandleKorvelChannelItem, &gKorvel.lastItem);
+  gKorvel.target = nullptr;
+  return ok;
+}
+
+int ShowKorvelChannelDialogBox(WindowRecord* context) {
+  return ShowBox(context, kKorvelChannelDialogId, InitKorvelChannelDialog, HandleKorvelChannelItem);
+}
+
+int FillKorvelChannelCombo(WindowRecord* context) {
+  auto* file = static_cast<KorvelFile*>(gKorvel.target->reader);
+  std::uint32_t count = 0;
+  if (file == nullptr || GetKorvelChannelCount(file, &count) != kKorvelNoError) return -1;
+  gKorvel.channelCount = static_cast<std::int32_t>(std::min<std::uint32_t>(count, INT32_MAX));
+  if (ClearComboBox(context, 5) != 0) return -1;
+  for (std::int32_t i = 0; i < gKorvel.channelCount; ++i) {
+    // At most 32 characters of the name; the narrow buffer holds them whole.
+    char16_t wide[33] = {};
+    if (GetKorvelChannelName(file, i, wide, 33, nullptr, 0) != kKorvelNoError) return -1;
+    char name[33 * 4] = {};
+    ConvertToNarrowText(wide, name, sizeof name);
+    if (AddComboBoxItem(context, 5, name) != 0) return -1;
+  }
+  return 0;
+}
+
+int InitKorvelChannelDialog(WindowRecord* context) {
+  if (FillKorvelChannelCombo(context) < 0) return -1;
+  // A channel remembered from a file with more channels selects the first.
+  return SelectRememberedChannel(context, &gKorvel, DocumentOfContext(context)->fileTable.korvelChannel);
+}
+
+int HandleKorvelChannelItem(WindowRecord* context, int item) {
+  return HandleChannelItem(context, item, &gKorvel, &FileTable::korvelChannel, KorvelChannelOf);
+}
+
+void InitKorvelDialogModule() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  InitDialogFieldModule();
+  InitDocumentStateModule();
+}
+
+// ================================================================ Plenix
+
+bool RunPlenixChannelDialog(WindowRecord* frame, std::int32_t fileIndex, std::int32_t channelCount) {
+  DataFileRecord* record = GetDataFileRecord(frame, fileIndex);
+  if (record == nullptr) return false;
+  gPlenix.target = record;
+  gPlenix.channelCount = channelCount;
+  const bool ok = RunFileTypeDialog(frame, ShowPlenixChannelDialogBox, InitPlenixChannelDialog,
+                                    HandlePlenixChannelItem, &gPlenix.lastItem);
+  gPlenix.target = nullptr;
+  return ok;
+}
+
+int ShowPlenixChannelDialogBox(WindowRecord* context) {
+  return ShowBox(context, kPlenixChannelDialogId, InitPlenixChannelDialog, HandlePlenixChannelItem);
+}
+
+int FillPlenixChannelCombo(WindowRecord* context) {
+  if (ClearComboBox(context, 5) != 0) return -1;
+  // In index order, so that an entry's position is its channel.
+  for (std::int32_t i = 0; i < gPlenix.channelCount; ++i) {
+    std::string entry = "Channel " + std::to_string(i);
+    if (AddComboBoxItem(context, 5, entry.c_str()) != 0) return -1;
+  }
+  return 0;
+}
+
+int InitPlenixChannelDialog(WindowRecord* context) {
+  if (FillPlenixChannelCombo(context) < 0) return -1;
+  // A channel remembered from a file with more channels is not offered.
+  return SelectRememberedChannel(context, &gPlenix, DocumentOfContext(context)->fileTable.plenixChannel);
+}
+
+int HandlePlenixChannelItem(WindowRecord* context, int item) {
+  return HandleChannelItem(context, item, &gPlenix, &FileTable::plenixChannel, PlenixChannelOf);
+}
+
+void InitPlenixDialogModule() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  InitDialogFieldModule();
+  InitDocumentStateModule();
+}
+
+// ================================================================ Raw Continuous
+
+bool RunRawContinuousDialog(WindowRecord* frame, std::int32_t fileIndex) {
+  DataFileRecord* record = GetDataFileRecord(frame, fileIndex);
+  if (record == nullptr) return false;
+  gRaw.mask = 0;
+  gRaw.target = record;
+  const bool ok = RunFileTypeDialog(frame, ShowRawContinuousDialogBox, InitRawContinuousDialog,
+                                    HandleRawContinuousItem, &gRaw.lastItem);
+  gRaw.target = nullptr;
+  return ok;
+}
+
+int ShowRawContinuousDialogBox(WindowRecord* context) {
+  return ShowBox(context, kRawContinuousDialogId, InitRawContinuousDialog, HandleRawContinuousItem);
+}
+
+int FillRawFormatCombos(WindowRecord* context) {
+  if (AddItems(context, 4, {"Macintoch", "PC"}) < 0 || AddItems(context, 5, {"2-byte integer", "4-byte float"}) < 0) {
+    return -1;
+  }
+  return 0;
+}
+
+int ValidateRawContinuousFields(WindowRecord* context) {
+  WindowRecord* c = context;
+  ValidateDialogFieldNonZero(&c, 9, &gRaw.mask, &gRaw.gain, 1);
+  ValidateDialogFieldPositive(&c, 11, &gRaw.mask, &gRaw.interval, 2);
+  ValidateDialogFieldIntegerRange(&c, 13, &gRaw.mask, &gRaw.offset, 0, INT32_MAX, 3);
+  ValidateDialogFieldPositive(&c, 7, &gRaw.mask, &gRaw.adScale, 4);
+  return 0;
+}
+
+int InitRawContinuousDialog(WindowRecord* context) {
+  if (FillRawFormatCombos(context) < 0) return -1;
+  const FileTable& files = DocumentOfContext(context)->fileTable;
+  gRaw.byteOrder = files.rawByteOrder + 1;
+  gRaw.dataType = files.rawDataType + 1;
+  gRaw.adScale = files.rawAdScale;
+  gRaw.gain = files.rawGain * 1e-12 / 0.001;
+  gRaw.interval = files.rawSamplingInterval / 1e-6;
+  gRaw.offset = files.rawDataOffset;
+  WindowRecord* c = context;
+  if (SetDialogFieldDoubleFixed(&c, 9, 2, gRaw.gain) != 0 || SetDialogFieldDoubleFixed(&c, 11, 2, gRaw.interval) != 0 ||
+      SetDialogFieldInteger(&c, 13, gRaw.offset) != 0 || SetAdScaleField(&c, 7, gRaw.adScale) != 0 ||
+      SetComboBoxSelection(context, 4, gRaw.byteOrder) != 0 || SetComboBoxSelection(context, 5, gRaw.dataType) != 0) {
+    return -1;
+  }
+  return ValidateRawContinuousFields(context);
+}
+
+int HandleRawContinuousItem(WindowRecord* context, int item) {
+  WindowRecord* c = context;
+  switch (item) {
+    case kOk: {
+      FileTable& files = DocumentOfContext(context)->fileTable;
+      files.rawSamplingInterval = gRaw.interval * 1e-6;
+      files.rawGain = gRaw.gain * 0.001 / 1e-12;
+      files.rawDataOffset = gRaw.offset;
+      files.rawAdScale = gRaw.adScale;
+      files.rawByteOrder = static_cast<std::uint8_t>(gRaw.byteOrder - 1);
+      files.rawDataType = static_cast<std::uint8_t>(gRaw.dataType - 1);
+      RawContinuousFileFields& f = gRaw.target->raw;
+      f.samplingInterval = files.rawSamplingInterval;
+      f.gain = files.rawGain;
+      f.dataOffset = files.rawDataOffset;
+      f.adScale = files.rawAdScale;
+      f.byteOrder = files.rawByteOrder;
+      f.dataType = files.rawDataType;
+      gRaw.lastItem = kOk;
+      return 1;
+    }
+    case kCancel:
+      gRaw.lastItem = kCancel;
+      return 1;
+    case 4: gRaw.byteOrder = Selection(context, 4, gRaw.byteOrder); return 0;
+    case 5: gRaw.dataType = Selection(context, 5, gRaw.dataType); return 0;
+    case 7: return ValidateDialogFieldPositive(&c, 7, &gRaw.mask, &gRaw.adScale, 4);
+    case 9: return ValidateDialogFieldNonZero(&c, 9, &gRaw.mask, &gRaw.gain, 1);
+    case 11: return ValidateDialogFieldPositive(&c, 11, &gRaw.mask, &gRaw.interval, 2);
+    case 13: return ValidateDialogFieldIntegerRange(&c, 13, &gRaw.mask, &gRaw.offset, 0, INT32_MAX, 3);
+    default: return 0;
+  }
+}
+
+void InitRawContinuousModule() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  InitDialogFieldModule();
+  InitDocumentStateModule();
+}
+
+// ================================================================ File Load Events
+
+bool RunLoadEventsDialog(WindowRecord* frame) {
+  return RunFileTypeDialog(frame, ShowLoadEventsDialogBox, InitLoadEventsDialog, HandleLoadEventsItem,
+                           &gLoadEvents.lastItem);
+}
+
+int ShowLoadEventsDialogBox(WindowRecord* context) {
+  return ShowBox(context, kLoadEventsDialogId, InitLoadEventsDialog, HandleLoadEventsItem);
+}
+
+int FillEventFileTypeCombo(WindowRecord* context) { return AddItems(context, 3, {"QUB", "Vyr"}); }
+
+int InitLoadEventsDialog(WindowRecord* context) {
+  if (FillEventFileTypeCombo(context) < 0) return -1;
+  gLoadEvents.fileType = DocumentOfContext(context)->eventFileType + 1;
+  return SetComboBoxSelection(context, 3, gLoadEvents.fileType) != 0 ? -1 : 0;
+}
+
+int HandleLoadEventsItem(WindowRecord* context, int item) {
+  switch (item) {
+    case kOk:
+      DocumentOfContext(context)->eventFileType = static_cast<std::uint8_t>(gLoadEvents.fileType - 1);
+      gLoadEvents.lastItem = kOk;
+      return 1;
+    case kCancel:
+      gLoadEvents.lastItem = kCancel;
+      return 1;
+    case 3:
+      gLoadEvents.fileType = Selection(context, 3, gLoadEvents.fileType);
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+void InitLoadEventsModule() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  InitDialogFieldModule();
+  InitDocumentStateModule();
+}
+
+// ================================================================ ABF
 
 int FillAbfValueCombos(WindowRecord* context) {
   AbfFile* reader = Reader();
@@ -106,19 +560,19 @@ int LoadAbfDialogFields(WindowRecord* context) {
   char units[9] = {};
   GetAbfChannelUnits(Reader(), files.abfChannel, units, sizeof units);
   files.abfScaling = (units[0] == 'p' || units[0] == 'P') ? 1e-12 : (units[0] == 'n' || units[0] == 'N') ? 1e-9 : 1.0;
-  gChannel = files.abfChannel + 1;
-  gScaling = files.abfScaling;
-  gDetectionMode = files.abfDetectionMode + 1;
-  gDetectionEpoch = files.abfDetectionEpoch;
-  gSweepValueMode = files.abfSweepValueMode + 1;
-  gSweepValueEpoch = files.abfSweepValueEpoch;
+  gAbf.channel = files.abfChannel + 1;
+  gAbf.scaling = files.abfScaling;
+  gAbf.detectionMode = files.abfDetectionMode + 1;
+  gAbf.detectionEpoch = files.abfDetectionEpoch;
+  gAbf.sweepValueMode = files.abfSweepValueMode + 1;
+  gAbf.sweepValueEpoch = files.abfSweepValueEpoch;
   WindowRecord* dialog = context;
-  SetComboBoxSelection(context, kAbfFileChannel, gChannel);
-  SetComboBoxSelection(context, kAbfFileDetection, gDetectionMode);
-  SetComboBoxSelection(context, kAbfFileSweepValue, gSweepValueMode);
-  SetDialogFieldInteger(&dialog, kAbfFileDetectionEpoch, gDetectionEpoch);
-  SetDialogFieldInteger(&dialog, kAbfFileSweepValueEpoch, gSweepValueEpoch);
-  SetDialogFieldDoubleSci(&dialog, kAbfFileScaling, gScaling);
+  SetComboBoxSelection(context, kAbfFileChannel, gAbf.channel);
+  SetComboBoxSelection(context, kAbfFileDetection, gAbf.detectionMode);
+  SetComboBoxSelection(context, kAbfFileSweepValue, gAbf.sweepValueMode);
+  SetDialogFieldInteger(&dialog, kAbfFileDetectionEpoch, gAbf.detectionEpoch);
+  SetDialogFieldInteger(&dialog, kAbfFileSweepValueEpoch, gAbf.sweepValueEpoch);
+  SetDialogFieldDoubleSci(&dialog, kAbfFileScaling, gAbf.scaling);
   return 0;
 }
 
@@ -127,8 +581,8 @@ int InitAbfFileDialog(WindowRecord* context) {
   WriteDialogItemText(context, kAbfFileNotes, OperationModeText(Reader()).c_str());
   LoadAbfDialogFields(context);
   WindowRecord* dialog = context;
-  ValidateDialogFieldIntegerRange(&dialog, kAbfFileDetectionEpoch, &gErrors, &gDetectionEpoch, 1, 8, 2);
-  ValidateDialogFieldIntegerRange(&dialog, kAbfFileSweepValueEpoch, &gErrors, &gSweepValueEpoch, 1, 8, 4);
+  ValidateDialogFieldIntegerRange(&dialog, kAbfFileDetectionEpoch, &gAbf.mask, &gAbf.detectionEpoch, 1, 8, 2);
+  ValidateDialogFieldIntegerRange(&dialog, kAbfFileSweepValueEpoch, &gAbf.mask, &gAbf.sweepValueEpoch, 1, 8, 4);
   CheckDetectionEpoch(context);
   CheckSweepValueEpoch(context);
   return 0;
@@ -136,13 +590,13 @@ int InitAbfFileDialog(WindowRecord* context) {
 
 void StoreAbfFileSettings(WindowRecord* context) {
   FileTable& files = DocumentOf(context)->fileTable;
-  files.abfDetectionEpoch = gDetectionEpoch;
-  files.abfDetectionMode = static_cast<std::uint8_t>(gDetectionMode - 1);
-  files.abfSweepValueEpoch = gSweepValueEpoch;
-  files.abfSweepValueMode = static_cast<std::uint8_t>(gSweepValueMode - 1);
-  files.abfChannel = gChannel - 1;
-  files.abfScaling = gScaling;
-  PClampFileFields& fields = gRecord->pclamp;
+  files.abfDetectionEpoch = gAbf.detectionEpoch;
+  files.abfDetectionMode = static_cast<std::uint8_t>(gAbf.detectionMode - 1);
+  files.abfSweepValueEpoch = gAbf.sweepValueEpoch;
+  files.abfSweepValueMode = static_cast<std::uint8_t>(gAbf.sweepValueMode - 1);
+  files.abfChannel = gAbf.channel - 1;
+  files.abfScaling = gAbf.scaling;
+  PClampFileFields& fields = gAbf.target->pclamp;
   fields.detectionEpoch = files.abfDetectionEpoch;
   fields.detectionMode = files.abfDetectionMode;
   fields.sweepValueEpoch = files.abfSweepValueEpoch;
@@ -156,33 +610,33 @@ int HandleAbfFileDialogItem(WindowRecord* context, int itemId) {
   std::int32_t index = 0;
   switch (itemId) {
     case kAbfFileOk:
-      if (gErrors != 0) return 0;
+      if (gAbf.mask != 0) return 0;
       StoreAbfFileSettings(context);
-      gLastItem = itemId;
+      gAbf.lastItem = itemId;
       return 1;
     case kAbfFileCancel:
-      gLastItem = itemId;
+      gAbf.lastItem = itemId;
       return 1;
     case kAbfFileChannel:
-      if (GetComboBoxSelection(context, itemId, &index) == 0) gChannel = index;
+      if (GetComboBoxSelection(context, itemId, &index) == 0) gAbf.channel = index;
       return 0;
     case kAbfFileScaling:
-      return ValidateDialogFieldNonZero(&dialog, itemId, &gErrors, &gScaling, 1);
+      return ValidateDialogFieldNonZero(&dialog, itemId, &gAbf.mask, &gAbf.scaling, 1);
     case kAbfFileDetection:
-      if (GetComboBoxSelection(context, itemId, &index) == 0) gDetectionMode = index;
+      if (GetComboBoxSelection(context, itemId, &index) == 0) gAbf.detectionMode = index;
       CheckDetectionEpoch(context);
       return 0;
     case kAbfFileDetectionEpoch: {
-      int result = ValidateDialogFieldIntegerRange(&dialog, itemId, &gErrors, &gDetectionEpoch, 1, 8, 2);
+      int result = ValidateDialogFieldIntegerRange(&dialog, itemId, &gAbf.mask, &gAbf.detectionEpoch, 1, 8, 2);
       CheckDetectionEpoch(context);
       return result;
     }
     case kAbfFileSweepValue:
-      if (GetComboBoxSelection(context, itemId, &index) == 0) gSweepValueMode = index;
+      if (GetComboBoxSelection(context, itemId, &index) == 0) gAbf.sweepValueMode = index;
       CheckSweepValueEpoch(context);
       return 0;
     case kAbfFileSweepValueEpoch: {
-      int result = ValidateDialogFieldIntegerRange(&dialog, itemId, &gErrors, &gSweepValueEpoch, 1, 8, 4);
+      int result = ValidateDialogFieldIntegerRange(&dialog, itemId, &gAbf.mask, &gAbf.sweepValueEpoch, 1, 8, 4);
       CheckSweepValueEpoch(context);
       return result;
     }
@@ -203,15 +657,15 @@ bool RunAbfFileDialog(WindowRecord* window, std::int32_t fileIndex) {
   auto* context = static_cast<WindowRecord*>(AllocLocalMemory(sizeof(WindowRecord)));
   if (context == nullptr) return false;
   context->ownerData = DocumentOf(window);
-  gErrors = 0;
-  gLastItem = 0;
-  gRecord = record;
+  gAbf.mask = 0;
+  gAbf.lastItem = 0;
+  gAbf.target = record;
   // The epochs answer for a selected sweep: the first one stands for all.
   SelectAbfSweep(Reader(), 1);
   int result = RunDialog(context, ShowAbfFileDialogBox, InitAbfFileDialog, HandleAbfFileDialogItem);
   FreeLocalMemory(context);
-  gRecord = nullptr;
-  return gLastItem == kAbfFileOk && result >= 0;
+  gAbf.target = nullptr;
+  return gAbf.lastItem == kAbfFileOk && result >= 0;
 }
 
 void InitAbfDialogModule() {

@@ -1,13 +1,13 @@
 #include "analysis_commands/menu_commands.h"
 
 #include "analysis/document.h"
+#include "analysis/messages.h"
 #include "analysis/preferences.h"
 #include "analysis_commands/detection_commands.h"
 #include "analysis_commands/event_commands.h"
 #include "analysis_commands/file_commands.h"
 #include "analysis_commands/file_settings_dialog.h"
 #include "analysis_commands/histogram_commands.h"
-#include "analysis_commands/messages.h"
 #include "framework/menus.h"
 
 namespace {

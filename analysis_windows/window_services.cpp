@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "analysis/data_view.h"
 #include "analysis/document.h"
 #include "framework/drawing.h"
 #include "framework/window.h"
@@ -24,23 +25,6 @@ void SetTitle(ListColumn<N>* column, const char* title) {
   std::memset(column->title, 0, sizeof column->title);
   std::strncpy(column->title, title, N - 1);
   column->x = 0;
-}
-
-// The scroll ranges count whole divisions; ranges longer than a scroll bar
-// can hold are coarsened by a whole factor.
-constexpr double kMaxScrollSteps = 32767;
-
-void CoarsenRange(double n, std::int32_t* factor, std::int32_t* count) {
-  *factor = 1;
-  double c = std::trunc(n);
-  if (n > kMaxScrollSteps) {
-    double f = std::trunc(n / kMaxScrollSteps);
-    if (f * kMaxScrollSteps != n) f += 1;
-    c = std::trunc(n / f);
-    if (c * f != n) c += 1;
-    *factor = static_cast<std::int32_t>(std::min(f, 2147483647.0));
-  }
-  *count = static_cast<std::int32_t>(std::clamp(c, -2147483648.0, 2147483647.0));
 }
 
 }  // namespace
@@ -243,57 +227,6 @@ void CloseAllAnalysisWindows(DocumentState*) {}
 
 // ---------------------------------------------------------------- Data window view
 
-double GetDataCurrentPerDivision(DocumentState* document) {
-  const DataWindowState& s = document->dataWindow;
-  std::int32_t i = std::clamp(s.currentZoomIndex, 0, kCurrentZoomSteps - 1);
-  double factor = i < 12 ? 1e-12 : i < 21 ? 1e-9 : i < 30 ? 1e-6 : i < 39 ? 1e-3 : 1.0;
-  return s.currentPerDivisionTable[i] * factor;
-}
-
-double GetDataTimePerDivision(DocumentState* document) {
-  const DataWindowState& s = document->dataWindow;
-  std::int32_t i = std::clamp(s.timeZoomIndex, 0, kTimeZoomSteps - 1);
-  double factor = i < 9 ? 1e-6 : i < 21 ? 1e-3 : 1.0;
-  return s.timePerDivisionTable[i] * factor;
-}
-
-void ComputeDataHorizontalScrollRange(DocumentState* document) {
-  DataWindowState& s = document->dataWindow;
-  const DataSettings& data = document->dataSettings;
-  double d = GetDataTimePerDivision(document);
-  double h = s.horizontalDivisions;
-  double start = data.loadedStart;
-  double duration = data.loadedPoints * data.loadedInterval;
-  s.minDisplayStart = start - h * d / 2;
-  double n = 1;
-  if (data.loadedPoints > 0) {
-    n = (h * d / 2 + s.displayStart - start + duration) / d;
-    if (duration != std::trunc(n) * d) n = std::trunc(n + 1);
-  }
-  CoarsenRange(n, &s.horizontalScrollFactor, &s.horizontalScrollCount);
-}
-
-void ComputeDataVerticalScrollRange(DocumentState* document) {
-  DataWindowState& s = document->dataWindow;
-  const DataSettings& data = document->dataSettings;
-  double a = GetDataCurrentPerDivision(document);
-  double top = s.topCurrent;
-  double v = s.verticalDivisions;
-  bool loaded = data.loadedPoints > 0;
-  double hi = std::max({loaded ? data.maximum : 0.0, 0.0, top});
-  double k1 = std::trunc((hi - top) / a);
-  if (top + k1 * a < hi) k1 += 1;
-  s.scrollTopCurrent = top + k1 * a;
-  double lo = std::min({loaded ? data.minimum : 0.0, 0.0, top - v * a});
-  double k2 = std::trunc((top - lo) / a);
-  if (lo + k2 * a < top) k2 += 1;
-  double total = k1 + k2 - v;
-  std::int32_t factor, max;
-  CoarsenRange(total, &factor, &max);
-  s.verticalScrollFactor = factor;
-  s.verticalScrollMax = std::max(max, 0);
-}
-
 void UpdateDataHorizontalScrollRange(WindowRecord* window) {
   DocumentState* document = DocumentOf(window);
   DataWindowState& s = document->dataWindow;
@@ -308,20 +241,6 @@ void UpdateDataVerticalScrollRange(WindowRecord* window) {
   if (s.window == nullptr) return;
   ComputeDataVerticalScrollRange(document);
   SetScrollBarRange(s.window, ScrollBarVertical, 0, s.verticalScrollMax);
-}
-
-bool SetDataDisplayStart(WindowRecord* dataWindow, double time) {
-  DataWindowState& s = DocumentOf(dataWindow)->dataWindow;
-  if (s.displayStart == time) return false;
-  s.displayStart = time;
-  return true;
-}
-
-std::int32_t GetDataWindowClientWidth(DocumentState* document) {
-  if (document->dataWindow.window == nullptr) return 0;
-  WindowRect client;
-  GetClientBounds(document->dataWindow.window, &client);
-  return client.right - client.left;
 }
 
 void UpdateEventsScrollRange(WindowRecord* frame) {

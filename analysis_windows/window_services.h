@@ -1,10 +1,11 @@
-// What the document and the commands ask of the analysis windows: the state
-// defaults, redraw marks, scroll ranges, view scales and refreshes.
+// What the commands, and the document through its hooks (analysis/ui_hooks.h),
+// ask of the analysis windows: the state defaults, redraws of marked windows,
+// scroll ranges and refreshes.
 #pragma once
 
 #include <cstdint>
 
-#include "analysis_windows/window_states.h"
+#include "analysis/window_states.h"
 
 struct DocumentState;
 
@@ -33,17 +34,9 @@ void RefreshSweepFitParametersWindow(WindowRecord* window);
 void RefreshSelectionHistogramWindow(WindowRecord* window);
 void RefreshSelectionFitParametersWindow(WindowRecord* window);
 
-// Data window view.
-double GetDataCurrentPerDivision(DocumentState* document);
-double GetDataTimePerDivision(DocumentState* document);
+// The Data window's scroll bars from the document's view (analysis/data_view.h).
 void UpdateDataHorizontalScrollRange(WindowRecord* window);
 void UpdateDataVerticalScrollRange(WindowRecord* window);
-// The range arithmetic of the two updates, on the document alone.
-void ComputeDataHorizontalScrollRange(DocumentState* document);
-void ComputeDataVerticalScrollRange(DocumentState* document);
-bool SetDataDisplayStart(WindowRecord* dataWindow, double time);
-// Client width of the Data window in pixels; 0 while it is closed.
-std::int32_t GetDataWindowClientWidth(DocumentState* document);
 
 void UpdateEventsScrollRange(WindowRecord* frame);
 void InitWindowTableUnit();

@@ -2,7 +2,7 @@
 // the main routine that runs the document.
 #include "apps/vyr/vyr_program.h"
 
-#include "analysis/application.h"
+#include "analysis_commands/application.h"
 #include "framework/print_dialogs.h"
 #include "resources/vyr/vyr_resources.h"
 

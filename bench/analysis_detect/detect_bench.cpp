@@ -32,10 +32,11 @@
 #include "analysis/detection.h"
 #include "analysis/document.h"
 #include "analysis/histogram.h"
+#include "analysis/messages.h"
 #include "analysis/step_fit.h"
 #include "analysis_commands/detection_commands.h"
+#include "analysis_commands/document_ui.h"
 #include "analysis_commands/file_commands.h"
-#include "analysis_commands/messages.h"
 #include "analysis_windows/window_services.h"
 #include "readers/abf/abf_reader.h"
 
@@ -96,6 +97,7 @@ struct BenchDocument {
     document = new DocumentState{};
     ResetDocumentState(document);
     InitWindowStates(document);
+    InstallDocumentUiHooks();
     frame = DocumentFrame(document);
     document->dataSettings.filterKind = 4;  // the samples as they are
     document->dataSettings.sweepPoints = static_cast<std::int32_t>(gSamples.size());

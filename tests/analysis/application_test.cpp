@@ -1,5 +1,5 @@
 // The analysis program's start-up and shut-down on the headless window system.
-#include "analysis/application.h"
+#include "analysis_commands/application.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

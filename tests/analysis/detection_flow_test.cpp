@@ -10,7 +10,7 @@
 #include <fstream>
 #include <random>
 
-#include "analysis/application.h"
+#include "analysis_commands/application.h"
 #include "analysis/document.h"
 #include "analysis_commands/menu_commands.h"
 #include "platform/testing/harness.h"

@@ -240,7 +240,7 @@ TEST_F(EventTableFileTest, DescriptorLinesOfEveryType) {
       {DataFilePlenix, [](DataFileRecord* r) { r->plenix.channel = 1; }, "Plenix\tp\t1"},
       {DataFilePulse, [](DataFileRecord* r) { r->pulse = {2, 7, 0, 1, 1, 1}; }, "Pulse\tp\t3\t7\t1\t1\t2\t1"},
       {DataFileIgorWave, [](DataFileRecord*) {}, "IgorWave\tp"},
-      {DataFileRawContinuous, [](DataFileRecord* r) { r->raw = {0, 1.0, 1e-4, 200, 0.3125, 1, 0}; },
+      {DataFileRawContinuous, [](DataFileRecord* r) { r->raw = {1.0, 1e-4, 200, 0.3125, 1, 0}; },
        "RawContinuous\tp\t1.00E+00\t1.00E-04\t200\t3.125E-01\t2\t1\t"},
   };
   std::string path = (Scratch() / "lines.txt").string();
@@ -257,18 +257,6 @@ TEST_F(EventTableFileTest, DescriptorLinesOfEveryType) {
   }
   CloseFileHandle(file);
   EXPECT_EQ(ReadWhole(path), expected);
-}
-
-TEST_F(EventTableFileTest, SettingsInDescriptorLinesReadBackExactly) {
-  for (double value : {1.0 / 3.0, 0.3125, 1e-4, 2.5e-5, 123456.789, -7.0e-13, 1.0}) {
-    std::string text = ExactExponentText(value, 2);
-    double back = 0;
-    ASSERT_EQ(ParseDouble(&back, text.c_str()), 0) << text;
-    EXPECT_EQ(back, value) << text;
-    EXPECT_NE(text.find('E'), std::string::npos) << text;
-    EXPECT_LE(text.size(), 39u) << "fits the readers' tokens";
-  }
-  EXPECT_EQ(ExactExponentText(1e-4, 2), "1.00E-04") << "values the short form holds keep it";
 }
 
 }  // namespace

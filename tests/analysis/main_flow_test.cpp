@@ -10,7 +10,7 @@
 #include <random>
 #include <sstream>
 
-#include "analysis/application.h"
+#include "analysis_commands/application.h"
 #include "analysis/document.h"
 #include "platform/testing/harness.h"
 #include "tests/analysis/program_flow_fixture.h"

@@ -1,4 +1,4 @@
-#include "analysis_commands/messages.h"
+#include "analysis/messages.h"
 
 #include <functional>
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/application.h"
+#include "analysis_commands/application.h"
 #include "analysis/document.h"
 #include "platform/testing/harness.h"
 #include "resources/vyr/vyr_resources.h"

@@ -41,6 +41,25 @@ class SweepLoadingTest : public DocumentTest {
   ScopedTestFrontEnd frontEnd;
 };
 
+TEST_F(SweepLoadingTest, SplitLengthIntoSweeps) {
+  struct Case {
+    std::int32_t sweepPoints, length;
+    std::int32_t pieces, base, remainder;
+  };
+  const Case cases[] = {
+      {100000, 250000, 3, 83333, 1}, {100000, 100000, 1, 100000, 0}, {100000, 100001, 2, 50000, 1},
+      {100000, 0, 1, 0, 0},          {1, 5, 5, 1, 0},                {536870911, 2147483647, 5, 429496729, 2},
+  };
+  for (const Case& c : cases) {
+    document->dataSettings.sweepPoints = c.sweepPoints;
+    std::int32_t base = -1, remainder = -1;
+    EXPECT_EQ(SplitLengthIntoSweeps(&document->dataSettings, c.length, &base, &remainder), c.pieces) << c.length;
+    EXPECT_EQ(base, c.base) << c.length;
+    EXPECT_EQ(remainder, c.remainder) << c.length;
+    EXPECT_LE(static_cast<std::int64_t>(base) + (remainder > 0), c.sweepPoints) << "no piece is too long";
+  }
+}
+
 TEST_F(SweepLoadingTest, FilterNoneScalesTheRawSamples) {
   Open({Sweep(2.0, 50, 1e-4, 2.0, 1e-12)});
   frontEnd.source().sample = [](std::int32_t, std::int32_t i) { return (i - 20) * 0.37e-12; };

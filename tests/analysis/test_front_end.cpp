@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "analysis_commands/messages.h"
+#include "analysis/messages.h"
 
 bool AddTestSweepRecords(WindowRecord* window, DataFileRecord* record, const std::vector<TestSweep>& sweeps) {
   if (AddSweepRecord(window, &record->sweeps, 0.0, SweepKindFileHeader) < 0) return false;

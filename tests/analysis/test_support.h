@@ -11,11 +11,12 @@
 #include <vector>
 
 #include "analysis/document.h"
-#include "analysis_commands/messages.h"
+#include "analysis/messages.h"
+#include "analysis_commands/document_ui.h"
 #include "analysis_windows/window_services.h"
+#include "platform/sys/sys.h"
 #include "platform/testing/harness.h"
 #include "resources/vyr/vyr_resources.h"
-#include "platform/sys/sys.h"
 
 struct ShownMessage {
   int stringId;
@@ -71,6 +72,7 @@ class DocumentTest : public ::testing::Test {
     document = new DocumentState{};
     ResetDocumentState(document);
     InitWindowStates(document);
+    InstallDocumentUiHooks();
     frame = DocumentFrame(document);
     plat::ArmAllocationFailure(0);
     // The program writes its preferences at exit: into the test's own folder.

@@ -1,5 +1,6 @@
 #include "analysis_windows/window_services.h"
 
+#include "analysis/data_view.h"
 #include "tests/analysis/test_support.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "analysis/detection.h"
+#include "analysis_commands/document_ui.h"
 #include "analysis_commands/file_commands.h"
 #include "analysis_windows/window_services.h"
 #include "platform/sys/sys.h"
@@ -122,6 +123,7 @@ void DetectTest::SetUp() {
   document = new DocumentState{};
   ResetDocumentState(document);
   InitWindowStates(document);
+  InstallDocumentUiHooks();
   frame = DocumentFrame(document);
   document->dataSettings.filterKind = 4;  // "None": the samples as they are
   frontEnd = std::make_unique<ScopedFakeFrontEnd>();

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "analysis/document.h"
-#include "analysis_commands/messages.h"
+#include "analysis/messages.h"
 #include "platform/testing/harness.h"
 
 struct ShownMessage {

@@ -359,82 +359,16 @@ TEST_F(EventTableReaderTest, UnknownKeywordsAndUndefinedEntries) {
   EXPECT_EQ(Record(0, 1).tagValue, 4.0);
 }
 
-TEST_F(EventTableReaderTest, DataFileLinesOfEveryTypeAndVersion) {
-  struct Case {
-    DescriptorParser parser;
-    std::int32_t version;
-    std::string text;
-    bool ok;
-    std::function<void(const DataFileRecord&)> check;
-  };
-  const std::vector<Case> cases = {
-      {ParsePClampDescriptor, 5, "2\t2\t1\t3\t1\t5.0E-01", true,
-       [](const DataFileRecord& r) {
-         EXPECT_EQ(r.pclamp.detectionEpoch, 2);
-         EXPECT_EQ(r.pclamp.detectionMode, 1);
-         EXPECT_EQ(r.pclamp.sweepValueMode, 0);
-         EXPECT_EQ(r.pclamp.sweepValueEpoch, 3);
-         EXPECT_EQ(r.pclamp.channel, 1);
-         EXPECT_EQ(r.pclamp.scaling, 0.5);
-       }},
-      // Below version 4 two leading fields; below 5 no scaling.
-      {ParsePClampDescriptor, 3, "9\t9\t2\t1\t2\t4\t0", true,
-       [](const DataFileRecord& r) {
-         EXPECT_EQ(r.pclamp.detectionEpoch, 2);
-         EXPECT_EQ(r.pclamp.sweepValueMode, 1);
-         EXPECT_EQ(r.pclamp.scaling, 1.0);
-       }},
-      {ParsePClampDescriptor, 4, "2\t3\t1\t4\t0", false, nullptr},   // detection mode 3
-      {ParsePClampDescriptor, 4, "0\t1\t1\t4\t0", false, nullptr},   // epoch 0
-      {ParsePClampDescriptor, 5, "2\t1\t1\t4\t0", false, nullptr},   // no scaling
-      {ParseKorvelDescriptor, 5, "3\t", true, [](const DataFileRecord& r) { EXPECT_EQ(r.korvel.channel, 3); }},
-      {ParseKorvelDescriptor, 3, "3\tx\ty", true, [](const DataFileRecord& r) { EXPECT_EQ(r.korvel.channel, 3); }},
-      {ParseKorvelDescriptor, 5, "-1\t", false, nullptr},
-      {ParsePlenixDescriptor, 5, "2", true, [](const DataFileRecord& r) { EXPECT_EQ(r.plenix.channel, 2); }},
-      {ParsePulseDescriptor, 5, "1\t2\t3\t4\t2\t1", true,
-       [](const DataFileRecord& r) {
-         EXPECT_EQ(r.pulse.ySegmentMode, 0);
-         EXPECT_EQ(r.pulse.ySegmentNumber, 2);
-         EXPECT_EQ(r.pulse.xSegmentMode, 2);
-         EXPECT_EQ(r.pulse.xSegmentNumber, 4);
-         EXPECT_EQ(r.pulse.relevantValueMode, 1);
-         EXPECT_EQ(r.pulse.channel, 1);
-       }},
-      {ParsePulseDescriptor, 5, "4\t2\t3\t4\t2\t1", false, nullptr},
-      {ParseIgorWaveDescriptor, 5, "", true, nullptr},
-      {ParseRawContinuousDescriptor, 5, "1.0E+09\t1.0E-04\t512\t3.1E-01\t2\t1\t", true,
-       [](const DataFileRecord& r) {
-         EXPECT_EQ(r.raw.gain, 1e9);
-         EXPECT_EQ(r.raw.samplingInterval, 1e-4);
-         EXPECT_EQ(r.raw.dataOffset, 512);
-         EXPECT_EQ(r.raw.adScale, 0.31);
-         EXPECT_EQ(r.raw.byteOrder, 1);
-         EXPECT_EQ(r.raw.dataType, 0);
-       }},
-      {ParseRawContinuousDescriptor, 3, "x\t1.0E+09\t1.0E-04\t512\t3.1E-01\t1\t2", true,
-       [](const DataFileRecord& r) { EXPECT_EQ(r.raw.dataType, 1); }},
-      {ParseRawContinuousDescriptor, 5, "1.0E+09\t0\t512\t3.1E-01\t2\t1", false, nullptr},
-      {ParseRawContinuousDescriptor, 5, "1.0E+09\t1.0E-04\t-2\t3.1E-01\t2\t1", false, nullptr},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    DataFileRecord record{};
-    const char* cursor = c.text.data();
-    EXPECT_EQ(c.parser(frame, &record, c.version, &cursor, c.text.data() + c.text.size()), c.ok);
-    if (c.ok && c.check) c.check(record);
-  }
-}
-
-TEST_F(EventTableReaderTest, TypeKeywords) {
+TEST_F(EventTableReaderTest, UnknownTypeKeywordsAreReported) {
   struct Case {
     const char* word;
     std::uint8_t type;
   };
-  for (Case c : {Case{"pClamp6", 0}, Case{"ABF", 0}, Case{"Korvel", 1}, Case{"Plenix", 2}, Case{"Pulse", 3},
-                 Case{"IgorWave", 4}, Case{"RawContinuous", 5}, Case{"Undefined", 6}, Case{"pclamp6", 7},
-                 Case{"Pulses", 7}}) {
+  for (Case c : {Case{"ABF", 0}, Case{"Undefined", 6}, Case{"pclamp6", 7}, Case{"Pulses", 7}}) {
     EXPECT_EQ(MapDataFileTypeKeyword(frame, c.word, 40), c.type) << c.word;
   }
+  // The keyword buffer need not end within its size.
+  EXPECT_EQ(MapDataFileTypeKeyword(frame, "Korvel!", 6), 1);
   EXPECT_EQ(messages.Ids(), (std::vector<int>{484, 484}));
 }
 

@@ -231,18 +231,6 @@ TEST_F(HistogramTest, NoMemoryForTheBinsKeepsTheStatistics) {
   EXPECT_TRUE(messages.Saw("raw data histogram"));
 }
 
-TEST_F(HistogramTest, ApproximateErfStaysWithinItsBound) {
-  double worst = 0;
-  for (int i = -6000; i <= 6000; ++i) {
-    double x = i * 1e-3;
-    worst = std::max(worst, std::fabs(ApproximateErf(x) - std::erf(x)));
-    EXPECT_EQ(ApproximateErfForSweep(x), ApproximateErf(x));
-  }
-  EXPECT_LT(worst, 2.5e-5);
-  EXPECT_NEAR(ApproximateErf(0), 0, 1e-7);
-  EXPECT_NEAR(ApproximateErf(-1), -ApproximateErf(1), 1e-15);
-}
-
 TEST_F(HistogramTest, MixtureMassCoversTheIncludedRuns) {
   Load({0.0f});
   // 40 bins of 0.25 pA from -5 pA; one term at 0 with sd 1 pA.

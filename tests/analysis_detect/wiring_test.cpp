@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/application.h"
+#include "analysis_commands/application.h"
 #include "analysis/detection.h"
 #include "analysis/event_table_file.h"
 #include "analysis/file_choice.h"

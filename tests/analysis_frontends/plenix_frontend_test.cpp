@@ -141,7 +141,7 @@ TEST_F(PlenixFrontEndTest, RecordsAndChannelsInBothByteOrders) {
     ZulRecord b{"second", 5e-5f, kFromSamples, kFromSamples, {Ramp(20, 0.5f, 7.0f), Ramp(20, 2.0f, -3.0f)}};
     document->fileTable.plenixChannel = 1;
     ASSERT_EQ(OpenZul(BuildZul({a, b}, be)), 0);
-    EXPECT_EQ(File().plenix.byteSwap, be ? 1 : 0);
+    EXPECT_EQ(File().plenixHeader.byteSwap, be ? 1 : 0);
     EXPECT_EQ(File().plenix.channel, 1);
     ASSERT_EQ(Table().count, 4);
     const int headers[] = {0, 2};

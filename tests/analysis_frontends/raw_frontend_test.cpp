@@ -56,7 +56,7 @@ TEST_F(RawFrontEndTest, SampleCountsFollowTheLengthTheOffsetAndTheType) {
       Remember(c.offset, c.floats, be);
       ASSERT_EQ(Open(WriteFile("raw.dat", RawFile(c.length, c.offset, c.floats, be)), DataFileRawContinuous), 0);
       ASSERT_EQ(Table().count, 2);
-      EXPECT_EQ(File().raw.fileLength, c.length);
+      EXPECT_EQ(File().rawFileLength, c.length);
       const SweepRecord& header = Table().records[0];
       EXPECT_EQ(header.kind, SweepKindFileHeader);
       EXPECT_DOUBLE_EQ(header.bandwidth, 1.0 / (2 * 5e-5));
@@ -150,7 +150,7 @@ TEST_F(RawFrontEndTest, SettingsFromAnEventTableThatDescribeNoFileAreRefused) {
   const DataFileTypeOps previous = ops;
   ops.parser = LineParser;
   ReplaceDataFileTypeOps(DataFileRawContinuous, ops);
-  const RawContinuousFileFields good{0, 5e8, 5e-5, 200, 0.3125, 0, 0};
+  const RawContinuousFileFields good{5e8, 5e-5, 200, 0.3125, 0, 0};
   struct Case {
     const char* what;
     void (*change)(RawContinuousFileFields*);

@@ -1,23 +1,23 @@
-#include "analysis/application.h"
+#include "analysis_commands/application.h"
 
 #include <new>
 
 #include "analysis/detection.h"
 #include "analysis/document.h"
-#include "analysis/front_ends.h"
+#include "analysis/frontend_abf.h"
 #include "analysis/frontend_igor.h"
 #include "analysis/frontend_korvel.h"
 #include "analysis/frontend_plenix.h"
 #include "analysis/frontend_pulse.h"
 #include "analysis/frontend_raw.h"
+#include "analysis/messages.h"
 #include "analysis/preferences.h"
+#include "analysis_commands/document_ui.h"
 #include "analysis_commands/file_commands.h"
 #include "analysis_commands/file_settings_dialog.h"
 #include "analysis_commands/file_type_dialogs.h"
-#include "analysis_commands/filetype_dialogs.h"
 #include "analysis_commands/histogram_commands.h"
 #include "analysis_commands/menu_commands.h"
-#include "analysis_commands/messages.h"
 #include "analysis_windows/window_services.h"
 #include "framework/dialogs.h"
 
@@ -146,7 +146,9 @@ void InitApplication() {
     InitLoadEventsModule();
     InitWindowTableUnit();
   }
-  // The histogram fits reach the document through this host.
+  // The document reaches its windows, menus and dialogs through these hooks,
+  // and the histogram fits reach the document through this host.
+  InstallDocumentUiHooks();
   InstallHistogramFitHost();
   // The entry runs the init before every start of the program.
   SetApplicationMain(RunApplication);

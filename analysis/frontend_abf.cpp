@@ -1,15 +1,15 @@
 // Axon ABF files: the reader reports the sweeps, their timing and the
 // stimulus epochs; this front end turns them into the file's sweep table and
 // reads one channel of one sweep when the sweep loader asks.
+#include "analysis/frontend_abf.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "analysis/document.h"
-#include "analysis/front_ends.h"
-#include "analysis_commands/file_commands.h"
-#include "analysis_commands/file_type_dialogs.h"
-#include "analysis_commands/messages.h"
+#include "analysis/messages.h"
+#include "analysis/ui_hooks.h"
 #include "framework/base/text.h"
 #include "readers/abf/abf_reader.h"
 
@@ -86,7 +86,7 @@ bool OpenPClampDataFile(WindowRecord* window, std::int32_t index, std::int32_t t
       ShowEventImportError(window, "has the wrong format.");
       return false;
     }
-  } else if (!RunAbfFileDialog(window, index)) {
+  } else if (!UiRunAbfFileDialog(window, index)) {
     return false;
   }
 

@@ -1,7 +1,7 @@
 // The data-file type dialogs, run on the headless window system and answered
 // by scripts: what each shows from the remembered settings, which fields
 // grey OK, and what OK stores in the file's record and the file table.
-#include "analysis_commands/filetype_dialogs.h"
+#include "analysis_commands/file_type_dialogs.h"
 #include "platform/testing/harness.h"
 #include "resources/vyr/filetype_dialog_templates.h"
 #include "tests/analysis_frontends/frontend_fixture.h"

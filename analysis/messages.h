@@ -1,5 +1,6 @@
 // The message catalogue of the analysis program: one function per message,
-// each with its fixed string-table text, buttons, icon and default button.
+// each with its fixed string-table text, buttons, icon and default button,
+// shown through the installed message presenter.
 // Information and stop messages return the OK answer (1), or 0 when their
 // text cannot be loaded; questions return what each one documents.
 #pragma once
@@ -7,24 +8,10 @@
 #include <cstdint>
 #include <string>
 
+#include "analysis/shared/message_presenter.h"
+
 struct WindowRecord;
 
-// What one message shows; handed to the presenter.
-struct MessageBoxRequest {
-  WindowRecord* owner;
-  int alertNumber;    // identification passed to the message box, not shown
-  int stringId;       // the first string-table text, 0 for a caller's text
-  std::string text;
-  int buttons;        // 0 OK, 1 OK/Cancel, 2 Yes/No, 3 Yes/No/Cancel
-  int icon;           // 1 stop, 2 exclamation, 3 information
-  int defaultButton;  // 1, 2 or 3
-};
-enum MessageAnswer : int { MessageAnswerOk = 1, MessageAnswerYes = 1, MessageAnswerCancel = 2, MessageAnswerNo = 3 };
-
-// The presenter shows the box and returns the answer. Tests install their
-// own to observe and answer messages.
-using MessageBoxPresenter = int (*)(const MessageBoxRequest& request);
-MessageBoxPresenter SetMessageBoxPresenter(MessageBoxPresenter presenter);
 // Loads a string-table text into buffer; returns its length (0: no text).
 using MessageStringLoader = int (*)(int stringId, char* buffer, int size);
 MessageStringLoader SetMessageStringLoader(MessageStringLoader loader);

@@ -1,4 +1,4 @@
-// The per-type front ends that the file table's dispatch reaches.
+// The Axon ABF front end: files read through the ABF reader.
 #pragma once
 
 #include <cstdint>
@@ -6,7 +6,6 @@
 struct WindowRecord;
 struct DataFileRecord;
 
-// Axon ABF files, read through the ABF reader.
 bool OpenPClampDataFile(WindowRecord* window, std::int32_t index, std::int32_t tableVersion,
                         const char** cursor, const char* end);
 bool BuildPClampSweepTable(WindowRecord* window, std::int32_t index);

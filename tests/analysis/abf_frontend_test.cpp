@@ -1,7 +1,7 @@
 #include <cmath>
 #include <fstream>
 
-#include "analysis/front_ends.h"
+#include "analysis/frontend_abf.h"
 #include "resources/vyr/dialog_abf_file.h"
 #include "tests/analysis/abf_fixture.h"
 #include "tests/analysis/test_support.h"

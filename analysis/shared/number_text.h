@@ -1,5 +1,6 @@
-// Number texts of the analysis program's text files, appended to a string.
-// All go through the framework's C-locale formatting.
+// Number texts of the programs' text files, appended to a string. All go
+// through the framework's C-locale formatting, because the files are read on
+// other machines.
 #pragma once
 
 #include <cstdint>
@@ -24,3 +25,7 @@ inline void AppendInteger(std::string* out, std::int32_t value) {
   FormatInteger(value, buffer);
   out->append(buffer);
 }
+
+// Exponent text of a setting that is read back: at least minDecimals digits
+// after the point, and as many more as the value needs to read back exactly.
+std::string ExactExponentText(double value, int minDecimals);

@@ -1,4 +1,4 @@
-#include "analysis_commands/messages.h"
+#include "analysis/messages.h"
 
 #include <cstring>
 
@@ -17,13 +17,6 @@ constexpr int kAlertDefault = 264;
 constexpr int kAlertOkCancel = 265;
 constexpr int kAlertYesNo = 266;
 
-// Every message is a framework message box with an empty caption.
-int PresentInMessageBox(const MessageBoxRequest& request) {
-  return ShowMessageBox(request.owner, request.alertNumber, request.text.c_str(), request.buttons, request.icon,
-                        request.defaultButton);
-}
-
-MessageBoxPresenter gPresenter = PresentInMessageBox;
 MessageStringLoader gLoader = LoadMessageString;
 
 // Builds one message from its string-table pieces and the caller's values;
@@ -63,7 +56,7 @@ class Message {
   int Show(WindowRecord* owner, int alert, int buttons, int icon, int defaultButton, int failure) const {
     if (!ok_) return failure;
     MessageBoxRequest request{owner, alert, firstId_, text_, buttons, icon, defaultButton};
-    return gPresenter(request);
+    return PresentMessage(request);
   }
 
  private:
@@ -89,12 +82,6 @@ bool AskOkCancel(WindowRecord* owner, const Message& message) {
 }
 
 }  // namespace
-
-MessageBoxPresenter SetMessageBoxPresenter(MessageBoxPresenter presenter) {
-  MessageBoxPresenter previous = gPresenter;
-  gPresenter = presenter != nullptr ? presenter : PresentInMessageBox;
-  return previous;
-}
 
 MessageStringLoader SetMessageStringLoader(MessageStringLoader loader) {
   MessageStringLoader previous = gLoader;
