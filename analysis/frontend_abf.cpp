@@ -8,6 +8,7 @@
 #include <string>
 
 #include "analysis/document.h"
+#include "analysis/frontend_common.h"
 #include "analysis/messages.h"
 #include "analysis/ui_hooks.h"
 #include "framework/base/text.h"
@@ -21,16 +22,9 @@ constexpr std::int32_t kStimulusDac = 0;
 AbfFile* ReaderOf(const DataFileRecord* record) { return static_cast<AbfFile*>(record->reader); }
 
 void ShowAbfStatus(WindowRecord* window, AbfFile* reader, AbfStatus status) {
-  char16_t wide[64] = {};
-  GetAbfStatusText(reader, status, wide, 64);
-  char text[64 * 4] = {};
-  ConvertToNarrowText(wide, text, sizeof text);
-  if (text[0] == '\0') {
-    std::string fallback = "ABF file error " + std::to_string(status) + ".";
-    ShowFileErrorText(window, fallback.c_str());
-    return;
-  }
-  ShowFileErrorText(window, text);
+  char16_t text[64] = {};
+  GetAbfStatusText(reader, status, text, 64);
+  ShowReaderStatusText(window, text, "ABF", status);
 }
 
 // Every answer of the reader is checked: a failed one is shown with its text.
