@@ -5,6 +5,7 @@
 #include "analysis/event_table_file.h"
 #include "analysis/event_table_reader.h"
 #include "analysis/file_choice.h"
+#include "analysis/kinetic_model.h"
 #include "analysis/messages.h"
 #include "analysis/preferences.h"
 #include "analysis/step_fit.h"
@@ -12,6 +13,7 @@
 #include "analysis_commands/event_commands.h"
 #include "analysis_commands/file_type_dialogs.h"
 #include "analysis_commands/menu_commands.h"
+#include "analysis_windows/model_window.h"
 #include "analysis_windows/window_services.h"
 #include "framework/window.h"
 
@@ -20,6 +22,7 @@ namespace {
 // The last data file and event file chosen; the next dialog opens there.
 char gDataFilePath[kPathBufferSize];
 char gEventFilePath[kPathBufferSize];
+char gModelFilePath[kPathBufferSize];
 
 // Offers to save a changed event table. False when the command must not go
 // on: the user cancelled, or the table could not be saved.
@@ -101,6 +104,44 @@ void OpenEventFile(WindowRecord* frame) {
   // Data files that were open already now share the table with the new ones.
   if (n > 0) files.eventsSaved = 0;
   LoadOpenedDataFile(frame, n, longest);
+}
+
+void OpenKineticModel(WindowRecord* frame) {
+  if (!ChooseFile(frame, gModelFilePath, "Kinetic model:", "", FileDialogOpen)) return;
+  FileHandle file = kNoFileHandle;
+  if (int error = OpenExistingFile(gModelFilePath, &file, 1); error != 0) {
+    ShowFileReadError(frame, error);
+    return;
+  }
+  std::int32_t length = 0;
+  if (int error = GetFileLength(file, &length); error != 0) {
+    CloseFileHandle(file);
+    ShowFileReadError(frame, error);
+    return;
+  }
+  // An empty file still gets a buffer, so that its emptiness is the
+  // reader's to report and not taken for a lack of memory.
+  auto* text = static_cast<char*>(AllocLocalMemory(static_cast<std::size_t>(length > 0 ? length : 1)));
+  if (text == nullptr) {
+    CloseFileHandle(file);
+    ShowFileMemoryError(frame);
+    return;
+  }
+  std::int32_t count = length;
+  const int error = length > 0 ? ReadFileBytes(file, text, &count) : 0;
+  CloseFileHandle(file);
+  if (error != 0 || count != length) {
+    FreeLocalMemory(text);
+    ShowFileReadError(frame, error);
+    return;
+  }
+  const char* cursor = text;
+  const int status = ReadKineticModelFile(frame, &cursor, text + length);
+  FreeLocalMemory(text);
+  if (status != 0) return;
+  DocumentState* document = DocumentOf(frame);
+  OpenModelWindow(frame);
+  RefreshModelWindow(document->modelWindow.window);
 }
 
 void LoadEvents(WindowRecord* frame) {

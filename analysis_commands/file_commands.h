@@ -14,6 +14,9 @@ void OpenEventFile(WindowRecord* frame);
 // File > Load Events: replaces the events of the open data file with those
 // of a table without data-file lines or of an SKM dwell file.
 void LoadEvents(WindowRecord* frame);
+// File > Open Model: reads a kinetic model file and shows the model in the
+// Kinetic Model window.
+void OpenKineticModel(WindowRecord* frame);
 // Makes a newly opened data file current and shows it.
 void LoadOpenedDataFile(WindowRecord* frame, std::int32_t file, std::int32_t longestSweep);
 // 0 saved (or nothing to save), -1 the name dialog was cancelled, else the

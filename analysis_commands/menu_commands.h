@@ -1,21 +1,50 @@
 // The frame's menu bar and the dispatch of menu commands to their handlers.
 #pragma once
 
+struct DocumentState;
 struct WindowRecord;
 
-// The frame's OnMenuCommand: menu number and 1-based item.
+// The frame's OnMenuCommand: menu number and 1-based item. Menus and items
+// without a handler are ignored.
 void DispatchMenuCommand(WindowRecord* frame, int menuNumber, int itemNumber);
 void DispatchFileMenu(WindowRecord* frame, int item);
+void DispatchEditMenu(WindowRecord* frame, int item);
 void DispatchViewMenu(WindowRecord* frame, int item);
 void DispatchDataMenu(WindowRecord* frame, int item);
-void DispatchAnalysisMenu(WindowRecord* frame, int item);
+void DispatchEventsMenu(WindowRecord* frame, int item);
+void DispatchDatasetMenu(WindowRecord* frame, int item);
 void DispatchHelpMenu(WindowRecord* frame, int item);
-// Bar 230 for a document without data; -1 when the bar is missing.
+void DispatchFilelistMenu(WindowRecord* frame, int item);
+void DispatchModelMenu(WindowRecord* frame, int item);
+void DispatchEraseEventsMenu(WindowRecord* frame, int item);
+void DispatchAnalysisMenu(WindowRecord* frame, int item);
+void DispatchSweepSelectionMenu(WindowRecord* frame, int item);
+void DispatchSelectionMenu(WindowRecord* frame, int item);
+
+// ---------------------------------------------------------------- bars
+// Each installer loads bar 230 afresh (every item starts enabled), inserts
+// the window's menu as the third menu and enables or greys the File and View
+// items by what is active and what the document holds. Nothing changes when
+// bar 230 cannot be loaded.
+// The bar of a document at start-up; -1 when the bar is missing.
 int InstallDocumentMenuBar(WindowRecord* frame);
-// Bar 230 with the Data menu inserted as the third menu: the bar of the Data
-// window and of the Detection dialog.
 void InstallDataWindowMenus(WindowRecord* frame);
 void InstallDetectionDialogMenus(WindowRecord* frame);
-// Bar 230 with its items set by what the document holds.
+void InstallCorrectionDialogMenus(WindowRecord* frame);
+void InstallEventsWindowMenus(WindowRecord* frame);
+void InstallSweepHistogramMenus(WindowRecord* frame);
+void InstallSelectionHistogramMenus(WindowRecord* frame);
+void InstallDatasetWindowMenus(WindowRecord* frame);
+void InstallSelectionWindowMenus(WindowRecord* frame);
+void InstallFilelistWindowMenus(WindowRecord* frame);
+void InstallModelWindowMenus(WindowRecord* frame);
+// Bar 230 alone, its items set by what the document holds.
 void InstallDefaultMenus(WindowRecord* frame);
+// The fit items of a histogram's menu (third in the bar) are enabled while
+// its Fit Parameters window is open and greyed otherwise: Automatic Fit and
+// Set Detection of the Sweep Histogram, Automatic Fit of the Selection
+// Histogram.
+void EnableSweepHistogramFitItems(DocumentState* document);
+void EnableSelectionHistogramFitItem(DocumentState* document);
+
 void InitMenuModule();

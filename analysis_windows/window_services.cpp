@@ -6,6 +6,7 @@
 
 #include "analysis/data_view.h"
 #include "analysis/document.h"
+#include "analysis_windows/window_kinds.h"
 #include "framework/drawing.h"
 #include "framework/window.h"
 
@@ -152,78 +153,37 @@ void InitWindowStates(DocumentState* document) {
 
 // ---------------------------------------------------------------- redraw
 
-namespace {
-
-// Blanks the client area at once and invalidates it, so that the next paint
-// draws the whole window. The fit-parameters windows erase with the drawing
-// record's own background and fill theirs when they paint.
-void EraseAndInvalidate(WindowRecord* window, const RgbColor* background) {
-  if (window == nullptr) return;
-  DrawingRecord drawing{};
-  BeginWindowDrawing(window, &drawing);
-  SetUpDrawingRecord(&drawing);
-  if (background != nullptr) SetBackgroundColor(&drawing, *background);
-  WindowRect client;
-  GetClientBounds(window, &client);
-  EraseRect(&drawing, client.left, client.top, client.right, client.bottom);
-  InvalidateWindowArea(window, client.left, client.top, client.right, client.bottom);
-  RestoreDrawingRecord(&drawing);
-  EndWindowDrawing(window, &drawing);
+void RefreshDataWindow(WindowRecord* w) { RefreshAnalysisWindow(WindowKind::Data, w); }
+void RefreshEventsWindow(WindowRecord* w) { RefreshAnalysisWindow(WindowKind::Events, w); }
+void RefreshDatasetWindow(WindowRecord* w) { RefreshAnalysisWindow(WindowKind::Dataset, w); }
+void RefreshFilelistWindow(WindowRecord* w) { RefreshAnalysisWindow(WindowKind::Filelist, w); }
+void RefreshSelectionWindow(WindowRecord* w) { RefreshAnalysisWindow(WindowKind::Selection, w); }
+void RefreshSweepHistogramWindow(WindowRecord* w) { RefreshAnalysisWindow(WindowKind::SweepHistogram, w); }
+void RefreshSweepFitParametersWindow(WindowRecord* w) {
+  RefreshAnalysisWindow(WindowKind::SweepFitParameters, w);
 }
-
-}  // namespace
-
-void RefreshDataWindow(WindowRecord* w) {
-  if (w) EraseAndInvalidate(w, &DocumentOf(w)->dataWindow.backgroundColor);
-}
-void RefreshEventsWindow(WindowRecord* w) {
-  if (w) EraseAndInvalidate(w, &DocumentOf(w)->eventsWindow.backgroundColor);
-}
-void RefreshDatasetWindow(WindowRecord* w) {
-  if (w) EraseAndInvalidate(w, &DocumentOf(w)->datasetWindow.backgroundColor);
-}
-void RefreshFilelistWindow(WindowRecord* w) {
-  if (w) EraseAndInvalidate(w, &DocumentOf(w)->filelistWindow.backgroundColor);
-}
-void RefreshModelWindow(WindowRecord* w) {
-  if (w) EraseAndInvalidate(w, &DocumentOf(w)->modelWindow.backgroundColor);
-}
-void RefreshSelectionWindow(WindowRecord* w) {
-  if (w) EraseAndInvalidate(w, &DocumentOf(w)->selectionWindow.backgroundColor);
-}
-void RefreshSweepHistogramWindow(WindowRecord* w) {
-  if (w) EraseAndInvalidate(w, &DocumentOf(w)->sweepHistogramWindow.backgroundColor);
-}
-void RefreshSweepFitParametersWindow(WindowRecord* w) { EraseAndInvalidate(w, nullptr); }
 void RefreshSelectionHistogramWindow(WindowRecord* w) {
-  if (w) EraseAndInvalidate(w, &DocumentOf(w)->selectionHistogramWindow.backgroundColor);
+  RefreshAnalysisWindow(WindowKind::SelectionHistogram, w);
 }
-void RefreshSelectionFitParametersWindow(WindowRecord* w) { EraseAndInvalidate(w, nullptr); }
+void RefreshSelectionFitParametersWindow(WindowRecord* w) {
+  RefreshAnalysisWindow(WindowKind::SelectionFitParameters, w);
+}
 
-void RedrawPendingWindows(DocumentState* d) {
-  auto redraw = [](std::uint8_t* pending, WindowRecord* window, void (*refresh)(WindowRecord*)) {
-    if (*pending) {
-      refresh(window);
-      *pending = 0;
-    }
+// In the kinds' order: Data first, the Selection Histogram's Fit Parameters last.
+void RedrawPendingWindows(DocumentState* document) {
+  for (int k = 0; k < kWindowKindCount; ++k) RedrawAnalysisWindowIfPending(static_cast<WindowKind>(k), document);
+}
+
+// A histogram destroys its Fit Parameters window with it; one open without
+// its histogram is still met by its own turn.
+void CloseAllAnalysisWindows(DocumentState* document) {
+  static constexpr WindowKind kOrder[] = {
+      WindowKind::Data,    WindowKind::Events,   WindowKind::SweepHistogram, WindowKind::SweepFitParameters,
+      WindowKind::Dataset, WindowKind::Filelist, WindowKind::Model,          WindowKind::Selection,
+      WindowKind::SelectionHistogram, WindowKind::SelectionFitParameters,
   };
-  redraw(&d->dataWindow.redrawPending, d->dataWindow.window, RefreshDataWindow);
-  redraw(&d->eventsWindow.redrawPending, d->eventsWindow.window, RefreshEventsWindow);
-  redraw(&d->sweepHistogramWindow.redrawPending, d->sweepHistogramWindow.window,
-         RefreshSweepHistogramWindow);
-  redraw(&d->sweepHistogramWindow.fitRedrawPending, d->sweepHistogramWindow.fitWindow,
-         RefreshSweepFitParametersWindow);
-  redraw(&d->filelistWindow.redrawPending, d->filelistWindow.window, RefreshFilelistWindow);
-  redraw(&d->modelWindow.redrawPending, d->modelWindow.window, RefreshModelWindow);
-  redraw(&d->datasetWindow.redrawPending, d->datasetWindow.window, RefreshDatasetWindow);
-  redraw(&d->selectionWindow.redrawPending, d->selectionWindow.window, RefreshSelectionWindow);
-  redraw(&d->selectionHistogramWindow.redrawPending, d->selectionHistogramWindow.window,
-         RefreshSelectionHistogramWindow);
-  redraw(&d->selectionHistogramWindow.fitRedrawPending, d->selectionHistogramWindow.fitWindow,
-         RefreshSelectionFitParametersWindow);
+  for (WindowKind kind : kOrder) DestroyAnalysisWindow(kind, *WindowKindRow(kind).fields(document).window);
 }
-
-void CloseAllAnalysisWindows(DocumentState*) {}
 
 // ---------------------------------------------------------------- Data window view
 

@@ -27,7 +27,6 @@ void RefreshDataWindow(WindowRecord* window);
 void RefreshEventsWindow(WindowRecord* window);
 void RefreshDatasetWindow(WindowRecord* window);
 void RefreshFilelistWindow(WindowRecord* window);
-void RefreshModelWindow(WindowRecord* window);
 void RefreshSelectionWindow(WindowRecord* window);
 void RefreshSweepHistogramWindow(WindowRecord* window);
 void RefreshSweepFitParametersWindow(WindowRecord* window);

@@ -1,0 +1,432 @@
+// The table of analysis window kinds and the operations every kind shares:
+// open, attach, destroy, save-rect, refresh, redraw-if-pending, the
+// activation rule, the common slots, the common paint steps and the colour
+// chooser of the Colors menus.
+#include "analysis_windows/window_kinds.h"
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <iterator>
+#include <utility>
+
+#include "analysis/document.h"
+#include "analysis_commands/menu_commands.h"
+#include "analysis/messages.h"
+#include "analysis_windows/model_window.h"
+#include "framework/base/files.h"
+#include "framework/dialogs.h"
+
+namespace {
+
+// ---------------------------------------------------------------- state blocks
+
+template <typename Block>
+WindowStateFields FieldsOf(Block& block) {
+  return {&block.window, &block.savedRect, &block.redrawPending, &block.placement};
+}
+
+WindowStateFields DataFields(DocumentState* d) { return FieldsOf(d->dataWindow); }
+WindowStateFields EventsFields(DocumentState* d) { return FieldsOf(d->eventsWindow); }
+WindowStateFields SweepHistogramFields(DocumentState* d) { return FieldsOf(d->sweepHistogramWindow); }
+WindowStateFields FilelistFields(DocumentState* d) { return FieldsOf(d->filelistWindow); }
+WindowStateFields ModelFields(DocumentState* d) { return FieldsOf(d->modelWindow); }
+WindowStateFields DatasetFields(DocumentState* d) { return FieldsOf(d->datasetWindow); }
+WindowStateFields SelectionFields(DocumentState* d) { return FieldsOf(d->selectionWindow); }
+WindowStateFields SelectionHistogramFields(DocumentState* d) {
+  return FieldsOf(d->selectionHistogramWindow);
+}
+// A histogram's block holds its Fit Parameters window's fields as well.
+WindowStateFields FitFieldsOf(HistogramWindowState& s) {
+  return {&s.fitWindow, &s.fitSavedRect, &s.fitRedrawPending, &s.fitPlacement};
+}
+WindowStateFields SweepFitFields(DocumentState* d) { return FitFieldsOf(d->sweepHistogramWindow); }
+WindowStateFields SelectionFitFields(DocumentState* d) {
+  return FitFieldsOf(d->selectionHistogramWindow);
+}
+
+RgbColor* DataBackground(DocumentState* d) { return &d->dataWindow.backgroundColor; }
+RgbColor* EventsBackground(DocumentState* d) { return &d->eventsWindow.backgroundColor; }
+RgbColor* SweepHistogramBackground(DocumentState* d) { return &d->sweepHistogramWindow.backgroundColor; }
+RgbColor* FilelistBackground(DocumentState* d) { return &d->filelistWindow.backgroundColor; }
+RgbColor* ModelBackground(DocumentState* d) { return &d->modelWindow.backgroundColor; }
+RgbColor* DatasetBackground(DocumentState* d) { return &d->datasetWindow.backgroundColor; }
+RgbColor* SelectionBackground(DocumentState* d) { return &d->selectionWindow.backgroundColor; }
+RgbColor* SelectionHistogramBackground(DocumentState* d) {
+  return &d->selectionHistogramWindow.backgroundColor;
+}
+
+// ---------------------------------------------------------------- Colors menus
+// Each list is in the order of its menu's items.
+
+template <std::size_t N>
+RgbColor* ItemOf(RgbColor* const (&colors)[N], int item) {
+  return item >= 1 && item <= static_cast<int>(N) ? colors[item - 1] : nullptr;
+}
+
+RgbColor* DataColor(DocumentState* d, int item) {
+  DataWindowState& s = d->dataWindow;
+  RgbColor* const colors[] = {&s.backgroundColor,  &s.dataColor,          &s.gridColor,
+                              &s.leakTemplateColor, &s.proposedEventColor, &s.reconstructedColor,
+                              &s.relevantSegmentColor, &s.zeroCurrentColor};
+  return ItemOf(colors, item);
+}
+RgbColor* EventsColor(DocumentState* d, int item) {
+  EventsWindowState& s = d->eventsWindow;
+  RgbColor* const colors[] = {&s.entriesColor, &s.headerColor, &s.backgroundColor};
+  return ItemOf(colors, item);
+}
+RgbColor* HistogramColor(HistogramWindowState& s, int item) {
+  RgbColor* const colors[] = {&s.histogramColor, &s.fitColor, &s.labelsColor, &s.axesColor,
+                              &s.backgroundColor};
+  return ItemOf(colors, item);
+}
+RgbColor* SweepHistogramColor(DocumentState* d, int item) { return HistogramColor(d->sweepHistogramWindow, item); }
+RgbColor* SelectionHistogramColor(DocumentState* d, int item) {
+  return HistogramColor(d->selectionHistogramWindow, item);
+}
+RgbColor* DatasetColor(DocumentState* d, int item) {
+  DatasetWindowState& s = d->datasetWindow;
+  RgbColor* const colors[] = {&s.sweepEntriesColor, &s.otherEntriesColor, &s.headerColor,
+                              &s.backgroundColor};
+  return ItemOf(colors, item);
+}
+RgbColor* ModelColor(DocumentState* d, int item) {
+  ModelWindowState& s = d->modelWindow;
+  RgbColor* const colors[] = {&s.modelColor, &s.headerColor, &s.backgroundColor};
+  return ItemOf(colors, item);
+}
+RgbColor* FilelistColor(DocumentState* d, int item) {
+  FilelistWindowState& s = d->filelistWindow;
+  RgbColor* const colors[] = {&s.filesColor, &s.headerColor, &s.backgroundColor};
+  return ItemOf(colors, item);
+}
+RgbColor* SelectionColor(DocumentState* d, int item) {
+  SelectionWindowState& s = d->selectionWindow;
+  RgbColor* const colors[] = {&s.entriesColor, &s.headerColor, &s.backgroundColor};
+  return ItemOf(colors, item);
+}
+
+// ---------------------------------------------------------------- kinds' extras
+
+// A histogram's Fit Parameters window goes with it.
+void DestroySweepFitWindow(DocumentState* d) {
+  DestroyAnalysisWindow(WindowKind::SweepFitParameters, d->sweepHistogramWindow.fitWindow);
+}
+void DestroySelectionFitWindow(DocumentState* d) {
+  DestroyAnalysisWindow(WindowKind::SelectionFitParameters, d->selectionHistogramWindow.fitWindow);
+}
+// Without its Fit Parameters window a histogram has no fit mode: the fit
+// items of its menu are greyed.
+void GreySweepFitItems(DocumentState* d) { EnableSweepHistogramFitItems(d); }
+void GreySelectionFitItem(DocumentState* d) { EnableSelectionHistogramFitItem(d); }
+
+// ---------------------------------------------------------------- the table
+// In WindowKind order. A kind whose window module is not there yet has no
+// paint entry; its rows' other entries are what its state block and menus
+// already are.
+const AnalysisWindowKind kKinds[kWindowKindCount] = {
+    // Data
+    {"Data", DataFields, DataBackground, 1, 1, 1, InstallDataWindowMenus, nullptr, nullptr, nullptr,
+     nullptr, nullptr, nullptr, DataColor},
+    // Events
+    {"Events", EventsFields, EventsBackground, 0, 1, 1, InstallEventsWindowMenus, nullptr, nullptr,
+     nullptr, nullptr, nullptr, nullptr, EventsColor},
+    // Sweep Histogram
+    {"Sweep Histogram", SweepHistogramFields, SweepHistogramBackground, 0, 0, 1,
+     InstallSweepHistogramMenus, nullptr, nullptr, nullptr, nullptr, DestroySweepFitWindow, nullptr,
+     SweepHistogramColor},
+    // Sweep Histogram Fit Parameters
+    {"Sweep Histogram Fit Parameters", SweepFitFields, nullptr, 0, 0, 0, InstallSweepHistogramMenus,
+     nullptr, nullptr, nullptr, nullptr, nullptr, GreySweepFitItems, nullptr},
+    // Filelist
+    {nullptr, FilelistFields, FilelistBackground, 0, 1, 1, InstallFilelistWindowMenus, nullptr,
+     nullptr, nullptr, nullptr, nullptr, nullptr, FilelistColor},
+    // Kinetic Model
+    {"Kinetic Model", ModelFields, ModelBackground, 0, 0, 1, InstallModelWindowMenus,
+     PaintModelWindow, nullptr, nullptr, nullptr, nullptr, nullptr, ModelColor},
+    // Dataset
+    {nullptr, DatasetFields, DatasetBackground, 0, 1, 1, InstallDatasetWindowMenus, nullptr, nullptr,
+     nullptr, nullptr, nullptr, nullptr, DatasetColor},
+    // Selection
+    {"Selection", SelectionFields, SelectionBackground, 0, 1, 1, InstallSelectionWindowMenus,
+     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, SelectionColor},
+    // Selection Histogram
+    {"Selection Histogram", SelectionHistogramFields, SelectionHistogramBackground, 0, 0, 1,
+     InstallSelectionHistogramMenus, nullptr, nullptr, nullptr, nullptr, DestroySelectionFitWindow,
+     nullptr, SelectionHistogramColor},
+    // Selection Histogram Fit Parameters
+    {"Selection Histogram Fit Parameters", SelectionFitFields, nullptr, 0, 0, 0,
+     InstallSelectionHistogramMenus, nullptr, nullptr, nullptr, nullptr, nullptr, GreySelectionFitItem,
+     nullptr},
+};
+
+bool IsFitParameters(WindowKind kind) {
+  return kind == WindowKind::SweepFitParameters || kind == WindowKind::SelectionFitParameters;
+}
+
+// ---------------------------------------------------------------- common slots
+// Slots receive only the window's record, so each kind gets its own
+// instance of the common handlers, made from the kind's number.
+
+template <WindowKind K>
+void AttachSlot(WindowRecord* window) {
+  AttachAnalysisWindow(K, window);
+}
+
+template <WindowKind K>
+void MoveSlot(WindowRecord* window, int sizeState) {
+  SaveAnalysisWindowRect(K, window, sizeState);
+}
+
+// A Fit Parameters window keeps its size state from moves only; a size
+// change stores its rectangle.
+template <WindowKind K>
+void ResizeSlot(WindowRecord* window, int sizeState) {
+  if (!IsFitParameters(K)) {
+    SaveAnalysisWindowRect(K, window, sizeState);
+    return;
+  }
+  if (sizeState == WindowSizeNormal) {
+    DocumentState* d = DocumentOf(window);
+    GetWindowBounds(d->mainWindow, window, kKinds[static_cast<int>(K)].fields(d).savedRect);
+  }
+}
+
+// Closed by the user: the default bar first, then the window goes. A Fit
+// Parameters window only goes: its histogram's bar stays right.
+template <WindowKind K>
+void CloseSlot(WindowRecord* window) {
+  DocumentState* d = DocumentOf(window);
+  if (!IsFitParameters(K)) InstallDefaultMenus(d->mainWindow);
+  DestroyAnalysisWindow(K, window);
+}
+
+// The bar follows the active window; when one goes inactive and no other
+// main window is open, the bar of the bare document comes back.
+template <WindowKind K>
+void ActivateSlot(WindowRecord* window, int active) {
+  DocumentState* d = DocumentOf(window);
+  const AnalysisWindowKind& kind = kKinds[static_cast<int>(K)];
+  if (active) {
+    kind.installMenus(d->mainWindow);
+  } else if (!OtherMainWindowOpen(d, K)) {
+    InstallDefaultMenus(d->mainWindow);
+  }
+}
+
+template <WindowKind K>
+void PaintSlot(WindowRecord* window, DrawingRecord* drawing) {
+  if (auto paint = kKinds[static_cast<int>(K)].paint) paint(window, drawing);
+}
+
+struct CommonSlots {
+  void (*attach)(WindowRecord*);
+  void (*move)(WindowRecord*, int);
+  void (*resize)(WindowRecord*, int);
+  void (*close)(WindowRecord*);
+  void (*activate)(WindowRecord*, int);
+  void (*paint)(WindowRecord*, DrawingRecord*);
+};
+
+template <std::size_t... I>
+constexpr std::array<CommonSlots, sizeof...(I)> MakeCommonSlots(std::index_sequence<I...>) {
+  return {CommonSlots{AttachSlot<static_cast<WindowKind>(I)>, MoveSlot<static_cast<WindowKind>(I)>,
+                      ResizeSlot<static_cast<WindowKind>(I)>, CloseSlot<static_cast<WindowKind>(I)>,
+                      ActivateSlot<static_cast<WindowKind>(I)>, PaintSlot<static_cast<WindowKind>(I)>}...};
+}
+constexpr std::array<CommonSlots, kWindowKindCount> kCommonSlots =
+    MakeCommonSlots(std::make_index_sequence<kWindowKindCount>{});
+
+// Every slot holds a handler: the common ones, the kind's own, and the
+// stubs for the rest. A child's menu-command slot is never used: menu
+// commands reach the frame.
+void FillSlots(WindowKind kind, WindowTypeTable* t) {
+  t->OnCreate = IgnoreWindowEvent;
+  t->OnMenuCommand = IgnoreWindowEvent;
+  t->OnMouseDown = IgnoreWindowEvent;
+  t->OnMouseDrag = IgnoreWindowEvent;
+  t->OnMouseUp = IgnoreWindowEvent;
+  t->OnBeginScroll = IgnoreWindowEvent;
+  t->OnScrollLineUp = IgnoreWindowEvent;
+  t->OnScrollPageUp = IgnoreWindowEvent;
+  t->OnScrollToStart = IgnoreWindowEvent;
+  t->OnScrollToEnd = IgnoreWindowEvent;
+  t->OnScrollPageDown = IgnoreWindowEvent;
+  t->OnScrollLineDown = IgnoreWindowEvent;
+  t->OnEndScroll = IgnoreWindowEvent;
+  t->OnEnable = IgnoreWindowEvent;
+  t->OnDialogInit = IgnoreWindowEvent;
+  t->OnDialogCommand = IgnoreWindowEvent;
+  t->OnKeyDown = DeclineWindowEvent;
+  t->OnChar = IgnoreWindowEvent;
+  t->OnFilterMessage = DeclineWindowEvent;
+  t->OnFrameClose = IgnoreWindowEvent;
+  const CommonSlots& common = kCommonSlots[static_cast<int>(kind)];
+  t->OnCreate = common.attach;
+  t->OnMove = common.move;
+  t->OnResize = common.resize;
+  t->OnClose = common.close;
+  t->OnActivate = common.activate;
+  t->OnPaint = common.paint;
+  if (auto fill = kKinds[static_cast<int>(kind)].fillSlots) fill(t);
+}
+
+// The rectangle a window without a saved one gets: one cascade step further
+// right and down than the last, reaching the frame's right edge and ending
+// one step above its bottom.
+WindowRect CascadeRect(DocumentState* d) {
+  WindowRect client;
+  GetClientBounds(d->mainWindow, &client);
+  WindowRect r{d->cascadeOffset, d->cascadeOffset, client.right, client.bottom - d->cascadeStep};
+  d->cascadeOffset += d->cascadeStep;
+  return r;
+}
+
+}  // namespace
+
+const AnalysisWindowKind& WindowKindRow(WindowKind kind) { return kKinds[static_cast<int>(kind)]; }
+
+// ---------------------------------------------------------------- per window
+
+void OpenAnalysisWindow(WindowRecord* frame, WindowKind kind) {
+  DocumentState* d = DocumentOf(frame);
+  const AnalysisWindowKind& row = WindowKindRow(kind);
+  const WindowStateFields f = row.fields(d);
+  if (*f.window != nullptr) {
+    ActivateAnalysisWindow(*f.window);
+    return;
+  }
+  auto* table = static_cast<WindowTypeTable*>(AllocLocalMemory(sizeof(WindowTypeTable)));
+  if (table == nullptr) {
+    ShowWindowMemoryError(frame);
+    return;
+  }
+  FillSlots(kind, table);
+  char title[kPathBufferSize] = {};
+  if (row.prepareOpen != nullptr) {
+    if (!row.prepareOpen(d, title, static_cast<int>(sizeof title))) {
+      FreeLocalMemory(table);
+      return;
+    }
+  } else if (row.title != nullptr) {
+    std::strncpy(title, row.title, sizeof title - 1);
+  }
+  WindowRect& r = *f.savedRect;
+  if (r.left == r.right || r.top == r.bottom) r = CascadeRect(d);
+  WindowRecord* window = CreateChildWindow(d->instance, frame, title, r.left, r.top, r.right - r.left,
+                                           r.bottom - r.top, row.horizontalBar, row.verticalBar, d, table);
+  if (window == nullptr) {
+    FreeLocalMemory(table);
+    ShowWindowMemoryError(frame);
+    return;
+  }
+  if (row.finishOpen != nullptr) row.finishOpen(window);
+  RefreshAnalysisWindow(kind, window);
+}
+
+WindowRecord* AttachAnalysisWindow(WindowKind kind, WindowRecord* window) {
+  *WindowKindRow(kind).fields(DocumentOf(window)).window = window;
+  return window;
+}
+
+void DestroyAnalysisWindow(WindowKind kind, WindowRecord* window) {
+  if (window == nullptr) return;
+  DocumentState* d = DocumentOf(window);
+  const AnalysisWindowKind& row = WindowKindRow(kind);
+  if (row.beforeDestroy != nullptr) row.beforeDestroy(d);
+  WindowTypeTable* table = window->typeTable;
+  DestroyWindowRecord(window);
+  FreeLocalMemory(table);
+  const WindowStateFields f = row.fields(d);
+  *f.window = nullptr;
+  *f.redrawPending = 0;
+  if (row.afterDestroy != nullptr) row.afterDestroy(d);
+}
+
+void SaveAnalysisWindowRect(WindowKind kind, WindowRecord* window, int sizeState) {
+  DocumentState* d = DocumentOf(window);
+  const WindowStateFields f = WindowKindRow(kind).fields(d);
+  *f.placement = sizeState;
+  if (sizeState == WindowSizeNormal) GetWindowBounds(d->mainWindow, window, f.savedRect);
+}
+
+void RefreshAnalysisWindow(WindowKind kind, WindowRecord* window) {
+  if (window == nullptr) return;
+  const RgbColor* background = nullptr;
+  if (auto of = WindowKindRow(kind).background) background = of(DocumentOf(window));
+  DrawingRecord drawing{};
+  BeginWindowDrawing(window, &drawing);
+  SetUpDrawingRecord(&drawing);
+  if (background != nullptr) SetBackgroundColor(&drawing, *background);
+  WindowRect client;
+  GetClientBounds(window, &client);
+  EraseRect(&drawing, client.left, client.top, client.right, client.bottom);
+  InvalidateWindowArea(window, client.left, client.top, client.right, client.bottom);
+  RestoreDrawingRecord(&drawing);
+  EndWindowDrawing(window, &drawing);
+}
+
+void RedrawAnalysisWindowIfPending(WindowKind kind, DocumentState* document) {
+  const WindowStateFields f = WindowKindRow(kind).fields(document);
+  if (!*f.redrawPending) return;
+  RefreshAnalysisWindow(kind, *f.window);
+  *f.redrawPending = 0;
+}
+
+bool IsAnalysisWindow(WindowKind kind, const WindowRecord* window) {
+  if (window == nullptr) return false;
+  WindowRecord* open = *WindowKindRow(kind).fields(DocumentOf(window)).window;
+  return open != nullptr && open == window;
+}
+
+void ActivateAnalysisWindow(WindowRecord* window) { ActivateChildWindow(window); }
+
+bool OtherMainWindowOpen(DocumentState* document, WindowKind except) {
+  for (int k = 0; k < kWindowKindCount; ++k) {
+    const auto kind = static_cast<WindowKind>(k);
+    if (kind == except || !kKinds[k].mainKind) continue;
+    if (*kKinds[k].fields(document).window != nullptr) return true;
+  }
+  return false;
+}
+
+int ChooseWindowColor(DocumentState* document, WindowKind kind, int item, RgbColor* chosen) {
+  auto colorOf = WindowKindRow(kind).color;
+  RgbColor* current = colorOf != nullptr ? colorOf(document, item) : nullptr;
+  if (current == nullptr) return 0;
+  return RunColorDialog(document->instance, DocumentFrame(document), nullptr, current, chosen, nullptr);
+}
+
+// ---------------------------------------------------------------- painting
+
+WindowRect BeginAnalysisWindowPaint(DocumentState* document, WindowRecord* window, DrawingRecord* paint,
+                                    WindowKind kind, bool graphPen) {
+  OutputDevice& out = document->outputDevice;
+  out.drawingRecord = *paint;
+  DrawingRecord* dr = &out.drawingRecord;
+  SetUpDrawingRecord(dr);
+  // A Fit Parameters window draws for its exporter too and keeps its status.
+  if (!IsFitParameters(kind)) out.status = 0;
+  const double ppi = GetPixelsPerInch(dr);
+  SetFontSize(dr, static_cast<int>(std::trunc(document->fontSize * ppi / 72.0)));
+  if (graphPen) SetPenWidth(dr, static_cast<int>(std::ceil(document->penSize * ppi / 72.0)));
+  WindowRect client;
+  GetClientBounds(window, &client);
+  if (auto of = WindowKindRow(kind).background) {
+    SetBackgroundColor(dr, *of(document));
+    EraseRect(dr, client.left, client.top, client.right, client.bottom);
+  }
+  return client;
+}
+
+void EndAnalysisWindowPaint(DocumentState* document) { RestoreDrawingRecord(&document->outputDevice.drawingRecord); }
+
+// ---------------------------------------------------------------- slot stubs
+
+void IgnoreWindowEvent(WindowRecord*) {}
+void IgnoreWindowEvent(WindowRecord*, int) {}
+void IgnoreWindowEvent(WindowRecord*, int, int) {}
+void IgnoreWindowEvent(WindowRecord*, DrawingRecord*) {}
+int DeclineWindowEvent(WindowRecord*, int) { return 0; }
+int DeclineWindowEvent(WindowRecord*, WindowMessage*) { return 0; }

@@ -1,0 +1,110 @@
+// The analysis window kinds and the machinery they share: one row per kind
+// says where its state lives, how it is titled, placed, painted and coloured
+// and which menu it shows; opening, attaching, destroying, remembering the
+// rectangle, refreshing, the activation rule and the common slots work on
+// that row for every kind. README.md tells how a kind is added.
+#pragma once
+
+#include <cstdint>
+
+#include "framework/drawing.h"
+#include "framework/window.h"
+
+struct DocumentState;
+
+// In the order in which pending redraws are made.
+enum class WindowKind : int {
+  Data,
+  Events,
+  SweepHistogram,
+  SweepFitParameters,
+  Filelist,
+  Model,
+  Dataset,
+  Selection,
+  SelectionHistogram,
+  SelectionFitParameters,
+};
+inline constexpr int kWindowKindCount = 10;
+
+// The four fields every kind keeps in its block of the document: its window
+// (null while closed), its last normal rectangle in the frame's client
+// coordinates, its redraw mark and its last size state.
+struct WindowStateFields {
+  WindowRecord** window;
+  WindowRect* savedRect;
+  std::uint8_t* redrawPending;
+  std::int32_t* placement;
+};
+
+// One window kind. Entries a kind does not need are null.
+struct AnalysisWindowKind {
+  const char* title;  // the fixed title; null when prepareOpen names the window
+  WindowStateFields (*fields)(DocumentState* document);
+  // The background the window is erased and painted with; null: the
+  // drawing record's own background (the window paints its own).
+  RgbColor* (*background)(DocumentState* document);
+  std::uint8_t horizontalBar;
+  std::uint8_t verticalBar;
+  // Main kinds count for the activation rule; a Fit Parameters window is
+  // the fit mode of its histogram and counts for nothing.
+  std::uint8_t mainKind;
+  // The frame's menu bar while the window is active.
+  void (*installMenus)(WindowRecord* frame);
+  void (*paint)(WindowRecord* window, DrawingRecord* drawing);
+  // The kind's own slots, filled over the common ones.
+  void (*fillSlots)(WindowTypeTable* table);
+  // Writes the title of a window without a fixed one; false: it cannot be
+  // opened now (nothing is shown).
+  bool (*prepareOpen)(DocumentState* document, char* title, int capacity);
+  // Scroll ranges and positions after creation.
+  void (*finishOpen)(WindowRecord* window);
+  // The kind's extras before its window is destroyed (windows and dialogs
+  // that go with it), and after (menu items that depend on it).
+  void (*beforeDestroy)(DocumentState* document);
+  void (*afterDestroy)(DocumentState* document);
+  // The colour of an item of the kind's Colors menu (1-based); null past the end.
+  RgbColor* (*color)(DocumentState* document, int item);
+};
+
+const AnalysisWindowKind& WindowKindRow(WindowKind kind);
+
+// ---------------------------------------------------------------- per window
+// Creates the window, or brings it to the front when it is open.
+void OpenAnalysisWindow(WindowRecord* frame, WindowKind kind);
+// The OnCreate slot: the state block takes the new record.
+WindowRecord* AttachAnalysisWindow(WindowKind kind, WindowRecord* window);
+// Destroys the window, its record and its slot table (nothing for null).
+void DestroyAnalysisWindow(WindowKind kind, WindowRecord* window);
+// Remembers the size state and, for a normal window, its rectangle.
+void SaveAnalysisWindowRect(WindowKind kind, WindowRecord* window, int sizeState);
+// Blanks the window at once and makes it repaint completely (nothing for null).
+void RefreshAnalysisWindow(WindowKind kind, WindowRecord* window);
+void RedrawAnalysisWindowIfPending(WindowKind kind, DocumentState* document);
+bool IsAnalysisWindow(WindowKind kind, const WindowRecord* window);
+// Brings an open window to the front and gives it the focus.
+void ActivateAnalysisWindow(WindowRecord* window);
+// Whether a main kind other than `except` has an open window.
+bool OtherMainWindowOpen(DocumentState* document, WindowKind except);
+// Runs the colour chooser on the item's colour; 1 and the colour in *chosen
+// when the user picked one, 0 otherwise (also for items without a colour).
+int ChooseWindowColor(DocumentState* document, WindowKind kind, int item, RgbColor* chosen);
+
+// ---------------------------------------------------------------- painting
+// The common first steps of painting a window: the paint context becomes the
+// output device's drawing record with the document's font size (and, for
+// the graph windows, its pen width), and the client area is filled with the
+// kind's background. Returns the client rectangle.
+WindowRect BeginAnalysisWindowPaint(DocumentState* document, WindowRecord* window,
+                                    DrawingRecord* paint, WindowKind kind, bool graphPen);
+void EndAnalysisWindowPaint(DocumentState* document);
+
+// ---------------------------------------------------------------- slot stubs
+// What a kind puts into the slots it does not use: the ignoring stubs do
+// nothing, the declining ones say that the key or message was not taken.
+void IgnoreWindowEvent(WindowRecord* window);
+void IgnoreWindowEvent(WindowRecord* window, int value);
+void IgnoreWindowEvent(WindowRecord* window, int first, int second);
+void IgnoreWindowEvent(WindowRecord* window, DrawingRecord* drawing);
+int DeclineWindowEvent(WindowRecord* window, int virtualKey);
+int DeclineWindowEvent(WindowRecord* frame, WindowMessage* message);
