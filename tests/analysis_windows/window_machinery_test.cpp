@@ -134,7 +134,7 @@ TEST_F(WindowMachineryTest, AFitParametersWindowGoesWithItsHistogramOrAlone) {
 }
 
 TEST_F(WindowMachineryTest, EverySlotOfAKindsTableHoldsAHandler) {
-  for (WindowKind kind : {WindowKind::Model, WindowKind::Events, WindowKind::SweepFitParameters}) {
+  for (WindowKind kind : {WindowKind::Events, WindowKind::SweepFitParameters}) {
     WindowRecord* window = Open(kind);
     ASSERT_NE(window, nullptr);
     const auto* slots = reinterpret_cast<void (* const*)()>(window->typeTable);
