@@ -47,6 +47,10 @@ bool OpenKorvelDataFile(WindowRecord* window, std::int32_t index, std::int32_t t
   ShowWaitCursor();
   bool built = BuildKorvelSweepTable(window, record);
   ShowArrowCursor();
+  // A channel chosen in the dialog becomes the next default only now that
+  // the file has opened with it (an event table's line is no choice).
+  const bool fromDialog = cursor == nullptr || *cursor == nullptr;
+  if (built && fromDialog) DocumentOf(window)->fileTable.korvelChannel = record->korvel.channel;
   return built;
 }
 

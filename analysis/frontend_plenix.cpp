@@ -121,7 +121,12 @@ bool OpenPlenixDataFile(WindowRecord* window, std::int32_t index, std::int32_t, 
     return false;
   }
   if (!CheckFrontEndChannel(window, record->plenix.channel, channels)) return false;
-  return BuildPlenixSweepTable(window, index) == 0;
+  if (BuildPlenixSweepTable(window, index) != 0) return false;
+  // A channel chosen in the dialog becomes the next default only now that
+  // the file has opened with it (an event table's line is no choice).
+  const bool fromDialog = cursor == nullptr || *cursor == nullptr;
+  if (fromDialog) DocumentOf(window)->fileTable.plenixChannel = record->plenix.channel;
+  return true;
 }
 
 int BuildPlenixSweepTable(WindowRecord* window, std::int32_t index) {

@@ -442,9 +442,7 @@ std::int32_t ComputeCountsPerTick(double maximum) {
   SplitDecade(maximum / 3, false, &e, &f);
   double c = StepDigit(f) * std::pow(10.0, e);
   double counts = std::trunc(c + 0.5);
-  if (counts < 1) counts = 1;
-  if (counts > INT32_MAX) counts = INT32_MAX;
-  return static_cast<std::int32_t>(counts);
+  return static_cast<std::int32_t>(std::clamp(counts, 1.0, static_cast<double>(kMaxCountsPerTick)));
 }
 
 // ---------------------------------------------------------------- sweep histogram

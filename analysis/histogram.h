@@ -31,6 +31,9 @@ struct TermHandleRecord {
 };
 
 inline constexpr int kMaxHistogramTerms = 100;
+// The largest counts per tick that "Counts/tick:" accepts and the
+// preferences file keeps.
+inline constexpr std::int32_t kMaxCountsPerTick = 300000;
 
 struct AmplitudeHistogram {
   double origin;  // A, lower end of the first regular bin
@@ -84,7 +87,8 @@ double ApproximateErfForSweep(double x);
 // The scaling that AutoScale derives from the samples' minimum and maximum;
 // false when they give none (no finite samples).
 bool ComputeAutoScale(double lo, double hi, double* tickStep, double* origin, std::int32_t* tickCount);
-// Counts per tick of the count axis from the largest bin value.
+// Counts per tick of the count axis from the largest bin value, at most
+// kMaxCountsPerTick (a taller histogram then has more count ticks).
 std::int32_t ComputeCountsPerTick(double maximum);
 
 // ---------------------------------------------------------------- sweep histogram

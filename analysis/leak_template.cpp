@@ -65,7 +65,10 @@ bool ResizeLeakTemplate(WindowRecord* frame, std::int32_t n) {
     std::memcpy(entries, leak.entries, static_cast<std::size_t>(leak.templateEntries) * sizeof(LeakTemplateEntry));
     FreeGlobalMemory(leak.entries);
   } else {
-    leak.templateInterval = 0;
+    // A new template keeps the interval in force: Add sets its own, and
+    // one rebuilt by Undo after Clear is the template that had it. An
+    // interval of 0 would grey Add, never correct, and be refused by the
+    // preferences file at the next start.
     leak.templateMean = 0;
   }
   leak.entries = entries;

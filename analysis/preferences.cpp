@@ -1,6 +1,8 @@
 #include "analysis/preferences.h"
 
+#include <algorithm>
 #include <array>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -15,6 +17,7 @@
 #include "analysis/shared/preferences_token.h"
 #include "analysis_commands/postscript/text_lines.h"
 #include "framework/base/text.h"
+#include "platform/sys/sys.h"
 
 namespace {
 
@@ -73,7 +76,7 @@ constexpr PreferenceLine Rect(void* (*f)(DocumentState*)) { return {Form::Rect, 
     Int(FIELD(h.binsPerTick), 1, 30000),                  \
     Real(FIELD(h.tickStep), Range::Positive),             \
     Int(FIELD(h.minYTicks), 2, 3000),                     \
-    Int(FIELD(h.countsPerTick), 1, 300000),               \
+    Int(FIELD(h.countsPerTick), 1, kMaxCountsPerTick),    \
     Real(FIELD(h.fitTolerance)),                          \
     Int(FIELD(h.fitMaxIterations), 1),                    \
     Byte(FIELD(h.fitDisplay), 2),                         \
@@ -221,6 +224,21 @@ static_assert(CountValues() == kPreferenceValueCount, "the file holds exactly th
 
 bool IsIntegerForm(Form form) { return form != Form::Real && form != Form::Pico; }
 
+// An integer the line accepts: values the program holds outside the range
+// are written as its nearest end, so that a file this program writes is
+// never refused by this program.
+std::int32_t IntegerInRange(const PreferenceLine& line, std::int32_t value) {
+  if (line.range != Range::Bounded) return value;
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, line.low, line.high));
+}
+
+// A real that reads back: an infinite value (or a quotient in pA beyond
+// what a double holds) becomes the largest finite one of its sign.
+double FiniteForWriting(double value) {
+  if (std::isinf(value)) return std::copysign(DBL_MAX, value);
+  return value;
+}
+
 // One value read from the text, checked against its line's range.
 bool ParseValue(const PreferenceLine& line, const char* token, double* value) {
   if (IsIntegerForm(line.form)) {
@@ -337,8 +355,12 @@ int DefaultPreferencesPath(char* path) {
 
 bool GetDefaultPreferencesPath(char* path) { return DefaultPreferencesPath(path) == 0; }
 
-bool ReadPreferencesFile(WindowRecord* frame, const char* name, std::int32_t nameSize, FileHandle handle,
-                         bool silent) {
+namespace {
+
+enum class PreferencesRead { Applied, Unreadable, OtherVersion, Damaged };
+
+PreferencesRead ReadPreferences(WindowRecord* frame, const char* name, std::int32_t nameSize, FileHandle handle,
+                                bool silent) {
   std::int32_t length = 0;
   std::vector<char> text;
   bool read = GetFileLength(handle, &length) == 0 && length >= 0;
@@ -348,7 +370,7 @@ bool ReadPreferencesFile(WindowRecord* frame, const char* name, std::int32_t nam
     read = (length == 0 || ReadFileBytes(handle, text.data(), &count) == 0) && count == length;
   }
   CloseFileHandle(handle);
-  if (!read) return false;
+  if (!read) return PreferencesRead::Unreadable;
 
   const std::string shownName(name, strnlen(name, static_cast<std::size_t>(nameSize > 0 ? nameSize : 0)));
   const char* cursor = text.data();
@@ -356,7 +378,7 @@ bool ReadPreferencesFile(WindowRecord* frame, const char* name, std::int32_t nam
   char token[40];
   if (!ReadPreferencesToken(&cursor, token, sizeof token, end) || std::strcmp(token, kPreferencesVersion) != 0) {
     if (!silent) ShowPreferencesVersionMessage(frame);
-    return false;
+    return PreferencesRead::OtherVersion;
   }
   // Every value is read and checked before any is applied.
   std::vector<double> values(kPreferenceValueCount);
@@ -365,7 +387,7 @@ bool ReadPreferencesFile(WindowRecord* frame, const char* name, std::int32_t nam
     for (int k = 0; k < ValuesOf(line.form); ++k) {
       if (!ReadPreferencesToken(&cursor, token, sizeof token, end) || !ParseValue(line, token, &values[next])) {
         if (!silent) ShowPreferencesCorrupted(frame, shownName.c_str());
-        return false;
+        return PreferencesRead::Damaged;
       }
       ++next;
     }
@@ -376,7 +398,14 @@ bool ReadPreferencesFile(WindowRecord* frame, const char* name, std::int32_t nam
     StoreValues(document, line, &values[next]);
     next += static_cast<std::size_t>(ValuesOf(line.form));
   }
-  return true;
+  return PreferencesRead::Applied;
+}
+
+}  // namespace
+
+bool ReadPreferencesFile(WindowRecord* frame, const char* name, std::int32_t nameSize, FileHandle handle,
+                         bool silent) {
+  return ReadPreferences(frame, name, nameSize, handle, silent) == PreferencesRead::Applied;
 }
 
 void LoadStartupPreferences(WindowRecord* frame) {
@@ -386,7 +415,17 @@ void LoadStartupPreferences(WindowRecord* frame) {
     ShowWelcomeMessage(frame);
     return;
   }
-  ReadPreferencesFile(frame, kPreferencesRelativePath, sizeof kPreferencesRelativePath, handle, true);
+  const PreferencesRead result =
+      ReadPreferences(frame, kPreferencesRelativePath, sizeof kPreferencesRelativePath, handle, true);
+  if (result == PreferencesRead::Applied) return;
+  // Exit writes the settings in force over the default file. A file that
+  // was not applied would be lost with them, so it is moved aside first;
+  // the settings it holds can be looked at or loaded by hand.
+  const std::string rejected = std::string(path) + kRejectedPreferencesSuffix;
+  plat::ReplaceFile(path, rejected.c_str());
+  // A file of another version is expected after a change of program and
+  // stays silent; a damaged one means the user's settings are gone.
+  if (result == PreferencesRead::Damaged) ShowPreferencesCorrupted(frame, kPreferencesRelativePath);
 }
 
 bool WriteDoublePreference(WindowRecord* frame, FileHandle* file, double value) {
@@ -410,10 +449,16 @@ bool WritePreferences(WindowRecord* frame, FileHandle* file) {
     switch (line.form) {
       case Form::Flag: written = WriteIntegerPreference(frame, file, *static_cast<std::uint8_t*>(field) ? 1 : 0); break;
       case Form::Inverted: written = WriteIntegerPreference(frame, file, *static_cast<std::uint8_t*>(field) ? 0 : 1); break;
-      case Form::Integer: written = WriteIntegerPreference(frame, file, *static_cast<std::int32_t*>(field)); break;
-      case Form::Byte: written = WriteIntegerPreference(frame, file, *static_cast<std::uint8_t*>(field)); break;
-      case Form::Real: written = WriteDoublePreference(frame, file, *static_cast<double*>(field)); break;
-      case Form::Pico: written = WriteDoublePreference(frame, file, PicoQuotient(*static_cast<double*>(field))); break;
+      case Form::Integer:
+        written = WriteIntegerPreference(frame, file, IntegerInRange(line, *static_cast<std::int32_t*>(field)));
+        break;
+      case Form::Byte:
+        written = WriteIntegerPreference(frame, file, IntegerInRange(line, *static_cast<std::uint8_t*>(field)));
+        break;
+      case Form::Real: written = WriteDoublePreference(frame, file, FiniteForWriting(*static_cast<double*>(field))); break;
+      case Form::Pico:
+        written = WriteDoublePreference(frame, file, FiniteForWriting(PicoQuotient(*static_cast<double*>(field))));
+        break;
       case Form::Colour: {
         const auto* colour = static_cast<RgbColor*>(field);
         written = WriteIntegerPreference(frame, file, static_cast<std::int32_t>(colour->red & 0xFFFF)) &&

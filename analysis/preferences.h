@@ -5,8 +5,13 @@
 // or written on request under any other name.
 //
 // A file is applied only when it is complete and every value is inside its
-// range; otherwise nothing changes. A file is replaced only once the new one
-// has been written completely.
+// range; otherwise nothing changes. Every value the program can hold is
+// written inside its range, so a file written here always reads back. A file
+// is replaced only once the new one has been written completely.
+//
+// A default file refused at start-up is moved aside to "Vyr.set.rejected"
+// (replacing an earlier one), so that the settings written at exit never
+// overwrite it; a damaged one is announced.
 #pragma once
 
 #include <cstdint>
@@ -18,13 +23,16 @@ struct WindowRecord;
 inline constexpr int kPreferenceValueCount = 264;
 inline constexpr char kPreferencesVersion[] = "10";
 inline constexpr char kPreferencesRelativePath[] = "Holmira/Vyr.set";
+// Appended to the default file's path for the copy kept of a refused file.
+inline constexpr char kRejectedPreferencesSuffix[] = ".rejected";
 
 // The default file's path in path (kPathBufferSize bytes), creating the
 // folders it needs; false when the folder is not known or cannot be made.
 bool GetDefaultPreferencesPath(char* path);
 
 // Start-up: reads the default file silently; a missing file shows the
-// welcome message and keeps the current settings.
+// welcome message and keeps the current settings. A file that is not
+// applied is moved aside (see above); a damaged one is reported.
 void LoadStartupPreferences(WindowRecord* frame);
 // Reads the whole open file (the handle is closed in every case); true when
 // it was applied. Unless silent, a wrong version and a damaged file are

@@ -87,17 +87,16 @@ int SelectRememberedChannel(WindowRecord* context, ChannelDialogValues* values, 
 std::int32_t* KorvelChannelOf(DataFileRecord* record) { return &record->korvel.channel; }
 std::int32_t* PlenixChannelOf(DataFileRecord* record) { return &record->plenix.channel; }
 
-// OK stores the choice as the file's channel and as the table's next default.
+// OK stores the choice as the file's channel. The front end makes it the
+// table's next default once the file has opened with it: a channel the
+// program cannot read must not be offered again, nor kept in the settings.
 int HandleChannelItem(WindowRecord* context, int item, ChannelDialogValues* values,
-                      std::int32_t FileTable::*remembered, std::int32_t* (*fileChannel)(DataFileRecord*)) {
+                      std::int32_t* (*fileChannel)(DataFileRecord*)) {
   switch (item) {
-    case kOk: {
-      FileTable& files = DocumentOfContext(context)->fileTable;
-      files.*remembered = values->channel - 1;
-      *fileChannel(values->target) = files.*remembered;
+    case kOk:
+      *fileChannel(values->target) = values->channel - 1;
       values->lastItem = kOk;
       return 1;
-    }
     case kCancel:
       values->lastItem = kCancel;
       return 1;
@@ -330,7 +329,7 @@ int InitKorvelChannelDialog(WindowRecord* context) {
 }
 
 int HandleKorvelChannelItem(WindowRecord* context, int item) {
-  return HandleChannelItem(context, item, &gKorvel, &FileTable::korvelChannel, KorvelChannelOf);
+  return HandleChannelItem(context, item, &gKorvel, KorvelChannelOf);
 }
 
 void InitKorvelDialogModule() {
@@ -375,7 +374,7 @@ int InitPlenixChannelDialog(WindowRecord* context) {
 }
 
 int HandlePlenixChannelItem(WindowRecord* context, int item) {
-  return HandleChannelItem(context, item, &gPlenix, &FileTable::plenixChannel, PlenixChannelOf);
+  return HandleChannelItem(context, item, &gPlenix, PlenixChannelOf);
 }
 
 void InitPlenixDialogModule() {

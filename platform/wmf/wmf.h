@@ -95,9 +95,15 @@ struct WmfBounds {
 // header and the record chain against the size of the data.
 WmfStatus InspectMetafile(std::span<const std::uint8_t> data, WmfBounds* bounds);
 
+// The tallest font and widest pen the player draws, in pixels; a smaller
+// image lowers both to its own height (fonts) and larger side (pens).
+inline constexpr int kMaxPlayedExtent = 4096;
+
 // Plays the metafile (placeable or not) onto the image, mapping the logical
 // rectangle `from` (the placeable bounds, or the window extent records, when
-// `from` is empty) onto the whole image.
-WmfStatus PlayMetafile(std::span<const std::uint8_t> data, Image* target, DeviceRect from = {});
+// `from` is empty) onto the whole image. Every primitive drawn is appended
+// to *log when it is given.
+WmfStatus PlayMetafile(std::span<const std::uint8_t> data, Image* target, DeviceRect from = {},
+                       std::vector<DrawOp>* log = nullptr);
 
 }  // namespace plat

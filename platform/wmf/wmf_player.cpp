@@ -82,9 +82,10 @@ struct Snapshot {
 
 class Player {
  public:
-  Player(Image* img, double orgX, double orgY, double extX, double extY)
+  Player(Image* img, double orgX, double orgY, double extX, double extY, std::vector<DrawOp>* log)
       : img_(img), ox_(orgX), oy_(orgY), ex_(extX), ey_(extY) {
     dc_ = CreateImageDc(img);
+    if (log) SetDcLog(dc_, log);
   }
   ~Player() {
     DeleteDc(dc_);
@@ -103,6 +104,12 @@ class Player {
   }
   double SX() const { return std::fabs(img_->width / ex_); }
   double SY() const { return std::fabs(img_->height / ey_); }
+  // A picture shows no glyph taller and no pen wider than itself, while the
+  // cost of rasterising them grows with their size: a few bytes of a file
+  // could otherwise ask for glyphs of millions of pixels each. The cut keeps
+  // every record's drawing within the picture's own area.
+  int FontCeiling() const { return std::clamp(img_->height, 1, kMaxPlayedExtent); }
+  int PenCeiling() const { return std::clamp(std::max(img_->width, img_->height), 1, kMaxPlayedExtent); }
   int store(int kind, void* obj) {
     for (std::size_t i = 0; i < table_.size(); ++i)
       if (table_[i].first == 0) {
@@ -192,7 +199,8 @@ WmfStatus Player::play(std::uint32_t fn, Reader r, std::size_t p, std::size_t n)
     case kMetaCreatePenIndirect: {
       if (!need(10)) return WmfStatus::BadRecord;
       int style = r.u16(p) & 0xFF;
-      int width = static_cast<int>(std::lround(r.s16(p + 2) * SX()));
+      const double scaled = r.s16(p + 2) * SX();
+      int width = static_cast<int>(std::lround(std::min(scaled, static_cast<double>(PenCeiling()))));
       PenObj* pen = CreatePen(style == 5 ? PenStyle::Null : PenStyle::Solid, width, r.color(p + 6));
       pens_.push_back(pen);
       if (store(1, pen) < 0) return WmfStatus::BadObject;
@@ -209,8 +217,10 @@ WmfStatus Player::play(std::uint32_t fn, Reader r, std::size_t p, std::size_t n)
       if (!need(18)) return WmfStatus::BadRecord;
       FontSpec spec;
       int h = r.s16(p);
-      spec.height = static_cast<int>(std::lround(h * SY()));
-      if (h != 0 && spec.height == 0) spec.height = h < 0 ? -1 : 1;
+      const double scaled = std::min(std::fabs(h * SY()), static_cast<double>(FontCeiling()));
+      spec.height = static_cast<int>(std::lround(scaled));
+      if (h != 0 && spec.height == 0) spec.height = 1;
+      if (h < 0) spec.height = -spec.height;
       spec.weight = r.s16(p + 8);
       spec.italic = r.d[p + 10] != 0;
       spec.underline = r.d[p + 11] != 0;
@@ -330,7 +340,7 @@ WmfStatus InspectMetafile(std::span<const std::uint8_t> data, WmfBounds* bounds)
                      [](std::uint32_t, std::size_t, std::size_t) { return WmfStatus::Ok; });
 }
 
-WmfStatus PlayMetafile(std::span<const std::uint8_t> data, Image* target, DeviceRect from) {
+WmfStatus PlayMetafile(std::span<const std::uint8_t> data, Image* target, DeviceRect from, std::vector<DrawOp>* log) {
   Layout lay;
   WmfStatus st = ReadLayout(data, &lay);
   if (st != WmfStatus::Ok) return st;
@@ -343,7 +353,7 @@ WmfStatus PlayMetafile(std::span<const std::uint8_t> data, Image* target, Device
     from = DeviceRect{lay.bounds.left, lay.bounds.top, lay.bounds.right, lay.bounds.bottom};
   if (from.right == from.left || from.bottom == from.top)
     from = DeviceRect{0, 0, std::max(1, target->width), std::max(1, target->height)};
-  Player player(target, from.left, from.top, from.right - from.left, from.bottom - from.top);
+  Player player(target, from.left, from.top, from.right - from.left, from.bottom - from.top, log);
   player.windowFixed = fixed;
   Reader r{data};
   return WalkRecords(data, lay.recordsAt, [&](std::uint32_t fn, std::size_t p, std::size_t n) {

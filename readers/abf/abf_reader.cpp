@@ -652,10 +652,16 @@ AbfStatus ComputeAbfDataLayout(AbfFile* f) {
       f->variableSweepStarts[count] = static_cast<std::int64_t>(perChannelTotal);
       break;
     }
-    case 2: case 4: case 5:
-      perChannelTotal = static_cast<std::uint64_t>(HeaderI32(f, kActualEpisodes)) *
-                        static_cast<std::uint64_t>(HeaderI32(f, kNumSamplesPerEpisode) / n);
+    case 2: case 4: case 5: {
+      const std::int64_t episodes = HeaderI32(f, kActualEpisodes);
+      const std::int64_t perEpisode = HeaderI32(f, kNumSamplesPerEpisode) / n;
+      // An episode without a sample of every channel occupies no bytes, so
+      // nothing in the file would bound the episode count: a tiny header
+      // could claim two billion sweeps.
+      if (episodes > 0 && perEpisode < 1) return kAbfCorrupted;
+      perChannelTotal = static_cast<std::uint64_t>(episodes) * static_cast<std::uint64_t>(perEpisode);
       break;
+    }
     case 3:
       perChannelTotal = static_cast<std::uint64_t>(HeaderI32(f, kActualAcqLength) / n);
       break;

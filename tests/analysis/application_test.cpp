@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "analysis/document.h"
 #include "analysis/preferences.h"
+#include "analysis_windows/window_services.h"
 #include "platform/testing/harness.h"
 #include "resources/vyr/dialog_file_settings.h"
 #include "resources/vyr/vyr_resources.h"
@@ -97,13 +100,37 @@ TEST_F(ApplicationTest, AFirstStartGreetsOffersFileSettingsAndRunsUntilExit) {
 }
 
 TEST_F(ApplicationTest, AnExistingPreferencesFileStartsWithoutTheGreeting) {
-  char path[kPathBufferSize] = {};
-  ASSERT_TRUE(GetDefaultPreferencesPath(path));
-  std::ofstream(path) << "10\r\n";
+  // The settings of a fresh start, as the program writes them.
+  DocumentState defaults{};
+  ResetDocumentState(&defaults);
+  InitWindowStates(&defaults);
+  ASSERT_TRUE(SaveDefaultPreferences(DocumentFrame(&defaults)));
   h.OnModal(kFileSettingsDialogId, [](DialogDriver& d) { d.Click(kFileSettingsCancel); });
   h.Then([&] { h.ClickCloseBox(plat::GetActiveWindow()); });
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(h.PendingScripts(), 0u);
+}
+
+// A damaged file is announced before the frame's first dialog and moved
+// aside, so that the settings written at exit leave it for the user.
+TEST_F(ApplicationTest, ADamagedPreferencesFileIsAnnouncedAndKeptAside) {
+  char path[kPathBufferSize] = {};
+  ASSERT_TRUE(GetDefaultPreferencesPath(path));
+  std::ofstream(path, std::ios::binary) << "10\r\n1\r\n";
+  std::string shown;
+  h.OnMessageBox([&](DialogDriver& d) {
+    shown = d.Text(plat::kMessageBoxTextId);
+    d.Click(plat::kAnswerOk);
+  });
+  h.OnModal(kFileSettingsDialogId, [](DialogDriver& d) { d.Click(kFileSettingsCancel); });
+  h.Then([&] { h.ClickCloseBox(plat::GetActiveWindow()); });
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(shown, "Preferences file Holmira/Vyr.set might be corrupted. The program will use the default settings.");
+  std::ifstream kept(std::string(path) + ".rejected", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()), "10\r\n1\r\n");
+  std::ifstream written(path, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 265) << "exit wrote the settings in force";
 }
 
 TEST_F(ApplicationTest, FileSettingsChosenAtStartUpApply) {

@@ -302,10 +302,12 @@ TEST_F(LeakImportTest, NoMemoryForTheTemplate) {
 }
 
 TEST_F(LeakImportTest, ResizeKeepsEntriesAndTheBackupFollows) {
-  ASSERT_TRUE(ResizeLeakTemplate(frame, 2));
-  EXPECT_EQ(document->leakTemplate.templateInterval, 0.0) << "a new template has no interval yet";
-  document->leakTemplate.entries[1] = {5e-12, 2};
   document->leakTemplate.templateInterval = 2e-4;
+  document->leakTemplate.templateMean = 1e-12;
+  ASSERT_TRUE(ResizeLeakTemplate(frame, 2));
+  EXPECT_EQ(document->leakTemplate.templateInterval, 2e-4) << "a new template keeps the interval in force";
+  EXPECT_EQ(document->leakTemplate.templateMean, 0.0);
+  document->leakTemplate.entries[1] = {5e-12, 2};
   ASSERT_TRUE(ResizeLeakTemplate(frame, 5));
   EXPECT_EQ(document->leakTemplate.templateEntries, 5);
   EXPECT_EQ(document->leakTemplate.entries[1].count, 2);

@@ -149,8 +149,10 @@ TEST_F(HistogramTest, AutoScaleTable) {
     double maximum;
     int perTick;
   };
-  // No counts: the default division.
-  for (Counts c : {Counts{1000, 200}, Counts{2, 1}, Counts{30, 10}, Counts{1800, 500}, Counts{0, 1000}}) {
+  // No counts: the default division. A bin of 1.8 million samples would
+  // give 500,000, more than "Counts/tick:" and the preferences file take.
+  for (Counts c : {Counts{1000, 200}, Counts{2, 1}, Counts{30, 10}, Counts{1800, 500}, Counts{0, 1000},
+                   Counts{1.8e6, kMaxCountsPerTick}, Counts{1e15, kMaxCountsPerTick}}) {
     EXPECT_EQ(ComputeCountsPerTick(c.maximum), c.perTick) << c.maximum;
   }
 }

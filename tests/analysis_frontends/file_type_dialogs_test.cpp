@@ -114,10 +114,10 @@ TEST_F(FileTypeDialogTest, PlenixOffersTheFilesChannelsInOrder) {
   });
   ASSERT_TRUE(RunPlenixChannelDialog(frame, index, 3));
   EXPECT_EQ(File().plenix.channel, 2);
-  EXPECT_EQ(document->fileTable.plenixChannel, 2);
+  EXPECT_EQ(document->fileTable.plenixChannel, 5) << "the front end keeps it once the file has opened";
 
   h.OnModal(kPlenixChannelDialogId, [](DialogDriver& d) {
-    EXPECT_EQ(d.Selection(5), 2);
+    EXPECT_EQ(d.Selection(5), 0);
     d.Click(2);
   });
   EXPECT_FALSE(RunPlenixChannelDialog(frame, index, 3));

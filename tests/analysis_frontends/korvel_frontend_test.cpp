@@ -147,6 +147,48 @@ TEST_F(KorvelFrontEndTest, TheChannelDialogOffersTheFilesChannels) {
   EXPECT_EQ(document->fileTable.count, 1);
 }
 
+// A channel the sweep records cannot hold (the 17th) is refused with message
+// 420; the default stays as it was, so the settings written at exit still
+// read back and the dialog does not offer the channel again.
+TEST_F(KorvelFrontEndTest, AChannelThatCannotOpenIsNoNewDefault) {
+  V5File f;
+  f.fileStart = kFileStart;
+  f.channels.clear();
+  std::vector<std::vector<std::int32_t>> codes;
+  for (int c = 0; c < 17; ++c) {
+    f.channels.push_back(korvel_test::Channel{u"In", u"", u"A", 0});
+    codes.push_back(Codes(10, 100 * c));
+  }
+  Sweep s;
+  s.start = kFileStart;
+  s.segments = {MakeSegment(0, codes)};
+  f.series = {Series{u"A", u"", kFileStart, {s}}};
+  const std::string path = WriteFile("many.dat", korvel_test::WriteV5(f).bytes);
+  document->fileTable.korvelChannel = 3;
+  for (int chosen : {16, 15}) {
+    SCOPED_TRACE(chosen);
+    h.OnModal(kKorvelChannelDialogId, [chosen](plat::testing::DialogDriver& d) {
+      EXPECT_EQ(plat::ListCount(d.Dialog(), 5), 17);
+      EXPECT_EQ(d.Selection(5), 3);
+      d.Choose(5, chosen);
+      d.Click(1);
+    });
+    messages.Clear();
+    const int result = OpenNoDialog(path, DataFileKorvel);
+    if (chosen == 16) {
+      EXPECT_EQ(result, -1);
+      EXPECT_EQ(messages.Ids(), std::vector<int>{420});
+      EXPECT_EQ(document->fileTable.korvelChannel, 3);
+    } else {
+      ASSERT_EQ(result, 0);
+      EXPECT_EQ(document->fileTable.korvelChannel, 15);
+      EXPECT_EQ(ReadRecord(0, 1, 15)[2], 1502.0);
+      CloseDataFiles(frame, 0, 1);
+      document->fileTable.korvelChannel = 3;
+    }
+  }
+}
+
 bool ChannelFiveParser(WindowRecord*, DataFileRecord* record, std::int32_t, const char**, const char*) {
   record->korvel.channel = 5;
   return true;

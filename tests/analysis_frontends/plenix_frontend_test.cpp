@@ -182,6 +182,29 @@ TEST_F(PlenixFrontEndTest, OnlyTheChannelsThatEveryRecordHasAreOffered) {
   EXPECT_EQ(File().plenix.channel, 0);
 }
 
+// A channel the sweep records cannot hold (the 17th) is refused with message
+// 420 and does not become the default; one that opens does.
+TEST_F(PlenixFrontEndTest, OnlyAChannelThatOpensBecomesTheDefault) {
+  ZulRecord wide{"wide", 1e-4f, kFromSamples, kFromSamples, {}};
+  for (int c = 0; c < 17; ++c) wide.samples.push_back(Ramp(5, 1, 10.0f * c));
+  const std::string path = WriteFile("wide.zul", BuildZul({wide}, false));
+  document->fileTable.plenixChannel = 2;
+  for (int chosen : {16, 15}) {
+    SCOPED_TRACE(chosen);
+    h.OnModal(kPlenixChannelDialogId, [chosen](plat::testing::DialogDriver& d) {
+      EXPECT_EQ(d.Selection(5), 2);
+      d.Choose(5, chosen);
+      d.Click(1);
+    });
+    messages.Clear();
+    const int result = OpenNoDialog(path, DataFilePlenix);
+    EXPECT_EQ(result, chosen == 16 ? -1 : 0);
+    EXPECT_EQ(messages.Ids(), chosen == 16 ? std::vector<int>{420} : std::vector<int>{});
+    EXPECT_EQ(document->fileTable.plenixChannel, chosen == 16 ? 2 : 15);
+  }
+  EXPECT_EQ(ReadRecord(0, 1, 15)[1], 151.0);
+}
+
 // An event-table line names its own channel; one beyond the file's is refused.
 bool ChannelFiveParser(WindowRecord*, DataFileRecord* record, std::int32_t version, const char** cursor, const char*) {
   record->plenix.channel = 5;

@@ -1,11 +1,15 @@
 // The preferences file: the written lines, reading back every setting
 // exactly, and files that must change nothing.
+#include <cfloat>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "analysis/file_choice.h"
+#include "analysis/histogram.h"
 #include "analysis/preferences.h"
 #include "analysis_commands/file_commands.h"
 #include "tests/analysis_frontends/frontend_fixture.h"
@@ -40,6 +44,213 @@ std::string Join(const std::vector<std::string>& lines, const std::string& separ
   return text;
 }
 
+// ---------------------------------------------------------------- extremes
+
+// Every setting the file keeps, at the smallest and the largest value that
+// the program's dialogs, commands and automatic settings can give it. The
+// dialogs bound the integers; reals take any number their dialog accepts
+// (a tiny positive one where it must be above 0); ampere values are entered
+// in pA, so the largest is the largest pA value in amperes.
+constexpr double kTiny = std::numeric_limits<double>::denorm_min();
+constexpr double kHuge = std::numeric_limits<double>::max();
+constexpr double kHugePico = kHuge * 1e-12;
+constexpr RgbColor kBlack{0, 0, 0};
+constexpr RgbColor kWhite{65535, 65535, 65535};
+const WindowRect kFarUp{INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN};
+const WindowRect kFarDown{INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX};
+
+bool Same(double a, double b) { return a == b; }
+bool Same(std::int32_t a, std::int32_t b) { return a == b; }
+bool Same(std::uint8_t a, std::uint8_t b) { return a == b; }
+bool Same(const RgbColor& a, const RgbColor& b) { return a.red == b.red && a.green == b.green && a.blue == b.blue; }
+bool Same(const WindowRect& a, const WindowRect& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+// Ampere values pass through pA: equal to within the last bits.
+bool SamePico(double a, double b) { return std::fabs(a - b) <= 4 * DBL_EPSILON * std::fabs(b); }
+
+struct Setting {
+  const char* field;
+  void (*set)(DocumentState* document, bool largest);
+  bool (*same)(const DocumentState& a, const DocumentState& b);
+};
+
+#define SETTING(f, smallest, largest)                                                                   \
+  Setting {                                                                                             \
+    #f, [](DocumentState* d, bool big) { d->f = big ? (largest) : (smallest); },                        \
+        [](const DocumentState& a, const DocumentState& b) { return Same(a.f, b.f); }                   \
+  }
+#define PICO(f, smallest, largest)                                                                      \
+  Setting {                                                                                             \
+    #f, [](DocumentState* d, bool big) { d->f = big ? (largest) : (smallest); },                        \
+        [](const DocumentState& a, const DocumentState& b) { return SamePico(a.f, b.f); }               \
+  }
+
+const Setting kSettings[] = {
+    SETTING(hideFileSettingsAtStartup, 0, 1),
+    SETTING(fontSize, 1, INT32_MAX),
+    SETTING(penSize, kTiny, kHuge),
+    SETTING(mainWindowRect, kFarUp, kFarDown),
+    SETTING(mainWindowState, 0, 2),
+    SETTING(fileTable.dataFileType, 0, 5),
+    PICO(dataSettings.amplitude, 0.0, kHugePico),
+    SETTING(dataSettings.amplitudeMode, 0, 1),
+    PICO(dataSettings.threshold, 0.0, kHugePico),
+    SETTING(dataSettings.thresholdMode, 0, 1),
+    SETTING(fileTable.rawAdScale, kTiny, kHuge),
+    SETTING(dataSettings.gaussianFrequency, kTiny, kHuge),
+    SETTING(dataSettings.recordingBandwidth, kTiny, kHuge),
+    SETTING(dataSettings.multiplier, -kHuge, kHuge),
+    SETTING(dataSettings.pointsPerWave, 1, 50000),
+    SETTING(dataSettings.sweepPoints, 1, 536870911),
+    SETTING(dataWindow.segmentsPerPath, 1, 999999),
+    SETTING(dataWindow.currentZoomIndex, 0, kCurrentZoomSteps - 1),
+    SETTING(dataWindow.timeZoomIndex, 0, kTimeZoomSteps - 1),
+    SETTING(dataWindow.showLabels, 0, 1),
+    SETTING(dataWindow.showData, 0, 1),
+    SETTING(dataWindow.showLeakTemplate, 0, 1),
+    SETTING(dataWindow.gridStyle, 0, 2),
+    SETTING(dataWindow.dataColor, kBlack, kWhite),
+    SETTING(dataWindow.reconstructedColor, kBlack, kWhite),
+    SETTING(dataWindow.proposedEventColor, kBlack, kWhite),
+    SETTING(dataWindow.relevantSegmentColor, kBlack, kWhite),
+    SETTING(dataWindow.gridColor, kBlack, kWhite),
+    SETTING(dataWindow.zeroCurrentColor, kBlack, kWhite),
+    SETTING(dataWindow.backgroundColor, kBlack, kWhite),
+    SETTING(dataWindow.savedRect, kFarUp, kFarDown),
+    SETTING(dataWindow.detectionDialogRect, kFarUp, kFarDown),
+    SETTING(eventsWindow.entriesColor, kBlack, kWhite),
+    SETTING(eventsWindow.headerColor, kBlack, kWhite),
+    SETTING(eventsWindow.backgroundColor, kBlack, kWhite),
+    SETTING(eventsWindow.savedRect, kFarUp, kFarDown),
+    SETTING(limitExportToWindow, 0, 1),
+    SETTING(graphFileType, 0, 3),
+    SETTING(textFileType, 0, 1),
+    SETTING(binaryFileType, 0, 1),
+    SETTING(segmentFileType, 0, 1),
+    SETTING(qubLeader, 0.0, kHuge),
+    SETTING(eventFileType, 0, 1),
+    SETTING(exportResolution, 0.0, kHuge),
+    SETTING(fileTable.rawSamplingInterval, kTiny, kHuge),
+    SETTING(fileTable.rawGain, -kHuge, kHuge),
+    SETTING(fileTable.rawDataOffset, 0, INT32_MAX),
+    SETTING(fileTable.rawByteOrder, 0, 1),
+    SETTING(fileTable.rawDataType, 0, 1),
+    SETTING(fileTable.pulseYSegmentMode, 0, 2),
+    SETTING(fileTable.pulseYSegmentNumber, 1, 3000),
+    SETTING(fileTable.pulseXSegmentMode, 0, 2),
+    SETTING(fileTable.pulseXSegmentNumber, 1, 3000),
+    SETTING(fileTable.pulseRelevantValueMode, 0, 2),
+    SETTING(fileTable.abfDetectionEpoch, 1, 8),
+    SETTING(fileTable.abfDetectionMode, 0, 1),
+    SETTING(fileTable.abfSweepValueEpoch, 1, 8),
+    SETTING(fileTable.abfSweepValueMode, 0, 2),
+    SETTING(fileTable.pulseChannel, 0, 1),
+    SETTING(fileTable.abfChannel, 0, kMaxSweepChannels - 1),
+    SETTING(fileTable.korvelChannel, 0, kMaxSweepChannels - 1),
+    SETTING(fileTable.plenixChannel, 0, kMaxSweepChannels - 1),
+    SETTING(filelistWindow.filesColor, kBlack, kWhite),
+    SETTING(filelistWindow.headerColor, kBlack, kWhite),
+    SETTING(filelistWindow.backgroundColor, kBlack, kWhite),
+    SETTING(filelistWindow.savedRect, kFarUp, kFarDown),
+    SETTING(dataSettings.filterKind, 0, 4),
+    SETTING(dataSettings.riseTime, kTiny, kHuge),
+    SETTING(dataSettings.noiseEstimate, kTiny, kHuge),
+    SETTING(dataSettings.search, 1, INT32_MAX),
+    SETTING(dataSettings.noiseLimit, 1, INT32_MAX),
+    SETTING(dataSettings.sweepStartingLevel, -30, 30),
+    SETTING(dataWindow.horizontalDivisions, 1, 3000),
+    SETTING(dataWindow.verticalDivisions, 1, 3000),
+    SETTING(leakTemplate.sweepTableCapacity, 1, 15339168),
+    SETTING(leakTemplate.templateInterval, kTiny, kHuge),
+    SETTING(leakTemplate.dataToTemplate, -kHuge, kHuge),
+    SETTING(leakTemplate.templateToData, -kHuge, kHuge),
+    SETTING(leakTemplate.applyToSweepCount, 1, INT32_MAX),
+    SETTING(leakTemplate.applyToMode, 0, 2),
+    SETTING(datasetWindow.sweepEntriesColor, kBlack, kWhite),
+    SETTING(datasetWindow.otherEntriesColor, kBlack, kWhite),
+    SETTING(datasetWindow.headerColor, kBlack, kWhite),
+    SETTING(datasetWindow.backgroundColor, kBlack, kWhite),
+    SETTING(selectionWindow.showFlags[0], 0, 1),
+    SETTING(selectionWindow.showFlags[2], 0, 1),
+    SETTING(selectionWindow.showFlags[3], 0, 1),
+    SETTING(selectionWindow.showFlags[4], 0, 1),
+    SETTING(selectionWindow.showFlags[5], 0, 1),
+    SETTING(selectionWindow.showFlags[6], 0, 1),
+    SETTING(selectionWindow.showFlags[7], 0, 1),
+    SETTING(selectionWindow.showFlags[8], 0, 1),
+    SETTING(selectionWindow.entriesColor, kBlack, kWhite),
+    SETTING(selectionWindow.headerColor, kBlack, kWhite),
+    SETTING(selectionWindow.backgroundColor, kBlack, kWhite),
+    SETTING(dataWindow.correctionDialogRect, kFarUp, kFarDown),
+    SETTING(datasetWindow.savedRect, kFarUp, kFarDown),
+    SETTING(selectionWindow.savedRect, kFarUp, kFarDown),
+    SETTING(kineticModel.maxIterations, 1, INT32_MAX),
+    SETTING(kineticModel.automaticBaseline, 0, 1),
+    SETTING(kineticModel.continuousTimeModel, 0, 1),
+    SETTING(kineticModel.fitBySegment, 0, 1),
+    SETTING(kineticModel.useBaselineEstimate, 0, 1),
+    SETTING(kineticModel.baselineEstimate, -kHuge, kHuge),
+    SETTING(kineticModel.pointsPerVertex, 1, INT32_MAX),
+    SETTING(dataSettings.decimation, 1, INT32_MAX),
+    SETTING(kineticModel.convergenceTolerance, -kHuge, kHuge),
+    SETTING(kineticModel.simulationSeed, INT32_MIN, -1),
+    SETTING(kineticModel.generateLogFile, 0, 1),
+    SETTING(modelWindow.modelColor, kBlack, kWhite),
+    SETTING(modelWindow.headerColor, kBlack, kWhite),
+    SETTING(modelWindow.backgroundColor, kBlack, kWhite),
+    SETTING(modelWindow.savedRect, kFarUp, kFarDown),
+    SETTING(sweepHistogram.deviationMultiplier, kTiny, kHuge),
+    SETTING(sweepHistogram.filterMode, 0, 2),
+    SETTING(sweepHistogram.filterLow, -kHuge, kHuge),
+    SETTING(sweepHistogram.filterHigh, -kHuge, kHuge),
+    SETTING(sweepHistogram.origin, -kHuge, kHuge),
+    SETTING(sweepHistogram.tickCount, 1, 30000),
+    SETTING(sweepHistogram.binsPerTick, 1, 30000),
+    SETTING(sweepHistogram.tickStep, kTiny, kHuge),
+    SETTING(sweepHistogram.minYTicks, 2, 3000),
+    SETTING(sweepHistogram.countsPerTick, 1, kMaxCountsPerTick),
+    SETTING(sweepHistogram.fitTolerance, -kHuge, kHuge),
+    SETTING(sweepHistogram.fitMaxIterations, 1, INT32_MAX),
+    SETTING(sweepHistogram.fitDisplay, 0, 2),
+    SETTING(sweepHistogram.barStyle, 0, 2),
+    SETTING(sweepHistogram.showAxes, 0, 1),
+    SETTING(sweepHistogram.showLabels, 0, 1),
+    SETTING(sweepHistogramWindow.histogramColor, kBlack, kWhite),
+    SETTING(sweepHistogramWindow.fitColor, kBlack, kWhite),
+    SETTING(sweepHistogramWindow.labelsColor, kBlack, kWhite),
+    SETTING(sweepHistogramWindow.axesColor, kBlack, kWhite),
+    SETTING(sweepHistogramWindow.backgroundColor, kBlack, kWhite),
+    SETTING(sweepHistogramWindow.savedRect, kFarUp, kFarDown),
+    SETTING(sweepHistogramWindow.fitSavedRect, kFarUp, kFarDown),
+    SETTING(selectionHistogram.deviationMultiplier, kTiny, kHuge),
+    SETTING(selectionHistogram.filterMode, 0, 2),
+    SETTING(selectionHistogram.filterLow, -kHuge, kHuge),
+    SETTING(selectionHistogram.filterHigh, -kHuge, kHuge),
+    SETTING(selectionHistogram.origin, -kHuge, kHuge),
+    SETTING(selectionHistogram.tickCount, 1, 30000),
+    SETTING(selectionHistogram.binsPerTick, 1, 30000),
+    SETTING(selectionHistogram.tickStep, kTiny, kHuge),
+    SETTING(selectionHistogram.minYTicks, 2, 3000),
+    SETTING(selectionHistogram.countsPerTick, 1, kMaxCountsPerTick),
+    SETTING(selectionHistogram.fitTolerance, -kHuge, kHuge),
+    SETTING(selectionHistogram.fitMaxIterations, 1, INT32_MAX),
+    SETTING(selectionHistogram.fitDisplay, 0, 2),
+    SETTING(selectionHistogram.barStyle, 0, 2),
+    SETTING(selectionHistogram.showAxes, 0, 1),
+    SETTING(selectionHistogram.showLabels, 0, 1),
+    SETTING(selectionHistogramWindow.histogramColor, kBlack, kWhite),
+    SETTING(selectionHistogramWindow.fitColor, kBlack, kWhite),
+    SETTING(selectionHistogramWindow.labelsColor, kBlack, kWhite),
+    SETTING(selectionHistogramWindow.axesColor, kBlack, kWhite),
+    SETTING(selectionHistogramWindow.backgroundColor, kBlack, kWhite),
+    SETTING(selectionHistogramWindow.savedRect, kFarUp, kFarDown),
+    SETTING(selectionHistogramWindow.fitSavedRect, kFarUp, kFarDown),
+};
+
+#undef SETTING
+#undef PICO
+
 class PreferencesTest : public FrontEndTest {
  protected:
   void SetUp() override {
@@ -61,6 +272,7 @@ class PreferencesTest : public FrontEndTest {
   }
 
   std::filesystem::path DefaultFile() const { return configHome_ / "Holmira" / "Vyr.set"; }
+  std::filesystem::path RejectedFile() const { return configHome_ / "Holmira" / "Vyr.set.rejected"; }
 
   // The document's settings as the file holds them.
   std::string Written() {
@@ -190,6 +402,48 @@ TEST_F(PreferencesTest, EveryStoredSettingReadsBackTheSame) {
   EXPECT_TRUE(messages.shown.empty());
 }
 
+// Whatever the user or the program sets, the file written at exit reads
+// back at the next start: a file refused there would lose every setting.
+TEST_F(PreferencesTest, EverySettingAtItsExtremesReadsBackEqual) {
+  std::vector<std::string> files[2];
+  for (bool largest : {false, true}) {
+    SCOPED_TRACE(largest ? "largest" : "smallest");
+    ResetToDefaults();
+    for (const Setting& s : kSettings) s.set(document, largest);
+    const DocumentState expected = *document;
+    const std::string text = Written();
+    ResetToDefaults();
+    ASSERT_TRUE(ReadBack(text));
+    for (const Setting& s : kSettings) EXPECT_TRUE(s.same(*document, expected)) << s.field;
+    EXPECT_TRUE(messages.shown.empty());
+    files[largest] = Lines(text);
+  }
+  // Every line of the file changed between the two: the table holds them all.
+  ASSERT_EQ(files[0].size(), 265u);
+  ASSERT_EQ(files[1].size(), 265u);
+  for (std::size_t i = 1; i < files[0].size(); ++i) EXPECT_NE(files[0][i], files[1][i]) << "line " << i + 1;
+}
+
+// Values beyond what the file takes are written at the nearest value it
+// takes, so that even then the file is not refused at the next start.
+TEST_F(PreferencesTest, ValuesBeyondTheFilesRangesAreWrittenAtTheirLimits) {
+  document->sweepHistogram.countsPerTick = 500000;  // an older AutoScale's count axis
+  document->fileTable.korvelChannel = 20;
+  document->fileTable.dataFileType = 9;
+  document->dataSettings.amplitude = 1e300;  // beyond any pA number
+  document->dataSettings.threshold = -HUGE_VAL;
+  document->kineticModel.baselineEstimate = HUGE_VAL;
+  const std::string text = Written();
+  ResetToDefaults();
+  ASSERT_TRUE(ReadBack(text));
+  EXPECT_EQ(document->sweepHistogram.countsPerTick, kMaxCountsPerTick);
+  EXPECT_EQ(document->fileTable.korvelChannel, 15);
+  EXPECT_EQ(document->fileTable.dataFileType, 5);
+  EXPECT_TRUE(SamePico(document->dataSettings.amplitude, kHugePico));
+  EXPECT_TRUE(SamePico(document->dataSettings.threshold, -kHugePico));
+  EXPECT_EQ(document->kineticModel.baselineEstimate, kHuge);
+}
+
 TEST_F(PreferencesTest, AmpereLinesAreWrittenInPicoamperesAndReadBackExactly) {
   const double values[] = {1.2e-12, -3.7e-13, 0.6e-12, 2.5e-12, 1e-10, 0.0};
   for (double v : values) {
@@ -295,13 +549,46 @@ TEST_F(PreferencesTest, StartUpReadsTheDefaultFileSilentlyOrWelcomes) {
   EXPECT_EQ(document->fontSize, 12);
   EXPECT_EQ(document->dataSettings.sweepPoints, 262144);
 
-  // A file of another version changes nothing and says nothing at start-up.
+  // A file of another version changes nothing and says nothing at start-up;
+  // it is kept aside all the same.
   std::ofstream(DefaultFile(), std::ios::binary) << "9\r\n1\r\n";
   ResetToDefaults();
   messages.Clear();
   LoadStartupPreferences(frame);
   EXPECT_TRUE(messages.shown.empty());
   EXPECT_EQ(document->fontSize, 10);
+  EXPECT_EQ(ReadText(RejectedFile()), "9\r\n1\r\n");
+}
+
+// A damaged default file is announced at start-up and kept beside the new
+// one, so that the settings written at exit do not destroy it; the next
+// damaged file replaces the kept one.
+TEST_F(PreferencesTest, ARefusedDefaultFileIsKeptAnnouncedAndSurvivesExit) {
+  ChangeSettings();
+  std::vector<std::string> lines = Lines(Written());
+  lines[172] = "500000";  // counts per tick beyond the file's range
+  const std::string damaged = Join(lines, "\r\n");
+  ResetToDefaults();
+  std::filesystem::create_directories(DefaultFile().parent_path());
+  std::ofstream(DefaultFile(), std::ios::binary) << damaged;
+  LoadStartupPreferences(frame);
+  ASSERT_EQ(messages.Ids(), std::vector<int>{448});
+  EXPECT_EQ(messages.shown[0].text,
+            "Preferences file Holmira/Vyr.set might be corrupted. The program will use the default settings.");
+  EXPECT_EQ(document->fontSize, 10) << "the defaults stay";
+  EXPECT_EQ(ReadText(RejectedFile()), damaged);
+
+  CloseDocument(frame);  // File > Exit
+  EXPECT_EQ(ReadText(RejectedFile()), damaged);
+  const std::string written = ReadText(DefaultFile());
+  EXPECT_EQ(Lines(written).size(), 265u);
+  EXPECT_EQ(Lines(written)[2], "10") << "the settings in force at exit";
+
+  std::ofstream(DefaultFile(), std::ios::binary) << "10\r\n1\r\n";
+  messages.Clear();
+  LoadStartupPreferences(DocumentFrame(document));
+  EXPECT_EQ(messages.Ids(), std::vector<int>{448});
+  EXPECT_EQ(ReadText(RejectedFile()), "10\r\n1\r\n");
 }
 
 TEST_F(PreferencesTest, SavingReplacesTheFileWholeAndReportsAFolderItCannotUse) {

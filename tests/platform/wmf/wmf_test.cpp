@@ -276,6 +276,55 @@ TEST(Player, TruncatedOrMutatedDataFailsCleanly) {
   EXPECT_EQ(PlayMetafile(odd, &img), WmfStatus::Ok);
 }
 
+// A hundred-odd bytes that ask for a font 8,600 units tall (16 glyphs of
+// it took seconds and a gigabyte to draw) and a pen 30,000 units wide: the
+// player cuts both to the picture it draws into.
+std::vector<std::uint8_t> HugeFontAndPen() {
+  WmfWriter w;
+  w.record(kMetaSetWindowExt, {100, 100});
+  w.record(kMetaCreateFontIndirect, {-8600, 0, 0, 0, 400, 0, 0, 0, 0});
+  w.selectObject(0);
+  const std::string text = "MMMMWWWWmmmmwwww";
+  std::vector<std::uint8_t> out = {static_cast<std::uint8_t>(text.size()), 0};
+  out.insert(out.end(), text.begin(), text.end());
+  out.insert(out.end(), {50, 0, 10, 0});  // y, x
+  w.recordBytes(kMetaTextOut, out);
+  w.record(kMetaCreatePenIndirect, {0, 30000, 0, 0, 0});
+  w.selectObject(1);
+  w.record(kMetaMoveTo, {50, 0});
+  w.record(kMetaLineTo, {50, 100});
+  return w.finish();
+}
+
+TEST(Player, AHugeFontOrPenIsCutToThePicture) {
+  const std::vector<std::uint8_t> data = HugeFontAndPen();
+  EXPECT_LT(data.size(), 150u);
+  struct Case {
+    int width, height;
+  };
+  for (const Case c : {Case{200, 100}, Case{30, 20}, Case{40, 300}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    Image img;
+    img.resize(c.width, c.height);
+    std::vector<DrawOp> log;
+    ASSERT_EQ(PlayMetafile(data, &img, {}, &log), WmfStatus::Ok);
+    int texts = 0, lines = 0;
+    for (const DrawOp& op : log) {
+      if (op.kind == DrawOp::Text) {
+        ++texts;
+        EXPECT_LE(std::abs(op.fontHeight), c.height);
+        EXPECT_NE(op.fontHeight, 0);
+      }
+      if (op.kind == DrawOp::Line) {
+        ++lines;
+        EXPECT_LE(op.penWidth, std::max(c.width, c.height));
+      }
+    }
+    EXPECT_EQ(texts, 1);
+    EXPECT_EQ(lines, 1);
+  }
+}
+
 // An independent reader: libwmf's converter must accept what we write and
 // draw the same marks where our player draws them.
 TEST(Interop, Wmf2svgAcceptsOurMetafilesAndDrawsTheSameMarks) {

@@ -177,7 +177,7 @@ TEST(AbfHostile, Abf1MutationsAreRefusedOrReadSafely) {
       {"negative sweep count", I32At(v1::lActualEpisodes, -2), kAbfCorrupted},
       {"huge sweeps", I32At(v1::lNumSamplesPerEpisode, INT32_MAX), kAbfCorrupted},
       {"negative sweep length", I32At(v1::lNumSamplesPerEpisode, -600), kAbfCorrupted},
-      {"zero-length sweeps", I32At(v1::lNumSamplesPerEpisode, 1), kAbfNoError},
+      {"sweeps shorter than one sample of each channel", I32At(v1::lNumSamplesPerEpisode, 1), kAbfCorrupted},
       {"synch array beyond the file", I32At(v1::lSynchArrayPtr, 100000), kAbfCorrupted},
       {"negative synch block", I32At(v1::lSynchArrayPtr, -5), kAbfCorrupted},
       {"synch array of the sweep count, too long for the file",
@@ -285,6 +285,47 @@ TEST(AbfHostile, Abf1MutationsAreRefusedOrReadSafely) {
        kAbfNoError},
       {"synch size differs from the sweep count", I32At(v1::lSynchArraySize, 1), kAbfNoError},
   });
+}
+
+// An episodic header alone (about 6 KB) claims up to two billion sweeps;
+// sweeps of no samples take no bytes, so only the rule that an episode holds
+// a sample of every channel keeps the count within what the file holds
+// (readers and front ends loop over every sweep).
+TEST(AbfHostile, TheSweepCountNeverExceedsWhatTheFileHolds) {
+  struct Case {
+    const char* what;
+    int mode, channels;
+    std::int64_t samplesPerEpisode, episodes;
+    AbfStatus expected;
+  };
+  const Case cases[] = {
+      {"two billion sweeps of fewer values than channels", 5, 2, 1, INT32_MAX, kAbfCorrupted},
+      {"two billion empty sweeps", 5, 1, 0, INT32_MAX, kAbfCorrupted},
+      {"fixed-length events, empty", 2, 3, 2, 1 << 20, kAbfCorrupted},
+      {"fixed-length events, fewer values than channels", 4, 16, 15, 1000, kAbfCorrupted},
+      {"a billion one-sample sweeps", 5, 1, 1, 1 << 30, kAbfCorrupted},
+      {"no sweeps at all", 5, 2, 0, 0, kAbfNoError},
+      {"the one sweep the file holds", 5, 2, 2, 1, kAbfNoError},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Abf1File spec;
+    spec.mode = c.mode;
+    spec.channels = c.channels;
+    spec.sweeps = 1;
+    spec.samples = 1;
+    Abf1Image image = MakeAbf1(spec);
+    image.header.I32(v1::lNumSamplesPerEpisode, c.samplesPerEpisode);
+    image.header.I32(v1::lActualEpisodes, c.episodes);
+    const std::vector<std::uint8_t> bytes = image.Build();
+    ASSERT_LT(bytes.size(), 6144u + 64u);
+    OpenedAbf o(bytes);
+    ASSERT_EQ(o.status, c.expected);
+    if (o.status != kAbfNoError) continue;
+    std::uint32_t sweeps = 0;
+    ASSERT_EQ(GetAbfSweepCount(o.get(), &sweeps), kAbfNoError);
+    EXPECT_LE(std::uint64_t{sweeps} * c.channels * 2, bytes.size() - 6144);
+  }
 }
 
 TEST(AbfHostile, Abf2MutationsAreRefusedOrReadSafely) {
