@@ -246,7 +246,9 @@ ScratchFolder::~ScratchFolder() {
 bool StartAnalysisProgram(Program* program, const char* path, const std::string& display,
                           const std::string& configHome) {
   std::string folder = configHome + "/Holmira";
-  if (std::system(("mkdir -p '" + folder + "' && printf '10\\r\\n' > '" + folder + "/Vyr.set'").c_str()) != 0)
+  // A file of another version is read silently and set aside at start-up
+  // (a damaged one of this version would be announced).
+  if (std::system(("mkdir -p '" + folder + "' && printf '9\\r\\n' > '" + folder + "/Vyr.set'").c_str()) != 0)
     return false;
   return program->Start(path, display, {"XDG_CONFIG_HOME=" + configHome});
 }

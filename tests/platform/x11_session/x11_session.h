@@ -104,8 +104,9 @@ struct ScratchFolder {
 };
 
 // Starts the analysis program on the display with its preferences under
-// configHome (XDG_CONFIG_HOME): a preferences file is written first, so the
-// program does not greet; File Settings still opens at start-up.
+// configHome (XDG_CONFIG_HOME): a preferences file of another version is
+// written first, so the program neither greets nor reports a damaged file;
+// File Settings still opens at start-up.
 bool StartAnalysisProgram(Program* program, const char* path, const std::string& display,
                           const std::string& configHome);
 
