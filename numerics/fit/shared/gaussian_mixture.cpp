@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "numerics/fit/shared/binned_likelihood.h"
+
 namespace {
 
-constexpr double kLogOfNothing = -12000.0;
 constexpr double kFloor = 1e-30;
 constexpr double kErfcScale = 1.4142;
 
@@ -71,26 +72,18 @@ double ComputeMixtureIncludedMass(const MixtureHistogram* histogram, const doubl
                                   std::int32_t capacity) {
   const double w = histogram->binWidth;
   double mass = 0.0;
-  std::int32_t i = 0;
-  while (i < histogram->binCount) {
-    if (Excluded(histogram, i)) {
-      ++i;
-      continue;
-    }
-    std::int32_t j = i;
-    while (j + 1 < histogram->binCount && !Excluded(histogram, j + 1)) ++j;
-    // Bins i..j (0-based) span [origin + i w, origin + (j + 1) w].
-    mass += ComputeSweepGaussianMixtureBinMass(histogram, p, capacity, histogram->origin + i * w,
-                                               histogram->origin + (j + 1) * w);
-    i = j + 1;
-  }
+  std::int32_t next = 0, first = 0, last = 0;
+  // Bins first..last (0-based) span [origin + first w, origin + (last + 1) w].
+  while (FindIncludedBinRun(histogram->excluded, histogram->binCount, &next, &first, &last))
+    mass += ComputeSweepGaussianMixtureBinMass(histogram, p, capacity, histogram->origin + first * w,
+                                               histogram->origin + (last + 1) * w);
   return mass;
 }
 
 double ComputeSweepIncludedMassLogTerm(const MixtureHistogram* histogram, const double* p,
                                        std::int32_t capacity) {
   const double mass = ComputeMixtureIncludedMass(histogram, p, capacity);
-  if (!(mass > 0.0)) return kLogOfNothing;
+  if (!(mass > 0.0)) return kBinnedLogOfNothing;
   return histogram->includedCount * std::log(mass);
 }
 
@@ -104,20 +97,14 @@ double ComputeMixtureNegLogLikelihood(const MixtureHistogram* histogram, const d
     if (n == 0.0) continue;
     const double prob = IntegrateSweepGaussianMixture(histogram, p, capacity, histogram->origin + i * w,
                                                       histogram->origin + (i + 1) * w);
-    sum += n * (prob > 0.0 ? std::log(prob) : kLogOfNothing);
+    sum += n * (prob > 0.0 ? std::log(prob) : kBinnedLogOfNothing);
   }
   return ComputeSweepIncludedMassLogTerm(histogram, p, capacity) - sum;
 }
 
 double ComputeSweepHistogramSaturatedLikelihood(const MixtureHistogram* histogram) {
-  double s = 0.0;
-  for (std::int32_t i = 0; i < histogram->binCount; ++i) {
-    if (Excluded(histogram, i)) continue;
-    const double n = histogram->counts[i] > 0.0 ? histogram->counts[i] : 1e-128;
-    s += n * std::log(n);
-  }
-  const double total = histogram->includedCount;
-  return total >= 1.0 ? total * std::log(total) - s : -s;
+  return ComputeBinnedSaturatedLikelihood(histogram->counts, histogram->excluded, histogram->binCount,
+                                          histogram->includedCount);
 }
 
 void StepSweepHistogramFitParameters(double* p, std::int32_t, double* direction, std::int32_t,

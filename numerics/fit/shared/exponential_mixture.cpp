@@ -1,0 +1,121 @@
+#include "numerics/fit/shared/exponential_mixture.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "numerics/fit/shared/binned_likelihood.h"
+
+namespace {
+
+constexpr double kFloor = 1e-30;
+// Up to this x = (hi - lo) / tau the factor 1 - e^(-x) is taken from the
+// rational approximation of e^x - 1.
+constexpr double kSeriesLimit = 0.1;
+
+std::int32_t TermCount(const ExponentialHistogram* h, std::int32_t capacity) {
+  return std::clamp<std::int32_t>(h->termCount, 0, capacity / 2);
+}
+
+bool Excluded(const ExponentialHistogram* h, std::int32_t i) { return h->excluded && h->excluded[i] != 0; }
+
+// 1 - e^(-x) for 0 <= x <= 0.1: e^(-x) (e^x - 1) with e^x - 1 = 2xA / (B - xA).
+double OneMinusExpSeries(double x) {
+  const double x2 = x * x;
+  const double a = 840.0668525364832 + 20.001114158996458 * x2;
+  const double b = 1680.1337050729664 + 180.01337040739003 * x2 + x2 * x2;
+  return std::exp(-x) * (2.0 * x * a / (b - x * a));
+}
+
+}  // namespace
+
+double GetExponentialBinEdge(const ExponentialHistogram* histogram, std::int32_t i) {
+  return std::pow(10.0, histogram->firstDecade + i * histogram->decadesPerBin);
+}
+
+double GetFitExponentialBinProbability(const ExponentialHistogram* histogram, const double* p,
+                                       std::int32_t capacity, double lo, double hi) {
+  double sum = 0.0;
+  const std::int32_t m = TermCount(histogram, capacity);
+  for (std::int32_t j = 0; j < m; ++j) {
+    const double tau = p[2 * j] < kFloor ? kFloor : p[2 * j];
+    const double w = p[2 * j + 1];
+    const double x = (hi - lo) / tau;
+    const double share = x > kSeriesLimit ? 1.0 - std::exp(-x) : OneMinusExpSeries(x);
+    sum += std::exp(-lo / tau) * w * share;
+  }
+  return sum;
+}
+
+double ComputeExponentialIncludedMass(const ExponentialHistogram* histogram, const double* p,
+                                      std::int32_t capacity) {
+  double mass = 0.0;
+  std::int32_t next = 0, first = 0, last = 0;
+  while (FindIncludedBinRun(histogram->excluded, histogram->binCount, &next, &first, &last))
+    mass += GetFitExponentialBinProbability(histogram, p, capacity, GetExponentialBinEdge(histogram, first),
+                                            GetExponentialBinEdge(histogram, last + 1));
+  return mass;
+}
+
+double ComputeExponentialIncludedMassLogTerm(const ExponentialHistogram* histogram, const double* p,
+                                             std::int32_t capacity) {
+  const double mass = ComputeExponentialIncludedMass(histogram, p, capacity);
+  if (!(mass > 0.0)) return kBinnedLogOfNothing;
+  return histogram->includedCount * std::log(mass);
+}
+
+double ComputeExponentialNegLogLikelihood(const ExponentialHistogram* histogram, const double* p,
+                                          std::int32_t capacity) {
+  double sum = 0.0;
+  for (std::int32_t i = 0; i < histogram->binCount; ++i) {
+    if (Excluded(histogram, i)) continue;
+    const double n = histogram->counts[i];
+    if (n == 0.0) continue;
+    const double prob = GetFitExponentialBinProbability(histogram, p, capacity, GetExponentialBinEdge(histogram, i),
+                                                        GetExponentialBinEdge(histogram, i + 1));
+    sum += n * (prob > 0.0 ? std::log(prob) : kBinnedLogOfNothing);
+  }
+  return ComputeExponentialIncludedMassLogTerm(histogram, p, capacity) - sum;
+}
+
+double ComputeExponentialSaturatedLikelihood(const ExponentialHistogram* histogram) {
+  return ComputeBinnedSaturatedLikelihood(histogram->counts, histogram->excluded, histogram->binCount,
+                                          histogram->includedCount);
+}
+
+void StepFitExponentialParameters(double* p, std::int32_t, double* direction, std::int32_t, std::int32_t n,
+                                  double t) {
+  for (std::int32_t i = 0; i < n; ++i) {
+    direction[i] *= t;
+    p[i] += direction[i];
+    if (p[i] < kFloor) p[i] = kFloor;
+  }
+}
+
+void NormaliseFitExponentialWeights(double* p, std::int32_t, std::int32_t n) {
+  double sum = 0.0;
+  for (std::int32_t i = 1; i < n; i += 2) sum += p[i];
+  if (sum == 0.0) sum = kFloor;
+  for (std::int32_t i = 1; i < n; i += 2) p[i] /= sum;
+}
+
+bool GetFitExponentialTrialPoint(double t, std::int32_t n, const double* p, std::int32_t, const double* direction,
+                                 std::int32_t, double* out, std::int32_t) {
+  bool flagged = false;
+  for (std::int32_t i = 0; i < n; ++i) {
+    out[i] = t * direction[i] + p[i];
+    if (out[i] < 0.0) flagged = true;
+  }
+  return flagged;
+}
+
+bool GetFitExponentialExtrapolatedPoint(double* ptt, std::int32_t, std::int32_t n, double* pt, std::int32_t,
+                                        const double* p, std::int32_t, double* xit, std::int32_t) {
+  bool flagged = false;
+  for (std::int32_t i = 0; i < n; ++i) {
+    ptt[i] = 2.0 * p[i] - pt[i] + kFloor;
+    xit[i] = p[i] - pt[i];
+    pt[i] = p[i];
+    if (ptt[i] < kFloor) flagged = true;
+  }
+  return flagged;
+}
