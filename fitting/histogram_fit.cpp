@@ -1,0 +1,274 @@
+#include "fitting/histogram_fit.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "fitting/messages.h"
+#include "fitting/selection.h"
+#include "fitting/view_hooks.h"
+#include "framework/base/text.h"
+#include "numerics/fit/shared/binned_likelihood.h"
+#include "numerics/fit/shared/exponential_mixture.h"
+#include "numerics/fit/shared/gaussian_mixture.h"
+
+namespace {
+
+bool gHistogramFitUnitReady = false;
+bool gFitParameterUnitReady = false;
+const FitDriverHooks* gHooks = nullptr;
+
+constexpr std::int32_t kMaxComponents = 10;
+
+// One running fit: what its callbacks receive as their frame (and the
+// run hooks as their document).
+struct HistogramFitRun {
+  FitDocumentState* document;
+  WindowRecord* frame;
+  FitMethodKind kind;
+  // The bins as the engine reads them, collected once: nothing rebuilds the
+  // histogram while its fit runs.
+  FitAmplitudeHistogramView amplitude;
+  FitDurationHistogramView duration;
+};
+
+HistogramFitRun* RunOf(void* frame) { return static_cast<HistogramFitRun*>(frame); }
+
+double AmplitudeRunObjective(void* frame, const double* p, std::int32_t capacity) {
+  return ComputeMixtureNegLogLikelihood(&RunOf(frame)->amplitude.histogram, p, capacity);
+}
+
+double DurationRunObjective(void* frame, const double* p, std::int32_t capacity) {
+  return ComputeExponentialNegLogLikelihood(&RunOf(frame)->duration.histogram, p, capacity);
+}
+
+std::int32_t AmplitudeRunProgress(void* frame, double* p, std::int32_t capacity, std::int32_t iteration) {
+  return DrawFitAmplitudeIteration(RunOf(frame)->document, p, capacity, iteration);
+}
+
+std::int32_t DurationRunProgress(void* frame, double* p, std::int32_t capacity, std::int32_t iteration) {
+  return DrawFitDurationIteration(RunOf(frame)->document, p, capacity, iteration);
+}
+
+// The final drawing is the windows' own paint.
+void AmplitudeRunRedraw(void* frame) {
+  RedrawFitWindows(RunOf(frame)->frame, FitWindowAmplitudeHistogram | FitWindowAmplitudeFitParameters);
+}
+
+void DurationRunRedraw(void* frame) {
+  RedrawFitWindows(RunOf(frame)->frame, FitWindowDurationHistogram | FitWindowDurationFitParameters);
+}
+
+// ---- the program's side of the engine's run hooks (document = the run)
+void BeginRun(void* document, std::int32_t maxIterations) {
+  ShowWaitCursor();
+  RunOf(document)->document->lineSearchIterationLimit = maxIterations;
+}
+
+std::int32_t PeekRunKey(void* document, std::int32_t* virtualKey) {
+  HistogramFitRun* run = RunOf(document);
+  if (gHooks == nullptr || gHooks->peekKey == nullptr) return 0;
+  return gHooks->peekKey(run->document, run->kind, virtualKey);
+}
+
+void ReportRunStop(void* document, std::int32_t reason) {
+  WindowRecord* frame = RunOf(document)->frame;
+  switch (reason) {
+    case kFitNotConverged: ShowFitNoConvergence(frame); break;
+    case kFitOutOfRange: ShowFitEstimateOutOfRange(frame); break;
+    case kFitAborted: ShowFitAborted(frame); break;
+    default: break;
+  }
+}
+
+void EndRun(void*) { ShowArrowCursor(); }
+
+const FitRunHooks kRunHooks = {BeginRun, PeekRunKey, ReportRunStop, EndRun};
+
+// A mean or time constant beyond the axis stops the fit; one that the noise
+// of the data carries a hair past an end (less than a tenth of a bin, as
+// drawn) still lies on the axis: a component at the axis end would
+// otherwise stop its fit half of the time.
+bool OutsideAxis(double x, double lo, double hi, double margin) { return x < lo - margin || x > hi + margin; }
+
+void DrawIteration(FitDocumentState* document, FitMethodKind kind, std::int32_t iteration) {
+  if (gHooks != nullptr && gHooks->drawIteration != nullptr) gHooks->drawIteration(document, kind, iteration);
+}
+
+}  // namespace
+
+const FitDriverHooks* SetFitDriverHooks(const FitDriverHooks* hooks) {
+  const FitDriverHooks* previous = gHooks;
+  gHooks = hooks;
+  return previous;
+}
+
+void ResetFitMethodTables(FitDocumentState* document) {
+  document->fitMethodTables[kDurationFitMethods] = {
+      StepFitExponentialParameters,       NormaliseFitExponentialWeights, GetFitExponentialTrialPoint,
+      DurationRunObjective,               GetFitExponentialExtrapolatedPoint, DurationRunRedraw,
+      DurationRunProgress};
+  document->fitMethodTables[kAmplitudeFitMethods] = {
+      StepSweepHistogramFitParameters,        NormaliseSweepHistogramFitWeights, GetSweepHistogramFitLinePoint,
+      AmplitudeRunObjective,                  ExtrapolateSweepHistogramFitParameters, AmplitudeRunRedraw,
+      AmplitudeRunProgress};
+}
+
+bool BuildFitHistogramJob(FitDocumentState* document, FitMethodKind kind, FitJob* job) {
+  *job = FitJob{};
+  job->document = document;
+  job->methods = &document->fitMethodTables[kind];
+  if (kind == kAmplitudeFitMethods) {
+    const FitAmplitudeHistogramData& data = document->amplitudeHistogram;
+    if (data.bins == nullptr || data.componentCount < 1 || data.componentCount > kMaxComponents) return false;
+    job->parameterCount = GetFitAmplitudeParameters(&data, job->parameters, kFitParameterCapacity);
+    for (std::int32_t j = 0; j < data.componentCount; ++j) {
+      job->directions[3 * j][3 * j] = 1.0;
+      job->directions[3 * j + 1][3 * j + 1] = data.tickWidth;
+      job->directions[3 * j + 2][3 * j + 2] = 1.0;
+    }
+    job->tolerance = data.fractionalTolerance;
+    job->maxIterations = data.maximumIterations;
+    return true;
+  }
+  const FitDurationHistogramData& data = document->durationHistogram;
+  if (data.bins == nullptr || data.componentCount < 1 || data.componentCount > kMaxComponents) return false;
+  job->parameterCount = GetFitDurationParameters(&data, job->parameters, kFitParameterCapacity);
+  for (std::int32_t j = 0; j < data.componentCount; ++j) {
+    job->directions[2 * j][2 * j] = data.components[j].timeConstant / 3.0;
+    job->directions[2 * j + 1][2 * j + 1] = 1.0;
+  }
+  job->tolerance = data.fractionalTolerance;
+  job->maxIterations = data.maximumIterations;
+  return true;
+}
+
+std::int32_t RunHistogramPowellFit(WindowRecord* frame, FitJob* job, double* result) {
+  HistogramFitRun run{};
+  run.document = FitDocumentOf(frame);
+  run.frame = frame;
+  if (job->methods == &run.document->fitMethodTables[kAmplitudeFitMethods]) {
+    run.kind = kAmplitudeFitMethods;
+    if (!DescribeFitAmplitudeHistogram(&run.document->amplitudeHistogram, &run.amplitude)) return kFitRefused;
+  } else if (job->methods == &run.document->fitMethodTables[kDurationFitMethods]) {
+    run.kind = kDurationFitMethods;
+    if (!DescribeFitDurationHistogram(&run.document->durationHistogram, &run.duration)) return kFitRefused;
+  } else {
+    return kFitRefused;
+  }
+  job->document = &run;
+  job->frame = &run;
+  job->hooks = &kRunHooks;
+  const std::int32_t reason = RunPowellFit(job, result);
+  job->document = run.document;
+  job->frame = nullptr;
+  return reason;
+}
+
+double ComputeFitAmplitudeObjective(const FitAmplitudeHistogramData* data, const double* p, std::int32_t capacity) {
+  FitAmplitudeHistogramView view;
+  if (!DescribeFitAmplitudeHistogram(data, &view)) return 0.0;
+  return ComputeMixtureNegLogLikelihood(&view.histogram, p, capacity);
+}
+
+double ComputeFitDurationObjective(const FitDurationHistogramData* data, const double* p, std::int32_t capacity) {
+  FitDurationHistogramView view;
+  if (!DescribeFitDurationHistogram(data, &view)) return 0.0;
+  return ComputeExponentialNegLogLikelihood(&view.histogram, p, capacity);
+}
+
+double ComputeFitGaussianNormaliser(const FitAmplitudeHistogramData* data, const double* p, std::int32_t capacity) {
+  FitAmplitudeHistogramView view;
+  if (!DescribeFitAmplitudeHistogram(data, &view)) return kBinnedLogOfNothing;
+  return ComputeSweepIncludedMassLogTerm(&view.histogram, p, capacity);
+}
+
+double ComputeFitExponentialNormaliser(const FitDurationHistogramData* data, const double* p,
+                                       std::int32_t capacity) {
+  FitDurationHistogramView view;
+  if (!DescribeFitDurationHistogram(data, &view)) return kBinnedLogOfNothing;
+  return ComputeExponentialIncludedMassLogTerm(&view.histogram, p, capacity);
+}
+
+double ComputeFitAmplitudeSaturatedLogLikelihood(const FitAmplitudeHistogramData* data) {
+  FitAmplitudeHistogramView view;
+  if (!DescribeFitAmplitudeHistogram(data, &view)) return 0.0;
+  return ComputeSweepHistogramSaturatedLikelihood(&view.histogram);
+}
+
+double ComputeFitDurationSaturatedLogLikelihood(const FitDurationHistogramData* data) {
+  FitDurationHistogramView view;
+  if (!DescribeFitDurationHistogram(data, &view)) return 0.0;
+  return ComputeExponentialSaturatedLikelihood(&view.histogram);
+}
+
+std::int32_t DrawFitAmplitudeIteration(FitDocumentState* document, double* p, std::int32_t capacity,
+                                       std::int32_t iteration) {
+  FitAmplitudeHistogramData* data = &document->amplitudeHistogram;
+  const double tenthOfBin = data->tickWidth / (data->binsPerTick * 10.0);
+  const double lo = data->firstAmplitude;
+  const double hi = data->firstAmplitude + data->ticks * data->tickWidth;
+  const std::int32_t count = std::clamp(data->componentCount, 0, std::min(kFitComponentCapacity, capacity / 3));
+  std::int32_t status = 0;
+  for (std::int32_t j = 0; j < count; ++j) {
+    FitAmplitudeComponent& c = data->components[j];
+    c.weight = p[3 * j];
+    if (OutsideAxis(p[3 * j + 1], lo, hi, tenthOfBin)) {
+      p[3 * j + 1] = std::clamp(p[3 * j + 1], lo, hi);
+      status = -1;
+    }
+    c.mean = p[3 * j + 1];
+    if (p[3 * j + 2] < tenthOfBin) p[3 * j + 2] = tenthOfBin;
+    c.sd = p[3 * j + 2];
+  }
+  const double mass = IntegrateFitGaussianOverIncludedBins(data);
+  const double n = CountIncludedRegularBins(data->bins, GetFitAmplitudeRegularBinCount(data));
+  const double scale = mass != 0.0 ? n / mass : 0.0;
+  for (std::int32_t j = 0; j < count; ++j) data->components[j].area = scale * data->components[j].weight;
+  DrawIteration(document, kAmplitudeFitMethods, iteration);
+  return status;
+}
+
+std::int32_t DrawFitDurationIteration(FitDocumentState* document, double* p, std::int32_t capacity,
+                                      std::int32_t iteration) {
+  FitDurationHistogramData* data = &document->durationHistogram;
+  // In decades, where the axis is linear.
+  const double tenthOfBin = 0.1 / data->binsPerDecade;
+  const double lo = data->firstDecade;
+  const double hi = static_cast<double>(data->firstDecade) + data->decades;
+  const std::int32_t count = std::clamp(data->componentCount, 0, std::min(kFitComponentCapacity, capacity / 2));
+  std::int32_t status = 0;
+  for (std::int32_t j = 0; j < count; ++j) {
+    FitDurationComponent& c = data->components[j];
+    if (!(p[2 * j] > 0.0) || OutsideAxis(std::log10(p[2 * j]), lo, hi, tenthOfBin)) {
+      p[2 * j] = std::clamp(p[2 * j], std::pow(10.0, lo), std::pow(10.0, hi));
+      status = -1;
+    }
+    c.timeConstant = p[2 * j];
+    c.weight = p[2 * j + 1];
+  }
+  const double mass = IntegrateFitExponentialOverIncludedBins(data);
+  const double n = CountIncludedRegularBins(data->bins, GetFitDurationRegularBinCount(data));
+  const double scale = mass != 0.0 ? n / mass : 0.0;
+  for (std::int32_t j = 0; j < count; ++j) data->components[j].area = scale * data->components[j].weight;
+  DrawIteration(document, kDurationFitMethods, iteration);
+  return status;
+}
+
+void InitHistogramFitUnit() {
+  if (gHistogramFitUnitReady) return;
+  gHistogramFitUnitReady = true;
+  InitFitAmplitudeHistogramUnit();
+  InitFitDurationHistogramUnit();
+  InitFitAnalysisUnit();
+  InitFitMessagesUnit();
+  InitLineSearchUnit();
+  InitFitParameterUnit();
+}
+
+void InitFitParameterUnit() {
+  if (gFitParameterUnitReady) return;
+  gFitParameterUnitReady = true;
+  InitFitAmplitudeHistogramUnit();
+  InitFitDurationHistogramUnit();
+  InitFitAnalysisUnit();
+}
