@@ -2,36 +2,26 @@
 // at File > Open and the freeing of every table and buffer.
 #include "fitting/document.h"
 
-namespace {
-
-const FitDataBlockRoutines* gRoutines = nullptr;
-
-template <typename Fn, typename... Args>
-void Run(Fn FitDataBlockRoutines::*slot, Args... args) {
-  if (gRoutines != nullptr && gRoutines->*slot != nullptr) (gRoutines->*slot)(args...);
-}
-
-}  // namespace
-
-const FitDataBlockRoutines* SetFitDataBlockRoutines(const FitDataBlockRoutines* routines) {
-  const FitDataBlockRoutines* previous = gRoutines;
-  gRoutines = routines;
-  return previous;
-}
+#include "fitting/amplitude_histogram.h"
+#include "fitting/duration_histogram.h"
+#include "fitting/histogram_fit.h"
+#include "fitting/scatter.h"
+#include "fitting/stationarity.h"
+#include "fitting/statistics.h"
 
 void ResetFitDocumentState(FitDocumentState* document) {
   ResetFitEventTable(&document->events);
   ResetLevelTable(&document->levels);
-  Run(&FitDataBlockRoutines::resetAmplitudeHistogram, &document->amplitudeHistogram);
-  Run(&FitDataBlockRoutines::resetDurationHistogram, &document->durationHistogram);
-  Run(&FitDataBlockRoutines::resetAmplitudeScatter, &document->amplitudeScatter);
-  Run(&FitDataBlockRoutines::resetDurationScatter, &document->durationScatter);
-  Run(&FitDataBlockRoutines::resetScatterPlot, &document->scatterPlot);
-  Run(&FitDataBlockRoutines::resetStationarity, &document->stationarity);
-  Run(&FitDataBlockRoutines::resetStatistics, &document->statistics);
+  ResetFitAmplitudeHistogram(&document->amplitudeHistogram);
+  ResetFitDurationHistogram(&document->durationHistogram);
+  ResetAmplitudeScatterSettings(&document->amplitudeScatter);
+  ResetDurationScatterSettings(&document->durationScatter);
+  ResetScatterPlotSettings(&document->scatterPlot);
+  ResetStationaritySettings(&document->stationarity);
+  ResetStatisticsSettings(&document->statistics);
   ResetFitSweepTable(&document->sweeps);
   ResetFitFileTable(&document->files);
-  Run(&FitDataBlockRoutines::resetFitMethodTables, document);
+  ResetFitMethodTables(document);
   document->framePlacement = {0, 0, 0, 0, WindowSizeNormal};
   document->fontSize = 10;
   document->penSize = 0.25;
@@ -48,10 +38,10 @@ void ResetFitDocumentState(FitDocumentState* document) {
 void FreeFitDocumentTables(FitDocumentState* document) {
   FreeFitEventTable(&document->events);
   FreeLevelTable(&document->levels);
-  Run(&FitDataBlockRoutines::freeAmplitudeHistogramBins, &document->amplitudeHistogram);
-  Run(&FitDataBlockRoutines::freeDurationHistogramBins, &document->durationHistogram);
-  Run(&FitDataBlockRoutines::freeStationarityPlot, &document->stationarity);
-  Run(&FitDataBlockRoutines::freeStatisticsRows, &document->statistics);
+  FreeFitAmplitudeHistogramBins(&document->amplitudeHistogram);
+  FreeFitDurationHistogramBins(&document->durationHistogram);
+  FreeStationarityPlot(&document->stationarity);
+  FreeStatisticsRows(&document->statistics);
   FreeFitSweepTable(&document->sweeps);
   FreeFitFileTable(&document->files);
 }
@@ -70,7 +60,7 @@ int AllocateFitDocumentTables(WindowRecord* frame) {
 }
 
 void RebuildFitLevelViews(WindowRecord* frame) {
-  Run(&FitDataBlockRoutines::buildAmplitudeHistogram, frame);
-  Run(&FitDataBlockRoutines::buildDurationHistogram, frame);
-  Run(&FitDataBlockRoutines::computeLevelStatistics, FitDocumentOf(frame));
+  BuildFitAmplitudeHistogram(frame);
+  BuildFitDurationHistogram(frame);
+  ComputeLevelStatistics(FitDocumentOf(frame));
 }

@@ -65,30 +65,6 @@ inline FitDocumentState* FitDocumentOf(const WindowRecord* frame) {
   return static_cast<FitDocumentState*>(frame->ownerData);
 }
 
-// The routines of the analysis blocks that the document's reset, free and
-// rebuild run at their places. Each analysis module supplies its entries;
-// an empty entry is skipped.
-struct FitDataBlockRoutines {
-  void (*resetAmplitudeHistogram)(FitAmplitudeHistogramData* data);
-  void (*resetDurationHistogram)(FitDurationHistogramData* data);
-  void (*resetAmplitudeScatter)(AmplitudeScatterSettings* settings);
-  void (*resetDurationScatter)(DurationScatterSettings* settings);
-  void (*resetScatterPlot)(ScatterPlotSettings* settings);
-  void (*resetStationarity)(StationarityData* data);
-  void (*resetStatistics)(StatisticsData* data);
-  void (*resetFitMethodTables)(FitDocumentState* document);
-  void (*freeAmplitudeHistogramBins)(FitAmplitudeHistogramData* data);
-  void (*freeDurationHistogramBins)(FitDurationHistogramData* data);
-  void (*freeStationarityPlot)(StationarityData* data);
-  void (*freeStatisticsRows)(StatisticsData* data);
-  // The views of the selected levels, rebuilt after the levels or their flags changed.
-  void (*buildAmplitudeHistogram)(WindowRecord* frame);
-  void (*buildDurationHistogram)(WindowRecord* frame);
-  void (*computeLevelStatistics)(FitDocumentState* document);
-};
-// Installs the routines (null: none). Returns the previous table.
-const FitDataBlockRoutines* SetFitDataBlockRoutines(const FitDataBlockRoutines* routines);
-
 // Every member to its default; window blocks and back-ends are the windows'.
 void ResetFitDocumentState(FitDocumentState* document);
 // Frees every table and data buffer; safe twice and before any allocation.

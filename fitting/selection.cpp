@@ -1,8 +1,14 @@
 // Selection passes and the recompute orders of the fitting program's data.
 #include "fitting/selection.h"
 
+#include "fitting/amplitude_histogram.h"
+#include "fitting/duration_histogram.h"
+#include "fitting/histogram_fit.h"
 #include "fitting/level_derivation.h"
 #include "fitting/level_filters.h"
+#include "fitting/scatter.h"
+#include "fitting/stationarity.h"
+#include "fitting/statistics.h"
 #include "fitting/sweep_filters.h"
 #include "fitting/view_hooks.h"
 
@@ -76,4 +82,14 @@ void InitFitAnalysisUnit() {
   InitFitLevelTableUnit();
   InitFitSweepTableUnit();
   InitFitFileTableUnit();
+  InitFitAmplitudeHistogramUnit();
+  InitFitDurationHistogramUnit();
+  InitFitHistogramCountUnit();
+  InitAmplitudeScatterUnit();
+  InitDurationScatterUnit();
+  InitScatterPlotUnit();
+  InitStationarityUnit();
+  InitStatisticsUnit();
+  InitHistogramFitUnit();
+  InitFitParameterUnit();
 }
