@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <string>
 
 #include "fitting/histogram_counts.h"
@@ -122,10 +121,7 @@ void BuildFitAmplitudeHistogram(WindowRecord* frame) {
     if (k < 0 || (data->bins[k].excluded & kFitBinExcluded) != 0) continue;
     ++data->bins[k].count;
   }
-  if (data->squareRootScale)
-    ScaleFitHistogramCountsSqrt(n + 2, data->bins, &data->maximumValue, &data->totalCount);
-  else
-    ScaleFitHistogramCountsLinear(n + 2, data->bins, &data->maximumValue, &data->totalCount);
+  ScaleFitHistogramCounts(data->squareRootScale != 0, n + 2, data->bins, &data->maximumValue, &data->totalCount);
 }
 
 void ExcludeFitAmplitudeBinsByCriterion(const LevelTable* levels, FitAmplitudeHistogramData* data, double high,
@@ -264,49 +260,23 @@ std::int32_t GetFitAmplitudeParameters(const FitAmplitudeHistogramData* data, do
 }
 
 void DeleteFitAmplitudeComponent(FitAmplitudeHistogramData* data, std::int32_t i) {
-  const std::int32_t count = ComponentCount(data);
-  if (i < 0 || i >= count) return;
-  std::memmove(&data->components[i], &data->components[i + 1],
-               static_cast<std::size_t>(count - i - 1) * sizeof(FitAmplitudeComponent));
-  data->componentCount = count - 1;
+  RemoveFitComponent(data->components, &data->componentCount, i);
 }
 
 void DeleteFitAmplitudeComponentHandles(FitAmplitudeHistogramData* data, std::int32_t i) {
-  const std::int32_t count = std::clamp(data->handleCount, 0, kFitComponentCapacity);
-  if (i < 0 || i >= count) return;
-  const std::int32_t removed = data->peakHandles[i].component;
-  for (std::int32_t k = i + 1; k < count; ++k) {
-    data->peakHandles[k - 1] = data->peakHandles[k];
-    data->widthHandles[k - 1] = data->widthHandles[k];
-    if (data->peakHandles[k - 1].component > removed) --data->peakHandles[k - 1].component;
-    if (data->widthHandles[k - 1].component > removed) --data->widthHandles[k - 1].component;
-  }
-  data->handleCount = count - 1;
+  RemoveFitTermHandle(data->peakHandles, data->widthHandles, &data->handleCount, i);
 }
 
 int WriteFitAmplitudeHistogramText(const FitAmplitudeHistogramData* data, bool fitParametersShown,
                                    FileHandle* file) {
-  const std::int32_t n = GetFitAmplitudeRegularBinCount(data);
   const double w = data->tickWidth / data->binsPerTick;
-  const std::int32_t count = ComponentCount(data);
-  std::string row;
-  for (std::int32_t k = 1; k <= n; ++k) {
-    const double x = data->firstAmplitude + (k - 0.5) * w;
-    row.clear();
-    AppendFitExponent(&row, x * kPicoampere, 7);
-    AppendFitExponent(&row, data->bins[k].count, 7);
-    if (fitParametersShown) {
-      if (data->fitDisplay == FitShowSum || data->fitDisplay == FitShowBoth)
-        AppendFitExponent(&row, GetFitGaussianSumDensity(data, x, 0, count), 7);
-      // The first component column is written even without components, as
-      // the column names always name it.
-      if (data->fitDisplay == FitShowComponents || data->fitDisplay == FitShowBoth)
-        for (std::int32_t j = 0; j == 0 || j < count; ++j)
-          AppendFitExponent(&row, GetFitGaussianSumDensity(data, x, j, j + 1), 7);
-    }
-    if (int error = WriteFitTextRow(file, row)) return error;
-  }
-  return 0;
+  const auto centre = [&](std::int32_t k) { return data->firstAmplitude + (k - 0.5) * w; };
+  return WriteFitHistogramRows(
+      data->bins, GetFitAmplitudeRegularBinCount(data), fitParametersShown, data->fitDisplay, ComponentCount(data),
+      file, [&](std::string* row, std::int32_t k) { AppendFitExponent(row, centre(k) * kPicoampere, 7); },
+      [&](std::int32_t k, std::int32_t first, std::int32_t last) {
+        return GetFitGaussianSumDensity(data, centre(k), first, last);
+      });
 }
 
 int WriteFitAmplitudeParametersText(const FitAmplitudeHistogramData* data, FileHandle* file) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <string>
 
 #include "fitting/histogram_counts.h"
@@ -135,10 +134,7 @@ void BuildFitDurationHistogram(WindowRecord* frame) {
     if (k < 0 || (data->bins[k].excluded & kFitBinExcluded) != 0) continue;
     ++data->bins[k].count;
   }
-  if (data->squareRootScale)
-    ScaleFitHistogramCountsSqrt(n + 2, data->bins, &data->maximumValue, &data->totalCount);
-  else
-    ScaleFitHistogramCountsLinear(n + 2, data->bins, &data->maximumValue, &data->totalCount);
+  ScaleFitHistogramCounts(data->squareRootScale != 0, n + 2, data->bins, &data->maximumValue, &data->totalCount);
 }
 
 void ExcludeFitDurationBins(FitDocumentState* document) {
@@ -241,46 +237,22 @@ std::int32_t GetFitDurationParameters(const FitDurationHistogramData* data, doub
 }
 
 void DeleteFitDurationComponent(FitDurationHistogramData* data, std::int32_t i) {
-  const std::int32_t count = ComponentCount(data);
-  if (i < 0 || i >= count) return;
-  std::memmove(&data->components[i], &data->components[i + 1],
-               static_cast<std::size_t>(count - i - 1) * sizeof(FitDurationComponent));
-  data->componentCount = count - 1;
+  RemoveFitComponent(data->components, &data->componentCount, i);
 }
 
 void DeleteFitDurationComponentHandles(FitDurationHistogramData* data, std::int32_t i) {
-  const std::int32_t count = std::clamp(data->handleCount, 0, kFitComponentCapacity);
-  if (i < 0 || i >= count) return;
-  const std::int32_t removed = data->handles[i].component;
-  for (std::int32_t k = i + 1; k < count; ++k) {
-    data->handles[k - 1] = data->handles[k];
-    if (data->handles[k - 1].component > removed) --data->handles[k - 1].component;
-  }
-  data->handleCount = count - 1;
+  RemoveFitTermHandle(data->handles, nullptr, &data->handleCount, i);
 }
 
 int WriteFitDurationHistogramText(const FitDurationHistogramData* data, bool fitParametersShown,
                                   FileHandle* file) {
-  const std::int32_t n = GetFitDurationRegularBinCount(data);
-  const std::int32_t count = ComponentCount(data);
-  std::string row;
-  for (std::int32_t k = 1; k <= n; ++k) {
-    const double x = data->firstDecade + (k - 0.5) / data->binsPerDecade;
-    row.clear();
-    AppendFitFixed(&row, std::pow(10.0, x), 6);
-    AppendFitExponent(&row, data->bins[k].count, 7);
-    if (fitParametersShown) {
-      if (data->fitDisplay == FitShowSum || data->fitDisplay == FitShowBoth)
-        AppendFitExponent(&row, GetFitExponentialLogDensity(data, x, 0, count), 7);
-      // The first component column is written even without components, as
-      // the column names always name it.
-      if (data->fitDisplay == FitShowComponents || data->fitDisplay == FitShowBoth)
-        for (std::int32_t j = 0; j == 0 || j < count; ++j)
-          AppendFitExponent(&row, GetFitExponentialLogDensity(data, x, j, j + 1), 7);
-    }
-    if (int error = WriteFitTextRow(file, row)) return error;
-  }
-  return 0;
+  const auto centre = [&](std::int32_t k) { return data->firstDecade + (k - 0.5) / data->binsPerDecade; };
+  return WriteFitHistogramRows(
+      data->bins, GetFitDurationRegularBinCount(data), fitParametersShown, data->fitDisplay, ComponentCount(data),
+      file, [&](std::string* row, std::int32_t k) { AppendFitFixed(row, std::pow(10.0, centre(k)), 6); },
+      [&](std::int32_t k, std::int32_t first, std::int32_t last) {
+        return GetFitExponentialLogDensity(data, centre(k), first, last);
+      });
 }
 
 int WriteFitDurationParametersText(const FitDurationHistogramData* data, FileHandle* file) {

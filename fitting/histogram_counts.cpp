@@ -42,6 +42,29 @@ void ScaleFitHistogramCountsSqrt(std::int32_t binCount, FitHistogramBin* bins, d
   ScaleCounts(binCount, bins, maximum, total, [](std::int32_t c) { return std::sqrt(static_cast<double>(c)); });
 }
 
+void ScaleFitHistogramCounts(bool squareRoot, std::int32_t binCount, FitHistogramBin* bins, double* maximum,
+                             std::int32_t* total) {
+  if (squareRoot)
+    ScaleFitHistogramCountsSqrt(binCount, bins, maximum, total);
+  else
+    ScaleFitHistogramCountsLinear(binCount, bins, maximum, total);
+}
+
+void RemoveFitTermHandle(FitTermHandleRecord* handles, FitTermHandleRecord* parallel, std::int32_t* handleCount,
+                         std::int32_t i) {
+  const std::int32_t count = *handleCount < 0 ? 0 : *handleCount > kFitComponentCapacity ? kFitComponentCapacity : *handleCount;
+  if (i < 0 || i >= count) return;
+  const std::int32_t removed = handles[i].component;
+  for (FitTermHandleRecord* array : {handles, parallel}) {
+    if (array == nullptr) continue;
+    for (std::int32_t k = i + 1; k < count; ++k) {
+      array[k - 1] = array[k];
+      if (array[k - 1].component > removed) --array[k - 1].component;
+    }
+  }
+  *handleCount = count - 1;
+}
+
 void CollectFitHistogramCounts(const FitHistogramBin* bins, std::int32_t n, FitHistogramCounts* out) {
   out->counts.assign(n > 0 ? n : 0, 0.0);
   out->excluded.assign(n > 0 ? n : 0, 0);

@@ -4,9 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "fitting/data_blocks.h"
+#include "fitting/text_rows.h"
 
 // The most regular bins a histogram may have. Bin counts come from dialog
 // fields (ticks x bins per tick, decades x bins per decade) whose product
@@ -48,5 +51,48 @@ double ChooseFitAxisStep(double e, double m);
 // A y tick step in whole counts for the largest displayed value: its third
 // (in square-root mode the third of its square) rounded to a 1-2-5 step.
 std::int32_t ChooseFitCountsPerTick(double maximumValue, bool squareRoot);
+
+// Heights and totals by the histogram's scale (square-root or linear).
+void ScaleFitHistogramCounts(bool squareRoot, std::int32_t binCount, FitHistogramBin* bins, double* maximum,
+                             std::int32_t* total);
+
+// Removes component i of *count (later ones move down).
+template <typename Component>
+void RemoveFitComponent(Component* components, std::int32_t* count, std::int32_t i) {
+  const std::int32_t n = *count < 0 ? 0 : *count > kFitComponentCapacity ? kFitComponentCapacity : *count;
+  if (i < 0 || i >= n) return;
+  std::memmove(&components[i], &components[i + 1], static_cast<std::size_t>(n - i - 1) * sizeof(Component));
+  *count = n - 1;
+}
+// Removes handle i from the handle array and, when given, its parallel
+// array; the later handles move down, and those of components after the
+// removed handle's component are renumbered down by one in both.
+void RemoveFitTermHandle(FitTermHandleRecord* handles, FitTermHandleRecord* parallel, std::int32_t* handleCount,
+                         std::int32_t i);
+
+// The Export Text rows of a histogram: one per regular bin k = 1 .. n with
+// its centre (appended by centre(row, k)) and count, and while the fit
+// parameters are shown the fit columns of fitDisplay: the sum density(k, 0,
+// count), then one column per component density(k, j, j + 1) (the first
+// even without components, as the column names always name it). 0, or the
+// first write error.
+template <typename Centre, typename Density>
+int WriteFitHistogramRows(const FitHistogramBin* bins, std::int32_t n, bool fitParametersShown,
+                          std::uint8_t fitDisplay, std::int32_t componentCount, FileHandle* file, Centre centre,
+                          Density density) {
+  std::string row;
+  for (std::int32_t k = 1; bins != nullptr && k <= n; ++k) {
+    row.clear();
+    centre(&row, k);
+    AppendFitExponent(&row, bins[k].count, 7);
+    if (fitParametersShown) {
+      if (fitDisplay == FitShowSum || fitDisplay == FitShowBoth) AppendFitExponent(&row, density(k, 0, componentCount), 7);
+      if (fitDisplay == FitShowComponents || fitDisplay == FitShowBoth)
+        for (std::int32_t j = 0; j == 0 || j < componentCount; ++j) AppendFitExponent(&row, density(k, j, j + 1), 7);
+    }
+    if (int error = WriteFitTextRow(file, row)) return error;
+  }
+  return 0;
+}
 
 void InitFitHistogramCountUnit();

@@ -90,6 +90,14 @@ const FitRunHooks kRunHooks = {BeginRun, PeekRunKey, ReportRunStop, EndRun};
 // otherwise stop its fit half of the time.
 bool OutsideAxis(double x, double lo, double hi, double margin) { return x < lo - margin || x > hi + margin; }
 
+// Areas in counts: the weights scaled so that the mixture over the included
+// bins (of the given mass) holds their n counts.
+template <typename Component>
+void ScaleFitComponentAreas(Component* components, std::int32_t count, double mass, double n) {
+  const double scale = mass != 0.0 ? n / mass : 0.0;
+  for (std::int32_t j = 0; j < count; ++j) components[j].area = scale * components[j].weight;
+}
+
 void DrawIteration(FitDocumentState* document, FitMethodKind kind, std::int32_t iteration) {
   if (gHooks != nullptr && gHooks->drawIteration != nullptr) gHooks->drawIteration(document, kind, iteration);
 }
@@ -220,10 +228,8 @@ std::int32_t DrawFitAmplitudeIteration(FitDocumentState* document, double* p, st
     if (p[3 * j + 2] < tenthOfBin) p[3 * j + 2] = tenthOfBin;
     c.sd = p[3 * j + 2];
   }
-  const double mass = IntegrateFitGaussianOverIncludedBins(data);
-  const double n = CountIncludedRegularBins(data->bins, GetFitAmplitudeRegularBinCount(data));
-  const double scale = mass != 0.0 ? n / mass : 0.0;
-  for (std::int32_t j = 0; j < count; ++j) data->components[j].area = scale * data->components[j].weight;
+  ScaleFitComponentAreas(data->components, count, IntegrateFitGaussianOverIncludedBins(data),
+                         CountIncludedRegularBins(data->bins, GetFitAmplitudeRegularBinCount(data)));
   DrawIteration(document, kAmplitudeFitMethods, iteration);
   return status;
 }
@@ -246,10 +252,8 @@ std::int32_t DrawFitDurationIteration(FitDocumentState* document, double* p, std
     c.timeConstant = p[2 * j];
     c.weight = p[2 * j + 1];
   }
-  const double mass = IntegrateFitExponentialOverIncludedBins(data);
-  const double n = CountIncludedRegularBins(data->bins, GetFitDurationRegularBinCount(data));
-  const double scale = mass != 0.0 ? n / mass : 0.0;
-  for (std::int32_t j = 0; j < count; ++j) data->components[j].area = scale * data->components[j].weight;
+  ScaleFitComponentAreas(data->components, count, IntegrateFitExponentialOverIncludedBins(data),
+                         CountIncludedRegularBins(data->bins, GetFitDurationRegularBinCount(data)));
   DrawIteration(document, kDurationFitMethods, iteration);
   return status;
 }

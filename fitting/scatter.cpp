@@ -33,10 +33,25 @@ double AmplitudeY(const FitScatterPlotArea* area, double a, double yMinimum, dou
   return area->plotBottom - (a - yMinimum) * unitsPerPicoampere / kPicoampere;
 }
 
+// The two columns of a scatter row: digits after the point and "f" or "E".
+struct ScatterRowFormat {
+  int xDigits;
+  const char* xConversion;
+  int yDigits;
+  const char* yConversion;
+};
+
+void AppendValue(std::string* row, double value, int digits, const char* conversion) {
+  if (conversion[0] == 'f')
+    AppendFitFixed(row, value, digits);
+  else
+    AppendFitExponent(row, value, digits);
+}
+
 // Writes the rows of the selected levels whose point the locator finds inside the area.
-template <typename Locate, typename Format>
-int WriteScatterRows(const LevelTable* levels, const FitScatterPlotArea* area, FileHandle* file, Locate locate,
-                     Format format) {
+template <typename Locate>
+int WriteScatterRows(const LevelTable* levels, const FitScatterPlotArea* area, FileHandle* file,
+                     const ScatterRowFormat& format, Locate locate) {
   std::string row;
   for (std::int32_t i = 0; i < levels->count; ++i) {
     const LevelRecord* level = GetLevelRecord(levels, i);
@@ -44,7 +59,8 @@ int WriteScatterRows(const LevelTable* levels, const FitScatterPlotArea* area, F
     if (level == nullptr || level->levelFlags != 0 || !locate(level, &point)) continue;
     if (!Inside(area, point.deviceX, point.deviceY)) continue;
     row.clear();
-    format(&row, point);
+    AppendValue(&row, point.x, format.xDigits, format.xConversion);
+    AppendValue(&row, point.y, format.yDigits, format.yConversion);
     if (int error = WriteFitTextRow(file, row)) return error;
   }
   return 0;
@@ -123,39 +139,23 @@ bool LocateScatterPlotPoint(const ScatterPlotSettings* s, const FitScatterPlotAr
 
 int WriteAmplitudeScatterText(const AmplitudeScatterSettings* settings, const FitScatterPlotArea* area,
                               const FitSweepTable* sweeps, const LevelTable* levels, FileHandle* file) {
-  return WriteScatterRows(
-      levels, area, file,
-      [&](const LevelRecord* level, FitScatterPoint* p) {
-        return LocateAmplitudeScatterPoint(settings, area, sweeps, level, p);
-      },
-      [](std::string* row, const FitScatterPoint& p) {
-        AppendFitExponent(row, p.x, 7);
-        AppendFitExponent(row, p.y, 7);
-      });
+  return WriteScatterRows(levels, area, file, {7, "E", 7, "E"}, [&](const LevelRecord* level, FitScatterPoint* p) {
+    return LocateAmplitudeScatterPoint(settings, area, sweeps, level, p);
+  });
 }
 
 int WriteDurationScatterText(const DurationScatterSettings* settings, const FitScatterPlotArea* area,
                              const FitSweepTable* sweeps, const LevelTable* levels, FileHandle* file) {
-  return WriteScatterRows(
-      levels, area, file,
-      [&](const LevelRecord* level, FitScatterPoint* p) {
-        return LocateDurationScatterPoint(settings, area, sweeps, level, p);
-      },
-      [](std::string* row, const FitScatterPoint& p) {
-        AppendFitExponent(row, p.x, 7);
-        AppendFitFixed(row, p.y, 6);
-      });
+  return WriteScatterRows(levels, area, file, {7, "E", 6, "f"}, [&](const LevelRecord* level, FitScatterPoint* p) {
+    return LocateDurationScatterPoint(settings, area, sweeps, level, p);
+  });
 }
 
 int WriteScatterPlotText(const ScatterPlotSettings* settings, const FitScatterPlotArea* area,
                          const LevelTable* levels, FileHandle* file) {
-  return WriteScatterRows(
-      levels, area, file,
-      [&](const LevelRecord* level, FitScatterPoint* p) { return LocateScatterPlotPoint(settings, area, level, p); },
-      [](std::string* row, const FitScatterPoint& p) {
-        AppendFitFixed(row, p.x, 6);
-        AppendFitExponent(row, p.y, 7);
-      });
+  return WriteScatterRows(levels, area, file, {6, "f", 7, "E"}, [&](const LevelRecord* level, FitScatterPoint* p) {
+    return LocateScatterPlotPoint(settings, area, level, p);
+  });
 }
 
 int WriteLevelListText(const LevelTable* levels, FileHandle* file, std::int32_t first, std::int32_t end) {

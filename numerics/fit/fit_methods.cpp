@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "numerics/fit/shared/parameter_slots.h"
+
 namespace {
 
 const FitHost* gHost = nullptr;
 bool gObjectiveUnitReady = false;
 bool gMethodUnitReady = false;
 
-constexpr double kFloor = 1e-30;
+// Of A exp(-k t) + y0, only the rate k must stay positive.
+bool IsRate(std::int32_t i) { return i % 3 == 1; }
 
 double HistogramObjective(void* frame, std::int32_t which, const double* p, std::int32_t capacity) {
   MixtureFitTarget target{};
@@ -98,35 +101,19 @@ std::int32_t ApplyMixtureFitProgress(MixtureFitTarget* target, double* p, std::i
 }
 
 void StepExpFitParameters(double* p, std::int32_t, double* direction, std::int32_t, std::int32_t n, double t) {
-  for (std::int32_t i = 0; i < n; ++i) {
-    direction[i] *= t;
-    p[i] += direction[i];
-    if (i % 3 == 1 && p[i] < kFloor) p[i] = kFloor;
-  }
+  StepFitParametersKeeping(p, direction, n, t, IsRate);
 }
 
 void NormaliseExpFitParameters(double*, std::int32_t, std::int32_t) {}
 
 bool GetExpFitLinePoint(double t, std::int32_t n, const double* p, std::int32_t, const double* direction,
                         std::int32_t, double* out, std::int32_t) {
-  bool flagged = false;
-  for (std::int32_t i = 0; i < n; ++i) {
-    out[i] = p[i] + t * direction[i];
-    if (i % 3 == 1 && out[i] < 0.0) flagged = true;
-  }
-  return flagged;
+  return GetFitLinePointKeeping(t, n, p, direction, out, IsRate);
 }
 
 bool ExtrapolateExpFitParameters(double* ptt, std::int32_t, std::int32_t n, double* pt, std::int32_t,
                                  const double* p, std::int32_t, double* xit, std::int32_t) {
-  bool flagged = false;
-  for (std::int32_t i = 0; i < n; ++i) {
-    ptt[i] = 2.0 * p[i] - pt[i] + kFloor;
-    xit[i] = p[i] - pt[i];
-    pt[i] = p[i];
-    if (i % 3 == 1 && ptt[i] < kFloor) flagged = true;
-  }
-  return flagged;
+  return ExtrapolateFitParametersKeeping(ptt, n, pt, p, xit, IsRate);
 }
 
 double ComputeExpResidual(const BaselineFitData* data, const double* p) {

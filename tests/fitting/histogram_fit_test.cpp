@@ -149,6 +149,7 @@ TEST_F(HistogramFitTest, ExponentialsBehindExpectedCountsAreRecovered) {
       {"beyond the axis", {{1.0, 1.0}}, {{0.5, 1.0}}},
   };
   for (const Case& c : cases) {
+    FreeFitDurationHistogramBins(&duration());
     ResetFitDurationHistogram(&duration());
     FillDuration(c.truth, 1e7);
     StartDuration(c.start);
@@ -180,6 +181,7 @@ TEST_F(HistogramFitTest, GaussiansBehindExpectedCountsAreRecovered) {
       {"narrow", 0.0, 1.0, 20, 2, {{1.0, 1.0125, 0.05 / 3}}, {{1.0, 1.02, 0.05 / 1.5}}},
   };
   for (const Case& c : cases) {
+    FreeFitAmplitudeHistogramBins(&amplitude());
     ResetFitAmplitudeHistogram(&amplitude());
     amplitude().firstAmplitude = c.first;
     amplitude().tickWidth = c.tickWidth;
@@ -319,8 +321,12 @@ TEST_F(HistogramFitTest, DriverStopsWithItsMessages) {
     double value = 0;
     EXPECT_EQ(RunHistogramPowellFit(&frame, &job, &value), c.reason) << c.name;
     ASSERT_EQ(messages.size(), c.message != nullptr ? 1u : 0u) << c.name;
-    if (c.message != nullptr) EXPECT_NE(messages[0].find(c.message), std::string::npos) << c.name << ": " << messages[0];
-    if (c.drawings >= 0) EXPECT_EQ(log.drawings, c.drawings) << c.name;
+    if (c.message != nullptr) {
+      EXPECT_NE(messages[0].find(c.message), std::string::npos) << c.name << ": " << messages[0];
+    }
+    if (c.drawings >= 0) {
+      EXPECT_EQ(log.drawings, c.drawings) << c.name;
+    }
     EXPECT_TRUE(log.keys.empty()) << c.name;
     EXPECT_EQ(document->lineSearchIterationLimit, c.maxIterations) << c.name;
     // Every end repaints the histogram and its fit parameters.

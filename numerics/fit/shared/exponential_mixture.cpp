@@ -4,10 +4,11 @@
 #include <cmath>
 
 #include "numerics/fit/shared/binned_likelihood.h"
+#include "numerics/fit/shared/parameter_slots.h"
 
 namespace {
 
-constexpr double kFloor = 1e-30;
+constexpr double kFloor = kFitParameterFloor;
 // Up to this x = (hi - lo) / tau the factor 1 - e^(-x) is taken from the
 // rational approximation of e^x - 1.
 constexpr double kSeriesLimit = 0.1;
@@ -15,6 +16,9 @@ constexpr double kSeriesLimit = 0.1;
 std::int32_t TermCount(const ExponentialHistogram* h, std::int32_t capacity) {
   return std::clamp<std::int32_t>(h->termCount, 0, capacity / 2);
 }
+
+// Time constants and weights alike must stay positive.
+bool EveryParameter(std::int32_t) { return true; }
 
 bool Excluded(const ExponentialHistogram* h, std::int32_t i) { return h->excluded && h->excluded[i] != 0; }
 
@@ -84,11 +88,7 @@ double ComputeExponentialSaturatedLikelihood(const ExponentialHistogram* histogr
 
 void StepFitExponentialParameters(double* p, std::int32_t, double* direction, std::int32_t, std::int32_t n,
                                   double t) {
-  for (std::int32_t i = 0; i < n; ++i) {
-    direction[i] *= t;
-    p[i] += direction[i];
-    if (p[i] < kFloor) p[i] = kFloor;
-  }
+  StepFitParametersKeeping(p, direction, n, t, EveryParameter);
 }
 
 void NormaliseFitExponentialWeights(double* p, std::int32_t, std::int32_t n) {
@@ -100,22 +100,10 @@ void NormaliseFitExponentialWeights(double* p, std::int32_t, std::int32_t n) {
 
 bool GetFitExponentialTrialPoint(double t, std::int32_t n, const double* p, std::int32_t, const double* direction,
                                  std::int32_t, double* out, std::int32_t) {
-  bool flagged = false;
-  for (std::int32_t i = 0; i < n; ++i) {
-    out[i] = t * direction[i] + p[i];
-    if (out[i] < 0.0) flagged = true;
-  }
-  return flagged;
+  return GetFitLinePointKeeping(t, n, p, direction, out, EveryParameter);
 }
 
 bool GetFitExponentialExtrapolatedPoint(double* ptt, std::int32_t, std::int32_t n, double* pt, std::int32_t,
                                         const double* p, std::int32_t, double* xit, std::int32_t) {
-  bool flagged = false;
-  for (std::int32_t i = 0; i < n; ++i) {
-    ptt[i] = 2.0 * p[i] - pt[i] + kFloor;
-    xit[i] = p[i] - pt[i];
-    pt[i] = p[i];
-    if (ptt[i] < kFloor) flagged = true;
-  }
-  return flagged;
+  return ExtrapolateFitParametersKeeping(ptt, n, pt, p, xit, EveryParameter);
 }

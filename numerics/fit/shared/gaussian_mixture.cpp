@@ -4,10 +4,11 @@
 #include <cmath>
 
 #include "numerics/fit/shared/binned_likelihood.h"
+#include "numerics/fit/shared/parameter_slots.h"
 
 namespace {
 
-constexpr double kFloor = 1e-30;
+constexpr double kFloor = kFitParameterFloor;
 constexpr double kErfcScale = 1.4142;
 
 // Terms actually present in p: the histogram's count, bounded by the array.
@@ -109,11 +110,7 @@ double ComputeSweepHistogramSaturatedLikelihood(const MixtureHistogram* histogra
 
 void StepSweepHistogramFitParameters(double* p, std::int32_t, double* direction, std::int32_t,
                                      std::int32_t n, double t) {
-  for (std::int32_t i = 0; i < n; ++i) {
-    direction[i] *= t;
-    p[i] += direction[i];
-    if (MustStayPositive(i) && p[i] < kFloor) p[i] = kFloor;
-  }
+  StepFitParametersKeeping(p, direction, n, t, MustStayPositive);
 }
 
 void NormaliseSweepHistogramFitWeights(double* p, std::int32_t, std::int32_t n) {
@@ -127,23 +124,11 @@ void NormaliseSweepHistogramFitWeights(double* p, std::int32_t, std::int32_t n) 
 
 bool GetSweepHistogramFitLinePoint(double t, std::int32_t n, const double* p, std::int32_t,
                                    const double* direction, std::int32_t, double* out, std::int32_t) {
-  bool flagged = false;
-  for (std::int32_t i = 0; i < n; ++i) {
-    out[i] = p[i] + t * direction[i];
-    if (MustStayPositive(i) && out[i] < 0.0) flagged = true;
-  }
-  return flagged;
+  return GetFitLinePointKeeping(t, n, p, direction, out, MustStayPositive);
 }
 
 bool ExtrapolateSweepHistogramFitParameters(double* ptt, std::int32_t, std::int32_t n, double* pt,
                                             std::int32_t, const double* p, std::int32_t, double* xit,
                                             std::int32_t) {
-  bool flagged = false;
-  for (std::int32_t i = 0; i < n; ++i) {
-    ptt[i] = 2.0 * p[i] - pt[i] + kFloor;
-    xit[i] = p[i] - pt[i];
-    pt[i] = p[i];
-    if (MustStayPositive(i) && ptt[i] < kFloor) flagged = true;
-  }
-  return flagged;
+  return ExtrapolateFitParametersKeeping(ptt, n, pt, p, xit, MustStayPositive);
 }
