@@ -10,7 +10,7 @@
 #include "analysis/file_choice.h"
 #include "analysis/messages.h"
 #include "analysis/shared/number_text.h"
-#include "analysis_commands/postscript/text_lines.h"
+#include "analysis_windows/output/text_lines.h"
 #include "framework/base/text.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "analysis/event_table_file.h"
 #include "analysis/messages.h"
 #include "analysis/shared/number_text.h"
-#include "analysis_commands/postscript/text_lines.h"
+#include "analysis_windows/output/text_lines.h"
 #include "framework/base/text.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "analysis/messages.h"
 #include "analysis/shared/number_text.h"
 #include "analysis/shared/preferences_token.h"
-#include "analysis_commands/postscript/text_lines.h"
+#include "analysis_windows/output/text_lines.h"
 #include "framework/base/text.h"
 #include "platform/sys/sys.h"
 

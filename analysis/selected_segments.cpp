@@ -9,7 +9,7 @@
 #include "analysis/document.h"
 #include "analysis/messages.h"
 #include "analysis/shared/number_text.h"
-#include "analysis_commands/postscript/text_lines.h"
+#include "analysis_windows/output/text_lines.h"
 #include "numerics/filters/data_filter.h"
 
 namespace {

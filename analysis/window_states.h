@@ -5,12 +5,11 @@
 #include <cstdint>
 
 #include "analysis/step_proposal.h"
+#include "analysis_windows/output/output_backend.h"
 #include "framework/drawing.h"
 #include "framework/window.h"
 
 struct DocumentState;
-struct AmplitudeHistogram;
-struct HistogramBin;
 
 // One column of a list window: the x of its edge and its title.
 template <int TitleSize>
@@ -191,52 +190,4 @@ struct SelectionWindowState {
   RgbColor entriesColor;
   RgbColor headerColor;
   RgbColor backgroundColor;
-};
-
-// The 17 drawing operations through which every analysis window draws.
-struct OutputDevice;
-struct OutputBackEnd {
-  double* (*getDeviceFactor)(OutputDevice* device, double* factor);
-  void (*drawSegment)(OutputDevice* device, double x1, double y1, double x2, double y2);
-  void (*moveTo)(OutputDevice* device, double x, double y);
-  void (*lineTo)(OutputDevice* device, double x, double y);
-  void (*strokePath)(OutputDevice* device);
-  void (*setClip)(OutputDevice* device, std::int32_t left, std::int32_t top, std::int32_t right,
-                  std::int32_t bottom);
-  void (*clearClip)(OutputDevice* device);
-  void (*setColor)(OutputDevice* device, char* op, std::int32_t capacity, RgbColor color);
-  void (*drawText)(OutputDevice* device, double x, double y, std::int32_t alignment,
-                   const char* text, std::int32_t maxLength);
-  void (*drawFilledBars)(OutputDevice* device, double left, double baseline, double rightLimit,
-                         double topLimit, const HistogramBin* bins);
-  void (*drawFramedBars)(OutputDevice* device, double left, double baseline, double rightLimit,
-                         double topLimit, const HistogramBin* bins);
-  void (*drawOutlineBars)(OutputDevice* device, double left, double baseline, double rightLimit,
-                          double topLimit, const HistogramBin* bins);
-  WindowRect (*frameRect)(OutputDevice* device, double left, double top, double right, double bottom);
-  void (*drawSweepFitCurve)(OutputDevice* device, const AmplitudeHistogram* histogram, double left,
-                            double top, double bottom, std::int32_t firstTerm, std::int32_t endTerm);
-  void (*drawSelectionFitCurve)(OutputDevice* device, const AmplitudeHistogram* histogram,
-                                double left, double top, double bottom, std::int32_t firstTerm,
-                                std::int32_t endTerm);
-  void (*paintSelectedRow)(OutputDevice* device, RgbColor first, RgbColor second, char* op,
-                           std::int32_t capacity, WindowRect row);
-  void (*paintPlainRow)(OutputDevice* device, RgbColor first, RgbColor second, char* op,
-                        std::int32_t capacity, WindowRect row);
-};
-
-// The document's one output record.
-struct OutputDevice {
-  DrawingRecord drawingRecord;
-  std::intptr_t postScriptFile;
-  char pictureFileName[260];
-  std::int32_t status;
-  char fontName[30];
-  std::int32_t fontSize;
-  double lineWidth;
-  double scale;
-  double pageHeight;
-  std::int32_t binCount;
-  double countScale;
-  double binWidth;
 };

@@ -1,4 +1,4 @@
-#include "analysis_commands/postscript/text_lines.h"
+#include "analysis_windows/output/text_lines.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,0 +1,86 @@
+// The device core that both programs' output records begin with, and the
+// descriptions of bars and curves that the shared drawing primitives walk.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "framework/base/files.h"
+#include "framework/drawing.h"
+
+inline constexpr int kOutputFontNameSize = 32;
+
+// What every drawing primitive needs of an output record: the drawing record
+// of the screen, printer and metafile primitives, and the open file and its
+// settings for the Illustrator and EPS primitives. The analysis program's
+// OutputDevice and the fitting program's FitOutputDevice both start with it,
+// so one set of primitives serves both.
+struct OutputDeviceCore {
+  DrawingRecord drawingRecord;
+  FileHandle postScriptFile;  // cleared by the primitives when a write failed and closed it
+  char pictureFileName[kPathBufferSize];  // empty: a picture in memory
+  std::int32_t status;        // 0, or the error of the first failed write
+  char fontName[kOutputFontNameSize];  // the font named in file text
+  std::int32_t fontSize;      // points
+  double lineWidth;           // points, written before file strokes
+  double scale;               // EPS: device units per point
+  double pageHeight;          // output units; file output flips y about it
+};
+
+// A row of histogram bars. Bar n (1 .. binCount) spans left + (n - 1) x
+// binWidth .. left + n x binWidth; the walk ends before the first bar whose
+// right edge passes rightLimit by more than a rounding tolerance. A bar's top
+// is baseline - height, but never above topLimit (y grows downwards).
+struct BarWalk {
+  double left;
+  double baseline;
+  double rightLimit;
+  double topLimit;
+  std::int32_t binCount;
+  double binWidth;
+  // Heights: value x unitsPerValue, or with scaleToPlot set the share
+  // value / fullScaleValue of the plot height (baseline - topLimit).
+  double unitsPerValue;
+  std::int32_t scaleToPlot;
+  double fullScaleValue;
+  // The value of bin n lies n x valueStride bytes after values, so the walk
+  // reads a field of either program's bin records in place.
+  const double* values;
+  std::ptrdiff_t valueStride;
+};
+
+// A curve of pointCount points; point k is asked of the caller's function.
+struct CurveWalk {
+  std::int32_t pointCount;
+  void (*point)(const void* context, std::int32_t k, double* x, double* y);
+  const void* context;
+};
+
+// One bar of a walk, in device units.
+struct WalkBar {
+  double left;
+  double right;
+  double top;
+};
+
+// Bar n of the walk (1-based) and whether it still fits before the limit.
+WalkBar BarOfWalk(const BarWalk& walk, std::int32_t n);
+bool BarFitsWalk(const BarWalk& walk, const WalkBar& bar);
+
+// Conversions into integer device coordinates: truncation toward zero that
+// saturates at the ends of the i32 range (not a number gives 0).
+std::int32_t SaturateToDevice(double value);
+// The screen's coordinate limit for pen positions and curve points: values
+// beyond +-32000 (and not a number) are limited to +-32000 (+32000).
+inline constexpr double kScreenCoordinateLimit = 32000.0;
+double LimitScreenCoordinate(double value);
+
+// Fills a table slot that takes a program's own record (which begins with
+// the core) from a primitive that takes the core:
+//   table->moveTo = OnDevice<OutputDevice, MovePenToGdi>::Call;
+template <class Device, auto Primitive>
+struct OnDevice;
+template <class Device, class Result, class... Args, Result (*Primitive)(OutputDeviceCore*, Args...)>
+struct OnDevice<Device, Primitive> {
+  static Result Call(Device* device, Args... args) { return Primitive(device, args...); }
+};
