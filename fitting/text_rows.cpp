@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "framework/base/text.h"
-#include "analysis_commands/postscript/text_lines.h"
+#include "analysis_windows/output/text_lines.h"
 
 namespace {
 
