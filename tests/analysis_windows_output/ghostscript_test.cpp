@@ -39,6 +39,7 @@ class GhostscriptReadBackTest : public OutputFolderTest {
     device_.binCount = 4;
     device_.binWidth = 20;
     device_.countScale = 2;
+    b.setClip(&device_, 10, 10, 350, 170);
     b.setColor(&device_, " K", 3, kRed);
     b.drawSegment(&device_, 20, 20, 340, 20);
     b.frameRect(&device_, 20, 30, 340, 160);
