@@ -198,6 +198,7 @@ void DispatchFileMenu(WindowRecord* frame, int item) {
     case 1: NewDocument(frame); break;
     case 2: OpenDataFile(frame); break;
     case 3: OpenEventFile(frame); break;
+    case 5: OpenKineticModel(frame); break;
     case 8: LoadEvents(frame); break;
     case 9: SaveEvents(frame); break;
     case 10: SaveEventsAs(frame); break;
@@ -212,7 +213,9 @@ void DispatchFileMenu(WindowRecord* frame, int item) {
 // Ctrl+V sends item 5, which does nothing.
 void DispatchEditMenu(WindowRecord*, int) {}
 
-void DispatchViewMenu(WindowRecord*, int) {}
+void DispatchViewMenu(WindowRecord* frame, int item) {
+  if (item == 5) OpenModelWindow(frame);
+}
 
 void DispatchDataMenu(WindowRecord* frame, int item) {
   if (item == 5) StartDetection(frame);

@@ -6,6 +6,7 @@
 
 #include "analysis/data_view.h"
 #include "analysis/document.h"
+#include "analysis_windows/output/tables/output_tables.h"
 #include "analysis_windows/window_kinds.h"
 #include "framework/drawing.h"
 #include "framework/window.h"
@@ -145,9 +146,9 @@ void InitWindowStates(DocumentState* document) {
   InitSelectionHistogramWindowState(&document->selectionHistogramWindow);
   document->cascadeStep = GetMinimumWindowHeight();
   document->cascadeOffset = document->cascadeStep;
-  document->screenBackEnd = OutputBackEnd{};
-  document->illustratorBackEnd = OutputBackEnd{};
-  document->epsBackEnd = OutputBackEnd{};
+  FillScreenBackEnd(&document->screenBackEnd);
+  FillIllustratorBackEnd(&document->illustratorBackEnd);
+  FillEpsBackEnd(&document->epsBackEnd);
   document->outputDevice = OutputDevice{};
 }
 

@@ -125,7 +125,7 @@ TEST_F(WindowMachineryTest, AFitParametersWindowGoesWithItsHistogramOrAlone) {
   // Opened alone (as Ctrl+K does with the histogram closed), File > New's
   // closing of every window still takes it.
   Open(WindowKind::SelectionFitParameters);
-  Open(WindowKind::Events);
+  Open(WindowKind::Model);
   ASSERT_EQ(ChildCount(), 2u);
   CloseAllAnalysisWindows(document);
   EXPECT_EQ(ChildCount(), 0u);
@@ -134,7 +134,7 @@ TEST_F(WindowMachineryTest, AFitParametersWindowGoesWithItsHistogramOrAlone) {
 }
 
 TEST_F(WindowMachineryTest, EverySlotOfAKindsTableHoldsAHandler) {
-  for (WindowKind kind : {WindowKind::Events, WindowKind::SweepFitParameters}) {
+  for (WindowKind kind : {WindowKind::Model, WindowKind::Events, WindowKind::SweepFitParameters}) {
     WindowRecord* window = Open(kind);
     ASSERT_NE(window, nullptr);
     const auto* slots = reinterpret_cast<void (* const*)()>(window->typeTable);
