@@ -183,10 +183,7 @@ TEST_F(MainFlowTest, OpenFilterKeepEventsSaveStartAnewAndSaveTheSameTable) {
   });
   h.Then([&] { Menu({"File", "Exit"}); });
 
-  SetApplicationInit(InitApplication);
-  EXPECT_EQ(WinMain(&VyrResources(), nullptr, nullptr, 0), 0);
-  EXPECT_EQ(h.PendingScripts(), 0u);
-  EXPECT_EQ(h.PendingSteps(), 0u);
+  RunProgram();
 
   std::string expected = "5\r\nFile\r\npClamp6\t" + recording + "\t1\t1\t3\t1\t0\t1.000000E+00\r\n";
   expected += "Sweeps\r\n1\t2.500000\t0.000000\t0.833340\t0.0000000E+00\t0.0000000E+00\t\r\n";

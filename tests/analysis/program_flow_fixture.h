@@ -45,6 +45,14 @@ class ProgramFlowTest : public ::testing::Test {
       d.Key(plat::kVkReturn);
     });
   }
+  // Runs the whole program until File > Exit or the script's end; every
+  // scripted step and dialog answer must have been used.
+  void RunProgram() {
+    SetApplicationInit(InitApplication);
+    EXPECT_EQ(WinMain(&VyrResources(), nullptr, nullptr, 0), 0);
+    EXPECT_EQ(h.PendingScripts(), 0u);
+    EXPECT_EQ(h.PendingSteps(), 0u);
+  }
   plat::testing::Harness h;
 
  private:
