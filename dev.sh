@@ -7,7 +7,7 @@ cd "$(dirname "$0")"
 build_packages="cmake ninja-build g++ pkg-config libcairo2-dev libfontconfig-dev \
 libfreetype-dev libx11-dev libxext-dev libcups2-dev libgtest-dev libgmock-dev \
 libbenchmark-dev fonts-liberation2"
-test_packages="ghostscript libwmf-bin python3-igor xvfb xdotool"
+test_packages="ghostscript libwmf-bin python3-igor xvfb xdotool clang libclang-rt-14-dev"
 
 install_packages() {
   local missing=()
@@ -34,7 +34,8 @@ case "${1:-}" in
   test)
     # shellcheck disable=SC2086
     install_packages $build_packages $test_packages
-    cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHOLMIRA_SANITIZE=ON
+    cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHOLMIRA_SANITIZE=ON \
+          -DHOLMIRA_FUZZ=ON -DHOLMIRA_FUZZ_JOBS="$jobs"
     cmake --build build/test -j "$jobs"
     cd build/test
     ctest --output-on-failure -j "$jobs"

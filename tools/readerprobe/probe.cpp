@@ -6,14 +6,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-// Describers of the formats (one source per reader).
-bool RecogniseAbf(const std::uint8_t* head, std::size_t size, const char* path);
-bool DescribeAbf(const char* path, ProbeResult* result, ProbeFailure* failure);
-bool RecogniseKorvel(const std::uint8_t* head, std::size_t size, const char* path);
-bool DescribeKorvel(const char* path, ProbeResult* result, ProbeFailure* failure);
-bool RecognisePulse(const std::uint8_t* head, std::size_t size, const char* path);
-bool DescribePulse(const char* path, ProbeResult* result, ProbeFailure* failure);
-
 // Korvel is recognised by its signature, before Pulse takes any ".dat" file.
 const ProbeFormat kProbeFormats[] = {
     {"ABF", RecogniseAbf, DescribeAbf},

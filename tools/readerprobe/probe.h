@@ -45,6 +45,14 @@ struct ProbeFormat {
   bool (*describe)(const char* path, ProbeResult* result, ProbeFailure* failure);
 };
 
+// The describers of the formats (one source per reader).
+bool RecogniseAbf(const std::uint8_t* head, std::size_t size, const char* path);
+bool DescribeAbf(const char* path, ProbeResult* result, ProbeFailure* failure);
+bool RecogniseKorvel(const std::uint8_t* head, std::size_t size, const char* path);
+bool DescribeKorvel(const char* path, ProbeResult* result, ProbeFailure* failure);
+bool RecognisePulse(const std::uint8_t* head, std::size_t size, const char* path);
+bool DescribePulse(const char* path, ProbeResult* result, ProbeFailure* failure);
+
 // The format table (first match wins) and its length.
 extern const ProbeFormat kProbeFormats[];
 extern const std::size_t kProbeFormatCount;
