@@ -110,23 +110,15 @@ std::int32_t SplitLengthIntoSweeps(const DataSettings* settings, std::int32_t le
 int WriteDataWindowText(WindowRecord* frame, FileHandle* file) {
   DocumentState* document = DocumentOf(frame);
   const DataSettings& data = document->dataSettings;
-  const DataWindowState& view = document->dataWindow;
+  const DataExportView view = GetDataExportView(document);
   const LeakTemplate& leak = document->leakTemplate;
   std::int64_t rows = 0;
   if (view.showData) rows = data.loadedPoints;
   if (view.showLeakTemplate && leak.entries != nullptr) rows = std::max<std::int64_t>(rows, leak.templateEntries);
-  std::int64_t first = 0;
-  if (document->limitExportToWindow) {
-    std::int64_t last = 0;
-    if (data.loadedInterval > 0) {
-      double start = std::trunc((view.displayStart - data.loadedStart) / data.loadedInterval);
-      first = start > 0 ? static_cast<std::int64_t>(std::min(start, 2147483647.0)) : 0;
-      double span = std::trunc(GetDataWindowClientWidth(document) * view.secondsPerPixel /
-                               data.loadedInterval);
-      last = first + static_cast<std::int64_t>(std::clamp(span, 0.0, 2147483647.0));
-    }
-    rows = std::min(rows, last);
-  }
+  const SampleSpan span = GetExportedSampleSpan(data.loadedStart, data.loadedInterval, view,
+                                                document->limitExportToWindow != 0, false, rows);
+  const std::int64_t first = span.first;
+  rows = span.last;
   std::string line;
   std::vector<char> buffer;
   for (std::int64_t r = first; r < rows; ++r) {
@@ -139,11 +131,7 @@ int WriteDataWindowText(WindowRecord* frame, FileHandle* file) {
     }
     if (view.showLeakTemplate) {
       line += '\t';
-      double value = 0.0;
-      if (leak.entries != nullptr && r < leak.templateEntries && leak.entries[r].count != 0) {
-        value = leak.entries[r].sum / leak.entries[r].count;
-      }
-      AppendExponent(&line, value, 6);
+      AppendExponent(&line, GetLeakTemplateValue(&leak, r), 6);
     }
     buffer.assign(line.begin(), line.end());
     buffer.resize(line.size() + 3, '\0');

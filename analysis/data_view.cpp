@@ -90,3 +90,27 @@ std::int32_t GetDataWindowClientWidth(DocumentState* document) {
   GetClientBounds(document->dataWindow.window, &client);
   return client.right - client.left;
 }
+
+DataExportView GetDataExportView(DocumentState* document) {
+  const DataWindowState& s = document->dataWindow;
+  return {s.showData, s.showLeakTemplate, s.displayStart, s.secondsPerPixel, GetDataWindowClientWidth(document)};
+}
+
+SampleSpan GetExportedSampleSpan(double loadedStart, double loadedInterval, const DataExportView& view,
+                                 bool limitToWindow, bool firstAtOrAfter, std::int64_t available) {
+  SampleSpan span{0, std::max<std::int64_t>(available, 0)};
+  if (!limitToWindow) return span;
+  if (!(loadedInterval > 0)) return {0, 0};
+  constexpr double kMaxIndex = 2147483647.0;
+  // A display start computed as start + k x interval can land a hair past
+  // sample k; within this many samples it still counts as sample k.
+  constexpr double kOnSample = 1e-9;
+  const double position = (view.displayStart - loadedStart) / loadedInterval;
+  double first = firstAtOrAfter ? std::ceil(position - kOnSample) : std::trunc(position);
+  if (!(first > 0)) first = 0;  // also a position that is not a number
+  span.first = static_cast<std::int64_t>(std::min(first, kMaxIndex));
+  double width = std::trunc(view.clientWidth * view.secondsPerPixel / loadedInterval);
+  if (!(width > 0)) width = 0;
+  span.last = std::min(span.last, span.first + static_cast<std::int64_t>(std::min(width, kMaxIndex)));
+  return span;
+}

@@ -29,6 +29,12 @@ void ReloadCurrentSweep(WindowRecord* frame) {
 
 }  // namespace
 
+double GetLeakTemplateValue(const LeakTemplate* leak, std::int64_t index) {
+  if (leak->entries == nullptr || index < 0 || index >= leak->templateEntries) return 0.0;
+  const LeakTemplateEntry& entry = leak->entries[index];
+  return entry.count != 0 ? entry.sum / entry.count : 0.0;
+}
+
 void ResetLeakTemplate(LeakTemplate* leak) {
   leak->currentSweep = -1;
   leak->sweepTableCapacity = 3000;

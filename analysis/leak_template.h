@@ -34,6 +34,9 @@ struct LeakTemplate {
   std::int32_t applyToSweepCount;
 };
 
+// The template's value at an entry: its mean, 0 for an entry nothing was
+// added to and for an index outside the template.
+double GetLeakTemplateValue(const LeakTemplate* leak, std::int64_t index);
 bool ResizeLeakTemplate(WindowRecord* frame, std::int32_t n);
 bool ResetLeakTemplateBackup(WindowRecord* frame);
 // Takes over text (a global-heap block) and frees it.

@@ -1,5 +1,6 @@
 // Dialog templates of the analysis program.
 #include "platform/res/dialog_template.h"
+#include "resources/vyr/data_dialog_templates.h"
 #include "resources/vyr/detection_dialog.h"
 #include "resources/vyr/dialog_abf_file.h"
 #include "resources/vyr/dialog_file_settings.h"
@@ -11,6 +12,8 @@ namespace {
 constexpr const plat::res::DialogTemplate* kDialogs[] = {
     &kFileSettingsDialog, &kAbfFileDialog,       &kDetectionDialogTemplate, &kRawContinuousDialog,
     &kPulseFileDialog,    &kKorvelChannelDialog, &kPlenixChannelDialog, &kLoadEventsDialog,
+    &kDataDisplayDialog,  &kExportBinaryDialog,  &kLeakSettingsDialog,  &kExportSegmentsDialog,
+    &kDataStatusDialog,
 };
 
 }  // namespace

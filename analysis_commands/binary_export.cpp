@@ -1,0 +1,421 @@
+// The binary exporters: Igor waves and plain floats of the Data window's
+// traces, QUB data and ZUL files of the selected segments.
+#include "analysis_commands/binary_export.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "analysis/document.h"
+#include "analysis/file_choice.h"
+#include "analysis/frontend_igor.h"
+#include "analysis/messages.h"
+#include "numerics/hmm/hmm_simulator.h"
+
+namespace {
+
+// The last file name an exporter was given; the next dialog starts in its folder.
+char gExportPath[kPathBufferSize] = {};
+
+constexpr std::int32_t kInt32Max = 2147483647;
+
+// ---------------------------------------------------------------- byte order
+void PutBig(unsigned char* p, std::uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) p[i] = static_cast<unsigned char>(value >> (8 * (bytes - 1 - i)));
+}
+void PutLittle(unsigned char* p, std::uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) p[i] = static_cast<unsigned char>(value >> (8 * i));
+}
+std::uint32_t FloatBits(float value) {
+  std::uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+std::uint64_t DoubleBits(double value) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+// ---------------------------------------------------------------- files
+// 0, or the write error (-1 when fewer bytes went out without one).
+int WriteBytes(FileHandle file, const unsigned char* bytes, std::int32_t count) {
+  std::int32_t written = count;
+  const int error = WriteFileBytes(file, bytes, &written);
+  if (error != 0) return error;
+  return written == count ? 0 : -1;
+}
+
+// Zero bytes, a block at a time.
+int WriteZeros(FileHandle file, std::int64_t count) {
+  static const unsigned char kZeros[4096] = {};
+  while (count > 0) {
+    const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(count, sizeof kZeros));
+    if (int error = WriteBytes(file, kZeros, n)) return error;
+    count -= n;
+  }
+  return 0;
+}
+
+// n values of `value`(i) in `bytes`-byte words made by `encode`, a block at a time.
+template <typename Encode>
+int WriteWords(FileHandle file, std::int64_t n, int bytes, Encode encode) {
+  unsigned char block[4096];
+  const std::int64_t perBlock = static_cast<std::int64_t>(sizeof block) / bytes;
+  for (std::int64_t done = 0; done < n;) {
+    const std::int64_t k = std::min(n - done, perBlock);
+    for (std::int64_t i = 0; i < k; ++i) encode(block + i * bytes, done + i);
+    if (int error = WriteBytes(file, block, static_cast<std::int32_t>(k * bytes))) return error;
+    done += k;
+  }
+  return 0;
+}
+
+// Asks for the file and has `body` fill a temporary file beside it, which
+// takes the chosen name only when body and the final flush succeeded.
+template <typename Body>
+int WriteExportFile(WindowRecord* frame, const char* title, const char* defaultName, Body body) {
+  if (!ChooseFile(frame, gExportPath, title, defaultName, FileDialogSave)) return 0;
+  FileReplacement job{};
+  int error = BeginFileReplacement(gExportPath, &job);
+  if (error == 0) {
+    error = body(job.handle);
+    if (error != 0) {
+      AbandonFileReplacement(&job, false);
+    } else {
+      error = CommitFileReplacement(&job);
+    }
+  }
+  if (error != 0) ShowFileWriteError(frame);
+  return error;
+}
+
+bool IsEmpty(const SampleSpan& span) { return span.last <= span.first; }
+
+// ---------------------------------------------------------------- Igor waves
+constexpr std::int16_t kIgorVersion2 = 2;
+constexpr std::int16_t kIgorFloat32 = 2;
+constexpr std::int32_t kIgorChecksumOffset = 14;
+constexpr char kIgorWaveName[] = "Korveld";
+
+// Bin header fields (version 2).
+constexpr int kBinVersion = 0;     // i16
+constexpr int kBinWaveSize = 2;    // i32: wave header, points and padding
+constexpr int kBinNoteSize = 6;    // i32
+constexpr int kBinPictureSize = 10;  // i32
+// Wave header fields, from the start of the wave header.
+constexpr int kWaveType = 0;         // i16
+constexpr int kWaveName = 6;         // 20 bytes
+constexpr int kWaveDataUnits = 34;   // 4 bytes
+constexpr int kWaveTimeUnits = 38;   // 4 bytes
+constexpr int kWavePointCount = 42;  // i32
+constexpr int kWaveInterval = 48;    // f64, s (hsA)
+constexpr int kWaveFirstTime = 56;   // f64, s (hsB)
+// Everything else of the wave header (link, versions, full scale, dates,
+// note handle) stays zero.
+
+std::int64_t IgorWaveSize(std::int64_t pointCount, std::int32_t bytesPerPoint) {
+  return kIgorDataFieldOffset + pointCount * bytesPerPoint + kIgorPaddingBytes;
+}
+
+// One wave of p points, point i being value(first + i).
+template <typename Value>
+int WriteIgorWave(WindowRecord* frame, const char* title, const char* defaultName, const IgorWaveDescription& wave,
+                  Value value) {
+  // The wave size field must hold the points (a longer wave has no valid file).
+  if (IgorWaveSize(wave.pointCount, 4) > kInt32Max) {
+    ShowFileWriteError(frame);
+    return -1;
+  }
+  return WriteExportFile(frame, title, defaultName, [&](FileHandle file) {
+    unsigned char head[kIgorChecksumBytes] = {};
+    EncodeIgorBinHeader(head, wave.pointCount, 4);
+    EncodeIgorWaveHeader(head + kIgorBinHeaderBytes, wave);
+    // The checksum also covers the first 16 bytes behind the headers: the
+    // first points, then the padding's zero bytes.
+    for (std::int32_t i = 0; i < std::min(wave.pointCount, kIgorPaddingBytes / 4); ++i) {
+      PutBig(head + kIgorPointsOffset + 4 * i, FloatBits(value(i)), 4);
+    }
+    std::uint16_t sum = 0;
+    AddToIgorChecksum(&sum, head, kIgorChecksumBytes, true);
+    PutBig(head + kIgorChecksumOffset, static_cast<std::uint16_t>(0x10000 - sum), 2);
+    if (int error = WriteBytes(file, head, kIgorPointsOffset)) return error;
+    if (int error = WriteWords(file, wave.pointCount, 4,
+                               [&](unsigned char* p, std::int64_t i) { PutBig(p, FloatBits(value(i)), 4); })) {
+      return error;
+    }
+    return WriteZeros(file, kIgorPaddingBytes);
+  });
+}
+
+IgorWaveDescription DescribeWave(const DataSettings& data, const SampleSpan& span) {
+  IgorWaveDescription wave{};
+  std::memcpy(wave.name, kIgorWaveName, sizeof kIgorWaveName);
+  wave.dataType = kIgorFloat32;
+  std::memcpy(wave.dataUnits, "A", 1);
+  std::memcpy(wave.timeUnits, "Sec", 3);
+  wave.pointCount = static_cast<std::int32_t>(span.last - span.first);
+  wave.firstTime = data.loadedStart + static_cast<double>(span.first) * data.loadedInterval;
+  wave.interval = data.loadedInterval;
+  return wave;
+}
+
+bool HasLeakTemplate(const DocumentState* document) { return document->leakTemplate.entries != nullptr; }
+
+SampleSpan DataWaveSpan(DocumentState* document, const DataExportView& view) {
+  const DataSettings& data = document->dataSettings;
+  const std::int64_t n = data.filteredBuffer != nullptr ? data.loadedPoints : 0;
+  return GetExportedSampleSpan(data.loadedStart, data.loadedInterval, view, document->limitExportToWindow != 0, true,
+                               n);
+}
+
+SampleSpan LeakWaveSpan(DocumentState* document, const DataExportView& view) {
+  const DataSettings& data = document->dataSettings;
+  const std::int64_t n = HasLeakTemplate(document) ? document->leakTemplate.templateEntries : 0;
+  return GetExportedSampleSpan(data.loadedStart, data.loadedInterval, view, document->limitExportToWindow != 0, true,
+                               n);
+}
+
+// ---------------------------------------------------------------- QUB data files
+// How the selected segments go into a QUB file.
+struct LdtLayout {
+  std::int32_t padPoints;   // zero points before and after every segment
+  std::uint16_t intervalUs;
+  std::uint16_t scale;      // a stored value of scale stands for 100 pA
+};
+
+constexpr std::int32_t kLdtFullScale = 32767;
+constexpr double kPicoamperesPerAmpere = 1e12;
+constexpr double kMicrosecondsPerSecond = 1e6;
+
+// False when the file cannot describe the segments: an interval that is not
+// 1 to 65535 whole µs, or a segment whose points with the pads overflow.
+bool PlanLdtFile(const DocumentState* document, LdtLayout* layout) {
+  const SelectedSegmentTable& table = document->selectedSegments;
+  const double interval = table.convertedInterval;
+  const double us = std::round(interval * kMicrosecondsPerSecond);
+  if (!(us >= 1 && us <= 65535)) return false;
+  layout->intervalUs = static_cast<std::uint16_t>(us);
+  const double pads = std::round(document->qubLeader / interval);
+  if (!(pads >= 0 && pads <= kInt32Max)) return false;
+  layout->padPoints = static_cast<std::int32_t>(pads);
+  bool allZero = true;
+  for (std::int32_t s = 0; s < table.count; ++s) {
+    const SelectedSegment& segment = table.records[s];
+    if (segment.sampleCount < 0 ||
+        static_cast<std::int64_t>(segment.sampleCount) + 2 * static_cast<std::int64_t>(layout->padPoints) > kInt32Max) {
+      return false;
+    }
+    for (std::int32_t i = 0; allZero && i < segment.sampleCount; ++i) allZero = segment.samples[i] == 0.0f;
+  }
+  layout->scale = allZero ? 1 : kLdtFullScale;
+  return true;
+}
+
+// The stored value of a current: its share of 100 pA times the scale,
+// rounded and kept within the 16-bit range.
+std::int16_t LdtSampleValue(float amperes, std::uint16_t scale) {
+  const double value = static_cast<double>(amperes) * kPicoamperesPerAmpere * scale / 100.0;
+  if (std::isnan(value)) return 0;
+  return static_cast<std::int16_t>(std::lround(std::clamp(value, -32767.0, 32767.0)));
+}
+
+// A start that an i32 of µs cannot hold is written as 0.
+std::int32_t LdtStart(double seconds) {
+  const double us = std::round(seconds * kMicrosecondsPerSecond);
+  return us >= -2147483648.0 && us <= 2147483647.0 ? static_cast<std::int32_t>(us) : 0;
+}
+
+int WriteLdtHeader(FileHandle file, const LdtLayout& layout) {
+  unsigned char header[kLdtHeaderBytes];
+  PutLittle(header, static_cast<std::uint32_t>(layout.padPoints), 4);
+  PutLittle(header + 4, layout.intervalUs, 2);
+  PutLittle(header + 6, layout.scale, 2);
+  return WriteBytes(file, header, kLdtHeaderBytes);
+}
+
+int WriteLdtSegmentHeader(FileHandle file, const SelectedSegment& segment, const LdtLayout& layout) {
+  unsigned char header[kLdtSegmentHeaderBytes];
+  PutLittle(header, static_cast<std::uint32_t>(LdtStart(segment.startTime)), 4);
+  PutLittle(header + 4, static_cast<std::uint32_t>(segment.sampleCount + 2 * layout.padPoints), 4);
+  return WriteBytes(file, header, kLdtSegmentHeaderBytes);
+}
+
+int WriteLdtSegmentSamples(FileHandle file, const SelectedSegment& segment, const LdtLayout& layout) {
+  if (int error = WriteZeros(file, 2 * static_cast<std::int64_t>(layout.padPoints))) return error;
+  if (int error = WriteWords(file, segment.sampleCount, 2, [&](unsigned char* p, std::int64_t i) {
+        PutLittle(p, static_cast<std::uint16_t>(LdtSampleValue(segment.samples[i], layout.scale)), 2);
+      })) {
+    return error;
+  }
+  return WriteZeros(file, 2 * static_cast<std::int64_t>(layout.padPoints));
+}
+
+int WriteLdtSegments(const DocumentState* document, FileHandle file, const LdtLayout& layout) {
+  if (int error = WriteLdtHeader(file, layout)) return error;
+  const SelectedSegmentTable& table = document->selectedSegments;
+  for (std::int32_t s = 0; s < table.count; ++s) {
+    if (int error = WriteLdtSegmentHeader(file, table.records[s], layout)) return error;
+    if (int error = WriteLdtSegmentSamples(file, table.records[s], layout)) return error;
+  }
+  return 0;
+}
+
+bool HasSelectedSegments(WindowRecord* frame) {
+  const SelectedSegmentTable& table = DocumentOf(frame)->selectedSegments;
+  if (table.records != nullptr && table.count > 0) return true;
+  ShowOpenSelectionHint(frame);
+  return false;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- Igor headers
+void EncodeIgorBinHeader(unsigned char* out, std::int32_t pointCount, std::int32_t bytesPerPoint) {
+  std::memset(out, 0, kIgorBinHeaderBytes);
+  PutBig(out + kBinVersion, static_cast<std::uint16_t>(kIgorVersion2), 2);
+  PutBig(out + kBinWaveSize, static_cast<std::uint32_t>(IgorWaveSize(pointCount, bytesPerPoint)), 4);
+  PutBig(out + kBinNoteSize, 0, 4);
+  PutBig(out + kBinPictureSize, 0, 4);
+}
+
+void EncodeIgorWaveHeader(unsigned char* out, const IgorWaveDescription& wave) {
+  std::memset(out, 0, kIgorDataFieldOffset);
+  PutBig(out + kWaveType, static_cast<std::uint16_t>(wave.dataType), 2);
+  std::memcpy(out + kWaveName, wave.name, sizeof wave.name);
+  std::memcpy(out + kWaveDataUnits, wave.dataUnits, sizeof wave.dataUnits);
+  std::memcpy(out + kWaveTimeUnits, wave.timeUnits, sizeof wave.timeUnits);
+  PutBig(out + kWavePointCount, static_cast<std::uint32_t>(wave.pointCount), 4);
+  PutBig(out + kWaveInterval, DoubleBits(wave.interval), 8);
+  PutBig(out + kWaveFirstTime, DoubleBits(wave.firstTime), 8);
+}
+
+// ---------------------------------------------------------------- Data window
+int ExportBinaryData(WindowRecord* frame) {
+  return ExportBinaryDataOfView(frame, GetDataExportView(DocumentOf(frame)));
+}
+
+int ExportBinaryDataOfView(WindowRecord* frame, const DataExportView& view) {
+  if (!view.showData && !view.showLeakTemplate) {
+    ShowNoExportData(frame);
+    return -1;
+  }
+  if (DocumentOf(frame)->binaryFileType == 1) return ExportIgorBinaryWaves(frame, view);
+  return WriteGeneralBinary(frame, view);
+}
+
+int ExportIgorBinaryWaves(WindowRecord* frame, const DataExportView& view) {
+  DocumentState* document = DocumentOf(frame);
+  const bool data = view.showData && !IsEmpty(DataWaveSpan(document, view));
+  const bool leak = view.showLeakTemplate && !IsEmpty(LeakWaveSpan(document, view));
+  if (!data && !leak) {
+    ShowNoExportData(frame);
+    return -1;
+  }
+  if (data) {
+    if (int error = WriteDataIgorBinaryWave(frame, view)) return error;
+  }
+  return leak ? WriteLeakIgorBinaryWave(frame, view) : 0;
+}
+
+int WriteDataIgorBinaryWave(WindowRecord* frame, const DataExportView& view) {
+  DocumentState* document = DocumentOf(frame);
+  const SampleSpan span = DataWaveSpan(document, view);
+  if (IsEmpty(span)) {
+    ShowNoExportData(frame);
+    return -1;
+  }
+  const DataSettings& data = document->dataSettings;
+  const bool limited = document->limitExportToWindow != 0;
+  return WriteIgorWave(frame, limited ? "Export data window as:" : "Export the sweeep as:", "Data",
+                       DescribeWave(data, span),
+                       [&](std::int64_t i) { return data.filteredBuffer[span.first + i]; });
+}
+
+int WriteLeakIgorBinaryWave(WindowRecord* frame, const DataExportView& view) {
+  DocumentState* document = DocumentOf(frame);
+  if (!HasLeakTemplate(document)) return 0;
+  const SampleSpan span = LeakWaveSpan(document, view);
+  if (IsEmpty(span)) {
+    ShowNoExportData(frame);
+    return -1;
+  }
+  const LeakTemplate& leak = document->leakTemplate;
+  const bool limited = document->limitExportToWindow != 0;
+  return WriteIgorWave(frame, limited ? "Export leak window as:" : "Export the leak template as:", "Template",
+                       DescribeWave(document->dataSettings, span), [&](std::int64_t i) {
+                         return static_cast<float>(GetLeakTemplateValue(&leak, span.first + i));
+                       });
+}
+
+int WriteGeneralBinary(WindowRecord* frame, const DataExportView& view) {
+  DocumentState* document = DocumentOf(frame);
+  const DataSettings& data = document->dataSettings;
+  const LeakTemplate& leak = document->leakTemplate;
+  const std::int64_t points = data.filteredBuffer != nullptr ? data.loadedPoints : 0;
+  std::int64_t n = 0;
+  if (view.showData) n = points;
+  if (view.showLeakTemplate && HasLeakTemplate(document)) n = std::max<std::int64_t>(n, leak.templateEntries);
+  const SampleSpan span = GetExportedSampleSpan(data.loadedStart, data.loadedInterval, view,
+                                                document->limitExportToWindow != 0, false, n);
+  if (IsEmpty(span)) {
+    ShowNoExportData(frame);
+    return -1;
+  }
+  const int perSample = (view.showData ? 1 : 0) + (view.showLeakTemplate ? 1 : 0);
+  const char* title = document->limitExportToWindow ? "Export data window as:" : "Export the sweep and leak as:";
+  return WriteExportFile(frame, title, "Untitled", [&](FileHandle file) {
+    // Sample i of the span, then its template value, as little-endian floats;
+    // a trace shorter than the other one reads as 0.0 past its end.
+    return WriteWords(file, (span.last - span.first) * perSample, 4, [&](unsigned char* p, std::int64_t k) {
+      const std::int64_t i = span.first + k / perSample;
+      float value = 0.0f;
+      if (view.showData && k % perSample == 0) {
+        value = i < points ? data.filteredBuffer[i] : 0.0f;
+      } else {
+        value = static_cast<float>(GetLeakTemplateValue(&leak, i));
+      }
+      PutLittle(p, FloatBits(value), 4);
+    });
+  });
+}
+
+// ---------------------------------------------------------------- selected segments
+int ExportSelectedSegments(WindowRecord* frame) {
+  return DocumentOf(frame)->segmentFileType == 1 ? ExportQubSegments(frame) : ExportZulSegments(frame);
+}
+
+int ExportQubSegments(WindowRecord* frame) {
+  if (!HasSelectedSegments(frame)) return -1;
+  const DocumentState* document = DocumentOf(frame);
+  LdtLayout layout{};
+  if (!PlanLdtFile(document, &layout)) {
+    ShowFileWriteError(frame);
+    return -1;
+  }
+  return WriteExportFile(frame, nullptr, "Untitled.ldt",
+                         [&](FileHandle file) { return WriteLdtSegments(document, file, layout); });
+}
+
+int ExportZulSegments(WindowRecord* frame) {
+  if (!HasSelectedSegments(frame)) return -1;
+  const SelectedSegmentTable& table = DocumentOf(frame)->selectedSegments;
+  return WriteExportFile(frame, nullptr, "Untitled.zul", [&](FileHandle file) {
+    if (WriteZulFileHeader(file) != kHmmOk) return -1;
+    const auto interval = static_cast<float>(table.convertedInterval);
+    for (std::int32_t s = 0; s < table.count; ++s) {
+      const SelectedSegment& segment = table.records[s];
+      if (WriteZulFileRecord(file, interval, segment.samples, segment.sampleCount) != kHmmOk) return -1;
+    }
+    return 0;
+  });
+}
+
+void InitBinaryExportModule() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  InitDocumentStateModule();
+  InitSelectedSegmentTableModule();
+  InitMessageModule();
+}

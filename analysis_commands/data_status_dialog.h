@@ -1,0 +1,17 @@
+// The "Data Status" dialog: the relevant value of the current sweep, the
+// sampling interval of the loaded data, and the level number of the
+// transition that step-wise detection proposes.
+#pragma once
+
+struct WindowRecord;
+
+// Data > Status.
+void DoDataStatus(WindowRecord* frame);
+// Without a current data file and sweep the dialog does not appear. OK
+// stores a changed relevant value (the event table then counts as changed)
+// and, while a proposal is shown, its level.
+void RunDataStatusDialog(WindowRecord* frame);
+int ShowDataStatusDialogBox(WindowRecord* context);
+int InitDataStatusDialog(WindowRecord* context);
+int HandleDataStatusItem(WindowRecord* context, int itemId);
+void InitDataStatusModule();

@@ -1,0 +1,14 @@
+// The steps that every modal dialog of the program shares: a context record
+// for one run, whose owner data is the document, and the dialog box owned by
+// the frame.
+#pragma once
+
+#include "framework/dialogs.h"
+
+// Runs one dialog on a fresh context: the id of the control that ended it,
+// the init's non-zero value, or -1 when no context could be had (the dialog
+// is then not shown).
+int RunDocumentDialog(WindowRecord* frame, DialogRunner box, DialogInitCallback init, DialogCommandCallback handler);
+// The dialog-box function's one call: the dialog of template dialogId.
+int ShowDocumentDialogBox(WindowRecord* context, int dialogId, DialogInitCallback init,
+                          DialogCommandCallback handler);

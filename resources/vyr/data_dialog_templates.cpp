@@ -1,0 +1,141 @@
+#include "resources/vyr/data_dialog_templates.h"
+
+#include "platform/res/layout.h"
+
+namespace {
+
+using namespace plat::res;
+using namespace plat::res::layout;
+
+// OK and Cancel at the bottom right, with the texts each dialog gives them.
+constexpr ControlTemplate Ok(const char* text, std::int16_t w, std::int16_t h) {
+  ControlTemplate c = OkButton(w, h);
+  c.text = text;
+  return c;
+}
+constexpr ControlTemplate Cancel(const char* text, std::int16_t w, std::int16_t h) {
+  ControlTemplate c = CancelButton(w, h);
+  c.text = text;
+  return c;
+}
+// A form label with the id a dialog gives it.
+constexpr ControlTemplate NamedLabel(const Form& f, int row, std::int32_t id, const char* text) {
+  ControlTemplate c = Label(f, row, text);
+  c.id = id;
+  return c;
+}
+// A text the dialog writes, in the field column.
+constexpr ControlTemplate Value(const Form& f, int row, std::int32_t id) {
+  return {ControlKind::StaticText, id, "", FieldX(f), static_cast<std::int16_t>(RowY(f, row) + 2), f.fieldWidth, 8,
+          0, 0};
+}
+
+// Edits take at most as many characters as the dialog-field helpers read.
+constexpr int kEdit = 31;
+
+// ---------------------------------------------------------------- "Data Display"
+// Rows: 0 grid, 2..3 divisions, 5..7 the shown parts.
+constexpr Form kDisplayTop{7, 7, 56, 60, 16, 12, 4, 0};
+constexpr Form kDisplayGrouped{7, 7, 50, 60, 16, 12, 4, 6};
+constexpr std::int16_t kDisplayW = static_cast<std::int16_t>(WidthFor(kDisplayGrouped) + 6);
+constexpr std::int16_t kDisplayH = HeightFor(kDisplayTop, 8);
+
+constexpr ControlTemplate kDisplayControls[] = {
+    Label(kDisplayTop, 0, "Grid:"),
+    Field(kDisplayTop, 0, kDataDisplayGrid, 0, ControlKind::DropDownList),
+    Group(kDisplayGrouped, 2, 3, -1, "Divisions"),
+    Label(kDisplayGrouped, 2, "Horizontal:"),
+    Field(kDisplayGrouped, 2, kDataDisplayHorizontal, kEdit),
+    Label(kDisplayGrouped, 3, "Vertical:"),
+    Field(kDisplayGrouped, 3, kDataDisplayVertical, kEdit),
+    Group(kDisplayGrouped, 5, 7, -1, "Display"),
+    Choice(kDisplayGrouped, 5, ControlKind::CheckBox, kDataDisplayData, "Data", kCtlTabStop | kCtlGroup),
+    Choice(kDisplayGrouped, 6, ControlKind::CheckBox, kDataDisplayLeakTemplate, "Leak template"),
+    Choice(kDisplayGrouped, 7, ControlKind::CheckBox, kDataDisplayLabels, "Labels"),
+    Ok("&OK", kDisplayW, kDisplayH),
+    Cancel("&Cancel", kDisplayW, kDisplayH),
+};
+
+// ---------------------------------------------------------------- "File Export Binary" (Data window)
+constexpr Form kBinaryForm{7, 7, 40, 80, 16, 12, 4, 0};
+constexpr std::int16_t kBinaryW = static_cast<std::int16_t>(WidthFor(kBinaryForm) + 20);
+constexpr std::int16_t kBinaryH = HeightFor(kBinaryForm, 2);
+
+constexpr ControlTemplate kBinaryControls[] = {
+    NamedLabel(kBinaryForm, 0, kExportBinaryTypeLabel, "File type:"),
+    Field(kBinaryForm, 0, kExportBinaryFileType, 0, ControlKind::DropDownList),
+    Choice(kBinaryForm, 1, ControlKind::CheckBox, kExportBinaryLimit, "&Limit to window", kCtlTabStop | kCtlGroup),
+    Ok("&OK", kBinaryW, kBinaryH),
+    Cancel("&Cancel", kBinaryW, kBinaryH),
+};
+
+// ---------------------------------------------------------------- "File Export Binary" (Selection window)
+constexpr Form kSegmentsTop{7, 7, 50, 70, 16, 12, 4, 0};
+constexpr Form kSegmentsGrouped{7, 7, 44, 70, 16, 12, 4, 6};
+constexpr std::int16_t kSegmentsW = static_cast<std::int16_t>(WidthFor(kSegmentsGrouped) + 20);
+constexpr std::int16_t kSegmentsH = HeightFor(kSegmentsTop, 3);
+
+constexpr ControlTemplate kSegmentsControls[] = {
+    NamedLabel(kSegmentsTop, 0, kExportSegmentsTypeLabel, "File type:"),
+    Field(kSegmentsTop, 0, kExportSegmentsFileType, 0, ControlKind::DropDownList),
+    Group(kSegmentsGrouped, 2, 2, kExportSegmentsQubGroup, "QUB"),
+    NamedLabel(kSegmentsGrouped, 2, kExportSegmentsLeaderLabel, "Leader (ms):"),
+    Field(kSegmentsGrouped, 2, kExportSegmentsLeader, kEdit),
+    Ok("OK", kSegmentsW, kSegmentsH),
+    Cancel("Cancel", kSegmentsW, kSegmentsH),
+};
+
+// ---------------------------------------------------------------- "Data Leak Settings"
+// Rows: 1..2 scaling, 3 the interval, 5..6 fitting.
+constexpr Form kLeakGrouped{7, 7, 80, 60, 16, 12, 4, 6};
+constexpr Form kLeakTop{7, 7, 86, 60, 16, 12, 4, 0};
+constexpr std::int16_t kLeakW = static_cast<std::int16_t>(WidthFor(kLeakGrouped) + 6);
+constexpr std::int16_t kLeakH = HeightFor(kLeakTop, 7);
+
+constexpr ControlTemplate kLeakControls[] = {
+    Group(kLeakGrouped, 1, 2, -1, "Scaling"),
+    Label(kLeakGrouped, 1, "Data to template:"),
+    Field(kLeakGrouped, 1, kLeakDataToTemplate, kEdit),
+    Label(kLeakGrouped, 2, "Template to data:"),
+    Field(kLeakGrouped, 2, kLeakTemplateToData, kEdit),
+    Label(kLeakTop, 3, "Interval (us):"),
+    Field(kLeakTop, 3, kLeakInterval, kEdit),
+    Group(kLeakGrouped, 5, 6, -1, "Fitting"),
+    Label(kLeakGrouped, 5, "Fractional tolerance:"),
+    Field(kLeakGrouped, 5, kLeakTolerance, kEdit),
+    Label(kLeakGrouped, 6, "Maximum iterations:"),
+    Field(kLeakGrouped, 6, kLeakMaxIterations, kEdit),
+    Ok("OK", kLeakW, kLeakH),
+    Cancel("Cancel", kLeakW, kLeakH),
+};
+
+// ---------------------------------------------------------------- "Data Status"
+// Rows: 0 the relevant value, 2 the sampling interval, 4 the level.
+constexpr Form kStatusTop{7, 7, 86, 60, 16, 12, 4, 0};
+constexpr Form kStatusGrouped{7, 7, 80, 60, 16, 12, 4, 6};
+constexpr std::int16_t kStatusW = static_cast<std::int16_t>(WidthFor(kStatusGrouped) + 6);
+constexpr std::int16_t kStatusH = HeightFor(kStatusTop, 5);
+
+constexpr ControlTemplate kStatusControls[] = {
+    NamedLabel(kStatusTop, 0, kDataStatusValueLabel, "Relevant value:"),
+    Field(kStatusTop, 0, kDataStatusValue, kEdit),
+    Group(kStatusGrouped, 2, 2, -1, "Filtered data"),
+    Label(kStatusGrouped, 2, "Sampling (ms):"),
+    Value(kStatusGrouped, 2, kDataStatusSampling),
+    Group(kStatusGrouped, 4, 4, -1, "Proposed transition"),
+    Label(kStatusGrouped, 4, "Level:"),
+    Field(kStatusGrouped, 4, kDataStatusLevel, kEdit),
+    Ok("&OK", kStatusW, kStatusH),
+    Cancel("&Cancel", kStatusW, kStatusH),
+};
+
+}  // namespace
+
+const DialogTemplate kDataDisplayDialog{kDataDisplayDialogId, "Data Display", kDisplayW, kDisplayH,
+                                        kDisplayControls};
+const DialogTemplate kExportBinaryDialog{kExportBinaryDialogId, "File Export Binary", kBinaryW, kBinaryH,
+                                         kBinaryControls};
+const DialogTemplate kExportSegmentsDialog{kExportSegmentsDialogId, "File Export Binary", kSegmentsW, kSegmentsH,
+                                           kSegmentsControls};
+const DialogTemplate kLeakSettingsDialog{kLeakSettingsDialogId, "Data Leak Settings", kLeakW, kLeakH, kLeakControls};
+const DialogTemplate kDataStatusDialog{kDataStatusDialogId, "Data Status", kStatusW, kStatusH, kStatusControls};

@@ -1,0 +1,485 @@
+// The binary exports, read back by readers that did not write them: Igor
+// waves by python3-igor and by the program's Igor front end, ZUL files by the
+// Plenix front end, QUB data files by this test's reading of the published
+// layout, plain floats by hand.
+#include <sys/resource.h>
+
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <sstream>
+
+#include "analysis_commands/binary_export.h"
+#include "tests/analysis_commands/export_fixture.h"
+
+namespace {
+
+// A power of two: display starts and window widths in samples come out exact.
+constexpr double kDt = 1.0 / 8192;
+constexpr double kT0 = 0.25;
+
+std::vector<float> Wave(int n, float scale = 1e-12f) {
+  std::vector<float> v;
+  for (int i = 0; i < n; ++i) v.push_back(scale * (static_cast<float>((i * 37) % 23) - 11.5f) / 3.0f);
+  return v;
+}
+
+std::uint16_t BigWord(const std::vector<std::uint8_t>& b, std::size_t at) {
+  return static_cast<std::uint16_t>(b[at] << 8 | b[at + 1]);
+}
+
+float LittleFloat(const std::vector<std::uint8_t>& b, std::size_t at) {
+  const std::uint32_t bits = static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8 |
+                             static_cast<std::uint32_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+  float f;
+  std::memcpy(&f, &bits, 4);
+  return f;
+}
+
+std::vector<float> LittleFloats(const std::vector<std::uint8_t>& b) {
+  std::vector<float> v;
+  for (std::size_t at = 0; at + 4 <= b.size(); at += 4) v.push_back(LittleFloat(b, at));
+  return v;
+}
+
+// What python3-igor reads of a wave: point count, x step, x of point 0 and
+// the points, one number per line.
+struct IgorReading {
+  std::int32_t npnts = -1;
+  double hsA = 0;
+  double hsB = 0;
+  std::vector<double> data;
+};
+
+std::string Python() { return std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3"; }
+
+IgorReading LoadWithPythonIgor(const std::string& path) {
+  const std::string script =
+      "import sys\n"
+      "from igor.binarywave import load\n"
+      "w = load(sys.argv[1])['wave']\n"
+      "h = w['wave_header']\n"
+      "print(h['npnts']); print(repr(float(h['hsA']))); print(repr(float(h['hsB'])))\n"
+      "for x in w['wData']: print(repr(float(x)))\n";
+  const std::string command = Python() + " -c \"" + script + "\" '" + path + "' 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  IgorReading reading;
+  if (pipe == nullptr) return reading;
+  std::string out;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  const int status = ::pclose(pipe);
+  EXPECT_EQ(status, 0) << "python3-igor could not load " << path << ":\n" << out;
+  std::istringstream lines(out);
+  lines >> reading.npnts >> reading.hsA >> reading.hsB;
+  double x;
+  while (lines >> x) reading.data.push_back(x);
+  return reading;
+}
+
+using BinaryExportTest = ExportTest;
+
+// ---------------------------------------------------------------- Igor waves
+// Both waves of sweeps of several lengths (the checksum covers the first 16
+// bytes after the headers: points, then padding) load in python3-igor with
+// their point count, x step, x of point 0 and points, and their first 71
+// big-endian words sum to 0.
+TEST_F(BinaryExportTest, EveryIgorWaveLoadsInAnIndependentReaderAndSumsToZero) {
+  document->binaryFileType = 1;
+  document->limitExportToWindow = 0;
+  for (int points : {1, 3, 4, 5, 1000}) {
+    const std::vector<float> data = Wave(points);
+    LoadSweep(data, kT0, kDt);
+    std::vector<LeakTemplateEntry> entries;
+    std::vector<float> leak;
+    for (int i = 0; i < points + 2; ++i) {
+      const int count = i % 3;  // every third entry holds nothing and reads 0.0
+      entries.push_back({count * 2e-12 * (i - 1.5), count});
+      leak.push_back(count != 0 ? static_cast<float>(count * 2e-12 * (i - 1.5) / count) : 0.0f);
+    }
+    SetTemplate(entries);
+    const std::string dataPath = Answered(("data" + std::to_string(points) + ".ibw").c_str());
+    const std::string leakPath = Answered(("leak" + std::to_string(points) + ".ibw").c_str());
+    ASSERT_EQ(ExportBinaryDataOfView(frame, View(true, true)), 0) << points;
+
+    const std::pair<std::string, const std::vector<float>*> files[] = {{dataPath, &data}, {leakPath, &leak}};
+    for (const auto& [path, values] : files) {
+      SCOPED_TRACE(path);
+      const std::vector<std::uint8_t> bytes = ReadBytes(path);
+      ASSERT_EQ(bytes.size(), 142 + 4 * values->size());
+      if (values->size() == 3) {
+        EXPECT_EQ(bytes.size(), 154u);
+      }
+      std::uint32_t sum = 0;
+      for (std::size_t at = 0; at < 142; at += 2) sum += BigWord(bytes, at);
+      EXPECT_EQ(sum % 65536, 0u);
+      const IgorReading wave = LoadWithPythonIgor(path);
+      EXPECT_EQ(wave.npnts, static_cast<std::int32_t>(values->size()));
+      EXPECT_EQ(wave.hsA, kDt);
+      EXPECT_EQ(wave.hsB, kT0);
+      ASSERT_EQ(wave.data.size(), values->size());
+      for (std::size_t i = 0; i < values->size(); ++i) EXPECT_EQ(wave.data[i], (*values)[i]) << i;
+    }
+  }
+  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_EQ(Asked()[0].title, "Export the sweeep as:");
+  EXPECT_EQ(Asked()[0].defaultName, "Data");
+  EXPECT_EQ(Asked()[1].title, "Export the leak template as:");
+  EXPECT_EQ(Asked()[1].defaultName, "Template");
+}
+
+TEST_F(BinaryExportTest, AnIgorWaveReadsBackThroughTheProgramsIgorFrontEnd) {
+  document->binaryFileType = 1;
+  document->limitExportToWindow = 0;
+  const std::vector<float> data = Wave(2500, 3e-11f);
+  LoadSweep(data, kT0, kDt);
+  const std::string path = Answered("sweep.ibw");
+  ASSERT_EQ(ExportBinaryDataOfView(frame, View(true, false)), 0);
+  ASSERT_GE(Open(path, DataFileIgorWave), 0);
+  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_EQ(ReadAll(0), std::vector<double>(data.begin(), data.end()));
+  const SweepRecord& sweep = Table().records[Table().count - 1];
+  EXPECT_DOUBLE_EQ(sweep.samplingInterval, kDt);
+}
+
+// With "Limit to window" an Igor wave starts at the first sample at or after
+// the display start, the plain floats at the one at or before it; both cover
+// the window's width in samples, cut at the end of the data.
+TEST_F(BinaryExportTest, LimitToWindowTakesTheSamplesTheWindowShows) {
+  struct Case {
+    double startSamples;  // display start, in samples after the first
+    std::int32_t width;   // pixels, at one sample per pixel
+    std::int64_t igorFirst;
+    std::int64_t igorCount;
+    std::int64_t plainFirst;
+    std::int64_t plainCount;
+  };
+  const Case cases[] = {
+      {2.0, 4, 2, 4, 2, 4},     {2.5, 4, 3, 4, 2, 4},  {-5.0, 4, 0, 4, 0, 4},
+      {95.0, 10, 95, 5, 95, 5}, {0.0, 0, 0, 0, 0, 0},  {99.5, 3, 100, 0, 99, 1},
+  };
+  const std::vector<float> data = Wave(100);
+  LoadSweep(data, kT0, kDt);
+  document->limitExportToWindow = 1;
+  int run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.startSamples);
+    const DataExportView view = View(true, false, kT0 + c.startSamples * kDt, kDt, c.width);
+    for (int igor = 0; igor < 2; ++igor) {
+      document->binaryFileType = static_cast<std::uint8_t>(igor);
+      const std::int64_t first = igor ? c.igorFirst : c.plainFirst;
+      const std::int64_t count = igor ? c.igorCount : c.plainCount;
+      messages.Clear();
+      const std::string path = (Scratch() / ("w" + std::to_string(run++))).string();
+      if (count > 0) Answer(path);
+      ExportBinaryDataOfView(frame, view);
+      if (count == 0) {
+        EXPECT_EQ(messages.Ids(), std::vector<int>{406});
+        EXPECT_FALSE(std::filesystem::exists(path));
+        continue;
+      }
+      EXPECT_TRUE(messages.shown.empty());
+      if (igor) {
+        const IgorReading wave = LoadWithPythonIgor(path);
+        EXPECT_EQ(wave.npnts, count);
+        EXPECT_DOUBLE_EQ(wave.hsB, kT0 + static_cast<double>(first) * kDt);
+        ASSERT_EQ(wave.data.size(), static_cast<std::size_t>(count));
+        EXPECT_EQ(wave.data[0], data[first]);
+      } else {
+        const std::vector<float> floats = LittleFloats(ReadBytes(path));
+        EXPECT_EQ(floats, std::vector<float>(data.begin() + first, data.begin() + first + count));
+      }
+    }
+  }
+  EXPECT_EQ(Asked()[0].title, "Export data window as:");
+}
+
+// ---------------------------------------------------------------- plain floats
+TEST_F(BinaryExportTest, GeneralBinaryWritesPairsAndPadsTheShorterTraceWithZero) {
+  document->binaryFileType = 0;
+  document->limitExportToWindow = 0;
+  const std::vector<float> data = {1e-12f, -2e-12f, 3e-12f, 4e-12f, 5e-12f};
+  LoadSweep(data, kT0, kDt);
+  SetTemplate({{4e-12, 2}, {0.0, 0}, {-3e-12, 1}});
+  const float t0 = static_cast<float>(4e-12 / 2), t2 = static_cast<float>(-3e-12);
+  struct Case {
+    bool data;
+    bool leak;
+    std::vector<float> expected;
+  };
+  const Case cases[] = {
+      {true, true, {data[0], t0, data[1], 0.0f, data[2], t2, data[3], 0.0f, data[4], 0.0f}},
+      {true, false, data},
+      {false, true, {t0, 0.0f, t2}},
+  };
+  int run = 0;
+  for (const Case& c : cases) {
+    const std::string path = Answered(("plain" + std::to_string(run++)).c_str());
+    ASSERT_EQ(ExportBinaryDataOfView(frame, View(c.data, c.leak)), 0);
+    EXPECT_EQ(LittleFloats(ReadBytes(path)), c.expected) << c.data << c.leak;
+  }
+  // A template longer than the sweep sets the length; the data half pads.
+  SetTemplate({{1e-12, 1}, {2e-12, 1}, {3e-12, 1}, {4e-12, 1}, {5e-12, 1}, {6e-12, 1}, {7e-12, 1}});
+  const std::string path = Answered("longer");
+  ASSERT_EQ(ExportBinaryDataOfView(frame, View(true, true)), 0);
+  const std::vector<float> floats = LittleFloats(ReadBytes(path));
+  ASSERT_EQ(floats.size(), 14u);
+  EXPECT_EQ(floats[12], 0.0f);
+  EXPECT_EQ(floats[13], 7e-12f);
+  EXPECT_EQ(Asked()[0].title, "Export the sweep and leak as:");
+  EXPECT_EQ(Asked()[0].defaultName, "Untitled");
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+// Nothing shown, nothing of it in view, no template behind a shown template,
+// or no sweep loaded: the no-data message, and no file is asked for.
+TEST_F(BinaryExportTest, AnExportThatShowsNoSampleGivesTheNoDataMessageAndWritesNothing) {
+  struct Case {
+    const char* what;
+    bool loadSweep;
+    bool makeTemplate;
+    bool data;
+    bool leak;
+    bool limit;
+    double displayStart;
+  };
+  const Case cases[] = {
+      {"nothing shown", true, true, false, false, false, 0},
+      {"view past the data", true, false, true, false, true, kT0 + 1.0},
+      {"view past data and template", true, true, true, true, true, kT0 + 1.0},
+      {"template shown, none made", true, false, false, true, false, 0},
+      {"no sweep loaded", false, false, true, false, false, 0},
+  };
+  for (const Case& c : cases) {
+    for (std::uint8_t type : {0, 1}) {
+      SCOPED_TRACE(std::string(c.what) + (type ? " (Igor)" : " (general)"));
+      FreeLeakTemplate(frame);
+      FreeSweepBuffers(&document->dataSettings);
+      if (c.loadSweep) LoadSweep(Wave(10), kT0, kDt);
+      if (c.makeTemplate) SetTemplate({{1e-12, 1}});
+      document->binaryFileType = type;
+      document->limitExportToWindow = c.limit;
+      messages.Clear();
+      EXPECT_NE(ExportBinaryDataOfView(frame, View(c.data, c.leak, c.displayStart, kDt, 100)), 0);
+      EXPECT_EQ(messages.Ids(), std::vector<int>{406});
+    }
+  }
+  EXPECT_TRUE(Asked().empty());
+  EXPECT_TRUE(ScratchNames().empty());
+}
+
+TEST_F(BinaryExportTest, CancellingTheDataWaveStillOffersTheTemplateWave) {
+  document->binaryFileType = 1;
+  document->limitExportToWindow = 0;
+  LoadSweep(Wave(8), kT0, kDt);
+  SetTemplate({{1e-12, 1}, {2e-12, 1}});
+  Answer("");
+  const std::string path = Answered("template.ibw");
+  EXPECT_EQ(ExportBinaryDataOfView(frame, View(true, true)), 0);
+  EXPECT_EQ(ScratchNames(), std::vector<std::string>{"template.ibw"});
+  EXPECT_EQ(LoadWithPythonIgor(path).npnts, 2);
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+// ---------------------------------------------------------------- failures
+// A write that fails part way: the file-write message, the file that was
+// there before is untouched and no temporary file is left. The file size
+// limit of the process makes the writes fail.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &previous_);
+    rlimit limit = previous_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &previous_);
+    std::signal(SIGXFSZ, previousHandler_);
+  }
+
+ private:
+  rlimit previous_{};
+  void (*previousHandler_)(int) = nullptr;
+};
+
+TEST_F(BinaryExportTest, AFailingWriterShowsTheWriteErrorAndLeavesNoPartialFile) {
+  LoadSweep(Wave(20000), kT0, kDt);
+  SetTemplate({{1e-12, 1}});
+  std::vector<float> big(20000, 1e-12f);
+  SetSegments({{0.0, big}, {3.0, big}}, kDt);
+  struct Case {
+    const char* what;
+    int (*run)(WindowRecord*);
+    std::uint8_t binaryType;
+    std::uint8_t segmentType;
+  };
+  const Case cases[] = {
+      {"Igor", [](WindowRecord* f) { return ExportBinaryDataOfView(f, View(true, false)); }, 1, 0},
+      {"general", [](WindowRecord* f) { return ExportBinaryDataOfView(f, View(true, true)); }, 0, 0},
+      {"QUB", ExportSelectedSegments, 0, 1},
+      {"ZUL", ExportSelectedSegments, 0, 0},
+  };
+  const std::string path = (Scratch() / "kept").string();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    { std::ofstream(path) << "the previous contents"; }
+    document->binaryFileType = c.binaryType;
+    document->segmentFileType = c.segmentType;
+    document->limitExportToWindow = 0;
+    messages.Clear();
+    Answer(path);
+    int result = 0;
+    {
+      FileSizeLimit limit(4096);
+      result = c.run(frame);
+    }
+    EXPECT_NE(result, 0);
+    EXPECT_EQ(messages.Ids(), std::vector<int>{404});
+    std::ifstream in(path);
+    std::string contents((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(contents, "the previous contents");
+    EXPECT_EQ(ScratchNames(), std::vector<std::string>{"kept"});
+  }
+  // A folder that does not exist cannot take the file.
+  messages.Clear();
+  Answer((Scratch() / "missing" / "data.ibw").string());
+  document->binaryFileType = 1;
+  EXPECT_NE(ExportBinaryDataOfView(frame, View(true, false)), 0);
+  EXPECT_EQ(messages.Ids(), std::vector<int>{404});
+}
+
+// ---------------------------------------------------------------- selected segments
+TEST_F(BinaryExportTest, ZulExportReadsBackSampleForSampleThroughThePlenixFrontEnd) {
+  document->segmentFileType = 0;
+  const std::vector<float> a = Wave(300, 5e-12f), b = {1.5e-12f}, c = Wave(4000, -2e-12f);
+  SetSegments({{0.5, a}, {1.25, b}, {7.0, c}}, 2e-5);
+  const std::string path = Answered("segments.zul");
+  ASSERT_EQ(ExportSelectedSegments(frame), 0);
+  EXPECT_EQ(Asked().back().defaultName, "Untitled.zul");
+  const std::vector<std::uint8_t> bytes = ReadBytes(path);
+  ASSERT_GE(bytes.size(), 4u);
+  EXPECT_EQ(bytes[0] | bytes[1] << 8, 0xA5D0);
+  EXPECT_EQ(bytes[92] | bytes[93] << 8, 1) << "one channel in the first record";
+
+  ASSERT_GE(Open(path, DataFilePlenix), 0);
+  EXPECT_TRUE(messages.shown.empty());
+  std::vector<double> expected;
+  for (const auto* part : {&a, &b, &c}) expected.insert(expected.end(), part->begin(), part->end());
+  EXPECT_EQ(ReadAll(0), expected);
+  for (int i = 0; i < Table().count; ++i) {
+    if (Table().records[i].kind == SweepKindSweep) {
+      EXPECT_FLOAT_EQ(Table().records[i].samplingInterval, 2e-5);
+    }
+  }
+}
+
+// Starts in µs (0 when an i32 cannot hold them), the leader as zero pads
+// around every segment counted in its points, and the values within one
+// step of the scale (100 / scale pA), the out-of-range ones at full scale.
+TEST_F(BinaryExportTest, QubExportReadsBackByThePublishedLayout) {
+  document->segmentFileType = 1;
+  document->qubLeader = 2.5e-3;
+  const std::vector<float> first = {100e-12f, -50e-12f, 0.0f, 3.3e-12f, 1e-9f, -1e-9f, 99.999e-12f, 1e-15f};
+  const std::vector<float> second = Wave(1000, 20e-12f);
+  const std::vector<float> third = {-12e-12f};
+  SetSegments({{0.0125, first}, {5.0, second}, {3000.0, third}}, 1e-4);
+  const std::string path = Answered("segments.ldt");
+  ASSERT_EQ(ExportSelectedSegments(frame), 0);
+  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_EQ(Asked().back().defaultName, "Untitled.ldt");
+
+  const LdtFile file = ReadLdt(ReadBytes(path));
+  ASSERT_TRUE(file.ok);
+  EXPECT_EQ(file.pads, 25);
+  EXPECT_EQ(file.intervalUs, 100);
+  EXPECT_EQ(file.scaling, 32767);
+  ASSERT_EQ(file.segments.size(), 3u);
+  const std::int32_t starts[] = {12500, 5000000, 0};
+  const std::vector<float>* samples[] = {&first, &second, &third};
+  for (int s = 0; s < 3; ++s) {
+    SCOPED_TRACE(s);
+    const LdtSegment& segment = file.segments[s];
+    EXPECT_EQ(segment.start, starts[s]);
+    ASSERT_EQ(segment.points, static_cast<std::int32_t>(samples[s]->size()) + 50);
+    for (int i = 0; i < 25; ++i) {
+      EXPECT_EQ(segment.values[i], 0);
+      EXPECT_EQ(segment.values[segment.points - 1 - i], 0);
+    }
+    for (std::size_t i = 0; i < samples[s]->size(); ++i) {
+      const double pA = (*samples[s])[i] * 1e12;
+      const double read = LdtPicoamperes(file, segment.values[25 + i]);
+      if (std::fabs(pA) > 100) {
+        EXPECT_EQ(segment.values[25 + i], pA > 0 ? 32767 : -32767) << i;
+      } else {
+        EXPECT_NEAR(read, pA, 100.0 / file.scaling) << i;
+      }
+    }
+  }
+  EXPECT_EQ(file.segments[0].values[25], 32767) << "100 pA is full scale";
+}
+
+TEST_F(BinaryExportTest, QubSegmentsThatAreAllZeroWriteScaleOne) {
+  document->segmentFileType = 1;
+  SetSegments({{0.0, {0.0f, 0.0f, 0.0f}}, {1.0, {0.0f}}}, 1e-4);
+  const std::string path = Answered("zero.ldt");
+  ASSERT_EQ(ExportSelectedSegments(frame), 0);
+  const LdtFile file = ReadLdt(ReadBytes(path));
+  ASSERT_TRUE(file.ok);
+  EXPECT_EQ(file.scaling, 1);
+  EXPECT_EQ(file.pads, 0);
+  ASSERT_EQ(file.segments.size(), 2u);
+  EXPECT_EQ(file.segments[0].values, std::vector<std::int16_t>(3, 0));
+}
+
+// The interval goes in as whole µs from 1 to 65535, and the points of a
+// segment with its pads must fit an i32: otherwise the file-write message
+// before any file is asked for.
+TEST_F(BinaryExportTest, QubExportRefusesWhatTheLayoutCannotHold) {
+  struct Case {
+    double interval;
+    double leader;
+    bool written;
+    std::uint16_t intervalUs;
+  };
+  const Case cases[] = {
+      {1e-6, 0, true, 1},         {0.6e-6, 0, true, 1},       {0.4e-6, 0, false, 0},
+      {65535.4e-6, 0, true, 65535}, {65535.6e-6, 0, false, 0}, {2.4e-5, 0, true, 24},
+      {1e-4, 1e300, false, 0},     {1e-4, 1.1e5, false, 0},
+  };
+  document->segmentFileType = 1;
+  int run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.interval);
+    SetSegments({{0.0, {1e-12f, 2e-12f}}}, c.interval);
+    document->qubLeader = c.leader;
+    messages.Clear();
+    Asked().clear();
+    const std::string path = (Scratch() / ("q" + std::to_string(run++))).string();
+    if (c.written) Answer(path);
+    const int result = ExportSelectedSegments(frame);
+    if (c.written) {
+      EXPECT_EQ(result, 0);
+      EXPECT_TRUE(messages.shown.empty());
+      EXPECT_EQ(ReadLdt(ReadBytes(path)).intervalUs, c.intervalUs);
+    } else {
+      EXPECT_NE(result, 0);
+      EXPECT_EQ(messages.Ids(), std::vector<int>{404});
+      EXPECT_TRUE(Asked().empty());
+    }
+  }
+}
+
+TEST_F(BinaryExportTest, SegmentExportsWithoutASelectionShowTheLoadHint) {
+  for (std::uint8_t type : {0, 1}) {
+    document->segmentFileType = type;
+    messages.Clear();
+    EXPECT_NE(ExportSelectedSegments(frame), 0);
+    EXPECT_EQ(messages.Ids(), std::vector<int>{489});
+  }
+  EXPECT_TRUE(Asked().empty());
+}
+
+}  // namespace
