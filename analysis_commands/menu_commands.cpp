@@ -7,11 +7,15 @@
 #include "analysis/document.h"
 #include "analysis/messages.h"
 #include "analysis/preferences.h"
+#include "analysis_commands/binary_export_dialogs.h"
+#include "analysis_commands/data_display_dialog.h"
+#include "analysis_commands/data_status_dialog.h"
 #include "analysis_commands/detection_commands.h"
 #include "analysis_commands/event_commands.h"
 #include "analysis_commands/file_commands.h"
 #include "analysis_commands/file_settings_dialog.h"
 #include "analysis_commands/histogram_commands.h"
+#include "analysis_commands/leak_settings_dialog.h"
 #include "analysis_windows/model_window.h"
 #include "analysis_windows/window_colors.h"
 #include "analysis_windows/window_kinds.h"
@@ -205,6 +209,7 @@ void DispatchFileMenu(WindowRecord* frame, int item) {
     case 14: LoadPreferencesFile(frame); break;
     case 15: SavePreferencesAs(frame); break;
     case 16: RunFileSettingsDialog(frame); break;
+    case 18: DoExportBinary(frame); break;
     case 23: CloseDocument(frame); break;
     default: break;
   }
@@ -218,7 +223,13 @@ void DispatchViewMenu(WindowRecord* frame, int item) {
 }
 
 void DispatchDataMenu(WindowRecord* frame, int item) {
-  if (item == 5) StartDetection(frame);
+  switch (item) {
+    case 4: DoDataStatus(frame); break;
+    case 5: StartDetection(frame); break;
+    case 10: DoDataLeakSettings(frame); break;
+    case 15: DoDataDisplay(frame); break;
+    default: break;
+  }
 }
 
 // The Events and Dataset menus hold only their Colors submenus.
