@@ -22,8 +22,6 @@ struct ExportBinaryValues {
   std::uint8_t limitToWindow;
 } gBinary{0, 1, 1};
 
-constexpr const char* kBinaryFileTypes[] = {"General", "Igor"};
-
 // ---------------------------------------------------------------- Selection window
 struct ExportSegmentsValues {
   int lastItem;
@@ -35,17 +33,8 @@ struct ExportSegmentsValues {
   FieldErrorMask mask;
 } gSegments{0, 2, 0.0, 0.0, 0};
 
-constexpr const char* kSegmentFileTypes[] = {"ZUL", "QUB"};
 constexpr int kLeaderBit = 1;
 constexpr double kSecondsPerMs = 0.001;
-
-int FillCombo(WindowRecord* context, int id, const char* const* names, int count) {
-  if (ClearComboBox(context, id) != 0) return -1;
-  for (int i = 0; i < count; ++i) {
-    if (AddComboBoxItem(context, id, names[i]) != 0) return -1;
-  }
-  return 0;
-}
 
 // The 1-based selection, or `current` when none can be read.
 int ComboSelection(WindowRecord* context, int id, int current) {
@@ -68,7 +57,7 @@ void DoExportBinary(WindowRecord* frame) {
 
 // ---------------------------------------------------------------- Data window
 int FillBinaryFileTypeCombo(WindowRecord* context) {
-  return FillCombo(context, kExportBinaryFileType, kBinaryFileTypes, 2);
+  return FillComboBox(context, kExportBinaryFileType, {"General", "Igor"});
 }
 
 int InitExportBinaryDialog(WindowRecord* context) {
@@ -127,7 +116,7 @@ void InitExportBinaryModule() {
 
 // ---------------------------------------------------------------- Selection window
 int FillSegmentFileTypeCombo(WindowRecord* context) {
-  return FillCombo(context, kExportSegmentsFileType, kSegmentFileTypes, 2);
+  return FillComboBox(context, kExportSegmentsFileType, {"ZUL", "QUB"});
 }
 
 int InitExportSegmentsDialog(WindowRecord* context) {

@@ -17,8 +17,6 @@ constexpr std::int32_t kMaxDivisions = 3000;
 constexpr int kHorizontalBit = 4;
 constexpr int kVerticalBit = 5;
 
-constexpr const char* kGridStyles[] = {"Lines", "Ticks", "None"};
-
 struct DataDisplayValues {
   int gridStyle;  // 1-based
   std::int32_t horizontalDivisions;
@@ -57,11 +55,7 @@ void ApplyValues(WindowRecord* context) {
 void DoDataDisplay(WindowRecord* frame) { RunDataDisplayDialog(frame); }
 
 int FillDataGridCombo(WindowRecord* context) {
-  if (ClearComboBox(context, kDataDisplayGrid) != 0) return -1;
-  for (const char* name : kGridStyles) {
-    if (AddComboBoxItem(context, kDataDisplayGrid, name) != 0) return -1;
-  }
-  return 0;
+  return FillComboBox(context, kDataDisplayGrid, {"Lines", "Ticks", "None"});
 }
 
 int InitDataDisplayDialog(WindowRecord* context) {

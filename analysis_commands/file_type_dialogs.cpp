@@ -6,6 +6,7 @@
 #include <string>
 
 #include "analysis/document.h"
+#include "analysis_commands/modal_dialog.h"
 #include "framework/base/text.h"
 #include "framework/dialogs.h"
 #include "framework/fields.h"
@@ -24,26 +25,9 @@ DocumentState* DocumentOfContext(WindowRecord* context) { return DocumentOf(cont
 // Runs one file-type dialog on a fresh context; true when it ended with OK.
 bool RunFileTypeDialog(WindowRecord* frame, DialogRunner box, DialogInitCallback init,
                        DialogCommandCallback handler, int* lastItem) {
-  auto* context = static_cast<WindowRecord*>(AllocLocalMemory(sizeof(WindowRecord)));
-  if (context == nullptr) return false;
-  context->ownerData = DocumentOf(frame);
   *lastItem = 0;
-  const int result = RunDialog(context, box, init, handler);
-  FreeLocalMemory(context);
+  const int result = RunDocumentDialog(frame, box, init, handler);
   return *lastItem == kOk && result >= 0;
-}
-
-int ShowBox(WindowRecord* context, int dialogId, DialogInitCallback init, DialogCommandCallback handler) {
-  DocumentState* document = DocumentOfContext(context);
-  return RunModalDialog(document->instance, DocumentFrame(document), context, dialogId, init, handler);
-}
-
-int AddItems(WindowRecord* context, int id, std::initializer_list<const char*> items) {
-  if (ClearComboBox(context, id) != 0) return -1;
-  for (const char* item : items) {
-    if (AddComboBoxItem(context, id, item) != 0) return -1;
-  }
-  return 0;
 }
 
 // The 1-based selection of a combo box, or `fallback` when none can be read.
@@ -217,13 +201,13 @@ bool RunPulseFileDialog(WindowRecord* frame, std::int32_t fileIndex) {
 }
 
 int ShowPulseFileDialogBox(WindowRecord* context) {
-  return ShowBox(context, kPulseFileDialogId, InitPulseFileDialog, HandlePulseFileItem);
+  return ShowDocumentDialogBox(context, kPulseFileDialogId, InitPulseFileDialog, HandlePulseFileItem);
 }
 
 int FillPulseCombos(WindowRecord* context) {
-  if (AddItems(context, 5, {"Channel 0", "Channel 1"}) < 0 || AddItems(context, 7, {"All", "Relevant", "Selected"}) < 0 ||
-      AddItems(context, 10, {"None", "Relevant", "Selected"}) < 0 ||
-      AddItems(context, 12, {"Amplitude", "Duration", "None"}) < 0) {
+  if (FillComboBox(context, 5, {"Channel 0", "Channel 1"}) < 0 || FillComboBox(context, 7, {"All", "Relevant", "Selected"}) < 0 ||
+      FillComboBox(context, 10, {"None", "Relevant", "Selected"}) < 0 ||
+      FillComboBox(context, 12, {"Amplitude", "Duration", "None"}) < 0) {
     return -1;
   }
   return 0;
@@ -302,7 +286,7 @@ bool RunKorvelChannelDialog(WindowRecord* frame, std::int32_t fileIndex) {
 }
 
 int ShowKorvelChannelDialogBox(WindowRecord* context) {
-  return ShowBox(context, kKorvelChannelDialogId, InitKorvelChannelDialog, HandleKorvelChannelItem);
+  return ShowDocumentDialogBox(context, kKorvelChannelDialogId, InitKorvelChannelDialog, HandleKorvelChannelItem);
 }
 
 int FillKorvelChannelCombo(WindowRecord* context) {
@@ -354,7 +338,7 @@ bool RunPlenixChannelDialog(WindowRecord* frame, std::int32_t fileIndex, std::in
 }
 
 int ShowPlenixChannelDialogBox(WindowRecord* context) {
-  return ShowBox(context, kPlenixChannelDialogId, InitPlenixChannelDialog, HandlePlenixChannelItem);
+  return ShowDocumentDialogBox(context, kPlenixChannelDialogId, InitPlenixChannelDialog, HandlePlenixChannelItem);
 }
 
 int FillPlenixChannelCombo(WindowRecord* context) {
@@ -399,11 +383,11 @@ bool RunRawContinuousDialog(WindowRecord* frame, std::int32_t fileIndex) {
 }
 
 int ShowRawContinuousDialogBox(WindowRecord* context) {
-  return ShowBox(context, kRawContinuousDialogId, InitRawContinuousDialog, HandleRawContinuousItem);
+  return ShowDocumentDialogBox(context, kRawContinuousDialogId, InitRawContinuousDialog, HandleRawContinuousItem);
 }
 
 int FillRawFormatCombos(WindowRecord* context) {
-  if (AddItems(context, 4, {"Macintoch", "PC"}) < 0 || AddItems(context, 5, {"2-byte integer", "4-byte float"}) < 0) {
+  if (FillComboBox(context, 4, {"Macintoch", "PC"}) < 0 || FillComboBox(context, 5, {"2-byte integer", "4-byte float"}) < 0) {
     return -1;
   }
   return 0;
@@ -486,10 +470,10 @@ bool RunLoadEventsDialog(WindowRecord* frame) {
 }
 
 int ShowLoadEventsDialogBox(WindowRecord* context) {
-  return ShowBox(context, kLoadEventsDialogId, InitLoadEventsDialog, HandleLoadEventsItem);
+  return ShowDocumentDialogBox(context, kLoadEventsDialogId, InitLoadEventsDialog, HandleLoadEventsItem);
 }
 
-int FillEventFileTypeCombo(WindowRecord* context) { return AddItems(context, 3, {"QUB", "Vyr"}); }
+int FillEventFileTypeCombo(WindowRecord* context) { return FillComboBox(context, 3, {"QUB", "Vyr"}); }
 
 int InitLoadEventsDialog(WindowRecord* context) {
   if (FillEventFileTypeCombo(context) < 0) return -1;
