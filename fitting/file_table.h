@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "analysis/shared/descriptors.h"
 #include "framework/base/files.h"
 
 struct WindowRecord;
@@ -21,6 +22,7 @@ struct FitFileRecord {
   std::int32_t sweepCount;     // its sweeps in the sweep table
   FitDescriptorParser parseDescriptor;
   FitDescriptorWriter writeDescriptor;
+  DataFileFields typeFields;  // the type's values, kept only to be written back
 };
 
 struct FitFileTable {

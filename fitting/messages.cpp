@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "analysis/shared/message_presenter.h"
 #include "framework/base/text.h"
 #include "framework/dialogs.h"
 #include "resources/pirnel/pirnel_resources.h"
@@ -48,7 +49,7 @@ class Message {
 
   int Show(WindowRecord* frame, int alert, int buttons, int icon, int defaultButton) const {
     if (!loaded_) return missingLength_;
-    return ShowMessageBox(frame, alert, text_.c_str(), buttons, icon, defaultButton);
+    return PresentMessage(MessageBoxRequest{frame, alert, firstId_, text_, buttons, icon, defaultButton});
   }
 
  private:
@@ -65,7 +66,7 @@ int Information(WindowRecord* frame, const Message& message) {
   return message.Show(frame, kAlertInformation, kOk, kInformation, 1);
 }
 bool Ask(WindowRecord* frame, const Message& message) {
-  return message.Show(frame, kAlertQuestion, kYesNo, kExclamation, 2) == 1;
+  return message.Show(frame, kAlertQuestion, kYesNo, kExclamation, 2) == MessageAnswerYes;
 }
 
 }  // namespace

@@ -1,0 +1,105 @@
+// The file side of reading event tables: the whole file into memory, the
+// parse, and the rebuild of levels and selection in their fixed order.
+#include "fitting/event_table_file.h"
+
+#include <cstdint>
+#include <memory>
+
+#include "fitting/event_table_reader.h"
+#include "fitting/messages.h"
+#include "fitting/selection.h"
+#include "fitting/table_blocks.h"
+#include "framework/base/files.h"
+#include "framework/base/text.h"
+#include "framework/dialogs.h"
+
+namespace {
+
+using TextBlock = std::unique_ptr<char, void (*)(char*)>;
+
+void FreeTextBlock(char* block) { FreeTableMemory(block, TableHeap::Global); }
+
+// Reads at most this many bytes per call (the read count is 32 bits).
+constexpr std::int64_t kReadChunk = 1 << 24;
+
+// The whole file, or null after its message. name is the file-name part of path.
+TextBlock ReadWholeFile(WindowRecord* frame, const char* path, const char* name, std::int64_t* length) {
+  TextBlock none(nullptr, FreeTextBlock);
+  FileHandle file = kNoFileHandle;
+  if (int error = OpenExistingFile(path, &file, 1); error != 0) {
+    ShowFitOpenError(frame, name, error);
+    return none;
+  }
+  std::int64_t size = 0;
+  int error = GetFileLength64(file, &size);
+  if (error != 0) {
+    CloseFileHandle(file);
+    ShowFitReadError(frame, error);
+    return none;
+  }
+  TextBlock text(static_cast<char*>(AllocTableMemory(static_cast<std::uint64_t>(size) + 1, TableHeap::Global)),
+                 FreeTextBlock);
+  if (text == nullptr) {
+    CloseFileHandle(file);
+    ShowFitNoMemory(frame, name);
+    return none;
+  }
+  error = SetFilePosition64(file, FileSeekStart, 0);
+  std::int64_t done = 0;
+  while (error == 0 && done < size) {
+    std::int32_t count = static_cast<std::int32_t>(size - done < kReadChunk ? size - done : kReadChunk);
+    error = ReadFileBytes(file, text.get() + done, &count);
+    if (error == 0 && count == 0) break;  // the file shrank: read what is there
+    done += count;
+  }
+  CloseFileHandle(file);
+  if (error != 0) {
+    ShowFitReadError(frame, error);
+    return none;
+  }
+  *length = done;
+  return text;
+}
+
+using Parser = bool (*)(WindowRecord* frame, const char* text, std::int64_t length, const char* name);
+
+int ReadAndParse(WindowRecord* frame, const char* path, Parser parse) {
+  char name[kPathBufferSize];
+  CopyFileNamePart(path, name, sizeof name);
+  std::int64_t length = 0;
+  TextBlock text = ReadWholeFile(frame, path, name, &length);
+  if (text == nullptr) return -1;
+  ShowWaitCursor();
+  const bool read = parse(frame, text.get(), length, name);
+  ShowArrowCursor();
+  text.reset();
+  if (!read) return -1;
+  RebuildFitLevelsAfterRead(frame);
+  return 0;
+}
+
+}  // namespace
+
+int OpenFitEventTableFile(WindowRecord* frame) {
+  char path[kPathBufferSize] = {};
+  if (RunFileDialog(frame, path, "Data file:", "", FileDialogOpen) == 0) return -1;
+  return ReadFitEventTableFile(frame, path);
+}
+
+int ReadFitEventTableFile(WindowRecord* frame, const char* path) {
+  return ReadAndParse(frame, path, ParseFitEventTableText);
+}
+
+int ImportFitEventTableFile(WindowRecord* frame, const char* path) {
+  return ReadAndParse(frame, path, ImportFitEventRecords);
+}
+
+void InitFitEventTableFileUnit() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  InitFitEventTableReaderUnit();
+  InitFitAnalysisUnit();
+  InitFitMessagesUnit();
+  InitTextScanModule();
+}

@@ -1,0 +1,204 @@
+// Saving events and levels: the event table reads back to the same records
+// and saves to the same bytes; the QUB dwell text follows its layout.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "fitting/event_writers.h"
+#include "tests/fitting/fit_document_fixture.h"
+#include "tests/fitting/qub_dwell_reader.h"
+
+namespace {
+
+std::string Lines(std::initializer_list<const char*> lines) {
+  std::string text;
+  for (const char* line : lines) {
+    text += line;
+    text += "\r\n";
+  }
+  return text;
+}
+
+std::string ReadWhole(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class EventWritersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / ("fitting_writers_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string Path(const char* name) const { return (dir_ / name).string(); }
+
+  std::filesystem::path dir_;
+};
+
+// Two data files: a pClamp6 file with a sweep without segments, and a raw
+// continuous file whose settings need more than three digits.
+const std::string kTwoFiles = Lines({
+    "5",
+    "File",
+    "pClamp6\t/data/cell 1.abf\t1\t2\t3\t1\t0\t1.000000E-12",
+    "Sweeps",
+    "1\t0.500000\t0.100000\t0.400000\t1.0000000E+00\t2.0000000E+00",
+    "2\t0.500000\t0.000000\t0.500000\t0.0000000E+00\t0.0000000E+00",
+    "Segments",
+    "1\t1\t0.100000\t0.400000\t",
+    "2\t0\t",
+    "Events",
+    "1\t0.20000000\t0.0000000E+00\t2.0000000E-12\t1\t5.0000000E-01",
+    "1\t0.30000000\t2.0000000E-12\t0.0000000E+00\t0\t0.0000000E+00",
+    "File",
+    "RawContinuous\t/data/raw.dat\t5.00E+08\t1.2345E-05\t512\t2.50E-01\t2\t1\t",
+    "Sweeps",
+    "1\t1.000000\t0.000000\t1.000000\t0.0000000E+00\t0.0000000E+00",
+    "Segments",
+    "1\t1\t0.000000\t1.000000\t",
+    "Events",
+    "1\t0.12345678\t0.0000000E+00\t-1.5000000E-12\t1\t0.0000000E+00",
+});
+
+TEST_F(EventWritersTest, SavedEventsReadBackAndSaveToTheSameBytes) {
+  struct Case {
+    const char* claim;
+    std::string table;
+  };
+  const std::vector<Case> cases = {
+      {"two data files", kTwoFiles},
+      {"an unversioned list", Lines({"1 0.01 0 5 2e-12 5 1", "1 0.02 2e-12 6 0 6 0", "3 0.03 0 7 2e-12 7 1"})},
+      {"a version 2 multi-file table", Lines({"2", "Files", "1", "1", "Sweeps", "1 0 1 0 1 0 0", "2 1 1 0 1 0 0",
+                                              "Events", "1 0.5 0 1e-12 1 0", "2 0.25 1e-12 0 0 0"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.claim);
+    std::string first;
+    {
+      FitDocumentFixture f;
+      ASSERT_TRUE(f.Read(c.table));
+      ASSERT_EQ(SaveFitEventTable(f.frame(), Path("first.evt").c_str()), 0);
+      first = ReadWhole(dir_ / "first.evt");
+    }
+    FitDocumentFixture f;
+    ASSERT_TRUE(f.Read(first));
+    ASSERT_EQ(SaveFitEventTable(f.frame(), Path("second.evt").c_str()), 0);
+    EXPECT_EQ(ReadWhole(dir_ / "second.evt"), first);
+    EXPECT_TRUE(f.messages().empty());
+  }
+}
+
+TEST_F(EventWritersTest, TheEventTableFormRestartsSweepNumbersPerDataFileAndWritesEmptySegmentLines) {
+  FitDocumentFixture f;
+  ASSERT_TRUE(f.Read(kTwoFiles));
+  ASSERT_EQ(SaveFitEventTable(f.frame(), Path("saved.evt").c_str()), 0);
+  const std::string saved = ReadWhole(dir_ / "saved.evt");
+  EXPECT_EQ(saved, kTwoFiles);
+}
+
+TEST_F(EventWritersTest, LevelsInTheEventTableFormIncludeUnselectedLevels) {
+  FitDocumentFixture f;
+  ASSERT_TRUE(f.Read(kTwoFiles));
+  const std::int32_t levels = f.document()->levels.count;
+  ASSERT_GT(levels, 0);
+  f.document()->saveLevelsType = 1;
+  ASSERT_EQ(SaveFitLevels(f.frame(), Path("levels.evt").c_str()), 0);
+  FitDocumentFixture back;
+  ASSERT_TRUE(back.Read(ReadWhole(dir_ / "levels.evt")));
+  EXPECT_EQ(back.document()->events.count, levels);
+  EXPECT_EQ(back.document()->files.count, 2);
+}
+
+// Levels of one sweep (base level 0) with their numbers and selection.
+struct QubCase {
+  const char* claim;
+  std::vector<std::int32_t> levels;
+  std::vector<bool> selected;
+  std::vector<std::string> lines;  // the file's lines
+  int messageId;
+};
+
+TEST_F(EventWritersTest, QubDwellTextHasOneSegmentPerSelectedRunAndStopsAtAJump) {
+  const std::vector<QubCase> cases = {
+      {"runs of one sweep", {0, 1, 0, 1}, {true, true, true, true},
+       {"Segment: 1\tDwells: 4", "\t0\t1.000000", "\t1\t2.000000", "\t0\t3.000000", "\t1\t4.000000"}, 0},
+      {"steps of one level pass", {0, 1, 2, 1, 0}, {true, true, true, true, true},
+       {"Segment: 1\tDwells: 5", "\t0\t1.000000", "\t1\t2.000000", "\t2\t3.000000", "\t1\t4.000000",
+        "\t0\t5.000000"},
+       0},
+      {"a jump stops the export after the lines before it", {0, 2}, {true, true},
+       {"Segment: 1\tDwells: 2", "\t0\t1.000000"}, 335},
+      {"an unselected level splits a run", {0, 1, 0, 1}, {true, true, false, true},
+       {"Segment: 1\tDwells: 2", "\t0\t1.000000", "\t1\t2.000000", "Segment: 2\tDwells: 1", "\t1\t4.000000"}, 0},
+      {"classes count from the base level either way", {0, -1, 0}, {true, true, true},
+       {"Segment: 1\tDwells: 3", "\t0\t1.000000", "\t1\t2.000000", "\t0\t3.000000"}, 0},
+  };
+  for (const QubCase& c : cases) {
+    SCOPED_TRACE(c.claim);
+    FitDocumentFixture f;
+    FitDocumentState* d = f.document();
+    for (std::size_t i = 0; i < c.levels.size(); ++i) {
+      LevelRecord* l = d->levels.pointers[d->levels.count++];
+      *l = LevelRecord{};
+      l->sweep = 1;
+      l->level = c.levels[i];
+      l->duration = (i + 1) * 1e-3;  // 1, 2, 3 ... ms
+      l->levelFlags = c.selected[i] ? 0u : static_cast<std::uint32_t>(LevelFlagAmplitude);
+    }
+    d->saveLevelsType = 0;
+    EXPECT_EQ(SaveFitLevels(f.frame(), Path("levels.dwt").c_str()), c.messageId == 0 ? 0 : kFitExportStopped);
+    std::string expected;
+    for (const std::string& line : c.lines) expected += line + "\r\n";
+    EXPECT_EQ(ReadWhole(dir_ / "levels.dwt"), expected);
+    if (c.messageId == 0) {
+      EXPECT_TRUE(f.messages().empty());
+      std::vector<QubSegment> segments;
+      std::string reason;
+      EXPECT_TRUE(ReadQubDwellText(expected, &segments, &reason)) << reason;
+    } else {
+      ASSERT_EQ(f.messages().size(), 1u);
+      EXPECT_EQ(f.messages()[0].text, "Jump in level numbers. Unable to export levels as QUB event table.");
+    }
+  }
+}
+
+TEST_F(EventWritersTest, RealDataQubReaderReadsTheDocumentationExampleAndOurLevels) {
+  std::vector<QubSegment> segments;
+  std::string reason;
+  ASSERT_TRUE(ReadQubDwellText(ReadWhole(std::filesystem::path(HOLMIRA_DATA_DIR) / "qub/qubdoc_example.dwt"),
+                               &segments, &reason))
+      << reason;
+  ASSERT_EQ(segments.size(), 1u);
+  ASSERT_EQ(segments[0].dwells.size(), 17u);
+  double total = 0;
+  for (const QubDwell& d : segments[0].dwells) total += d.milliseconds;
+  EXPECT_DOUBLE_EQ(total, 400.0);
+
+  FitDocumentFixture f;
+  ASSERT_TRUE(f.Read(kTwoFiles));
+  f.document()->saveLevelsType = 0;
+  for (LevelFilterCriteria& set : f.document()->levels.criteria) set.positionKind = PositionAll;
+  // Every level selected: the runs are the sweeps.
+  for (std::int32_t i = 0; i < f.document()->levels.count; ++i) f.document()->levels.pointers[i]->levelFlags = 0;
+  ASSERT_EQ(SaveFitLevels(f.frame(), Path("ours.dwt").c_str()), 0);
+  ASSERT_TRUE(ReadQubDwellText(ReadWhole(dir_ / "ours.dwt"), &segments, &reason)) << reason;
+  std::size_t dwells = 0;
+  double ours = 0;
+  for (const QubSegment& s : segments) {
+    dwells += s.dwells.size();
+    for (const QubDwell& d : s.dwells) ours += d.milliseconds;
+  }
+  EXPECT_EQ(dwells, static_cast<std::size_t>(f.document()->levels.count));
+  double levels = 0;
+  for (std::int32_t i = 0; i < f.document()->levels.count; ++i) levels += f.document()->levels.pointers[i]->duration;
+  EXPECT_NEAR(ours, levels * 1000.0, 1e-5);
+}
+
+}  // namespace

@@ -1,0 +1,39 @@
+#include "tests/fitting/fit_document_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include "fitting/event_table_reader.h"
+#include "fitting/selection.h"
+
+FitDocumentFixture* FitDocumentFixture::current_ = nullptr;
+
+FitDocumentFixture::FitDocumentFixture(Capacities capacities) : document_(new FitDocumentState{}) {
+  previous_ = SetMessageBoxPresenter(Catch);
+  current_ = this;
+  ResetFitDocumentState(document_);
+  frame_.ownerData = document_;
+  document_->frameWindow = &frame_;
+  document_->events.capacity = capacities.events;
+  document_->levels.capacity = capacities.events;
+  document_->sweeps.capacity = capacities.sweeps;
+  EXPECT_EQ(AllocateFitDocumentTables(&frame_), 0);
+}
+
+FitDocumentFixture::~FitDocumentFixture() {
+  FreeFitDocumentTables(document_);
+  delete document_;
+  SetMessageBoxPresenter(previous_);
+  current_ = nullptr;
+}
+
+int FitDocumentFixture::Catch(const MessageBoxRequest& request) {
+  if (current_ == nullptr) return MessageAnswerOk;
+  current_->messages_.push_back({request.stringId, request.text, request.buttons, request.defaultButton});
+  return request.buttons == 2 ? current_->answer_ : MessageAnswerOk;
+}
+
+bool FitDocumentFixture::Read(const std::string& text, const char* name) {
+  if (!ParseFitEventTableText(&frame_, text.data(), static_cast<std::int64_t>(text.size()), name)) return false;
+  RebuildFitLevelsAfterRead(&frame_);
+  return true;
+}

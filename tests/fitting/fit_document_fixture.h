@@ -1,0 +1,51 @@
+// A fitting document without windows for tests: a frame record that owns it,
+// tables allocated at chosen capacities, and every message caught (questions
+// answered as the test says) instead of shown.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "analysis/shared/message_presenter.h"
+#include "fitting/document.h"
+
+struct CaughtFitMessage {
+  int stringId;
+  std::string text;
+  int buttons;
+  int defaultButton;
+};
+
+class FitDocumentFixture {
+ public:
+  struct Capacities {
+    std::int32_t events = 8000;
+    std::int32_t sweeps = 1000;
+  };
+  FitDocumentFixture() : FitDocumentFixture(Capacities{}) {}
+  explicit FitDocumentFixture(Capacities capacities);
+  ~FitDocumentFixture();
+  FitDocumentFixture(const FitDocumentFixture&) = delete;
+  FitDocumentFixture& operator=(const FitDocumentFixture&) = delete;
+
+  FitDocumentState* document() { return document_; }
+  WindowRecord* frame() { return &frame_; }
+  const std::vector<CaughtFitMessage>& messages() const { return messages_; }
+  void ClearMessages() { messages_.clear(); }
+  // The answer to every question: MessageAnswerYes or MessageAnswerNo.
+  void AnswerQuestionsWith(int answer) { answer_ = answer; }
+
+  // Parses the text as File > Open does (without the file), then derives the
+  // levels and the selection when it was read.
+  bool Read(const std::string& text, const char* name = "table.evt");
+
+ private:
+  static int Catch(const MessageBoxRequest& request);
+  static FitDocumentFixture* current_;
+  FitDocumentState* document_;
+  WindowRecord frame_{};
+  std::vector<CaughtFitMessage> messages_;
+  int answer_ = MessageAnswerNo;
+  MessageBoxPresenter previous_;
+};

@@ -1,0 +1,82 @@
+// The probe reads a table as File > Open does and reports counts, levels, or
+// the message that refused it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tools/fitprobe/fitprobe.h"
+
+namespace {
+
+class FitProbeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / ("fitprobe_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string Write(const char* name, const std::string& text) {
+    const std::filesystem::path path = dir_ / name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path.string();
+  }
+  std::filesystem::path dir_;
+};
+
+TEST_F(FitProbeTest, ReportsCountsLevelsAndRefusals) {
+  // One sweep, relevant range [0.1, 0.9], one opening at 0.5: two levels, of
+  // which the default Level position drops both (first and last of the sweep).
+  const std::string table = Write(
+      "one.evt",
+      "5\r\nFile\r\nUndefined\r\nSweeps\r\n1\t1.000000\t0.100000\t0.900000\t0\t0\r\nSegments\r\nEvents\r\n"
+      "1\t0.50000000\t0.0000000E+00\t2.0000000E-12\t1\t0.0000000E+00\r\n");
+  auto request = [](const std::string& path, bool levels) {
+    FitProbeRequest r;
+    r.table = path;
+    r.levels = levels;
+    return r;
+  };
+  struct Case {
+    FitProbeRequest request;
+    bool ok;
+    std::string json;
+  };
+  const std::vector<Case> cases = {
+      {request(table, false), true, "{\"files\":1,\"sweeps\":1,\"events\":1,\"levels\":2,\"selectedLevels\":0}"},
+      {request(table, true), true,
+       "{\"files\":1,\"sweeps\":1,\"events\":1,\"levels\":2,\"selectedLevels\":0,"
+       "\"levelList\":[[1,0,2e-12,0.4],[1,1,2e-12,0.4]]}"},
+      {request(Write("bad.csv", "Trace,Search\r\n1,2\r\n"), false), false,
+       "{\"status\":310,\"text\":\"Pirnel cannot read file bad.csv. Pirnel expects a tab-delimited text file with a "
+       "specific layout. See the manual for more information.\"}"},
+  };
+  for (const Case& c : cases) {
+    bool ok = !c.ok;
+    EXPECT_EQ(RunFitProbe(c.request, &ok), c.json);
+    EXPECT_EQ(ok, c.ok);
+  }
+}
+
+TEST_F(FitProbeTest, SavesEventsAndLevelsThroughTheProgramsWriters) {
+  const std::string table = Write("t.evt", "1 0.2 0 0 2e-12 0 1\r\n1 0.5 2e-12 0 0 0 0\r\n1 0.9 0 0 2e-12 0 1\r\n");
+  FitProbeRequest request;
+  request.table = table;
+  request.saveEvents = (dir_ / "events.evt").string();
+  request.saveLevels = (dir_ / "levels.dwt").string();
+  bool ok = false;
+  RunFitProbe(request, &ok);
+  ASSERT_TRUE(ok);
+  std::ifstream events(dir_ / "events.evt", std::ios::binary);
+  std::string first;
+  std::getline(events, first);
+  EXPECT_EQ(first, "5\r");
+  // The unversioned sweep spans 0 .. 0.9 s: levels [0, 0.2), [0.2, 0.5),
+  // [0.5, 0.9); the default position keeps the middle one.
+  std::ifstream levels(dir_ / "levels.dwt", std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(levels)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "Segment: 1\tDwells: 1\r\n\t1\t300.000000\r\n");
+}
+
+}  // namespace

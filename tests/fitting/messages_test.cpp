@@ -1,0 +1,86 @@
+// The fitting program's messages: each joins its texts and values in its
+// order and shows the box of its kind.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "fitting/messages.h"
+#include "tests/fitting/fit_document_fixture.h"
+
+namespace {
+
+struct MessageCase {
+  std::function<int(WindowRecord*)> show;
+  int stringId;
+  std::string text;
+  int buttons;  // 0 OK, 2 Yes/No
+};
+
+TEST(FitMessagesTest, EachMessageJoinsItsTextsAndValuesInOrder) {
+  const std::vector<MessageCase> cases = {
+      {[](WindowRecord* f) { return ShowFitOpenError(f, "a.evt", 2); }, 300,
+       "Could not open file a.evt. Error code 2.", 0},
+      {[](WindowRecord* f) { return ShowFitReadError(f, 5); }, 302, "Error code 5 while reading the file.", 0},
+      {[](WindowRecord* f) { return ShowFitTableFull(f, "Sweep"); }, 307,
+       "Sweep table is full. File reading will be aborted. Select \"Settings\" in \"File\" menu. Change Sweep table "
+       "entries.",
+       0},
+      {[](WindowRecord* f) { return ShowFitLayoutError(f, "x.csv"); }, 310,
+       "Pirnel cannot read file x.csv. Pirnel expects a tab-delimited text file with a specific layout. See the "
+       "manual for more information.",
+       0},
+      {[](WindowRecord* f) { return ShowFitDataFileRecordError(f, kFitCorrupted, 12, kFitKindSweep); }, 320,
+       "The data file is corrupted. Error occurred at number 12 of Sweep record.", 0},
+      {[](WindowRecord* f) { return ShowFitTableNoMemory(f, "level table"); }, 305,
+       "Insufficient memory for level table. You can increase the amount of memory available either select "
+       "\"Settings\" in \"File\" menu, reduce \"Event entries\" or \"Sweep entries\" or quit some other programs.",
+       0},
+      {[](WindowRecord* f) { return ShowFitNoMemory(f, "File table"); }, 305,
+       "Insufficient memory for File table. You can increase the amount of memory by quiting some other programs.", 0},
+      {[](WindowRecord* f) { return ShowFitInconsistentFile(f, "The number of sweep records is ambiguous"); }, 323,
+       "The data file is not consistant internally. The number of sweep records is ambiguous.", 0},
+      {[](WindowRecord* f) { return ShowFitVersionError(f, "prefs"); }, 309,
+       "prefs is from a different version of Pirnel. This version of Pirnel cannot read it.", 0},
+      {[](WindowRecord* f) { return ShowFitClipboardError(f, "Level", 7); }, 315,
+       "Error occured while copying Level window to Clipboard. Error code 7.", 0},
+      {[](WindowRecord* f) { return ShowFitPreferencesSaveError(f, 13); }, 312,
+       "Pirnel could not save the preferences. Error code 13.", 0},
+      {[](WindowRecord* f) { return ShowFitPrintError(f, 4); }, 318, "Error occurred in printing. Error code 4.", 0},
+      {[](WindowRecord* f) { return AskFitImportErasesEvents(f) ? 1 : 0; }, 331,
+       "There are events in the event table. Import events will erase all the events in the event table. Do you "
+       "want to import?",
+       2},
+      {[](WindowRecord* f) { return ShowFitQubLevelJump(f); }, 335,
+       "Jump in level numbers. Unable to export levels as QUB event table.", 0},
+  };
+  for (const MessageCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    FitDocumentFixture f;
+    c.show(f.frame());
+    ASSERT_EQ(f.messages().size(), 1u);
+    EXPECT_EQ(f.messages()[0].stringId, c.stringId);
+    EXPECT_EQ(f.messages()[0].text, c.text);
+    EXPECT_EQ(f.messages()[0].buttons, c.buttons);
+  }
+}
+
+TEST(FitMessagesTest, QuestionsDefaultToNoAndAreTrueOnlyForYes) {
+  FitDocumentFixture f;
+  EXPECT_FALSE(AskFitSkipUnsupportedFile(f.frame(), "x"));
+  EXPECT_FALSE(AskFitImportErasesEvents(f.frame()));
+  f.AnswerQuestionsWith(MessageAnswerYes);
+  EXPECT_TRUE(AskFitSkipUnsupportedFile(f.frame(), "x"));
+  for (const CaughtFitMessage& m : f.messages()) EXPECT_EQ(m.defaultButton, 2);
+}
+
+TEST(FitMessagesTest, WelcomeAndAboutAreTheProgramsOwnInformationTexts) {
+  FitDocumentFixture f;
+  ShowFitWelcome(f.frame());
+  ShowFitAbout(f.frame());
+  ASSERT_EQ(f.messages().size(), 2u);
+  EXPECT_NE(f.messages()[0].text.find("X4.3.3"), std::string::npos);
+  EXPECT_NE(f.messages()[1].text.find("X4.3.3"), std::string::npos);
+}
+
+}  // namespace

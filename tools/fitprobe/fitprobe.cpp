@@ -1,0 +1,96 @@
+// The probe's run: a document without windows, messages caught instead of
+// shown, the table read, optionally saved, and the result as JSON.
+#include "tools/fitprobe/fitprobe.h"
+
+#include <memory>
+
+#include "analysis/shared/message_presenter.h"
+#include "fitting/document.h"
+#include "fitting/event_table_file.h"
+#include "fitting/event_writers.h"
+#include "framework/base/text.h"
+
+namespace {
+
+struct CaughtMessage {
+  bool shown = false;
+  int stringId = 0;
+  std::string text;
+};
+CaughtMessage gCaught;
+
+// The first message of the run is the probe's answer; questions get Yes.
+int CatchMessage(const MessageBoxRequest& request) {
+  if (!gCaught.shown && request.buttons != 2) gCaught = {true, request.stringId, request.text};
+  return MessageAnswerYes;
+}
+
+std::string Quoted(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char buffer[8];
+      std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
+      out += buffer;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+std::string Number(double value) {
+  char buffer[64];
+  FormatDoubleRoundTrip(value, buffer, sizeof buffer);
+  return buffer;
+}
+
+struct DocumentDeleter {
+  void operator()(FitDocumentState* document) const {
+    FreeFitDocumentTables(document);
+    delete document;
+  }
+};
+
+}  // namespace
+
+std::string RunFitProbe(const FitProbeRequest& request, bool* ok) {
+  gCaught = {};
+  MessageBoxPresenter previous = SetMessageBoxPresenter(CatchMessage);
+  std::unique_ptr<FitDocumentState, DocumentDeleter> document(new FitDocumentState{});
+  ResetFitDocumentState(document.get());
+  WindowRecord frame{};
+  frame.ownerData = document.get();
+  document->frameWindow = &frame;
+  int status = AllocateFitDocumentTables(&frame);
+  if (status == 0) status = ReadFitEventTableFile(&frame, request.table.c_str());
+  if (status == 0 && !request.saveEvents.empty()) status = SaveFitEventTable(&frame, request.saveEvents.c_str());
+  if (status == 0 && !request.saveLevels.empty()) {
+    document->saveLevelsType = 0;
+    status = SaveFitLevels(&frame, request.saveLevels.c_str());
+  }
+  SetMessageBoxPresenter(previous);
+  *ok = status == 0 && !gCaught.shown;
+  if (gCaught.shown) return "{\"status\":" + std::to_string(gCaught.stringId) + ",\"text\":" + Quoted(gCaught.text) + "}";
+  if (status != 0) return "{\"status\":" + std::to_string(status) + ",\"text\":\"\"}";
+  const FitDocumentState& d = *document;
+  std::int32_t selected = 0;
+  for (std::int32_t i = 0; i < d.levels.count; ++i) selected += d.levels.pointers[i]->levelFlags == 0 ? 1 : 0;
+  std::string json = "{\"files\":" + std::to_string(d.files.count) + ",\"sweeps\":" + std::to_string(d.sweeps.count) +
+                     ",\"events\":" + std::to_string(d.events.count) + ",\"levels\":" +
+                     std::to_string(d.levels.count) + ",\"selectedLevels\":" + std::to_string(selected);
+  if (request.levels) {
+    json += ",\"levelList\":[";
+    for (std::int32_t i = 0; i < d.levels.count; ++i) {
+      const LevelRecord& l = *d.levels.pointers[i];
+      if (i > 0) json += ',';
+      json += "[" + std::to_string(l.sweep) + "," + std::to_string(l.level) + "," + Number(l.amplitude) + "," +
+              Number(l.duration) + "]";
+    }
+    json += "]";
+  }
+  return json + "}";
+}

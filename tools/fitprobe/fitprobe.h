@@ -1,0 +1,22 @@
+// fitprobe: reads one event table as the fitting program's File > Open does
+// (default settings, fresh tables at their default capacities) and describes
+// the result as one JSON object:
+//   {"files":F,"sweeps":S,"events":E,"levels":L,"selectedLevels":K}
+// with the level list [[sweep,level,amplitude_A,duration_s],...] as
+// "levelList" on request. The first message the read shows becomes
+//   {"status":<its first string id>,"text":"<its text>"}
+// and the probe fails. The question about a data file of an unknown type is
+// answered Yes (skip it).
+#pragma once
+
+#include <string>
+
+struct FitProbeRequest {
+  std::string table;
+  bool levels = false;
+  std::string saveEvents;  // Save Events into this file when not empty
+  std::string saveLevels;  // Save Levels as QUB dwell text into this file when not empty
+};
+
+// The JSON text; *ok is false when the read or a save failed.
+std::string RunFitProbe(const FitProbeRequest& request, bool* ok);

@@ -1,0 +1,33 @@
+// fitprobe TABLE [--levels] [--save-events OUT] [--save-levels OUT]: prints
+// one JSON object describing TABLE as the fitting program reads it; exits 1
+// when the table cannot be read or saved, 2 on wrong usage.
+#include <cstdio>
+#include <cstring>
+
+#include "tools/fitprobe/fitprobe.h"
+
+int main(int argc, char** argv) {
+  FitProbeRequest request;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--levels") == 0) {
+      request.levels = true;
+    } else if (std::strcmp(argv[i], "--save-events") == 0 && i + 1 < argc) {
+      request.saveEvents = argv[++i];
+    } else if (std::strcmp(argv[i], "--save-levels") == 0 && i + 1 < argc) {
+      request.saveLevels = argv[++i];
+    } else if (argv[i][0] != '-' && request.table.empty()) {
+      request.table = argv[i];
+    } else {
+      request.table.clear();
+      break;
+    }
+  }
+  if (request.table.empty()) {
+    std::fprintf(stderr, "usage: fitprobe TABLE [--levels] [--save-events OUT] [--save-levels OUT]\n");
+    return 2;
+  }
+  bool ok = false;
+  std::string json = RunFitProbe(request, &ok);
+  std::printf("%s\n", json.c_str());
+  return ok ? 0 : 1;
+}
