@@ -61,6 +61,13 @@ bool NextToken(TableRead& r, char (&token)[kEventTableTokenSize]) {
 
 bool Is(const char* token, const char* keyword) { return std::strcmp(token, keyword) == 0; }
 
+// The first token of a line in a section that the keyword `closing` ends.
+enum class SectionLine { Line, Closed, TextEnded };
+SectionLine NextSectionLine(TableRead& r, char (&token)[kEventTableTokenSize], const char* closing) {
+  if (!NextToken(r, token)) return SectionLine::TextEnded;
+  return Is(token, closing) ? SectionLine::Closed : SectionLine::Line;
+}
+
 // The numbers of one line, read in order; after the first that fails the
 // rest are passed over and ok stays false.
 struct Fields {
@@ -231,11 +238,12 @@ bool ReadFileCounts(TableRead& r) {
   FitDocumentState* d = r.document;
   char token[kEventTableTokenSize];
   for (std::int32_t number = 1;; ++number) {
-    if (!NextToken(r, token)) {
+    const SectionLine line = NextSectionLine(r, token, "Sweeps");
+    if (line == SectionLine::TextEnded) {
       ShowFitLayoutError(r.frame, r.name);
       return false;
     }
-    if (Is(token, "Sweeps")) return true;
+    if (line == SectionLine::Closed) return true;
     std::int32_t count = 0;
     if (!ParseLineNumber(token, &count) || count < 0) {
       ReportCorrupted(r, number, kFitKindFile);
@@ -257,11 +265,12 @@ bool ReadVersion1Sweeps(TableRead& r) {
   FitDocumentState* d = r.document;
   char token[kEventTableTokenSize];
   for (std::int32_t line = 1;; ++line) {
-    if (!NextToken(r, token)) {
+    const SectionLine next = NextSectionLine(r, token, "Events");
+    if (next == SectionLine::TextEnded) {
       ShowFitLayoutError(r.frame, r.name);
       return false;
     }
-    if (Is(token, "Events")) return true;
+    if (next == SectionLine::Closed) return true;
     std::int32_t ignored = 0;
     FitSweepRecord read{};
     Fields f{r};
@@ -393,11 +402,12 @@ bool ReadFileSweeps(TableRead& r, std::int32_t file) {
     return false;
   }
   for (std::int32_t line = 1;; ++line) {
-    if (!NextToken(r, token)) {
+    const SectionLine next = NextSectionLine(r, token, "Segments");
+    if (next == SectionLine::TextEnded) {
       ReportCorrupted(r, line, kFitKindSweep);
       return false;
     }
-    if (Is(token, "Segments")) return true;
+    if (next == SectionLine::Closed) return true;
     FitSweepRecord read{};
     Fields f{r};
     f.Real(&read.duration).Real(&read.relevantStart).Real(&read.relevantEnd).Real(&read.relevantValue);
@@ -423,11 +433,12 @@ bool ReadFileSegments(TableRead& r, const Mark& mark) {
   const std::int32_t sweepCount = d->sweeps.count - mark.sweeps;
   char token[kEventTableTokenSize];
   for (std::int32_t line = 1;; ++line) {
-    if (!NextToken(r, token)) {
+    const SectionLine next = NextSectionLine(r, token, "Events");
+    if (next == SectionLine::TextEnded) {
       ReportCorrupted(r, line, kFitKindEvent);
       return false;
     }
-    if (Is(token, "Events")) return true;
+    if (next == SectionLine::Closed) return true;
     std::int32_t number = 0;
     std::int32_t n = 0;
     Fields f{r};

@@ -183,10 +183,7 @@ class CrossProgramTest : public ProgramFlowTest {
       }
       Menu({"File", "Exit"});
     });
-    SetApplicationInit(InitApplication);
-    EXPECT_EQ(WinMain(&VyrResources(), nullptr, nullptr, 0), 0);
-    EXPECT_EQ(h.PendingScripts(), 0u);
-    EXPECT_EQ(h.PendingSteps(), 0u);
+    RunProgram();
   }
 };
 

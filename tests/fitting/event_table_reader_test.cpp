@@ -13,16 +13,6 @@
 
 namespace {
 
-// Lines joined with CR LF, as the programs write them.
-std::string Lines(std::initializer_list<const char*> lines) {
-  std::string text;
-  for (const char* line : lines) {
-    text += line;
-    text += "\r\n";
-  }
-  return text;
-}
-
 const std::string kLayoutText =
     "Pirnel cannot read file table.evt. Pirnel expects a tab-delimited text file with a specific layout. See the "
     "manual for more information.";

@@ -11,17 +11,9 @@
 #include "fitting/event_writers.h"
 #include "tests/fitting/fit_document_fixture.h"
 #include "tests/fitting/qub_dwell_reader.h"
+#include "tests/support/output/write_failure.h"
 
 namespace {
-
-std::string Lines(std::initializer_list<const char*> lines) {
-  std::string text;
-  for (const char* line : lines) {
-    text += line;
-    text += "\r\n";
-  }
-  return text;
-}
 
 std::string ReadWhole(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -114,6 +106,25 @@ TEST_F(EventWritersTest, LevelsInTheEventTableFormIncludeUnselectedLevels) {
   ASSERT_TRUE(back.Read(ReadWhole(dir_ / "levels.evt")));
   EXPECT_EQ(back.document()->events.count, levels);
   EXPECT_EQ(back.document()->files.count, 2);
+}
+
+// A write that fails (a full disk) is reported once and leaves the file that
+// was there before as it was.
+TEST_F(EventWritersTest, AFailedWriteIsReportedOnceAndKeepsThePreviousFile) {
+  FitDocumentFixture f;
+  ASSERT_TRUE(f.Read(kTwoFiles));
+  const std::string path = Path("kept.evt");
+  std::ofstream(path, std::ios::binary) << "old";
+  for (int (*save)(WindowRecord*, const char*) : {SaveFitEventTable, SaveFitLevels}) {
+    f.ClearMessages();
+    {
+      FileSizeLimit full(100);
+      EXPECT_NE(save(f.frame(), path.c_str()), 0);
+    }
+    EXPECT_EQ(ReadWhole(path), "old");
+    ASSERT_EQ(f.messages().size(), 1u);
+    EXPECT_EQ(f.messages()[0].stringId, 304);
+  }
 }
 
 // Levels of one sweep (base level 0) with their numbers and selection.

@@ -5,6 +5,15 @@
 #include "fitting/event_table_reader.h"
 #include "fitting/selection.h"
 
+std::string Lines(std::initializer_list<const char*> lines) {
+  std::string text;
+  for (const char* line : lines) {
+    text += line;
+    text += "\r\n";
+  }
+  return text;
+}
+
 FitDocumentFixture* FitDocumentFixture::current_ = nullptr;
 
 FitDocumentFixture::FitDocumentFixture(Capacities capacities) : document_(new FitDocumentState{}) {

@@ -4,11 +4,15 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "analysis/shared/message_presenter.h"
 #include "fitting/document.h"
+
+// Lines joined with CR LF, as the programs write them.
+std::string Lines(std::initializer_list<const char*> lines);
 
 struct CaughtFitMessage {
   int stringId;
