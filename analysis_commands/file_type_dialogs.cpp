@@ -473,7 +473,6 @@ int ShowLoadEventsDialogBox(WindowRecord* context) {
   return ShowDocumentDialogBox(context, kLoadEventsDialogId, InitLoadEventsDialog, HandleLoadEventsItem);
 }
 
-int FillEventFileTypeCombo(WindowRecord* context) { return FillComboBox(context, 3, {"QUB", "Vyr"}); }
 
 int InitLoadEventsDialog(WindowRecord* context) {
   if (FillEventFileTypeCombo(context) < 0) return -1;

@@ -57,6 +57,5 @@ void InitRawContinuousModule();
 
 int ShowLoadEventsDialogBox(WindowRecord* context);
 int InitLoadEventsDialog(WindowRecord* context);
-int FillEventFileTypeCombo(WindowRecord* context);
 int HandleLoadEventsItem(WindowRecord* context, int item);
 void InitLoadEventsModule();

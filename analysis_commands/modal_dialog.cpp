@@ -16,11 +16,3 @@ int ShowDocumentDialogBox(WindowRecord* context, int dialogId, DialogInitCallbac
   DocumentState* document = DocumentOf(context);
   return RunModalDialog(document->instance, DocumentFrame(document), context, dialogId, init, handler);
 }
-
-int FillComboBox(WindowRecord* context, int id, std::initializer_list<const char*> entries) {
-  if (ClearComboBox(context, id) != 0) return -1;
-  for (const char* entry : entries) {
-    if (AddComboBoxItem(context, id, entry) != 0) return -1;
-  }
-  return 0;
-}

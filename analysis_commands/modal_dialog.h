@@ -3,8 +3,7 @@
 // the frame.
 #pragma once
 
-#include <initializer_list>
-
+#include "analysis_commands/shared/combo_fills.h"
 #include "framework/dialogs.h"
 
 // Runs one dialog on a fresh context: the id of the control that ended it,
@@ -14,6 +13,3 @@ int RunDocumentDialog(WindowRecord* frame, DialogRunner box, DialogInitCallback 
 // The dialog-box function's one call: the dialog of template dialogId.
 int ShowDocumentDialogBox(WindowRecord* context, int dialogId, DialogInitCallback init,
                           DialogCommandCallback handler);
-// Empties a combo box and adds the entries in order: 0, or -1 when a control
-// call failed.
-int FillComboBox(WindowRecord* context, int id, std::initializer_list<const char*> entries);
