@@ -6,6 +6,7 @@
 #include "analysis/event_table_reader.h"
 #include "analysis/file_choice.h"
 #include "analysis/kinetic_model.h"
+#include "analysis/leak_template.h"
 #include "analysis/messages.h"
 #include "analysis/preferences.h"
 #include "analysis/step_fit.h"
@@ -13,9 +14,11 @@
 #include "analysis_commands/event_commands.h"
 #include "analysis_commands/file_type_dialogs.h"
 #include "analysis_commands/menu_commands.h"
+#include "analysis_windows/data_window.h"
 #include "analysis_windows/model_window.h"
 #include "analysis_windows/window_services.h"
 #include "framework/window.h"
+#include "numerics/hmm/hmm.h"
 
 namespace {
 
@@ -23,6 +26,9 @@ namespace {
 char gDataFilePath[kPathBufferSize];
 char gEventFilePath[kPathBufferSize];
 char gModelFilePath[kPathBufferSize];
+char gSimulatedDataPath[kPathBufferSize];
+char gStepResponsePath[kPathBufferSize];
+char gLeakTemplatePath[kPathBufferSize];
 
 // Offers to save a changed event table. False when the command must not go
 // on: the user cancelled, or the table could not be saved.
@@ -32,6 +38,49 @@ bool SaveChangedEventTable(WindowRecord* frame) {
   if (answer == MessageAnswerCancel) return false;
   if (answer == MessageAnswerYes && SaveEvents(frame) != 0) return false;
   files.eventsSaved = 1;
+  return true;
+}
+
+// Whether any sweep of any open data file holds events.
+bool AnyEvents(const FileTable& files) {
+  for (std::int32_t f = 0; files.records != nullptr && f < files.count; ++f) {
+    const SweepTable& sweeps = files.records[f].sweeps;
+    for (std::int32_t i = 0; sweeps.records != nullptr && i < sweeps.count; ++i)
+      if (sweeps.records[i].events.count > 0) return true;
+  }
+  return false;
+}
+
+// Reads a whole file into a block of the global heap (one byte at least, so
+// that an empty file is the reader's to judge). False after the failure was
+// reported; the caller owns the block otherwise.
+bool ReadWholeFile(WindowRecord* frame, const char* path, const char* bufferName, char** text,
+                   std::int32_t* length) {
+  FileHandle file = kNoFileHandle;
+  if (int error = OpenExistingFile(path, &file, 1); error != 0) {
+    ShowFileReadError(frame, error);
+    return false;
+  }
+  if (int error = GetFileLength(file, length); error != 0) {
+    CloseFileHandle(file);
+    ShowFileReadError(frame, error);
+    return false;
+  }
+  *text = static_cast<char*>(AllocGlobalMemory(static_cast<std::size_t>(*length > 0 ? *length : 1)));
+  if (*text == nullptr) {
+    CloseFileHandle(file);
+    ShowOutOfMemoryFor(frame, bufferName);
+    return false;
+  }
+  std::int32_t count = *length;
+  const int error = *length > 0 ? ReadFileBytes(file, *text, &count) : 0;
+  CloseFileHandle(file);
+  if (error != 0 || count != *length) {
+    FreeGlobalMemory(*text);
+    *text = nullptr;
+    ShowFileReadError(frame, error);
+    return false;
+  }
   return true;
 }
 
@@ -155,12 +204,9 @@ void LoadEvents(WindowRecord* frame) {
     ShowMultipleFilesOpen(frame);
     return;
   }
-  for (std::int32_t i = 0; i < first->sweeps.count; ++i) {
-    if (first->sweeps.records[i].events.count > 0) {
-      if (!AskEraseAllEvents(frame)) return;
-      break;
-    }
-  }
+  // The erase below runs through every open file, so the question looks
+  // at every file too.
+  if (AnyEvents(files) && !AskEraseAllEvents(frame)) return;
   if (!RunLoadEventsDialog(frame)) return;
   if (!ChooseFile(frame, gEventFilePath, "Event file:", "", FileDialogOpen)) return;
   FileHandle file = kNoFileHandle;
@@ -207,10 +253,20 @@ void LoadOpenedDataFile(WindowRecord* frame, std::int32_t file, std::int32_t lon
     list.redrawPending = 1;
   }
   // The Data window shows the new file and brings the menus that go with
-  // data. While no window can show it, the frame's bar itself must offer
-  // what a document with data can do (save the events, load a leak, ...).
-  if (document->dataWindow.window == nullptr) InstallDefaultMenus(frame);
-  document->dataWindow.redrawPending = 1;
+  // data. When it cannot be opened, the frame's bar itself must offer what
+  // a document with data can do (save the events, load a leak, ...). A
+  // document without a frame (a tool's) shows nothing.
+  if (document->mainWindow == nullptr) {
+    document->dataWindow.redrawPending = 1;
+  } else if (document->dataWindow.window == nullptr) {
+    OpenDataWindow(frame);
+    if (document->dataWindow.window == nullptr) {
+      InstallDefaultMenus(frame);
+      return;
+    }
+  } else {
+    document->dataWindow.redrawPending = 1;
+  }
   if (document->datasetWindow.window != nullptr) {
     document->datasetWindow.firstVisibleRow = 0;
     document->datasetWindow.redrawPending = 1;
@@ -219,6 +275,65 @@ void LoadOpenedDataFile(WindowRecord* frame, std::int32_t file, std::int32_t lon
   document->sweepHistogramWindow.redrawPending = 1;
   document->sweepHistogramWindow.fitRedrawPending = 1;
   RedrawPendingWindows(document);
+}
+
+// The two files are written beside any files of those names, which are
+// replaced only once the simulation has written both completely: a cancelled
+// or failed run leaves what was there.
+void RunSimulator(WindowRecord* frame) {
+  auto* record = static_cast<HmmRunRecord*>(AllocLocalMemory(sizeof(HmmRunRecord)));
+  if (record == nullptr) {
+    ShowOperationMemoryError(frame);
+    return;
+  }
+  FillHmmRunRecord(frame, record);
+  if (!ValidateSimulationModel(frame, record)) {
+    FreeLocalMemory(record);
+    return;
+  }
+  FileReplacement data{};
+  FileReplacement step{};
+  if (!ChooseFile(frame, gSimulatedDataPath, "Save simulated data as:", "Data.dat", FileDialogSave)) {
+    FreeLocalMemory(record);
+    return;
+  }
+  if (BeginFileReplacement(gSimulatedDataPath, &data) != 0) {
+    FreeLocalMemory(record);
+    ShowFileWriteError(frame);
+    return;
+  }
+  if (!ChooseFile(frame, gStepResponsePath, "Save step response as:", "Step.dat", FileDialogSave)) {
+    AbandonFileReplacement(&data, false);
+    FreeLocalMemory(record);
+    return;
+  }
+  if (BeginFileReplacement(gStepResponsePath, &step) != 0) {
+    AbandonFileReplacement(&data, false);
+    FreeLocalMemory(record);
+    ShowFileWriteError(frame);
+    return;
+  }
+  const HmmStatus status = SimulateHmmData(record, data.handle, step.handle);
+  FreeLocalMemory(record);
+  if (status != kHmmOk) {
+    AbandonFileReplacement(&data, false);
+    AbandonFileReplacement(&step, false);
+    ShowHmmResultError(frame, status);
+    return;
+  }
+  const int dataError = CommitFileReplacement(&data);
+  const int stepError = CommitFileReplacement(&step);
+  if (dataError != 0 || stepError != 0) ShowFileWriteError(frame);
+}
+
+void LoadLeakTemplate(WindowRecord* frame) {
+  if (DocumentOf(frame)->leakTemplate.entries != nullptr && !AskImportLeak(frame)) return;
+  if (!ChooseFile(frame, gLeakTemplatePath, "Template file:", "", FileDialogOpen)) return;
+  char* text = nullptr;
+  std::int32_t length = 0;
+  if (!ReadWholeFile(frame, gLeakTemplatePath, "leak template", &text, &length)) return;
+  // The reader frees the text.
+  ReadLeakTemplateFile(frame, text, length);
 }
 
 int SaveEvents(WindowRecord* frame) {
@@ -273,4 +388,6 @@ void InitFileCommandsModule() {
   InitDetectionModule();
   InitLoadEventsModule();
   InitWindowTableUnit();
+  InitDataWindowSlotsUnit();
+  InitKineticModelModule();
 }

@@ -1,5 +1,6 @@
-// The File menu commands that open data and event tables, load and save
-// events, start a new document and end the program, with the step they share.
+// The File menu commands that open data and event tables, run the
+// simulator, load events and leak templates, save events, start a new
+// document and end the program, with the step they share.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +18,12 @@ void LoadEvents(WindowRecord* frame);
 // File > Open Model: reads a kinetic model file and shows the model in the
 // Kinetic Model window.
 void OpenKineticModel(WindowRecord* frame);
-// Makes a newly opened data file current and shows it.
+// File > Simulator: simulates sweeps from the kinetic model into a data
+// file and the filter's step response into a second file.
+void RunSimulator(WindowRecord* frame);
+// File > Load Leak: reads a leak template text file, one value per line.
+void LoadLeakTemplate(WindowRecord* frame);
+// Makes a newly opened data file current and shows it in the Data window.
 void LoadOpenedDataFile(WindowRecord* frame, std::int32_t file, std::int32_t longestSweep);
 // 0 saved (or nothing to save), -1 the name dialog was cancelled, else the
 // error of a failed write.

@@ -16,6 +16,7 @@
 #include "analysis_commands/file_settings_dialog.h"
 #include "analysis_commands/histogram_commands.h"
 #include "analysis_commands/leak_settings_dialog.h"
+#include "analysis_windows/data_window.h"
 #include "analysis_windows/model_window.h"
 #include "analysis_windows/window_colors.h"
 #include "analysis_windows/window_kinds.h"
@@ -203,9 +204,11 @@ void DispatchFileMenu(WindowRecord* frame, int item) {
     case 2: OpenDataFile(frame); break;
     case 3: OpenEventFile(frame); break;
     case 5: OpenKineticModel(frame); break;
+    case 6: RunSimulator(frame); break;
     case 8: LoadEvents(frame); break;
     case 9: SaveEvents(frame); break;
     case 10: SaveEventsAs(frame); break;
+    case 12: LoadLeakTemplate(frame); break;
     case 14: LoadPreferencesFile(frame); break;
     case 15: SavePreferencesAs(frame); break;
     case 16: RunFileSettingsDialog(frame); break;
@@ -219,7 +222,11 @@ void DispatchFileMenu(WindowRecord* frame, int item) {
 void DispatchEditMenu(WindowRecord*, int) {}
 
 void DispatchViewMenu(WindowRecord* frame, int item) {
-  if (item == 5) OpenModelWindow(frame);
+  switch (item) {
+    case 1: OpenDataWindow(frame); break;
+    case 5: OpenModelWindow(frame); break;
+    default: break;
+  }
 }
 
 void DispatchDataMenu(WindowRecord* frame, int item) {

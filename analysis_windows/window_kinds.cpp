@@ -13,6 +13,7 @@
 #include "analysis/document.h"
 #include "analysis_commands/menu_commands.h"
 #include "analysis/messages.h"
+#include "analysis_windows/data_window.h"
 #include "analysis_windows/model_window.h"
 #include "framework/base/files.h"
 #include "framework/dialogs.h"
@@ -127,8 +128,8 @@ void GreySelectionFitItem(DocumentState* d) { EnableSelectionHistogramFitItem(d)
 // already are.
 const AnalysisWindowKind kKinds[kWindowKindCount] = {
     // Data
-    {"Data", DataFields, DataBackground, 1, 1, 1, InstallDataWindowMenus, nullptr, nullptr, nullptr,
-     nullptr, nullptr, nullptr, DataColor},
+    {"Data", DataFields, DataBackground, 1, 1, 1, InstallDataWindowMenus, PaintDataWindow, FillDataWindowSlots,
+     nullptr, FinishDataWindowOpen, CloseDataWindowDialogs, ForgetDataWindowHitBoxes, DataColor},
     // Events
     {"Events", EventsFields, EventsBackground, 0, 1, 1, InstallEventsWindowMenus, nullptr, nullptr,
      nullptr, nullptr, nullptr, nullptr, EventsColor},

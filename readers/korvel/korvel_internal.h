@@ -207,6 +207,7 @@ struct KorvelMarkers {
   std::uint32_t readBufferSize = 0;             // as declared by the header
   std::uint64_t attachmentTable = kKorvelNone;  // directory offset, checked
   std::uint32_t attachmentCount = 0;
+  int loadStatus = 0;  // why the sweep's markers could not be loaded; 0 when they were
 
   const KorvelMarkerEntry& Entry(std::int32_t n) const {
     return reinterpret_cast<const KorvelMarkerEntry*>(list.Data())[n];
@@ -235,13 +236,18 @@ struct KorvelMarkerSweep {
   const void* context;
 };
 
-// Loads, checks, indexes and sorts the markers of one sweep. 0; 2 (read
-// failure); 3 (memory); 20 (records that run past the marker data or point
-// outside their tables); 22 (marker blocks or tables outside the file or
-// directory). On failure the sweep has no markers.
+// Loads, checks, indexes and sorts the markers of one sweep. Always 0: the
+// sweep is selected whatever its markers hold. A load that failed (2 read
+// failure; 3 memory; 20 records that run past the marker data or point
+// outside their tables; 22 marker blocks or tables outside the file or
+// directory) leaves the sweep without markers and its status in loadStatus,
+// which every marker operation then returns: the samples do not need the
+// markers, so damaged markers fail only the questions about them.
 int LoadKorvelMarkers(KorvelMarkers* markers, const KorvelMarkerSweep& sweep);
 
-// The marker operations on loaded markers (preconditions already checked).
+// The marker operations on loaded markers (preconditions already checked);
+// each returns the load's status first when the markers could not be loaded.
+int GetKorvelMarkerCount(const KorvelMarkers& markers, std::uint32_t* count);
 int GetKorvelMarkerInfo(const KorvelMarkers& markers, std::int32_t marker, std::uint32_t* code,
                         std::int64_t* position, double* value, std::uint32_t* textLength,
                         std::uint32_t* dataSize, std::int64_t* attachmentSize);

@@ -1,5 +1,7 @@
 // Sweep markers of the layouts that have them: loaded whole when another
 // sweep is selected, checked record by record, then kept sorted by position.
+// Damaged markers do not stop the selection of their sweep, whose samples
+// need none of them; every question about the markers reports the damage.
 #include <algorithm>
 #include <cstring>
 
@@ -35,7 +37,9 @@ int LocateAttachments(KorvelMarkers* markers, const KorvelMarkerSweep& sweep) {
 
 }  // namespace
 
-int LoadKorvelMarkers(KorvelMarkers* markers, const KorvelMarkerSweep& sweep) {
+namespace {
+
+int LoadMarkerRecords(KorvelMarkers* markers, const KorvelMarkerSweep& sweep) {
   markers->Clear();
   if (sweep.blockCount == 0) return kKorvelNoError;
 
@@ -112,6 +116,15 @@ int LoadKorvelMarkers(KorvelMarkers* markers, const KorvelMarkerSweep& sweep) {
   return kKorvelNoError;
 }
 
+}  // namespace
+
+int LoadKorvelMarkers(KorvelMarkers* markers, const KorvelMarkerSweep& sweep) {
+  const int status = LoadMarkerRecords(markers, sweep);
+  if (status != kKorvelNoError) markers->Clear();
+  markers->loadStatus = status;
+  return kKorvelNoError;
+}
+
 namespace {
 
 bool RangeValid(const KorvelMarkers& markers, std::int32_t first, std::int32_t count) {
@@ -121,9 +134,16 @@ bool RangeValid(const KorvelMarkers& markers, std::int32_t first, std::int32_t c
 
 }  // namespace
 
+int GetKorvelMarkerCount(const KorvelMarkers& markers, std::uint32_t* count) {
+  if (markers.loadStatus != kKorvelNoError) return markers.loadStatus;
+  *count = static_cast<std::uint32_t>(std::max(markers.count, 0));
+  return kKorvelNoError;
+}
+
 int GetKorvelMarkerInfo(const KorvelMarkers& markers, std::int32_t marker, std::uint32_t* code,
                         std::int64_t* position, double* value, std::uint32_t* textLength,
                         std::uint32_t* dataSize, std::int64_t* attachmentSize) {
+  if (markers.loadStatus != kKorvelNoError) return markers.loadStatus;
   if (!KorvelIndexValid(marker, static_cast<std::uint64_t>(std::max(markers.count, 0))))
     return kKorvelInvalidMarker;
   const KorvelMarkerEntry& e = markers.Entry(marker);
@@ -138,6 +158,7 @@ int GetKorvelMarkerInfo(const KorvelMarkers& markers, std::int32_t marker, std::
 
 int GetKorvelMarkerCodes(const KorvelMarkers& markers, std::int32_t first, std::int32_t count,
                          std::uint32_t* codes) {
+  if (markers.loadStatus != kKorvelNoError) return markers.loadStatus;
   if (!RangeValid(markers, first, count)) return kKorvelInvalidMarker;
   for (std::int32_t i = 0; i < count; ++i) codes[i] = markers.Entry(first + i).code;
   return kKorvelNoError;
@@ -145,6 +166,7 @@ int GetKorvelMarkerCodes(const KorvelMarkers& markers, std::int32_t first, std::
 
 int GetKorvelMarkerData(const KorvelMarkers& markers, std::int32_t marker, void* buffer,
                         std::uint32_t size) {
+  if (markers.loadStatus != kKorvelNoError) return markers.loadStatus;
   if (!KorvelIndexValid(marker, static_cast<std::uint64_t>(std::max(markers.count, 0))))
     return kKorvelInvalidMarker;
   const KorvelMarkerEntry& e = markers.Entry(marker);
@@ -157,6 +179,7 @@ int ReadKorvelMarkerAttachment(const KorvelMarkers& markers, const KorvelBytes& 
                                SampleFileHandle file, std::uint64_t fileSize,
                                std::uint32_t* lastOsError, std::int32_t marker, void* buffer,
                                std::uint32_t size) {
+  if (markers.loadStatus != kKorvelNoError) return markers.loadStatus;
   if (!KorvelIndexValid(marker, static_cast<std::uint64_t>(std::max(markers.count, 0))))
     return kKorvelInvalidMarker;
   const KorvelMarkerEntry& e = markers.Entry(marker);
@@ -176,6 +199,7 @@ int ReadKorvelMarkerAttachment(const KorvelMarkers& markers, const KorvelBytes& 
 
 int GetKorvelMarkerText(const KorvelMarkers& markers, std::int32_t marker, char16_t* text,
                         std::int32_t length) {
+  if (markers.loadStatus != kKorvelNoError) return markers.loadStatus;
   if (!KorvelIndexValid(marker, static_cast<std::uint64_t>(std::max(markers.count, 0))))
     return kKorvelInvalidMarker;
   const KorvelMarkerEntry& e = markers.Entry(marker);
@@ -194,6 +218,7 @@ int GetKorvelMarkerText(const KorvelMarkers& markers, std::int32_t marker, char1
 
 int GetKorvelMarkerTimes(const KorvelMarkers& markers, double sampleRate, std::int32_t first,
                          std::int32_t count, double* seconds) {
+  if (markers.loadStatus != kKorvelNoError) return markers.loadStatus;
   if (!RangeValid(markers, first, count)) return kKorvelInvalidMarker;
   for (std::int32_t i = 0; i < count; ++i)
     seconds[i] = static_cast<double>(markers.Entry(first + i).position) / sampleRate;
@@ -202,6 +227,7 @@ int GetKorvelMarkerTimes(const KorvelMarkers& markers, double sampleRate, std::i
 
 int GetKorvelMarkerValues(const KorvelMarkers& markers, std::int32_t first, std::int32_t count,
                           double* values) {
+  if (markers.loadStatus != kKorvelNoError) return markers.loadStatus;
   if (!RangeValid(markers, first, count)) return kKorvelInvalidMarker;
   for (std::int32_t i = 0; i < count; ++i) values[i] = markers.Entry(first + i).value;
   return kKorvelNoError;

@@ -36,6 +36,7 @@ void KorvelMarkers::Clear() {
   count = 0;
   attachmentTable = kKorvelNone;
   attachmentCount = 0;
+  loadStatus = 0;
 }
 
 // ---------------------------------------------------------------- file access

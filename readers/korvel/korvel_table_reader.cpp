@@ -483,8 +483,7 @@ int KorvelTableReader::GetMarkerCodes(std::int32_t first, std::int32_t count,
 int KorvelTableReader::GetMarkerCount(std::uint32_t* count) {
   const int status = NeedSweep();
   if (status != kKorvelNoError) return status;
-  *count = static_cast<std::uint32_t>(markers_.count);
-  return kKorvelNoError;
+  return GetKorvelMarkerCount(markers_, count);
 }
 
 int KorvelTableReader::GetMarkerData(std::int32_t marker, void* buffer, std::uint32_t size) {

@@ -111,8 +111,8 @@ TEST_F(DetectionFlowTest, DetectSaveReopenWithCtrlEAndLoadOlderEvents) {
   h.Then([&] {
     DocumentState* document = Document();
     EXPECT_EQ(document->dataWindow.detectionDialog, nullptr);
-    EXPECT_EQ(h.FindMenuEntry(h.MenuStates(document->mainWindow->hwnd), "Data > Analysis > All"), nullptr)
-        << "the default bar is back";
+    EXPECT_NE(h.FindMenuEntry(h.MenuStates(document->mainWindow->hwnd), "Data > Analysis > All"), nullptr)
+        << "the Data window keeps its bar";
     EXPECT_EQ(EventCount(document), transitions);
     const EventList& events = document->fileTable.records[0].sweeps.records[1].events;
     for (std::int32_t e = 0; e < events.count; ++e) {

@@ -98,6 +98,22 @@ TEST_F(KorvelFrontEndTest, SeriesSweepsAndSegmentsBecomeRecords) {
   EXPECT_TRUE(messages.shown.empty());
 }
 
+// The front end needs no markers: a sweep whose marker records are damaged
+// still gives its records and samples.
+TEST_F(KorvelFrontEndTest, AFileWithDamagedSweepMarkersOpensItsSamples) {
+  V5File f = TwoSeries();
+  korvel_test::Marker broken;
+  broken.code = 1;
+  broken.length = 0;  // a record that cannot be stepped over
+  f.series[0].sweeps[0].markerBlocks = {{broken}};
+  ASSERT_EQ(OpenKorvel(f), 0);
+  EXPECT_TRUE(messages.shown.empty());
+  ASSERT_EQ(Table().count, 6);
+  const std::vector<double> values = ReadRecord(0, 1);
+  ASSERT_EQ(values.size(), 40u);
+  EXPECT_EQ(values[39], 39.0);
+}
+
 TEST_F(KorvelFrontEndTest, LongSegmentsAreCutIntoContinuations) {
   document->dataSettings.sweepPoints = 25;
   V5File f;

@@ -196,8 +196,8 @@ INSTANTIATE_TEST_SUITE_P(
                kKorvelCorrupted},
         Damage{"CalibrationGainZero", SetDirF64("sweep0.1", 48 + 32, 0.0), "read samples",
                kKorvelCorrupted},
-        Damage{"MarkerRecordLengthZero", SetFileI64("markerBlock0.1.0", 64, 0), "select sweep",
-               kKorvelMarkersCorrupted},
+        // Damaged markers fail only the marker questions: every sample is read.
+        Damage{"MarkerRecordLengthZero", SetFileI64("markerBlock0.1.0", 64, 0), "", 0},
         // Only the low 32 bits of offsets and counts are meaningful.
         Damage{"HighBitsOfOffsetsIgnored",
                [](Written& w) {
@@ -229,8 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
                kKorvelCorrupted},
         Damage{"StoredSizeAboveBuffer", SetDirI64("blocks0.0.0.1", 8, 9000), "read samples",
                kKorvelCorrupted},
-        Damage{"MarkerDescriptorOutside", SetFileI64("markerBlock0.0.0", 64 + 8, 1), "select sweep",
-               kKorvelMarkersCorrupted}),
+        Damage{"MarkerDescriptorOutside", SetFileI64("markerBlock0.0.0", 64 + 8, 1), "", 0}),
     [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
 
 class KorvelHostileV2 : public ::testing::TestWithParam<Damage> {};

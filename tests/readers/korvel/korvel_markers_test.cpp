@@ -146,8 +146,8 @@ TEST(KorvelMarkers, IndexesAndRanges) {
 }
 
 // Mutations of the marker records of sweep 0 (a block of two markers with
-// an attachment table of one block). Each leaves the sweep selected without
-// markers; the selection that loaded them reports the status.
+// an attachment table of one block). Each leaves the sweep selected, with
+// its samples, and without markers: every marker question reports why.
 struct MarkerDamage {
   const char* name;
   std::function<void(V5File&)> change;
@@ -156,7 +156,7 @@ struct MarkerDamage {
 
 class KorvelMarkerDamage : public ::testing::TestWithParam<MarkerDamage> {};
 
-TEST_P(KorvelMarkerDamage, SelectionReportsAndSweepStaysUsable) {
+TEST_P(KorvelMarkerDamage, TheSweepIsSelectedAndTheMarkerQuestionsReport) {
   Marker a = MakeMarker(1, 5, 0, u"ab", Bytes{1});
   Marker b = MakeMarker(2, 6, 0);
   b.attachmentSize = 3;
@@ -167,24 +167,31 @@ TEST_P(KorvelMarkerDamage, SelectionReportsAndSweepStaysUsable) {
   ASSERT_EQ(o.status, 0);
   KorvelReader* r = o.Reader();
   ASSERT_EQ(r->SelectSeries(0), 0);
-  EXPECT_EQ(r->SelectSweep(0), GetParam().status);
+  EXPECT_EQ(r->SelectSweep(0), 0);
   std::uint32_t n = 9;
-  ASSERT_EQ(r->GetMarkerCount(&n), 0);
-  EXPECT_EQ(n, 0u);
-  // The samples of the sweep are still there.
+  EXPECT_EQ(r->GetMarkerCount(&n), GetParam().status);
+  EXPECT_EQ(n, 9u) << "nothing is answered";
+  std::uint32_t code = 0;
+  double d[2] = {};
+  char16_t text[4] = {};
+  std::uint8_t byte = 0;
+  EXPECT_EQ(r->GetMarkerInfo(0, &code, nullptr, nullptr, nullptr, nullptr, nullptr), GetParam().status);
+  EXPECT_EQ(r->GetMarkerCodes(0, 0, &code), GetParam().status);
+  EXPECT_EQ(r->GetMarkerTimes(0, 0, d), GetParam().status);
+  EXPECT_EQ(r->GetMarkerValues(0, 0, d), GetParam().status);
+  EXPECT_EQ(r->GetMarkerText(0, text, 4), GetParam().status);
+  EXPECT_EQ(r->GetMarkerData(0, &byte, 1), GetParam().status);
+  EXPECT_EQ(r->ReadMarkerAttachment(0, &byte, 1), GetParam().status);
+  // The samples of the sweep are there.
   ASSERT_EQ(r->SelectSegment(0), 0);
   double v[3];
   ASSERT_EQ(r->ReadSamples(0, 0, 3, v), 0);
   EXPECT_EQ(v[2], 3.0);
-  // Selecting the same sweep again does not load again; selecting the series
-  // first does.
-  EXPECT_EQ(r->SelectSweep(0), 0);
-  EXPECT_EQ(r->SelectSeriesSweep(0, 0), 0);
-  ASSERT_EQ(r->SelectSeries(0), 0);
-  EXPECT_EQ(r->SelectSweep(0), GetParam().status);
-  // Another sweep loads its own markers.
+  // Another sweep loads its own markers; coming back loads these again.
   EXPECT_EQ(r->SelectSweep(1), 0);
-  EXPECT_EQ(r->SelectSeriesSweepSegment(0, 0, 0), GetParam().status);
+  EXPECT_EQ(r->GetMarkerCount(&n), 0);
+  EXPECT_EQ(r->SelectSeriesSweepSegment(0, 0, 0), 0);
+  EXPECT_EQ(r->GetMarkerCount(&n), GetParam().status);
 }
 
 auto& Markers(V5File& f) { return f.series[0].sweeps[0].markerBlocks[0]; }
@@ -253,10 +260,9 @@ TEST(KorvelMarkerDamageInFile, EntriesAndRecordsOutsideTheirBounds) {
     c.damage(w);
     Opened o(w.bytes);
     ASSERT_EQ(o.status, 0) << c.name;
-    EXPECT_EQ(o.Reader()->SelectSeriesSweep(0, 0), c.status) << c.name;
+    EXPECT_EQ(o.Reader()->SelectSeriesSweep(0, 0), 0) << c.name;
     std::uint32_t n = 9;
-    EXPECT_EQ(o.Reader()->GetMarkerCount(&n), 0) << c.name;
-    EXPECT_EQ(n, 0u) << c.name;
+    EXPECT_EQ(o.Reader()->GetMarkerCount(&n), c.status) << c.name;
   }
 }
 

@@ -1,0 +1,166 @@
+// The Data window in the running program, headless and through its menus:
+// a real recording opened with the ABF dialog shows its sweep; the scroll
+// bars move the view; detection over all sweeps shows the step trace; the
+// simulator's data file opens as a Plenix file in the same window.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "analysis/document.h"
+#include "analysis/kinetic_model.h"
+#include "analysis_commands/application.h"
+#include "platform/backend/headless/headless.h"
+#include "platform/testing/harness.h"
+#include "platform/windraw/windraw.h"
+#include "resources/vyr/dialog_abf_file.h"
+#include "resources/vyr/dialog_file_settings.h"
+#include "resources/vyr/filetype_dialog_templates.h"
+#include "resources/vyr/vyr_resources.h"
+#include "tests/analysis/program_flow_fixture.h"
+
+namespace {
+
+using plat::testing::DialogDriver;
+
+const std::string kRecording = std::string(HOLMIRA_DATA_DIR) + "/single_channel/outfinaltest985sined.abf";
+
+// Pixels of one colour strictly inside the Data window's plot, which lies
+// a text line below the client's top and above its bottom.
+int PlotPixels(const DocumentState* document, std::uint32_t color) {
+  WindowRecord* window = document->dataWindow.window;
+  if (window == nullptr) return -1;
+  const plat::Rect client = plat::GetClientRect(window->hwnd);
+  const int margin = 24;
+  int n = 0;
+  for (int y = margin; y < client.bottom - margin; ++y) {
+    for (int x = 2; x < client.right - 2; ++x) {
+      const plat::Point p = plat::ClientToScreen(window->hwnd, plat::Point{x, y});
+      n += (plat::headless::ScreenPixel(p.x, p.y) & 0xFFFFFF) == color;
+    }
+  }
+  return n;
+}
+
+// A model the simulator takes, written by the program's own model writer.
+bool WriteSimulationModel(const std::string& path) {
+  DocumentState document{};
+  ResetDocumentState(&document);
+  KineticModel& m = document.kineticModel;
+  m.stateCount = 2;
+  m.states[0] = {0.0, 1e-13, 0.5, 0, 0};
+  m.states[1] = {2e-12, 1e-13, 0.5, 0, 0};
+  m.transitionRates[0][1] = {200.0, 0};
+  m.transitionRates[1][0] = {300.0, 0};
+  m.arOrder = 1;
+  m.arCoefficients[0] = 0.1;
+  m.standardDeviation = 0.2e-12;
+  m.numberOfSweeps = 1;
+  m.pointsInSweeps = 4000;
+  m.samplingInterval = 1e-4;
+  if (CreateEmptyFile(path.c_str(), "", "") != 0) return false;
+  FileHandle file = kNoFileHandle;
+  if (OpenExistingFile(path.c_str(), &file, 0) != 0) return false;
+  const bool written = WriteKineticModelFile(DocumentFrame(&document), &file) == 0;
+  if (file != kNoFileHandle) CloseFileHandle(file);
+  return written;
+}
+
+class RealDataDataWindowFlow : public ProgramFlowTest {
+ protected:
+  RealDataDataWindowFlow() : ProgramFlowTest("data_window_flow") {}
+  void SetUp() override {
+    // Windows are composed and presented, so the screen's pixels can be probed.
+    plat::InstallWindowDrawing();
+    ProgramFlowTest::SetUp();
+  }
+};
+
+TEST_F(RealDataDataWindowFlow, ARecordingIsShownScrolledDetectedAndASimulationOpensBeside) {
+  ASSERT_TRUE(std::filesystem::exists(kRecording)) << "the shared recording " << kRecording << " is missing";
+  const std::string model = Path("two_states.mdl");
+  ASSERT_TRUE(WriteSimulationModel(model));
+  const std::string simulated = Path("Data.dat");
+  const std::string step = Path("Step.dat");
+
+  h.OnMessageBox([](DialogDriver& d) { d.Click(plat::kAnswerOk); });  // the welcome
+  h.OnModal(kFileSettingsDialogId, [](DialogDriver& d) {
+    d.Choose(kFileSettingsDataFileType, 0);  // "Axon ABF (pClamp)"
+    d.Click(kFileSettingsOk);
+  });
+  AnswerFileDialog(kRecording);
+  // The recording's units are unknown to the reader; its currents are pA.
+  h.OnModal(kAbfFileDialogId, [](DialogDriver& d) {
+    d.Type(kAbfFileScaling, "1e-12");
+    d.Click(kAbfFileOk);
+  });
+  h.Then([&] { Menu({"File", "Open Data..."}); });
+  double top = 0;
+  h.Then([&] {
+    DocumentState* document = Document();
+    ASSERT_NE(document->dataWindow.window, nullptr) << "Open Data shows the Data window";
+    EXPECT_EQ(plat::GetWindowText(document->dataWindow.window->hwnd), "Data");
+    EXPECT_GT(document->dataSettings.loadedPoints, 99000) << "the whole sweep is loaded";
+    EXPECT_GT(PlotPixels(document, 0xFFFFFF), 10000) << "the background";
+    EXPECT_GT(PlotPixels(document, 0x000000), 400) << "the trace in the data colour";
+    EXPECT_DOUBLE_EQ(document->dataWindow.displayStart, document->dataSettings.loadedStart);
+    top = document->dataWindow.topCurrent;
+    h.ClickScroll(document->dataWindow.window->hwnd, plat::kBarHorizontal, plat::testing::ScrollPart::LineDown);
+    h.ClickScroll(document->dataWindow.window->hwnd, plat::kBarVertical, plat::testing::ScrollPart::LineDown);
+  });
+  h.Then([&] {
+    DocumentState* document = Document();
+    EXPECT_NEAR(document->dataWindow.displayStart, document->dataSettings.loadedStart + 5e-3, 1e-9)
+        << "one division to the right";
+    EXPECT_NEAR(document->dataWindow.topCurrent, top - 0.5e-12, 1e-18) << "one division down";
+    EXPECT_EQ(PlotPixels(document, 0xFF00FF), 0) << "no step trace before detection";
+    // The recording's steps are about 1.2 pA over 0.4 pA of noise.
+    DataSettings& s = document->dataSettings;
+    s.riseTime = 2 * s.loadedInterval;
+    s.amplitude = 1.2e-12;
+    s.thresholdMode = 1;
+    s.noiseEstimate = 0.45e-12;
+    Menu({"Data", "Analysis", "All"});
+  });
+  h.Then([&] {
+    DocumentState* document = Document();
+    ASSERT_GT(document->fileTable.records[0].sweeps.records[1].events.count, 10);
+    EXPECT_GT(PlotPixels(document, 0xFF00FF), 50) << "the step trace in the reconstructed colour";
+  });
+  AnswerFileDialog(model);
+  h.Then([&] { Menu({"File", "Open Model..."}); });
+  AnswerFileDialog(simulated);
+  AnswerFileDialog(step);
+  h.Then([&] { Menu({"File", "Simulator..."}); });
+  h.OnModal(kFileSettingsDialogId, [](DialogDriver& d) {
+    d.Choose(kFileSettingsDataFileType, 2);  // "Holmira Plenix"
+    d.Click(kFileSettingsOk);
+  });
+  h.Then([&] {
+    EXPECT_GT(std::filesystem::file_size(simulated), 4000u * 4);
+    Menu({"File", "Settings..."});
+  });
+  AnswerFileDialog(simulated);
+  h.OnModal(kPlenixChannelDialogId, [](DialogDriver& d) { d.Click(1); });
+  h.Then([&] { Menu({"File", "Open Data..."}); });
+  // The Kinetic Model window lies over it: View > Data brings it forward.
+  h.Then([&] { Menu({"View", "Data"}); });
+  h.Then([&] {
+    DocumentState* document = Document();
+    ASSERT_EQ(document->fileTable.count, 2);
+    EXPECT_EQ(document->fileTable.currentFile, 1);
+    EXPECT_GT(document->dataSettings.loadedPoints, 0);
+    EXPECT_EQ(PlotPixels(document, 0xFF00FF), 0) << "the simulated sweep has no events";
+    EXPECT_GT(PlotPixels(document, 0x000000), 400);
+  });
+  // The detected events are not kept.
+  h.OnMessageBox([](DialogDriver& d) { d.Click(plat::kAnswerNo); });
+  h.Then([&] { Menu({"File", "Exit"}); });
+
+  SetApplicationInit(InitApplication);
+  EXPECT_EQ(WinMain(&VyrResources(), nullptr, nullptr, 0), 0);
+  EXPECT_EQ(h.PendingScripts(), 0u);
+  EXPECT_EQ(h.PendingSteps(), 0u);
+}
+
+}  // namespace

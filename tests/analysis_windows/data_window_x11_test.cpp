@@ -1,0 +1,88 @@
+// The Data window on a real X server: the program is started on Xvfb, a real
+// recording is opened with the keyboard alone (Alt+F, D, the file's name,
+// the ABF dialog's scaling), and the screen shows the sweep in the data
+// colour inside the plot, over the grid on the window's background.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+// The window system's headers before X11's macros.
+#include "platform/core/core.h"
+#include "tests/platform/x11_session/x11_session.h"
+
+namespace {
+
+using namespace x11test;
+
+const std::string kRecording = std::string(HOLMIRA_DATA_DIR) + "/single_channel/outfinaltest985sined.abf";
+
+TEST(RealDataDataWindowOnX11, ARecordingOpenedByKeyboardIsDrawnInsideThePlot) {
+  ASSERT_TRUE(std::filesystem::exists(kRecording)) << "the shared recording " << kRecording << " is missing";
+  if (!Have("Xvfb")) FAIL() << "Xvfb (package xvfb) is not installed";
+  if (!Have("xdotool")) FAIL() << "xdotool (package xdotool) is not installed";
+  Child xvfb;
+  std::string display;
+  Display* d = OpenServer(&xvfb, &display);
+  ASSERT_NE(d, nullptr) << "Xvfb did not start";
+  DisplayPtr keep(d);
+  ScratchFolder scratch("vyr_data_x11");
+  ASSERT_FALSE(scratch.path.empty());
+
+  Program vyr;
+  ASSERT_TRUE(StartAnalysisProgram(&vyr, VYR_PROGRAM, display, scratch.path + "/config"));
+  Shown settings;
+  ASSERT_TRUE(FindViewable(d, "File Settings", &settings, 30)) << "the File Settings dialog never appeared";
+  // The first entry of the data-file types: "Axon ABF (pClamp)".
+  Xdo(display, "key Home");
+  Xdo(display, "key Return");
+  ASSERT_TRUE(Gone(d, "File Settings"));
+  Shown frame;
+  ASSERT_TRUE(FindViewable(d, "Vyr", &frame, 30)) << "the frame never appeared";
+
+  Xdo(display, "key alt+f");
+  Xdo(display, "key d");
+  Shown chooser;
+  ASSERT_TRUE(FindViewable(d, "Data file:", &chooser)) << "File > Open Data asked for no file";
+  Xdo(display, "type --delay 5 '" + kRecording + "'");
+  Xdo(display, "key Return");
+  ASSERT_TRUE(Gone(d, "Data file:"));
+  // The reader does not know the recording's units; its currents are pA.
+  Shown abf;
+  ASSERT_TRUE(FindViewable(d, "Axon ABF (pClamp)", &abf)) << "the ABF dialog never appeared";
+  Xdo(display, "key Tab End");
+  for (int i = 0; i < 4; ++i) Xdo(display, "key BackSpace BackSpace BackSpace BackSpace BackSpace");
+  Xdo(display, "type 1e-12");
+  Xdo(display, "key Return");
+  ASSERT_TRUE(Gone(d, "Axon ABF (pClamp)"));
+
+  // The Data window lies one cascade step into the frame's client area,
+  // which starts below the frame's border, caption and menu bar; its plot
+  // starts a text line below its own caption.
+  const int border = plat::BorderSize(), caption = plat::CaptionHeight(), step = plat::MinimumWindowHeight();
+  const int left = border + step + border;
+  const int top = border + caption + plat::MenuBarHeight() + step + border + caption;
+  const int line = 24, w = 400, h = 200;
+  ASSERT_GT(frame.w, left + w);
+  ASSERT_GT(frame.h, top + line + h);
+  int background = 0, data = 0, grid = 0;
+  const bool shown = WaitFor(
+      [&] {
+        Capture c;
+        if (!CaptureScreen(d, frame.x + left, frame.y + top + line, w, h, &c)) return false;
+        background = data = grid = 0;
+        for (std::uint32_t p : c.pixels) {
+          background += p == 0xFFFFFF;
+          data += p == 0x000000;  // the data colour
+          grid += p == 0xC0C0C0;
+        }
+        return background > w * h / 3 && data > 400 && grid > 100;
+      },
+      30);
+  EXPECT_TRUE(shown) << "background " << background << ", data " << data << ", grid " << grid;
+  keep.reset();
+  vyr.child.Stop();
+  xvfb.Stop();
+}
+
+}  // namespace
