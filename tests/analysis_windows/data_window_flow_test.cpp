@@ -157,10 +157,7 @@ TEST_F(RealDataDataWindowFlow, ARecordingIsShownScrolledDetectedAndASimulationOp
   h.OnMessageBox([](DialogDriver& d) { d.Click(plat::kAnswerNo); });
   h.Then([&] { Menu({"File", "Exit"}); });
 
-  SetApplicationInit(InitApplication);
-  EXPECT_EQ(WinMain(&VyrResources(), nullptr, nullptr, 0), 0);
-  EXPECT_EQ(h.PendingScripts(), 0u);
-  EXPECT_EQ(h.PendingSteps(), 0u);
+  RunProgram();
 }
 
 }  // namespace

@@ -355,10 +355,9 @@ TEST(KorvelV4Markers, KindsFromDescriptors) {
 TEST(KorvelV4Markers, DescriptorIndexBeyondParametersIsCorrupted) {
   Opened o(WriteV4(V4WithMarkers({MakeMarker(3, 1, 0)})).bytes);
   ASSERT_EQ(o.status, 0);
-  EXPECT_EQ(o.Reader()->SelectSweep(0), kKorvelMarkersCorrupted);
+  EXPECT_EQ(o.Reader()->SelectSweep(0), 0);
   std::uint32_t n = 9;
-  ASSERT_EQ(o.Reader()->GetMarkerCount(&n), 0);
-  EXPECT_EQ(n, 0u);
+  EXPECT_EQ(o.Reader()->GetMarkerCount(&n), kKorvelMarkersCorrupted);
 }
 
 TEST(KorvelV4Markers, TextPayloadBeyondDataIsCorrupted) {
@@ -366,7 +365,9 @@ TEST(KorvelV4Markers, TextPayloadBeyondDataIsCorrupted) {
   w.FileI64("markerBlock0.0.0", 64 + 32, 100);  // 100 units of text in a 54-byte record
   Opened o(w.bytes);
   ASSERT_EQ(o.status, 0);
-  EXPECT_EQ(o.Reader()->SelectSweep(0), kKorvelMarkersCorrupted);
+  EXPECT_EQ(o.Reader()->SelectSweep(0), 0);
+  std::uint32_t n = 9;
+  EXPECT_EQ(o.Reader()->GetMarkerCount(&n), kKorvelMarkersCorrupted);
 }
 
 TEST(KorvelMarkers, OutOfMemoryWhileLoading) {
@@ -376,11 +377,10 @@ TEST(KorvelMarkers, OutOfMemoryWhileLoading) {
   ASSERT_EQ(o.Reader()->SelectSeries(0), 0);
   for (long n = 1; n <= 2; ++n) {
     ArmReaderAllocationFailure(n);  // the marker data, then the marker list
-    EXPECT_EQ(o.Reader()->SelectSweep(0), kKorvelOutOfMemory) << n;
+    EXPECT_EQ(o.Reader()->SelectSweep(0), 0) << n;
     ArmReaderAllocationFailure(0);
     std::uint32_t count = 9;
-    ASSERT_EQ(o.Reader()->GetMarkerCount(&count), 0);
-    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(o.Reader()->GetMarkerCount(&count), kKorvelOutOfMemory) << n;
     ASSERT_EQ(o.Reader()->SelectSeries(0), 0);
   }
   ASSERT_EQ(o.Reader()->SelectSweep(0), 0);
