@@ -65,36 +65,6 @@ void DrawLine(DocumentState* document, const OutputBackEnd* backEnd, double x, d
   backEnd->drawText(&document->outputDevice, x, y, 0, text.c_str(), static_cast<std::int32_t>(max));
 }
 
-// The font's ascent, descent and leading; a text line is L high.
-struct LineMetrics {
-  int ascent = 0, descent = 0, leading = 0;
-  int LineHeight() const { return ascent + descent + 2 * leading; }
-  int FirstBaseline() const { return ascent + leading; }
-};
-
-LineMetrics Measure(DrawingRecord* drawing) {
-  LineMetrics m;
-  GetFontAscentDescent(drawing, &m.ascent, &m.descent, &m.leading);
-  return m;
-}
-
-// The output font measured on the Data window's own display context (the
-// frame's while the window is closed), with the output pen as well, since a
-// file back-end draws nothing through a display context.
-LineMetrics MeasureOutputFont(DocumentState* document) {
-  WindowRecord* window = document->dataWindow.window != nullptr ? document->dataWindow.window
-                                                                 : DocumentFrame(document);
-  DrawingRecord drawing{};
-  BeginWindowDrawing(window, &drawing);
-  SetUpDrawingRecord(&drawing);
-  SetPenWidth(&drawing, static_cast<int>(std::ceil(document->outputPenWidth)));
-  SetFontSize(&drawing, document->outputFontSize);
-  const LineMetrics m = Measure(&drawing);
-  RestoreDrawingRecord(&drawing);
-  EndWindowDrawing(window, &drawing);
-  return m;
-}
-
 WindowRect PlotOf(WindowRect r, int lineHeight) {
   r.top += lineHeight;
   r.bottom -= lineHeight;
@@ -110,7 +80,7 @@ void SetUpOutputRecord(DocumentState* document) {
 
 // What a metafile and a printer page share: the window inside the export
 // rectangle through the screen back-end, without background or iteration.
-void DrawDataWindow(DocumentState* document, const LineMetrics& m) {
+void DrawDataWindow(DocumentState* document, const WindowFontMetrics& m) {
   const WindowRect r = document->exportRect;
   const int L = m.LineHeight();
   const OutputBackEnd* screen = &document->screenBackEnd;
@@ -307,7 +277,7 @@ void PaintDataWindow(WindowRecord* window, DrawingRecord* drawing) {
   UpdateDataHorizontalScrollPosition(window, s.displayStart);
   UpdateDataVerticalScrollPosition(window, s.topCurrent);
   OutputDevice* device = &document->outputDevice;
-  const LineMetrics m = Measure(&device->drawingRecord);
+  const WindowFontMetrics m = MeasureWindowFont(&device->drawingRecord);
   const int L = m.LineHeight();
   const WindowRect plot = PlotOf(client, L);
   LayoutDataWindow(document, plot);
@@ -330,7 +300,7 @@ void PaintDataWindow(WindowRecord* window, DrawingRecord* drawing) {
 PictureRecord* RenderDataWindowMetafile(DocumentState* document) {
   OutputDevice& out = document->outputDevice;
   out.status = 0;
-  const LineMetrics m = MeasureOutputFont(document);
+  const WindowFontMetrics m = MeasureOutputFont(document, document->dataWindow.window);
   const WindowRect& r = document->exportRect;
   LayoutDataWindow(document, PlotOf(r, m.LineHeight()));
   PictureRecord* picture =
@@ -352,7 +322,7 @@ void PrintDataWindow(DocumentState* document, DrawingRecord* printer) {
   OutputDevice& out = document->outputDevice;
   out.drawingRecord = *printer;
   SetUpOutputRecord(document);
-  const LineMetrics m = Measure(&out.drawingRecord);
+  const WindowFontMetrics m = MeasureWindowFont(&out.drawingRecord);
   LayoutDataWindow(document, PlotOf(document->exportRect, m.LineHeight()));
   DrawDataWindow(document, m);
   RestoreDrawingRecord(&out.drawingRecord);
@@ -361,7 +331,7 @@ void PrintDataWindow(DocumentState* document, DrawingRecord* printer) {
 }
 
 std::int32_t DrawDataWindowForExport(DocumentState* document, const OutputBackEnd* backEnd, WindowRect rect) {
-  const LineMetrics m = MeasureOutputFont(document);
+  const WindowFontMetrics m = MeasureOutputFont(document, document->dataWindow.window);
   OutputDevice* device = &document->outputDevice;
   device->status = 0;
   const int L = m.LineHeight();

@@ -118,34 +118,6 @@ void DrawModelSimulatorSettings(SectionWriter& w) {
   w.Line(interval);
 }
 
-// The font's ascent, descent and leading on a drawing record.
-struct LineMetrics {
-  int ascent = 0, descent = 0, leading = 0;
-  double LineHeight() const { return ascent + descent + 2.0 * leading; }
-  double FirstBaseline() const { return ascent + leading; }
-};
-
-LineMetrics Measure(DrawingRecord* drawing) {
-  LineMetrics m;
-  GetFontAscentDescent(drawing, &m.ascent, &m.descent, &m.leading);
-  return m;
-}
-
-// The metrics of the output font on the window's own drawing context (the
-// frame's while the window is closed), as export and the metafile measure.
-LineMetrics MeasureOutputFont(DocumentState* document) {
-  WindowRecord* window = document->modelWindow.window != nullptr ? document->modelWindow.window
-                                                                  : DocumentFrame(document);
-  DrawingRecord drawing{};
-  BeginWindowDrawing(window, &drawing);
-  SetUpDrawingRecord(&drawing);
-  SetFontSize(&drawing, document->outputFontSize);
-  LineMetrics m = Measure(&drawing);
-  RestoreDrawingRecord(&drawing);
-  EndWindowDrawing(window, &drawing);
-  return m;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- the kind's operations
@@ -179,20 +151,20 @@ void DrawModelText(WindowRecord* window, const OutputBackEnd* backEnd, WindowRec
 void PaintModelWindow(WindowRecord* window, DrawingRecord* drawing) {
   DocumentState* document = DocumentOf(window);
   const WindowRect client = BeginAnalysisWindowPaint(document, window, drawing, WindowKind::Model, false);
-  const LineMetrics m = Measure(&document->outputDevice.drawingRecord);
+  const WindowFontMetrics m = MeasureWindowFont(&document->outputDevice.drawingRecord);
   DrawModelText(window, &document->screenBackEnd, client, m.FirstBaseline(), m.LineHeight());
   EndAnalysisWindowPaint(document);
 }
 
 std::int32_t DrawModelWindowForExport(DocumentState* document, const OutputBackEnd* backEnd, WindowRect rect) {
-  const LineMetrics m = MeasureOutputFont(document);
+  const WindowFontMetrics m = MeasureOutputFont(document, document->modelWindow.window);
   document->outputDevice.status = 0;
   DrawModelText(DocumentFrame(document), backEnd, rect, m.FirstBaseline(), m.LineHeight());
   return document->outputDevice.status;
 }
 
 PictureRecord* RenderModelWindowMetafile(DocumentState* document) {
-  const LineMetrics m = MeasureOutputFont(document);
+  const WindowFontMetrics m = MeasureOutputFont(document, document->modelWindow.window);
   OutputDevice& out = document->outputDevice;
   out.status = 0;
   const WindowRect& r = document->exportRect;
@@ -217,7 +189,7 @@ void PrintModelWindow(DocumentState* document, DrawingRecord* printer) {
   out.drawingRecord = *printer;
   SetUpDrawingRecord(&out.drawingRecord);
   SetFontSize(&out.drawingRecord, document->outputFontSize);
-  LineMetrics m = Measure(&out.drawingRecord);
+  WindowFontMetrics m = MeasureWindowFont(&out.drawingRecord);
   // Printer fonts often report no leading; the lines get some air all the same.
   if (m.leading == 0) m.leading = static_cast<int>(0.2 * (m.ascent + m.descent));
   out.status = 0;

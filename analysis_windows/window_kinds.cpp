@@ -423,6 +423,24 @@ WindowRect BeginAnalysisWindowPaint(DocumentState* document, WindowRecord* windo
 
 void EndAnalysisWindowPaint(DocumentState* document) { RestoreDrawingRecord(&document->outputDevice.drawingRecord); }
 
+WindowFontMetrics MeasureWindowFont(DrawingRecord* drawing) {
+  WindowFontMetrics m;
+  GetFontAscentDescent(drawing, &m.ascent, &m.descent, &m.leading);
+  return m;
+}
+
+WindowFontMetrics MeasureOutputFont(DocumentState* document, WindowRecord* window) {
+  if (window == nullptr) window = DocumentFrame(document);
+  DrawingRecord drawing{};
+  BeginWindowDrawing(window, &drawing);
+  SetUpDrawingRecord(&drawing);
+  SetFontSize(&drawing, document->outputFontSize);
+  const WindowFontMetrics m = MeasureWindowFont(&drawing);
+  RestoreDrawingRecord(&drawing);
+  EndWindowDrawing(window, &drawing);
+  return m;
+}
+
 // ---------------------------------------------------------------- slot stubs
 
 void IgnoreWindowEvent(WindowRecord*) {}

@@ -99,6 +99,19 @@ WindowRect BeginAnalysisWindowPaint(DocumentState* document, WindowRecord* windo
                                     DrawingRecord* paint, WindowKind kind, bool graphPen);
 void EndAnalysisWindowPaint(DocumentState* document);
 
+// A font's ascent, descent and leading: a text line is LineHeight() high and
+// the first baseline lies FirstBaseline() below the top.
+struct WindowFontMetrics {
+  int ascent = 0, descent = 0, leading = 0;
+  int LineHeight() const { return ascent + descent + 2 * leading; }
+  int FirstBaseline() const { return ascent + leading; }
+};
+WindowFontMetrics MeasureWindowFont(DrawingRecord* drawing);
+// The output font (the document's outputFontSize) measured on the window's
+// own display context, or the frame's while it is closed: the file
+// back-ends draw nothing through a display context.
+WindowFontMetrics MeasureOutputFont(DocumentState* document, WindowRecord* window);
+
 // ---------------------------------------------------------------- slot stubs
 // What a kind puts into the slots it does not use: the ignoring stubs do
 // nothing, the declining ones say that the key or message was not taken.

@@ -16,7 +16,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <random>
 #include <vector>
 
 #include "analysis/data_view.h"
@@ -27,7 +26,9 @@
 #include "analysis_windows/data_window.h"
 #include "analysis_windows/window_services.h"
 #include "platform/testing/harness.h"
+#include "platform/windraw/windraw.h"
 #include "resources/vyr/vyr_resources.h"
+#include "tests/analysis/test_front_end.h"
 
 namespace {
 
@@ -41,64 +42,25 @@ constexpr std::int32_t kOneSecond = 21;         // s/div: 100 samples per column
 
 int IgnoreMessage(const MessageBoxRequest&) { return MessageAnswerOk; }
 
-std::vector<double> gSamples;
-
-bool OpenBenchFile(WindowRecord* window, std::int32_t index, std::int32_t, const char**, const char*) {
-  DataFileRecord* record = GetDataFileRecord(window, index);
-  if (record == nullptr || AddSweepRecord(window, &record->sweeps, 0.0, SweepKindFileHeader) < 0) return false;
-  const std::int32_t i = AddSweepRecord(window, &record->sweeps, 0.0, SweepKindSweep);
-  if (i < 0) return false;
-  SweepRecord& r = record->sweeps.records[i];
-  r.sampleCount = static_cast<std::int32_t>(gSamples.size());
-  r.samplingInterval = kInterval;
-  r.scaleFactor = 1.0;
-  record->longestSweep = r.sampleCount;
-  return true;
-}
-
-void CloseBenchFile(WindowRecord*, DataFileRecord*) {}
-
-int ReadBenchSweep(WindowRecord*, DataFileRecord*, std::int32_t, std::int32_t first, std::int32_t count,
-                   const std::int32_t[3], double* buffer, double** samples) {
-  std::copy(gSamples.begin() + first, gSamples.begin() + first + count, buffer);
-  *samples = buffer;
-  return 0;
-}
-
-// Two levels 2 pA apart with dwells of 50 to 250 samples and 0.2 pA noise.
-std::vector<double> SimulateTwoLevels(std::size_t n) {
-  std::mt19937 rng(3);
-  std::normal_distribution<double> noise(0.0, 0.2e-12);
-  std::uniform_int_distribution<int> dwell(50, 250);
-  std::vector<double> v(n);
-  bool open = false;
-  std::size_t next = dwell(rng);
-  for (std::size_t i = 0; i < n; ++i) {
-    if (i == next) {
-      open = !open;
-      next += dwell(rng);
-    }
-    v[i] = (open ? 2e-12 : 0.0) + noise(rng);
-  }
-  return v;
-}
+// Two levels 2 pA apart, 137 samples each, under a ripple of 0.2 pA.
+double TwoLevels(std::int32_t i) { return (i / 137) % 2 * 2e-12 + 0.2e-12 * std::sin(i * 0.37); }
 
 // A frame on the headless screen with the Data window showing the sweep,
 // its client area kPlotWidth wide.
 struct BenchWindow {
   plat::testing::Harness harness;
+  ScopedTestFrontEnd frontEnd;
   DocumentState* document = nullptr;
   WindowTypeTable* frameTable = nullptr;
-  DataFileTypeOps previous{};
 
   BenchWindow() {
     SetMessageBoxPresenter(IgnoreMessage);
-    DataFileTypeOps ops = *GetDataFileTypeOps(DataFilePClamp);
-    ops.open = OpenBenchFile;
-    ops.prepare = nullptr;
-    ops.close = CloseBenchFile;
-    ops.read = ReadBenchSweep;
-    previous = ReplaceDataFileTypeOps(DataFilePClamp, ops);
+    TestSweep sweep;
+    sweep.sampleCount = kPoints;
+    sweep.samplingInterval = kInterval;
+    frontEnd.source().sweeps = {sweep};
+    frontEnd.source().sample = [](std::int32_t, std::int32_t i) { return TwoLevels(i); };
+    plat::InstallWindowDrawing();
     RegisterWindowClasses(&VyrResources());
     document = new DocumentState{};
     ResetDocumentState(document);
@@ -131,7 +93,6 @@ struct BenchWindow {
     DestroyWindowRecord(document->mainWindow);
     FreeLocalMemory(frameTable);
     delete document;
-    ReplaceDataFileTypeOps(DataFilePClamp, previous);
   }
   int ClientWidth() const {
     if (document->dataWindow.window == nullptr) return 0;
@@ -152,7 +113,6 @@ struct BenchWindow {
 };
 
 void PaintAgainstPass(benchmark::State& state, std::int32_t timeZoomIndex) {
-  if (gSamples.empty()) gSamples = SimulateTwoLevels(kPoints);
   BenchWindow bench;
   if (!bench.Ready()) {
     state.SkipWithError("the Data window could not show the sweep");

@@ -41,21 +41,6 @@ class DataCommandsTest : public DataWindowTest {
   void CancelFile() {
     h.OnFileDialog([](DialogDriver& d) { d.Key(plat::kVkEscape); });
   }
-  // Two states with AR noise of order one: a model the simulator takes.
-  void SetSimulationModel() {
-    KineticModel& m = document->kineticModel;
-    m.stateCount = 2;
-    m.states[0] = {0.0, 1e-13, 0.5, 0, 0};
-    m.states[1] = {2e-12, 1e-13, 0.5, 0, 0};
-    m.transitionRates[0][1] = {200.0, 0};
-    m.transitionRates[1][0] = {300.0, 0};
-    m.arOrder = 1;
-    m.arCoefficients[0] = 0.1;
-    m.standardDeviation = 0.2e-12;
-    m.numberOfSweeps = 1;
-    m.pointsInSweeps = 2000;
-    m.simulationSeed = 5;
-  }
 };
 
 TEST_F(DataCommandsTest, OpeningDataShowsTheDataWindowOnceAndMarksItAfterwards) {
@@ -126,7 +111,7 @@ TEST_F(DataCommandsTest, LoadLeakReadsTheTemplateAndTheWindowDrawsIt) {
 }
 
 TEST_F(DataCommandsTest, TheSimulatorWritesBothFilesOrLeavesWhatWasThere) {
-  SetSimulationModel();
+  SetSimulationModel(document->kineticModel);
   const std::filesystem::path data = Scratch() / "Data.dat", step = Scratch() / "Step.dat";
   std::ofstream(data, std::ios::binary) << "earlier";
   // Cancelling the second name leaves the first file as it was.
@@ -144,7 +129,7 @@ TEST_F(DataCommandsTest, TheSimulatorWritesBothFilesOrLeavesWhatWasThere) {
   RunSimulator(frame);
   EXPECT_EQ(h.PendingScripts(), 0u);
   EXPECT_TRUE(messages.shown.empty()) << messages.shown.front().text;
-  EXPECT_GT(std::filesystem::file_size(data), 2000u * 4) << "the simulated sweep";
+  EXPECT_GT(std::filesystem::file_size(data), 4000u * 4) << "the simulated sweep";
   EXPECT_GT(std::filesystem::file_size(step), 0u);
 
   // The simulated sweep opens as a Plenix file in the Data window.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analysis/data_view.h"
+#include "analysis/kinetic_model.h"
 #include "analysis_commands/file_commands.h"
 #include "analysis_commands/menu_commands.h"
 #include "analysis_windows/data_window.h"
@@ -43,6 +44,22 @@ inline std::size_t CountOf(const std::vector<OutputCall>& calls, OutputOperation
   std::size_t n = 0;
   for (const OutputCall& c : calls) n += c.operation == op;
   return n;
+}
+
+// Two states 2 pA apart with AR noise of order one and one simulated sweep
+// of 4000 samples at 10 kHz: a model the simulator takes.
+inline void SetSimulationModel(KineticModel& m) {
+  m.stateCount = 2;
+  m.states[0] = {0.0, 1e-13, 0.5, 0, 0};
+  m.states[1] = {2e-12, 1e-13, 0.5, 0, 0};
+  m.transitionRates[0][1] = {200.0, 0};
+  m.transitionRates[1][0] = {300.0, 0};
+  m.arOrder = 1;
+  m.arCoefficients[0] = 0.1;
+  m.standardDeviation = 0.2e-12;
+  m.numberOfSweeps = 1;
+  m.pointsInSweeps = 4000;
+  m.samplingInterval = 1e-4;
 }
 
 inline TestSweep Described(double start, std::int32_t n, double dt) {

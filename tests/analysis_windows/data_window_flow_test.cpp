@@ -18,6 +18,8 @@
 #include "resources/vyr/filetype_dialog_templates.h"
 #include "resources/vyr/vyr_resources.h"
 #include "tests/analysis/program_flow_fixture.h"
+#include "tests/analysis_windows/data_window_fixture.h"
+#include "tests/analysis_windows/model_fixture.h"
 
 namespace {
 
@@ -42,30 +44,6 @@ int PlotPixels(const DocumentState* document, std::uint32_t color) {
   return n;
 }
 
-// A model the simulator takes, written by the program's own model writer.
-bool WriteSimulationModel(const std::string& path) {
-  DocumentState document{};
-  ResetDocumentState(&document);
-  KineticModel& m = document.kineticModel;
-  m.stateCount = 2;
-  m.states[0] = {0.0, 1e-13, 0.5, 0, 0};
-  m.states[1] = {2e-12, 1e-13, 0.5, 0, 0};
-  m.transitionRates[0][1] = {200.0, 0};
-  m.transitionRates[1][0] = {300.0, 0};
-  m.arOrder = 1;
-  m.arCoefficients[0] = 0.1;
-  m.standardDeviation = 0.2e-12;
-  m.numberOfSweeps = 1;
-  m.pointsInSweeps = 4000;
-  m.samplingInterval = 1e-4;
-  if (CreateEmptyFile(path.c_str(), "", "") != 0) return false;
-  FileHandle file = kNoFileHandle;
-  if (OpenExistingFile(path.c_str(), &file, 0) != 0) return false;
-  const bool written = WriteKineticModelFile(DocumentFrame(&document), &file) == 0;
-  if (file != kNoFileHandle) CloseFileHandle(file);
-  return written;
-}
-
 class RealDataDataWindowFlow : public ProgramFlowTest {
  protected:
   RealDataDataWindowFlow() : ProgramFlowTest("data_window_flow") {}
@@ -79,7 +57,7 @@ class RealDataDataWindowFlow : public ProgramFlowTest {
 TEST_F(RealDataDataWindowFlow, ARecordingIsShownScrolledDetectedAndASimulationOpensBeside) {
   ASSERT_TRUE(std::filesystem::exists(kRecording)) << "the shared recording " << kRecording << " is missing";
   const std::string model = Path("two_states.mdl");
-  ASSERT_TRUE(WriteSimulationModel(model));
+  ASSERT_TRUE(WriteModelFile(model, SetSimulationModel));
   const std::string simulated = Path("Data.dat");
   const std::string step = Path("Step.dat");
 
