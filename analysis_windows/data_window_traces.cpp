@@ -481,13 +481,19 @@ void DrawProposal(DocumentState* document, const OutputBackEnd* backEnd, WindowR
   const double yb = Y(s, trace.top, p.proposalBefore);
   const double ya = Y(s, trace.top, p.proposalAfter);
   const std::int32_t tol = s.handleTolerance;
-  auto I = [](double v) { return static_cast<std::int32_t>(std::clamp(std::trunc(v), -2147483648.0, 2147483647.0)); };
+  // A proposal far off the plot gives coordinates beyond the integer range:
+  // its handles saturate there (a level that is not a number gives 0), the
+  // tolerance added to the truncated coordinate before the conversion.
+  auto I = [](double v, double add = 0) {
+    if (std::isnan(v)) return std::int32_t{0};
+    return static_cast<std::int32_t>(std::clamp(std::trunc(v) + add, -2147483648.0, 2147483647.0));
+  };
   d.MoveTo(x - division, yb);
   d.LineTo(x, yb);
-  s.beforeHandleRect = {I(x - division), I(yb) - tol, I(x), I(yb) + tol};
+  s.beforeHandleRect = {I(x - division), I(yb, -tol), I(x), I(yb, tol)};
   d.LineTo(x, ya);
-  s.stepHandleRect = {I(x) - tol, I(std::min(yb, ya)), I(x) + tol, I(std::max(yb, ya))};
+  s.stepHandleRect = {I(x, -tol), I(std::min(yb, ya)), I(x, tol), I(std::max(yb, ya))};
   d.LineTo(x + division, ya);
-  s.afterHandleRect = {I(x), I(ya) - tol, I(x + division), I(ya) + tol};
+  s.afterHandleRect = {I(x), I(ya, -tol), I(x + division), I(ya, tol)};
   d.Stroke();
 }

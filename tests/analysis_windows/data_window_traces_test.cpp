@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -345,6 +346,32 @@ TEST_F(DataWindowTest, ProposalHandlesFollowTheDrawingAndVanishOutsideDetection)
   s.detectionMode = 0;
   Traces(1.0, kPlot);
   for (const WindowRect& r : {s.beforeHandleRect, s.stepHandleRect, s.afterHandleRect}) EXPECT_EQ(r, WindowRect{});
+}
+
+// A proposal level far beyond the plot (a recording in other units) or not a
+// number gives handles that saturate instead of wrapping around.
+TEST_F(DataWindowTest, ProposalHandlesFarOffThePlotSaturate) {
+  OpenSweep(10000, kTenKilohertz, [](std::int32_t) { return 0.0; });
+  DataWindowState& s = document->dataWindow;
+  s.timeZoomIndex = kFiveMilli;
+  s.displayStart = 0;
+  s.detectionMode = 1;
+  s.proposal.proposalTime = 0.02;
+  s.proposal.proposalBefore = 0;
+  constexpr int kLowest = std::numeric_limits<int>::min(), kHighest = std::numeric_limits<int>::max();
+  struct Case {
+    double after;
+    int afterTop, afterBottom;
+  } cases[] = {{1e30, kLowest, kLowest}, {-1e30, kHighest, kHighest}, {std::nan(""), 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.after);
+    s.proposal.proposalAfter = c.after;
+    Traces(1.0, kPlot);
+    EXPECT_EQ(s.afterHandleRect.top, c.afterTop);
+    EXPECT_EQ(s.afterHandleRect.bottom, c.afterBottom);
+    EXPECT_LE(s.stepHandleRect.top, s.stepHandleRect.bottom);
+    EXPECT_LT(s.stepHandleRect.left, s.stepHandleRect.right);
+  }
 }
 
 }  // namespace
