@@ -30,15 +30,12 @@ TEST(RealDataDataWindowOnX11, ARecordingOpenedByKeyboardIsDrawnInsideThePlot) {
   ASSERT_FALSE(scratch.path.empty());
 
   Program vyr;
-  ASSERT_TRUE(StartAnalysisProgram(&vyr, VYR_PROGRAM, display, scratch.path + "/config"));
-  Shown settings;
-  ASSERT_TRUE(FindViewable(d, "File Settings", &settings, 30)) << "the File Settings dialog never appeared";
-  // The first entry of the data-file types: "Axon ABF (pClamp)".
-  Xdo(display, "key Home");
-  Xdo(display, "key Return");
-  ASSERT_TRUE(Gone(d, "File Settings"));
+  // File Settings takes the first entry of the data-file types: "Axon ABF (pClamp)".
   Shown frame;
-  ASSERT_TRUE(FindViewable(d, "Vyr", &frame, 30)) << "the frame never appeared";
+  std::string failure;
+  ASSERT_TRUE(StartAnalysisProgramToFrame(&vyr, VYR_PROGRAM, d, display, scratch.path + "/config",
+                                          {"Home", "Return"}, &frame, &failure))
+      << failure;
 
   Xdo(display, "key alt+f");
   Xdo(display, "key d");

@@ -29,13 +29,11 @@ TEST(ModelWindowOnX11, OpenedByKeyboardShowsItsTextInTheModelColours) {
   ASSERT_TRUE(WriteTwoStateModelFile(modelFile));
 
   Program vyr;
-  ASSERT_TRUE(StartAnalysisProgram(&vyr, VYR_PROGRAM, display, scratch.path + "/config"));
-  Shown settings;
-  ASSERT_TRUE(FindViewable(d, "File Settings", &settings, 30)) << "the File Settings dialog never appeared";
-  Xdo(display, "key Escape");
-  ASSERT_TRUE(Gone(d, "File Settings"));
   Shown frame;
-  ASSERT_TRUE(FindViewable(d, "Vyr", &frame, 30)) << "the frame never appeared";
+  std::string failure;
+  ASSERT_TRUE(StartAnalysisProgramToFrame(&vyr, VYR_PROGRAM, d, display, scratch.path + "/config", {"Escape"},
+                                          &frame, &failure))
+      << failure;
 
   Xdo(display, "key alt+f");
   Xdo(display, "key o");

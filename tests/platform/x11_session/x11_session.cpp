@@ -253,4 +253,28 @@ bool StartAnalysisProgram(Program* program, const char* path, const std::string&
   return program->Start(path, display, {"XDG_CONFIG_HOME=" + configHome});
 }
 
+bool StartAnalysisProgramToFrame(Program* program, const char* path, Display* d, const std::string& display,
+                                 const std::string& configHome, const std::vector<std::string>& settingsKeys,
+                                 Shown* frame, std::string* failure) {
+  if (!StartAnalysisProgram(program, path, display, configHome)) {
+    *failure = "the program did not start";
+    return false;
+  }
+  Shown settings;
+  if (!FindViewable(d, "File Settings", &settings, 30)) {
+    *failure = "the File Settings dialog never appeared";
+    return false;
+  }
+  for (const std::string& key : settingsKeys) Xdo(display, "key " + key);
+  if (!Gone(d, "File Settings")) {
+    *failure = "the File Settings dialog stayed";
+    return false;
+  }
+  if (!FindViewable(d, "Vyr", frame, 30)) {
+    *failure = "the frame never appeared";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace x11test

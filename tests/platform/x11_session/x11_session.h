@@ -110,4 +110,11 @@ struct ScratchFolder {
 bool StartAnalysisProgram(Program* program, const char* path, const std::string& display,
                           const std::string& configHome);
 
+// StartAnalysisProgram, then the File Settings dialog of start-up answered
+// with the xdotool keys, one press each, and the frame found: false, with
+// what did not come in *failure, when a step did not happen in time.
+bool StartAnalysisProgramToFrame(Program* program, const char* path, Display* d, const std::string& display,
+                                 const std::string& configHome, const std::vector<std::string>& settingsKeys,
+                                 Shown* frame, std::string* failure);
+
 }  // namespace x11test
