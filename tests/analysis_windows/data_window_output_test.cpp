@@ -126,6 +126,31 @@ TEST_F(DataWindowOutputTest, PaintShowsTheLinesTheReadoutAndTheIteration) {
   EXPECT_GT(frameCalls[0].numbers[1], 0);
 }
 
+// Opened before any file, the window shows its grid, frame and both text
+// lines and nothing of a sweep; each scroll bar has a single position.
+TEST_F(DataWindowOutputTest, WithoutASweepOnlyTheGridFrameAndLinesAreDrawn) {
+  OpenDataWindow(frame);
+  ASSERT_NE(Window(), nullptr);
+  h.Pump();
+  DataWindowState& s = document->dataWindow;
+  // Colours apart from the labels' black.
+  s.frameColor = RgbColor{65535, 32768, 0};
+  s.dataColor = RgbColor{0, 32768, 65535};
+  const std::vector<OutputCall> calls = Paint();
+  EXPECT_EQ(Texts(calls),
+            (std::vector<std::string>{"  X: 5.0  ms/div", "  Y: 0.5  pA/div", "  Display start: 0.000000s"}));
+  EXPECT_EQ(CountOf(CallsInColor(calls, s.gridColor), OutputOperation::DrawSegment), 14u);
+  EXPECT_EQ(CountOf(CallsInColor(calls, s.frameColor), OutputOperation::DrawSegment), 4u);
+  for (const RgbColor& c : {s.dataColor, s.zeroCurrentColor, s.relevantSegmentColor, s.reconstructedColor})
+    EXPECT_TRUE(CallsInColor(calls, c).empty()) << c.red << " " << c.green << " " << c.blue;
+  for (int bar : {ScrollBarHorizontal, ScrollBarVertical}) {
+    std::int32_t low = -1, high = -1;
+    plat::GetScrollRange(Window()->hwnd, bar == ScrollBarHorizontal ? plat::kBarHorizontal : plat::kBarVertical,
+                         &low, &high);
+    EXPECT_EQ(high, low) << bar;
+  }
+}
+
 TEST_F(DataWindowOutputTest, GridStylesDrawLinesTicksOrNothing) {
   OpenWavySweep();
   DataWindowState& s = document->dataWindow;
