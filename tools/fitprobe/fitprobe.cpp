@@ -9,6 +9,7 @@
 #include "fitting/event_table_file.h"
 #include "fitting/event_writers.h"
 #include "framework/base/text.h"
+#include "tools/fitprobe/probe_fit.h"
 
 namespace {
 
@@ -72,13 +73,20 @@ std::string RunFitProbe(const FitProbeRequest& request, bool* ok) {
     document->saveLevelsType = 0;
     status = SaveFitLevels(&frame, request.saveLevels.c_str());
   }
+  // Selected as read: the fits select the open levels.
+  std::int32_t selected = 0;
+  for (std::int32_t i = 0; status == 0 && i < document->levels.count; ++i)
+    selected += document->levels.pointers[i]->levelFlags == 0 ? 1 : 0;
+  // The fits run while messages are still caught: one that cannot run
+  // (no memory for a histogram) fails the probe like a read.
+  std::string fits;
+  if (status == 0 && !gCaught.shown && request.fitComponents != 0)
+    fits = ProbeHistogramFits(&frame, request.fitComponents);
   SetMessageBoxPresenter(previous);
   *ok = status == 0 && !gCaught.shown;
   if (gCaught.shown) return "{\"status\":" + std::to_string(gCaught.stringId) + ",\"text\":" + Quoted(gCaught.text) + "}";
   if (status != 0) return "{\"status\":" + std::to_string(status) + ",\"text\":\"\"}";
   const FitDocumentState& d = *document;
-  std::int32_t selected = 0;
-  for (std::int32_t i = 0; i < d.levels.count; ++i) selected += d.levels.pointers[i]->levelFlags == 0 ? 1 : 0;
   std::string json = "{\"files\":" + std::to_string(d.files.count) + ",\"sweeps\":" + std::to_string(d.sweeps.count) +
                      ",\"events\":" + std::to_string(d.events.count) + ",\"levels\":" +
                      std::to_string(d.levels.count) + ",\"selectedLevels\":" + std::to_string(selected);
@@ -92,5 +100,6 @@ std::string RunFitProbe(const FitProbeRequest& request, bool* ok) {
     }
     json += "]";
   }
+  if (!fits.empty()) json += "," + fits;
   return json + "}";
 }

@@ -6,7 +6,8 @@
 // "levelList" on request. The first message the read shows becomes
 //   {"status":<its first string id>,"text":"<its text>"}
 // and the probe fails. The question about a data file of an unknown type is
-// answered Yes (skip it).
+// answered Yes (skip it). With --fit N both Automatic Fits run with N
+// components and add "amplitudeFit" and "durationFit" (probe_fit.h).
 #pragma once
 
 #include <string>
@@ -16,6 +17,7 @@ struct FitProbeRequest {
   bool levels = false;
   std::string saveEvents;  // Save Events into this file when not empty
   std::string saveLevels;  // Save Levels as QUB dwell text into this file when not empty
+  int fitComponents = 0;   // run both fits with this many components when not 0
 };
 
 // The JSON text; *ok is false when the read or a save failed.

@@ -1,6 +1,7 @@
-// fitprobe TABLE [--levels] [--save-events OUT] [--save-levels OUT]: prints
+// fitprobe TABLE [--levels] [--save-events OUT] [--save-levels OUT] [--fit N]: prints
 // one JSON object describing TABLE as the fitting program reads it; exits 1
 // when the table cannot be read or saved, 2 on wrong usage.
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -15,6 +16,18 @@ int main(int argc, char** argv) {
       request.saveEvents = argv[++i];
     } else if (std::strcmp(argv[i], "--save-levels") == 0 && i + 1 < argc) {
       request.saveLevels = argv[++i];
+    } else if (std::strcmp(argv[i], "--fit") == 0 && i + 1 < argc) {
+      // A count outside 1 .. 10 runs no fit and says so (status -1); a word
+      // that is no number is wrong usage.
+      const char* text = argv[++i];
+      const char* end = text + std::strlen(text);
+      int count = 0;
+      const auto parsed = std::from_chars(text, end, count);
+      if (parsed.ec != std::errc() || parsed.ptr != end) {
+        request.table.clear();
+        break;
+      }
+      request.fitComponents = count == 0 ? -1 : count;
     } else if (argv[i][0] != '-' && request.table.empty()) {
       request.table = argv[i];
     } else {
@@ -23,7 +36,7 @@ int main(int argc, char** argv) {
     }
   }
   if (request.table.empty()) {
-    std::fprintf(stderr, "usage: fitprobe TABLE [--levels] [--save-events OUT] [--save-levels OUT]\n");
+    std::fprintf(stderr, "usage: fitprobe TABLE [--levels] [--save-events OUT] [--save-levels OUT] [--fit N]\n");
     return 2;
   }
   bool ok = false;

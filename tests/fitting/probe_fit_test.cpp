@@ -1,0 +1,101 @@
+// fitprobe --fit: both Automatic Fits on the open levels of a read table,
+// reported as members of the probe's JSON.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "tools/fitprobe/fitprobe.h"
+
+namespace {
+
+// The numbers that follow "key": in the text, in order ("null" skipped).
+std::vector<double> Values(const std::string& json, const std::string& key) {
+  std::vector<double> values;
+  const std::string marker = "\"" + key + "\":";
+  for (std::size_t at = json.find(marker); at != std::string::npos; at = json.find(marker, at + 1)) {
+    const char* start = json.c_str() + at + marker.size();
+    char* end = nullptr;
+    const double value = std::strtod(start, &end);
+    if (end != start) values.push_back(value);
+  }
+  return values;
+}
+
+class ProbeFitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / ("probe_fit_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  // One 20 s sweep of openings to about 2 pA (mean dwell 5 ms) and closings
+  // (50 ms), from a seeded generator.
+  std::string WriteTable() {
+    std::mt19937_64 rng(11);
+    std::uniform_real_distribution<double> uniform(0.0, 1.0);
+    std::string text = "5\r\nFile\r\nUndefined\r\nSweeps\r\n1\t20.000000\t0.000000\t20.000000\t0\t0\r\nSegments\r\nEvents\r\n";
+    double t = 0.0;
+    for (bool open = true;; open = !open) {
+      t += -(open ? 0.05 : 0.005) * std::log(1.0 - uniform(rng));
+      if (t >= 19.9) break;
+      const double amplitude = 2e-12 + 0.1e-12 * (uniform(rng) - 0.5);
+      char line[160];
+      std::snprintf(line, sizeof line, "1\t%.8f\t%.7E\t%.7E\t%d\t0.0000000E+00\r\n", t, open ? 0.0 : amplitude,
+                    open ? amplitude : 0.0, open ? 1 : 0);
+      text += line;
+    }
+    const std::filesystem::path path = dir_ / "dwells.evt";
+    std::ofstream(path, std::ios::binary) << text;
+    return path.string();
+  }
+  std::filesystem::path dir_;
+};
+
+TEST_F(ProbeFitTest, FitsTheOpenLevelsAndReportsBothFits) {
+  FitProbeRequest request;
+  request.table = WriteTable();
+  request.fitComponents = 1;
+  bool ok = false;
+  const std::string json = RunFitProbe(request, &ok);
+  ASSERT_TRUE(ok) << json;
+  EXPECT_NE(json.find(",\"amplitudeFit\":{\"components\":[{\"weight\":1,\"mean\":"), std::string::npos) << json;
+  EXPECT_NE(json.find(",\"durationFit\":{\"components\":[{\"weight\":1,\"tau\":"), std::string::npos) << json;
+  EXPECT_EQ(Values(json, "status"), (std::vector<double>{0, 0})) << json;
+  // The open amplitudes lie within 2 +- 0.05 pA; the open dwells have a mean of 5 ms.
+  ASSERT_EQ(Values(json, "mean").size(), 1u);
+  EXPECT_NEAR(Values(json, "mean")[0], 2e-12, 0.02e-12) << json;
+  EXPECT_LT(Values(json, "sd")[0], 0.05e-12) << json;
+  ASSERT_EQ(Values(json, "tau").size(), 1u);
+  EXPECT_NEAR(Values(json, "tau")[0], 5e-3, 1e-3) << json;
+  for (double iterations : Values(json, "iterations")) EXPECT_GE(iterations, 1) << json;
+  for (double likelihood : Values(json, "logLikelihood")) EXPECT_LE(likelihood, 0) << json;
+  // The levels as read stay the probe's count: the default position filter
+  // keeps all but the first and the last.
+  EXPECT_EQ(Values(json, "selectedLevels")[0], Values(json, "levels")[0] - 2) << json;
+}
+
+TEST_F(ProbeFitTest, ComponentCountsOutsideTheRangeRunNoFit) {
+  FitProbeRequest request;
+  request.table = WriteTable();
+  for (int components : {-1, 11}) {
+    request.fitComponents = components;
+    bool ok = false;
+    const std::string json = RunFitProbe(request, &ok);
+    EXPECT_TRUE(ok) << json;
+    EXPECT_NE(json.find("\"amplitudeFit\":{\"components\":[],\"logLikelihood\":null,\"iterations\":0,\"status\":-1}"),
+              std::string::npos)
+        << json;
+    EXPECT_NE(json.find("\"durationFit\":{\"components\":[],\"logLikelihood\":null,\"iterations\":0,\"status\":-1}"),
+              std::string::npos)
+        << json;
+  }
+}
+
+}  // namespace

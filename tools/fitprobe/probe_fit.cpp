@@ -1,0 +1,115 @@
+#include "tools/fitprobe/probe_fit.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "analysis/shared/message_presenter.h"
+#include "fitting/histogram_fit.h"
+#include "fitting/selection.h"
+#include "framework/base/text.h"
+
+namespace {
+
+// The highest iteration each fit drew (the driver's drawing hook counts them).
+std::int32_t gHighestIteration = -1;
+
+void CountIteration(FitDocumentState*, FitMethodKind, std::int32_t iteration) {
+  gHighestIteration = std::max(gHighestIteration, iteration);
+}
+
+const FitDriverHooks kProbeHooks = {CountIteration, nullptr};
+
+// A fit that stops early says why in its status; its message is acknowledged.
+int AcknowledgeMessage(const MessageBoxRequest&) { return MessageAnswerOk; }
+
+std::string Number(double value) {
+  if (!std::isfinite(value)) return "null";
+  char buffer[64];
+  if (FormatDoubleRoundTrip(value, buffer, sizeof buffer) < 0) return "null";
+  return buffer;
+}
+
+// Shortest and longest positive duration of the selected levels.
+bool SelectedDurationSpan(const LevelTable* levels, double* shortest, double* longest) {
+  bool any = false;
+  for (std::int32_t i = 0; i < levels->count; ++i) {
+    const LevelRecord* level = GetLevelRecord(levels, i);
+    if (level == nullptr || level->levelFlags != 0 || !(level->duration > 0.0)) continue;
+    *shortest = any ? std::min(*shortest, level->duration) : level->duration;
+    *longest = any ? std::max(*longest, level->duration) : level->duration;
+    any = true;
+  }
+  return any;
+}
+
+void SpreadComponents(FitDocumentState* document, std::int32_t n) {
+  FitAmplitudeHistogramData& a = document->amplitudeHistogram;
+  const double span = a.ticks * a.tickWidth;
+  const double step = span / (n + 1);
+  a.componentCount = n;
+  for (std::int32_t j = 0; j < n; ++j) a.components[j] = {1.0 / n, a.firstAmplitude + (j + 1) * step, step / 4.0, 0.0};
+  FitDurationHistogramData& d = document->durationHistogram;
+  double shortest = 0.0, longest = 0.0;
+  SelectedDurationSpan(&document->levels, &shortest, &longest);
+  d.componentCount = n;
+  for (std::int32_t j = 0; j < n; ++j) d.components[j] = {1.0 / n, std::min(shortest * std::pow(10.0, j), longest), 0.0};
+}
+
+std::string RunFit(WindowRecord* frame, FitMethodKind kind, bool runnable) {
+  FitDocumentState* document = FitDocumentOf(frame);
+  std::int32_t status = kFitRefused;
+  gHighestIteration = -1;
+  FitJob job{};
+  if (runnable && BuildFitHistogramJob(document, kind, &job)) {
+    double value = 0.0;
+    status = RunHistogramPowellFit(frame, &job, &value);
+  }
+  double p[kFitParameterCapacity] = {};
+  std::string json = "{\"components\":[";
+  double logLikelihood = 0.0;
+  if (kind == kAmplitudeFitMethods) {
+    const FitAmplitudeHistogramData& a = document->amplitudeHistogram;
+    for (std::int32_t j = 0; runnable && j < a.componentCount; ++j) {
+      const FitAmplitudeComponent& c = a.components[j];
+      json += std::string(j ? "," : "") + "{\"weight\":" + Number(c.weight) + ",\"mean\":" + Number(c.mean * kPicoampere) +
+              ",\"sd\":" + Number(c.sd * kPicoampere) + "}";
+    }
+    GetFitAmplitudeParameters(&a, p, kFitParameterCapacity);
+    logLikelihood = ComputeFitAmplitudeSaturatedLogLikelihood(&a) - ComputeFitAmplitudeObjective(&a, p, kFitParameterCapacity);
+  } else {
+    const FitDurationHistogramData& d = document->durationHistogram;
+    for (std::int32_t j = 0; runnable && j < d.componentCount; ++j) {
+      const FitDurationComponent& c = d.components[j];
+      json += std::string(j ? "," : "") + "{\"weight\":" + Number(c.weight) + ",\"tau\":" + Number(c.timeConstant) + "}";
+    }
+    GetFitDurationParameters(&d, p, kFitParameterCapacity);
+    logLikelihood = ComputeFitDurationSaturatedLogLikelihood(&d) - ComputeFitDurationObjective(&d, p, kFitParameterCapacity);
+  }
+  json += "],\"logLikelihood\":" + (runnable ? Number(logLikelihood) : std::string("null")) +
+          ",\"iterations\":" + std::to_string(gHighestIteration + 1) + ",\"status\":" + std::to_string(status) + "}";
+  return json;
+}
+
+}  // namespace
+
+std::string ProbeHistogramFits(WindowRecord* frame, std::int32_t components) {
+  FitDocumentState* document = FitDocumentOf(frame);
+  LevelFilterCriteria& set = document->levels.criteria[LevelSetLevel];
+  set.levelMode = FilterExclude;
+  set.levelLow = 0;
+  set.levelHigh = 0;
+  RecomputeFitSelection(frame, false);
+  AutoscaleFitAmplitudeHistogram(frame);
+  AutoscaleFitDurationHistogram(frame);
+  double shortest = 0.0, longest = 0.0;
+  const bool runnable = components >= 1 && components <= kProbeFitMaxComponents &&
+                        SelectedDurationSpan(&document->levels, &shortest, &longest);
+  if (runnable) SpreadComponents(document, components);
+  const FitDriverHooks* previous = SetFitDriverHooks(&kProbeHooks);
+  const MessageBoxPresenter presenter = SetMessageBoxPresenter(AcknowledgeMessage);
+  std::string json = "\"amplitudeFit\":" + RunFit(frame, kAmplitudeFitMethods, runnable);
+  json += ",\"durationFit\":" + RunFit(frame, kDurationFitMethods, runnable);
+  SetMessageBoxPresenter(presenter);
+  SetFitDriverHooks(previous);
+  return json;
+}

@@ -1,0 +1,27 @@
+// The --fit part of fitprobe: both Automatic Fits run on a document that
+// holds a read event table, as a user would start them, and their results
+// as members of the probe's JSON object.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct WindowRecord;
+
+// The fit kinds take 1 to 10 components.
+inline constexpr std::int32_t kProbeFitMaxComponents = 10;
+
+// Selects the open levels (level number not 0; the other criteria, the
+// position filter among them, as they stand), autoscales both histograms,
+// spreads `components` components over their axes (means at equal steps
+// across the amplitude axis; time constants one per decade from the
+// shortest selected duration, none beyond the longest) and runs both fits.
+// Returns the members
+//   "amplitudeFit":{"components":[{"weight":w,"mean":A,"sd":A},...],
+//                   "logLikelihood":L,"iterations":I,"status":S},
+//   "durationFit":{"components":[{"weight":w,"tau":s},...],...}
+// without the enclosing braces. S is the fit engine's stop reason (0
+// converged, 1 iteration limit, 2 estimate off the axis, 3 aborted, -1 not
+// run: no selected level or a component count outside 1 .. 10); L the log
+// likelihood the fit-parameter windows show (saturated value minus objective).
+std::string ProbeHistogramFits(WindowRecord* frame, std::int32_t components);
