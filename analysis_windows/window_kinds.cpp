@@ -381,8 +381,6 @@ bool IsAnalysisWindow(WindowKind kind, const WindowRecord* window) {
   return open != nullptr && open == window;
 }
 
-void ActivateAnalysisWindow(WindowRecord* window) { ActivateChildWindow(window); }
-
 bool OtherMainWindowOpen(DocumentState* document, WindowKind except) {
   for (int k = 0; k < kWindowKindCount; ++k) {
     const auto kind = static_cast<WindowKind>(k);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "analysis_windows/shared/window_operations.h"
 #include "framework/drawing.h"
 #include "framework/window.h"
 
@@ -82,8 +83,6 @@ void SaveAnalysisWindowRect(WindowKind kind, WindowRecord* window, int sizeState
 void RefreshAnalysisWindow(WindowKind kind, WindowRecord* window);
 void RedrawAnalysisWindowIfPending(WindowKind kind, DocumentState* document);
 bool IsAnalysisWindow(WindowKind kind, const WindowRecord* window);
-// Brings an open window to the front and gives it the focus.
-void ActivateAnalysisWindow(WindowRecord* window);
 // Whether a main kind other than `except` has an open window.
 bool OtherMainWindowOpen(DocumentState* document, WindowKind except);
 // Runs the colour chooser on the item's colour; 1 and the colour in *chosen

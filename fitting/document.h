@@ -10,6 +10,7 @@
 #include "fitting/file_table.h"
 #include "fitting/level_table.h"
 #include "fitting/sweep_table.h"
+#include "fitting/window_blocks.h"
 #include "framework/window.h"
 #include "numerics/fit/shared/fit_engine.h"
 
@@ -36,18 +37,34 @@ struct FitDocumentState {
   std::uint8_t saveLevelsType;            // 0 QUB dwell-time text, 1 event table
   std::uint8_t graphFileType;             // Export Graph "File type:"
   std::uint8_t textFileType;              // Export Text "File type:" (0 Excel, 1 Igor)
+  // The drawing operations of the screen (also printer and pictures), of
+  // Illustrator and of EPS files, and the one output record they draw on.
+  FitOutputBackEnd gdiBackEnd;
+  FitOutputBackEnd illustratorBackEnd;
+  FitOutputBackEnd epsBackEnd;
+  FitOutputDevice outputDevice;
   std::int32_t cascadeStep;               // placement of new analysis windows
   std::int32_t cascadeOffset;
   FitEventTable events;  // with the event-related derivation settings
+  FitEventWindowState eventWindow;
   LevelTable levels;     // with the derivation settings and the three criteria sets
+  LevelWindowState levelWindow;
   FitAmplitudeHistogramData amplitudeHistogram;
+  FitHistogramWindowState amplitudeHistogramWindow;  // with the "Amplitude Fit Parameters" window
   FitDurationHistogramData durationHistogram;
+  FitHistogramWindowState durationHistogramWindow;  // with the "Duration Fit Parameters" window
   ScatterPlotSettings scatterPlot;  // the "Amplitude/Duration" plot
+  ScatterWindowState amplitudeDurationWindow;
   AmplitudeScatterSettings amplitudeScatter;
+  ScatterWindowState amplitudeScatterWindow;
   DurationScatterSettings durationScatter;
+  ScatterWindowState durationScatterWindow;
   StationarityData stationarity;
+  StationarityWindowState stationarityWindow;
   StatisticsData statistics;
+  StatisticsWindowState statisticsWindow;
   FitSweepTable sweeps;  // with the selected count and the sweep criteria
+  FitSweepWindowState sweepWindow;
   FitFileTable files;
   WindowRecord* frameWindow;
   InstanceHandle instance;

@@ -1,6 +1,11 @@
+// The fitting program's start-up: the application module's init installs
+// the main routine that runs the document.
 #include "apps/pirnel/pirnel_program.h"
 
-#include "apps/common/standin_program.h"
+#include "fitting_ui/application.h"
 #include "resources/pirnel/pirnel_resources.h"
 
-int RunPirnelProgram() { return RunStandInProgram(&PirnelResources(), "Pirnel", kPirnelMenuBar); }
+int RunPirnelProgram() {
+  SetApplicationInit(InitFitApplication);
+  return WinMain(&PirnelResources(), nullptr, nullptr, 0);
+}

@@ -73,7 +73,7 @@ constexpr MenuItemTemplate kEventColors[] = {
     Item("&Events...", Id(101, 1)), Item("&Header...", Id(101, 2)), Item("&Background...", Id(101, 3)),
 };
 constexpr MenuItemTemplate kLevelColors[] = {
-    Item("&Selected Levels...", Id(102, 1)), Item("&Other Levels...", Id(102, 2)),
+    Item("&Selected...", Id(102, 1)), Item("&Unselected...", Id(102, 2)),
     Item("&Header...", Id(102, 3)), Item("&Background...", Id(102, 4)),
 };
 constexpr MenuItemTemplate kAmplitudeColors[] = {
@@ -92,7 +92,7 @@ constexpr MenuItemTemplate kStatisticsColors[] = {
     Item("&Header...", Id(106, 1)), Item("&Others...", Id(106, 2)), Item("&Background...", Id(106, 3)),
 };
 constexpr MenuItemTemplate kSweepColors[] = {
-    Item("&Selected Sweeps...", Id(107, 1)), Item("&Other Sweeps...", Id(107, 2)),
+    Item("&Selected...", Id(107, 1)), Item("&Unselected...", Id(107, 2)),
     Item("&Header...", Id(107, 3)), Item("&Background...", Id(107, 4)),
 };
 constexpr MenuItemTemplate kDurationScatterColors[] = {

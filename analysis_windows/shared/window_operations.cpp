@@ -1,0 +1,3 @@
+#include "analysis_windows/shared/window_operations.h"
+
+void ActivateAnalysisWindow(WindowRecord* window) { ActivateChildWindow(window); }

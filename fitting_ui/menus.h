@@ -1,0 +1,75 @@
+// The fitting program's menu bar, its states and the dispatch of every menu
+// command. The bar is loaded afresh at every change, so no state is kept in
+// the menu itself.
+#pragma once
+
+struct FitDocumentState;
+struct WindowRecord;
+
+// Menu numbers: the bar's popups, the window menus and the Colors popups.
+enum FitMenuNumber : int {
+  kFitColorsMenuFirst = 101,  // 101 .. 110
+  kFitColorsMenuLast = 110,
+  kFitAboutMenu = 201,
+  kFitFileMenu = 202,
+  kFitEditMenu = 203,
+  kFitSettingsMenu = 204,
+  kFitViewMenu = 205,
+  kFitEventMenu = 206,
+  kFitLevelMenu = 207,
+  kFitAmplitudeMenu = 208,
+  kFitDurationMenu = 209,
+  kFitAmplitudeDurationMenu = 210,
+  kFitStatisticsMenu = 211,
+  kFitSweepMenu = 212,
+  kFitAmplitudeScatterMenu = 213,
+  kFitDurationScatterMenu = 214,
+  kFitStationarityMenu = 215,
+  kFitHelpMenu = 216,
+};
+
+// The frame's OnMenuCommand: menu number and 1-based item. Menus and items
+// without a command are ignored.
+void DispatchFitMenuCommand(WindowRecord* frame, int menu, int item);
+void DispatchFitFileMenu(WindowRecord* frame, int item);
+void DispatchFitEditMenu(WindowRecord* frame, int item);
+void DispatchFitSettingsMenu(WindowRecord* frame, int item);
+void DispatchFitViewMenu(WindowRecord* frame, int item);
+void DispatchFitEventMenu(WindowRecord* frame, int item);
+void DispatchLevelMenu(WindowRecord* frame, int item);
+void DispatchFitSweepMenu(WindowRecord* frame, int item);
+
+// ---------------------------------------------------------------- bar states
+// Each reloads bar 200 first and does nothing more when that fails. Every
+// installer takes any record of the document and works on its frame.
+// Nothing loaded: only Open, the preferences and File Settings.
+void SetupFitStartMenus(WindowRecord* record);
+// Tables loaded, no window active.
+void InstallFitFileMenu(WindowRecord* record);
+// Tables loaded, a window active: its menu as the fourth popup, export and
+// print enabled.
+void InstallFitEventMenu(WindowRecord* record);
+void InstallLevelMenu(WindowRecord* record);
+void InstallFitSweepMenu(WindowRecord* record);
+void InstallAmplitudeHistogramMenu(WindowRecord* record);
+void InstallDurationHistogramMenu(WindowRecord* record);
+void InstallAmplitudeDurationMenu(WindowRecord* record);
+void InstallStatisticsMenu(WindowRecord* record);
+void InstallAmplitudeScatterMenu(WindowRecord* record);
+void InstallDurationScatterMenu(WindowRecord* record);
+void InstallStationarityMenu(WindowRecord* record);
+// Automatic Fit of the histogram menu (popup 4) is enabled while the
+// histogram's fit-parameters window is open.
+void UpdateAmplitudeAutoFitItem(FitDocumentState* document);
+void UpdateDurationAutoFitItem(FitDocumentState* document);
+
+// The frame's slots.
+void AttachFitFrameWindow(WindowRecord* frame);
+void HandleFitFrameMouseDown(WindowRecord* record, int x, int y);
+void HandleFitFrameMouseDrag(WindowRecord* record, int x, int y);
+void HandleFitFrameMouseUp(WindowRecord* record, int x, int y);
+void HandleFitFrameMove(WindowRecord* frame, int sizeState);
+void HandleFitFrameSize(WindowRecord* frame, int sizeState);
+
+void InitFitFrameSlotsUnit();
+void InitFitMenuUnit();

@@ -1,0 +1,474 @@
+// The table of the fitting program's window kinds and the operations every
+// kind shares: open, attach, destroy, the saved rectangle, refresh, the
+// redraw marks, the common slots, the common paint steps and the colour
+// chooser of the Colors menus; the set-wide operations in their orders.
+#include "fitting_ui/window_set.h"
+
+#include <array>
+#include <cmath>
+#include <utility>
+
+#include "analysis_windows/output/postscript.h"
+#include "analysis_windows/shared/window_operations.h"
+#include "fitting/messages.h"
+#include "fitting/selection.h"
+#include "fitting/view_hooks.h"
+#include "fitting_ui/menus.h"
+#include "fitting_ui/output_backend.h"
+#include "fitting_ui/table_windows.h"
+#include "framework/base/files.h"
+#include "framework/dialogs.h"
+
+namespace {
+
+constexpr RgbColor kWhite{65535, 65535, 65535};
+
+// ---------------------------------------------------------------- blocks
+
+template <typename Block>
+FitWindowFields FieldsOf(Block& b) {
+  return {&b.window, &b.savedRect, &b.redrawPending, &b.showState, &b.backgroundColor};
+}
+FitWindowFields FitFieldsOf(FitHistogramWindowState& b) {
+  return {&b.fitWindow, &b.fitSavedRect, &b.fitRedrawPending, &b.fitShowState, &b.fitBackgroundColor};
+}
+
+FitWindowFields EventFields(FitDocumentState* d) { return FieldsOf(d->eventWindow); }
+FitWindowFields LevelFields(FitDocumentState* d) { return FieldsOf(d->levelWindow); }
+FitWindowFields AmplitudeHistogramFields(FitDocumentState* d) { return FieldsOf(d->amplitudeHistogramWindow); }
+FitWindowFields DurationHistogramFields(FitDocumentState* d) { return FieldsOf(d->durationHistogramWindow); }
+FitWindowFields AmplitudeScatterFields(FitDocumentState* d) { return FieldsOf(d->amplitudeScatterWindow); }
+FitWindowFields DurationScatterFields(FitDocumentState* d) { return FieldsOf(d->durationScatterWindow); }
+FitWindowFields AmplitudeDurationFields(FitDocumentState* d) { return FieldsOf(d->amplitudeDurationWindow); }
+FitWindowFields StationarityFields(FitDocumentState* d) { return FieldsOf(d->stationarityWindow); }
+FitWindowFields StatisticsFields(FitDocumentState* d) { return FieldsOf(d->statisticsWindow); }
+FitWindowFields AmplitudeFitFields(FitDocumentState* d) { return FitFieldsOf(d->amplitudeHistogramWindow); }
+FitWindowFields DurationFitFields(FitDocumentState* d) { return FitFieldsOf(d->durationHistogramWindow); }
+FitWindowFields SweepFields(FitDocumentState* d) { return FieldsOf(d->sweepWindow); }
+
+// ---------------------------------------------------------------- colours
+
+RgbColor* EventRows(FitDocumentState* d) { return &d->eventWindow.eventColor; }
+RgbColor* EventHeader(FitDocumentState* d) { return &d->eventWindow.headerColor; }
+RgbColor* EventBackground(FitDocumentState* d) { return &d->eventWindow.backgroundColor; }
+RgbColor* LevelSelected(FitDocumentState* d) { return &d->levelWindow.selectedColor; }
+RgbColor* LevelUnselected(FitDocumentState* d) { return &d->levelWindow.unselectedColor; }
+RgbColor* LevelHeader(FitDocumentState* d) { return &d->levelWindow.headerColor; }
+RgbColor* LevelBackground(FitDocumentState* d) { return &d->levelWindow.backgroundColor; }
+RgbColor* SweepSelected(FitDocumentState* d) { return &d->sweepWindow.selectedColor; }
+RgbColor* SweepUnselected(FitDocumentState* d) { return &d->sweepWindow.unselectedColor; }
+RgbColor* SweepHeader(FitDocumentState* d) { return &d->sweepWindow.headerColor; }
+RgbColor* SweepBackground(FitDocumentState* d) { return &d->sweepWindow.backgroundColor; }
+RgbColor* AmplitudeHistogramBackground(FitDocumentState* d) { return &d->amplitudeHistogramWindow.backgroundColor; }
+RgbColor* DurationHistogramBackground(FitDocumentState* d) { return &d->durationHistogramWindow.backgroundColor; }
+RgbColor* AmplitudeScatterBackground(FitDocumentState* d) { return &d->amplitudeScatterWindow.backgroundColor; }
+RgbColor* DurationScatterBackground(FitDocumentState* d) { return &d->durationScatterWindow.backgroundColor; }
+RgbColor* AmplitudeDurationBackground(FitDocumentState* d) { return &d->amplitudeDurationWindow.backgroundColor; }
+RgbColor* StationarityBackground(FitDocumentState* d) { return &d->stationarityWindow.backgroundColor; }
+RgbColor* StatisticsBackground(FitDocumentState* d) { return &d->statisticsWindow.backgroundColor; }
+
+// ---------------------------------------------------------------- defaults
+
+void InitEventKind(FitDocumentState* d) { InitFitEventWindowState(d); }
+void InitLevelKind(FitDocumentState* d) { InitLevelWindowState(d); }
+void InitSweepKind(FitDocumentState* d) { InitFitSweepWindowState(d); }
+
+// ---------------------------------------------------------------- the table
+// In FitWindowKind order. A kind whose window module is not there yet has no
+// paint; its window opens blank in its background.
+const FitWindowKindRow kKinds[kFitWindowKindCount] = {
+    {"Event", "creating <Event> window", FitWindowEvent, EventFields, 1, 0, InstallFitEventMenu, InitEventKind,
+     PaintFitEventWindow, FillFitEventWindowSlots, FinishFitEventWindowOpen, nullptr, nullptr, nullptr, nullptr,
+     101, 3,
+     {{EventRows, "Event color:"}, {EventHeader, "Header color:"}, {EventBackground, "Background color:"}}},
+    {"Level", "creating <Level> window", FitWindowLevel, LevelFields, 1, 0, InstallLevelMenu, InitLevelKind,
+     PaintLevelWindow, FillLevelWindowSlots, FinishLevelWindowOpen, nullptr, nullptr, nullptr, nullptr, 102, 4,
+     {{LevelSelected, "Selected level color:"},
+      {LevelUnselected, "Other level color:"},
+      {LevelHeader, "Header color:"},
+      {LevelBackground, "Background color:"}}},
+    {"Amplitude Histogram", "creating <Amplitude> window", FitWindowAmplitudeHistogram, AmplitudeHistogramFields, 0,
+     0, InstallAmplitudeHistogramMenu, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 103,
+     5,
+     {{nullptr, "Color of amplitude histogram:"},
+      {nullptr, "Color of amplitude fitting:"},
+      {nullptr, "Color of labels:"},
+      {nullptr, "Color of axes:"},
+      {AmplitudeHistogramBackground, "Color of background:"}}},
+    {"Duration Histogram", "creating <Duration> window", FitWindowDurationHistogram, DurationHistogramFields, 0, 0,
+     InstallDurationHistogramMenu, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 104, 5,
+     {{nullptr, "Color of duration histogram:"},
+      {nullptr, "Color of duration fitting:"},
+      {nullptr, "Color of labels:"},
+      {nullptr, "Color of axes:"},
+      {DurationHistogramBackground, "Color of background:"}}},
+    {"Amplitude Scatter Plot", "creating <Amplitude Scatter Plot> window", FitWindowAmplitudeScatter,
+     AmplitudeScatterFields, 0, 0, InstallAmplitudeScatterMenu, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+     nullptr, nullptr, 109, 4,
+     {{nullptr, "Color of plot:"},
+      {nullptr, "Color of labels:"},
+      {nullptr, "Color of axes:"},
+      {AmplitudeScatterBackground, "Color of background:"}}},
+    {"Duration Scatter Plot", "creating <Duration Scatter Plot> window", FitWindowDurationScatter,
+     DurationScatterFields, 0, 0, InstallDurationScatterMenu, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+     nullptr, nullptr, 108, 4,
+     {{nullptr, "Color of plot:"},
+      {nullptr, "Color of labels:"},
+      {nullptr, "Color of axes:"},
+      {DurationScatterBackground, "Color of background:"}}},
+    {"Amplitude/Duration", "creating <Amplitude/Duration> window", FitWindowAmplitudeDuration,
+     AmplitudeDurationFields, 0, 0, InstallAmplitudeDurationMenu, nullptr, nullptr, nullptr, nullptr, nullptr,
+     nullptr, nullptr, nullptr, 105, 4,
+     {{nullptr, "Color of plot:"},
+      {nullptr, "Color of labels:"},
+      {nullptr, "Color of axes:"},
+      {AmplitudeDurationBackground, "Color of background:"}}},
+    {"Stationarity", "creating <Stationarity> window", FitWindowStationarity, StationarityFields, 0, 0,
+     InstallStationarityMenu, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 110, 4,
+     {{nullptr, "Color of plot:"},
+      {nullptr, "Color of labels:"},
+      {nullptr, "Color of axes:"},
+      {StationarityBackground, "Color of background:"}}},
+    {"Statistics", "creating <Statistics> window", FitWindowStatistics, StatisticsFields, 0, 0,
+     InstallStatisticsMenu, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 106, 3,
+     {{nullptr, "Color of header:"}, {nullptr, "Color of others:"}, {StatisticsBackground, "Color of background:"}}},
+    {"Amplitude Fit Parameters", "creating <Amplitude Fit Parameters> window", FitWindowAmplitudeFitParameters,
+     AmplitudeFitFields, 0, 1, InstallAmplitudeHistogramMenu, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+     nullptr, nullptr, 0, 0, {}},
+    {"Duration Fit Parameters", "creating <Duration Fit Parameters> window", FitWindowDurationFitParameters,
+     DurationFitFields, 0, 1, InstallDurationHistogramMenu, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+     nullptr, nullptr, 0, 0, {}},
+    {"Sweep", "creating <Sweep> window", FitWindowSweep, SweepFields, 1, 0, InstallFitSweepMenu, InitSweepKind,
+     PaintFitSweepWindow, FillFitSweepWindowSlots, FinishFitSweepWindowOpen, nullptr, nullptr, nullptr, nullptr, 107,
+     4,
+     {{SweepSelected, "Color of selected sweeps:"},
+      {SweepUnselected, "Color of sweeps:"},
+      {SweepHeader, "Color of header:"},
+      {SweepBackground, "Color of background:"}}},
+};
+
+const FitWindowKindRow& Row(FitWindowKind kind) { return kKinds[static_cast<int>(kind)]; }
+
+// The orders of the set-wide operations.
+constexpr FitWindowKind kStateOrder[] = {
+    FitWindowKind::AmplitudeHistogram,     FitWindowKind::DurationHistogram,     FitWindowKind::Event,
+    FitWindowKind::Level,                  FitWindowKind::AmplitudeFitParameters, FitWindowKind::DurationFitParameters,
+    FitWindowKind::AmplitudeScatter,       FitWindowKind::DurationScatter,       FitWindowKind::AmplitudeDuration,
+    FitWindowKind::Stationarity,           FitWindowKind::Statistics,            FitWindowKind::Sweep,
+};
+
+// ---------------------------------------------------------------- common slots
+// Slots receive only the window's record, so each kind gets its own
+// instance of the common handlers, made from the kind's number.
+
+template <FitWindowKind K>
+void AttachSlot(WindowRecord* window) {
+  AttachFitWindow(K, window);
+}
+
+template <FitWindowKind K>
+void MoveSlot(WindowRecord* window, int sizeState) {
+  FitDocumentState* d = FitDocumentOf(window);
+  FitWindowFields f = Row(K).fields(d);
+  *f.showState = sizeState;
+  if (sizeState == WindowSizeNormal) GetWindowBounds(d->frameWindow, window, f.savedRect);
+}
+
+template <FitWindowKind K>
+void SizeSlot(WindowRecord* window, int sizeState) {
+  SaveFitWindowRect(K, window, sizeState);
+}
+
+// Closed by the user: the plain bar first (not for a fit-parameters window,
+// whose histogram's menu stays right), then the window goes.
+template <FitWindowKind K>
+void CloseSlot(WindowRecord* window) {
+  if (!Row(K).fitParameters) InstallFitFileMenu(window);
+  DestroyFitWindow(K, window);
+}
+
+template <FitWindowKind K>
+void ActivateSlot(WindowRecord* window, int active) {
+  if (active)
+    Row(K).installMenu(window);
+  else
+    InstallFitFileMenu(window);
+}
+
+template <FitWindowKind K>
+void PaintSlot(WindowRecord* window, DrawingRecord* drawing) {
+  if (auto paint = Row(K).paint) paint(window, drawing);
+}
+
+struct CommonSlots {
+  void (*attach)(WindowRecord*);
+  void (*move)(WindowRecord*, int);
+  void (*size)(WindowRecord*, int);
+  void (*close)(WindowRecord*);
+  void (*activate)(WindowRecord*, int);
+  void (*paint)(WindowRecord*, DrawingRecord*);
+};
+
+template <std::size_t... I>
+constexpr std::array<CommonSlots, sizeof...(I)> MakeCommonSlots(std::index_sequence<I...>) {
+  return {CommonSlots{AttachSlot<static_cast<FitWindowKind>(I)>, MoveSlot<static_cast<FitWindowKind>(I)>,
+                      SizeSlot<static_cast<FitWindowKind>(I)>, CloseSlot<static_cast<FitWindowKind>(I)>,
+                      ActivateSlot<static_cast<FitWindowKind>(I)>, PaintSlot<static_cast<FitWindowKind>(I)>}...};
+}
+constexpr std::array<CommonSlots, kFitWindowKindCount> kCommonSlots =
+    MakeCommonSlots(std::make_index_sequence<kFitWindowKindCount>{});
+
+void FillSlots(FitWindowKind kind, WindowTypeTable* t) {
+  t->OnMenuCommand = IgnoreFitWindowEvent;
+  t->OnMouseDown = IgnoreFitWindowEvent;
+  t->OnMouseDrag = IgnoreFitWindowEvent;
+  t->OnMouseUp = IgnoreFitWindowEvent;
+  t->OnBeginScroll = IgnoreFitWindowEvent;
+  t->OnScrollLineUp = IgnoreFitWindowEvent;
+  t->OnScrollPageUp = IgnoreFitWindowEvent;
+  t->OnScrollToStart = IgnoreFitWindowEvent;
+  t->OnScrollToEnd = IgnoreFitWindowEvent;
+  t->OnScrollPageDown = IgnoreFitWindowEvent;
+  t->OnScrollLineDown = IgnoreFitWindowEvent;
+  t->OnEndScroll = IgnoreFitWindowEvent;
+  t->OnEnable = IgnoreFitWindowEvent;
+  t->OnDialogInit = IgnoreFitWindowEvent;
+  t->OnDialogCommand = IgnoreFitWindowEvent;
+  t->OnKeyDown = DeclineFitWindowEvent;
+  t->OnChar = IgnoreFitWindowEvent;
+  t->OnFilterMessage = DeclineFitWindowEvent;
+  t->OnFrameClose = IgnoreFitWindowEvent;
+  const CommonSlots& common = kCommonSlots[static_cast<int>(kind)];
+  t->OnCreate = common.attach;
+  t->OnMove = common.move;
+  t->OnResize = common.size;
+  t->OnClose = common.close;
+  t->OnActivate = common.activate;
+  t->OnPaint = common.paint;
+  if (auto fill = Row(kind).fillSlots) fill(t);
+}
+
+// A window without a saved rectangle starts one cascade step further right
+// and down than the last, reaching the frame's right edge and ending one step
+// above its bottom; the rectangle becomes its saved one.
+WindowRect CascadeRect(FitDocumentState* d) {
+  WindowRect client;
+  GetClientBounds(d->frameWindow, &client);
+  WindowRect r{d->cascadeOffset, d->cascadeOffset, client.right, client.bottom - d->cascadeStep};
+  d->cascadeOffset += d->cascadeStep;
+  return r;
+}
+
+// ---------------------------------------------------------------- hooks
+
+void UpdateEventRange(WindowRecord* frame) { UpdateFitTableScrollRange(frame, FitTableId::Event); }
+void UpdateSweepRange(WindowRecord* frame) { UpdateFitTableScrollRange(frame, FitTableId::Sweep); }
+void UpdateLevelRange(WindowRecord* frame) { UpdateFitTableScrollRange(frame, FitTableId::Level); }
+void RedrawWindows(WindowRecord* frame, std::uint32_t windows) {
+  FitDocumentState* d = FitDocumentOf(frame);
+  MarkFitWindows(d, windows);
+  RedrawPendingFitWindows(d);
+}
+constexpr FitViewHooks kViewHooks{UpdateEventRange, UpdateSweepRange, UpdateLevelRange, RedrawWindows};
+
+}  // namespace
+
+const FitWindowKindRow& FitWindowKindOf(FitWindowKind kind) { return Row(kind); }
+
+FitWindowFields FitWindowFieldsOf(FitDocumentState* document, FitWindowKind kind) {
+  return Row(kind).fields(document);
+}
+
+// ---------------------------------------------------------------- per window
+
+void OpenFitWindow(WindowRecord* caller, FitWindowKind kind) {
+  FitDocumentState* d = FitDocumentOf(caller);
+  const FitWindowKindRow& row = Row(kind);
+  const FitWindowFields f = row.fields(d);
+  if (*f.window != nullptr) {
+    ActivateAnalysisWindow(*f.window);
+    return;
+  }
+  auto* table = static_cast<WindowTypeTable*>(AllocLocalMemory(sizeof(WindowTypeTable)));
+  if (table == nullptr) {
+    ShowFitNoMemory(caller, row.creationText);
+    return;
+  }
+  FillSlots(kind, table);
+  WindowRect& r = *f.savedRect;
+  if (r.left == r.right || r.top == r.bottom) r = CascadeRect(d);
+  WindowRecord* window = CreateChildWindow(d->instance, d->frameWindow, row.title, r.left, r.top,
+                                           r.right - r.left, r.bottom - r.top, 0, row.verticalBar, d, table);
+  if (window == nullptr) {
+    // The framework may have attached the record before creation failed.
+    *f.window = nullptr;
+    FreeLocalMemory(table);
+    ShowFitNoMemory(caller, row.creationText);
+    return;
+  }
+  *f.window = window;
+  if (row.finishOpen != nullptr) row.finishOpen(window);
+  RefreshFitWindow(kind, window);
+}
+
+WindowRecord* AttachFitWindow(FitWindowKind kind, WindowRecord* window) {
+  *Row(kind).fields(FitDocumentOf(window)).window = window;
+  return window;
+}
+
+void DestroyFitWindow(FitWindowKind kind, WindowRecord* window) {
+  if (window == nullptr) return;
+  FitDocumentState* d = FitDocumentOf(window);
+  const FitWindowKindRow& row = Row(kind);
+  WindowTypeTable* table = GetWindowTypeTable(window);
+  DestroyWindowRecord(window);
+  FreeLocalMemory(table);
+  const FitWindowFields f = row.fields(d);
+  *f.window = nullptr;
+  if (!row.fitParameters) *f.redrawPending = 0;
+  if (row.afterDestroy != nullptr) row.afterDestroy(d);
+}
+
+void SaveFitWindowRect(FitWindowKind kind, WindowRecord* window, int sizeState) {
+  if (sizeState != WindowSizeNormal) return;
+  FitDocumentState* d = FitDocumentOf(window);
+  GetWindowBounds(d->frameWindow, window, Row(kind).fields(d).savedRect);
+}
+
+void RefreshFitWindow(FitWindowKind kind, WindowRecord* window) {
+  if (window == nullptr) return;
+  const RgbColor background = *Row(kind).fields(FitDocumentOf(window)).backgroundColor;
+  DrawingRecord drawing{};
+  BeginWindowDrawing(window, &drawing);
+  SetUpDrawingRecord(&drawing);
+  SetBackgroundColor(&drawing, background);
+  WindowRect client;
+  GetClientBounds(window, &client);
+  EraseRect(&drawing, client.left, client.top, client.right, client.bottom);
+  InvalidateWindowArea(window, client.left, client.top, client.right, client.bottom);
+  RestoreDrawingRecord(&drawing);
+  EndWindowDrawing(window, &drawing);
+}
+
+void RedrawFitWindowIfPending(FitWindowKind kind, FitDocumentState* document) {
+  const FitWindowFields f = Row(kind).fields(document);
+  if (!*f.redrawPending) return;
+  RefreshFitWindow(kind, *f.window);
+  *f.redrawPending = 0;
+}
+
+bool IsFitWindow(FitWindowKind kind, const WindowRecord* window) {
+  if (window == nullptr || window->ownerData == nullptr) return false;
+  WindowRecord* open = *Row(kind).fields(static_cast<FitDocumentState*>(window->ownerData)).window;
+  return open != nullptr && open == window;
+}
+
+bool FitWindowKindOfRecord(const WindowRecord* window, FitWindowKind* kind) {
+  for (int k = 0; k < kFitWindowKindCount; ++k) {
+    if (IsFitWindow(static_cast<FitWindowKind>(k), window)) {
+      *kind = static_cast<FitWindowKind>(k);
+      return true;
+    }
+  }
+  return false;
+}
+
+int ChooseFitWindowColor(FitDocumentState* document, FitWindowKind kind, int item, RgbColor* chosen) {
+  const FitWindowKindRow& row = Row(kind);
+  if (item < 1 || item > row.colorCount || row.colors[item - 1].of == nullptr) return 0;
+  const FitWindowColor& c = row.colors[item - 1];
+  return RunColorDialog(document->instance, document->frameWindow, c.prompt, c.of(document), chosen, nullptr) != 0
+             ? 1
+             : 0;
+}
+
+// ---------------------------------------------------------------- the set
+
+void InitFitWindowStates(FitDocumentState* document) {
+  for (FitWindowKind kind : kStateOrder) {
+    const FitWindowKindRow& row = Row(kind);
+    const FitWindowFields f = row.fields(document);
+    *f.window = nullptr;
+    *f.redrawPending = 0;
+    *f.savedRect = WindowRect{0, 0, 0, 0};
+    *f.backgroundColor = kWhite;
+    if (row.initState != nullptr) row.initState(document);
+  }
+  document->cascadeStep = GetMinimumWindowHeight();
+  document->cascadeOffset = document->cascadeStep;
+  FillFitGdiBackEnd(&document->gdiBackEnd);
+  // The Illustrator and EPS tables are filled with graph export; until then
+  // they hold no entry and nothing draws through them.
+  document->illustratorBackEnd = FitOutputBackEnd{};
+  document->epsBackEnd = FitOutputBackEnd{};
+}
+
+void CloseAllFitWindows(FitDocumentState* document) {
+  for (FitWindowKind kind : kStateOrder) DestroyFitWindow(kind, *Row(kind).fields(document).window);
+}
+
+void RedrawPendingFitWindows(FitDocumentState* document) {
+  for (int k = 0; k < kFitWindowKindCount; ++k) RedrawFitWindowIfPending(static_cast<FitWindowKind>(k), document);
+}
+
+void MarkFitWindows(FitDocumentState* document, std::uint32_t windows) {
+  for (const FitWindowKindRow& row : kKinds) {
+    if (windows & row.redrawBit) *row.fields(document).redrawPending = 1;
+  }
+}
+
+void InstallFitViewHooks() { SetFitViewHooks(&kViewHooks); }
+
+// ---------------------------------------------------------------- drawing
+
+FitPlotArea FitPlotAreaOf(const WindowRect& rect) {
+  const double w = rect.right - rect.left;
+  const double h = rect.bottom - rect.top;
+  return FitPlotArea{rect.left + w / 8, rect.left + w / 1.1428571428571428, rect.top + h / 6, rect.top + h / 1.2,
+                     w / 35};
+}
+
+int FitScreenFontSize(FitDocumentState* document, DrawingRecord* drawing) {
+  return static_cast<int>(std::trunc(GetPixelsPerInch(drawing) * document->fontSize / 72.0));
+}
+
+FitPaintMetrics BeginFitWindowPaint(FitDocumentState* document, WindowRecord* window, DrawingRecord* paint,
+                                    FitWindowKind kind) {
+  FitOutputDevice& out = document->outputDevice;
+  out.drawingRecord = *paint;
+  DrawingRecord* dr = &out.drawingRecord;
+  SetUpDrawingRecord(dr);
+  FitPaintMetrics m{};
+  GetClientBounds(window, &m.client);
+  SetBackgroundColor(dr, *Row(kind).fields(document).backgroundColor);
+  EraseRect(dr, m.client.left, m.client.top, m.client.right, m.client.bottom);
+  SetFontSize(dr, FitScreenFontSize(document, dr));
+  int leading = 0;
+  GetFontAscentDescent(dr, &m.ascent, &m.descent, &leading);
+  m.rowHeight = m.ascent + m.descent + leading;
+  if (!Row(kind).fitParameters) out.status = 0;
+  return m;
+}
+
+void EndFitWindowPaint(FitDocumentState* document) { RestoreDrawingRecord(&document->outputDevice.drawingRecord); }
+
+// ---------------------------------------------------------------- slot stubs
+
+void IgnoreFitWindowEvent(WindowRecord*) {}
+void IgnoreFitWindowEvent(WindowRecord*, int) {}
+void IgnoreFitWindowEvent(WindowRecord*, int, int) {}
+void IgnoreFitWindowEvent(WindowRecord*, DrawingRecord*) {}
+int DeclineFitWindowEvent(WindowRecord*, int) { return 0; }
+int DeclineFitWindowEvent(WindowRecord*, WindowMessage*) { return 0; }
+
+void InitFitAnalysisWindowsUnit() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  InitFitAnalysisUnit();
+  InitPostScriptModule();
+  InitFitEventWindowUnit();
+  InitFitBarPrimitivesUnit();
+  InitLevelWindowUnit();
+  InitFitSweepWindowUnit();
+}

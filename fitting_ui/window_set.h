@@ -1,0 +1,153 @@
+// The fitting program's twelve analysis windows and the machinery they
+// share. Every kind is one row of a table (its title, the fields of its
+// block, its menu, its paint and its own slots); opening with cascaded
+// placement, attaching, destroying, the saved rectangle, refreshing, the
+// redraw marks and the common slots work on that row for every kind.
+// README.md tells how a kind is added.
+#pragma once
+
+#include <cstdint>
+
+#include "fitting/document.h"
+#include "framework/drawing.h"
+#include "framework/window.h"
+
+// In the order in which marked windows are redrawn.
+enum class FitWindowKind : int {
+  Event,
+  Level,
+  AmplitudeHistogram,
+  DurationHistogram,
+  AmplitudeScatter,
+  DurationScatter,
+  AmplitudeDuration,
+  Stationarity,
+  Statistics,
+  AmplitudeFitParameters,
+  DurationFitParameters,
+  Sweep,
+};
+inline constexpr int kFitWindowKindCount = 12;
+
+// The fields every kind keeps in its block: the open window (null while
+// closed), its rectangle in the normal state (frame client coordinates;
+// empty: cascaded placement), the redraw mark, the last show state and the
+// background colour.
+struct FitWindowFields {
+  WindowRecord** window;
+  WindowRect* savedRect;
+  std::uint8_t* redrawPending;
+  std::int32_t* showState;
+  RgbColor* backgroundColor;
+};
+
+// One item of a kind's Colors menu: the colour it sets and the chooser's prompt.
+struct FitWindowColor {
+  RgbColor* (*of)(FitDocumentState* document);
+  const char* prompt;
+};
+
+// One window kind. Entries a kind does not need are null.
+struct FitWindowKindRow {
+  const char* title;
+  // The middle of the out-of-memory message when the window cannot be made.
+  const char* creationText;
+  std::uint32_t redrawBit;  // its FitWindowBit
+  FitWindowFields (*fields)(FitDocumentState* document);
+  std::uint8_t verticalBar;
+  // A fit-parameters window lives in its histogram's block, closes without
+  // putting the plain menu bar back and keeps its redraw mark when destroyed.
+  std::uint8_t fitParameters;
+  // The menu installed while the window is active (takes any record of the document).
+  void (*installMenu)(WindowRecord* record);
+  // The kind's own defaults, after the common ones.
+  void (*initState)(FitDocumentState* document);
+  void (*paint)(WindowRecord* window, DrawingRecord* drawing);
+  // The kind's own slots (scrolling, keys, mouse), filled over the common ones.
+  void (*fillSlots)(WindowTypeTable* table);
+  // After the window was made, before its first refresh (scroll ranges).
+  void (*finishOpen)(WindowRecord* window);
+  // After the window is gone (items and windows that depend on it).
+  void (*afterDestroy)(FitDocumentState* document);
+  // The frame's mouse slots hand a histogram window's events to these.
+  void (*mouseDown)(WindowRecord* window, int x, int y);
+  void (*mouseDrag)(WindowRecord* window, int x, int y);
+  void (*mouseUp)(WindowRecord* window, int x, int y);
+  // The Colors menu (menu number, items in order).
+  int colorsMenu;
+  int colorCount;
+  FitWindowColor colors[5];
+};
+
+const FitWindowKindRow& FitWindowKindOf(FitWindowKind kind);
+FitWindowFields FitWindowFieldsOf(FitDocumentState* document, FitWindowKind kind);
+
+// ---------------------------------------------------------------- per window
+// Brings an open window to the front, or makes it (at its saved rectangle or
+// cascaded) and refreshes it. caller: any record of the document.
+void OpenFitWindow(WindowRecord* caller, FitWindowKind kind);
+// The OnCreate slot: the block takes the new record.
+WindowRecord* AttachFitWindow(FitWindowKind kind, WindowRecord* window);
+// Destroys the window, its record and its slot table (nothing for null).
+void DestroyFitWindow(FitWindowKind kind, WindowRecord* window);
+// The rectangle of a window in the normal state is remembered.
+void SaveFitWindowRect(FitWindowKind kind, WindowRecord* window, int sizeState);
+// Erases the window in its background at once and makes it repaint whole
+// (nothing for null).
+void RefreshFitWindow(FitWindowKind kind, WindowRecord* window);
+void RedrawFitWindowIfPending(FitWindowKind kind, FitDocumentState* document);
+bool IsFitWindow(FitWindowKind kind, const WindowRecord* window);
+// The kind of an open window of the document; false for any other record.
+bool FitWindowKindOfRecord(const WindowRecord* window, FitWindowKind* kind);
+// Runs the colour chooser on item (1-based) of the kind's Colors menu: 1 and
+// the colour when one was chosen, 0 when cancelled or for an item without colour.
+int ChooseFitWindowColor(FitDocumentState* document, FitWindowKind kind, int item, RgbColor* chosen);
+
+// ---------------------------------------------------------------- the set
+// Every block's defaults, the cascade and the three back-end tables.
+void InitFitWindowStates(FitDocumentState* document);
+// Destroys every open window (closed kinds are skipped).
+void CloseAllFitWindows(FitDocumentState* document);
+// Refreshes every marked window once and clears the marks.
+void RedrawPendingFitWindows(FitDocumentState* document);
+// Marks the windows of a FitWindowBit mask.
+void MarkFitWindows(FitDocumentState* document, std::uint32_t windows);
+// Installs the hooks through which the document reaches the windows.
+void InstallFitViewHooks();
+
+// ---------------------------------------------------------------- drawing
+// The plot area of a graph window inside the rectangle it draws into.
+struct FitPlotArea {
+  double plotLeft;
+  double plotRight;
+  double plotTop;
+  double plotBottom;
+  double tickLabelOffset;
+};
+FitPlotArea FitPlotAreaOf(const WindowRect& rect);
+
+// The common first steps of a screen paint: the paint context becomes the
+// output device's drawing record, set up, the client area erased in the
+// kind's background, the document's font size, the output status cleared.
+// Returns the client rectangle and the font's metrics.
+struct FitPaintMetrics {
+  WindowRect client;
+  int ascent;
+  int descent;
+  int rowHeight;  // ascent + descent + leading
+};
+FitPaintMetrics BeginFitWindowPaint(FitDocumentState* document, WindowRecord* window, DrawingRecord* paint,
+                                    FitWindowKind kind);
+void EndFitWindowPaint(FitDocumentState* document);
+// The screen font size: the document's points at the device's resolution.
+int FitScreenFontSize(FitDocumentState* document, DrawingRecord* drawing);
+
+// ---------------------------------------------------------------- slot stubs
+void IgnoreFitWindowEvent(WindowRecord* window);
+void IgnoreFitWindowEvent(WindowRecord* window, int value);
+void IgnoreFitWindowEvent(WindowRecord* window, int first, int second);
+void IgnoreFitWindowEvent(WindowRecord* window, DrawingRecord* drawing);
+int DeclineFitWindowEvent(WindowRecord* window, int virtualKey);
+int DeclineFitWindowEvent(WindowRecord* frame, WindowMessage* message);
+
+void InitFitAnalysisWindowsUnit();
