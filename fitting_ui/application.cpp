@@ -21,7 +21,9 @@ void IgnoreFrameEvent(WindowRecord*, DrawingRecord*) {}
 int DeclineFrameEvent(WindowRecord*, int) { return 0; }
 int DeclineFrameEvent(WindowRecord*, WindowMessage*) { return 0; }
 
-void FillFrameSlots(WindowTypeTable* t) {
+}  // namespace
+
+void FillFitFrameSlots(WindowTypeTable* t) {
   t->OnCreate = AttachFitFrameWindow;
   t->OnMenuCommand = DispatchFitMenuCommand;
   t->OnMouseDown = HandleFitFrameMouseDown;
@@ -48,6 +50,8 @@ void FillFrameSlots(WindowTypeTable* t) {
   t->OnFrameClose = DoFitExit;
   // OnChar stays empty.
 }
+
+namespace {
 
 // Places the frame where the preferences left it; the show state the
 // moves report is put back, and a maximised frame is shown maximised.
@@ -100,7 +104,7 @@ int CreateFitDocument(InstanceHandle instance) {
     FreeLocalMemory(document);
     return -1;
   }
-  FillFrameSlots(table);
+  FillFitFrameSlots(table);
   document->instance = instance;
 
   const FitFramePlacement& p = document->framePlacement;

@@ -11,6 +11,9 @@ void InitFitApplication();
 // menus, File Settings or File > Open, the message loop. 0 after a normal
 // end; -1 when the document, the frame's table or the frame cannot be made.
 int CreateFitDocument(InstanceHandle instance);
+// The frame's slots: attach, menu commands, the mouse forwarders, move and
+// size, and Exit for the close box; the others do nothing.
+void FillFitFrameSlots(WindowTypeTable* table);
 // The settings of the default preferences file. Without a file the user is
 // welcomed and the defaults stand.
 void LoadStartupFitPreferences(WindowRecord* frame);

@@ -12,6 +12,10 @@ namespace plat {
 struct Dc {
   std::unique_ptr<DcDevice> device;
   DcState st;
+  // A paint context may draw only into the area being painted: the
+  // program's own clip narrows it and resetting the clip comes back to it.
+  bool systemClipped = false;
+  DeviceRect systemClip;
   std::vector<DrawOp>* log = nullptr;
   std::vector<DrawOp> ownLog;
 };
@@ -277,6 +281,10 @@ void SetClipRect(Dc* dc, const DeviceRect& r) {
   DeviceRect n = r;
   if (n.left > n.right) std::swap(n.left, n.right);
   if (n.top > n.bottom) std::swap(n.top, n.bottom);
+  if (dc->systemClipped) {
+    n = IntersectRects(n, dc->systemClip);
+    if (RectIsEmpty(n)) n = DeviceRect{dc->systemClip.left, dc->systemClip.top, dc->systemClip.left, dc->systemClip.top};
+  }
   dc->st.clipped = true;
   dc->st.clip = n;
   if (dc->log) {
@@ -292,9 +300,23 @@ void SetClipRect(Dc* dc, const DeviceRect& r) {
 
 void ResetClip(Dc* dc) {
   if (!dc->device->supportsClip()) return;
+  if (dc->systemClipped) {
+    dc->st.clipped = true;
+    dc->st.clip = dc->systemClip;
+    if (dc->log) Log(dc, BaseOp(dc, DrawOp::ResetClip));
+    dc->device->onClip(dc->st);
+    return;
+  }
   dc->st.clipped = false;
   if (dc->log) Log(dc, BaseOp(dc, DrawOp::ResetClip));
   dc->device->onResetClip(dc->st);
+}
+
+void SetSystemClipRect(Dc* dc, const DeviceRect& r) {
+  dc->systemClipped = false;
+  SetClipRect(dc, r);
+  dc->systemClipped = dc->st.clipped;
+  dc->systemClip = dc->st.clip;
 }
 
 bool GetClipRect(const Dc* dc, DeviceRect* r) {

@@ -195,9 +195,12 @@ int GetTextWidth(Dc* dc, std::string_view text);
 void GetFontMetrics(Dc* dc, int* ascent, int* descent);
 
 // Clip to the rectangle (ignored where the device has no clipping); reset
-// makes the whole device drawable again.
+// makes the whole device drawable again, a paint context its painted area.
 void SetClipRect(Dc* dc, const DeviceRect& r);
 void ResetClip(Dc* dc);
+// The area a paint context may draw into at all: every later clip is
+// narrowed to it and a reset comes back to it.
+void SetSystemClipRect(Dc* dc, const DeviceRect& r);
 bool GetClipRect(const Dc* dc, DeviceRect* r);  // false when there is no clip
 
 // Moves the pixels of the rectangle vertically by dy, clipped to the

@@ -376,7 +376,7 @@ Image* BackingImage(WinId win) {
 DrawContext Acquire(WinId win, const Rect& clip, bool forPaint) {
   if (!IsWindow(win)) return nullptr;
   Dc* dc = CreateImageDc(BackingImage(win), GetBackend() ? GetBackend()->dotsPerInch : 96.0);
-  if (forPaint) SetClipRect(dc, clip);
+  if (forPaint) SetSystemClipRect(dc, clip);
   return dc;
 }
 
