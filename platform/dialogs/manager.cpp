@@ -48,6 +48,8 @@ void ClickButton(WinId ctl) {
 
 namespace {
 
+WinId FlaggedButton(WinId dlg, std::uint32_t flag);
+
 DialogWatcher& Watcher() {
   static DialogWatcher w;
   return w;
@@ -69,7 +71,9 @@ MsgParam DialogWindowProc(WinId win, std::uint32_t msg, MsgParam wp, MsgParam lp
   switch (msg) {
     case kMsgClose: {
       // The close box means Cancel, unless the dialog's Cancel is greyed.
-      const WinId cancel = ItemWindow(win, 2);
+      // Cancel is the button the template flags so, else control 2.
+      WinId cancel = FlaggedButton(win, res::kCtlCancel);
+      if (cancel == kNoWindow) cancel = ItemWindow(win, 2);
       if (cancel != kNoWindow && !IsEnabled(cancel)) return 0;
       if (cancel != kNoWindow) ClickButton(cancel);
       else SendMessage(win, kMsgCommand, 2, 0);
@@ -362,9 +366,11 @@ MsgParam RunDialogBox(const res::DialogTemplate* tmpl, WinId owner, DialogProc p
   if (!tmpl) return -1;
   const WinId dlg = MakeDialogWindow(*tmpl, owner, proc, param, SurfaceKind::Dialog);
   if (dlg == kNoWindow) return -1;
-  // In a modal dialog, Escape presses control 2.
-  if (WinId cancel = ItemWindow(dlg, 2))
-    if (ControlData* c = FindControl(cancel)) c->flags |= res::kCtlCancel;
+  // In a modal dialog, Escape presses control 2, unless the template names
+  // another button as its Cancel.
+  if (FlaggedButton(dlg, res::kCtlCancel) == kNoWindow)
+    if (WinId cancel = ItemWindow(dlg, 2))
+      if (ControlData* c = FindControl(cancel)) c->flags |= res::kCtlCancel;
   FindDialog(dlg)->modal = true;
   InitDialog(dlg);
   if (!IsWindow(dlg)) return -1;

@@ -1,0 +1,228 @@
+// The fitting program from its start to its exit, headless, driven through
+// its menus and dialogs: the welcome, File Settings' "O&pen...", a table of
+// four sweeps in the Event and Level windows, the menu states that follow
+// the data and the active window, the Sweep window, Settings > Events,
+// Level > TagValue, Save Events and Save Levels, Close, Open again and Exit.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fitting/document.h"
+#include "fitting_ui/application.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/testing/harness.h"
+#include "platform/windraw/windraw.h"
+#include "resources/pirnel/pirnel_dialogs.h"
+#include "resources/pirnel/pirnel_resources.h"
+#include "tests/fitting_ui/fit_windows_fixture.h"
+
+namespace {
+
+using plat::testing::DialogDriver;
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class PirnelFlowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / ("pirnel_flow_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_ / "config");
+    setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
+    h.ReportFailuresWith([](const std::string& s) { ADD_FAILURE() << s; });
+    plat::InstallWindowDrawing();
+    RegisterWindowClasses(&PirnelResources());
+  }
+  void TearDown() override {
+    SetApplicationInit(nullptr);
+    SetApplicationMain(nullptr);
+    std::filesystem::remove_all(dir_);
+  }
+  std::string Path(const char* name) const { return (dir_ / name).string(); }
+
+  static WindowRecord* Frame() {
+    for (plat::WinId w : plat::GetChildren(plat::kNoWindow))
+      if (std::string(plat::GetClassName(w)) == kFrameWindowClass) return GetWindowRecord(w);
+    return nullptr;
+  }
+  static FitDocumentState* Document() { return FitDocumentOf(Frame()); }
+  void Menu(std::vector<std::string> path) { ASSERT_TRUE(h.ChooseMenu(Frame()->hwnd, path)) << path.back(); }
+  void AnswerFileDialog(const std::string& path, std::string* proposed = nullptr) {
+    h.OnFileDialog([path, proposed](DialogDriver& d) {
+      if (proposed != nullptr) *proposed = d.Text(plat::kFileNameId);
+      d.Type(plat::kFileNameId, path);
+      d.Key(plat::kVkReturn);
+    });
+  }
+  std::vector<std::string> BarTitles() {
+    std::vector<std::string> titles;
+    for (const auto& e : h.MenuStates(Frame()->hwnd))
+      if (e.path.find(" > ") == std::string::npos) titles.push_back(e.path);
+    return titles;
+  }
+  // The greyed state of the data items and the titles, in one string:
+  // G greyed, E enabled.
+  std::string DataItems() {
+    const auto states = h.MenuStates(Frame()->hwnd);
+    std::string s;
+    for (const char* path : {"Settings", "View", "File > Open...", "File > Close", "File > Add...",
+                             "File > Import Events...", "File > Save Events...", "File > Save Levels...",
+                             "File > Load Preferences...", "File > Save Preferences...", "File > Settings...",
+                             "File > Export Graph..", "File > Export Text...", "File > Print...", "File > Exit"}) {
+      const plat::testing::MenuEntryState* e = h.FindMenuEntry(states, path);
+      s += e == nullptr ? "?" : e->greyed ? "G" : "E";
+    }
+    return s;
+  }
+
+  plat::testing::Harness h;
+  SeededTable table;
+
+ private:
+  std::filesystem::path dir_;
+};
+
+// Titles, Open, the five data items, the three preferences items, output, Exit.
+constexpr const char* kStartItems = "GGE" "GGGGG" "EEE" "GGG" "E";
+constexpr const char* kWindowItems = "EEG" "EEEEE" "GEG" "EEE" "E";
+
+TEST_F(PirnelFlowTest, StartOpenLookChangeSaveCloseOpenAgainAndExit) {
+  const std::string seed = Path("seed.evt");
+  { std::ofstream(seed, std::ios::binary) << SeededTableText(table); }
+  const std::string saved = Path("saved.evt");
+  const std::string again = Path("again.evt");
+  const std::string dwell = Path("levels.dwt");
+  const int events = table.sweeps * table.eventsPerSweep;
+
+  std::string welcome;
+  h.OnMessageBox([&](DialogDriver& d) {
+    welcome = d.Text(plat::kMessageBoxTextId);
+    d.Click(plat::kAnswerOk);
+  });
+  h.OnModal(kFitFileSettingsDialogId, [&](DialogDriver& d) {
+    EXPECT_EQ(DataItems(), kStartItems) << "at start every item that needs data is grey";
+    d.Click(kFitFileSettingsOpen);
+  });
+  AnswerFileDialog(seed);
+  h.Then([&] {
+    FitDocumentState* doc = Document();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->files.count, 1);
+    EXPECT_EQ(doc->sweeps.count, table.sweeps);
+    ASSERT_EQ(doc->events.count, events);
+    // Each sweep's segment holds one level more than it has events; all but
+    // the first and the last of each sweep are selected.
+    ASSERT_EQ(doc->levels.count, events + table.sweeps);
+    int selected = 0;
+    for (int i = 0; i < doc->levels.count; ++i) selected += doc->levels.records[i].levelFlags == 0 ? 1 : 0;
+    EXPECT_EQ(selected, events - table.sweeps);
+    for (int i = 1; i < doc->levels.count; ++i) {
+      const LevelRecord& l = doc->levels.records[i];
+      const LevelRecord& before = doc->levels.records[i - 1];
+      if (l.sweep != before.sweep) continue;
+      EXPECT_EQ(l.level, 1 - before.level) << "level " << i;
+      const int k = i % (table.eventsPerSweep + 1);
+      if (k >= 1 && k < table.eventsPerSweep)
+        EXPECT_NEAR(l.duration, SeededEventTime(table, k) - SeededEventTime(table, k - 1), 1e-9) << "level " << i;
+    }
+    EXPECT_NE(doc->eventWindow.window, nullptr);
+    ASSERT_NE(doc->levelWindow.window, nullptr);
+    EXPECT_EQ(GetTopChildRecord(Frame()), doc->levelWindow.window);
+    EXPECT_EQ(BarTitles(), (std::vector<std::string>{"File", "Settings", "View", "Level", "Help"}));
+    EXPECT_EQ(DataItems(), kWindowItems);
+    // Ctrl+S, V, X and Z name no command: nothing opens, nothing changes.
+    for (char key : {'S', 'V', 'X', 'Z'}) h.Accelerator(key);
+  });
+  h.Then([&] {
+    EXPECT_EQ(DataItems(), kWindowItems);
+    h.ClickPart(Document()->eventWindow.window->hwnd, plat::NcPart::Caption);
+  });
+  h.Then([&] {
+    EXPECT_EQ(BarTitles(), (std::vector<std::string>{"File", "Settings", "View", "Event", "Help"}));
+    Menu({"View", "Sweep"});
+  });
+  h.Then([&] {
+    ASSERT_NE(Document()->sweepWindow.window, nullptr);
+    EXPECT_EQ(BarTitles(), (std::vector<std::string>{"File", "Settings", "View", "Sweep", "Help"}));
+    Menu({"Settings", "Events..."});
+  });
+  h.OnModal(kEventsSettingsDialogId, [](DialogDriver& d) {
+    d.Type(kEventsSettingsBurstResolution, "300");
+    d.Click(kEventsSettingsOk);
+  });
+  h.Then([&] {
+    // The 0.25 s closings lie inside bursts now: per sweep the closed time
+    // before, the burst, and the closed time after.
+    EXPECT_EQ(Document()->levels.count, 3 * table.sweeps);
+    // The open Level window comes to the front with its menu.
+    Menu({"View", "Level"});
+  });
+  h.Then([&] {
+    EXPECT_EQ(BarTitles(), (std::vector<std::string>{"File", "Settings", "View", "Level", "Help"}));
+    Menu({"Level", "TagValue..."});
+  });
+  h.OnModal(kLevelTagValueDialogId, [](DialogDriver& d) {
+    d.Click(kLevelTagValueManual);
+    d.Type(kLevelTagValueManualValue, "3");
+    d.Click(kLevelTagValueSet);
+  });
+  h.Then([&] {
+    EXPECT_EQ(Document()->events.records[0].tagValue, 3.0);
+    Menu({"File", "Save Events..."});
+  });
+  std::string proposedEvents, proposedLevels;
+  AnswerFileDialog(saved, &proposedEvents);
+  h.Then([&] { Menu({"File", "Save Levels..."}); });
+  h.OnModal(kSaveLevelsDialogId, [](DialogDriver& d) {
+    d.Choose(kSaveLevelsFileType, 0);  // "QUB"
+    d.Click(kSaveLevelsOk);
+  });
+  AnswerFileDialog(dwell, &proposedLevels);
+  h.Then([&] {
+    EXPECT_EQ(Document()->saveLevelsType, 0);
+    Menu({"File", "Close"});
+  });
+  h.Then([&] {
+    FitDocumentState* doc = Document();
+    EXPECT_EQ(doc->eventWindow.window, nullptr);
+    EXPECT_EQ(doc->levelWindow.window, nullptr);
+    EXPECT_EQ(doc->sweepWindow.window, nullptr);
+    EXPECT_EQ(doc->events.records, nullptr);
+    EXPECT_EQ(BarTitles(), (std::vector<std::string>{"File", "Settings", "View", "Help"}));
+    EXPECT_EQ(DataItems(), kStartItems) << "after Close every item that needs data is grey again";
+    h.Accelerator('O');
+  });
+  AnswerFileDialog(saved);
+  h.Then([&] {
+    EXPECT_EQ(Document()->events.count, events);
+    Menu({"File", "Save Events..."});
+  });
+  AnswerFileDialog(again);
+  h.Then([&] { Menu({"File", "Exit"}); });
+
+  InitFitApplication();
+  EXPECT_EQ(CreateFitDocument(&PirnelResources()), 0);
+  EXPECT_EQ(h.PendingScripts(), 0u);
+  EXPECT_EQ(h.PendingSteps(), 0u);
+  EXPECT_EQ(welcome.rfind("Welcome to Pirnel", 0), 0u) << welcome;
+  EXPECT_EQ(proposedEvents, "Untitled");
+  EXPECT_EQ(proposedLevels, "Untitled.dwt");
+  const std::string first = ReadWhole(saved);
+  EXPECT_EQ(first.rfind("5\r\nFile\r\n", 0), 0u);
+  EXPECT_EQ(ReadWhole(again), first) << "a saved table reads back and saves the same bytes";
+  EXPECT_FALSE(ReadWhole(dwell).empty());
+}
+
+}  // namespace
