@@ -70,9 +70,17 @@ void AnswerVyrStartup(plat::testing::Harness& h) {
   h.OnModal(126, [](plat::testing::DialogDriver& d) { d.Click(2); });
 }
 
+// The fitting program greets a user without preferences and offers File
+// Settings: both are answered, the dialog with its Cancel button (3).
+void AnswerPirnelStartup(plat::testing::Harness& h) {
+  h.OnMessageBox([](plat::testing::DialogDriver& d) { d.Click(plat::kAnswerOk); });
+  h.OnModal(122, [](plat::testing::DialogDriver& d) { d.Click(3); });
+}
+
 TEST_P(ProgramTest, ShowsItsFrameWithTheRealBarAndEndsWhenClosed) {
   plat::testing::Harness h;
   if (GetParam().run == RunVyrProgram) AnswerVyrStartup(h);
+  if (GetParam().run == RunPirnelProgram) AnswerPirnelStartup(h);
   plat::WinId frame = plat::kNoWindow;
   std::vector<std::string> titles;
   h.Then([&] {

@@ -121,6 +121,31 @@ TEST_F(DialogTest, WithoutDefaultOrCancelButtonsEnterAndEscapeAreIgnored) {
   EXPECT_TRUE(g_commands.empty()) << g_commands.front();
 }
 
+// A template that names its own Cancel button keeps control 2 an ordinary
+// button: Escape and the close box press the named one.
+constexpr res::ControlTemplate kOwnCancelControls[] = {
+    {ControlKind::PushButton, 1, "O&pen...", 6, 6, 50, 14, res::kCtlTabStop | res::kCtlGroup | res::kCtlDefault, 0},
+    {ControlKind::PushButton, 2, "&OK", 60, 6, 50, 14, res::kCtlTabStop, 0},
+    {ControlKind::PushButton, 3, "&Cancel", 114, 6, 50, 14, res::kCtlTabStop | res::kCtlCancel, 0},
+};
+constexpr res::DialogTemplate kOwnCancel{502, "Own Cancel", 170, 26, kOwnCancelControls};
+
+MsgParam EndingDialogProc(WinId dlg, std::uint32_t msg, MsgParam wp, MsgParam) {
+  if (msg == kMsgDialogInit) return 1;
+  if (msg != kMsgCommand) return 0;
+  EndDialog(dlg, static_cast<int>(wp & 0xFFFF));
+  return 1;
+}
+
+TEST_F(DialogTest, ATemplatesOwnCancelButtonTakesEscapeAndTheCloseBox) {
+  h.OnModal(kOwnCancel.id, [](DialogDriver& d) { d.Key(kVkEscape); });
+  EXPECT_EQ(RunDialogBox(&kOwnCancel, kNoWindow, EndingDialogProc, nullptr), 3);
+  h.OnModal(kOwnCancel.id, [](DialogDriver& d) { d.CloseBox(); });
+  EXPECT_EQ(RunDialogBox(&kOwnCancel, kNoWindow, EndingDialogProc, nullptr), 3);
+  h.OnModal(kOwnCancel.id, [](DialogDriver& d) { d.Key(kVkReturn); });
+  EXPECT_EQ(RunDialogBox(&kOwnCancel, kNoWindow, EndingDialogProc, nullptr), 1);
+}
+
 TEST_F(DialogTest, NoPathDeliversACommandFromADisabledControl) {
   Run(kAll, [](DialogDriver& d) {
     d.Click(kGreyed);                     // mouse

@@ -181,6 +181,30 @@ TEST(Clip, DrawingStaysInsideTheClipUntilReset) {
   EXPECT_FALSE(GetClipRect(cv.dc, &r));
 }
 
+// A paint context draws only into the area being painted: the program's
+// clip is narrowed to it, and a reset comes back to it.
+TEST(Clip, APaintContextsClipNeverLeavesThePaintedArea) {
+  Canvas cv(20, 10);
+  SetSystemClipRect(cv.dc, DeviceRect{5, 0, 15, 10});
+  SetClipRect(cv.dc, DeviceRect{0, 0, 20, 10});
+  MoveTo(cv.dc, 0, 2);
+  LineTo(cv.dc, 20, 2);
+  for (int x = 0; x < 20; ++x) EXPECT_EQ(cv.img.at(x, 2) == 0, x >= 5 && x < 15) << x;
+  SetClipRect(cv.dc, DeviceRect{0, 0, 8, 10});
+  MoveTo(cv.dc, 0, 4);
+  LineTo(cv.dc, 20, 4);
+  for (int x = 0; x < 20; ++x) EXPECT_EQ(cv.img.at(x, 4) == 0, x >= 5 && x < 8) << x;
+  ResetClip(cv.dc);
+  MoveTo(cv.dc, 0, 6);
+  LineTo(cv.dc, 20, 6);
+  for (int x = 0; x < 20; ++x) EXPECT_EQ(cv.img.at(x, 6) == 0, x >= 5 && x < 15) << x;
+  // A clip outside the painted area leaves nothing to draw on.
+  SetClipRect(cv.dc, DeviceRect{16, 0, 20, 10});
+  MoveTo(cv.dc, 0, 8);
+  LineTo(cv.dc, 20, 8);
+  for (int x = 0; x < 20; ++x) EXPECT_NE(cv.img.at(x, 8), 0u) << x;
+}
+
 TEST(Lines, FarAwayEndPointsAreCutNotWalked) {
   Canvas cv(20, 20);
   MoveTo(cv.dc, -50000, 10);

@@ -1,0 +1,74 @@
+// The real fitting program on an X server (Xvfb), used with the keyboard
+// alone: the welcome, File Settings' default button "O&pen...", the file
+// dialog, and then the Level window on top shows its table: a blue header
+// and black rows.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "tests/fitting_ui/fit_windows_fixture.h"
+#include "tests/platform/x11_session/x11_session.h"
+
+namespace {
+
+using namespace x11test;
+
+// Pixels of header blue and of black text (the dark cores of the glyphs,
+// which are drawn smoothed) in a part of the screen.
+void CountTableColours(Display* d, int x, int y, int w, int h, int* blue, int* black) {
+  Capture c;
+  *blue = *black = 0;
+  if (!CaptureScreen(d, x, y, w, h, &c)) return;
+  for (std::uint32_t p : c.pixels) {
+    const unsigned r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+    *blue += r < 40 && g < 40 && b > 215;
+    *black += r < 60 && g < 60 && b < 60;
+  }
+}
+
+TEST(X11Pirnel, OpensATableByKeyboardAndItsLevelWindowShowsBlueHeaderAndBlackRows) {
+  if (!Have("Xvfb")) FAIL() << "Xvfb (package xvfb) is not installed";
+  if (!Have("xdotool")) FAIL() << "xdotool (package xdotool) is not installed";
+  Child xvfb;
+  std::string display;
+  Display* d = OpenServer(&xvfb, &display);
+  ASSERT_NE(d, nullptr) << "Xvfb did not start";
+  DisplayPtr keep(d);
+  ScratchFolder scratch("pirnel_x11");
+  ASSERT_FALSE(scratch.path.empty());
+  const std::string table = scratch.path + "/seed.evt";
+  { std::ofstream(table, std::ios::binary) << SeededTableText(SeededTable{4, 30, 10.0, 0.5, 0.25}); }
+
+  Program pirnel;
+  ASSERT_TRUE(pirnel.Start(PIRNEL_PROGRAM, display, {"XDG_CONFIG_HOME=" + scratch.path}));
+  // Without preferences the program greets first: the box has the keyboard.
+  ASSERT_TRUE(WaitFor([&] { return !Viewable(d).empty(); }, 30)) << "the welcome never appeared";
+  ASSERT_EQ(Xdo(display, "key Return"), 0);
+  Shown settings;
+  ASSERT_TRUE(FindViewable(d, "File Settings", &settings, 30)) << "File Settings never appeared";
+  ASSERT_EQ(Xdo(display, "key Return"), 0);  // "O&pen..." is the default button
+  Shown files;
+  ASSERT_TRUE(FindViewable(d, "Data file:", &files, 30)) << "File > Open's file dialog never appeared";
+  ASSERT_EQ(Xdo(display, "type --delay 5 '" + table + "'"), 0);
+  ASSERT_EQ(Xdo(display, "key Return"), 0);
+  EXPECT_TRUE(Gone(d, "Data file:"));
+
+  Shown frame;
+  ASSERT_TRUE(FindViewable(d, "Pirnel", &frame, 30));
+  // The right half of the frame below its menu bar lies in the Level
+  // window, which was opened last and stands on top of the Event window.
+  int blue = 0, black = 0;
+  const bool shown = WaitFor(
+      [&] {
+        CountTableColours(d, frame.x + frame.w / 2, frame.y + 60, frame.w / 2 - 40, frame.h - 100, &blue, &black);
+        return blue > 50 && black > 1500;
+      },
+      20);
+  EXPECT_TRUE(shown) << "the Level window shows " << blue << " header-blue and " << black << " black pixels";
+  keep.reset();
+  pirnel.child.Stop();
+  xvfb.Stop();
+}
+
+}  // namespace
