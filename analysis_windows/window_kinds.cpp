@@ -243,26 +243,7 @@ constexpr std::array<CommonSlots, kWindowKindCount> kCommonSlots =
 // stubs for the rest. A child's menu-command slot is never used: menu
 // commands reach the frame.
 void FillSlots(WindowKind kind, WindowTypeTable* t) {
-  t->OnCreate = IgnoreWindowEvent;
-  t->OnMenuCommand = IgnoreWindowEvent;
-  t->OnMouseDown = IgnoreWindowEvent;
-  t->OnMouseDrag = IgnoreWindowEvent;
-  t->OnMouseUp = IgnoreWindowEvent;
-  t->OnBeginScroll = IgnoreWindowEvent;
-  t->OnScrollLineUp = IgnoreWindowEvent;
-  t->OnScrollPageUp = IgnoreWindowEvent;
-  t->OnScrollToStart = IgnoreWindowEvent;
-  t->OnScrollToEnd = IgnoreWindowEvent;
-  t->OnScrollPageDown = IgnoreWindowEvent;
-  t->OnScrollLineDown = IgnoreWindowEvent;
-  t->OnEndScroll = IgnoreWindowEvent;
-  t->OnEnable = IgnoreWindowEvent;
-  t->OnDialogInit = IgnoreWindowEvent;
-  t->OnDialogCommand = IgnoreWindowEvent;
-  t->OnKeyDown = DeclineWindowEvent;
-  t->OnChar = IgnoreWindowEvent;
-  t->OnFilterMessage = DeclineWindowEvent;
-  t->OnFrameClose = IgnoreWindowEvent;
+  FillIgnoredWindowSlots(t);
   const CommonSlots& common = kCommonSlots[static_cast<int>(kind)];
   t->OnCreate = common.attach;
   t->OnMove = common.move;
@@ -438,12 +419,3 @@ WindowFontMetrics MeasureOutputFont(DocumentState* document, WindowRecord* windo
   EndWindowDrawing(window, &drawing);
   return m;
 }
-
-// ---------------------------------------------------------------- slot stubs
-
-void IgnoreWindowEvent(WindowRecord*) {}
-void IgnoreWindowEvent(WindowRecord*, int) {}
-void IgnoreWindowEvent(WindowRecord*, int, int) {}
-void IgnoreWindowEvent(WindowRecord*, DrawingRecord*) {}
-int DeclineWindowEvent(WindowRecord*, int) { return 0; }
-int DeclineWindowEvent(WindowRecord*, WindowMessage*) { return 0; }

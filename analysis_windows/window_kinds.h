@@ -110,13 +110,3 @@ WindowFontMetrics MeasureWindowFont(DrawingRecord* drawing);
 // own display context, or the frame's while it is closed: the file
 // back-ends draw nothing through a display context.
 WindowFontMetrics MeasureOutputFont(DocumentState* document, WindowRecord* window);
-
-// ---------------------------------------------------------------- slot stubs
-// What a kind puts into the slots it does not use: the ignoring stubs do
-// nothing, the declining ones say that the key or message was not taken.
-void IgnoreWindowEvent(WindowRecord* window);
-void IgnoreWindowEvent(WindowRecord* window, int value);
-void IgnoreWindowEvent(WindowRecord* window, int first, int second);
-void IgnoreWindowEvent(WindowRecord* window, DrawingRecord* drawing);
-int DeclineWindowEvent(WindowRecord* window, int virtualKey);
-int DeclineWindowEvent(WindowRecord* frame, WindowMessage* message);

@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "analysis_windows/shared/window_operations.h"
 #include "fitting/document.h"
 #include "fitting/event_table_file.h"
 #include "fitting/messages.h"
@@ -13,42 +14,18 @@
 #include "fitting_ui/window_set.h"
 #include "framework/base/files.h"
 
-namespace {
-
-void IgnoreFrameEvent(WindowRecord*) {}
-void IgnoreFrameEvent(WindowRecord*, int) {}
-void IgnoreFrameEvent(WindowRecord*, DrawingRecord*) {}
-int DeclineFrameEvent(WindowRecord*, int) { return 0; }
-int DeclineFrameEvent(WindowRecord*, WindowMessage*) { return 0; }
-
-}  // namespace
-
+// Slot 22 (characters) stays empty.
 void FillFitFrameSlots(WindowTypeTable* t) {
+  FillIgnoredWindowSlots(t);
   t->OnCreate = AttachFitFrameWindow;
   t->OnMenuCommand = DispatchFitMenuCommand;
   t->OnMouseDown = HandleFitFrameMouseDown;
   t->OnMouseDrag = HandleFitFrameMouseDrag;
   t->OnMouseUp = HandleFitFrameMouseUp;
-  t->OnBeginScroll = IgnoreFrameEvent;
-  t->OnScrollLineUp = IgnoreFrameEvent;
-  t->OnScrollPageUp = IgnoreFrameEvent;
-  t->OnScrollToStart = IgnoreFrameEvent;
-  t->OnScrollToEnd = IgnoreFrameEvent;
-  t->OnScrollPageDown = IgnoreFrameEvent;
-  t->OnScrollLineDown = IgnoreFrameEvent;
-  t->OnEndScroll = IgnoreFrameEvent;
   t->OnMove = HandleFitFrameMove;
   t->OnResize = HandleFitFrameSize;
-  t->OnClose = IgnoreFrameEvent;
-  t->OnActivate = IgnoreFrameEvent;
-  t->OnPaint = IgnoreFrameEvent;
-  t->OnEnable = IgnoreFrameEvent;
-  t->OnDialogInit = IgnoreFrameEvent;
-  t->OnDialogCommand = IgnoreFrameEvent;
-  t->OnKeyDown = DeclineFrameEvent;
-  t->OnFilterMessage = DeclineFrameEvent;
+  t->OnChar = nullptr;
   t->OnFrameClose = DoFitExit;
-  // OnChar stays empty.
 }
 
 namespace {

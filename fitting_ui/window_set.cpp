@@ -219,25 +219,7 @@ constexpr std::array<CommonSlots, kFitWindowKindCount> kCommonSlots =
     MakeCommonSlots(std::make_index_sequence<kFitWindowKindCount>{});
 
 void FillSlots(FitWindowKind kind, WindowTypeTable* t) {
-  t->OnMenuCommand = IgnoreFitWindowEvent;
-  t->OnMouseDown = IgnoreFitWindowEvent;
-  t->OnMouseDrag = IgnoreFitWindowEvent;
-  t->OnMouseUp = IgnoreFitWindowEvent;
-  t->OnBeginScroll = IgnoreFitWindowEvent;
-  t->OnScrollLineUp = IgnoreFitWindowEvent;
-  t->OnScrollPageUp = IgnoreFitWindowEvent;
-  t->OnScrollToStart = IgnoreFitWindowEvent;
-  t->OnScrollToEnd = IgnoreFitWindowEvent;
-  t->OnScrollPageDown = IgnoreFitWindowEvent;
-  t->OnScrollLineDown = IgnoreFitWindowEvent;
-  t->OnEndScroll = IgnoreFitWindowEvent;
-  t->OnEnable = IgnoreFitWindowEvent;
-  t->OnDialogInit = IgnoreFitWindowEvent;
-  t->OnDialogCommand = IgnoreFitWindowEvent;
-  t->OnKeyDown = DeclineFitWindowEvent;
-  t->OnChar = IgnoreFitWindowEvent;
-  t->OnFilterMessage = DeclineFitWindowEvent;
-  t->OnFrameClose = IgnoreFitWindowEvent;
+  FillIgnoredWindowSlots(t);
   const CommonSlots& common = kCommonSlots[static_cast<int>(kind)];
   t->OnCreate = common.attach;
   t->OnMove = common.move;
@@ -451,15 +433,6 @@ FitPaintMetrics BeginFitWindowPaint(FitDocumentState* document, WindowRecord* wi
 }
 
 void EndFitWindowPaint(FitDocumentState* document) { RestoreDrawingRecord(&document->outputDevice.drawingRecord); }
-
-// ---------------------------------------------------------------- slot stubs
-
-void IgnoreFitWindowEvent(WindowRecord*) {}
-void IgnoreFitWindowEvent(WindowRecord*, int) {}
-void IgnoreFitWindowEvent(WindowRecord*, int, int) {}
-void IgnoreFitWindowEvent(WindowRecord*, DrawingRecord*) {}
-int DeclineFitWindowEvent(WindowRecord*, int) { return 0; }
-int DeclineFitWindowEvent(WindowRecord*, WindowMessage*) { return 0; }
 
 void InitFitAnalysisWindowsUnit() {
   static bool done = false;

@@ -142,12 +142,4 @@ void EndFitWindowPaint(FitDocumentState* document);
 // The screen font size: the document's points at the device's resolution.
 int FitScreenFontSize(FitDocumentState* document, DrawingRecord* drawing);
 
-// ---------------------------------------------------------------- slot stubs
-void IgnoreFitWindowEvent(WindowRecord* window);
-void IgnoreFitWindowEvent(WindowRecord* window, int value);
-void IgnoreFitWindowEvent(WindowRecord* window, int first, int second);
-void IgnoreFitWindowEvent(WindowRecord* window, DrawingRecord* drawing);
-int DeclineFitWindowEvent(WindowRecord* window, int virtualKey);
-int DeclineFitWindowEvent(WindowRecord* frame, WindowMessage* message);
-
 void InitFitAnalysisWindowsUnit();
