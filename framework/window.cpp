@@ -145,11 +145,16 @@ WindowRecord* CreateChildWindow(InstanceHandle, WindowRecord* frame, const char*
     ci.height = height;
   }
   ci.param = record;
+  // The new window is made on top, so the child that was active must be
+  // told here: activating the new one only deactivates what lies on top.
+  const plat::WinId previous = plat::GetTopWindow(frame->hwnd);
   const plat::WinId hwnd = plat::CreateWindowFrom(ci);
   if (hwnd == plat::kNoWindow) {
     FreeLocalMemory(record);
     return nullptr;
   }
+  if (previous != plat::kNoWindow && previous != hwnd && plat::IsWindow(previous) && GetWindowRecord(previous))
+    plat::SendMessage(previous, plat::kMsgCaptionActivate, 0);
   if (plat::MenuHandle sys = plat::GetSystemMenu(hwnd)) {
     plat::ModifyMenuItemById(sys, plat::kScClose, plat::kScClose, "&Close\tCtrl+F4");
     plat::ModifyMenuItemById(sys, plat::kScTaskList, plat::kScNextWindow, "Nex&t\tCtrl+F6");

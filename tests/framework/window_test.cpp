@@ -294,6 +294,15 @@ TEST_F(FrameworkTest, CreatedChildIsActiveShownAndFocused) {
   g_calls.clear();
   plat::SendMessage(frame->hwnd, plat::kMsgCaptionActivate, 0);
   EXPECT_TRUE(Called("activate A 0"));
+  // A second child takes the activation: the first one's caption turns
+  // inactive and the first one hears of it.
+  plat::SendMessage(frame->hwnd, plat::kMsgCaptionActivate, 1);
+  g_calls.clear();
+  WindowRecord* b = MakeChild("B", 20, 20, 300, 200);
+  EXPECT_TRUE(plat::IsCaptionActive(b->hwnd));
+  EXPECT_FALSE(plat::IsCaptionActive(a->hwnd));
+  EXPECT_TRUE(Called("activate A 0"));
+  EXPECT_TRUE(Called("activate B 1"));
 }
 
 TEST_F(FrameworkTest, SystemMenuHasTheFrameworksCloseAndNextItems) {
