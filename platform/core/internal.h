@@ -91,6 +91,9 @@ bool TakeInputMessage(Message* msg, WinId filter, std::uint32_t minId, std::uint
 // Waits for raw input within tracking loops; false when no input will come.
 bool WaitForInput(std::int32_t timeoutMs);
 bool PopInput(InputEvent* ev);
+// Paints every window with a pending update area (tracking loops that
+// keep the windows below up to date).
+void PaintPendingWindows();
 void ApplyKeyState(const InputEvent& ev);
 
 // Default handling of non-client mouse presses (tracking loops).

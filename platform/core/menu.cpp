@@ -429,6 +429,10 @@ std::int32_t RunMenuLoop() {
     if (!IsWindow(t.owner)) return -1;
     InputEvent ev;
     if (!PopInput(&ev)) {
+      // An open menu leaves the windows below painting as they would
+      // between two inputs of the main loop: a change made just before the
+      // menu opened, or while it is open, shows at once.
+      PaintPendingWindows();
       if (!WaitForInput(-1)) return -1;
       continue;
     }

@@ -397,6 +397,15 @@ MsgParam DispatchMessage(const Message& msg) {
   return r;
 }
 
+namespace detail {
+
+void PaintPendingWindows() {
+  Message m;
+  while (PeekMessage(&m, kNoWindow, kMsgPaint, kMsgPaint, true)) DispatchMessage(m);
+}
+
+}  // namespace detail
+
 void PumpMessages() {
   Message m;
   while (PeekMessage(&m, kNoWindow, 0, 0, true)) {

@@ -341,6 +341,35 @@ TEST_F(CoreTest, QuitEndsNextMessageAfterPostedMessages) {
   EXPECT_EQ(NextMessage(&m), -1);
 }
 
+TEST_F(CoreTest, WindowsKeepPaintingWhileAPopupMenuIsOpen) {
+  WinId f = TopLevel("F");
+  ShowWindow(f, kShowNormal);
+  h.Pump();
+  MenuHandle menu = CreateMenu();
+  AppendMenuItem(menu, 0, 1, "&One");
+  AppendMenuItem(menu, 0, 2, "&Two");
+  // An area left unpainted when the menu opens, and one invalidated while
+  // it is open, are both painted before the menu closes.
+  Rect before{10, 20, 30, 40};
+  InvalidateRect(f, &before, false);
+  g_log.lines.clear();
+  h.Then([&] {
+    EXPECT_NE(GetOpenPopupWindow(), kNoWindow);
+    EXPECT_TRUE(Logged("paint F 10,20,30,40"));
+    Rect during{50, 60, 70, 80};
+    InvalidateRect(f, &during, false);
+  });
+  h.Then([&] {
+    EXPECT_NE(GetOpenPopupWindow(), kNoWindow);
+    EXPECT_TRUE(Logged("paint F 50,60,70,80"));
+    h.Key(kVkEscape);
+  });
+  TrackPopupMenu(menu, f, {720, 120}, false);
+  EXPECT_EQ(GetOpenPopupWindow(), kNoWindow);
+  EXPECT_EQ(h.PendingSteps(), 0u);
+  DestroyMenu(menu);
+}
+
 TEST_F(CoreTest, ScriptedStepsRunWhenTheLoopWaits) {
   WinId f = TopLevel("F");
   h.Then([&] { PostMessage(f, kMsgUser); });
