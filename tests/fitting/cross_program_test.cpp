@@ -22,6 +22,7 @@
 #include "tests/analysis/abf_fixture.h"
 #include "tests/analysis/program_flow_fixture.h"
 #include "tests/fitting/fit_document_fixture.h"
+#include "tools/fitprobe/fitprobe.h"
 
 namespace {
 
@@ -163,6 +164,18 @@ class CrossProgramTest : public ProgramFlowTest {
           << (pirnel.messages().empty() ? std::string() : pirnel.messages()[0].text);
       ExpectSameData(file, detected, *pirnel.document());
       EXPECT_GT(pirnel.document()->levels.count, 0);
+      // The probe sizes its tables for the table and reads it as whole.
+      FitProbeRequest probe;
+      probe.table = vyrTable;
+      bool probed = false;
+      const std::string json = RunFitProbe(probe, &probed);
+      EXPECT_TRUE(probed) << json;
+      EXPECT_EQ(json.rfind("{\"files\":1,\"sweeps\":" + std::to_string(pirnel.document()->sweeps.count) +
+                               ",\"events\":" + std::to_string(pirnel.document()->events.count) + ",\"levels\":" +
+                               std::to_string(pirnel.document()->levels.count) + ",",
+                           0),
+                0u)
+          << json;
       ASSERT_EQ(SaveFitEventTable(pirnel.frame(), pirnelTable.c_str()), 0);
       EXPECT_TRUE(pirnel.messages().empty());
       Menu({"File", "New"});

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "tools/fitprobe/fitprobe.h"
 
@@ -77,6 +79,48 @@ TEST_F(FitProbeTest, SavesEventsAndLevelsThroughTheProgramsWriters) {
   std::ifstream levels(dir_ / "levels.dwt", std::ios::binary);
   std::string text((std::istreambuf_iterator<char>(levels)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text, "Segment: 1\tDwells: 1\r\n\t1\t300.000000\r\n");
+}
+
+TEST_F(FitProbeTest, TablesAreSizedForTablesBeyondTheDefaultCapacities) {
+  // Events at 1 ms steps from 0.5 ms, alternately opening and closing, in
+  // sweeps of 10 s relevant throughout: a sweep has one level more than it
+  // has events.
+  struct Case {
+    const char* claim;
+    int sweeps, eventsPerSweep;
+  } cases[] = {
+      {"more events and levels than the default tables hold", 1, 9000},
+      {"more sweeps and levels than the default tables hold", 2500, 3},
+  };
+  for (const Case& c : cases) {
+    const auto time = [](int e) { return 0.0005 + 0.001 * e; };
+    std::string text = "5\r\nFile\r\nUndefined\r\nSweeps\r\n";
+    char line[160];
+    for (int s = 1; s <= c.sweeps; ++s) {
+      std::snprintf(line, sizeof line, "%d\t10.000000\t0.000000\t10.000000\t0\t0\r\n", s);
+      text += line;
+    }
+    text += "Segments\r\nEvents\r\n";
+    for (int s = 1; s <= c.sweeps; ++s)
+      for (int e = 0; e < c.eventsPerSweep; ++e) {
+        const bool opening = e % 2 == 0;
+        std::snprintf(line, sizeof line, "%d\t%.8f\t%s\t%s\t%d\t0.0000000E+00\r\n", s, time(e),
+                      opening ? "0.0000000E+00" : "2.0000000E-12", opening ? "2.0000000E-12" : "0.0000000E+00",
+                      opening ? 1 : 0);
+        text += line;
+      }
+    FitProbeRequest request;
+    request.table = Write("large.evt", text);
+    bool ok = false;
+    const std::string json = RunFitProbe(request, &ok);
+    EXPECT_TRUE(ok) << c.claim << ": " << json.substr(0, 200);
+    EXPECT_EQ(json.rfind("{\"files\":1,\"sweeps\":" + std::to_string(c.sweeps) + ",\"events\":" +
+                             std::to_string(c.sweeps * c.eventsPerSweep) + ",\"levels\":" + std::to_string(c.sweeps * (c.eventsPerSweep + 1)) +
+                             ",",
+                         0),
+              0u)
+        << c.claim << ": " << json.substr(0, 200);
+  }
 }
 
 }  // namespace

@@ -2,12 +2,16 @@
 // shown, the table read, optionally saved, and the result as JSON.
 #include "tools/fitprobe/fitprobe.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
 #include <memory>
 
 #include "analysis/shared/message_presenter.h"
 #include "fitting/document.h"
 #include "fitting/event_table_file.h"
 #include "fitting/event_writers.h"
+#include "fitting/table_blocks.h"
 #include "framework/base/text.h"
 #include "tools/fitprobe/probe_fit.h"
 
@@ -49,6 +53,49 @@ std::string Number(double value) {
   return buffer;
 }
 
+// Line ends of the file (CR LF, CR or LF) plus one; 0 when it cannot be read,
+// which the read then reports itself.
+std::int64_t CountLines(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return 0;
+  std::int64_t lines = 1;
+  bool afterCr = false;
+  char buffer[1 << 16];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    for (std::streamsize i = 0; i < in.gcount(); ++i) {
+      const char c = buffer[i];
+      if (c == '\r' || (c == '\n' && !afterCr)) ++lines;
+      afterCr = c == '\r';
+    }
+  }
+  return lines;
+}
+
+// The most slots a table of these records may be configured for.
+template <typename Record>
+std::int32_t LargestCapacity() {
+  return static_cast<std::int32_t>(kLargestTableBlock / std::max(sizeof(Record), sizeof(Record*)));
+}
+
+template <typename Record>
+std::int32_t Sized(std::int64_t wanted, std::int32_t configured) {
+  return static_cast<std::int32_t>(
+      std::min<std::int64_t>(std::max<std::int64_t>(wanted, configured), LargestCapacity<Record>()));
+}
+
+// Sizes the tables for the table file as a user would raise the configured
+// entries for a large one. No file holds more events or sweeps than it has
+// lines, and derivation makes at most two levels per event (one after each
+// transition, and one before the first transition of a sweep). A table
+// never gets fewer slots than the program's default, and never more than its
+// largest block holds: the reader's own checks refuse what does not fit.
+void SizeTablesFor(FitDocumentState* document, const std::string& path) {
+  const std::int64_t lines = CountLines(path);
+  document->events.capacity = Sized<FitEventRecord>(lines, document->events.capacity);
+  document->sweeps.capacity = Sized<FitSweepRecord>(lines, document->sweeps.capacity);
+  document->levels.capacity = Sized<LevelRecord>(2 * std::int64_t{document->events.capacity}, document->levels.capacity);
+}
+
 struct DocumentDeleter {
   void operator()(FitDocumentState* document) const {
     FreeFitDocumentTables(document);
@@ -66,6 +113,7 @@ std::string RunFitProbe(const FitProbeRequest& request, bool* ok) {
   WindowRecord frame{};
   frame.ownerData = document.get();
   document->frameWindow = &frame;
+  SizeTablesFor(document.get(), request.table);
   int status = AllocateFitDocumentTables(&frame);
   if (status == 0) status = ReadFitEventTableFile(&frame, request.table.c_str());
   if (status == 0 && !request.saveEvents.empty()) status = SaveFitEventTable(&frame, request.saveEvents.c_str());

@@ -1,5 +1,6 @@
 // fitprobe: reads one event table as the fitting program's File > Open does
-// (default settings, fresh tables at their default capacities) and describes
+// (default settings, fresh tables sized for the file: never below their
+// default capacities, and large enough for every line of it) and describes
 // the result as one JSON object:
 //   {"files":F,"sweeps":S,"events":E,"levels":L,"selectedLevels":K}
 // with the level list [[sweep,level,amplitude_A,duration_s],...] as
