@@ -17,6 +17,9 @@
 #include "analysis/event_table_file.h"
 #include "analysis/kinetic_model.h"
 #include "analysis/preferences.h"
+#include "fitting/document.h"
+#include "fitting/event_table_reader.h"
+#include "fitting/event_writers.h"
 #include "platform/wmf/wmf.h"
 #include "tests/fuzz/fuzz_document.h"
 #include "tests/fuzz/fuzz_input.h"
@@ -172,7 +175,57 @@ void EventTableSeeds() {
   const std::string path = fuzz::ScratchPath("seed.evt");
   CopyPathString(doc.document->fileTable.eventFileName, path.c_str());
   doc.document->fileTable.eventsUntitled = 0;
-  if (SaveEventTable(doc.frame, false) == 0) Seed("event_table", "three_files", ReadFile(path));
+  if (SaveEventTable(doc.frame, false) == 0) {
+    Seed("event_table", "three_files", ReadFile(path));
+    // The fitting program reads the analysis program's tables too.
+    Seed("fit_event_table", "three_files", fuzz::JoinParts({ReadFile(path), {}}));
+  }
+}
+
+// The table as the fitting program writes it back after reading it; empty
+// when it does not read.
+Bytes FitWrittenBack(const std::string& text) {
+  auto* document = new FitDocumentState{};
+  ResetFitDocumentState(document);
+  WindowRecord frame{};
+  frame.ownerData = document;
+  document->frameWindow = &frame;
+  const std::string path = fuzz::ScratchPath("fit_seed.evt");
+  Bytes written;
+  if (AllocateFitDocumentTables(&frame) == 0 &&
+      ParseFitEventTableText(&frame, text.c_str(), static_cast<std::int64_t>(text.size()), "seed.evt") &&
+      SaveFitEventTable(&frame, path.c_str()) == 0)
+    written = ReadFile(path);
+  FreeFitDocumentTables(document);
+  delete document;
+  return written;
+}
+
+// The fitting program's table layouts, each with an event list for Import
+// Events (sweep, time, amplitudes before and after, level, tag value).
+void FitEventTableSeeds() {
+  const std::string version5 =
+      "5\r\nFile\r\nKorvel\t/data/run 1.kor\t2\t\r\nSweeps\r\n"
+      "1\t0.500000\t0.100000\t0.400000\t1.0000000E+00\t2.0000000E+00\r\n"
+      "2\t0.600000\t0.000000\t0.600000\t3.0000000E+00\t4.0000000E+00\r\nSegments\r\n"
+      "1\t1\t0.100000\t0.400000\t\r\n2\t2\t0.000000\t0.200000\t0.300000\t0.600000\t\r\nEvents\r\n"
+      "1\t0.20000000\t0.0000000E+00\t2.0000000E-12\t1\t5.0000000E-01\r\n"
+      "1\t0.30000000\t2.0000000E-12\t0.0000000E+00\t0\t0.0000000E+00\r\n"
+      "2\t0.10000000\t0.0000000E+00\t2.0000000E-12\t1\t0.0000000E+00\r\n";
+  const std::string imported = "1 0.25 0 2e-12 1 0\r\n1 0.35 2e-12 0 0 0\r\n2 0.5 0 4e-12 2 0\r\n";
+  const struct {
+    const char* name;
+    std::string table;
+  } tables[] = {
+      {"version5", version5},
+      {"version2_files", "2\r\nFiles\r\n1\r\n2\r\nSweeps\r\n1 0 1 0 1 0 0\r\n1 0 1 0 1 0 0\r\n2 1 1 0 1 0 0\r\n"
+                         "Events\r\n3 0.5 0 1e-12 1 0\r\n"},
+      {"version1", "1\r\nSweeps\r\n1 0 1 0 1 0 0\r\nEvents\r\n1 0.5 0 7 1e-12 8 1 0\r\n"},
+      {"unversioned", "1 0.01 0 5 2e-12 5 1\r\n1 0.02 2e-12 6 0 6 0\r\n3 0.03 0 7 2e-12 7 1\r\n"},
+  };
+  for (const auto& t : tables) Seed("fit_event_table", t.name, fuzz::JoinParts({FromText(t.table), FromText(imported)}));
+  const Bytes written = FitWrittenBack(version5);
+  if (!written.empty()) Seed("fit_event_table", "version5_written_back", fuzz::JoinParts({written, FromText(imported)}));
 }
 
 void SkmSeeds() {
@@ -317,6 +370,11 @@ void DataSeeds(const fs::path& data) {
         Seed("pulse", entry.path().filename().string(), fuzz::JoinParts({ReadFile(entry.path()), {}, {}, {}}));
     }
   }
+  // Dwell lists and event sheets of other programs: refused, but outside input all the same.
+  if (fs::is_directory(data / "event_tables")) {
+    for (const auto& entry : fs::directory_iterator(data / "event_tables"))
+      Seed("fit_event_table", entry.path().filename().string(), fuzz::JoinParts({ReadFile(entry.path()), {}}));
+  }
   if (fs::is_directory(data / "qub")) {
     for (const auto& entry : fs::directory_iterator(data / "qub")) {
       if (entry.path().extension() == ".dwt")
@@ -338,6 +396,7 @@ int main(int argc, char** argv) {
   PulseSeeds();
   KorvelSeeds();
   EventTableSeeds();
+  FitEventTableSeeds();
   SkmSeeds();
   KineticModelSeeds();
   LeakTemplateSeeds();
