@@ -1,7 +1,6 @@
 // Saving events and levels: the event table reads back to the same records
 // and saves to the same bytes; the QUB dwell text follows its layout.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -22,17 +21,7 @@ std::string ReadWhole(const std::filesystem::path& path) {
   return s.str();
 }
 
-class EventWritersTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("fitting_writers_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string Path(const char* name) const { return (dir_ / name).string(); }
-
-  std::filesystem::path dir_;
-};
+class EventWritersTest : public FitScratchFolderTest {};
 
 // Two data files: a pClamp6 file with a sweep without segments, and a raw
 // continuous file whose settings need more than three digits.

@@ -1,6 +1,7 @@
 #include "tests/fitting/fit_document_fixture.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "fitting/event_table_reader.h"
 #include "fitting/selection.h"
@@ -13,6 +14,16 @@ std::string Lines(std::initializer_list<const char*> lines) {
   }
   return text;
 }
+
+void FitScratchFolderTest::SetUp() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  dir_ = std::filesystem::temp_directory_path() /
+         (std::string("fitting_") + info->test_suite_name() + "_" + info->name() + "_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir_);
+  std::filesystem::create_directories(dir_);
+}
+
+void FitScratchFolderTest::TearDown() { std::filesystem::remove_all(dir_); }
 
 FitDocumentFixture* FitDocumentFixture::current_ = nullptr;
 

@@ -3,7 +3,10 @@
 // answered as the test says) instead of shown.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -13,6 +16,16 @@
 
 // Lines joined with CR LF, as the programs write them.
 std::string Lines(std::initializer_list<const char*> lines);
+
+// A scratch folder of each test's own, removed afterwards.
+class FitScratchFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+  std::filesystem::path dir_;
+};
 
 struct CaughtFitMessage {
   int stringId;

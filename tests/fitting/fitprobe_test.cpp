@@ -1,30 +1,24 @@
 // The probe reads a table as File > Open does and reports counts, levels, or
 // the message that refused it.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "tests/fitting/fit_document_fixture.h"
 #include "tools/fitprobe/fitprobe.h"
 
 namespace {
 
-class FitProbeTest : public ::testing::Test {
+class FitProbeTest : public FitScratchFolderTest {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("fitprobe_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string Write(const char* name, const std::string& text) {
     const std::filesystem::path path = dir_ / name;
     std::ofstream(path, std::ios::binary) << text;
     return path.string();
   }
-  std::filesystem::path dir_;
 };
 
 TEST_F(FitProbeTest, ReportsCountsLevelsAndRefusals) {

@@ -1,7 +1,6 @@
 // fitprobe --fit: both Automatic Fits on the open levels of a read table,
 // reported as members of the probe's JSON.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -10,6 +9,7 @@
 #include <random>
 #include <string>
 
+#include "tests/fitting/fit_document_fixture.h"
 #include "tools/fitprobe/fitprobe.h"
 
 namespace {
@@ -27,14 +27,8 @@ std::vector<double> Values(const std::string& json, const std::string& key) {
   return values;
 }
 
-class ProbeFitTest : public ::testing::Test {
+class ProbeFitTest : public FitScratchFolderTest {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("probe_fit_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   // One 20 s sweep of openings to about 2 pA (mean dwell 5 ms) and closings
   // (50 ms), from a seeded generator.
   std::string WriteTable() {
@@ -55,7 +49,6 @@ class ProbeFitTest : public ::testing::Test {
     std::ofstream(path, std::ios::binary) << text;
     return path.string();
   }
-  std::filesystem::path dir_;
 };
 
 TEST_F(ProbeFitTest, FitsTheOpenLevelsAndReportsBothFits) {
