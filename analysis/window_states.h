@@ -124,7 +124,7 @@ struct HistogramWindowState {
   WindowRecord* fitWindow;
   WindowRect fitSavedRect;
   std::uint8_t fitRedrawPending;
-  std::int32_t fitColumns[4];  // x of the fit-parameters table's columns
+  double columnRight[4];  // right edges of the fit-parameters table's columns
 };
 
 struct DatasetWindowState {

@@ -18,6 +18,7 @@
 #include "analysis_commands/file_type_dialogs.h"
 #include "analysis_commands/histogram_commands.h"
 #include "analysis_commands/menu_commands.h"
+#include "analysis_windows/output/formula_bitmap.h"
 #include "analysis_windows/window_services.h"
 #include "framework/dialogs.h"
 
@@ -67,6 +68,7 @@ int RunApplication(InstanceHandle instance) {
   table->OnFilterMessage = FilterModelessDialogMessage;
   table->OnFrameClose = CloseDocument;
   document->instance = instance;
+  RegisterFormulaBitmap(instance);
 
   const WindowRect& r = document->mainWindowRect;
   WindowRecord* frame = CreateFrameWindow(instance, "Vyr", r.left, r.top, r.right - r.left, r.bottom - r.top,

@@ -9,6 +9,10 @@
 #include "analysis/histogram.h"
 #include "analysis/messages.h"
 #include "analysis/step_fit.h"
+#include "analysis_commands/data_settings_dialog.h"
+#include "analysis_commands/histogram_dialogs.h"
+#include "analysis_windows/fit_parameters_window.h"
+#include "analysis_windows/histogram_window.h"
 #include "analysis_windows/window_services.h"
 #include "framework/base/text.h"
 #include "numerics/fit/fit_methods.h"
@@ -31,11 +35,11 @@ struct HistogramView {
 HistogramView gViews[2];
 
 AmplitudeHistogram* HistogramOf(DocumentState* document, std::int32_t which) {
-  return which == kSelectionHistogramFit ? &document->selectionHistogram : &document->sweepHistogram;
+  return ::HistogramOf(document, static_cast<HistogramId>(which));
 }
 
 HistogramWindowState& WindowOf(DocumentState* document, std::int32_t which) {
-  return which == kSelectionHistogramFit ? document->selectionHistogramWindow : document->sweepHistogramWindow;
+  return *HistogramStateOf(document, static_cast<HistogramId>(which));
 }
 
 // The regular bins the block really holds.
@@ -81,8 +85,9 @@ void MarkHistogramWindows(DocumentState* document, std::int32_t which) {
 }
 
 // The progress step has just written the terms of the view: they become the
-// histogram's, and both windows show them now.
-void PaintHistogramProgress(void* frame, std::int32_t which, std::int32_t) {
+// histogram's, and both windows show them now, drawn at once (the fit runs
+// inside the command, so no paint message is handled until it ends).
+void PaintHistogramProgress(void* frame, std::int32_t which, std::int32_t iteration) {
   if (which != kSweepHistogramFit && which != kSelectionHistogramFit) return;
   DocumentState* document = DocumentOf(static_cast<WindowRecord*>(frame));
   AmplitudeHistogram* h = HistogramOf(document, which);
@@ -92,8 +97,9 @@ void PaintHistogramProgress(void* frame, std::int32_t which, std::int32_t) {
     const MixtureFitTerm& t = view.terms[j];
     h->terms[j] = {t.weight, t.current, t.standardDeviation, t.expectedCount};
   }
-  MarkHistogramWindows(document, which);
-  RedrawPendingWindows(document);
+  const auto id = static_cast<HistogramId>(which);
+  DrawHistogramFitIteration(document, id, iteration);
+  RedrawFitParameters(document, id);
 }
 
 void RefreshHistogram(void* frame, std::int32_t which) {
@@ -123,10 +129,13 @@ void BeginFit(void* document, std::int32_t maxIterations) {
   static_cast<DocumentState*>(document)->fitIterationLimit = maxIterations;
 }
 
+// Each fit takes the key presses waiting for its own histogram window while
+// that window is the frame's top child, so either fit can be stopped.
+template <std::int32_t Which>
 std::int32_t PeekBreakKey(void* document, std::int32_t* virtualKey) {
   auto* doc = static_cast<DocumentState*>(document);
   int key = 0;
-  if (PeekKeyDown(nullptr, doc->mainWindow, doc->sweepHistogramWindow.window, &key) == 0) return 0;
+  if (PeekKeyDown(nullptr, doc->mainWindow, WindowOf(doc, Which).window, &key) == 0) return 0;
   *virtualKey = key;
   return 1;
 }
@@ -143,7 +152,8 @@ void ReportFitStop(void* document, std::int32_t reason) {
 
 void EndFit(void*) { ShowArrowCursor(); }
 
-const FitRunHooks kHooks = {BeginFit, PeekBreakKey, ReportFitStop, EndFit};
+const FitRunHooks kHooks[2] = {{BeginFit, PeekBreakKey<kSweepHistogramFit>, ReportFitStop, EndFit},
+                                {BeginFit, PeekBreakKey<kSelectionHistogramFit>, ReportFitStop, EndFit}};
 
 void Autoscale(WindowRecord* frame, std::int32_t which) {
   DocumentState* document = DocumentOf(frame);
@@ -160,16 +170,6 @@ void FitIfShown(WindowRecord* frame, std::int32_t which) {
   const HistogramWindowState& window = WindowOf(DocumentOf(frame), which);
   if (window.window == nullptr || window.fitWindow == nullptr) return;
   RunHistogramFit(frame, which);
-}
-
-bool AnySweepHoldsEvents(const FileTable& files) {
-  for (std::int32_t f = 0; files.records != nullptr && f < files.count; ++f) {
-    const SweepTable& table = files.records[f].sweeps;
-    for (std::int32_t i = 0; i < table.count; ++i) {
-      if (table.records[i].events.count > 0) return true;
-    }
-  }
-  return false;
 }
 
 }  // namespace
@@ -191,7 +191,10 @@ std::int32_t RunHistogramFit(WindowRecord* frame, std::int32_t which) {
   DocumentState* document = DocumentOf(frame);
   AmplitudeHistogram* h = HistogramOf(document, which);
   const std::int32_t terms = h->termCount;
-  if (terms < 1 || terms > kMaxFitTerms || RegularBins(h) <= 0) return -1;
+  if ((which != kSweepHistogramFit && which != kSelectionHistogramFit) || terms < 1 || terms > kMaxFitTerms ||
+      RegularBins(h) <= 0) {
+    return -1;
+  }
   if (gTables[which].objective == nullptr) InstallHistogramFitHost();
   FitJob job{};
   job.document = document;
@@ -209,7 +212,7 @@ std::int32_t RunHistogramFit(WindowRecord* frame, std::int32_t which) {
   }
   job.tolerance = h->fitTolerance;
   job.maxIterations = h->fitMaxIterations;
-  job.hooks = &kHooks;
+  job.hooks = &kHooks[which];
   double value = 0;
   return RunPowellFit(&job, &value);
 }
@@ -235,19 +238,34 @@ void SetDetectionFromFit(WindowRecord* frame) {
   DataSettings& data = document->dataSettings;
   const double threshold = nearest / 2;
   const bool changed = threshold != data.threshold || widest != data.noiseEstimate;
-  if (changed && AnySweepHoldsEvents(document->fileTable) && !AskDetectionChange(frame)) return;
+  if (changed && !ConfirmDetectionChange(frame)) return;
   data.threshold = threshold;
   data.noiseEstimate = widest;
   if (document->dataWindow.detectionDialog != nullptr) {
-    ProposeNextEvent(document, GetLastEventIndex(document));
-    document->dataWindow.redrawPending = 1;
+    ReproposeAfterDetectionChange(document);
     RedrawPendingWindows(document);
   }
 }
 
+void DoSweepHistogramScaling(WindowRecord* frame) { RunSweepHistogramScalingDialog(frame); }
+void DoSweepHistogramStyle(WindowRecord* frame) { RunSweepHistogramStyleDialog(frame); }
+void DoSweepHistogramFilter(WindowRecord* frame) { RunSweepHistogramFilterDialog(frame); }
+void DoSweepHistogramFitSettings(WindowRecord* frame) { RunSweepHistogramFitSettingsDialog(frame); }
+void OpenSweepFitParameters(WindowRecord* frame) { OpenSweepFitParametersWindow(frame); }
+void DoSelectionHistogramScaling(WindowRecord* frame) { RunSelectionHistogramScalingDialog(frame); }
+void DoSelectionHistogramStyle(WindowRecord* frame) { RunSelectionHistogramStyleDialog(frame); }
+void DoSelectionHistogramFilter(WindowRecord* frame) { RunSelectionHistogramFilterDialog(frame); }
+void DoSelectionHistogramFitSettings(WindowRecord* frame) { RunSelectionHistogramFitSettingsDialog(frame); }
+void OpenSelectionFitParameters(WindowRecord* frame) { OpenSelectionFitParametersWindow(frame); }
+
 void DispatchSweepHistogramMenu(WindowRecord* frame, int item) {
   switch (item) {
     case 1: AutoscaleSweepHistogram(frame); break;
+    case 2: DoSweepHistogramScaling(frame); break;
+    case 3: DoSweepHistogramStyle(frame); break;
+    case 4: DoSweepHistogramFilter(frame); break;
+    case 6: DoSweepHistogramFitSettings(frame); break;
+    case 7: OpenSweepFitParameters(frame); break;
     case 8: FitSweepHistogram(frame); break;
     case 9: SetDetectionFromFit(frame); break;
     default: break;
@@ -257,6 +275,11 @@ void DispatchSweepHistogramMenu(WindowRecord* frame, int item) {
 void DispatchSelectionHistogramMenu(WindowRecord* frame, int item) {
   switch (item) {
     case 1: AutoscaleSelectionHistogram(frame); break;
+    case 2: DoSelectionHistogramScaling(frame); break;
+    case 3: DoSelectionHistogramStyle(frame); break;
+    case 4: DoSelectionHistogramFilter(frame); break;
+    case 6: DoSelectionHistogramFitSettings(frame); break;
+    case 7: OpenSelectionFitParameters(frame); break;
     case 8: FitSelectionHistogram(frame); break;
     default: break;
   }
@@ -271,6 +294,9 @@ void InitSweepHistogramCommandsModule() {
   InitMessageModule();
   InitFitMethodUnit();
   InitFitObjectiveUnit();
+  InitSweepHistogramWindowUnit();
+  InitSweepFitParametersWindowUnit();
+  InitSweepHistogramDialogModules();
 }
 
 void InitSelectionHistogramCommandsModule() {
@@ -280,5 +306,7 @@ void InitSelectionHistogramCommandsModule() {
   InitSelectionHistogramModule();
   InitMessageModule();
   InitFitMethodUnit();
-  InitFitObjectiveUnit();
+  InitFitObjectiveUnit();  InitSelectionHistogramWindowUnit();
+  InitSelectionFitParametersWindowUnit();
+  InitSelectionHistogramDialogModules();
 }

@@ -1,7 +1,6 @@
-// The commands of the two histogram menus that the program runs without the
-// histogram windows' own drawing: AutoScale, the automatic mixture fit and
-// Set Detection; and the fit host through which the fit engine reaches the
-// document's histograms.
+// The commands of the two histogram menus: AutoScale, the dialogs, Manual
+// Fit, the automatic mixture fit and Set Detection; and the fit host through
+// which the fit engine reaches the document's histograms.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +30,18 @@ void FitSelectionHistogram(WindowRecord* frame);
 std::int32_t RunHistogramFit(WindowRecord* frame, std::int32_t which);
 // Set Detection: threshold and noise estimate from the sweep histogram's terms.
 void SetDetectionFromFit(WindowRecord* frame);
+// The dialogs of the two menus, and Manual Fit (the histogram window need
+// not be open).
+void DoSweepHistogramScaling(WindowRecord* frame);
+void DoSweepHistogramStyle(WindowRecord* frame);
+void DoSweepHistogramFilter(WindowRecord* frame);
+void DoSweepHistogramFitSettings(WindowRecord* frame);
+void OpenSweepFitParameters(WindowRecord* frame);
+void DoSelectionHistogramScaling(WindowRecord* frame);
+void DoSelectionHistogramStyle(WindowRecord* frame);
+void DoSelectionHistogramFilter(WindowRecord* frame);
+void DoSelectionHistogramFitSettings(WindowRecord* frame);
+void OpenSelectionFitParameters(WindowRecord* frame);
 
 void DispatchSweepHistogramMenu(WindowRecord* frame, int item);
 void DispatchSelectionHistogramMenu(WindowRecord* frame, int item);

@@ -9,6 +9,8 @@
 #include "analysis/preferences.h"
 #include "analysis_commands/binary_export_dialogs.h"
 #include "analysis_commands/data_display_dialog.h"
+#include "analysis_commands/data_filter_dialog.h"
+#include "analysis_commands/data_settings_dialog.h"
 #include "analysis_commands/data_status_dialog.h"
 #include "analysis_commands/detection_commands.h"
 #include "analysis_commands/event_commands.h"
@@ -17,6 +19,7 @@
 #include "analysis_commands/histogram_commands.h"
 #include "analysis_commands/leak_settings_dialog.h"
 #include "analysis_windows/data_window.h"
+#include "analysis_windows/histogram_window.h"
 #include "analysis_windows/model_window.h"
 #include "analysis_windows/window_colors.h"
 #include "analysis_windows/window_kinds.h"
@@ -225,12 +228,16 @@ void DispatchViewMenu(WindowRecord* frame, int item) {
   switch (item) {
     case 1: OpenDataWindow(frame); break;
     case 5: OpenModelWindow(frame); break;
+    case 7: OpenSelectionHistogramWindow(frame); break;
+    case 8: OpenSweepHistogramWindow(frame); break;
     default: break;
   }
 }
 
 void DispatchDataMenu(WindowRecord* frame, int item) {
   switch (item) {
+    case 1: DoDataFilter(frame); break;
+    case 3: DoDataSettings(frame); break;
     case 4: DoDataStatus(frame); break;
     case 5: StartDetection(frame); break;
     case 10: DoDataLeakSettings(frame); break;
@@ -336,4 +343,6 @@ void InitMenuModule() {
   InitEventCommandsModule();
   InitSweepHistogramCommandsModule();
   InitSelectionHistogramCommandsModule();
+  InitDataSettingsModule();
+  InitDataFilterModule();
 }

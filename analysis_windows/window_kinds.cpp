@@ -14,6 +14,9 @@
 #include "analysis_commands/menu_commands.h"
 #include "analysis/messages.h"
 #include "analysis_windows/data_window.h"
+#include "analysis_windows/fit_parameters_window.h"
+#include "analysis_windows/histogram_window.h"
+#include "analysis_windows/histogram_window_mouse.h"
 #include "analysis_windows/model_window.h"
 #include "framework/base/files.h"
 #include "framework/dialogs.h"
@@ -117,10 +120,12 @@ void DestroySweepFitWindow(DocumentState* d) {
 void DestroySelectionFitWindow(DocumentState* d) {
   DestroyAnalysisWindow(WindowKind::SelectionFitParameters, d->selectionHistogramWindow.fitWindow);
 }
-// Without its Fit Parameters window a histogram has no fit mode: the fit
-// items of its menu are greyed.
-void GreySweepFitItems(DocumentState* d) { EnableSweepHistogramFitItems(d); }
-void GreySelectionFitItem(DocumentState* d) { EnableSelectionHistogramFitItem(d); }
+
+// The histograms' mouse slots edit the fit.
+void FillSweepHistogramSlots(WindowTypeTable* table) { FillHistogramMouseSlots(HistogramId::Sweep, table); }
+void FillSelectionHistogramSlots(WindowTypeTable* table) {
+  FillHistogramMouseSlots(HistogramId::Selection, table);
+}
 
 // ---------------------------------------------------------------- the table
 // In WindowKind order. A kind whose window module is not there yet has no
@@ -129,37 +134,39 @@ void GreySelectionFitItem(DocumentState* d) { EnableSelectionHistogramFitItem(d)
 const AnalysisWindowKind kKinds[kWindowKindCount] = {
     // Data
     {"Data", DataFields, DataBackground, 1, 1, 1, InstallDataWindowMenus, PaintDataWindow, FillDataWindowSlots,
-     nullptr, FinishDataWindowOpen, CloseDataWindowDialogs, ForgetDataWindowHitBoxes, DataColor},
+     nullptr, FinishDataWindowOpen, CloseDataWindowDialogs, ForgetDataWindowHitBoxes, DataColor, nullptr},
     // Events
     {"Events", EventsFields, EventsBackground, 0, 1, 1, InstallEventsWindowMenus, nullptr, nullptr,
-     nullptr, nullptr, nullptr, nullptr, EventsColor},
+     nullptr, nullptr, nullptr, nullptr, EventsColor, nullptr},
     // Sweep Histogram
     {"Sweep Histogram", SweepHistogramFields, SweepHistogramBackground, 0, 0, 1,
-     InstallSweepHistogramMenus, nullptr, nullptr, nullptr, nullptr, DestroySweepFitWindow, nullptr,
-     SweepHistogramColor},
-    // Sweep Histogram Fit Parameters
+     InstallSweepHistogramMenus, PaintSweepHistogramWindow, FillSweepHistogramSlots, nullptr, nullptr,
+     DestroySweepFitWindow, nullptr, SweepHistogramColor, nullptr},
+    // Sweep Histogram Fit Parameters: its histogram's fit mode
     {"Sweep Histogram Fit Parameters", SweepFitFields, nullptr, 0, 0, 0, InstallSweepHistogramMenus,
-     nullptr, nullptr, nullptr, nullptr, nullptr, GreySweepFitItems, nullptr},
+     PaintSweepFitParametersWindow, nullptr, nullptr, StartSweepFitMode, nullptr, EndSweepFitMode, nullptr,
+     "creating <Data Histogram Fit Parameters> window"},
     // Filelist
     {nullptr, FilelistFields, FilelistBackground, 0, 1, 1, InstallFilelistWindowMenus, nullptr,
-     nullptr, nullptr, nullptr, nullptr, nullptr, FilelistColor},
+     nullptr, nullptr, nullptr, nullptr, nullptr, FilelistColor, nullptr},
     // Kinetic Model
     {"Kinetic Model", ModelFields, ModelBackground, 0, 0, 1, InstallModelWindowMenus,
-     PaintModelWindow, nullptr, nullptr, nullptr, nullptr, nullptr, ModelColor},
+     PaintModelWindow, nullptr, nullptr, nullptr, nullptr, nullptr, ModelColor, nullptr},
     // Dataset
     {nullptr, DatasetFields, DatasetBackground, 0, 1, 1, InstallDatasetWindowMenus, nullptr, nullptr,
-     nullptr, nullptr, nullptr, nullptr, DatasetColor},
+     nullptr, nullptr, nullptr, nullptr, DatasetColor, nullptr},
     // Selection
     {"Selection", SelectionFields, SelectionBackground, 0, 1, 1, InstallSelectionWindowMenus,
-     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, SelectionColor},
+     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, SelectionColor, nullptr},
     // Selection Histogram
     {"Selection Histogram", SelectionHistogramFields, SelectionHistogramBackground, 0, 0, 1,
-     InstallSelectionHistogramMenus, nullptr, nullptr, nullptr, nullptr, DestroySelectionFitWindow,
-     nullptr, SelectionHistogramColor},
-    // Selection Histogram Fit Parameters
+     InstallSelectionHistogramMenus, PaintSelectionHistogramWindow, FillSelectionHistogramSlots, nullptr,
+     nullptr, DestroySelectionFitWindow, nullptr, SelectionHistogramColor, nullptr},
+    // Selection Histogram Fit Parameters: its histogram's fit mode
     {"Selection Histogram Fit Parameters", SelectionFitFields, nullptr, 0, 0, 0,
-     InstallSelectionHistogramMenus, nullptr, nullptr, nullptr, nullptr, nullptr, GreySelectionFitItem,
-     nullptr},
+     InstallSelectionHistogramMenus, PaintSelectionFitParametersWindow, nullptr, nullptr,
+     StartSelectionFitMode, nullptr, EndSelectionFitMode, nullptr,
+     "creating <Cumulative Histogram Fit Parameters> window"},
 };
 
 bool IsFitParameters(WindowKind kind) {
@@ -254,6 +261,14 @@ void FillSlots(WindowKind kind, WindowTypeTable* t) {
   if (auto fill = kKinds[static_cast<int>(kind)].fillSlots) fill(t);
 }
 
+void ShowOpenMemoryError(WindowRecord* frame, const AnalysisWindowKind& row) {
+  if (row.memoryErrorName != nullptr) {
+    ShowOutOfMemoryFor(frame, row.memoryErrorName);
+  } else {
+    ShowWindowMemoryError(frame);
+  }
+}
+
 // The rectangle a window without a saved one gets: one cascade step further
 // right and down than the last, reaching the frame's right edge and ending
 // one step above its bottom.
@@ -281,7 +296,7 @@ void OpenAnalysisWindow(WindowRecord* frame, WindowKind kind) {
   }
   auto* table = static_cast<WindowTypeTable*>(AllocLocalMemory(sizeof(WindowTypeTable)));
   if (table == nullptr) {
-    ShowWindowMemoryError(frame);
+    ShowOpenMemoryError(frame, row);
     return;
   }
   FillSlots(kind, table);
@@ -300,7 +315,7 @@ void OpenAnalysisWindow(WindowRecord* frame, WindowKind kind) {
                                            r.bottom - r.top, row.horizontalBar, row.verticalBar, d, table);
   if (window == nullptr) {
     FreeLocalMemory(table);
-    ShowWindowMemoryError(frame);
+    ShowOpenMemoryError(frame, row);
     return;
   }
   if (row.finishOpen != nullptr) row.finishOpen(window);

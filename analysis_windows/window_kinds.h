@@ -66,6 +66,9 @@ struct AnalysisWindowKind {
   void (*afterDestroy)(DocumentState* document);
   // The colour of an item of the kind's Colors menu (1-based); null past the end.
   RgbColor* (*color)(DocumentState* document, int item);
+  // The kind's own name in the out-of-memory message when it cannot be
+  // opened; null: the window memory message.
+  const char* memoryErrorName;
 };
 
 const AnalysisWindowKind& WindowKindRow(WindowKind kind);

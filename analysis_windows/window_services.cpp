@@ -160,14 +160,9 @@ void RefreshDatasetWindow(WindowRecord* w) { RefreshAnalysisWindow(WindowKind::D
 void RefreshFilelistWindow(WindowRecord* w) { RefreshAnalysisWindow(WindowKind::Filelist, w); }
 void RefreshSelectionWindow(WindowRecord* w) { RefreshAnalysisWindow(WindowKind::Selection, w); }
 void RefreshSweepHistogramWindow(WindowRecord* w) { RefreshAnalysisWindow(WindowKind::SweepHistogram, w); }
-void RefreshSweepFitParametersWindow(WindowRecord* w) {
-  RefreshAnalysisWindow(WindowKind::SweepFitParameters, w);
-}
+void RefreshSweepFitParametersWindow(WindowRecord* w) { RefreshSelectionFitParametersWindow(w); }
 void RefreshSelectionHistogramWindow(WindowRecord* w) {
   RefreshAnalysisWindow(WindowKind::SelectionHistogram, w);
-}
-void RefreshSelectionFitParametersWindow(WindowRecord* w) {
-  RefreshAnalysisWindow(WindowKind::SelectionFitParameters, w);
 }
 
 // In the kinds' order: Data first, the Selection Histogram's Fit Parameters last.

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "analysis/window_states.h"
+#include "analysis_windows/output/fit_parameter_columns.h"
 
 struct DocumentState;
 
@@ -31,7 +32,8 @@ void RefreshSelectionWindow(WindowRecord* window);
 void RefreshSweepHistogramWindow(WindowRecord* window);
 void RefreshSweepFitParametersWindow(WindowRecord* window);
 void RefreshSelectionHistogramWindow(WindowRecord* window);
-void RefreshSelectionFitParametersWindow(WindowRecord* window);
+// RefreshSelectionFitParametersWindow, shared with the fitting program, is
+// in the output library.
 
 // The Data window's scroll bars from the document's view (analysis/data_view.h).
 void UpdateDataHorizontalScrollRange(WindowRecord* window);

@@ -33,6 +33,73 @@ constexpr ControlTemplate Value(const Form& f, int row, std::int32_t id) {
 // Edits take at most as many characters as the dialog-field helpers read.
 constexpr int kEdit = 31;
 
+// A radio button in the field column of a row, dx right of its start.
+constexpr ControlTemplate Radio(const Form& f, int row, int dx, int width, std::int32_t id, const char* text,
+                                bool first) {
+  return {ControlKind::RadioButton, id, text, static_cast<std::int16_t>(FieldX(f) + dx), RowY(f, row),
+          static_cast<std::int16_t>(width), 10, first ? kCtlTabStop | kCtlGroup : 0u, 0};
+}
+
+// ---------------------------------------------------------------- "Data Settings"
+// Each mode's two radio buttons sit on the row below its value.
+constexpr Form kSettings{7, 7, 80, 50, 16, 12, 4, 0};
+constexpr std::int16_t kSettingsW = static_cast<std::int16_t>(WidthFor(kSettings) + 44);
+constexpr std::int16_t kSettingsH = HeightFor(kSettings, 9);
+constexpr ControlTemplate kSettingsControls[] = {
+    Label(kSettings, 0, "Amplitude (pA):"),
+    Field(kSettings, 0, kDataSettingsAmplitude, kEdit),
+    Radio(kSettings, 1, 0, 40, kDataSettingsAmplitudeFixed, "Fixed", true),
+    Radio(kSettings, 1, 42, 56, kDataSettingsAmplitudeTracks, "Track events", false),
+    Label(kSettings, 2, "Risetime (ms):"),
+    Field(kSettings, 2, kDataSettingsRiseTime, kEdit),
+    Label(kSettings, 3, "Search:"),
+    Field(kSettings, 3, kDataSettingsSearch, kEdit),
+    Label(kSettings, 4, "Noise estimate (pA):"),
+    Field(kSettings, 4, kDataSettingsNoiseEstimate, kEdit),
+    Label(kSettings, 5, "Noise limit"),
+    Field(kSettings, 5, kDataSettingsNoiseLimit, kEdit),
+    Label(kSettings, 6, "Threshold (pA):"),
+    Field(kSettings, 6, kDataSettingsThreshold, kEdit),
+    Radio(kSettings, 7, 0, 40, kDataSettingsThresholdFixed, "Fixed", true),
+    Radio(kSettings, 7, 42, 56, kDataSettingsThresholdHalf, "0.5 * Amplitude", false),
+    Label(kSettings, 8, "Sweep starting level:"),
+    Field(kSettings, 8, kDataSettingsStartingLevel, kEdit),
+    Ok("&OK", kSettingsW, kSettingsH),
+    Cancel("&Cancel", kSettingsW, kSettingsH),
+};
+
+// ---------------------------------------------------------------- "Data Filter"
+// Row 0 the kind; 2..3 the recording, 5..6 the Gaussian filter, 8..9 the
+// inverse filter, each in its group box.
+constexpr Form kFilterTop{7, 7, 70, 86, 16, 12, 4, 0};
+constexpr Form kFilterGrouped{7, 7, 64, 86, 16, 12, 4, 6};
+constexpr std::int16_t kFilterW = static_cast<std::int16_t>(WidthFor(kFilterGrouped) + 6);
+constexpr std::int16_t kFilterH = HeightFor(kFilterTop, 10);
+constexpr ControlTemplate kFilterControls[] = {
+    Label(kFilterTop, 0, "Filter:"),
+    Field(kFilterTop, 0, kDataFilterKind, 0, ControlKind::DropDownList),
+    Group(kFilterGrouped, 2, 3, -1, "Recording"),
+    Label(kFilterGrouped, 2, "Bandwidth (Hz):"),
+    Field(kFilterGrouped, 2, kDataFilterBandwidth, kEdit),
+    Label(kFilterGrouped, 3, "Multiplier:"),
+    Field(kFilterGrouped, 3, kDataFilterMultiplier, kEdit),
+    Group(kFilterGrouped, 5, 6, -1, "Gaussian filter"),
+    Label(kFilterGrouped, 5, "Frequency (Hz):"),
+    Field(kFilterGrouped, 5, kDataFilterFrequency, kEdit),
+    Label(kFilterGrouped, 6, "Points per wave:"),
+    Field(kFilterGrouped, 6, kDataFilterPointsPerWave, kEdit),
+    Group(kFilterGrouped, 8, 9, -1, "Inverse filter"),
+    Label(kFilterGrouped, 8, "Decimation:"),
+    Field(kFilterGrouped, 8, kDataFilterDecimation, kEdit),
+    Label(kFilterGrouped, 9, "Coefficients:"),
+    {ControlKind::StaticText, kDataFilterCoefficients, "", FieldX(kFilterGrouped),
+     static_cast<std::int16_t>(RowY(kFilterGrouped, 9) + 2), 40, 8, 0, 0},
+    {ControlKind::PushButton, kDataFilterUpdate, "Update", static_cast<std::int16_t>(FieldX(kFilterGrouped) + 44),
+     RowY(kFilterGrouped, 9), 42, 12, kCtlTabStop | kCtlGroup, 0},
+    Ok("&OK", kFilterW, kFilterH),
+    Cancel("&Cancel", kFilterW, kFilterH),
+};
+
 // ---------------------------------------------------------------- "Data Display"
 // Rows: 0 grid, 2..3 divisions, 5..7 the shown parts.
 constexpr Form kDisplayTop{7, 7, 56, 60, 16, 12, 4, 0};
@@ -131,6 +198,10 @@ constexpr ControlTemplate kStatusControls[] = {
 
 }  // namespace
 
+const plat::res::DialogTemplate kDataSettingsDialog{kDataSettingsDialogId, "Data Settings", kSettingsW, kSettingsH,
+                                                    kSettingsControls};
+const plat::res::DialogTemplate kDataFilterDialog{kDataFilterDialogId, "Data Filter", kFilterW, kFilterH,
+                                                  kFilterControls};
 const DialogTemplate kDataDisplayDialog{kDataDisplayDialogId, "Data Display", kDisplayW, kDisplayH,
                                         kDisplayControls};
 const DialogTemplate kExportBinaryDialog{kExportBinaryDialogId, "File Export Binary", kBinaryW, kBinaryH,

@@ -5,6 +5,7 @@
 #include "resources/vyr/dialog_abf_file.h"
 #include "resources/vyr/dialog_file_settings.h"
 #include "resources/vyr/filetype_dialog_templates.h"
+#include "resources/vyr/histogram_dialog_templates.h"
 #include "resources/vyr/vyr_menus.h"
 
 namespace {
@@ -14,6 +15,8 @@ constexpr const plat::res::DialogTemplate* kDialogs[] = {
     &kPulseFileDialog,    &kKorvelChannelDialog, &kPlenixChannelDialog, &kLoadEventsDialog,
     &kDataDisplayDialog,  &kExportBinaryDialog,  &kLeakSettingsDialog,  &kExportSegmentsDialog,
     &kDataStatusDialog,
+    &kHistogramFilterDialog, &kHistogramScalingDialog, &kHistogramFitSettingsDialog, &kHistogramStyleDialog,
+    &kDataSettingsDialog,    &kDataFilterDialog,
 };
 
 }  // namespace

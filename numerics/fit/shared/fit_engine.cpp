@@ -200,18 +200,20 @@ std::int32_t RunPowellFit(FitJob* job, double* result) {
 
   // What the progress callback was last shown: a stop after line searches
   // shows the parameters they reached, so the document holds the result
-  // rather than the start of the last iteration.
+  // rather than the start of the last iteration. That last showing only
+  // displays: a term it clamps into the visible range does not turn a fit
+  // that converged (or ran out of iterations) into a refused one.
   double shown[kCap] = {};
   auto progress = [&](std::int32_t iteration) -> std::int32_t {
     const std::int32_t r = m->progress(job->frame, p, kCap, iteration);
     for (std::int32_t i = 0; i < n; ++i) shown[i] = p[i];
     return r;
   };
-  auto showFinal = [&](std::int32_t lastIteration) -> std::int32_t {
-    if (!m->progress) return 0;
+  auto showFinal = [&](std::int32_t lastIteration) {
+    if (!m->progress) return;
     bool changed = false;
     for (std::int32_t i = 0; i < n; ++i) changed = changed || shown[i] != p[i];
-    return changed ? progress(lastIteration) : 0;
+    if (changed) progress(lastIteration);
   };
 
   std::int32_t reason = kFitConverged;
@@ -219,7 +221,7 @@ std::int32_t RunPowellFit(FitJob* job, double* result) {
   for (std::int32_t iteration = 0;; ++iteration) {
     if (iteration >= job->maxIterations) {
       reason = kFitNotConverged;
-      if (iteration > 0 && showFinal(iteration - 1) < 0) reason = kFitOutOfRange;
+      if (iteration > 0) showFinal(iteration - 1);
       break;
     }
     if (m->progress && progress(iteration) < 0) {
@@ -245,7 +247,7 @@ std::int32_t RunPowellFit(FitJob* job, double* result) {
       }
     }
     if (2.0 * std::fabs(fp - f) <= job->tolerance * (std::fabs(fp) + std::fabs(f))) {
-      reason = showFinal(iteration) < 0 ? kFitOutOfRange : kFitConverged;
+      showFinal(iteration);
       break;
     }
     const bool flagged = m->extrapolate(ptt, kCap, n, pt, kCap, p, kCap, xit, kCap);

@@ -108,6 +108,10 @@ double ComputeSweepHistogramSaturatedLikelihood(const MixtureHistogram* histogra
                                           histogram->includedCount);
 }
 
+double ComputeSelectionHistogramSaturatedLikelihood(const MixtureHistogram* histogram) {
+  return ComputeSweepHistogramSaturatedLikelihood(histogram);
+}
+
 void StepSweepHistogramFitParameters(double* p, std::int32_t, double* direction, std::int32_t,
                                      std::int32_t n, double t) {
   StepFitParametersKeeping(p, direction, n, t, MustStayPositive);

@@ -61,6 +61,7 @@ double ComputeMixtureNegLogLikelihood(const MixtureHistogram* histogram, const d
 // The objective's value for a perfect fit: N ln N - sum n ln n over the
 // included bins (n <= 0 taken as 1e-128), or -sum when N < 1.
 double ComputeSweepHistogramSaturatedLikelihood(const MixtureHistogram* histogram);
+double ComputeSelectionHistogramSaturatedLikelihood(const MixtureHistogram* histogram);
 
 // Method-table slots of the mixture kind (the same for every histogram).
 void StepSweepHistogramFitParameters(double* p, std::int32_t pCapacity, double* direction,

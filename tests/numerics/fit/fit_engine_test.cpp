@@ -43,6 +43,9 @@ struct Problem {
   std::vector<int> progressIterations;
   std::vector<std::vector<double>> progressSeen;
   int refuseAtIteration = -1;
+  // Refuses the showing after the last iteration (the second showing of
+  // one iteration index), as a mixture clamping a term for display does.
+  bool refuseFinalShowing = false;
   int n = 0;
 };
 
@@ -54,8 +57,10 @@ double Objective(void* frame, const double* p, std::int32_t) {
 void Redraw(void* frame) { ++static_cast<Problem*>(frame)->redraws; }
 std::int32_t Progress(void* frame, double* p, std::int32_t, std::int32_t iteration) {
   auto* pr = static_cast<Problem*>(frame);
+  const bool repeated = !pr->progressIterations.empty() && pr->progressIterations.back() == iteration;
   pr->progressIterations.push_back(iteration);
   pr->progressSeen.emplace_back(p, p + pr->n);
+  if (pr->refuseFinalShowing && repeated) return -1;
   return iteration == pr->refuseAtIteration ? -1 : 0;
 }
 
@@ -255,6 +260,35 @@ TEST(Powell, ConvergedRunShowsTheFinalParameters) {
   ASSERT_FALSE(pr.progressSeen.empty());
   EXPECT_EQ(pr.progressSeen.back()[0], job.parameters[0]);
   EXPECT_EQ(pr.progressSeen.back()[1], job.parameters[1]);
+}
+
+// The showing after the stop keeps the final parameters on display; what it
+// clamps there never turns the outcome into a refused fit.
+TEST(Powell, TheFinalShowingNeverChangesTheOutcome) {
+  struct Case {
+    int maxIterations;
+    std::int32_t reason;
+    std::vector<std::int32_t> reports;
+  };
+  const Case cases[] = {
+      {200, kFitConverged, {}},
+      {3, kFitNotConverged, {kFitNotConverged}},
+  };
+  for (const Case& c : cases) {
+    Problem pr;
+    pr.f = [](const double* x) { return 100 * std::pow(x[1] - x[0] * x[0], 2) + std::pow(1 - x[0], 2); };
+    pr.refuseFinalShowing = true;
+    Host host;
+    FitJob job = MakeJob(&pr, &host, {-1.2, 1.0});
+    job.maxIterations = c.maxIterations;
+    job.tolerance = 1e-8;
+    double value = -1;
+    EXPECT_EQ(RunPowellFit(&job, &value), c.reason) << c.maxIterations;
+    EXPECT_EQ(host.reports, c.reports) << c.maxIterations;
+    ASSERT_GE(pr.progressIterations.size(), 2u);
+    const std::size_t last = pr.progressIterations.size() - 1;
+    EXPECT_EQ(pr.progressIterations[last], pr.progressIterations[last - 1]) << "the final showing was made";
+  }
 }
 
 TEST(Powell, RefusedProgressStops) {

@@ -1,0 +1,207 @@
+// The histogram road through the whole program, headless: open a seeded
+// two-level recording, show its Sweep Histogram, fit two Gaussians by hand
+// and automatically, turn the fit into detection settings and detect with
+// them. And the Selection Histogram of the selected segments, fitted and
+// stopped by Ctrl+Break from its own window.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "analysis/selected_segments.h"
+#include "analysis_commands/application.h"
+#include "analysis_windows/histogram_window_mouse.h"
+#include "numerics/fit/shared/fit_engine.h"
+#include "resources/vyr/data_dialog_templates.h"
+#include "resources/vyr/dialog_abf_file.h"
+#include "resources/vyr/dialog_file_settings.h"
+#include "tests/analysis/abf_fixture.h"
+#include "tests/analysis/program_flow_fixture.h"
+#include "tests/analysis_windows/histogram_fixture.h"
+
+namespace {
+
+using plat::testing::DialogDriver;
+
+constexpr int kSamples = 100000;
+constexpr double kInterval = 1e-5;
+constexpr double kOpen = 2e-12;
+constexpr double kNoise = 0.2e-12;
+
+// Two levels, 0 and 2 pA, with exponential dwells and noise from fixed seeds.
+AbfFixture TwoLevelRecording(int* transitions) {
+  AbfFixture f;
+  f.operationMode = 3;
+  f.sampleInterval = kInterval;
+  f.samplesPerSweep = kSamples;
+  std::mt19937 random(20240611);
+  std::exponential_distribution<double> dwell(1.0 / 0.05);
+  std::normal_distribution<double> noise(0.0, kNoise);
+  double next = 0.02 + dwell(random);
+  bool open = false;
+  *transitions = 0;
+  for (int i = 0; i < kSamples; ++i) {
+    if (i * kInterval >= next && i * kInterval < kSamples * kInterval - 0.02) {
+      open = !open;
+      ++*transitions;
+      next += 0.01 + dwell(random);
+    }
+    f.samples.push_back(static_cast<float>(((open ? kOpen : 0.0) + noise(random)) * 1e12));  // pA
+  }
+  return f;
+}
+
+class HistogramFlowTest : public ProgramFlowTest {
+ protected:
+  HistogramFlowTest() : ProgramFlowTest("histogram_flow") {}
+  void AnswerOpenData(const std::string& path) {
+    AnswerFileDialog(path);
+    h.OnModal(kAbfFileDialogId, [](DialogDriver& d) { d.Click(kAbfFileOk); });
+  }
+};
+
+TEST_F(HistogramFlowTest, FitTheSweepHistogramByHandAndAutomaticallyThenDetectWithIt) {
+  int transitions = 0;
+  const std::string recording = Path("two_levels.abf");
+  WriteAbfFixture(recording, TwoLevelRecording(&transitions));
+  ASSERT_GE(transitions, 6);
+
+  h.OnMessageBox([](DialogDriver& d) { d.Click(plat::kAnswerOk); });  // the welcome
+  h.OnModal(kFileSettingsDialogId, [](DialogDriver& d) {
+    d.Choose(kFileSettingsDataFileType, 0);  // "Axon ABF (pClamp)"
+    d.Click(kFileSettingsOk);
+  });
+  AnswerOpenData(recording);
+  h.Then([&] { Menu({"File", "Open Data..."}); });
+  h.Then([&] { Menu({"View", "Sweep Histogram"}); });
+  h.Then([&] {
+    ASSERT_NE(Document()->sweepHistogramWindow.window, nullptr);
+    Menu({"Sweep Histogram", "AutoScale"});
+  });
+  h.Then([&] {
+    const AmplitudeHistogram& hist = Document()->sweepHistogram;
+    EXPECT_LT(hist.origin, -0.3e-12);
+    EXPECT_GT(hist.origin + hist.tickCount * hist.tickStep, 2.3e-12);
+    EXPECT_GT(hist.includedCount, 9000);
+    h.Accelerator('M');
+  });
+  h.Then([&] {
+    DocumentState* document = Document();
+    HistogramWindowState& s = document->sweepHistogramWindow;
+    ASSERT_NE(s.fitWindow, nullptr);
+    EXPECT_EQ(document->sweepHistogram.termCount, 1);
+    // A double click on the axis near 2 pA adds the second term.
+    const AmplitudeHistogram& hist = document->sweepHistogram;
+    const int x = static_cast<int>(s.plotLeft + (2e-12 - hist.origin) * hist.xScale);
+    const int y = static_cast<int>(s.plotBottom);
+    h.AdvanceClock(1000);
+    h.ClickClient(s.window->hwnd, plat::Point{x, y});
+    h.ClickClient(s.window->hwnd, plat::Point{x, y});
+  });
+  h.Then([&] {
+    const AmplitudeHistogram& hist = Document()->sweepHistogram;
+    ASSERT_EQ(hist.termCount, 2);
+    EXPECT_NEAR(hist.terms[1].current, 2e-12, hist.tickStep / 10);
+    h.Accelerator('A');
+  });
+  h.Then([&] {
+    const AmplitudeHistogram& hist = Document()->sweepHistogram;
+    ASSERT_EQ(hist.termCount, 2);
+    const double bin = hist.tickStep / hist.binsPerTick;
+    double low = hist.terms[0].current, high = hist.terms[1].current;
+    if (low > high) std::swap(low, high);
+    EXPECT_NEAR(low, 0.0, bin / 4);
+    EXPECT_NEAR(high, kOpen, bin / 4);
+    for (int t = 0; t < 2; ++t) {
+      EXPECT_GT(hist.terms[t].weight, 0.2);
+      EXPECT_GT(hist.terms[t].stdDev, 0.0);
+      EXPECT_LT(hist.terms[t].stdDev, 0.2e-12) << "the filtered noise";
+    }
+    h.Accelerator('T');
+  });
+  h.Then([&] {
+    const DataSettings& data = Document()->dataSettings;
+    EXPECT_NEAR(data.threshold, 1e-12, 0.01e-12);
+    Menu({"View", "Data"});
+  });
+  h.OnModal(kDataSettingsDialogId, [](DialogDriver& d) {
+    EXPECT_EQ(d.Text(kDataSettingsThreshold), "1.00");
+    d.Click(kDataSettingsCancel);
+  });
+  h.Then([&] { Menu({"Data", "Settings..."}); });
+  h.Then([&] { Menu({"Data", "Analysis", "Sweep"}); });
+  h.Then([&] {
+    DocumentState* document = Document();
+    const SweepTable& table = document->fileTable.records[0].sweeps;
+    int events = 0;
+    for (int r = 0; r < table.count; ++r) events += table.records[r].events.count;
+    EXPECT_GE(events, transitions / 2) << "of " << transitions;
+    Menu({"File", "Exit"});
+  });
+  h.OnMessageBox([](DialogDriver& d) { d.Click(plat::kAnswerNo); });  // keep no events
+
+  SetApplicationInit(InitApplication);
+  EXPECT_EQ(WinMain(&VyrResources(), nullptr, nullptr, 0), 0);
+  EXPECT_EQ(h.PendingSteps(), 0u);
+}
+
+// ---------------------------------------------------------------- the selection
+
+class SelectionHistogramTest : public HistogramWindowTest {};
+
+// The Selection Histogram counts the samples of the table of selected
+// segments, draws through its own curve operation, fits, and stops its fit
+// on Ctrl+Break from its own window.
+TEST_F(SelectionHistogramTest, TheSelectedSegmentsHistogramFitsAndStopsOnBreak) {
+  int transitions = 0;
+  const std::string recording = (Scratch() / "selection.abf").string();
+  WriteAbfFixture(recording, TwoLevelRecording(&transitions));
+  ASSERT_TRUE(AllocateFileTable(frame));
+  h.OnModal(kAbfFileDialogId, [](DialogDriver& d) { d.Click(kAbfFileOk); });
+  const char* cursor = nullptr;
+  ASSERT_EQ(OpenDataFileOfType(frame, recording.c_str(), 0, DataFilePClamp, &cursor, nullptr), 0);
+  document->dataSettings.filterKind = 4;  // the raw samples
+  ASSERT_TRUE(BuildSelectedSegmentTable(frame));
+  ASSERT_GT(document->selectedSegments.count, 0);
+  AutoscaleSelectionHistogram(frame);
+  AmplitudeHistogram& hist = document->selectionHistogram;
+  EXPECT_GE(hist.includedCount, kSamples - 1) << "every sample on the axis (the largest may end it)";
+
+  WindowRecord* window = Open(WindowKind::SelectionHistogram);
+  ASSERT_NE(window, nullptr);
+  Open(WindowKind::SelectionFitParameters);
+  ActivateAnalysisWindow(window);
+  h.Pump();
+  hist.termCount = 2;
+  hist.terms[0] = {0.5, 0.1e-12, 0.3e-12, 0};
+  hist.terms[1] = {0.5, 1.8e-12, 0.3e-12, 0};
+  OutputRecorder recorder;
+  EXPECT_EQ(DrawSelectionHistogramWindowForExport(document, recorder.table(), WindowRect{0, 0, 400, 300}), 0);
+  bool bars = false, curves = false;
+  for (const OutputCall& c : recorder.calls) {
+    bars = bars || (c.operation == OutputOperation::DrawFilledBars && c.data == hist.bins);
+    curves = curves || c.operation == OutputOperation::DrawSelectionFitCurve;
+    EXPECT_NE(c.operation, OutputOperation::DrawSweepFitCurve);
+  }
+  EXPECT_TRUE(bars);
+  EXPECT_TRUE(curves);
+
+  // Ctrl+Break waiting for the window stops the fit before its first step.
+  h.KeyDown(3, plat::kModCtrl);
+  EXPECT_EQ(RunHistogramFit(frame, 1), kFitAborted);
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_NE(messages.shown[0].text.find("The calculation has been aborted!"), std::string::npos);
+  h.Pump();
+
+  messages.Clear();
+  FitSelectionHistogram(frame);
+  EXPECT_TRUE(messages.shown.empty()) << messages.shown[0].text;
+  const double bin = hist.tickStep / hist.binsPerTick;
+  EXPECT_NEAR(hist.terms[0].current, 0.0, bin);
+  EXPECT_NEAR(hist.terms[1].current, kOpen, bin);
+  EXPECT_NEAR(hist.terms[0].stdDev, kNoise, 0.02e-12);
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+// The Sweep Histogram and its Fit Parameters window on a real X server: the
+// program is started on Xvfb, a recording is opened with the keyboard, View >
+// Sweep Histogram and Ctrl+M are given, and the screen shows the formula
+// picture in black and, with the histogram brought to the front, its bars in
+// the histogram colour.
+#include <gtest/gtest.h>
+
+#include <string>
+
+// The window system's headers before X11's macros.
+#include "platform/core/core.h"
+#include "tests/analysis/abf_fixture.h"
+#include "tests/platform/x11_session/x11_session.h"
+
+namespace {
+
+using namespace x11test;
+
+// Pixels of one colour in a rectangle of the screen.
+int CountPixels(Display* d, int x, int y, int w, int h, std::uint32_t colour) {
+  Capture c;
+  if (!CaptureScreen(d, x, y, w, h, &c)) return -1;
+  int n = 0;
+  for (std::uint32_t p : c.pixels) n += (p & 0xFFFFFF) == colour;
+  return n;
+}
+
+TEST(HistogramWindowOnX11, ShowsTheFormulaPictureAndBarsInTheHistogramColour) {
+  if (!Have("Xvfb")) FAIL() << "Xvfb (package xvfb) is not installed";
+  if (!Have("xdotool")) FAIL() << "xdotool (package xdotool) is not installed";
+  Child xvfb;
+  std::string display;
+  Display* d = OpenServer(&xvfb, &display);
+  ASSERT_NE(d, nullptr) << "Xvfb did not start";
+  DisplayPtr keep(d);
+  ScratchFolder scratch("vyr_histogram_x11");
+  ASSERT_FALSE(scratch.path.empty());
+  // Half the samples at 0 pA, half at 2 pA, a little noise.
+  AbfFixture recording;
+  recording.operationMode = 3;
+  recording.sampleInterval = 1e-4;
+  recording.samplesPerSweep = 20000;
+  for (int i = 0; i < recording.samplesPerSweep; ++i)
+    recording.samples.push_back(static_cast<float>((i / 500) % 2 * 2.0 + 0.05 * ((i * 7919) % 11 - 5)));
+  const std::string dataFile = scratch.path + "/two_levels.abf";
+  WriteAbfFixture(dataFile, recording);
+
+  Program vyr;
+  ASSERT_TRUE(StartAnalysisProgram(&vyr, VYR_PROGRAM, display, scratch.path + "/config"));
+  Shown settings;
+  ASSERT_TRUE(FindViewable(d, "File Settings", &settings, 30)) << "the File Settings dialog never appeared";
+  Xdo(display, "key Escape");
+  ASSERT_TRUE(Gone(d, "File Settings"));
+  Shown frame;
+  ASSERT_TRUE(FindViewable(d, "Vyr", &frame, 30)) << "the frame never appeared";
+
+  Xdo(display, "key alt+f");
+  Xdo(display, "key d");
+  Shown chooser;
+  ASSERT_TRUE(FindViewable(d, "Data file:", &chooser)) << "File > Open Data asked for no file";
+  Xdo(display, "type --delay 5 '" + dataFile + "'");
+  Xdo(display, "key Return");
+  Shown abf;
+  ASSERT_TRUE(FindViewable(d, "Axon ABF (pClamp)", &abf)) << "the file's dialog never appeared";
+  Xdo(display, "key Return");
+  ASSERT_TRUE(Gone(d, "Axon ABF (pClamp)"));
+
+  Xdo(display, "key alt+v");
+  Xdo(display, "key w");  // "S&weep Histogram"
+  Xdo(display, "key ctrl+m");
+
+  // The windows cascade from one step into the frame's client area, which
+  // starts below the frame's border, caption and menu bar; each window's
+  // client area starts below its border and caption.
+  const int border = plat::BorderSize(), caption = plat::CaptionHeight(), step = plat::MinimumWindowHeight();
+  const int clientTop = frame.y + border + caption + plat::MenuBarHeight();
+  const int fitLeft = frame.x + border + 2 * step + border;
+  const int fitTop = clientTop + 2 * step + border + caption;
+  const bool formula = WaitFor([&] { return CountPixels(d, fitLeft, fitTop, 376, 79, 0x000000) > 1500; }, 15);
+  EXPECT_TRUE(formula) << "black formula pixels: " << CountPixels(d, fitLeft, fitTop, 376, 79, 0x000000);
+
+  // The histogram's strip left of the Fit Parameters window brings it to
+  // the front.
+  const int histogramLeft = frame.x + border + step + border;
+  const int histogramTop = clientTop + step + border + caption;
+  Xdo(display, "mousemove --sync " + Pt(histogramLeft + step / 2, fitTop + 60) + " click 1");
+  const int w = frame.x + frame.w - histogramLeft - 2 * border;
+  const int h = frame.y + frame.h - histogramTop - step - 2 * border;
+  ASSERT_GT(w, 200);
+  ASSERT_GT(h, 150);
+  const bool bars = WaitFor([&] { return CountPixels(d, histogramLeft, histogramTop, w, h, 0xFF0000) > 200; }, 15);
+  EXPECT_TRUE(bars) << "histogram-colour pixels: " << CountPixels(d, histogramLeft, histogramTop, w, h, 0xFF0000);
+  keep.reset();
+  vyr.child.Stop();
+  xvfb.Stop();
+}
+
+}  // namespace
