@@ -53,15 +53,16 @@ inline constexpr std::int16_t kButtonHeight = 14;
 inline constexpr std::int16_t kMargin = 7;
 
 // OK (control 1, default) and Cancel (control 2) at the bottom right of a
-// dialog of the given size.
-constexpr ControlTemplate OkButton(std::int16_t dialogWidth, std::int16_t dialogHeight) {
-  return {ControlKind::PushButton, 1, "OK",
+// dialog of the given size, with the texts the dialog gives them.
+constexpr ControlTemplate OkButton(std::int16_t dialogWidth, std::int16_t dialogHeight, const char* text = "OK") {
+  return {ControlKind::PushButton, 1, text,
           static_cast<std::int16_t>(dialogWidth - kMargin - 2 * kButtonWidth - 4),
           static_cast<std::int16_t>(dialogHeight - kMargin - kButtonHeight), kButtonWidth, kButtonHeight,
           kCtlDefault | kCtlTabStop | kCtlGroup, 0};
 }
-constexpr ControlTemplate CancelButton(std::int16_t dialogWidth, std::int16_t dialogHeight) {
-  return {ControlKind::PushButton, 2, "Cancel", static_cast<std::int16_t>(dialogWidth - kMargin - kButtonWidth),
+constexpr ControlTemplate CancelButton(std::int16_t dialogWidth, std::int16_t dialogHeight,
+                                       const char* text = "Cancel") {
+  return {ControlKind::PushButton, 2, text, static_cast<std::int16_t>(dialogWidth - kMargin - kButtonWidth),
           static_cast<std::int16_t>(dialogHeight - kMargin - kButtonHeight), kButtonWidth, kButtonHeight,
           kCtlCancel | kCtlTabStop, 0};
 }

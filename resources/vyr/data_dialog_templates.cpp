@@ -7,17 +7,6 @@ namespace {
 using namespace plat::res;
 using namespace plat::res::layout;
 
-// OK and Cancel at the bottom right, with the texts each dialog gives them.
-constexpr ControlTemplate Ok(const char* text, std::int16_t w, std::int16_t h) {
-  ControlTemplate c = OkButton(w, h);
-  c.text = text;
-  return c;
-}
-constexpr ControlTemplate Cancel(const char* text, std::int16_t w, std::int16_t h) {
-  ControlTemplate c = CancelButton(w, h);
-  c.text = text;
-  return c;
-}
 // A form label with the id a dialog gives it.
 constexpr ControlTemplate NamedLabel(const Form& f, int row, std::int32_t id, const char* text) {
   ControlTemplate c = Label(f, row, text);
@@ -64,8 +53,8 @@ constexpr ControlTemplate kSettingsControls[] = {
     Radio(kSettings, 7, 42, 56, kDataSettingsThresholdHalf, "0.5 * Amplitude", false),
     Label(kSettings, 8, "Sweep starting level:"),
     Field(kSettings, 8, kDataSettingsStartingLevel, kEdit),
-    Ok("&OK", kSettingsW, kSettingsH),
-    Cancel("&Cancel", kSettingsW, kSettingsH),
+    OkButton(kSettingsW, kSettingsH, "&OK"),
+    CancelButton(kSettingsW, kSettingsH, "&Cancel"),
 };
 
 // ---------------------------------------------------------------- "Data Filter"
@@ -96,8 +85,8 @@ constexpr ControlTemplate kFilterControls[] = {
      static_cast<std::int16_t>(RowY(kFilterGrouped, 9) + 2), 40, 8, 0, 0},
     {ControlKind::PushButton, kDataFilterUpdate, "Update", static_cast<std::int16_t>(FieldX(kFilterGrouped) + 44),
      RowY(kFilterGrouped, 9), 42, 12, kCtlTabStop | kCtlGroup, 0},
-    Ok("&OK", kFilterW, kFilterH),
-    Cancel("&Cancel", kFilterW, kFilterH),
+    OkButton(kFilterW, kFilterH, "&OK"),
+    CancelButton(kFilterW, kFilterH, "&Cancel"),
 };
 
 // ---------------------------------------------------------------- "Data Display"
@@ -119,8 +108,8 @@ constexpr ControlTemplate kDisplayControls[] = {
     Choice(kDisplayGrouped, 5, ControlKind::CheckBox, kDataDisplayData, "Data", kCtlTabStop | kCtlGroup),
     Choice(kDisplayGrouped, 6, ControlKind::CheckBox, kDataDisplayLeakTemplate, "Leak template"),
     Choice(kDisplayGrouped, 7, ControlKind::CheckBox, kDataDisplayLabels, "Labels"),
-    Ok("&OK", kDisplayW, kDisplayH),
-    Cancel("&Cancel", kDisplayW, kDisplayH),
+    OkButton(kDisplayW, kDisplayH, "&OK"),
+    CancelButton(kDisplayW, kDisplayH, "&Cancel"),
 };
 
 // ---------------------------------------------------------------- "File Export Binary" (Data window)
@@ -132,8 +121,8 @@ constexpr ControlTemplate kBinaryControls[] = {
     NamedLabel(kBinaryForm, 0, kExportBinaryTypeLabel, "File type:"),
     Field(kBinaryForm, 0, kExportBinaryFileType, 0, ControlKind::DropDownList),
     Choice(kBinaryForm, 1, ControlKind::CheckBox, kExportBinaryLimit, "&Limit to window", kCtlTabStop | kCtlGroup),
-    Ok("&OK", kBinaryW, kBinaryH),
-    Cancel("&Cancel", kBinaryW, kBinaryH),
+    OkButton(kBinaryW, kBinaryH, "&OK"),
+    CancelButton(kBinaryW, kBinaryH, "&Cancel"),
 };
 
 // ---------------------------------------------------------------- "File Export Binary" (Selection window)
@@ -148,8 +137,8 @@ constexpr ControlTemplate kSegmentsControls[] = {
     Group(kSegmentsGrouped, 2, 2, kExportSegmentsQubGroup, "QUB"),
     NamedLabel(kSegmentsGrouped, 2, kExportSegmentsLeaderLabel, "Leader (ms):"),
     Field(kSegmentsGrouped, 2, kExportSegmentsLeader, kEdit),
-    Ok("OK", kSegmentsW, kSegmentsH),
-    Cancel("Cancel", kSegmentsW, kSegmentsH),
+    OkButton(kSegmentsW, kSegmentsH, "OK"),
+    CancelButton(kSegmentsW, kSegmentsH, "Cancel"),
 };
 
 // ---------------------------------------------------------------- "Data Leak Settings"
@@ -172,8 +161,8 @@ constexpr ControlTemplate kLeakControls[] = {
     Field(kLeakGrouped, 5, kLeakTolerance, kEdit),
     Label(kLeakGrouped, 6, "Maximum iterations:"),
     Field(kLeakGrouped, 6, kLeakMaxIterations, kEdit),
-    Ok("OK", kLeakW, kLeakH),
-    Cancel("Cancel", kLeakW, kLeakH),
+    OkButton(kLeakW, kLeakH, "OK"),
+    CancelButton(kLeakW, kLeakH, "Cancel"),
 };
 
 // ---------------------------------------------------------------- "Data Status"
@@ -192,8 +181,8 @@ constexpr ControlTemplate kStatusControls[] = {
     Group(kStatusGrouped, 4, 4, -1, "Proposed transition"),
     Label(kStatusGrouped, 4, "Level:"),
     Field(kStatusGrouped, 4, kDataStatusLevel, kEdit),
-    Ok("&OK", kStatusW, kStatusH),
-    Cancel("&Cancel", kStatusW, kStatusH),
+    OkButton(kStatusW, kStatusH, "&OK"),
+    CancelButton(kStatusW, kStatusH, "&Cancel"),
 };
 
 }  // namespace

@@ -22,20 +22,11 @@ constexpr ControlTemplate Button(std::int32_t id, const char* text, int x, int y
   return {ControlKind::PushButton, id, text, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
           kButtonWidth, kButtonHeight, flags, 0};
 }
-// OK and Cancel side by side at the bottom right of a w x h dialog.
-constexpr ControlTemplate OkAt(const char* text, int w, int h) {
-  return Button(kHistogramDialogOk, text, w - kMargin - 2 * kButtonWidth - 4, h - kMargin - kButtonHeight,
-                kCtlDefault | kCtlTabStop | kCtlGroup);
-}
-constexpr ControlTemplate CancelAt(const char* text, int w, int h) {
-  return Button(kHistogramDialogCancel, text, w - kMargin - kButtonWidth, h - kMargin - kButtonHeight,
-                kCtlCancel | kCtlTabStop);
-}
 
 // ---------------------------------------------------------------- "Histogram Filter"
 // The selection and the range on the left, OK and Cancel stacked on the right.
-constexpr int kFilterW = 232;
-constexpr int kFilterH = 66;
+constexpr std::int16_t kFilterW = 232;
+constexpr std::int16_t kFilterH = 66;
 constexpr ControlTemplate kFilterControls[] = {
     Static(-1, "Selection", 7, 9, 40),
     {ControlKind::DropDownList, kHistogramFilterMode, "", 66, 7, 70, 12, kCtlTabStop | kCtlGroup, 0},
@@ -51,8 +42,8 @@ constexpr ControlTemplate kFilterControls[] = {
 // ---------------------------------------------------------------- "Histogram Scaling"
 // Rows 1..4 the x axis, 6..8 the y axis, in group boxes.
 constexpr Form kScaling{7, 7, 64, 36, 14, 12, 4, 6};
-constexpr int kScalingW = 124;
-constexpr int kScalingH = 166;
+constexpr std::int16_t kScalingW = 124;
+constexpr std::int16_t kScalingH = 166;
 constexpr ControlTemplate kScalingControls[] = {
     Group(kScaling, 1, 4, kHistogramScalingXGroup, "X axis"),
     Label(kScaling, 1, "Minimum (pA):"),
@@ -70,28 +61,28 @@ constexpr ControlTemplate kScalingControls[] = {
     Field(kScaling, 7, kHistogramScalingMinYTicks, kEdit),
     Label(kScaling, 8, "Deviation multiplier:"),
     Field(kScaling, 8, kHistogramScalingDeviation, kEdit),
-    OkAt("&OK", kScalingW, kScalingH),
-    CancelAt("&Cancel", kScalingW, kScalingH),
+    OkButton(kScalingW, kScalingH, "&OK"),
+    CancelButton(kScalingW, kScalingH, "&Cancel"),
 };
 
 // ---------------------------------------------------------------- "Histogram Fit Settings"
 constexpr Form kFit{7, 7, 72, 45, 16, 12, 4, 0};
-constexpr int kFitW = 135;
-constexpr int kFitH = 68;
+constexpr std::int16_t kFitW = 135;
+constexpr std::int16_t kFitH = 68;
 constexpr ControlTemplate kFitControls[] = {
     Label(kFit, 0, "Fractional tolerance:"),
     Field(kFit, 0, kHistogramFitTolerance, kEdit),
     Label(kFit, 1, "Maximum iterations:"),
     Field(kFit, 1, kHistogramFitMaxIterations, kEdit),
-    OkAt("OK", kFitW, kFitH),
-    CancelAt("Cancel", kFitW, kFitH),
+    OkButton(kFitW, kFitH, "OK"),
+    CancelButton(kFitW, kFitH, "Cancel"),
 };
 
 // ---------------------------------------------------------------- "Histogram Style"
 // Rows 1..2 the curves, 4 the two display switches side by side.
 constexpr Form kStyle{7, 7, 40, 44, 14, 12, 4, 6};
-constexpr int kStyleW = 112;
-constexpr int kStyleH = 111;
+constexpr std::int16_t kStyleW = 112;
+constexpr std::int16_t kStyleH = 111;
 constexpr ControlTemplate kStyleControls[] = {
     Group(kStyle, 1, 2, kHistogramStyleCurvesGroup, "Curves"),
     Label(kStyle, 1, "Histogram:"),
@@ -101,8 +92,8 @@ constexpr ControlTemplate kStyleControls[] = {
     Group(kStyle, 4, 4, kHistogramStyleDisplayGroup, "Display"),
     {ControlKind::CheckBox, kHistogramStyleAxes, "&Axes", 13, RowY(kStyle, 4), 40, 10, kCtlTabStop | kCtlGroup, 0},
     {ControlKind::CheckBox, kHistogramStyleLabels, "&Labels", 57, RowY(kStyle, 4), 44, 10, kCtlTabStop, 0},
-    OkAt("&OK", kStyleW, kStyleH),
-    CancelAt("&Cancel", kStyleW, kStyleH),
+    OkButton(kStyleW, kStyleH, "&OK"),
+    CancelButton(kStyleW, kStyleH, "&Cancel"),
 };
 
 }  // namespace

@@ -87,7 +87,8 @@ TEST_F(DataFilterTest, UpdateDesignsInverseFiltersOrSaysWhyNot) {
     // Cancel keeps what Update made and neither stores nor re-filters.
     EXPECT_EQ(Data().filterKind, kNone);
     EXPECT_FALSE(Refiltered());
-    EXPECT_NEAR(Data().analysisInterval, 1e-5, 1e-12);
+    // The inverse kinds measured the data's sampling interval for the design.
+    if (c.kind != kGaussian && c.kind != kNone) EXPECT_NEAR(Data().analysisInterval, 1e-5, 1e-12);
   }
   Run([](DialogDriver& d) {
     EXPECT_EQ(d.Text(kDataFilterCoefficients), "Available");

@@ -6,6 +6,7 @@
 
 #include "analysis/event_list.h"
 #include "analysis/file_table.h"
+#include "analysis/histogram.h"
 #include "analysis_commands/histogram_commands.h"
 #include "analysis_commands/menu_commands.h"
 #include "analysis_windows/window_kinds.h"
@@ -24,7 +25,8 @@ class DialogTest : public WindowedDocumentTest {
     WindowedDocumentTest::TearDown();
   }
   // One sweep of 1000 samples (0.1 ms apart unless said), each i % 10 pA,
-  // loaded without filtering.
+  // loaded without filtering, and its histogram built as opening a file
+  // builds it.
   void LoadTestSweep(double interval = 1e-4) {
     frontEnd_.source().sweeps = {TestSweep{0, 1000, interval, 1e-12, 0, false, {}}};
     frontEnd_.source().sample = [](std::int32_t, std::int32_t i) { return static_cast<double>(i % 10); };
@@ -36,6 +38,7 @@ class DialogTest : public WindowedDocumentTest {
     AllocateSweepBuffers(frame);
     LoadSweep(document, 0, 1);
     ASSERT_EQ(document->dataSettings.loadedPoints, 1000);
+    BuildSweepHistogram(frame);
   }
   void AddEvent(double time) {
     EventList* list = &document->fileTable.records[0].sweeps.records[1].events;

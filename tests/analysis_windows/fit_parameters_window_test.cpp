@@ -12,10 +12,11 @@
 #include <vector>
 
 #include "analysis_windows/output/fit_parameter_columns.h"
-#include "analysis_windows/output/postscript.h"
 #include "framework/base/text.h"
+#include "numerics/fit/shared/gaussian_mixture.h"
 #include "tests/analysis_windows/histogram_fixture.h"
 #include "tests/support/output/ghostscript.h"
+#include "tests/support/output/picture_file.h"
 
 namespace {
 
@@ -102,13 +103,14 @@ TEST_F(FitParametersTest, LogLikelihoodIsTheFitLessAPerfectFit) {
     hist.termCount = 2;
     hist.terms[0] = {0.6, 0.1e-12, 0.5e-12, 0};
     hist.terms[1] = {0.4, 2.0e-12, 0.3e-12, 0};
-    // The direct sum with the library's error function.
+    // The direct sum with the fits' own error function, which scales the
+    // deviation by 1.4142.
     const double w = 0.2e-12;
     auto cdf = [&](double x) {
       double sum = 0;
       for (int t = 0; t < 2; ++t) {
         const HistogramFitTerm& term = hist.terms[t];
-        sum += term.weight * 0.5 * (1 + std::erf((x - term.current) / (std::sqrt(2.0) * term.stdDev)));
+        sum += term.weight * (1 - ComputeErfcApprox((x - term.current) / (1.4142 * term.stdDev)) / 2);
       }
       return sum;
     };
@@ -208,17 +210,12 @@ TEST_F(FitParametersTest, EpsStartsTheTextsBelowTheBlankFormulaBox) {
   out.pageHeight = kHeight;
   document->outputFontSize = 12;
   const std::string path = (Scratch() / "fit.eps").string();
-  ASSERT_EQ(CreateEmptyFile(path.c_str(), "", ""), 0);
-  FileHandle file = kNoFileHandle;
-  ASSERT_EQ(OpenExistingFile(path.c_str(), &file, 0), 0);
-  std::int32_t box[4];
-  GetEpsPictureBoundingBox(kWidth, kHeight, box);
-  ASSERT_EQ(WriteEpsHeader(&file, box), 0);
-  ASSERT_EQ(WriteEpsRightShowProc(&file), 0);
-  out.postScriptFile = file;
-  EXPECT_EQ(DrawSweepFitParametersWindowForExport(document, &document->epsBackEnd, WindowRect{0, 0, kWidth, kHeight}),
+  ASSERT_EQ(WritePictureFile(path, PictureFormat::Eps, kWidth, kHeight, &out,
+                             [&] {
+                               return DrawSweepFitParametersWindowForExport(document, &document->epsBackEnd,
+                                                                            WindowRect{0, 0, kWidth, kHeight});
+                             }),
             0);
-  ASSERT_EQ(WriteEpsTrailer(&out.postScriptFile), 0);
   EXPECT_EQ(GhostscriptNullpageExit(path, PictureFormat::Eps), 0);
   const std::string text = GhostscriptText(path, PictureFormat::Eps);
   for (const char* expected : {"Data points in histogram: 0", "StdDev", "2.000pA", "0.250pA"})

@@ -92,7 +92,10 @@ TEST_F(HistogramFlowTest, FitTheSweepHistogramByHandAndAutomaticallyThenDetectWi
     HistogramWindowState& s = document->sweepHistogramWindow;
     ASSERT_NE(s.fitWindow, nullptr);
     EXPECT_EQ(document->sweepHistogram.termCount, 1);
-    // A double click on the axis near 2 pA adds the second term.
+    // The Fit Parameters window opened in front; a click on the histogram's
+    // caption brings it back, then a double click on the axis near 2 pA
+    // adds the second term.
+    h.ClickPart(s.window->hwnd, plat::NcPart::Caption);
     const AmplitudeHistogram& hist = document->sweepHistogram;
     const int x = static_cast<int>(s.plotLeft + (2e-12 - hist.origin) * hist.xScale);
     const int y = static_cast<int>(s.plotBottom);

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "analysis_windows/output/postscript.h"
 #include "tests/analysis_windows/histogram_fixture.h"
 #include "tests/support/output/ghostscript.h"
+#include "tests/support/output/picture_file.h"
 
 namespace {
 
@@ -312,23 +312,13 @@ TEST_F(HistogramDrawingTest, EpsAndIllustratorReadBackByGhostscript) {
     const bool eps = format == PictureFormat::Eps;
     SCOPED_TRACE(eps ? "EPS" : "Illustrator");
     const std::string path = (Scratch() / (eps ? "histogram.eps" : "histogram.ai")).string();
-    ASSERT_EQ(CreateEmptyFile(path.c_str(), "", ""), 0);
-    FileHandle file = kNoFileHandle;
-    ASSERT_EQ(OpenExistingFile(path.c_str(), &file, 0), 0);
-    std::int32_t box[4];
-    GetEpsPictureBoundingBox(kWidth, kHeight, box);
-    if (eps) {
-      ASSERT_EQ(WriteEpsHeader(&file, box), 0);
-      ASSERT_EQ(WriteEpsRightShowProc(&file), 0);
-    } else {
-      const std::int32_t picture[4] = {0, 0, kWidth, kHeight};
-      ASSERT_EQ(WriteIllustratorHeader(file, picture, picture), 0);
-    }
-    out.postScriptFile = file;
-    EXPECT_EQ(DrawSweepHistogramWindowForExport(document, eps ? &document->epsBackEnd : &document->illustratorBackEnd,
-                                                WindowRect{0, 0, kWidth, kHeight}),
+    ASSERT_EQ(WritePictureFile(path, format, kWidth, kHeight, &out,
+                               [&] {
+                                 return DrawSweepHistogramWindowForExport(
+                                     document, eps ? &document->epsBackEnd : &document->illustratorBackEnd,
+                                     WindowRect{0, 0, kWidth, kHeight});
+                               }),
               0);
-    ASSERT_EQ(eps ? WriteEpsTrailer(&out.postScriptFile) : WriteIllustratorTrailer(&out.postScriptFile), 0);
     EXPECT_EQ(GhostscriptNullpageExit(path, format), 0);
     const std::string text = GhostscriptText(path, format);
     for (const char* expected : {"Amplitude (pA)", "Counts", "2.0", "1000"})
