@@ -32,13 +32,13 @@ constexpr ControlTemplate Radio(const Form& f, int row, int dx, int width, std::
 // ---------------------------------------------------------------- "Data Settings"
 // Each mode's two radio buttons sit on the row below its value.
 constexpr Form kSettings{7, 7, 80, 50, 16, 12, 4, 0};
-constexpr std::int16_t kSettingsW = static_cast<std::int16_t>(WidthFor(kSettings) + 44);
+constexpr std::int16_t kSettingsW = static_cast<std::int16_t>(WidthFor(kSettings) + 62);
 constexpr std::int16_t kSettingsH = HeightFor(kSettings, 9);
 constexpr ControlTemplate kSettingsControls[] = {
     Label(kSettings, 0, "Amplitude (pA):"),
     Field(kSettings, 0, kDataSettingsAmplitude, kEdit),
     Radio(kSettings, 1, 0, 40, kDataSettingsAmplitudeFixed, "Fixed", true),
-    Radio(kSettings, 1, 42, 56, kDataSettingsAmplitudeTracks, "Track events", false),
+    Radio(kSettings, 1, 42, 70, kDataSettingsAmplitudeTracks, "Track events", false),
     Label(kSettings, 2, "Risetime (ms):"),
     Field(kSettings, 2, kDataSettingsRiseTime, kEdit),
     Label(kSettings, 3, "Search:"),
@@ -50,7 +50,7 @@ constexpr ControlTemplate kSettingsControls[] = {
     Label(kSettings, 6, "Threshold (pA):"),
     Field(kSettings, 6, kDataSettingsThreshold, kEdit),
     Radio(kSettings, 7, 0, 40, kDataSettingsThresholdFixed, "Fixed", true),
-    Radio(kSettings, 7, 42, 56, kDataSettingsThresholdHalf, "0.5 * Amplitude", false),
+    Radio(kSettings, 7, 42, 70, kDataSettingsThresholdHalf, "0.5 * Amplitude", false),
     Label(kSettings, 8, "Sweep starting level:"),
     Field(kSettings, 8, kDataSettingsStartingLevel, kEdit),
     OkButton(kSettingsW, kSettingsH, "&OK"),

@@ -80,8 +80,8 @@ constexpr ControlTemplate kFitControls[] = {
 
 // ---------------------------------------------------------------- "Histogram Style"
 // Rows 1..2 the curves, 4 the two display switches side by side.
-constexpr Form kStyle{7, 7, 40, 44, 14, 12, 4, 6};
-constexpr std::int16_t kStyleW = 112;
+constexpr Form kStyle{7, 7, 40, 58, 14, 12, 4, 6};
+constexpr std::int16_t kStyleW = 126;
 constexpr std::int16_t kStyleH = 111;
 constexpr ControlTemplate kStyleControls[] = {
     Group(kStyle, 1, 2, kHistogramStyleCurvesGroup, "Curves"),
@@ -91,7 +91,7 @@ constexpr ControlTemplate kStyleControls[] = {
     Field(kStyle, 2, kHistogramStyleFit, 0, ControlKind::DropDownList),
     Group(kStyle, 4, 4, kHistogramStyleDisplayGroup, "Display"),
     {ControlKind::CheckBox, kHistogramStyleAxes, "&Axes", 13, RowY(kStyle, 4), 40, 10, kCtlTabStop | kCtlGroup, 0},
-    {ControlKind::CheckBox, kHistogramStyleLabels, "&Labels", 57, RowY(kStyle, 4), 44, 10, kCtlTabStop, 0},
+    {ControlKind::CheckBox, kHistogramStyleLabels, "&Labels", 64, RowY(kStyle, 4), 44, 10, kCtlTabStop, 0},
     OkButton(kStyleW, kStyleH, "&OK"),
     CancelButton(kStyleW, kStyleH, "&Cancel"),
 };

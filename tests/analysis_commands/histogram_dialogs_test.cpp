@@ -65,17 +65,20 @@ TEST_F(HistogramDialogsTest, FilterStoresTheRangeInOrderAndRebuildsOnlyOnAChange
     EXPECT_EQ(Refreshed(window), c.rebuilt);
     h.Pump();
   }
-  // Include -5 to 3 pA: only the bins wholly inside count.
-  EXPECT_EQ(Hist().includedCount, 500) << "samples 0 to 4 pA; 5 to 9 pA lie past the axis";
+  // All of the axis, 0 to 5 pA: the samples are single precision, so 5 pA
+  // lies a hair below the axis's end, in its last bin; 6 to 9 pA lie past it.
+  EXPECT_EQ(Hist().includedCount, 600) << "samples 0 to 5 pA";
   h.OnModal(kHistogramFilterDialogId, [](DialogDriver& d) {
     EXPECT_EQ(d.Selection(kHistogramFilterMode), 0);
     EXPECT_EQ(d.Text(kHistogramFilterLow), "-1.00E+02");
     d.Choose(kHistogramFilterMode, 1);
     d.Type(kHistogramFilterLow, "-5");
-    d.Type(kHistogramFilterHigh, "3");
+    d.Type(kHistogramFilterHigh, "2.52");
     d.Click(kHistogramDialogOk);
   });
   DispatchSweepHistogramMenu(frame, 4);
+  // Include -5 to 2.52 pA: only the bins wholly inside count, so the one of
+  // 2.50 to 2.55 pA is out too.
   EXPECT_EQ(Hist().includedCount, 300) << "samples 0, 1 and 2 pA: 100 each";
 }
 

@@ -56,6 +56,18 @@ AbfFixture TwoLevelRecording(int* transitions) {
 class HistogramFlowTest : public ProgramFlowTest {
  protected:
   HistogramFlowTest() : ProgramFlowTest("histogram_flow") {}
+  // Drags the peak handle of a term of the Sweep Histogram to an amplitude,
+  // `height` units above the axis.
+  void DragPeak(int term, double amperes, int height) {
+    DocumentState* document = Document();
+    const AmplitudeHistogram& hist = document->sweepHistogram;
+    const HistogramWindowState& s = document->sweepHistogramWindow;
+    const TermHandleRecord& box = hist.peakHandles[term];
+    const int x = static_cast<int>(s.plotLeft + (amperes - hist.origin) * hist.xScale);
+    h.AdvanceClock(1000);
+    h.DragClient(s.window->hwnd, plat::Point{(box.left + box.right) / 2, (box.top + box.bottom) / 2},
+                 plat::Point{x, static_cast<int>(s.plotBottom) - height}, 4);
+  }
   void AnswerOpenData(const std::string& path) {
     AnswerFileDialog(path);
     h.OnModal(kAbfFileDialogId, [](DialogDriver& d) { d.Click(kAbfFileOk); });
@@ -104,9 +116,20 @@ TEST_F(HistogramFlowTest, FitTheSweepHistogramByHandAndAutomaticallyThenDetectWi
     h.ClickClient(s.window->hwnd, plat::Point{x, y});
   });
   h.Then([&] {
-    const AmplitudeHistogram& hist = Document()->sweepHistogram;
+    DocumentState* document = Document();
+    const AmplitudeHistogram& hist = document->sweepHistogram;
     ASSERT_EQ(hist.termCount, 2);
     EXPECT_NEAR(hist.terms[1].current, 2e-12, hist.tickStep / 10);
+    // Both new terms have no height; their peaks are dragged up by eye, the
+    // first from the axis's start to 0 pA, the second at 2 pA.
+    ASSERT_EQ(hist.handleCount, 2);
+    DragPeak(0, 0.0, 100);
+  });
+  h.Then([&] { DragPeak(1, kOpen, 60); });
+  h.Then([&] {
+    const AmplitudeHistogram& hist = Document()->sweepHistogram;
+    EXPECT_GT(hist.terms[0].weight, 0.3);
+    EXPECT_GT(hist.terms[1].weight, 0.2);
     h.Accelerator('A');
   });
   h.Then([&] {

@@ -46,13 +46,12 @@ TEST(HistogramWindowOnX11, ShowsTheFormulaPictureAndBarsInTheHistogramColour) {
   WriteAbfFixture(dataFile, recording);
 
   Program vyr;
-  ASSERT_TRUE(StartAnalysisProgram(&vyr, VYR_PROGRAM, display, scratch.path + "/config"));
-  Shown settings;
-  ASSERT_TRUE(FindViewable(d, "File Settings", &settings, 30)) << "the File Settings dialog never appeared";
-  Xdo(display, "key Escape");
-  ASSERT_TRUE(Gone(d, "File Settings"));
+  // File Settings takes the first entry of the data-file types: "Axon ABF (pClamp)".
   Shown frame;
-  ASSERT_TRUE(FindViewable(d, "Vyr", &frame, 30)) << "the frame never appeared";
+  std::string failure;
+  ASSERT_TRUE(StartAnalysisProgramToFrame(&vyr, VYR_PROGRAM, d, display, scratch.path + "/config",
+                                          {"Home", "Return"}, &frame, &failure))
+      << failure;
 
   Xdo(display, "key alt+f");
   Xdo(display, "key d");
@@ -69,20 +68,21 @@ TEST(HistogramWindowOnX11, ShowsTheFormulaPictureAndBarsInTheHistogramColour) {
   Xdo(display, "key w");  // "S&weep Histogram"
   Xdo(display, "key ctrl+m");
 
-  // The windows cascade from one step into the frame's client area, which
-  // starts below the frame's border, caption and menu bar; each window's
-  // client area starts below its border and caption.
+  // The windows cascade one step apart into the frame's client area, which
+  // starts below the frame's border, caption and menu bar: the Data window
+  // that Open Data shows, the histogram, then its Fit Parameters window.
+  // Each window's client area starts below its border and caption.
   const int border = plat::BorderSize(), caption = plat::CaptionHeight(), step = plat::MinimumWindowHeight();
   const int clientTop = frame.y + border + caption + plat::MenuBarHeight();
-  const int fitLeft = frame.x + border + 2 * step + border;
-  const int fitTop = clientTop + 2 * step + border + caption;
+  const int fitLeft = frame.x + border + 3 * step + border;
+  const int fitTop = clientTop + 3 * step + border + caption;
   const bool formula = WaitFor([&] { return CountPixels(d, fitLeft, fitTop, 376, 79, 0x000000) > 1500; }, 15);
   EXPECT_TRUE(formula) << "black formula pixels: " << CountPixels(d, fitLeft, fitTop, 376, 79, 0x000000);
 
   // The histogram's strip left of the Fit Parameters window brings it to
   // the front.
-  const int histogramLeft = frame.x + border + step + border;
-  const int histogramTop = clientTop + step + border + caption;
+  const int histogramLeft = frame.x + border + 2 * step + border;
+  const int histogramTop = clientTop + 2 * step + border + caption;
   Xdo(display, "mousemove --sync " + Pt(histogramLeft + step / 2, fitTop + 60) + " click 1");
   const int w = frame.x + frame.w - histogramLeft - 2 * border;
   const int h = frame.y + frame.h - histogramTop - step - 2 * border;
