@@ -276,7 +276,9 @@ TEST(Powell, TheFinalShowingNeverChangesTheOutcome) {
   };
   for (const Case& c : cases) {
     Problem pr;
-    pr.f = [](const double* x) { return 100 * std::pow(x[1] - x[0] * x[0], 2) + std::pow(1 - x[0], 2); };
+    // The valley's floor lies at 1, so a relative tolerance ends the run
+    // while the parameters still move.
+    pr.f = [](const double* x) { return 100 * std::pow(x[1] - x[0] * x[0], 2) + std::pow(1 - x[0], 2) + 1; };
     pr.refuseFinalShowing = true;
     Host host;
     FitJob job = MakeJob(&pr, &host, {-1.2, 1.0});
