@@ -69,13 +69,6 @@ double SweepEnd(const SweepTable& table, std::int32_t first) {
   return RecordEnd(table.records[last]);
 }
 
-// Events and segment lines are only read into what the front end built.
-void DeselectFileSweeps(DataFileRecord* record) {
-  for (std::int32_t i = 0; i < record->sweeps.count; ++i) {
-    if (IsSweepRecord(record->sweeps.records[i])) record->sweeps.records[i].boundaryCount = 0;
-  }
-}
-
 void EraseAllEvents(WindowRecord* window) {
   FileTable& files = DocumentOf(window)->fileTable;
   for (std::int32_t f = 0; files.records != nullptr && f < files.count; ++f) {
@@ -536,7 +529,8 @@ bool OpenMultiFileEventTable(WindowRecord* window, std::int32_t version, const c
     if (stop) break;
     if (opened) {
       DataFileRecord* record = &files.records[files.count - 1];
-      DeselectFileSweeps(record);
+      // The table's segment lines replace what the front end set.
+      DeselectFileSweeps(window, record);
       if (ReadEventTableFile(window, record, version, cursor, end)) {
         *longestSweep = std::max(*longestSweep, record->longestSweep);
       } else {

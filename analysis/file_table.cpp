@@ -283,6 +283,13 @@ int ReadFileBlock(WindowRecord* window, DataFileRecord* record, std::int64_t off
   return 0;
 }
 
+void DeselectFileSweeps(WindowRecord*, DataFileRecord* record) {
+  for (std::int32_t i = 0; i < record->sweeps.count; ++i) {
+    SweepRecord& sweep = record->sweeps.records[i];
+    if (sweep.kind == SweepKindSweep) sweep.boundaryCount = 0;
+  }
+}
+
 int WriteDataFileDescriptor(WindowRecord* window, std::int32_t index, FileHandle* file) {
   DataFileRecord* record = GetDataFileRecord(window, index);
   if (record == nullptr || record->descriptorWriter == nullptr) return -1;

@@ -141,5 +141,8 @@ int ReadSweepData(WindowRecord* window, DataFileRecord* record, std::int32_t cha
 // A read that delivers fewer bytes than asked is a failure.
 int ReadFileBlock(WindowRecord* window, DataFileRecord* record, std::int64_t offset, void* buffer,
                   std::int32_t byteCount);
+// Empties the relevant-segment list of every sweep record of the file;
+// nothing is redrawn.
+void DeselectFileSweeps(WindowRecord* window, DataFileRecord* record);
 int WriteDataFileDescriptor(WindowRecord* window, std::int32_t index, FileHandle* file);
 void InitDataFileTableModule();

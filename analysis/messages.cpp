@@ -191,6 +191,10 @@ const char* GetHmmStatusText(int status) {
     case 11: return "poor sigma value!";
     case 12: return "user interrupted!";
     case 13: return "no closed state specified. In the model, you should specify at least one state with current zero.";
+    case 14: return "the number of states or the AR order is out of range!";
+    case 15: return "the estimator was prepared twice or for a model of another size!";
+    case 16: return "an AR order above 15 cannot be used with excess noise or the continuous time model!";
+    case 17: return "the points per vertex must be at least 1!";
     default: return "undefined.";
   }
 }

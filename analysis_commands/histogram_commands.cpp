@@ -117,10 +117,31 @@ void PaintDataWindow(void* frame) {
 
 void RefreshData(void* frame) { RefreshDataWindow(DocumentOf(static_cast<WindowRecord*>(frame))->dataWindow.window); }
 
-// The baseline and segment fits reach their data through commands that are
+// The segment fit works on the selected segments as Selection > Load made
+// them: the filtered samples at the table's interval.
+std::int32_t SelectedSegmentCount(void* frame) {
+  const SelectedSegmentTable& table = DocumentOf(static_cast<WindowRecord*>(frame))->selectedSegments;
+  return table.records != nullptr ? table.count : 0;
+}
+
+bool GetSelectedSegmentData(void* frame, std::int32_t index, SegmentFitData* out) {
+  DocumentState* document = DocumentOf(static_cast<WindowRecord*>(frame));
+  const SelectedSegment* segment = GetSelectedSegment(static_cast<WindowRecord*>(frame), index);
+  if (segment == nullptr || segment->samples == nullptr || segment->sampleCount < 1) return false;
+  const FileTable& files = document->fileTable;
+  if (segment->fileIndex < 0 || segment->fileIndex >= files.count) return false;
+  const SweepTable& sweeps = files.records[segment->fileIndex].sweeps;
+  if (segment->sweepIndex < 0 || segment->sweepIndex >= sweeps.count) return false;
+  *out = {segment->samples, segment->sampleCount, document->selectedSegments.convertedInterval,
+          sweeps.records[segment->sweepIndex].stimulusLevel};
+  return true;
+}
+
+// The baseline fit reaches its data through the Correction dialog, which is
 // not built yet; until then the host offers none.
-const FitHost kHost = {GetHistogram,  PaintHistogramProgress, RefreshHistogram, nullptr, nullptr,
-                       PaintDataWindow, RefreshData,          nullptr,          nullptr};
+const FitHost kHost = {GetHistogram, PaintHistogramProgress, RefreshHistogram,     nullptr,
+                       nullptr,      PaintDataWindow,        RefreshData,          SelectedSegmentCount,
+                       GetSelectedSegmentData};
 
 FitMethodTable gTables[4];
 

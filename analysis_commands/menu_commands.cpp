@@ -20,7 +20,12 @@
 #include "analysis_commands/leak_settings_dialog.h"
 #include "analysis_windows/data_window.h"
 #include "analysis_windows/histogram_window.h"
+#include "analysis_commands/hmm_commands.h"
+#include "analysis_commands/model_settings_dialog.h"
+#include "analysis_commands/selection_commands.h"
+#include "analysis_commands/sweep_selection_commands.h"
 #include "analysis_windows/model_window.h"
+#include "analysis_windows/selection_window.h"
 #include "analysis_windows/window_colors.h"
 #include "analysis_windows/window_kinds.h"
 #include "framework/menus.h"
@@ -228,6 +233,7 @@ void DispatchViewMenu(WindowRecord* frame, int item) {
   switch (item) {
     case 1: OpenDataWindow(frame); break;
     case 5: OpenModelWindow(frame); break;
+    case 6: OpenSelectionWindow(frame); break;
     case 7: OpenSelectionHistogramWindow(frame); break;
     case 8: OpenSweepHistogramWindow(frame); break;
     default: break;
@@ -255,7 +261,13 @@ void DispatchHelpMenu(WindowRecord* frame, int item) {
 }
 
 void DispatchFilelistMenu(WindowRecord*, int) {}
-void DispatchModelMenu(WindowRecord*, int) {}
+void DispatchModelMenu(WindowRecord* frame, int item) {
+  switch (item) {
+    case 1: DoModelSettings(frame); break;
+    case 2: RunHmmAnalysis(frame); break;
+    default: break;
+  }
+}
 void DispatchEraseEventsMenu(WindowRecord*, int) {}
 
 void DispatchAnalysisMenu(WindowRecord* frame, int item) {
@@ -267,8 +279,29 @@ void DispatchAnalysisMenu(WindowRecord* frame, int item) {
   }
 }
 
-void DispatchSweepSelectionMenu(WindowRecord*, int) {}
-void DispatchSelectionMenu(WindowRecord*, int) {}
+void DispatchSweepSelectionMenu(WindowRecord* frame, int item) {
+  switch (item) {
+    case 1: ApplySelectionToSweeps(frame); break;
+    case 2: DeselectSweep(frame); break;
+    case 3: DeselectAllSweeps(frame); break;
+    case 4: RestoreSweep(frame); break;
+    case 5: RestoreAllSweeps(frame); break;
+    case 6: SelectSweep(frame); break;
+    case 8: GoToNextSweep(frame); break;
+    case 9: GoToPreviousSweep(frame); break;
+    default: break;
+  }
+}
+
+void DispatchSelectionMenu(WindowRecord* frame, int item) {
+  switch (item) {
+    case 1: LoadSelectedSegments(frame); break;
+    case 2: UnloadSelection(frame); break;
+    case 4: DeselectFailedSegments(frame); break;
+    case 6: DoSelectionDisplay(frame); break;
+    default: break;
+  }
+}
 
 // ---------------------------------------------------------------- bars
 
@@ -345,4 +378,8 @@ void InitMenuModule() {
   InitSelectionHistogramCommandsModule();
   InitDataSettingsModule();
   InitDataFilterModule();
+  InitSweepCommandsModule();
+  InitSelectionCommandsModule();
+  InitModelSettingsModule();
+  InitHmmCommandsModule();
 }

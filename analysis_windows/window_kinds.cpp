@@ -18,6 +18,7 @@
 #include "analysis_windows/histogram_window.h"
 #include "analysis_windows/histogram_window_mouse.h"
 #include "analysis_windows/model_window.h"
+#include "analysis_windows/selection_window.h"
 #include "framework/base/files.h"
 #include "framework/dialogs.h"
 
@@ -157,7 +158,8 @@ const AnalysisWindowKind kKinds[kWindowKindCount] = {
      nullptr, nullptr, nullptr, nullptr, DatasetColor, nullptr},
     // Selection
     {"Selection", SelectionFields, SelectionBackground, 0, 1, 1, InstallSelectionWindowMenus,
-     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, SelectionColor, nullptr},
+     PaintSelectionWindow, FillSelectionWindowSlots, nullptr, FinishSelectionWindowOpen, nullptr, nullptr,
+     SelectionColor, nullptr},
     // Selection Histogram
     {"Selection Histogram", SelectionHistogramFields, SelectionHistogramBackground, 0, 0, 1,
      InstallSelectionHistogramMenus, PaintSelectionHistogramWindow, FillSelectionHistogramSlots, nullptr,

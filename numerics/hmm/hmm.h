@@ -14,7 +14,9 @@
 #include "numerics/hmm/hmm_types.h"
 
 // mode 0 = estimation. On failure everything made is freed, `estimator` is
-// null and the status is returned.
+// null and the status is returned. A record that already holds an estimator
+// is refused with 15, a model of impossible size with 14, a combination the
+// estimation cannot handle with 16 or 17.
 HmmStatus PrepareHmmEstimator(HmmRunRecord* record, std::int32_t mode);
 
 // Copies the record's model into the estimator; unless onlyCopy is non-zero,
@@ -22,7 +24,7 @@ HmmStatus PrepareHmmEstimator(HmmRunRecord* record, std::int32_t mode);
 HmmStatus PrepareHmmSegments(HmmRunRecord* record, std::int32_t onlyCopy);
 
 // Checks and normalises the record's model and copies it back: 0, 4, 9, 10,
-// 11, 13.
+// 11, 13; 15 when the model's size is not the one prepared.
 HmmStatus ValidateHmmParameters(HmmRunRecord* record);
 
 // Older name of ValidateHmmParameters used by the run command.
@@ -46,5 +48,5 @@ void FreeHmmEstimator(HmmRunRecord* record, std::int32_t mode);
 
 // Simulates sweeps from the record's model: the sweeps go to dataFile and the
 // filter's step response to stepFile, both in the program's sample-file
-// layout. 0, 4, 6, 9, 10, 11.
+// layout. 0, 4, 6, 9, 10, 11, 14.
 HmmStatus SimulateHmmData(HmmRunRecord* record, FileHandle dataFile, FileHandle stepFile);

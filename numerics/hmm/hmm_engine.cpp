@@ -42,17 +42,19 @@ bool HasExcessNoise(const HmmRunRecord* record) {
   return sum > kHmmZero;
 }
 
-// The model's sizes: 5 for a record that cannot describe a model, 4 for an
-// AR order beyond what the noise estimation can turn back into coefficients.
+// The model's sizes: a record that cannot describe a model is refused with
+// its own status, so the user learns which setting is wrong.
 HmmStatus CheckRecordModel(const HmmRunRecord* record, std::int32_t minimumOrder) {
-  if (record->stateCount < 1 || record->stateCount > kHmmMaxStates) return kHmmSingular;
-  if (record->arOrder < minimumOrder || record->arOrder > kHmmMaxArOrder) return kHmmSingular;
+  if (record->stateCount < 1 || record->stateCount > kHmmMaxStates) return kHmmBadModelSize;
+  if (record->arOrder < minimumOrder || record->arOrder > kHmmMaxArOrder) return kHmmBadModelSize;
   return kHmmOk;
 }
 
+// The noise estimation turns at most 15 autocovariances back into
+// coefficients where excess noise or the continuous time model needs it.
 HmmStatus CheckEstimationLimits(const HmmRunRecord* record) {
   if (record->arOrder > kHmmMaxLevinsonOrder && (record->continuousTime != 0 || HasExcessNoise(record)))
-    return kHmmNoMemory;
+    return kHmmArOrderUnsupported;
   return kHmmOk;
 }
 
@@ -60,7 +62,7 @@ HmmStatus CheckEstimationLimits(const HmmRunRecord* record) {
 HmmStatus CheckSameShape(const HmmRunRecord* record, const HmmEstimator* est) {
   HmmStatus status = CheckRecordModel(record, 1);
   if (status != kHmmOk) return status;
-  if (record->stateCount != est->stateCount || record->arOrder != est->arOrder) return kHmmSingular;
+  if (record->stateCount != est->stateCount || record->arOrder != est->arOrder) return kHmmPreparedOtherwise;
   return CheckEstimationLimits(record);
 }
 
@@ -70,7 +72,7 @@ HmmStatus CheckSegments(const HmmRunRecord* record) {
     const SelectedSegment* seg = &record->segments[s];
     if (seg->sampleCount < 1 || !seg->samples) return kHmmSingular;
   }
-  if (record->pointsPerVertex < 1) return kHmmNoMemory;
+  if (record->pointsPerVertex < 1) return kHmmBadPointsPerVertex;
   return kHmmOk;
 }
 
@@ -117,7 +119,7 @@ void* AllocSegmentArray(std::int64_t count) {
 
 HmmStatus PrepareHmmEstimator(HmmRunRecord* record, std::int32_t mode) {
   (void)mode;
-  if (record->estimator) return kHmmSingular;
+  if (record->estimator) return kHmmPreparedOtherwise;
   HmmStatus status = CheckRecordModel(record, 1);
   if (status == kHmmOk) status = CheckEstimationLimits(record);
   if (status == kHmmOk) status = CheckSegments(record);

@@ -31,6 +31,11 @@ inline constexpr HmmStatus kHmmPoorRates = 10;
 inline constexpr HmmStatus kHmmPoorNoise = 11;
 inline constexpr HmmStatus kHmmInterrupted = 12;
 inline constexpr HmmStatus kHmmNoClosedState = 13;
+// Refusals of a record the engine cannot work on, each with its own reason.
+inline constexpr HmmStatus kHmmBadModelSize = 14;         // state count or AR order out of range
+inline constexpr HmmStatus kHmmPreparedOtherwise = 15;    // prepared twice, or the model's size changed
+inline constexpr HmmStatus kHmmArOrderUnsupported = 16;   // AR order above 15 with excess noise or continuous time
+inline constexpr HmmStatus kHmmBadPointsPerVertex = 17;   // points per vertex below 1
 
 // Polled between steps of long computations: 0 = go on, non-zero = stop.
 using HmmProgressCallback = std::int32_t (*)(void* argument);

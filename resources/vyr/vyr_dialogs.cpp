@@ -4,6 +4,8 @@
 #include "resources/vyr/detection_dialog.h"
 #include "resources/vyr/dialog_abf_file.h"
 #include "resources/vyr/dialog_file_settings.h"
+#include "resources/vyr/dialog_model_settings.h"
+#include "resources/vyr/dialog_selection.h"
 #include "resources/vyr/filetype_dialog_templates.h"
 #include "resources/vyr/histogram_dialog_templates.h"
 #include "resources/vyr/vyr_menus.h"
@@ -17,6 +19,7 @@ constexpr const plat::res::DialogTemplate* kDialogs[] = {
     &kDataStatusDialog,
     &kHistogramFilterDialog, &kHistogramScalingDialog, &kHistogramFitSettingsDialog, &kHistogramStyleDialog,
     &kDataSettingsDialog,    &kDataFilterDialog,
+    &kModelSettingsDialog, &kSelectionApplyToDialog, &kSelectionDisplayDialog,
 };
 
 }  // namespace

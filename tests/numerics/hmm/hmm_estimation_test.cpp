@@ -335,26 +335,27 @@ TEST(RunEntries, RefusedRecords) {
     void (*mutate)(HmmRunRecord*);
     HmmStatus expected;
   } cases[] = {
-      {"no states", [](HmmRunRecord* r) { r->stateCount = 0; }, 5},
-      {"too many states", [](HmmRunRecord* r) { r->stateCount = 51; }, 5},
-      {"no AR coefficients", [](HmmRunRecord* r) { r->arOrder = 0; }, 5},
-      {"AR order above the record", [](HmmRunRecord* r) { r->arOrder = 51; }, 5},
+      {"no states", [](HmmRunRecord* r) { r->stateCount = 0; }, kHmmBadModelSize},
+      {"too many states", [](HmmRunRecord* r) { r->stateCount = 51; }, kHmmBadModelSize},
+      {"no AR coefficients", [](HmmRunRecord* r) { r->arOrder = 0; }, kHmmBadModelSize},
+      {"AR order above the record", [](HmmRunRecord* r) { r->arOrder = 51; }, kHmmBadModelSize},
       {"AR order 16 with excess noise",
        [](HmmRunRecord* r) {
          r->arOrder = 16;
          r->stateValues[1].excessNoiseStd = 1e-13;
        },
-       4},
+       kHmmArOrderUnsupported},
       {"AR order 16 in continuous time",
        [](HmmRunRecord* r) {
          r->arOrder = 16;
          r->continuousTime = -1;
        },
-       4},
+       kHmmArOrderUnsupported},
       {"no segments", [](HmmRunRecord* r) { r->segmentCount = 0; }, 5},
       {"segment without samples", [](HmmRunRecord* r) { r->segments[0].samples = nullptr; }, 5},
       {"empty segment", [](HmmRunRecord* r) { r->segments[0].sampleCount = 0; }, 5},
-      {"points per vertex 0", [](HmmRunRecord* r) { r->pointsPerVertex = 0; }, 4},
+      {"points per vertex 0", [](HmmRunRecord* r) { r->pointsPerVertex = 0; }, kHmmBadPointsPerVertex},
+      {"negative points per vertex", [](HmmRunRecord* r) { r->pointsPerVertex = -500; }, kHmmBadPointsPerVertex},
       {"points per vertex beyond memory", [](HmmRunRecord* r) { r->pointsPerVertex = 2000000000; }, 4},
       {"no sampling interval", [](HmmRunRecord* r) { r->samplingInterval = 0.0; }, 5},
       {"too many meta-states",
@@ -379,7 +380,7 @@ TEST(RunEntries, RefusedRecords) {
   EXPECT_EQ(HmmArrayBytesInUse(), 0);
 }
 
-TEST(RunEntries, EntriesWithoutAPreparedEstimatorRefuse) {
+TEST(RunEntries, EntriesRefuseWithoutAnEstimatorTwiceOrForAnotherShape) {
   hmmtest::Run run;
   run.SetModel(SmallModel());
   run.SetSettings(1e-4, false, 100);
@@ -390,9 +391,16 @@ TEST(RunEntries, EntriesWithoutAPreparedEstimatorRefuse) {
   EXPECT_EQ(ResetHmmEstimator(r), 5);
   EXPECT_EQ(PrepareHmmSegments(r, 0), 5);
   ASSERT_EQ(PrepareHmmEstimator(r, 0), 0);
-  EXPECT_EQ(PrepareHmmEstimator(r, 0), 5);  // already prepared
-  r->stateCount = 3;                        // not the shape it was built for
-  EXPECT_EQ(RunHmmIteration(r), 5);
+  EXPECT_EQ(PrepareHmmEstimator(r, 0), kHmmPreparedOtherwise);  // already prepared
+  EXPECT_NE(r->estimator, nullptr);                             // and still usable
+  r->stateCount = 3;  // not the shape it was built for
+  EXPECT_EQ(RunHmmIteration(r), kHmmPreparedOtherwise);
+  EXPECT_EQ(ValidateHmmParameters(r), kHmmPreparedOtherwise);
+  EXPECT_EQ(PrepareHmmSegments(r, 0), kHmmPreparedOtherwise);
+  r->stateCount = 2;
+  r->arOrder += 1;
+  EXPECT_EQ(RunHmmIteration(r), kHmmPreparedOtherwise);
+  r->arOrder -= 1;
   r->stateCount = 2;
   run.segment(0).sampleCount = 600;  // longer than the buffers made for it
   EXPECT_EQ(RunHmmIteration(r), 5);

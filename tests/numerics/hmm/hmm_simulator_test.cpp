@@ -297,7 +297,7 @@ TEST(Simulator, RefusedModelsWriteNothing) {
       {"no oversampling", [](HmmRunRecord* r) { r->simOversampling = 0; }, 4},
       {"negative sweep count", [](HmmRunRecord* r) { r->simSweepCount = -1; }, 4},
       {"sweeps beyond memory", [](HmmRunRecord* r) { r->simSweepCount = 2000000000; }, 4},
-      {"no states", [](HmmRunRecord* r) { r->stateCount = 0; }, 5},
+      {"no states", [](HmmRunRecord* r) { r->stateCount = 0; }, kHmmBadModelSize},
   };
   for (const StatusCase& c : cases) {
     hmmtest::Run run;

@@ -1,0 +1,170 @@
+// The HMM run in the whole program with the real engine, headless: a
+// two-state model is opened, data simulated from it is opened as a Plenix
+// file, its relevant segment is loaded into the selection, Model > Settings
+// chooses a zero baseline, a fit of all data at once and a log file, and
+// Ctrl+H fits the model: the segment is "Fitted" near the simulated levels
+// and rates, the events alternate at the state changes and the log holds
+// one block per iteration.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analysis/document.h"
+#include "analysis/kinetic_model.h"
+#include "numerics/hmm/hmm.h"
+#include "resources/vyr/dialog_file_settings.h"
+#include "resources/vyr/dialog_model_settings.h"
+#include "resources/vyr/filetype_dialog_templates.h"
+#include "tests/analysis/program_flow_fixture.h"
+
+namespace {
+
+using plat::testing::DialogDriver;
+
+constexpr double kOpenLevel = 2e-12;  // A
+constexpr double kOpeningRate = 200;  // 1/s, closed to open
+constexpr double kClosingRate = 300;  // 1/s, open to closed
+constexpr std::int32_t kSamples = 50000;
+constexpr double kInterval = 1e-4;  // s: 10 kHz
+
+void SetModel(KineticModel* m) {
+  m->stateCount = 2;
+  m->states[0] = {0.0, 0.0, 0.5, 0, 0};
+  m->states[1] = {kOpenLevel, 0.0, 0.5, 0, 0};
+  m->transitionRates[0][1] = {kOpeningRate, 0};
+  m->transitionRates[1][0] = {kClosingRate, 0};
+  m->standardDeviation = 0.2e-12;
+  m->arOrder = 1;
+  m->arCoefficients[0] = 0.0;
+  m->numberOfSweeps = 1;
+  m->pointsInSweeps = kSamples;
+  m->samplingInterval = kInterval;
+}
+
+// The model file and one simulated sweep from it (a fixed seed).
+bool WriteModelAndData(const std::string& modelPath, const std::string& dataPath, const std::string& stepPath) {
+  DocumentState document{};
+  ResetDocumentState(&document);
+  SetModel(&document.kineticModel);
+  document.kineticModel.simulationSeed = -4711;
+  WindowRecord* frame = DocumentFrame(&document);
+  FileHandle file = kNoFileHandle;
+  if (CreateEmptyFile(modelPath.c_str(), "", "") != 0 || OpenExistingFile(modelPath.c_str(), &file, 0) != 0) {
+    return false;
+  }
+  const bool model = WriteKineticModelFile(frame, &file) == 0;
+  if (file != kNoFileHandle) CloseFileHandle(file);
+  if (!model) return false;
+
+  HmmRunRecord record{};
+  FillHmmRunRecord(frame, &record);
+  if (ValidateSimulationModel(frame, &record) != 1) return false;
+  FileHandle data = kNoFileHandle, step = kNoFileHandle;
+  if (CreateEmptyFile(dataPath.c_str(), "", "") != 0 || CreateEmptyFile(stepPath.c_str(), "", "") != 0 ||
+      OpenExistingFile(dataPath.c_str(), &data, 0) != 0 || OpenExistingFile(stepPath.c_str(), &step, 0) != 0) {
+    return false;
+  }
+  const HmmStatus status = SimulateHmmData(&record, data, step);
+  CloseFileHandle(data);
+  CloseFileHandle(step);
+  FreeDocumentBuffers(&document);
+  return status == kHmmOk;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class HmmFlowTest : public ProgramFlowTest {
+ protected:
+  HmmFlowTest() : ProgramFlowTest("analysis_hmm_flow") {}
+};
+
+TEST_F(HmmFlowTest, CtrlHFitsTheSimulatedModelToTheLoadedSegment) {
+  const std::string model = Path("two_states.mdl");
+  const std::string data = Path("simulated.vez");
+  const std::string log = Path("HMM.log");
+  ASSERT_TRUE(WriteModelAndData(model, data, Path("step.vez")));
+
+  h.OnMessageBox([](DialogDriver& d) { d.Click(plat::kAnswerOk); });  // the welcome
+  h.OnModal(kFileSettingsDialogId, [](DialogDriver& d) {
+    d.Choose(kFileSettingsDataFileType, 2);  // "Holmira Plenix"
+    d.Click(kFileSettingsOk);
+  });
+  AnswerFileDialog(model);
+  h.Then([&] { Menu({"File", "Open Model..."}); });
+  AnswerFileDialog(data);
+  h.OnModal(kPlenixChannelDialogId, [](DialogDriver& d) { d.Click(1); });
+  h.Then([&] { Menu({"File", "Open Data..."}); });
+  h.Then([&] {
+    ASSERT_EQ(Document()->fileTable.count, 1);
+    Menu({"View", "Selection"});
+  });
+  h.Then([&] { Menu({"Selection", "Load"}); });
+  h.Then([&] {
+    const SelectedSegmentTable& table = Document()->selectedSegments;
+    ASSERT_EQ(table.count, 1);
+    EXPECT_GT(table.records[0].sampleCount, kSamples - 10);
+    Menu({"View", "Model"});
+  });
+  h.OnModal(kModelSettingsDialogId, [](DialogDriver& d) {
+    d.Click(kModelSettingsZero);
+    d.Click(kModelSettingsAllData);
+    d.Click(kModelSettingsLogFile);
+    d.Click(kModelSettingsOk);
+  });
+  h.Then([&] { Menu({"Model", "Settings..."}); });
+  AnswerFileDialog(log);
+  h.Then([&] { h.Accelerator('H'); });
+  h.Then([&] {
+    DocumentState* document = Document();
+    const SelectedSegment& s = document->selectedSegments.records[0];
+    EXPECT_EQ(s.status, kSegmentFitted);
+    ASSERT_EQ(s.stateCount, 2);
+    EXPECT_NEAR(s.states[0].level, 0.0, 0.1e-12);
+    EXPECT_NEAR(s.states[1].level, kOpenLevel, 0.1e-12);
+    EXPECT_NEAR(s.rates[0 * 2 + 1].rate, kOpeningRate, 0.25 * kOpeningRate);
+    EXPECT_NEAR(s.rates[1 * 2 + 0].rate, kClosingRate, 0.25 * kClosingRate);
+    EXPECT_EQ(s.stateSequence, nullptr) << "the run's buffers are gone";
+    EXPECT_EQ(document->dataSettings.hmmTrace, nullptr);
+
+    // Events alternate between the two levels at the state changes.
+    const EventList& events = document->fileTable.records[0].sweeps.records[s.sweepIndex].events;
+    ASSERT_GT(events.count, 20);
+    for (std::int32_t e = 0; e < events.count; ++e) {
+      const EventRecord& r = events.records[e];
+      EXPECT_EQ(r.type, EventTypeEvent);
+      EXPECT_EQ(r.level, r.amplitudeAfter > 1e-12 ? 1 : 0) << e;
+      EXPECT_NE(r.amplitudeBefore > 1e-12, r.amplitudeAfter > 1e-12) << e;
+      if (e > 0) {
+        EXPECT_EQ(r.amplitudeBefore, events.records[e - 1].amplitudeAfter) << e;
+        EXPECT_GT(r.time, events.records[e - 1].time) << e;
+      }
+    }
+    EXPECT_EQ(document->fileTable.eventsSaved, 0);
+
+    // One block per iteration, numbered in order.
+    const std::string text = ReadAll(log);
+    const std::string mark = "Parameter estimates in iteration # ";
+    std::vector<int> numbers;
+    for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1)) {
+      numbers.push_back(std::stoi(text.substr(at + mark.size())));
+    }
+    ASSERT_GE(numbers.size(), 2u);
+    EXPECT_LE(numbers.size(), static_cast<std::size_t>(document->kineticModel.maxIterations));
+    EXPECT_LE(numbers[0], 1);
+    for (std::size_t i = 1; i < numbers.size(); ++i) EXPECT_EQ(numbers[i], numbers[0] + static_cast<int>(i));
+    Menu({"File", "Exit"});
+  });
+  h.OnMessageBox([](DialogDriver& d) { d.Click(plat::kAnswerNo); });  // do not save the events
+  RunProgram();
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+// The Selection window on a real X server: a recording is opened with the
+// keyboard alone, View > Selection opens the window and Selection > Load
+// lists the sweep's relevant segment: the header is drawn in the header
+// colour and the row of the current segment in the entries colour, its
+// texts in the background colour.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+// The window system's headers before X11's macros.
+#include "platform/core/core.h"
+#include "tests/platform/x11_session/x11_session.h"
+
+namespace {
+
+using namespace x11test;
+
+const std::string kRecording = std::string(HOLMIRA_DATA_DIR) + "/single_channel/outfinaltest985sined.abf";
+
+TEST(RealDataSelectionWindowOnX11, LoadListsTheSegmentInTheEntriesColour) {
+  ASSERT_TRUE(std::filesystem::exists(kRecording)) << "the shared recording " << kRecording << " is missing";
+  if (!Have("Xvfb")) FAIL() << "Xvfb (package xvfb) is not installed";
+  if (!Have("xdotool")) FAIL() << "xdotool (package xdotool) is not installed";
+  Child xvfb;
+  std::string display;
+  Display* d = OpenServer(&xvfb, &display);
+  ASSERT_NE(d, nullptr) << "Xvfb did not start";
+  DisplayPtr keep(d);
+  ScratchFolder scratch("vyr_selection_x11");
+  ASSERT_FALSE(scratch.path.empty());
+
+  Program vyr;
+  // File Settings takes the first entry of the data-file types: "Axon ABF (pClamp)".
+  Shown frame;
+  std::string failure;
+  ASSERT_TRUE(StartAnalysisProgramToFrame(&vyr, VYR_PROGRAM, d, display, scratch.path + "/config",
+                                          {"Home", "Return"}, &frame, &failure))
+      << failure;
+  Xdo(display, "key alt+f");
+  Xdo(display, "key d");
+  Shown chooser;
+  ASSERT_TRUE(FindViewable(d, "Data file:", &chooser)) << "File > Open Data asked for no file";
+  Xdo(display, "type --delay 5 '" + kRecording + "'");
+  Xdo(display, "key Return");
+  ASSERT_TRUE(Gone(d, "Data file:"));
+  Shown abf;
+  ASSERT_TRUE(FindViewable(d, "Axon ABF (pClamp)", &abf)) << "the ABF dialog never appeared";
+  Xdo(display, "key Return");
+  ASSERT_TRUE(Gone(d, "Axon ABF (pClamp)"));
+
+  // The window lies two cascade steps into the frame's client area (the Data
+  // window took the first); its rows begin below a header band of three
+  // text lines.
+  const int border = plat::BorderSize(), caption = plat::CaptionHeight(), step = plat::MinimumWindowHeight();
+  const int left = border + 2 * step + border;
+  const int top = border + caption + plat::MenuBarHeight() + 2 * step + border + caption;
+  const int w = 300, headerHeight = 28, rowTop = 34, rowHeight = 12;
+  ASSERT_GT(frame.w, left + w);
+  ASSERT_GT(frame.h, top + rowTop + rowHeight);
+  int header = 0, entries = 0, text = 0;
+  auto capture = [&] {
+    Capture head, row;
+    if (!CaptureScreen(d, frame.x + left, frame.y + top, w, headerHeight, &head) ||
+        !CaptureScreen(d, frame.x + left, frame.y + top + rowTop, w, rowHeight, &row)) {
+      return false;
+    }
+    header = entries = text = 0;
+    for (std::uint32_t p : head.pixels) header += p == 0x0000FF;  // the header colour
+    for (std::uint32_t p : row.pixels) {
+      entries += p == 0x000000;  // the current row's box
+      text += (p & 0xFF) > 0x80;  // its texts, smoothed, towards the background colour
+    }
+    return true;
+  };
+
+  // The child windows live inside the frame: the window is known by its
+  // header, and its own menu bar comes with it.
+  Xdo(display, "key alt+v");
+  Xdo(display, "key l");  // Se&lection
+  ASSERT_TRUE(WaitFor([&] { return capture() && header > 50; }, 30)) << "View > Selection drew no header";
+  EXPECT_LT(entries, w * rowHeight / 2) << "no segment is listed before Load";
+  Xdo(display, "key alt+s");
+  Xdo(display, "key l");  // &Load
+  const bool shown = WaitFor([&] { return capture() && entries > w * rowHeight / 2 && text > 10; }, 30);
+  EXPECT_TRUE(shown) << "header " << header << ", entries " << entries << ", text " << text;
+  keep.reset();
+  vyr.child.Stop();
+  xvfb.Stop();
+}
+
+}  // namespace
