@@ -127,26 +127,50 @@ struct FitHistogramWindowState {
 };
 
 // "Amplitude Scatter Plot", "Duration Scatter Plot", "Amplitude/Duration".
+// The plot area and label offset describe the last device drawn on.
 struct ScatterWindowState {
   WindowRecord* window;
   WindowRect savedRect;
   std::uint8_t redrawPending;
   std::int32_t showState;
+  double plotLeft;
+  double plotRight;
+  double plotTop;
+  double plotBottom;  // the x axis
+  double tickLabelOffset;
+  RgbColor dataColor;
+  RgbColor labelColor;
+  RgbColor axisColor;
   RgbColor backgroundColor;
 };
 
+// "Stationarity": the plot area of the last device drawn on.
 struct StationarityWindowState {
   WindowRecord* window;
   WindowRect savedRect;
   std::uint8_t redrawPending;
   std::int32_t showState;
+  std::int32_t xLabelDecimals;  // 3, or 0 for time steps of 10 s and more
+  double plotTop;
+  double plotLeft;
+  double plotBottom;
+  double plotRight;
+  double tickLabelOffset;
+  RgbColor dataColor;
+  RgbColor labelColor;
+  RgbColor axisColor;
   RgbColor backgroundColor;
 };
 
+// "Statistics": the right edges of the eleven columns on the last device
+// measured with.
 struct StatisticsWindowState {
   WindowRecord* window;
   WindowRect savedRect;
   std::uint8_t redrawPending;
   std::int32_t showState;
+  double columnRight[11];
+  RgbColor headerColor;
+  RgbColor othersColor;
   RgbColor backgroundColor;
 };

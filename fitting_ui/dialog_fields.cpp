@@ -1,5 +1,7 @@
 #include "fitting_ui/dialog_fields.h"
 
+#include "fitting/document.h"
+#include "framework/base/files.h"
 #include "framework/dialogs.h"
 #include "framework/fields.h"
 
@@ -16,4 +18,25 @@ int MoveDialogRadioCheck(WindowRecord* dialog, int clickedId, int firstId, int l
 int ToggleDialogCheckFlag(WindowRecord* dialog, int id, std::uint8_t* flag) {
   *flag = *flag != 0 ? 0 : 1;
   return SetDialogItemCheck(dialog, id, *flag);
+}
+
+int RunFitDialogOnContext(WindowRecord* frame, DialogRunner show, DialogInitCallback init,
+                          DialogCommandCallback handle) {
+  auto* context = static_cast<WindowRecord*>(AllocLocalMemory(sizeof(WindowRecord)));
+  if (context == nullptr) return -1;
+  context->ownerData = FitDocumentOf(frame);
+  const int result = RunDialog(context, show, init, handle);
+  FreeLocalMemory(context);
+  return result;
+}
+
+int ShowFitDialogBox(WindowRecord* context, int dialogId, DialogInitCallback init, DialogCommandCallback handle) {
+  FitDocumentState* d = FitDocumentOf(context);
+  return RunModalDialog(d->instance, d->frameWindow, context, dialogId, init, handle);
+}
+
+int FitComboSelection(WindowRecord* context, int id, int current) {
+  int index = current;
+  if (GetComboBoxSelection(context, id, &index) != 0) return current;
+  return index;
 }

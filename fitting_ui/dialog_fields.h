@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "framework/dialogs.h"
 #include "framework/window.h"
 
 // The edit field shows the value in exponent notation with 4 decimals,
@@ -14,3 +15,13 @@ int SetDialogItemFixed4(WindowRecord* dialog, int id, double value);
 int MoveDialogRadioCheck(WindowRecord* dialog, int clickedId, int firstId, int lastId);
 // Inverts the flag (non-zero becomes 0, 0 becomes 1) and sets the box to match.
 int ToggleDialogCheckFlag(WindowRecord* dialog, int id, std::uint8_t* flag);
+
+// Runs one dialog on a fresh context whose owner data is the frame's
+// document; the dialog's end value, or -1 without memory for the context
+// (no dialog then).
+int RunFitDialogOnContext(WindowRecord* frame, DialogRunner show, DialogInitCallback init,
+                          DialogCommandCallback handle);
+// The modal run of a dialog resource, owned by the document's frame.
+int ShowFitDialogBox(WindowRecord* context, int dialogId, DialogInitCallback init, DialogCommandCallback handle);
+// The 1-based selection of a combo, or current when none is selected.
+int FitComboSelection(WindowRecord* context, int id, int current);

@@ -26,28 +26,13 @@ namespace {
 
 FitDocumentState* DocumentOfContext(WindowRecord* context) { return FitDocumentOf(context); }
 
-// Runs one dialog on a fresh context whose owner data is the frame's
-// document; the dialog's end value, or -1 without memory for the context.
 int RunOnContext(WindowRecord* frame, DialogRunner show, DialogInitCallback init, DialogCommandCallback handle) {
-  auto* context = static_cast<WindowRecord*>(AllocLocalMemory(sizeof(WindowRecord)));
-  if (context == nullptr) return -1;
-  context->ownerData = FitDocumentOf(frame);
-  const int result = RunDialog(context, show, init, handle);
-  FreeLocalMemory(context);
-  return result;
+  return RunFitDialogOnContext(frame, show, init, handle);
 }
-
 int ShowBox(WindowRecord* context, int dialogId, DialogInitCallback init, DialogCommandCallback handle) {
-  FitDocumentState* d = DocumentOfContext(context);
-  return RunModalDialog(d->instance, d->frameWindow, context, dialogId, init, handle);
+  return ShowFitDialogBox(context, dialogId, init, handle);
 }
-
-// The 1-based selection of a combo, or the working value when none is selected.
-int Selection(WindowRecord* context, int id, int current) {
-  int index = current;
-  if (GetComboBoxSelection(context, id, &index) != 0) return current;
-  return index;
-}
+int Selection(WindowRecord* context, int id, int current) { return FitComboSelection(context, id, current); }
 
 // After the level-derivation settings or the events' tag values changed:
 // the levels from the events again, then their flags and views.

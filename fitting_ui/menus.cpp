@@ -6,6 +6,7 @@
 #include "fitting/messages.h"
 #include "fitting/selection.h"
 #include "fitting_ui/commands.h"
+#include "fitting_ui/plot_dialogs.h"
 #include "fitting_ui/table_windows.h"
 #include "fitting_ui/window_set.h"
 #include "framework/menus.h"
@@ -151,6 +152,11 @@ void DispatchFitMenuCommand(WindowRecord* frame, int menu, int item) {
     case kFitEventMenu: DispatchFitEventMenu(frame, item); break;
     case kFitLevelMenu: DispatchLevelMenu(frame, item); break;
     case kFitSweepMenu: DispatchFitSweepMenu(frame, item); break;
+    case kFitAmplitudeScatterMenu: DispatchAmplitudeScatterMenu(frame, item); break;
+    case kFitDurationScatterMenu: DispatchDurationScatterMenu(frame, item); break;
+    case kFitAmplitudeDurationMenu: DispatchAmplitudeDurationMenu(frame, item); break;
+    case kFitStationarityMenu: DispatchStationarityMenu(frame, item); break;
+    case kFitStatisticsMenu: DispatchStatisticsMenu(frame, item); break;
     default: break;
   }
 }
@@ -297,4 +303,5 @@ void InitFitMenuUnit() {
   InitFitSettingsCommandsUnit();
   InitFitViewCommandsUnit();
   InitFitAnalysisWindowsUnit();
+  InitPlotCommandsUnit();
 }

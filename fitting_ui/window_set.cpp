@@ -15,6 +15,9 @@
 #include "fitting/view_hooks.h"
 #include "fitting_ui/menus.h"
 #include "fitting_ui/output_backend.h"
+#include "fitting_ui/scatter_windows.h"
+#include "fitting_ui/stationarity_window.h"
+#include "fitting_ui/statistics_window.h"
 #include "fitting_ui/table_windows.h"
 #include "framework/base/files.h"
 #include "framework/dialogs.h"
@@ -61,17 +64,39 @@ RgbColor* SweepHeader(FitDocumentState* d) { return &d->sweepWindow.headerColor;
 RgbColor* SweepBackground(FitDocumentState* d) { return &d->sweepWindow.backgroundColor; }
 RgbColor* AmplitudeHistogramBackground(FitDocumentState* d) { return &d->amplitudeHistogramWindow.backgroundColor; }
 RgbColor* DurationHistogramBackground(FitDocumentState* d) { return &d->durationHistogramWindow.backgroundColor; }
-RgbColor* AmplitudeScatterBackground(FitDocumentState* d) { return &d->amplitudeScatterWindow.backgroundColor; }
-RgbColor* DurationScatterBackground(FitDocumentState* d) { return &d->durationScatterWindow.backgroundColor; }
-RgbColor* AmplitudeDurationBackground(FitDocumentState* d) { return &d->amplitudeDurationWindow.backgroundColor; }
-RgbColor* StationarityBackground(FitDocumentState* d) { return &d->stationarityWindow.backgroundColor; }
-RgbColor* StatisticsBackground(FitDocumentState* d) { return &d->statisticsWindow.backgroundColor; }
+// The plots' Colors menus: data, labels, axes, background.
+template <auto Block, RgbColor ScatterWindowState::*Color>
+RgbColor* ScatterColor(FitDocumentState* d) {
+  return &((d->*Block).*Color);
+}
+template <RgbColor StationarityWindowState::*Color>
+RgbColor* StationarityColor(FitDocumentState* d) {
+  return &(d->stationarityWindow.*Color);
+}
+template <RgbColor StatisticsWindowState::*Color>
+RgbColor* StatisticsColor(FitDocumentState* d) {
+  return &(d->statisticsWindow.*Color);
+}
+template <ScatterWindowState FitDocumentState::*Block>
+constexpr RgbColor* (*kScatterData)(FitDocumentState*) = ScatterColor<Block, &ScatterWindowState::dataColor>;
+template <ScatterWindowState FitDocumentState::*Block>
+constexpr RgbColor* (*kScatterLabels)(FitDocumentState*) = ScatterColor<Block, &ScatterWindowState::labelColor>;
+template <ScatterWindowState FitDocumentState::*Block>
+constexpr RgbColor* (*kScatterAxes)(FitDocumentState*) = ScatterColor<Block, &ScatterWindowState::axisColor>;
+template <ScatterWindowState FitDocumentState::*Block>
+constexpr RgbColor* (*kScatterBackground)(FitDocumentState*) =
+    ScatterColor<Block, &ScatterWindowState::backgroundColor>;
 
 // ---------------------------------------------------------------- defaults
 
 void InitEventKind(FitDocumentState* d) { InitFitEventWindowState(d); }
 void InitLevelKind(FitDocumentState* d) { InitLevelWindowState(d); }
 void InitSweepKind(FitDocumentState* d) { InitFitSweepWindowState(d); }
+void InitAmplitudeScatterKind(FitDocumentState* d) { InitAmplitudeScatterWindowState(&d->amplitudeScatterWindow); }
+void InitDurationScatterKind(FitDocumentState* d) { InitDurationScatterWindowState(&d->durationScatterWindow); }
+void InitAmplitudeDurationKind(FitDocumentState* d) { InitAmplitudeDurationWindowState(&d->amplitudeDurationWindow); }
+void InitStationarityKind(FitDocumentState* d) { InitStationarityWindowState(&d->stationarityWindow); }
+void InitStatisticsKind(FitDocumentState* d) { InitStatisticsWindowState(&d->statisticsWindow); }
 
 // ---------------------------------------------------------------- the table
 // In FitWindowKind order. A kind whose window module is not there yet has no
@@ -103,35 +128,40 @@ const FitWindowKindRow kKinds[kFitWindowKindCount] = {
       {nullptr, "Color of axes:"},
       {DurationHistogramBackground, "Color of background:"}}},
     {"Amplitude Scatter Plot", "creating <Amplitude Scatter Plot> window", FitWindowAmplitudeScatter,
-     AmplitudeScatterFields, 0, 0, InstallAmplitudeScatterMenu, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-     nullptr, nullptr, 109, 4,
-     {{nullptr, "Color of plot:"},
-      {nullptr, "Color of labels:"},
-      {nullptr, "Color of axes:"},
-      {AmplitudeScatterBackground, "Color of background:"}}},
+     AmplitudeScatterFields, 0, 0, InstallAmplitudeScatterMenu, InitAmplitudeScatterKind, PaintAmplitudeScatterWindow,
+     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 109, 4, 
+     {{kScatterData<&FitDocumentState::amplitudeScatterWindow>, "Color of plot:"},
+      {kScatterLabels<&FitDocumentState::amplitudeScatterWindow>, "Color of labels:"},
+      {kScatterAxes<&FitDocumentState::amplitudeScatterWindow>, "Color of axes:"},
+      {kScatterBackground<&FitDocumentState::amplitudeScatterWindow>, "Color of background:"}}},
     {"Duration Scatter Plot", "creating <Duration Scatter Plot> window", FitWindowDurationScatter,
-     DurationScatterFields, 0, 0, InstallDurationScatterMenu, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-     nullptr, nullptr, 108, 4,
-     {{nullptr, "Color of plot:"},
-      {nullptr, "Color of labels:"},
-      {nullptr, "Color of axes:"},
-      {DurationScatterBackground, "Color of background:"}}},
+     DurationScatterFields, 0, 0, InstallDurationScatterMenu, InitDurationScatterKind, PaintDurationScatterWindow,
+     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 108, 4, 
+     {{kScatterData<&FitDocumentState::durationScatterWindow>, "Color of plot:"},
+      {kScatterLabels<&FitDocumentState::durationScatterWindow>, "Color of labels:"},
+      {kScatterAxes<&FitDocumentState::durationScatterWindow>, "Color of axes:"},
+      {kScatterBackground<&FitDocumentState::durationScatterWindow>, "Color of background:"}}},
     {"Amplitude/Duration", "creating <Amplitude/Duration> window", FitWindowAmplitudeDuration,
-     AmplitudeDurationFields, 0, 0, InstallAmplitudeDurationMenu, nullptr, nullptr, nullptr, nullptr, nullptr,
-     nullptr, nullptr, nullptr, 105, 4,
-     {{nullptr, "Color of plot:"},
-      {nullptr, "Color of labels:"},
-      {nullptr, "Color of axes:"},
-      {AmplitudeDurationBackground, "Color of background:"}}},
+     AmplitudeDurationFields, 0, 0, InstallAmplitudeDurationMenu, InitAmplitudeDurationKind,
+     PaintAmplitudeDurationWindow, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 105, 4,
+     
+     {{kScatterData<&FitDocumentState::amplitudeDurationWindow>, "Color of plot:"},
+      {kScatterLabels<&FitDocumentState::amplitudeDurationWindow>, "Color of labels:"},
+      {kScatterAxes<&FitDocumentState::amplitudeDurationWindow>, "Color of axes:"},
+      {kScatterBackground<&FitDocumentState::amplitudeDurationWindow>, "Color of background:"}}},
     {"Stationarity", "creating <Stationarity> window", FitWindowStationarity, StationarityFields, 0, 0,
-     InstallStationarityMenu, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 110, 4,
-     {{nullptr, "Color of plot:"},
-      {nullptr, "Color of labels:"},
-      {nullptr, "Color of axes:"},
-      {StationarityBackground, "Color of background:"}}},
+     InstallStationarityMenu, InitStationarityKind, PaintStationarityWindow, nullptr, nullptr, nullptr, nullptr,
+     nullptr, nullptr, 110, 4,
+     {{StationarityColor<&StationarityWindowState::dataColor>, "Color of plot:"},
+      {StationarityColor<&StationarityWindowState::labelColor>, "Color of labels:"},
+      {StationarityColor<&StationarityWindowState::axisColor>, "Color of axes:"},
+      {StationarityColor<&StationarityWindowState::backgroundColor>, "Color of background:"}}},
     {"Statistics", "creating <Statistics> window", FitWindowStatistics, StatisticsFields, 0, 0,
-     InstallStatisticsMenu, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 106, 3,
-     {{nullptr, "Color of header:"}, {nullptr, "Color of others:"}, {StatisticsBackground, "Color of background:"}}},
+     InstallStatisticsMenu, InitStatisticsKind, PaintStatisticsWindow, nullptr, nullptr, nullptr, nullptr, nullptr,
+     nullptr, 106, 3,
+     {{StatisticsColor<&StatisticsWindowState::headerColor>, "Color of header:"},
+      {StatisticsColor<&StatisticsWindowState::othersColor>, "Color of others:"},
+      {StatisticsColor<&StatisticsWindowState::backgroundColor>, "Color of background:"}}},
     {"Amplitude Fit Parameters", "creating <Amplitude Fit Parameters> window", FitWindowAmplitudeFitParameters,
      AmplitudeFitFields, 0, 1, InstallAmplitudeHistogramMenu, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
      nullptr, nullptr, 0, 0, {}},

@@ -1,8 +1,11 @@
 // Dialog templates of the fitting program.
 #include "resources/pirnel/pirnel_dialogs.h"
 
+#include <vector>
+
 #include "platform/res/layout.h"
 #include "resources/pirnel/pirnel_resources.h"
+#include "resources/pirnel/plot_dialogs.h"
 
 namespace {
 
@@ -103,4 +106,12 @@ constexpr const DialogTemplate* kDialogs[] = {&kFileSettingsDialog, &kEventsDial
 
 }  // namespace
 
-std::span<const plat::res::DialogTemplate* const> PirnelDialogs() { return kDialogs; }
+// The templates of this file, then those of the other dialog files.
+std::span<const plat::res::DialogTemplate* const> PirnelDialogs() {
+  static const std::vector<const plat::res::DialogTemplate*> all = [] {
+    std::vector<const plat::res::DialogTemplate*> v(std::begin(kDialogs), std::end(kDialogs));
+    for (const plat::res::DialogTemplate* t : PirnelPlotDialogs()) v.push_back(t);
+    return v;
+  }();
+  return all;
+}

@@ -1,0 +1,103 @@
+// The settings dialogs of the scatter, stationarity and statistics windows
+// and the commands of those windows' menus. Each dialog is one module of
+// five routines: Run (a context whose owner data is the document, the error
+// mask cleared, the dialog, the context freed), Show, Init, the item handler
+// and a unit init. Working values live in module storage and are reloaded by
+// every Init; the document changes only at OK.
+#pragma once
+
+#include <cstdint>
+
+#include "fitting/document.h"
+
+// ---------------------------------------------------------------- Amplitude Scatter Scaling (133)
+int RunAmplitudeScatterScalingDialog(WindowRecord* frame);
+int ShowAmplitudeScatterScalingDialogBox(WindowRecord* context);
+int InitAmplitudeScatterScalingDialog(WindowRecord* context);
+int HandleAmplitudeScatterScalingItem(WindowRecord* context, int item);
+int FillAmplitudeScatterValueCombo(WindowRecord* context);
+void InitAmplitudeScatterScalingDialogUnit();
+
+// ---------------------------------------------------------------- Duration Scatter Scaling (135)
+int RunDurationScatterScalingDialog(WindowRecord* frame);
+int ShowDurationScatterScalingDialogBox(WindowRecord* context);
+int InitDurationScatterScalingDialog(WindowRecord* context);
+int HandleDurationScatterScalingItem(WindowRecord* context, int item);
+int FillDurationScatterValueCombo(WindowRecord* context);
+void InitDurationScatterScalingDialogUnit();
+
+// ---------------------------------------------------------------- Amplitude/Duration Scaling (130)
+int RunAmplitudeDurationScalingDialog(WindowRecord* frame);
+int ShowAmplitudeDurationScalingDialogBox(WindowRecord* context);
+int InitAmplitudeDurationScalingDialog(WindowRecord* context);
+int HandleAmplitudeDurationScalingItem(WindowRecord* context, int item);
+void InitAmplitudeDurationScalingDialogUnit();
+
+// ---------------------------------------------------------------- Scatter Style (137), three uses
+int RunAmplitudeScatterStyleDialog(WindowRecord* frame);
+int ShowAmplitudeScatterStyleDialogBox(WindowRecord* context);
+int InitAmplitudeScatterStyleDialog(WindowRecord* context);
+int HandleAmplitudeScatterStyleItem(WindowRecord* context, int item);
+void InitAmplitudeScatterStyleDialogUnit();
+int RunDurationScatterStyleDialog(WindowRecord* frame);
+int ShowDurationScatterStyleDialogBox(WindowRecord* context);
+int InitDurationScatterStyleDialog(WindowRecord* context);
+int HandleDurationScatterStyleItem(WindowRecord* context, int item);
+void InitDurationScatterStyleDialogUnit();
+int RunAmplitudeDurationStyleDialog(WindowRecord* frame);
+int ShowAmplitudeDurationStyleDialogBox(WindowRecord* context);
+int InitAmplitudeDurationStyleDialog(WindowRecord* context);
+int HandleAmplitudeDurationStyleItem(WindowRecord* context, int item);
+void InitAmplitudeDurationStyleDialogUnit();
+
+// ---------------------------------------------------------------- Stationarity Style (141)
+int RunStationarityStyleDialog(WindowRecord* frame);
+int ShowStationarityStyleDialogBox(WindowRecord* context);
+int InitStationarityStyleDialog(WindowRecord* context);
+int HandleStationarityStyleItem(WindowRecord* context, int item);
+void InitStationarityStyleDialogUnit();
+
+// ---------------------------------------------------------------- Stationarity Settings (142)
+int RunStationaritySettingsDialog(WindowRecord* frame);
+int ShowStationaritySettingsDialogBox(WindowRecord* context);
+int InitStationaritySettingsDialog(WindowRecord* context);
+int HandleStationaritySettingsItem(WindowRecord* context, int item);
+int FillStationarityTypeCombo(WindowRecord* context);
+void InitStationaritySettingsDialogUnit();
+
+// ---------------------------------------------------------------- Statistics Settings (138)
+int RunStatisticsSettingsDialog(WindowRecord* frame);
+int ShowStatisticsSettingsDialogBox(WindowRecord* context);
+int InitStatisticsSettingsDialog(WindowRecord* context);
+int HandleStatisticsSettingsItem(WindowRecord* context, int item);
+int FillStatisticsReferenceCombo(WindowRecord* context);
+void InitStatisticsSettingsDialogUnit();
+
+// ---------------------------------------------------------------- window menus
+int DoAmplitudeScatterScaling(WindowRecord* frame);
+int DoAmplitudeScatterStyle(WindowRecord* frame);
+int DoDurationScatterScaling(WindowRecord* frame);
+int DoDurationScatterStyle(WindowRecord* frame);
+int DoAmplitudeDurationScaling(WindowRecord* frame);
+int DoAmplitudeDurationStyle(WindowRecord* frame);
+int DoStationaritySettings(WindowRecord* frame);
+int DoStationarityStyle(WindowRecord* frame);
+int DoStatisticsSettings(WindowRecord* frame);
+
+// The colour choosers of the Colors popups: 1 and the colour when one was
+// chosen, 0 when cancelled. Storing and refreshing are the caller's.
+int ChooseAmplitudeScatterColor(FitDocumentState* document, std::int32_t item, RgbColor* chosen);
+int ChooseDurationScatterColor(FitDocumentState* document, std::int32_t item, RgbColor* chosen);
+int ChooseAmplitudeDurationColor(FitDocumentState* document, std::int32_t item, RgbColor* chosen);
+int ChooseStationarityColor(FitDocumentState* document, std::int32_t item, RgbColor* chosen);
+int ChooseStatisticsColor(FitDocumentState* document, std::int32_t item, RgbColor* chosen);
+
+// Menus 213 "A&mplitudeScatter", 214 "&DurationScatter", 210 "S&catter",
+// 215 "Statio&narity" and 211 "S&tatistics".
+void DispatchAmplitudeScatterMenu(WindowRecord* frame, int item);
+void DispatchDurationScatterMenu(WindowRecord* frame, int item);
+void DispatchAmplitudeDurationMenu(WindowRecord* frame, int item);
+void DispatchStationarityMenu(WindowRecord* frame, int item);
+void DispatchStatisticsMenu(WindowRecord* frame, int item);
+
+void InitPlotCommandsUnit();
