@@ -8,21 +8,6 @@ namespace {
 using namespace plat::res;
 using namespace plat::res::layout;
 
-constexpr std::int16_t Bottom(std::int16_t height) { return static_cast<std::int16_t>(height - kMargin - kButtonHeight); }
-// A push button of the bottom row; slot 0 is the rightmost.
-constexpr ControlTemplate Button(std::int16_t width, std::int16_t height, int slot, std::int32_t id, const char* text,
-                                 std::uint32_t flags) {
-  return {ControlKind::PushButton, id, text,
-          static_cast<std::int16_t>(width - kMargin - (slot + 1) * kButtonWidth - slot * 4), Bottom(height),
-          kButtonWidth, kButtonHeight, flags | kCtlTabStop, 0};
-}
-constexpr ControlTemplate Ok(std::int16_t w, std::int16_t h, const char* text) {
-  return Button(w, h, 1, kPlotDialogOk, text, kCtlDefault | kCtlGroup);
-}
-constexpr ControlTemplate Cancel(std::int16_t w, std::int16_t h, const char* text) {
-  return Button(w, h, 0, kPlotDialogCancel, text, kCtlCancel);
-}
-
 // ---------------------------------------------------------------- scaling
 // Rows 0-3 the x axis, 5-7 the y axis (each in its group), 8 the marker.
 constexpr Form kGrouped{7, 18, 80, 60, 16, 12, 4, 6};
@@ -49,8 +34,8 @@ constexpr ControlTemplate kAmplitudeScatterControls[] = {
     Field(kGrouped, 7, kScatterScalingYPerTick, 20),
     Label(kPlain, 8, "Symbol size (cm):"),
     Field(kGrouped, 8, kScatterScalingSymbolSize, 20),
-    Ok(kScalingW, kScalingH, "&OK"),
-    Cancel(kScalingW, kScalingH, "&Cancel"),
+    OkButton(kScalingW, kScalingH, "&OK"),
+    CancelButton(kScalingW, kScalingH, "&Cancel"),
 };
 constexpr DialogTemplate kAmplitudeScatterDialog{kAmplitudeScatterScalingDialogId, "Amplitude Scatter Scaling",
                                                  kScalingW, kScalingH, kAmplitudeScatterControls};
@@ -74,8 +59,8 @@ constexpr ControlTemplate kDurationScatterControls[] = {
     Field(kGrouped, 7, kScatterScalingYPerTick, 11),
     Label(kPlain, 8, "Symbol size (cm):"),
     Field(kGrouped, 8, kScatterScalingSymbolSize, 20),
-    Ok(kScalingW, kScalingH, "&OK"),
-    Cancel(kScalingW, kScalingH, "&Cancel"),
+    OkButton(kScalingW, kScalingH, "&OK"),
+    CancelButton(kScalingW, kScalingH, "&Cancel"),
 };
 constexpr DialogTemplate kDurationScatterDialog{kDurationScatterScalingDialogId, "Duration Scatter Scaling", kScalingW,
                                                 kScalingH, kDurationScatterControls};
@@ -99,8 +84,8 @@ constexpr ControlTemplate kAmplitudeDurationControls[] = {
     Field(kGrouped, 6, kAmplitudeDurationYPerTick, 20),
     Label(kPlain, 7, "Symbol size (cm):"),
     Field(kGrouped, 7, kAmplitudeDurationSymbolSize, 20),
-    Ok(kScalingW, kPlotH, "&OK"),
-    Cancel(kScalingW, kPlotH, "&Cancel"),
+    OkButton(kScalingW, kPlotH, "&OK"),
+    CancelButton(kScalingW, kPlotH, "&Cancel"),
 };
 constexpr DialogTemplate kAmplitudeDurationDialog{kAmplitudeDurationScalingDialogId, "Amplitude/Duration Scaling",
                                                   kScalingW, kPlotH, kAmplitudeDurationControls};
@@ -114,8 +99,8 @@ constexpr ControlTemplate kScatterStyleControls[] = {
     Group(kStyleForm, 0, 1, -1, "Display:"),
     Choice(kStyleForm, 0, ControlKind::CheckBox, kScatterStyleAxes, "Axes", kCtlTabStop | kCtlGroup),
     Choice(kStyleForm, 1, ControlKind::CheckBox, kScatterStyleLabels, "Labels"),
-    Ok(kStyleW, kStyleH, "&OK"),
-    Cancel(kStyleW, kStyleH, "&Cancel"),
+    OkButton(kStyleW, kStyleH, "&OK"),
+    CancelButton(kStyleW, kStyleH, "&Cancel"),
 };
 constexpr DialogTemplate kScatterStyleDialog{kScatterStyleDialogId, "Scatter Style", kStyleW, kStyleH,
                                              kScatterStyleControls};
@@ -124,8 +109,8 @@ constexpr ControlTemplate kStationarityStyleControls[] = {
     Group(kStyleForm, 0, 1, -1, "Display:"),
     Choice(kStyleForm, 0, ControlKind::CheckBox, kStationarityStyleAxes, "Axes", kCtlTabStop | kCtlGroup),
     Choice(kStyleForm, 1, ControlKind::CheckBox, kStationarityStyleLabels, "Labels"),
-    Ok(kStyleW, kStyleH, "OK"),
-    Cancel(kStyleW, kStyleH, "Cancel"),
+    OkButton(kStyleW, kStyleH, "OK"),
+    CancelButton(kStyleW, kStyleH, "Cancel"),
 };
 constexpr DialogTemplate kStationarityStyleDialog{kStationarityStyleDialogId, "Stationarity Style", kStyleW, kStyleH,
                                                   kStationarityStyleControls};
@@ -140,8 +125,8 @@ constexpr ControlTemplate kStationaritySettingsControls[] = {
     Field(kSettingsForm, 0, kStationaritySettingsType, 0, ControlKind::DropDownList),
     Label(kSettingsForm, 1, "tau (ms):"),
     Field(kSettingsForm, 1, kStationaritySettingsTau, 20),
-    Ok(kSettingsW, kStationarityH, "OK"),
-    Cancel(kSettingsW, kStationarityH, "Cancel"),
+    OkButton(kSettingsW, kStationarityH, "OK"),
+    CancelButton(kSettingsW, kStationarityH, "Cancel"),
 };
 constexpr DialogTemplate kStationaritySettingsDialog{kStationaritySettingsDialogId, "Stationarity Settings",
                                                      kSettingsW, kStationarityH, kStationaritySettingsControls};
@@ -151,8 +136,8 @@ constexpr Form kReferenceForm{7, 7, 50, 90, 16, 12, 4, 0};
 constexpr ControlTemplate kStatisticsSettingsControls[] = {
     Label(kReferenceForm, 0, "Reference:"),
     Field(kReferenceForm, 0, kStatisticsSettingsReference, 0, ControlKind::DropDownList),
-    Ok(kSettingsW, kStatisticsH, "&OK"),
-    Cancel(kSettingsW, kStatisticsH, "&Cancel"),
+    OkButton(kSettingsW, kStatisticsH, "&OK"),
+    CancelButton(kSettingsW, kStatisticsH, "&Cancel"),
 };
 constexpr DialogTemplate kStatisticsSettingsDialog{kStatisticsSettingsDialogId, "Statistics Settings", kSettingsW,
                                                    kStatisticsH, kStatisticsSettingsControls};
