@@ -1,11 +1,544 @@
 #include "analysis_commands/correction_dialog.h"
 
-#include "analysis/document.h"
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
 
-void UpdateCorrectionButtons(WindowRecord* frame) {
-  if (DocumentOf(frame)->dataWindow.correctionDialog == nullptr) return;
+#include "analysis/detection.h"
+#include "analysis/document.h"
+#include "analysis/histogram.h"
+#include "analysis/messages.h"
+#include "analysis/step_fit.h"
+#include "analysis_commands/histogram_commands.h"
+#include "analysis_commands/menu_commands.h"
+#include "analysis_windows/window_kinds.h"
+#include "analysis_windows/window_services.h"
+#include "framework/dialogs.h"
+#include "framework/fields.h"
+#include "numerics/fit/fit_methods.h"
+#include "resources/vyr/export_dialog_templates.h"
+#include "resources/vyr/vyr_resources.h"
+
+namespace {
+
+// The third of the program's fit tables: the baseline exponential.
+constexpr int kBaselineFitTable = 2;
+// Add is refused for a template sampled at another interval than the data
+// by more than this (s).
+constexpr double kIntervalTolerance = 1e-6;
+
+// The smallest step of the fitted amplitude and level (A).
+constexpr double kSmallestCurrentScale = 1e-15;
+
+// "Correct" as the dialog shows it; kept between uses of the dialog.
+std::uint8_t gCorrect = 0;
+
+// What the running exponential fit works on: a copy of the backup it
+// starts from, the live curve it writes, and the sample ranges of the
+// current sweep's relevant segments. The fit engine reads and writes its own
+// point records; the progress step copies the curve into the template.
+struct BaselineFit {
+  bool running = false;
+  std::vector<CorrectionPoint> points;
+  std::vector<CorrectionPoint> live;
+  std::vector<FitSampleRange> ranges;
+  std::int64_t first = 0;
+  std::int64_t last = 0;
+  double interval = 0;
+  double parameters[3] = {};
+} gFit;
+
+// ---------------------------------------------------------------- the document
+
+DataFileRecord* CurrentFile(DocumentState* document) {
+  FileTable& files = document->fileTable;
+  if (files.records == nullptr || files.currentFile < 0 || files.currentFile >= files.count) return nullptr;
+  return &files.records[files.currentFile];
+}
+
+SweepRecord* CurrentSweep(DocumentState* document) {
+  DataFileRecord* file = CurrentFile(document);
+  const std::int32_t sweep = document->leakTemplate.currentSweep;
+  if (file == nullptr || file->sweeps.records == nullptr || sweep < 0 || sweep >= file->sweeps.count) return nullptr;
+  return &file->sweeps.records[sweep];
+}
+
+bool TemplateExists(const LeakTemplate& leak) { return leak.entries != nullptr && leak.templateEntries > 0; }
+
+bool TemplateCovers(const DocumentState* document) {
+  const LeakTemplate& leak = document->leakTemplate;
+  return TemplateExists(leak) && leak.templateEntries >= document->dataSettings.loadedPoints;
+}
+
+double Average(const LeakTemplateEntry& entry) { return entry.count != 0 ? entry.sum / entry.count : 0.0; }
+
+void RecomputeTemplateMean(LeakTemplate* leak, std::int64_t entries) {
+  double sums = 0;
+  double counts = 0;
+  for (std::int64_t i = 0; i < std::min<std::int64_t>(entries, leak->templateEntries); ++i) {
+    sums += leak->entries[i].sum;
+    counts += leak->entries[i].count;
+  }
+  leak->templateMean = counts != 0 ? sums / counts : 0.0;
+}
+
+void RedrawDataWindow(DocumentState* document) {
+  document->dataWindow.redrawPending = 1;
+  RedrawPendingWindows(document);
+}
+
+// Keeps the template for Undo: false (after the memory message) when no
+// backup could be had.
+bool BackUpTemplate(WindowRecord* window) {
+  if (!ResetLeakTemplateBackup(window)) return false;
+  LeakTemplate& leak = DocumentOf(window)->leakTemplate;
+  const std::int32_t n = std::min(leak.templateEntries, leak.backupEntries);
+  if (n > 0) std::memcpy(leak.backup, leak.entries, static_cast<std::size_t>(n) * sizeof(LeakTemplateEntry));
+  return true;
+}
+
+// The entries of the template in [first, last] that exist.
+std::int64_t LastCoveredEntry(const LeakTemplate& leak, std::int32_t last) {
+  return std::min<std::int64_t>(last, static_cast<std::int64_t>(leak.templateEntries) - 1);
+}
+
+void SetButton(WindowRecord* dialog, int id, bool enabled) {
+  if (enabled) {
+    EnableDialogItem(dialog, id);
+  } else {
+    DisableDialogItem(dialog, id);
+  }
+}
+
+// Previous and Next: the sweep becomes current as the Data menu's sweep
+// commands make it, and every window that shows the sweep is drawn anew.
+void MoveToSweep(WindowRecord* window, bool next) {
+  DocumentState* document = DocumentOf(window);
+  DataFileRecord* file = CurrentFile(document);
+  if (file == nullptr) return;
+  const std::int32_t current = document->leakTemplate.currentSweep;
+  const std::int32_t target = next ? FindNextSweepOfKind(&file->sweeps, current, SweepKindSweep)
+                                   : FindPreviousSweepOfKind(&file->sweeps, current, SweepKindSweep);
+  if (target >= 0 && target < file->sweeps.count) {
+    WindowRecord* frame = DocumentFrame(document);
+    LoadSweep(document, document->fileTable.currentFile, target);
+    BuildSweepHistogram(frame);
+    if (document->dataWindow.detectionDialog != nullptr) ProposeNextEvent(document, GetLastEventIndex(document));
+    UpdateEventsScrollRange(frame);
+    document->dataWindow.redrawPending = 1;
+    document->eventsWindow.redrawPending = 1;
+    document->datasetWindow.redrawPending = 1;
+    document->sweepHistogramWindow.redrawPending = 1;
+    document->sweepHistogramWindow.fitRedrawPending = 1;
+    RedrawPendingWindows(document);
+  }
+  UpdateCorrectionButtons(window);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- opening and closing
+
+void OpenLeakCorrection(WindowRecord* frame) {
+  WindowRecord* dialog = DocumentOf(frame)->dataWindow.correctionDialog;
+  if (dialog != nullptr) {
+    ActivateChildWindow(dialog);
+    return;
+  }
+  OpenCorrectionDialog(frame);
+}
+
+void OpenCorrectionDialog(WindowRecord* window) {
+  DocumentState* document = DocumentOf(window);
+  DataWindowState& data = document->dataWindow;
+  if (data.correctionDialog != nullptr) return;
+  auto* table = static_cast<WindowTypeTable*>(AllocLocalMemory(sizeof(WindowTypeTable)));
+  if (table == nullptr) {
+    ShowWindowMemoryError(window);
+    return;
+  }
+  table->OnCreate = AttachCorrectionDialog;
+  table->OnDialogInit = AttachCorrectionDialog;
+  table->OnMove = SaveCorrectionDialogPosition;
+  table->OnClose = CloseCorrectionDialogWindow;
+  table->OnActivate = ActivateCorrectionDialog;
+  table->OnEnable = EnableCorrectionDialog;
+  table->OnDialogCommand = HandleCorrectionAction;
+  table->OnKeyDown = DeclineWindowEvent;
+  table->OnFilterMessage = DeclineWindowEvent;
+
+  WindowRect& saved = data.correctionDialogRect;
+  if (saved.right == saved.left || saved.bottom == saved.top) {
+    WindowPoint corner{document->cascadeStep, document->cascadeStep};
+    if (document->mainWindow != nullptr) ClientPointToScreen(document->mainWindow, &corner);
+    saved.left = corner.x;
+    saved.top = corner.y;
+  }
+  InstanceHandle instance = document->instance != nullptr ? document->instance : &VyrResources();
+  WindowRecord* dialog = CreateModelessDialog(instance, DocumentFrame(document), kCorrectionDialogId, saved.left,
+                                              saved.top, document, table);
+  if (dialog == nullptr) {
+    FreeLocalMemory(table);
+    ShowWindowMemoryError(window);
+    return;
+  }
+  data.correctionDialog = dialog;
+  UpdateCorrectionButtons(window);
+  RedrawPendingWindows(document);
 }
 
 void CloseCorrectionDialog(DocumentState* document) {
-  if (document->dataWindow.correctionDialog == nullptr) return;
+  DataWindowState& data = document->dataWindow;
+  WindowRecord* dialog = data.correctionDialog;
+  if (dialog == nullptr) return;
+  data.correctionDialog = nullptr;
+  WindowTypeTable* table = dialog->typeTable;
+  DestroyModelessDialog(dialog);
+  if (table != nullptr) FreeLocalMemory(table);
+}
+
+void AttachCorrectionDialog(WindowRecord* dialog) {
+  DocumentState* document = DocumentOf(dialog);
+  document->dataWindow.correctionDialog = dialog;
+  gCorrect = document->leakTemplate.correctionEnabled != 0 ? 1 : 0;
+  WindowRecord* record = dialog;
+  SetDialogFieldCheck(&record, kCorrectionCorrect, gCorrect);
+}
+
+void CloseCorrectionDialogWindow(WindowRecord* dialog) { CloseCorrectionDialog(DocumentOf(dialog)); }
+
+void SaveCorrectionDialogPosition(WindowRecord* dialog, int sizeState) {
+  if (sizeState != WindowSizeNormal) return;
+  WindowRect rect{};
+  GetWindowScreenRect(dialog, &rect);
+  DocumentOf(dialog)->dataWindow.correctionDialogRect = rect;
+}
+
+void EnableCorrectionDialog(WindowRecord* dialog, int enabled) { EnableWindowInput(dialog, enabled); }
+
+// The dialog works on the Data window's sweep: while it is active the frame
+// shows the Data window's bar; when it gives way to no window that brings a
+// bar of its own, the plain bar comes back.
+void ActivateCorrectionDialog(WindowRecord* dialog, int active) {
+  DocumentState* document = DocumentOf(dialog);
+  if (document->mainWindow == nullptr) return;
+  if (active) {
+    InstallCorrectionDialogMenus(document->mainWindow);
+  } else if (document->dataWindow.window == nullptr && document->eventsWindow.window == nullptr &&
+             document->sweepHistogramWindow.window == nullptr && document->datasetWindow.window == nullptr) {
+    InstallDefaultMenus(document->mainWindow);
+  }
+}
+
+// ---------------------------------------------------------------- actions
+
+void HandleCorrectionAction(WindowRecord* dialog, int item) {
+  DocumentState* document = DocumentOf(dialog);
+  if (CurrentFile(document) == nullptr) return;
+  switch (item) {
+    case kCorrectionPrevious: MoveToSweep(dialog, false); return;
+    case kCorrectionNext: MoveToSweep(dialog, true); return;
+    case kCorrectionAdd: AddCorrectionPoint(dialog); break;
+    case kCorrectionUndo: UndoCorrectionPoint(dialog); break;
+    case kCorrectionClear: ClearCorrectionPoints(dialog); break;
+    case kCorrectionFitExp: FitBaselineExponential(dialog); break;
+    case kCorrectionFitRamp: FitBaselineRamp(dialog); break;
+    case kCorrectionFitLevel: FitBaselineLevel(dialog); break;
+    case kCorrectionCorrect: {
+      WindowRecord* record = dialog;
+      ToggleDialogFieldCheck(&record, kCorrectionCorrect, &gCorrect);
+      break;
+    }
+    default: return;
+  }
+  ApplyBaselineCorrection(document);
+  UpdateCorrectionButtons(dialog);
+}
+
+void ApplyBaselineCorrection(DocumentState* document) {
+  document->leakTemplate.correctionEnabled = gCorrect;
+  WindowRecord* frame = DocumentFrame(document);
+  ReadSweepSamples(document, document->fileTable.currentFile, document->leakTemplate.currentSweep);
+  BuildSweepHistogram(frame);
+  if (document->dataWindow.detectionDialog != nullptr) ProposeNextEvent(document, GetLastEventIndex(document));
+  RedrawDataWindow(document);
+}
+
+void UpdateCorrectionButtons(WindowRecord* window) {
+  DocumentState* document = DocumentOf(window);
+  WindowRecord* dialog = document->dataWindow.correctionDialog;
+  if (dialog == nullptr) return;
+  const LeakTemplate& leak = document->leakTemplate;
+  const double interval = document->dataSettings.loadedInterval;
+  const double mismatch = std::fabs(leak.templateInterval - interval);
+  SetButton(dialog, kCorrectionAdd, !(TemplateExists(leak) && mismatch > kIntervalTolerance));
+  SetButton(dialog, kCorrectionCorrect, TemplateCovers(document) && mismatch < interval);
+  for (int fit : {kCorrectionFitExp, kCorrectionFitRamp, kCorrectionFitLevel}) {
+    SetButton(dialog, fit, TemplateCovers(document));
+  }
+  if (DataFileRecord* file = CurrentFile(document)) {
+    const std::int32_t current = leak.currentSweep;
+    SetButton(dialog, kCorrectionNext, FindNextSweepOfKind(&file->sweeps, current, SweepKindSweep) < file->sweeps.count);
+    SetButton(dialog, kCorrectionPrevious, FindPreviousSweepOfKind(&file->sweeps, current, SweepKindSweep) >= 0);
+  }
+  SetButton(dialog, kCorrectionUndo, true);
+  SetButton(dialog, kCorrectionClear, true);
+}
+
+bool GetCorrectionFitRange(WindowRecord* window, std::int32_t* first, std::int32_t* last) {
+  DocumentState* document = DocumentOf(window);
+  const DataSettings& data = document->dataSettings;
+  const SweepRecord* sweep = CurrentSweep(document);
+  *first = 0;
+  *last = -1;
+  if (sweep != nullptr && sweep->kind == SweepKindSweep && sweep->boundaryCount == 2) {
+    MapSegmentToSamples(sweep, data.loadedStart, data.loadedInterval, data.loadedPoints, 1, first, last);
+  }
+  if (*first < *last && data.filteredBuffer != nullptr) return true;
+  ShowImproperFitTemplate(window);
+  return false;
+}
+
+void AddCorrectionPoint(WindowRecord* window) {
+  DocumentState* document = DocumentOf(window);
+  LeakTemplate& leak = document->leakTemplate;
+  const DataSettings& data = document->dataSettings;
+  std::int32_t first = 0, last = -1;
+  if (!GetCorrectionFitRange(window, &first, &last)) return;
+  // The template is first made to cover the sweep, then kept for Undo: Undo
+  // then returns exactly the entries this Add changes to what they were, a
+  // template made by this Add included.
+  const bool existed = TemplateExists(leak);
+  if (!ResizeLeakTemplate(window, data.loadedPoints)) return;
+  if (!BackUpTemplate(window)) {
+    if (!existed) FreeLeakTemplate(window);
+    return;
+  }
+  for (std::int32_t i = first; i <= last; ++i) {
+    leak.entries[i].sum += data.filteredBuffer[i] * leak.dataToTemplate;
+    leak.entries[i].count += 1;
+  }
+  RecomputeTemplateMean(&leak, data.loadedPoints);
+  leak.templateInterval = data.loadedInterval;
+  RedrawDataWindow(document);
+}
+
+void UndoCorrectionPoint(WindowRecord* window) {
+  DocumentState* document = DocumentOf(window);
+  LeakTemplate& leak = document->leakTemplate;
+  if (leak.backupEntries <= 0 || leak.backup == nullptr) return;
+  if (ResizeLeakTemplate(window, leak.backupEntries)) {
+    std::memset(leak.entries, 0, static_cast<std::size_t>(leak.templateEntries) * sizeof(LeakTemplateEntry));
+    std::memcpy(leak.entries, leak.backup, static_cast<std::size_t>(leak.backupEntries) * sizeof(LeakTemplateEntry));
+    leak.templateInterval = leak.backupInterval;
+    RecomputeTemplateMean(&leak, leak.templateEntries);
+    // A backup without any added value stands for "no template".
+    const bool empty = std::none_of(leak.entries, leak.entries + leak.templateEntries,
+                                    [](const LeakTemplateEntry& e) { return e.count != 0; });
+    if (empty) FreeLeakTemplate(window);
+  }
+  RedrawDataWindow(document);
+}
+
+void ClearCorrectionPoints(WindowRecord* window) {
+  DocumentState* document = DocumentOf(window);
+  LeakTemplate& leak = document->leakTemplate;
+  if (!TemplateExists(leak)) return;
+  if (BackUpTemplate(window)) {
+    FreeLeakTemplate(window);
+    leak.templateMean = 0;
+  }
+  RedrawDataWindow(document);
+}
+
+void FitBaselineLevel(WindowRecord* window) {
+  DocumentState* document = DocumentOf(window);
+  LeakTemplate& leak = document->leakTemplate;
+  std::int32_t first = 0, last = -1;
+  if (!GetCorrectionFitRange(window, &first, &last)) return;
+  const std::int64_t end = LastCoveredEntry(leak, last);
+  double sums = 0;
+  double counts = 0;
+  for (std::int64_t i = first; i <= end; ++i) {
+    sums += leak.entries[i].sum;
+    counts += leak.entries[i].count;
+  }
+  if (counts == 0) {
+    ShowImproperFitTemplate(window);
+    return;
+  }
+  if (BackUpTemplate(window)) {
+    for (std::int64_t i = first; i <= end; ++i) leak.entries[i] = {sums / counts, 1};
+  }
+  RedrawDataWindow(document);
+}
+
+void FitBaselineRamp(WindowRecord* window) {
+  DocumentState* document = DocumentOf(window);
+  LeakTemplate& leak = document->leakTemplate;
+  const double dt = document->dataSettings.loadedInterval;
+  std::int32_t first = 0, last = -1;
+  if (!GetCorrectionFitRange(window, &first, &last)) return;
+  const std::int64_t end = LastCoveredEntry(leak, last);
+  double n = 0, st = 0, stt = 0, sy = 0, sty = 0;
+  for (std::int64_t i = first; i <= end; ++i) {
+    const LeakTemplateEntry& e = leak.entries[i];
+    if (e.count == 0) continue;
+    const double t = static_cast<double>(i - first) * dt;
+    const double y = Average(e);
+    n += 1;
+    st += t;
+    stt += t * t;
+    sy += y;
+    sty += t * y;
+  }
+  const double det = n * stt - st * st;
+  if (det == 0) {
+    ShowImproperFitTemplate(window);
+    return;
+  }
+  if (BackUpTemplate(window)) {
+    const double intercept = (stt * sy - st * sty) / det;
+    const double slope = (n * sty - st * sy) / det;
+    for (std::int64_t i = first; i <= end; ++i) {
+      leak.entries[i] = {slope * static_cast<double>(i - first) * dt + intercept, 1};
+    }
+  }
+  RedrawDataWindow(document);
+}
+
+void FitBaselineExponential(WindowRecord* window) {
+  DocumentState* document = DocumentOf(window);
+  LeakTemplate& leak = document->leakTemplate;
+  const double dt = document->dataSettings.loadedInterval;
+  std::int32_t first = 0, last = -1;
+  if (!GetCorrectionFitRange(window, &first, &last)) return;
+  const std::int64_t end = LastCoveredEntry(leak, last);
+  // Start values: the level at the segment's end, the step to its start,
+  // and the rate at which the curve falls to 1/e of that step.
+  std::int64_t start = -1, stop = -1;
+  for (std::int64_t i = first; i <= end; ++i) {
+    if (leak.entries[i].count == 0) continue;
+    if (start < 0) start = i;
+    stop = i;
+  }
+  std::int64_t best = -1;
+  double c = 0, a = 0;
+  if (start >= 0) {
+    c = Average(leak.entries[stop]);
+    a = Average(leak.entries[start]) - c;
+    const double target = a * std::exp(-1.0) + c;
+    double distance = std::numeric_limits<double>::infinity();
+    for (std::int64_t i = first; i <= end; ++i) {
+      if (leak.entries[i].count == 0) continue;
+      const double d = std::fabs(Average(leak.entries[i]) - target);
+      if (d < distance) {
+        distance = d;
+        best = i;
+      }
+    }
+  }
+  if (best < 0 || best == first || best >= last) {
+    ShowImproperFitTemplate(window);
+    return;
+  }
+  const double k = 1.0 / (static_cast<double>(best - first) * dt);
+  if (!BackUpTemplate(window)) {
+    RedrawDataWindow(document);
+    return;
+  }
+  leak.fitAmplitude = a;
+  leak.fitRate = k;
+  leak.fitOffset = c;
+
+  WindowRecord* frame = DocumentFrame(document);
+  gFit.points.assign(static_cast<std::size_t>(leak.backupEntries), CorrectionPoint{});
+  for (std::int32_t i = 0; i < leak.backupEntries; ++i) gFit.points[i] = {leak.backup[i].sum, leak.backup[i].count};
+  gFit.live.assign(static_cast<std::size_t>(leak.templateEntries), CorrectionPoint{});
+  for (std::int32_t i = 0; i < leak.templateEntries; ++i) gFit.live[i] = {leak.entries[i].sum, leak.entries[i].count};
+  gFit.ranges.clear();
+  if (const SweepRecord* sweep = CurrentSweep(document)) {
+    const DataSettings& data = document->dataSettings;
+    for (std::int32_t pair = 1; 2 * pair <= sweep->boundaryCount; ++pair) {
+      std::int32_t f = 0, l = -1;
+      MapSegmentToSamples(sweep, data.loadedStart, data.loadedInterval, data.loadedPoints, pair, &f, &l);
+      if (f <= l) gFit.ranges.push_back({f, l});
+    }
+  }
+  gFit.first = first;
+  gFit.last = last;
+  gFit.interval = dt;
+  gFit.parameters[0] = a;
+  gFit.parameters[1] = k;
+  gFit.parameters[2] = c;
+  gFit.running = true;
+
+  FitJob job{};
+  job.document = document;
+  job.frame = frame;
+  job.methods = &HistogramFitMethods()[kBaselineFitTable];
+  job.parameterCount = 3;
+  job.parameters[0] = a;
+  job.parameters[1] = k;
+  job.parameters[2] = c;
+  // The template holds amperes: a direction one ampere long would step far
+  // past every value the line search can resolve, so the amplitude and the
+  // level move on the scale of the data itself.
+  const double scale = std::max({std::fabs(a), std::fabs(c), kSmallestCurrentScale});
+  job.directions[0][0] = scale;
+  job.directions[1][1] = 1.0 / dt;
+  job.directions[2][2] = scale;
+  job.tolerance = leak.fitTolerance;
+  job.maxIterations = leak.fitMaxIterations;
+  job.hooks = BaselineFitRunHooks();
+  double value = 0;
+  RunPowellFit(&job, &value);
+  gFit = BaselineFit{};
+}
+
+// ---------------------------------------------------------------- the fit's host
+
+bool GetBaselineFitData(void*, BaselineFitData* out) {
+  if (!gFit.running) return false;
+  out->points = gFit.points.data();
+  out->pointCount = static_cast<std::int64_t>(gFit.points.size());
+  out->first = gFit.first;
+  out->last = gFit.last;
+  out->interval = gFit.interval;
+  return true;
+}
+
+bool GetBaselineFitOutput(void*, BaselineFitOutput* out) {
+  if (!gFit.running) return false;
+  out->parameters = gFit.parameters;
+  out->live = gFit.live.data();
+  out->liveCount = static_cast<std::int64_t>(gFit.live.size());
+  out->ranges = gFit.ranges.data();
+  out->rangeCount = static_cast<std::int32_t>(gFit.ranges.size());
+  out->interval = gFit.interval;
+  return true;
+}
+
+void PaintBaselineFitProgress(void* frame) {
+  DocumentState* document = DocumentOf(static_cast<WindowRecord*>(frame));
+  LeakTemplate& leak = document->leakTemplate;
+  if (gFit.running) {
+    const std::int64_t n = std::min<std::int64_t>(leak.templateEntries, static_cast<std::int64_t>(gFit.live.size()));
+    for (std::int64_t i = 0; i < n; ++i) leak.entries[i] = {gFit.live[i].sum, gFit.live[i].count};
+    leak.fitAmplitude = gFit.parameters[0];
+    leak.fitRate = gFit.parameters[1];
+    leak.fitOffset = gFit.parameters[2];
+  }
+  RedrawDataWindow(document);
+}
+
+void InitCorrectionDialogModule() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  InitDialogFieldModule();
+  InitDocumentStateModule();
+  InitFitMethodUnit();
 }

@@ -8,6 +8,10 @@
 
 namespace {
 
+// Fonts are scaled by printer and metafile resolutions; a larger size would
+// take their device coordinates out of range.
+constexpr std::int32_t kMaxFontSize = 1000;
+
 // The dialog's values, in the units it shows, kept between runs.
 std::int32_t gDataFileType = 1;  // 1-based entry of the combo
 std::int32_t gDatasetEntries = 0;
@@ -93,7 +97,7 @@ int HandleFileSettingsItem(WindowRecord* context, int itemId) {
     case kFileSettingsSweepPoints:
       return ValidateDialogFieldIntegerRange(&dialog, itemId, &gErrors, &gSweepPoints, 1, 536870911, 1);
     case kFileSettingsFontSize:
-      return ValidateDialogFieldIntegerRange(&dialog, itemId, &gErrors, &gFontSize, 1, 2147483647, 4);
+      return ValidateDialogFieldIntegerRange(&dialog, itemId, &gErrors, &gFontSize, 1, kMaxFontSize, 4);
     case kFileSettingsPenSize:
       return ValidateDialogFieldPositive(&dialog, itemId, &gErrors, &gPenSize, 5);
     case kFileSettingsHideAtStartup:

@@ -9,6 +9,7 @@
 #include "analysis/histogram.h"
 #include "analysis/messages.h"
 #include "analysis/step_fit.h"
+#include "analysis_commands/correction_dialog.h"
 #include "analysis_commands/data_settings_dialog.h"
 #include "analysis_commands/histogram_dialogs.h"
 #include "analysis_windows/fit_parameters_window.h"
@@ -109,12 +110,6 @@ void RefreshHistogram(void* frame, std::int32_t which) {
   RedrawPendingWindows(document);
 }
 
-void PaintDataWindow(void* frame) {
-  DocumentState* document = DocumentOf(static_cast<WindowRecord*>(frame));
-  document->dataWindow.redrawPending = 1;
-  RedrawPendingWindows(document);
-}
-
 void RefreshData(void* frame) { RefreshDataWindow(DocumentOf(static_cast<WindowRecord*>(frame))->dataWindow.window); }
 
 // The segment fit works on the selected segments as Selection > Load made
@@ -137,10 +132,10 @@ bool GetSelectedSegmentData(void* frame, std::int32_t index, SegmentFitData* out
   return true;
 }
 
-// The baseline fit reaches its data through the Correction dialog, which is
-// not built yet; until then the host offers none.
-const FitHost kHost = {GetHistogram, PaintHistogramProgress, RefreshHistogram,     nullptr,
-                       nullptr,      PaintDataWindow,        RefreshData,          SelectedSegmentCount,
+// The baseline fit reaches its data through the Correction dialog, the
+// segment fit through the selected segments.
+const FitHost kHost = {GetHistogram,         PaintHistogramProgress,   RefreshHistogram, GetBaselineFitData,
+                       GetBaselineFitOutput, PaintBaselineFitProgress, RefreshData,      SelectedSegmentCount,
                        GetSelectedSegmentData};
 
 FitMethodTable gTables[4];
@@ -176,6 +171,17 @@ void EndFit(void*) { ShowArrowCursor(); }
 const FitRunHooks kHooks[2] = {{BeginFit, PeekBreakKey<kSweepHistogramFit>, ReportFitStop, EndFit},
                                 {BeginFit, PeekBreakKey<kSelectionHistogramFit>, ReportFitStop, EndFit}};
 
+// The baseline fit of the Correction dialog takes the key presses waiting
+// for the Data window, whose template it redraws.
+std::int32_t PeekDataBreakKey(void* document, std::int32_t* virtualKey) {
+  auto* doc = static_cast<DocumentState*>(document);
+  int key = 0;
+  if (PeekKeyDown(nullptr, doc->mainWindow, doc->dataWindow.window, &key) == 0) return 0;
+  *virtualKey = key;
+  return 1;
+}
+const FitRunHooks kBaselineHooks = {BeginFit, PeekDataBreakKey, ReportFitStop, EndFit};
+
 void Autoscale(WindowRecord* frame, std::int32_t which) {
   DocumentState* document = DocumentOf(frame);
   if (which == kSelectionHistogramFit) {
@@ -197,6 +203,7 @@ void FitIfShown(WindowRecord* frame, std::int32_t which) {
 
 const FitHost* HistogramFitHost() { return &kHost; }
 const FitMethodTable* HistogramFitMethods() { return gTables; }
+const FitRunHooks* BaselineFitRunHooks() { return &kBaselineHooks; }
 
 void InstallHistogramFitHost() {
   InstallFitMethodTables(gTables);

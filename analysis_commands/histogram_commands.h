@@ -8,6 +8,7 @@
 struct WindowRecord;
 struct FitHost;
 struct FitMethodTable;
+struct FitRunHooks;
 
 // The host the program installs with SetFitHost: the fit callbacks receive
 // the frame and reach its document's histograms through it.
@@ -15,6 +16,9 @@ const FitHost* HistogramFitHost();
 // The four method tables (sweep histogram, selection histogram, baseline,
 // segments), filled once.
 const FitMethodTable* HistogramFitMethods();
+// The hooks of the baseline fit run: the wait cursor, Ctrl+Break for the
+// Data window, and the stop messages.
+const FitRunHooks* BaselineFitRunHooks();
 // Installs the host and fills the tables; run once at start-up.
 void InstallHistogramFitHost();
 

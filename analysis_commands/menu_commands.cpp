@@ -8,6 +8,7 @@
 #include "analysis/messages.h"
 #include "analysis/preferences.h"
 #include "analysis_commands/binary_export_dialogs.h"
+#include "analysis_commands/correction_dialog.h"
 #include "analysis_commands/data_display_dialog.h"
 #include "analysis_commands/data_filter_dialog.h"
 #include "analysis_commands/data_settings_dialog.h"
@@ -16,8 +17,11 @@
 #include "analysis_commands/event_commands.h"
 #include "analysis_commands/file_commands.h"
 #include "analysis_commands/file_settings_dialog.h"
+#include "analysis_commands/graph_export.h"
 #include "analysis_commands/histogram_commands.h"
 #include "analysis_commands/leak_settings_dialog.h"
+#include "analysis_commands/print_commands.h"
+#include "analysis_commands/text_export.h"
 #include "analysis_windows/data_window.h"
 #include "analysis_windows/histogram_window.h"
 #include "analysis_commands/hmm_commands.h"
@@ -221,13 +225,19 @@ void DispatchFileMenu(WindowRecord* frame, int item) {
     case 15: SavePreferencesAs(frame); break;
     case 16: RunFileSettingsDialog(frame); break;
     case 18: DoExportBinary(frame); break;
+    case 19: ExportGraph(frame); break;
+    case 20: ExportText(frame); break;
+    case 21: PrintActiveWindow(frame); break;
     case 23: CloseDocument(frame); break;
     default: break;
   }
 }
 
-// Ctrl+V sends item 5, which does nothing.
-void DispatchEditMenu(WindowRecord*, int) {}
+// The Edit menu has no items of its own: Ctrl+C sends item 4 and Ctrl+V
+// item 5, which does nothing.
+void DispatchEditMenu(WindowRecord* frame, int item) {
+  if (item == 4) CopyWindowPicture(frame);
+}
 
 void DispatchViewMenu(WindowRecord* frame, int item) {
   switch (item) {
@@ -247,6 +257,7 @@ void DispatchDataMenu(WindowRecord* frame, int item) {
     case 4: DoDataStatus(frame); break;
     case 5: StartDetection(frame); break;
     case 10: DoDataLeakSettings(frame); break;
+    case 11: OpenLeakCorrection(frame); break;
     case 15: DoDataDisplay(frame); break;
     default: break;
   }
@@ -382,4 +393,8 @@ void InitMenuModule() {
   InitSelectionCommandsModule();
   InitModelSettingsModule();
   InitHmmCommandsModule();
+  InitGraphExportModule();
+  InitTextExportModule();
+  InitPrintCommandsModule();
+  InitCorrectionDialogModule();
 }

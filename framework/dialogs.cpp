@@ -97,6 +97,12 @@ MsgParam ModelessDialogProc(plat::WinId dialog, std::uint32_t msg, MsgParam wp, 
         record->typeTable->OnMove(record, GetPlacementSizeState(dialog));
       return 0;
     }
+    case plat::kMsgActivate: {
+      auto* record = GetWindowRecord(dialog);
+      if (record && record->typeTable && record->typeTable->OnActivate)
+        record->typeTable->OnActivate(record, wp ? 1 : 0);
+      return 0;
+    }
     case plat::kMsgDestroy:
       plat::RemoveProperty(dialog, kWindowRecordProperty);
       return 0;

@@ -357,6 +357,21 @@ bool BringToTop(WinId win) {
     sib.insert(sib.begin(), win);
     NotifyNonClient(win);
   }
+  if (w->parent == kNoWindow) {
+    // The windows a top-level window owns (modeless dialogs beside a frame)
+    // stay above it, in the order they had among themselves.
+    std::vector<WinId> owned;
+    for (WinId t : sib) {
+      if (t != win && Find(t) && Find(t)->owner == win) owned.push_back(t);
+    }
+    for (auto o = owned.rbegin(); o != owned.rend(); ++o) {
+      auto at = std::find(sib.begin(), sib.end(), *o);
+      if (at == sib.begin()) continue;
+      sib.erase(at);
+      sib.insert(sib.begin(), *o);
+      NotifyNonClient(*o);
+    }
+  }
   return true;
 }
 bool IsChildOf(WinId child, WinId ancestor) {

@@ -6,6 +6,7 @@
 #include "resources/vyr/dialog_file_settings.h"
 #include "resources/vyr/dialog_model_settings.h"
 #include "resources/vyr/dialog_selection.h"
+#include "resources/vyr/export_dialog_templates.h"
 #include "resources/vyr/filetype_dialog_templates.h"
 #include "resources/vyr/histogram_dialog_templates.h"
 #include "resources/vyr/vyr_menus.h"
@@ -16,7 +17,7 @@ constexpr const plat::res::DialogTemplate* kDialogs[] = {
     &kFileSettingsDialog, &kAbfFileDialog,       &kDetectionDialogTemplate, &kRawContinuousDialog,
     &kPulseFileDialog,    &kKorvelChannelDialog, &kPlenixChannelDialog, &kLoadEventsDialog,
     &kDataDisplayDialog,  &kExportBinaryDialog,  &kLeakSettingsDialog,  &kExportSegmentsDialog,
-    &kDataStatusDialog,
+    &kDataStatusDialog,   &kExportTextDialog,    &kExportGraphDialog,   &kCorrectionDialogTemplate,
     &kHistogramFilterDialog, &kHistogramScalingDialog, &kHistogramFitSettingsDialog, &kHistogramStyleDialog,
     &kDataSettingsDialog,    &kDataFilterDialog,
     &kModelSettingsDialog, &kSelectionApplyToDialog, &kSelectionDisplayDialog,

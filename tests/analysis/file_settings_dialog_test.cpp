@@ -51,9 +51,11 @@ TEST_F(FileSettingsDialogTest, OutOfRangeFieldsGreyOk) {
   };
   const Case cases[] = {
       {kFileSettingsSweepPoints, "536870912", "536870911"}, {kFileSettingsDatasetEntries, "15339169", "1"},
-      {kFileSettingsFileEntries, "9418788", "9418787"},     {kFileSettingsFontSize, "0", "2147483647"},
+      {kFileSettingsFileEntries, "9418788", "9418787"},     {kFileSettingsFontSize, "0", "1000"},
       {kFileSettingsPenSize, "0", "0.01"},                  {kFileSettingsSweepPoints, "", "1"},
       {kFileSettingsPenSize, "-1", "3"},                    {kFileSettingsFileEntries, "12a", "12"},
+      // Fonts are scaled by printer and metafile resolutions: at most 1000 points.
+      {kFileSettingsFontSize, "1001", "1"},
   };
   for (const Case& c : cases) {
     h.OnModal(kFileSettingsDialogId, [&](DialogDriver& d) {

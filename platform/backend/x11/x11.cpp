@@ -17,6 +17,7 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -53,7 +54,7 @@ struct State {
   int depth = 24;
   GC gc = nullptr;
   Window utility = 0;  // owns the CLIPBOARD selection
-  Atom wmProtocols = 0, wmDelete = 0, clipboard = 0, targets = 0, png = 0, wmf = 0, appWmf = 0,
+  Atom wmProtocols = 0, wmDelete = 0, clipboard = 0, targets = 0, png = 0, wmf = 0, appWmf = 0, incr = 0,
        utf8 = 0, netName = 0, netIcon = 0, netType = 0, typeDialog = 0, typePopup = 0, typeNormal = 0;
   Cursor arrow = 0, watch = 0;
   int cursorShape = 0;
@@ -61,6 +62,23 @@ struct State {
   std::map<Window, Surface*> byWindow;
   Backend backend;
 };
+
+// One incremental transfer of the clipboard to another program: the data
+// goes in pieces into the requestor's property, each after the requestor
+// deleted the one before.
+struct Transfer {
+  Window requestor = 0;
+  Atom property = 0;
+  Atom type = 0;
+  std::vector<std::uint8_t> data;
+  std::size_t sent = 0;
+};
+// Transfers whose requestors still read; a requestor that stops reading
+// leaves its transfer here until newer ones push it out.
+std::vector<Transfer> gTransfers;
+constexpr std::size_t kMaxTransfers = 8;
+// Size of each piece: small enough for one request on any server.
+constexpr std::size_t kTransferChunk = 65536;
 
 State& S() {
   static State s;
@@ -299,6 +317,81 @@ void ClipboardChanged(void*) {
   XFlush(st.dpy);
 }
 
+// Requests on another program's window fail when that window goes away
+// meanwhile; such errors end the transfer, not the program.
+bool gRequestorFailed = false;
+int RequestorErrorHandler(Display*, XErrorEvent*) {
+  gRequestorFailed = true;
+  return 0;
+}
+
+template <typename Requests>
+bool OnRequestor(Requests requests) {
+  Display* dpy = S().dpy;
+  XSync(dpy, False);
+  gRequestorFailed = false;
+  XErrorHandler old = XSetErrorHandler(RequestorErrorHandler);
+  requests();
+  XSync(dpy, False);
+  XSetErrorHandler(old);
+  return !gRequestorFailed;
+}
+
+void StopWatching(Window requestor) {
+  for (const Transfer& t : gTransfers)
+    if (t.requestor == requestor) return;
+  OnRequestor([&] { XSelectInput(S().dpy, requestor, NoEventMask); });
+}
+
+void DropTransfer(std::size_t index) {
+  const Window requestor = gTransfers[index].requestor;
+  gTransfers.erase(gTransfers.begin() + static_cast<std::ptrdiff_t>(index));
+  StopWatching(requestor);
+}
+
+// Announces the data by its size in an INCR property and waits for the
+// requestor to delete it; false when the requestor's window is gone.
+bool StartTransfer(Window requestor, Atom property, Atom type, std::vector<std::uint8_t> data) {
+  State& st = S();
+  for (std::size_t i = 0; i < gTransfers.size(); ++i) {
+    if (gTransfers[i].requestor == requestor && gTransfers[i].property == property) {
+      gTransfers.erase(gTransfers.begin() + static_cast<std::ptrdiff_t>(i));
+      break;
+    }
+  }
+  if (gTransfers.size() >= kMaxTransfers) DropTransfer(0);
+  long size = static_cast<long>(data.size());
+  const bool ok = OnRequestor([&] {
+    XSelectInput(st.dpy, requestor, PropertyChangeMask);
+    XChangeProperty(st.dpy, requestor, property, st.incr, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&size), 1);
+  });
+  if (!ok) {
+    StopWatching(requestor);
+    return false;
+  }
+  gTransfers.push_back(Transfer{requestor, property, type, std::move(data), 0});
+  return true;
+}
+
+// The requestor deleted the last piece: the next one, or the empty piece
+// that ends the transfer.
+void ContinueTransfer(const XPropertyEvent& ev) {
+  if (ev.state != PropertyDelete) return;
+  for (std::size_t i = 0; i < gTransfers.size(); ++i) {
+    Transfer& t = gTransfers[i];
+    if (t.requestor != ev.window || t.property != ev.atom) continue;
+    const std::size_t n = std::min(kTransferChunk, t.data.size() - t.sent);
+    const bool ok = OnRequestor([&] {
+      XChangeProperty(S().dpy, t.requestor, t.property, t.type, 8, PropModeReplace, t.data.data() + t.sent,
+                      static_cast<int>(n));
+    });
+    t.sent += n;
+    if (!ok || n == 0) DropTransfer(i);
+    return;
+  }
+}
+
 void AnswerSelection(const XSelectionRequestEvent& req) {
   State& st = S();
   XSelectionEvent reply{};
@@ -312,20 +405,28 @@ void AnswerSelection(const XSelectionRequestEvent& req) {
   long maxBytes = XMaxRequestSize(st.dpy) * 4 - 256;
   if (req.target == st.targets) {
     Atom list[] = {st.targets, st.png, st.wmf, st.appWmf};
-    XChangeProperty(st.dpy, req.requestor, prop, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(list), 4);
-    reply.property = prop;
+    if (OnRequestor([&] {
+          XChangeProperty(st.dpy, req.requestor, prop, XA_ATOM, 32, PropModeReplace,
+                          reinterpret_cast<unsigned char*>(list), 4);
+        })) {
+      reply.property = prop;
+    }
   } else if (req.target == st.png || req.target == st.wmf || req.target == st.appWmf) {
     std::vector<std::uint8_t> data =
         req.target == st.png ? ClipboardPng() : ClipboardPlaceableMetafile();
-    // Data too large for one property is refused rather than cut.
     if (!data.empty() && static_cast<long>(data.size()) <= maxBytes) {
-      XChangeProperty(st.dpy, req.requestor, prop, req.target, 8, PropModeReplace, data.data(),
-                      static_cast<int>(data.size()));
+      if (OnRequestor([&] {
+            XChangeProperty(st.dpy, req.requestor, prop, req.target, 8, PropModeReplace, data.data(),
+                            static_cast<int>(data.size()));
+          })) {
+        reply.property = prop;
+      }
+    } else if (!data.empty() && StartTransfer(req.requestor, prop, req.target, std::move(data))) {
+      // Too large for one request: it goes in pieces.
       reply.property = prop;
     }
   }
-  XSendEvent(st.dpy, req.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
+  OnRequestor([&] { XSendEvent(st.dpy, req.requestor, False, 0, reinterpret_cast<XEvent*>(&reply)); });
 }
 
 // ------------------------------------------------------------------ events
@@ -346,6 +447,10 @@ void Handle(XEvent& ev) {
   State& st = S();
   if (ev.type == SelectionRequest) {
     AnswerSelection(ev.xselectionrequest);
+    return;
+  }
+  if (ev.type == PropertyNotify) {
+    ContinueTransfer(ev.xproperty);
     return;
   }
   if (ev.type == SelectionClear) {
@@ -656,6 +761,7 @@ const Backend* Open(const char* displayName, std::string* error) {
   st.png = atom("image/png");
   st.wmf = atom("image/x-wmf");
   st.appWmf = atom("application/x-wmf");
+  st.incr = atom("INCR");
   st.utf8 = atom("UTF8_STRING");
   st.netName = atom("_NET_WM_NAME");
   st.netIcon = atom("_NET_WM_ICON");

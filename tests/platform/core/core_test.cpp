@@ -240,6 +240,32 @@ TEST_F(CoreTest, ActivationMovesCaptionStateAndFocus) {
   EXPECT_EQ(GetActiveWindow(), a);
 }
 
+// A window that a frame owns (a modeless dialog beside it) stays above the
+// frame when the frame comes to the top, and a click on it still reaches it.
+TEST_F(CoreTest, OwnedWindowsStayAboveTheirOwnerWhenItIsActivated) {
+  WinId frame = TopLevel("Frame", 0, 0, 600, 400);
+  CreateInfo ci;
+  ci.className = "Test";
+  ci.title = "Owned";
+  ci.style = kStyleOverlapped;
+  ci.owner = frame;
+  ci.x = 50; ci.y = 50; ci.width = 200; ci.height = 150;
+  WinId owned = CreateWindowFrom(ci);
+  WinId other = TopLevel("Other", 700, 0, 200, 200);
+  ShowWindow(frame, kShowNormal);
+  ShowWindow(owned, kShowNormal);
+  ShowWindow(other, kShowNormal);
+  SetActiveWindow(frame);
+  EXPECT_EQ(GetWindowAbove(frame), owned);
+  EXPECT_EQ(GetWindowAbove(owned), kNoWindow);
+  EXPECT_EQ(GetWindowBelow(frame), other);
+  g_log.lines.clear();
+  h.ClickClient(owned, {5, 6});
+  h.Pump();
+  EXPECT_TRUE(Logged("down Owned 5,6"));
+  EXPECT_EQ(GetActiveWindow(), owned);
+}
+
 TEST_F(CoreTest, ClickActivatesTopLevelAndHitsTheDeepestChild) {
   WinId a = TopLevel("A", 0, 0, 500, 400);
   WinId b = TopLevel("B", 600, 0, 500, 400);

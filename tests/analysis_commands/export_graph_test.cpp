@@ -1,0 +1,338 @@
+// File > Export Graph, File > Print and Ctrl+C through the program's menus,
+// for every window kind that has its output routines: each file read back by
+// a reader that did not write it (Ghostscript for EPS, Illustrator behind
+// its operator prolog and the printed PDF page, libwmf for metafiles).
+#include <cstdlib>
+#include <cstring>
+
+#include "analysis_commands/graph_export.h"
+#include "analysis_commands/output_kinds.h"
+#include "framework/print_dialogs.h"
+#include "framework/printing.h"
+#include "platform/print/print.h"
+#include "resources/vyr/export_dialog_templates.h"
+#include "tests/analysis_commands/export_window_fixture.h"
+#include "tests/support/output/ghostscript.h"
+#include "tests/support/output/write_failure.h"
+
+namespace {
+
+using plat::testing::DialogDriver;
+
+// ---------------------------------------------------------------- what each kind shows
+void TwoStateModel(DocumentState* d) {
+  KineticModel& m = d->kineticModel;
+  m.stateCount = 2;
+  m.states[0] = {0.0, 1e-13, 0.5, 1, 0};
+  m.states[1] = {-2e-12, 1e-13, 0.5, 0, 0};
+  m.transitionRates[0][1] = {100.0, 0};
+  m.transitionRates[1][0] = {300.0, 1};
+}
+
+class GraphExportKindTest;
+void OpeningSweep(GraphExportKindTest* test);
+void ModelOfTwoStates(GraphExportKindTest* test);
+
+// The content a kind's window shows in these tests and a text every
+// picture of it holds.
+struct KindContent {
+  WindowKind kind;
+  const char* name;
+  void (*fill)(GraphExportKindTest* test);
+  const char* label;
+};
+const KindContent kContents[] = {
+    {WindowKind::Data, "data", OpeningSweep, "Display start"},
+    {WindowKind::Model, "model", ModelOfTwoStates, "States:"},
+};
+
+const KindContent* ContentOf(WindowKind kind) {
+  for (const KindContent& c : kContents) {
+    if (c.kind == kind) return &c;
+  }
+  return nullptr;
+}
+
+std::vector<WindowKind> ExportedKinds() {
+  std::vector<WindowKind> kinds;
+  for (int k = 0; k < kWindowKindCount; ++k) {
+    if (OutputKindRow(static_cast<WindowKind>(k)).drawForExport != nullptr) kinds.push_back(static_cast<WindowKind>(k));
+  }
+  return kinds;
+}
+
+// Combo positions of the file types (0-based).
+constexpr int kIllustratorPosition = 0;
+constexpr int kClipboardPosition = 1;
+constexpr int kEpsPosition = 2;
+constexpr int kMetafilePosition = 3;
+
+class GraphExportTest : public WindowExportTest {
+ protected:
+  void SetUp() override {
+    WindowExportTest::SetUp();
+    InstallPrintDialogs();
+  }
+  void TearDown() override {
+    SetPrintDialogRunner(nullptr);
+    plat::SetPrinterProvider(nullptr);
+    WindowExportTest::TearDown();
+  }
+  // Export Graph with the dialog confirmed on a file type.
+  void ExportAs(int position) {
+    h.OnModal(kExportGraphDialogId, [position](DialogDriver& d) {
+      d.Choose(kExportGraphFileType, position);
+      d.Click(1);
+    });
+    Menu({"File", "Export Graph..."});
+    EXPECT_EQ(h.PendingScripts(), 0u);
+  }
+  bool LibwmfAccepts(const std::string& wmf, std::string* svgText) {
+    const std::string svg = wmf + ".svg";
+    if (std::system(("wmf2svg -o '" + svg + "' '" + wmf + "' > /dev/null 2>&1").c_str()) != 0) return false;
+    *svgText = ReadText(svg);
+    return true;
+  }
+  void UsePdfPrinter() {
+    std::filesystem::create_directories(Scratch() / "printed");
+    plat::SetPdfPrinterFolder((Scratch() / "printed").string());
+    plat::SetPrinterProvider(plat::GetPdfFilePrinterProvider());
+  }
+};
+
+class GraphExportKindTest : public GraphExportTest, public ::testing::WithParamInterface<WindowKind> {
+ public:
+  using GraphExportTest::document;
+  using GraphExportTest::LoadSweep;
+};
+
+// A sweep of 2000 samples 100 µs apart that opens to -2 pA, its labels shown.
+void OpeningSweep(GraphExportKindTest* test) {
+  std::vector<float> samples(2000);
+  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = (i / 400) % 2 == 1 ? -2e-12f : 0.0f;
+  test->LoadSweep(samples, 0.0, 1e-4);
+  test->document->dataWindow.showData = 1;
+  test->document->dataWindow.showLabels = 1;
+}
+void ModelOfTwoStates(GraphExportKindTest* test) { TwoStateModel(test->document); }
+
+// Every kind's EPS, Illustrator and metafile pictures, its printed page and
+// its clipboard picture read back whole and hold its text; the EPS file has
+// the right_show procedure right after its header and the Illustrator file
+// its closing "U" exactly as the kind's row says.
+TEST_P(GraphExportKindTest, EveryOutputReadsBackWithTheWindowsText) {
+  const KindContent* content = ContentOf(GetParam());
+  ASSERT_NE(content, nullptr) << "a kind with output routines needs its test content here";
+  const WindowOutputKind& row = OutputKindRow(content->kind);
+  content->fill(this);
+  WindowRecord* window = Open(content->kind);
+  ASSERT_NE(window, nullptr);
+  SizeClient(window, 400, 300);
+  const std::string name = content->name;
+
+  const std::string eps = Answered((name + ".eps").c_str());
+  ExportAs(kEpsPosition);
+  EXPECT_EQ(GhostscriptNullpageExit(eps, PictureFormat::Eps), 0);
+  EXPECT_NE(GhostscriptText(eps, PictureFormat::Eps).find(content->label), std::string::npos);
+  PageBox declared, marks;
+  ASSERT_TRUE(DeclaredBoundingBox(eps, &declared));
+  ASSERT_TRUE(GhostscriptMarksBox(eps, PictureFormat::Eps, &marks));
+  // Text is laid out with the screen font measured in pixels but drawn in a
+  // PostScript font of as many points, a third larger, so its glyphs may
+  // reach past the box by up to a quarter of the font size; lines on the
+  // window's edge reach out by half the pen.
+  const double kEdge = 0.25 * document->fontSize;
+  EXPECT_GE(marks.left, declared.left - kEdge);
+  EXPECT_GE(marks.bottom, declared.bottom - kEdge);
+  EXPECT_LE(marks.right, declared.right + kEdge);
+  EXPECT_LE(marks.top, declared.top + kEdge);
+  const std::vector<std::string> epsLines = Lines(eps);
+  ASSERT_GE(epsLines.size(), 6u);
+  EXPECT_EQ(epsLines[4], "30 30 translate");
+  EXPECT_EQ(epsLines[5] == "/right_show {", row.rightShow != 0);
+
+  const std::string ai = Answered((name + ".ai").c_str());
+  ExportAs(kIllustratorPosition);
+  EXPECT_EQ(GhostscriptNullpageExit(ai, PictureFormat::Illustrator), 0);
+  EXPECT_NE(GhostscriptText(ai, PictureFormat::Illustrator).find(content->label), std::string::npos);
+  const std::vector<std::string> aiLines = Lines(ai);
+  ASSERT_GE(aiLines.size(), 2u);
+  EXPECT_EQ(aiLines.back(), "%%Trailer");
+  EXPECT_EQ(aiLines[aiLines.size() - 2] == "U", row.closingU != 0);
+
+  const std::string wmf = Answered((name + ".wmf").c_str());
+  ExportAs(kMetafilePosition);
+  std::string svg;
+  ASSERT_TRUE(LibwmfAccepts(wmf, &svg));
+  EXPECT_NE(svg.find(content->label), std::string::npos);
+
+  UsePdfPrinter();
+  h.OnPrintDialogs([](DialogDriver& d) { d.Click(1); }, [](DialogDriver& d) { d.Click(1); });
+  Menu({"File", "Print..."});
+  EXPECT_EQ(h.PendingScripts(), 0u);
+  const std::string pdf = plat::LastPdfPrinterFile();
+  ASSERT_FALSE(pdf.empty());
+  EXPECT_NE(GhostscriptText(pdf, PictureFormat::Eps).find(content->label), std::string::npos);
+
+  CtrlKey('C');
+  const std::vector<std::uint8_t> copied = plat::ClipboardPlaceableMetafile();
+  ASSERT_FALSE(copied.empty());
+  const std::string clip = WriteFile(name + "-clipboard.wmf", copied);
+  ASSERT_TRUE(LibwmfAccepts(clip, &svg));
+  EXPECT_NE(svg.find(content->label), std::string::npos);
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, GraphExportKindTest, ::testing::ValuesIn(ExportedKinds()),
+                         [](const ::testing::TestParamInfo<WindowKind>& info) {
+                           const KindContent* c = ContentOf(info.param);
+                           return std::string(c != nullptr ? c->name : "untested") +
+                                  std::to_string(static_cast<int>(info.param));
+                         });
+
+// ---------------------------------------------------------------- geometry
+
+// A 480 x 240 pixel window on the 96 dpi screen: the dialog offers 12.70 x
+// 6.35 cm; as EPS the picture is 360 x 180 points (scale 4/3) drawn inside
+// the box the header declares; printed on a 600 dpi printer it is 3000 x
+// 1500 dots with a font of 83 and a pen of 2.083; copied it is 640 x 320
+// units with a font of 13 and a pen of 0.333, and the resolution of the
+// next export is the printer's, kept through the copy.
+TEST_F(GraphExportTest, WindowSizeBecomesPageSizePrintedSizeAndCopiedSize) {
+  TwoStateModel(document);
+  WindowRecord* window = Open(WindowKind::Model);
+  SizeClient(window, 480, 240);
+  const std::string eps = Answered("geometry.eps");
+  h.OnModal(kExportGraphDialogId, [](DialogDriver& d) {
+    EXPECT_EQ(d.Text(kExportGraphHeight), "6.35");
+    EXPECT_EQ(d.Text(kExportGraphWidth), "12.70");
+    EXPECT_EQ(d.Text(kExportGraphResolution), "96.00");
+    d.Choose(kExportGraphFileType, kEpsPosition);
+    d.Click(1);
+  });
+  Menu({"File", "Export Graph..."});
+  EXPECT_NEAR(document->outputDevice.scale, 1.3333, 1e-4);
+  EXPECT_NEAR(document->outputDevice.pageHeight, 180.0, 1e-9);
+  EXPECT_EQ(document->exportRect.right, 480);
+  EXPECT_EQ(document->exportRect.bottom, 240);
+  const std::vector<std::string> lines = Lines(eps);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[1], "%%BoundingBox: 30 30 390 210");
+
+  UsePdfPrinter();
+  h.OnPrintDialogs([](DialogDriver& d) { d.Click(1); }, [](DialogDriver& d) { d.Click(1); });
+  Menu({"File", "Print..."});
+  EXPECT_EQ(document->exportRect.right, 3000);
+  EXPECT_EQ(document->exportRect.bottom, 1500);
+  EXPECT_EQ(document->outputFontSize, 83);
+  EXPECT_NEAR(document->outputPenWidth, 2.083, 1e-3);
+  EXPECT_EQ(document->exportResolution, 600.0);
+
+  CtrlKey('C');
+  EXPECT_EQ(document->exportRect.right, 640);
+  EXPECT_EQ(document->exportRect.bottom, 320);
+  EXPECT_EQ(document->outputFontSize, 13);
+  EXPECT_NEAR(document->outputPenWidth, 0.333, 1e-3);
+  EXPECT_EQ(document->exportResolution, 600.0);
+  plat::ClipboardPicture picture;
+  ASSERT_TRUE(plat::GetClipboardPicture(&picture));
+  EXPECT_EQ(picture.xExt, 640);
+  EXPECT_EQ(picture.yExt, 320);
+
+  // The next dialog offers the printer's resolution; "Clipboard" there ignores
+  // the dialog's size and makes the same picture as Ctrl+C.
+  plat::ResetClipboard();
+  h.OnModal(kExportGraphDialogId, [](DialogDriver& d) {
+    EXPECT_EQ(d.Text(kExportGraphResolution), "600.00");
+    d.Type(kExportGraphHeight, "20");
+    d.Choose(kExportGraphFileType, kClipboardPosition);
+    d.Click(1);
+  });
+  Menu({"File", "Export Graph..."});
+  ASSERT_TRUE(plat::GetClipboardPicture(&picture));
+  EXPECT_EQ(picture.xExt, 640);
+  EXPECT_EQ(picture.yExt, 320);
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+struct FieldCase {
+  const char* what;
+  int position;  // file type
+  int field;
+  const char* text;
+  bool okEnabled;
+};
+
+// Sizes below the minimum, a resolution of 0, a path segmentation outside 1 ..
+// 999999, and sizes whose output rectangle would not fit its device (a
+// metafile holds at most 32767 units on a side) keep OK greyed; the same
+// size is fine where it fits.
+TEST_F(GraphExportTest, InvalidOrUnfittingValuesGreyOk) {
+  TwoStateModel(document);
+  SizeClient(Open(WindowKind::Model), 480, 240);
+  const FieldCase cases[] = {
+      {"height 2.99", kEpsPosition, kExportGraphHeight, "2.99", false},
+      {"height 3", kEpsPosition, kExportGraphHeight, "3", true},
+      {"width 4.99", kEpsPosition, kExportGraphWidth, "4.99", false},
+      {"resolution 0", kEpsPosition, kExportGraphResolution, "0", false},
+      {"segments 0", kEpsPosition, kExportGraphSegments, "0", false},
+      {"segments 1000000", kEpsPosition, kExportGraphSegments, "1000000", false},
+      {"segments 999999", kEpsPosition, kExportGraphSegments, "999999", true},
+      {"metafile 1000 cm at 96 dpi", kMetafilePosition, kExportGraphWidth, "1000", false},
+      {"EPS 1000 cm", kEpsPosition, kExportGraphWidth, "1000", true},
+      {"metafile 20000 dpi", kMetafilePosition, kExportGraphResolution, "20000", false},
+      {"metafile 2000 dpi", kMetafilePosition, kExportGraphResolution, "2000", true},
+      {"screen 1e20 cm", kIllustratorPosition, kExportGraphHeight, "1e20", false},
+  };
+  for (const FieldCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    h.OnModal(kExportGraphDialogId, [&c](DialogDriver& d) {
+      d.Choose(kExportGraphFileType, c.position);
+      d.Type(c.field, c.text);
+      EXPECT_EQ(d.Enabled(1), c.okEnabled);
+      d.Click(2);
+    });
+    Menu({"File", "Export Graph..."});
+    EXPECT_EQ(h.PendingScripts(), 0u);
+  }
+  // Choosing a type where the size fits enables OK again.
+  h.OnModal(kExportGraphDialogId, [](DialogDriver& d) {
+    d.Choose(kExportGraphFileType, kMetafilePosition);
+    d.Type(kExportGraphWidth, "1000");
+    EXPECT_FALSE(d.Enabled(1));
+    d.Choose(kExportGraphFileType, kEpsPosition);
+    EXPECT_TRUE(d.Enabled(1));
+    d.Click(2);
+  });
+  Menu({"File", "Export Graph..."});
+  EXPECT_TRUE(Asked().empty());
+}
+
+// A picture that cannot be written in full shows the file-write message and
+// leaves no file: neither a cut picture nor a temporary one, and an earlier
+// file of that name stays as it was.
+TEST_F(GraphExportTest, FailedWritesLeaveNoPartialFile) {
+  TwoStateModel(document);
+  SizeClient(Open(WindowKind::Model), 400, 300);
+  const std::string earlier = WriteFile("kept.eps", {'o', 'l', 'd'});
+  for (int position : {kEpsPosition, kIllustratorPosition, kMetafilePosition}) {
+    SCOPED_TRACE(position);
+    messages.Clear();
+    Answer(earlier);
+    {
+      FileSizeLimit limit(200);
+      ExportAs(position);
+    }
+    EXPECT_EQ(messages.Ids(), std::vector<int>{404});
+    EXPECT_EQ(ReadText(earlier), "old");
+    EXPECT_EQ(ScratchNames(), std::vector<std::string>{"kept.eps"});
+  }
+  // A cancelled save dialog writes nothing and says nothing.
+  messages.Clear();
+  Answer("");
+  ExportAs(kEpsPosition);
+  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_EQ(ScratchNames(), std::vector<std::string>{"kept.eps"});
+}
+
+}  // namespace
