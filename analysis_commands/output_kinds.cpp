@@ -6,6 +6,8 @@
 
 #include "analysis/document.h"
 #include "analysis_windows/data_window.h"
+#include "analysis_windows/fit_parameters_window.h"
+#include "analysis_windows/histogram_window.h"
 #include "analysis_windows/model_window.h"
 
 namespace {
@@ -13,15 +15,19 @@ namespace {
 constexpr WindowOutputKind kOutputKinds[kWindowKindCount] = {
     {WindowKind::Data, DrawDataWindowForExport, RenderDataWindowMetafile, PrintDataWindow, 0, 0, nullptr},
     {WindowKind::Events, nullptr, nullptr, nullptr, 1, 1, "Event Table"},
-    {WindowKind::SweepHistogram, nullptr, nullptr, nullptr, 1, 0, "Sweep Data Histogram"},
-    {WindowKind::SweepFitParameters, nullptr, nullptr, nullptr, 1, 1, "Sweep Data Histogram Fit Parameters"},
+    {WindowKind::SweepHistogram, DrawSweepHistogramWindowForExport, RenderSweepHistogramWindowMetafile,
+     PrintSweepHistogramWindow, 1, 0, "Sweep Data Histogram"},
+    {WindowKind::SweepFitParameters, DrawSweepFitParametersWindowForExport, RenderSweepFitParametersWindowMetafile,
+     PrintSweepFitParametersWindow, 1, 1, "Sweep Data Histogram Fit Parameters"},
     {WindowKind::Filelist, nullptr, nullptr, nullptr, 1, 1, "Files"},
     {WindowKind::Model, DrawModelWindowForExport, RenderModelWindowMetafile, PrintModelWindow, 1, 1,
      "Kinetic Model"},
     {WindowKind::Dataset, nullptr, nullptr, nullptr, 1, 1, "Sweeps"},
     {WindowKind::Selection, nullptr, nullptr, nullptr, 1, 1, "Selection"},
-    {WindowKind::SelectionHistogram, nullptr, nullptr, nullptr, 1, 0, "Selected Data Histogram"},
-    {WindowKind::SelectionFitParameters, nullptr, nullptr, nullptr, 1, 1,
+    {WindowKind::SelectionHistogram, DrawSelectionHistogramWindowForExport, RenderSelectionHistogramWindowMetafile,
+     PrintSelectionHistogramWindow, 1, 0, "Selected Data Histogram"},
+    {WindowKind::SelectionFitParameters, DrawSelectionFitParametersWindowForExport,
+     RenderSelectionFitParametersWindowMetafile, PrintSelectionFitParametersWindow, 1, 1,
      "Selected Data Histogram Fit Parameters"},
 };
 

@@ -118,7 +118,10 @@ void LayoutHistogram(DocumentState* document, HistogramId id, const OutputBackEn
   if (ticks < h.minYTicks) ticks = h.minYTicks;
   h.yTickSpan = (s.plotBottom - s.plotTop) / ticks;
   h.countScale = h.yTickSpan / h.countsPerTick;
-  out.pageHeight = height;
+  // The page height stays as the output geometry set it: a file device flips
+  // y about it in its own units, points in EPS, while this rectangle is in
+  // screen pixels (a picture of 240 pixels, 180 points high, landed 60
+  // points above its box when the layout put 240 there).
   out.binCount = n;
   out.countScale = h.countScale;
   out.binWidth = h.binWidth;

@@ -5,8 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "analysis/histogram.h"
 #include "analysis_commands/graph_export.h"
+#include "analysis_commands/histogram_commands.h"
 #include "analysis_commands/output_kinds.h"
+#include "analysis_windows/output/formula_bitmap.h"
 #include "framework/print_dialogs.h"
 #include "framework/printing.h"
 #include "platform/print/print.h"
@@ -32,18 +35,25 @@ void TwoStateModel(DocumentState* d) {
 class GraphExportKindTest;
 void OpeningSweep(GraphExportKindTest* test);
 void ModelOfTwoStates(GraphExportKindTest* test);
+void SweepBins(GraphExportKindTest* test);
+void SelectionBins(GraphExportKindTest* test);
 
-// The content a kind's window shows in these tests and a text every
-// picture of it holds.
+// The content a kind's window shows in these tests and texts every picture
+// of it holds.
 struct KindContent {
   WindowKind kind;
   const char* name;
   void (*fill)(GraphExportKindTest* test);
-  const char* label;
+  std::vector<const char*> labels;
 };
+const std::vector<const char*> kFitTexts = {"Data points in histogram", "Term", "Current", "Weight", "StdDev"};
 const KindContent kContents[] = {
-    {WindowKind::Data, "data", OpeningSweep, "Display start"},
-    {WindowKind::Model, "model", ModelOfTwoStates, "States:"},
+    {WindowKind::Data, "data", OpeningSweep, {"Display start"}},
+    {WindowKind::Model, "model", ModelOfTwoStates, {"States:"}},
+    {WindowKind::SweepHistogram, "sweephistogram", SweepBins, {"Amplitude (pA)", "Counts"}},
+    {WindowKind::SweepFitParameters, "sweepfit", SweepBins, kFitTexts},
+    {WindowKind::SelectionHistogram, "selectionhistogram", SelectionBins, {"Amplitude (pA)", "Counts"}},
+    {WindowKind::SelectionFitParameters, "selectionfit", SelectionBins, kFitTexts},
 };
 
 const KindContent* ContentOf(WindowKind kind) {
@@ -103,6 +113,7 @@ class GraphExportTest : public WindowExportTest {
 class GraphExportKindTest : public GraphExportTest, public ::testing::WithParamInterface<WindowKind> {
  public:
   using GraphExportTest::document;
+  using GraphExportTest::frame;
   using GraphExportTest::LoadSweep;
 };
 
@@ -115,6 +126,31 @@ void OpeningSweep(GraphExportKindTest* test) {
   test->document->dataWindow.showLabels = 1;
 }
 void ModelOfTwoStates(GraphExportKindTest* test) { TwoStateModel(test->document); }
+
+// A histogram of the default scaling whose bins count 1, 2, 3, ..., with the
+// fit's host and formula picture the program installs at start-up.
+void CountingBins(GraphExportKindTest* test, bool sweep) {
+  DocumentState* d = test->document;
+  InstallHistogramFitHost();
+  RegisterFormulaBitmap(d->instance);
+  AmplitudeHistogram& h = sweep ? d->sweepHistogram : d->selectionHistogram;
+  if (sweep) {
+    BuildSweepHistogram(test->frame);
+  } else {
+    BuildSelectionHistogram(test->frame);
+  }
+  ASSERT_NE(h.bins, nullptr);
+  const int n = h.tickCount * h.binsPerTick;
+  for (int i = 1; i <= n; ++i) h.bins[i].count = i;
+  MarkSweepHistogramBins(&h, h.filterHigh, h.filterLow);
+  ComputeBinStatistics(n, h.bins, &h.maxCount, &h.includedCount);
+}
+void SweepBins(GraphExportKindTest* test) { CountingBins(test, true); }
+
+void ExpectLabels(const std::string& text, const KindContent& content, const char* output) {
+  for (const char* label : content.labels) EXPECT_NE(text.find(label), std::string::npos) << label << " in " << output;
+}
+void SelectionBins(GraphExportKindTest* test) { CountingBins(test, false); }
 
 // Every kind's EPS, Illustrator and metafile pictures, its printed page and
 // its clipboard picture read back whole and hold its text; the EPS file has
@@ -133,7 +169,7 @@ TEST_P(GraphExportKindTest, EveryOutputReadsBackWithTheWindowsText) {
   const std::string eps = Answered((name + ".eps").c_str());
   ExportAs(kEpsPosition);
   EXPECT_EQ(GhostscriptNullpageExit(eps, PictureFormat::Eps), 0);
-  EXPECT_NE(GhostscriptText(eps, PictureFormat::Eps).find(content->label), std::string::npos);
+  ExpectLabels(GhostscriptText(eps, PictureFormat::Eps), *content, "EPS");
   PageBox declared, marks;
   ASSERT_TRUE(DeclaredBoundingBox(eps, &declared));
   ASSERT_TRUE(GhostscriptMarksBox(eps, PictureFormat::Eps, &marks));
@@ -154,7 +190,7 @@ TEST_P(GraphExportKindTest, EveryOutputReadsBackWithTheWindowsText) {
   const std::string ai = Answered((name + ".ai").c_str());
   ExportAs(kIllustratorPosition);
   EXPECT_EQ(GhostscriptNullpageExit(ai, PictureFormat::Illustrator), 0);
-  EXPECT_NE(GhostscriptText(ai, PictureFormat::Illustrator).find(content->label), std::string::npos);
+  ExpectLabels(GhostscriptText(ai, PictureFormat::Illustrator), *content, "Illustrator");
   const std::vector<std::string> aiLines = Lines(ai);
   ASSERT_GE(aiLines.size(), 2u);
   EXPECT_EQ(aiLines.back(), "%%Trailer");
@@ -164,7 +200,7 @@ TEST_P(GraphExportKindTest, EveryOutputReadsBackWithTheWindowsText) {
   ExportAs(kMetafilePosition);
   std::string svg;
   ASSERT_TRUE(LibwmfAccepts(wmf, &svg));
-  EXPECT_NE(svg.find(content->label), std::string::npos);
+  ExpectLabels(svg, *content, "metafile");
 
   UsePdfPrinter();
   h.OnPrintDialogs([](DialogDriver& d) { d.Click(1); }, [](DialogDriver& d) { d.Click(1); });
@@ -172,14 +208,14 @@ TEST_P(GraphExportKindTest, EveryOutputReadsBackWithTheWindowsText) {
   EXPECT_EQ(h.PendingScripts(), 0u);
   const std::string pdf = plat::LastPdfPrinterFile();
   ASSERT_FALSE(pdf.empty());
-  EXPECT_NE(GhostscriptText(pdf, PictureFormat::Eps).find(content->label), std::string::npos);
+  ExpectLabels(GhostscriptText(pdf, PictureFormat::Eps), *content, "printed page");
 
   CtrlKey('C');
   const std::vector<std::uint8_t> copied = plat::ClipboardPlaceableMetafile();
   ASSERT_FALSE(copied.empty());
   const std::string clip = WriteFile(name + "-clipboard.wmf", copied);
   ASSERT_TRUE(LibwmfAccepts(clip, &svg));
-  EXPECT_NE(svg.find(content->label), std::string::npos);
+  ExpectLabels(svg, *content, "clipboard picture");
   EXPECT_TRUE(messages.shown.empty());
 }
 

@@ -75,15 +75,32 @@ TEST_F(ExportProbeTest, WritesEveryExportOfTheRecordingAndReportsEachFile) {
       const std::string file = std::string(kind) + ext;
       ASSERT_TRUE(status.count(file)) << file;
       EXPECT_NE(status[file], "failed") << file;
-      if (status[file] == "written") EXPECT_TRUE(std::filesystem::exists(folder + "/" + file)) << file;
+      if (status[file] == "written") {
+        EXPECT_TRUE(std::filesystem::exists(folder + "/" + file)) << file;
+      }
     }
   }
-  // The kinetic model draws: its pictures are there and read back.
-  EXPECT_EQ(status["model.eps"], "written");
-  EXPECT_EQ(GhostscriptNullpageExit(folder + "/model.eps", PictureFormat::Eps), 0);
-  EXPECT_EQ(GhostscriptNullpageExit(folder + "/model.ai", PictureFormat::Illustrator), 0);
-  EXPECT_EQ(std::system(("wmf2svg -o '" + folder + "/model.svg' '" + folder + "/model.wmf' > /dev/null 2>&1").c_str()),
-            0);
+  // The kinds that draw: their pictures are there, read back, and hold a
+  // text of the window (the Fit Parameters metafile its table under the
+  // formula picture).
+  const struct {
+    const char* kind;
+    const char* text;
+  } drawn[] = {{"model", "States:"},
+               {"sweep_histogram", "Amplitude (pA)"},
+               {"sweep_fit_parameters", "Weight"},
+               {"selection_histogram", "Counts"},
+               {"selection_fit_parameters", "StdDev"}};
+  for (const auto& d : drawn) {
+    SCOPED_TRACE(d.kind);
+    const std::string base = folder + "/" + d.kind;
+    EXPECT_EQ(status[std::string(d.kind) + ".eps"], "written");
+    EXPECT_EQ(GhostscriptNullpageExit(base + ".eps", PictureFormat::Eps), 0);
+    EXPECT_EQ(GhostscriptNullpageExit(base + ".ai", PictureFormat::Illustrator), 0);
+    EXPECT_NE(GhostscriptText(base + ".eps", PictureFormat::Eps).find(d.text), std::string::npos);
+    ASSERT_EQ(std::system(("wmf2svg -o '" + base + ".svg' '" + base + ".wmf' > /dev/null 2>&1").c_str()), 0);
+    EXPECT_NE(ReadText(base + ".svg").find(d.text), std::string::npos);
+  }
   for (const char* file : {"data.ibw", "selection.ldt", "selection.zul", "events.evt", "data.txt"}) {
     EXPECT_EQ(status[file], "written") << file;
   }

@@ -308,6 +308,7 @@ TEST_F(HistogramDrawingTest, EpsAndIllustratorReadBackByGhostscript) {
   out.fontSize = 10;
   out.lineWidth = 1;
   out.scale = 1;
+  out.pageHeight = kHeight;
   for (PictureFormat format : {PictureFormat::Eps, PictureFormat::Illustrator}) {
     const bool eps = format == PictureFormat::Eps;
     SCOPED_TRACE(eps ? "EPS" : "Illustrator");

@@ -27,6 +27,7 @@
 #include "analysis_commands/menu_commands.h"
 #include "analysis_commands/output_kinds.h"
 #include "analysis_commands/text_export.h"
+#include "analysis_windows/output/formula_bitmap.h"
 #include "analysis_windows/window_kinds.h"
 #include "analysis_windows/window_services.h"
 #include "platform/backend/headless/headless.h"
@@ -229,6 +230,9 @@ int main(int argc, char** argv) {
   ResetDocumentState(document);
   InitWindowStates(document);
   document->instance = &VyrResources();
+  // The Fit Parameters windows draw the formula picture the program
+  // registers when it makes its document.
+  RegisterFormulaBitmap(document->instance);
   WindowTypeTable table{};
   table.OnMenuCommand = DispatchMenuCommand;
   WindowRecord* frame = CreateFrameWindow(&VyrResources(), "Vyr", 0, 0, 1200, 900, document, &table);
