@@ -15,6 +15,7 @@
 #include "analysis_commands/file_type_dialogs.h"
 #include "analysis_commands/menu_commands.h"
 #include "analysis_windows/data_window.h"
+#include "analysis_windows/dataset_window.h"
 #include "analysis_windows/model_window.h"
 #include "analysis_windows/window_services.h"
 #include "framework/window.h"
@@ -267,10 +268,7 @@ void LoadOpenedDataFile(WindowRecord* frame, std::int32_t file, std::int32_t lon
   } else {
     document->dataWindow.redrawPending = 1;
   }
-  if (document->datasetWindow.window != nullptr) {
-    document->datasetWindow.firstVisibleRow = 0;
-    document->datasetWindow.redrawPending = 1;
-  }
+  ShowDatasetOfNewFile(frame);
   document->eventsWindow.redrawPending = 1;
   document->sweepHistogramWindow.redrawPending = 1;
   document->sweepHistogramWindow.fitRedrawPending = 1;

@@ -23,6 +23,9 @@
 #include "analysis_commands/print_commands.h"
 #include "analysis_commands/text_export.h"
 #include "analysis_windows/data_window.h"
+#include "analysis_windows/dataset_window.h"
+#include "analysis_windows/events_window.h"
+#include "analysis_windows/filelist_window.h"
 #include "analysis_windows/histogram_window.h"
 #include "analysis_commands/hmm_commands.h"
 #include "analysis_commands/model_settings_dialog.h"
@@ -242,6 +245,9 @@ void DispatchEditMenu(WindowRecord* frame, int item) {
 void DispatchViewMenu(WindowRecord* frame, int item) {
   switch (item) {
     case 1: OpenDataWindow(frame); break;
+    case 2: OpenDatasetWindow(frame); break;
+    case 3: OpenEventsWindow(frame); break;
+    case 4: OpenFilelistWindow(frame); break;
     case 5: OpenModelWindow(frame); break;
     case 6: OpenSelectionWindow(frame); break;
     case 7: OpenSelectionHistogramWindow(frame); break;
@@ -271,7 +277,10 @@ void DispatchHelpMenu(WindowRecord* frame, int item) {
   if (item == 1) ShowAboutBox(frame);
 }
 
-void DispatchFilelistMenu(WindowRecord*, int) {}
+void DispatchFilelistMenu(WindowRecord* frame, int item) {
+  if (item == 1) RemoveCurrentFile(frame);
+}
+
 void DispatchModelMenu(WindowRecord* frame, int item) {
   switch (item) {
     case 1: DoModelSettings(frame); break;
@@ -279,7 +288,16 @@ void DispatchModelMenu(WindowRecord* frame, int item) {
     default: break;
   }
 }
-void DispatchEraseEventsMenu(WindowRecord*, int) {}
+
+void DispatchEraseEventsMenu(WindowRecord* frame, int item) {
+  switch (item) {
+    case 1: EraseSweepRemainingEvents(frame); break;
+    case 2: EraseSweepEvents(frame); break;
+    case 3: EraseAllRemainingEvents(frame); break;
+    case 4: EraseAllEvents(frame); break;
+    default: break;
+  }
+}
 
 void DispatchAnalysisMenu(WindowRecord* frame, int item) {
   switch (item) {

@@ -14,6 +14,9 @@
 #include "analysis_commands/menu_commands.h"
 #include "analysis/messages.h"
 #include "analysis_windows/data_window.h"
+#include "analysis_windows/dataset_window.h"
+#include "analysis_windows/events_window.h"
+#include "analysis_windows/filelist_window.h"
 #include "analysis_windows/fit_parameters_window.h"
 #include "analysis_windows/histogram_window.h"
 #include "analysis_windows/histogram_window_mouse.h"
@@ -137,8 +140,8 @@ const AnalysisWindowKind kKinds[kWindowKindCount] = {
     {"Data", DataFields, DataBackground, 1, 1, 1, InstallDataWindowMenus, PaintDataWindow, FillDataWindowSlots,
      nullptr, FinishDataWindowOpen, CloseDataWindowDialogs, ForgetDataWindowHitBoxes, DataColor, nullptr},
     // Events
-    {"Events", EventsFields, EventsBackground, 0, 1, 1, InstallEventsWindowMenus, nullptr, nullptr,
-     nullptr, nullptr, nullptr, nullptr, EventsColor, nullptr},
+    {"Events", EventsFields, EventsBackground, 0, 1, 1, InstallEventsWindowMenus, PaintEventsWindow,
+     FillEventsWindowSlots, nullptr, FinishEventsWindowOpen, nullptr, nullptr, EventsColor, nullptr},
     // Sweep Histogram
     {"Sweep Histogram", SweepHistogramFields, SweepHistogramBackground, 0, 0, 1,
      InstallSweepHistogramMenus, PaintSweepHistogramWindow, FillSweepHistogramSlots, nullptr, nullptr,
@@ -148,14 +151,16 @@ const AnalysisWindowKind kKinds[kWindowKindCount] = {
      PaintSweepFitParametersWindow, nullptr, nullptr, StartSweepFitMode, nullptr, EndSweepFitMode, nullptr,
      "creating <Data Histogram Fit Parameters> window"},
     // Filelist
-    {nullptr, FilelistFields, FilelistBackground, 0, 1, 1, InstallFilelistWindowMenus, nullptr,
-     nullptr, nullptr, nullptr, nullptr, nullptr, FilelistColor, nullptr},
+    {nullptr, FilelistFields, FilelistBackground, 0, 1, 1, InstallFilelistWindowMenus, PaintFilelistWindow,
+     FillFilelistWindowSlots, PrepareFilelistWindowOpen, FinishFilelistWindowOpen, nullptr, nullptr, FilelistColor,
+     nullptr},
     // Kinetic Model
     {"Kinetic Model", ModelFields, ModelBackground, 0, 0, 1, InstallModelWindowMenus,
      PaintModelWindow, nullptr, nullptr, nullptr, nullptr, nullptr, ModelColor, nullptr},
     // Dataset
-    {nullptr, DatasetFields, DatasetBackground, 0, 1, 1, InstallDatasetWindowMenus, nullptr, nullptr,
-     nullptr, nullptr, nullptr, nullptr, DatasetColor, nullptr},
+    {nullptr, DatasetFields, DatasetBackground, 0, 1, 1, InstallDatasetWindowMenus, PaintDatasetWindow,
+     FillDatasetWindowSlots, PrepareDatasetWindowOpen, FinishDatasetWindowOpen, nullptr, nullptr, DatasetColor,
+     nullptr},
     // Selection
     {"Selection", SelectionFields, SelectionBackground, 0, 1, 1, InstallSelectionWindowMenus,
      PaintSelectionWindow, FillSelectionWindowSlots, nullptr, FinishSelectionWindowOpen, nullptr, nullptr,
