@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "analysis/data_view.h"
 #include "analysis/detection.h"
 #include "analysis/document.h"
 #include "analysis/event_list.h"
@@ -13,16 +14,6 @@
 #include "analysis_windows/window_services.h"
 
 namespace {
-
-// The current sweep's record, or null without a current file or sweep.
-SweepRecord* CurrentSweepRecord(DocumentState* d) {
-  FileTable& files = d->fileTable;
-  if (files.records == nullptr || files.currentFile < 0 || files.currentFile >= files.count) return nullptr;
-  SweepTable& sweeps = files.records[files.currentFile].sweeps;
-  const std::int32_t sweep = d->leakTemplate.currentSweep;
-  if (sweeps.records == nullptr || sweep < 0 || sweep >= sweeps.count) return nullptr;
-  return &sweeps.records[sweep];
-}
 
 // What follows every erase: no event is selected, the Events view starts at
 // `firstRow`, detection goes on after the remaining events, and the Events
@@ -82,7 +73,7 @@ void EraseSweepRemainingEvents(WindowRecord* frame) {
     ShowSelectEventFirst(frame);
     return;
   }
-  SweepRecord* sweep = CurrentSweepRecord(d);
+  SweepRecord* sweep = GetCurrentSweepRecord(d);
   if (sweep == nullptr || selected >= sweep->events.count) return;
   RemoveEvents(frame, &sweep->events, selected, sweep->events.count - selected);
   ShowErased(frame, ClampedFirstRow(d), true);
@@ -90,7 +81,7 @@ void EraseSweepRemainingEvents(WindowRecord* frame) {
 
 void EraseSweepEvents(WindowRecord* frame) {
   DocumentState* d = DocumentOf(frame);
-  SweepRecord* sweep = CurrentSweepRecord(d);
+  SweepRecord* sweep = GetCurrentSweepRecord(d);
   if (sweep == nullptr) return;
   const bool removed = sweep->events.count > 0;
   if (removed) RemoveEvents(frame, &sweep->events, 0, sweep->events.count);

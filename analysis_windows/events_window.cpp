@@ -32,12 +32,8 @@ constexpr int kCellLimit = 31;
 constexpr double kPicoampere = 1e-12;
 
 EventList* CurrentEvents(DocumentState* d) {
-  FileTable& files = d->fileTable;
-  if (files.records == nullptr || files.currentFile < 0 || files.currentFile >= files.count) return nullptr;
-  SweepTable& sweeps = files.records[files.currentFile].sweeps;
-  const std::int32_t sweep = d->leakTemplate.currentSweep;
-  if (sweeps.records == nullptr || sweep < 0 || sweep >= sweeps.count) return nullptr;
-  return &sweeps.records[sweep].events;
+  SweepRecord* sweep = GetCurrentSweepRecord(d);
+  return sweep != nullptr ? &sweep->events : nullptr;
 }
 
 std::string Fixed(double value, int decimals) {

@@ -53,7 +53,7 @@ TEST_F(DataCommandsTest, OpeningDataShowsTheDataWindowOnceAndMarksItAfterwards) 
   // A second file is shown in the same window.
   OpenSweep(500, 1e-4, [](std::int32_t) { return 1e-12; });
   EXPECT_EQ(Window(), window);
-  EXPECT_EQ(plat::GetChildren(frame->hwnd).size(), 1u);
+  EXPECT_EQ(plat::GetChildren(frame->hwnd).size(), 2u) << "the Data and Dataset windows";
   EXPECT_EQ(document->fileTable.currentFile, 1);
   EXPECT_EQ(document->dataSettings.loadedPoints, 500);
   // View > Data brings the open window to the front; after closing, it opens again.

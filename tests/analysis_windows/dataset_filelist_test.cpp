@@ -218,11 +218,7 @@ TEST_F(DatasetFilelistTest, RemovalLeavingAFileWithoutSweepsClearsTheLoadedSweep
   AddEvents(3);
   OpenFile("without.abf", {SweepOf(0.0, 100)});
   SweepTable& table = document->fileTable.records[1].sweeps;
-  // Header records keep no event lists.
-  for (std::int32_t i = 0; i < table.count; ++i) {
-    FreeEventList(&table.records[i].events);
-    table.records[i].kind = SweepKindFileHeader;
-  }
+  for (std::int32_t i = 0; i < table.count; ++i) MakeHeaderRecord(&table.records[i]);
   SelectFilelistEntry(frame, 0, -1);
   document->fileTable.selectedEvent = 1;
   messages.answers.push_back(MessageAnswerYes);

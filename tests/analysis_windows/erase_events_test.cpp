@@ -110,11 +110,7 @@ TEST_F(EraseEventsTest, RemainingCommandsNeedASelectedEvent) {
 TEST_F(EraseEventsTest, EraseFromAFirstFileWithoutSweepsReachesTheNextFile) {
   OpenTwoFiles(4);
   SweepTable& table = document->fileTable.records[0].sweeps;
-  // Header records keep no event lists.
-  for (std::int32_t s = 1; s <= 3; ++s) {
-    FreeEventList(&table.records[s].events);
-    table.records[s].kind = SweepKindFileHeader;
-  }
+  for (std::int32_t s = 1; s <= 3; ++s) MakeHeaderRecord(&table.records[s]);
   document->fileTable.eventsSaved = 1;
   Erase(kAll);
   EXPECT_EQ(Counts(), (std::vector<std::int32_t>{0, 0, 0, 0, 0, 0}));

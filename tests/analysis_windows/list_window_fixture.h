@@ -56,6 +56,17 @@ inline TestSweep SweepOf(double start, std::int32_t n, double dt = 1e-4) {
   return sweep;
 }
 
+// Turns a sweep record into a header record, which keeps no events and no
+// relevant segments.
+inline void MakeHeaderRecord(SweepRecord* record) {
+  FreeEventList(&record->events);
+  if (record->boundaries != nullptr) FreeLocalMemory(record->boundaries);
+  record->boundaries = nullptr;
+  record->boundaryCount = 0;
+  record->boundaryCapacity = 0;
+  record->kind = SweepKindFileHeader;
+}
+
 class ListWindowTest : public WindowedDocumentTest {
  protected:
   void SetUp() override {
