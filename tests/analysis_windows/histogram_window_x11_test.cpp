@@ -69,20 +69,21 @@ TEST(HistogramWindowOnX11, ShowsTheFormulaPictureAndBarsInTheHistogramColour) {
   Xdo(display, "key ctrl+m");
 
   // The windows cascade one step apart into the frame's client area, which
-  // starts below the frame's border, caption and menu bar: the Data window
-  // that Open Data shows, the histogram, then its Fit Parameters window.
-  // Each window's client area starts below its border and caption.
+  // starts below the frame's border, caption and menu bar: the Data and
+  // Dataset windows that Open Data shows, the histogram, then its Fit
+  // Parameters window. Each window's client area starts below its border
+  // and caption.
   const int border = plat::BorderSize(), caption = plat::CaptionHeight(), step = plat::MinimumWindowHeight();
   const int clientTop = frame.y + border + caption + plat::MenuBarHeight();
-  const int fitLeft = frame.x + border + 3 * step + border;
-  const int fitTop = clientTop + 3 * step + border + caption;
+  const int fitLeft = frame.x + border + 4 * step + border;
+  const int fitTop = clientTop + 4 * step + border + caption;
   const bool formula = WaitFor([&] { return CountPixels(d, fitLeft, fitTop, 376, 79, 0x000000) > 1500; }, 15);
   EXPECT_TRUE(formula) << "black formula pixels: " << CountPixels(d, fitLeft, fitTop, 376, 79, 0x000000);
 
   // The histogram's strip left of the Fit Parameters window brings it to
   // the front.
-  const int histogramLeft = frame.x + border + 2 * step + border;
-  const int histogramTop = clientTop + 2 * step + border + caption;
+  const int histogramLeft = frame.x + border + 3 * step + border;
+  const int histogramTop = clientTop + 3 * step + border + caption;
   Xdo(display, "mousemove --sync " + Pt(histogramLeft + step / 2, fitTop + 60) + " click 1");
   const int w = frame.x + frame.w - histogramLeft - 2 * border;
   const int h = frame.y + frame.h - histogramTop - step - 2 * border;
