@@ -10,19 +10,30 @@
 #include "analysis_windows/histogram_window.h"
 #include "analysis_windows/model_window.h"
 
+// The list windows draw, print and picture themselves through the list
+// machinery, one routine set per kind description.
+#include "analysis_windows/dataset_window.h"
+#include "analysis_windows/events_window.h"
+#include "analysis_windows/filelist_window.h"
+#include "analysis_windows/list_window.h"
+
 namespace {
+
+using EventsOutput = ListOutput<kEventsListKind>;
+using FilelistOutput = ListOutput<kFilelistListKind>;
+using DatasetOutput = ListOutput<kDatasetListKind>;
 
 constexpr WindowOutputKind kOutputKinds[kWindowKindCount] = {
     {WindowKind::Data, DrawDataWindowForExport, RenderDataWindowMetafile, PrintDataWindow, 0, 0, nullptr},
-    {WindowKind::Events, nullptr, nullptr, nullptr, 1, 1, "Event Table"},
+    {WindowKind::Events, EventsOutput::Draw, EventsOutput::Metafile, EventsOutput::Print, 1, 1, "Event Table"},
     {WindowKind::SweepHistogram, DrawSweepHistogramWindowForExport, RenderSweepHistogramWindowMetafile,
      PrintSweepHistogramWindow, 1, 0, "Sweep Data Histogram"},
     {WindowKind::SweepFitParameters, DrawSweepFitParametersWindowForExport, RenderSweepFitParametersWindowMetafile,
      PrintSweepFitParametersWindow, 1, 1, "Sweep Data Histogram Fit Parameters"},
-    {WindowKind::Filelist, nullptr, nullptr, nullptr, 1, 1, "Files"},
+    {WindowKind::Filelist, FilelistOutput::Draw, FilelistOutput::Metafile, FilelistOutput::Print, 1, 1, "Files"},
     {WindowKind::Model, DrawModelWindowForExport, RenderModelWindowMetafile, PrintModelWindow, 1, 1,
      "Kinetic Model"},
-    {WindowKind::Dataset, nullptr, nullptr, nullptr, 1, 1, "Sweeps"},
+    {WindowKind::Dataset, DatasetOutput::Draw, DatasetOutput::Metafile, DatasetOutput::Print, 1, 1, "Sweeps"},
     {WindowKind::Selection, nullptr, nullptr, nullptr, 1, 1, "Selection"},
     {WindowKind::SelectionHistogram, DrawSelectionHistogramWindowForExport, RenderSelectionHistogramWindowMetafile,
      PrintSelectionHistogramWindow, 1, 0, "Selected Data Histogram"},

@@ -14,6 +14,7 @@
 #include "analysis/step_fit.h"
 #include "analysis/sweep_table.h"
 #include "analysis_commands/correction_dialog.h"
+#include "analysis_windows/shared/window_operations.h"
 #include "analysis_windows/window_services.h"
 #include "framework/base/text.h"
 
@@ -178,6 +179,12 @@ void ShowDatasetOfNewFile(WindowRecord* frame) {
   if (document->mainWindow == nullptr) return;
   if (s.window == nullptr) {
     OpenDatasetWindow(frame);
+    // The sweep table opens beside the plot, not over it: the Data window
+    // stays the active one, so its keys and its menu bar (which a Detection
+    // dialog opened next relies on) keep working right after the open.
+    if (s.window != nullptr && document->dataWindow.window != nullptr) {
+      ActivateAnalysisWindow(document->dataWindow.window);
+    }
     return;
   }
   s.firstVisibleRow = 0;
@@ -251,15 +258,6 @@ void DrawDatasetTable(WindowRecord* window, const OutputBackEnd* backEnd, Window
 
 void PaintDatasetWindow(WindowRecord* window, DrawingRecord* paint) {
   PaintListWindow(kDatasetListKind, window, paint);
-}
-void PrintDatasetWindow(DocumentState* document, DrawingRecord* printer) {
-  PrintListWindow(kDatasetListKind, document, printer);
-}
-std::int32_t DrawDatasetWindowForExport(DocumentState* document, const OutputBackEnd* backEnd, WindowRect rect) {
-  return DrawListWindowForExport(kDatasetListKind, document, backEnd, rect);
-}
-PictureRecord* RenderDatasetWindowMetafile(DocumentState* document) {
-  return RenderListWindowMetafile(kDatasetListKind, document);
 }
 
 // ---------------------------------------------------------------- the current sweep

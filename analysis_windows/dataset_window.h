@@ -37,9 +37,6 @@ void DrawDatasetHeader(WindowRecord* window, const OutputBackEnd* backEnd, Windo
                        const ListMetrics& metrics);
 void DrawDatasetTable(WindowRecord* window, const OutputBackEnd* backEnd, WindowRect rect, const ListMetrics& metrics);
 void PaintDatasetWindow(WindowRecord* window, DrawingRecord* paint);
-void PrintDatasetWindow(DocumentState* document, DrawingRecord* printer);
-std::int32_t DrawDatasetWindowForExport(DocumentState* document, const OutputBackEnd* backEnd, WindowRect rect);
-PictureRecord* RenderDatasetWindowMetafile(DocumentState* document);
 
 // The window kind table's entries.
 void FillDatasetWindowSlots(WindowTypeTable* table);

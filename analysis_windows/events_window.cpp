@@ -186,15 +186,6 @@ void DrawEventsTable(WindowRecord* window, const OutputBackEnd* backEnd, WindowR
 }
 
 void PaintEventsWindow(WindowRecord* window, DrawingRecord* paint) { PaintListWindow(kEventsListKind, window, paint); }
-void PrintEventsWindow(DocumentState* document, DrawingRecord* printer) {
-  PrintListWindow(kEventsListKind, document, printer);
-}
-std::int32_t DrawEventsWindowForExport(DocumentState* document, const OutputBackEnd* backEnd, WindowRect rect) {
-  return DrawListWindowForExport(kEventsListKind, document, backEnd, rect);
-}
-PictureRecord* RenderEventsWindowMetafile(DocumentState* document) {
-  return RenderListWindowMetafile(kEventsListKind, document);
-}
 
 // ---------------------------------------------------------------- selection
 

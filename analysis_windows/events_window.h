@@ -33,9 +33,6 @@ void DrawEventsHeader(WindowRecord* window, const OutputBackEnd* backEnd, Window
                       const ListMetrics& metrics);
 void DrawEventsTable(WindowRecord* window, const OutputBackEnd* backEnd, WindowRect rect, const ListMetrics& metrics);
 void PaintEventsWindow(WindowRecord* window, DrawingRecord* paint);
-void PrintEventsWindow(DocumentState* document, DrawingRecord* printer);
-std::int32_t DrawEventsWindowForExport(DocumentState* document, const OutputBackEnd* backEnd, WindowRect rect);
-PictureRecord* RenderEventsWindowMetafile(DocumentState* document);
 
 // The kind's slots over the common ones (the window kind table's entry).
 void FillEventsWindowSlots(WindowTypeTable* table);

@@ -181,15 +181,6 @@ void DrawFilelistTable(WindowRecord* window, const OutputBackEnd* backEnd, Windo
 void PaintFilelistWindow(WindowRecord* window, DrawingRecord* paint) {
   PaintListWindow(kFilelistListKind, window, paint);
 }
-void PrintFilelistWindow(DocumentState* document, DrawingRecord* printer) {
-  PrintListWindow(kFilelistListKind, document, printer);
-}
-std::int32_t DrawFilelistWindowForExport(DocumentState* document, const OutputBackEnd* backEnd, WindowRect rect) {
-  return DrawListWindowForExport(kFilelistListKind, document, backEnd, rect);
-}
-PictureRecord* RenderFilelistWindowMetafile(DocumentState* document) {
-  return RenderListWindowMetafile(kFilelistListKind, document);
-}
 
 // ---------------------------------------------------------------- choosing and removing files
 

@@ -37,9 +37,6 @@ void DrawFilelistHeader(WindowRecord* window, const OutputBackEnd* backEnd, Wind
 void DrawFilelistTable(WindowRecord* window, const OutputBackEnd* backEnd, WindowRect rect,
                        const ListMetrics& metrics);
 void PaintFilelistWindow(WindowRecord* window, DrawingRecord* paint);
-void PrintFilelistWindow(DocumentState* document, DrawingRecord* printer);
-std::int32_t DrawFilelistWindowForExport(DocumentState* document, const OutputBackEnd* backEnd, WindowRect rect);
-PictureRecord* RenderFilelistWindowMetafile(DocumentState* document);
 
 // The window kind table's entries.
 void FillFilelistWindowSlots(WindowTypeTable* table);

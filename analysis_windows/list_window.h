@@ -123,6 +123,16 @@ void PrintListWindow(const ListWindowKind& kind, DocumentState* document, Drawin
 std::int32_t DrawListWindowForExport(const ListWindowKind& kind, DocumentState* document,
                                      const OutputBackEnd* backEnd, WindowRect rect);
 PictureRecord* RenderListWindowMetafile(const ListWindowKind& kind, DocumentState* document);
+// The three routines of one kind in the form the exporters and the printer
+// take them (see the window kinds' output table).
+template <const ListWindowKind& Kind>
+struct ListOutput {
+  static void Print(DocumentState* document, DrawingRecord* printer) { PrintListWindow(Kind, document, printer); }
+  static std::int32_t Draw(DocumentState* document, const OutputBackEnd* backEnd, WindowRect rect) {
+    return DrawListWindowForExport(Kind, document, backEnd, rect);
+  }
+  static PictureRecord* Metafile(DocumentState* document) { return RenderListWindowMetafile(Kind, document); }
+};
 
 // ---------------------------------------------------------------- scrolling
 // Range 0 .. max(entry count - 1, 0) and position firstVisibleRow, while the

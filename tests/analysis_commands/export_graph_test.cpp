@@ -5,7 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "analysis/event_list.h"
+#include "analysis/file_table.h"
 #include "analysis/histogram.h"
+#include "analysis_commands/file_commands.h"
 #include "analysis_commands/graph_export.h"
 #include "analysis_commands/histogram_commands.h"
 #include "analysis_commands/output_kinds.h"
@@ -14,6 +17,7 @@
 #include "framework/printing.h"
 #include "platform/print/print.h"
 #include "resources/vyr/export_dialog_templates.h"
+#include "tests/analysis/test_front_end.h"
 #include "tests/analysis_commands/export_window_fixture.h"
 #include "tests/support/output/ghostscript.h"
 #include "tests/support/output/write_failure.h"
@@ -37,6 +41,7 @@ void OpeningSweep(GraphExportKindTest* test);
 void ModelOfTwoStates(GraphExportKindTest* test);
 void SweepBins(GraphExportKindTest* test);
 void SelectionBins(GraphExportKindTest* test);
+void FileWithEvents(GraphExportKindTest* test);
 
 // The content a kind's window shows in these tests and texts every picture
 // of it holds.
@@ -54,6 +59,10 @@ const KindContent kContents[] = {
     {WindowKind::SweepFitParameters, "sweepfit", SweepBins, kFitTexts},
     {WindowKind::SelectionHistogram, "selectionhistogram", SelectionBins, {"Amplitude (pA)", "Counts"}},
     {WindowKind::SelectionFitParameters, "selectionfit", SelectionBins, kFitTexts},
+    // The list windows, over one file of two sweeps with events in the first.
+    {WindowKind::Events, "events", FileWithEvents, {"Amplitude(pA)", "Event"}},
+    {WindowKind::Filelist, "filelist", FileWithEvents, {"listed.abf", "ABF(pClamp)"}},
+    {WindowKind::Dataset, "dataset", FileWithEvents, {"Episode 2", "Relevant"}},
 };
 
 const KindContent* ContentOf(WindowKind kind) {
@@ -114,7 +123,10 @@ class GraphExportKindTest : public GraphExportTest, public ::testing::WithParamI
  public:
   using GraphExportTest::document;
   using GraphExportTest::frame;
+  using GraphExportTest::h;
   using GraphExportTest::LoadSweep;
+  using GraphExportTest::Scratch;
+  ScopedTestFrontEnd listSource;
 };
 
 // A sweep of 2000 samples 100 µs apart that opens to -2 pA, its labels shown.
@@ -151,6 +163,34 @@ void ExpectLabels(const std::string& text, const KindContent& content, const cha
   for (const char* label : content.labels) EXPECT_NE(text.find(label), std::string::npos) << label << " in " << output;
 }
 void SelectionBins(GraphExportKindTest* test) { CountingBins(test, false); }
+
+// A file of two episodes opened as File > Open Data does after its dialog,
+// three events in the first.
+void FileWithEvents(GraphExportKindTest* test) {
+  TestSweep sweep;
+  sweep.sampleCount = 1000;
+  sweep.samplingInterval = 1e-4;
+  TestSweep second = sweep;
+  second.startTime = 0.1;
+  test->listSource.source().sweeps = {sweep, second};
+  WindowRecord* frame = test->frame;
+  if (test->document->fileTable.records == nullptr) {
+    ASSERT_TRUE(AllocateFileTable(frame));
+  }
+  const char* cursor = nullptr;
+  const std::string path = (test->Scratch() / "listed.abf").string();
+  ASSERT_EQ(OpenDataFileOfType(frame, path.c_str(), 0, DataFilePClamp, &cursor, nullptr), 0);
+  FileTable& files = test->document->fileTable;
+  LoadOpenedDataFile(frame, 0, files.records[0].longestSweep);
+  EventList* events = &files.records[0].sweeps.records[test->document->leakTemplate.currentSweep].events;
+  for (int i = 0; i < 3; ++i) {
+    EventRecord* e = GetEventRecord(frame, events, AppendEvent(frame, events, 0.01 * (i + 1)));
+    ASSERT_NE(e, nullptr);
+    e->amplitudeAfter = -2e-12;
+    e->type = EventTypeEvent;
+  }
+  test->h.Pump();
+}
 
 // Every kind's EPS, Illustrator and metafile pictures, its printed page and
 // its clipboard picture read back whole and hold its text; the EPS file has

@@ -47,7 +47,8 @@ TEST_F(DataCommandsTest, OpeningDataShowsTheDataWindowOnceAndMarksItAfterwards) 
   OpenSweep(1000, 1e-4, [](std::int32_t) { return 0.0; });
   WindowRecord* window = Window();
   EXPECT_EQ(plat::GetWindowText(window->hwnd), "Data");
-  EXPECT_EQ(GetTopChildRecord(frame), window);
+  ASSERT_NE(document->datasetWindow.window, nullptr) << "the sweep table opens with it";
+  EXPECT_EQ(GetTopChildRecord(frame), window) << "but the plot keeps the keys";
   EXPECT_NE(h.FindMenuEntry(h.MenuStates(frame->hwnd), "Data > Analysis > All"), nullptr)
       << "the active Data window brings its menu";
   // A second file is shown in the same window.

@@ -100,8 +100,6 @@ class DataWindowTest : public WindowedDocumentTest {
     ASSERT_EQ(OpenDataFileOfType(frame, "test.abf", 0, DataFilePClamp, &cursor, nullptr), 0);
     LoadOpenedDataFile(frame, n, document->fileTable.records[n].longestSweep);
     ASSERT_NE(document->dataWindow.window, nullptr);
-    // Open Data shows the sweep table on top; these tests look at the Data window.
-    ActivateAnalysisWindow(document->dataWindow.window);
     h.Pump();
   }
   // One sweep of n samples from 0 s, dt apart.

@@ -83,8 +83,6 @@ TEST_F(RealDataDataWindowFlow, ARecordingIsShownScrolledDetectedAndASimulationOp
     EXPECT_GT(PlotPixels(document, 0x000000), 400) << "the trace in the data colour";
     EXPECT_DOUBLE_EQ(document->dataWindow.displayStart, document->dataSettings.loadedStart);
     top = document->dataWindow.topCurrent;
-    // Open Data shows the sweep table on top of it.
-    ActivateAnalysisWindow(document->dataWindow.window);
     h.ClickScroll(document->dataWindow.window->hwnd, plat::kBarHorizontal, plat::testing::ScrollPart::LineDown);
     h.ClickScroll(document->dataWindow.window->hwnd, plat::kBarVertical, plat::testing::ScrollPart::LineDown);
   });

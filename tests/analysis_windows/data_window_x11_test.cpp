@@ -52,9 +52,6 @@ TEST(RealDataDataWindowOnX11, ARecordingOpenedByKeyboardIsDrawnInsideThePlot) {
   Xdo(display, "type 1e-12");
   Xdo(display, "key Return");
   ASSERT_TRUE(Gone(d, "Axon ABF (pClamp)"));
-  // Open Data shows the sweep table over the Data window; closing it shows the plot.
-  // The key waits until the command has made both windows.
-  Xdo(display, "key ctrl+F4");
 
   // The Data window lies one cascade step into the frame's client area,
   // which starts below the frame's border, caption and menu bar; its plot

@@ -72,6 +72,8 @@ TEST_F(DatasetFilelistTest, DatasetRowsShowEachKindOfRecord) {
 // the header record or below the last record reads nothing.
 TEST_F(DatasetFilelistTest, AClickOnASweepRowLoadsItAndOtherClicksDoNothing) {
   OpenFourRecords("clicks.abf");
+  OpenDatasetWindow(frame);  // View > Dataset brings it over the plot
+  h.Pump();
   WindowRecord* window = document->datasetWindow.window;
   ASSERT_NE(window, nullptr);
   ResizeForRows(kDatasetListKind, window, 8);

@@ -29,11 +29,11 @@ struct OutputKind {
 };
 
 const OutputKind kKinds[] = {
-    {"Events", &kEventsListKind, DrawEventsWindowForExport, RenderEventsWindowMetafile,
+    {"Events", &kEventsListKind, ListOutput<kEventsListKind>::Draw, ListOutput<kEventsListKind>::Metafile,
      {"Amplitude(pA)", "0.004000", "Event"}},
-    {"Dataset", &kDatasetListKind, DrawDatasetWindowForExport, RenderDatasetWindowMetafile,
+    {"Dataset", &kDatasetListKind, ListOutput<kDatasetListKind>::Draw, ListOutput<kDatasetListKind>::Metafile,
      {"Relevant", "Episode 2", "Continuation"}},
-    {"Filelist", &kFilelistListKind, DrawFilelistWindowForExport, RenderFilelistWindowMetafile,
+    {"Filelist", &kFilelistListKind, ListOutput<kFilelistListKind>::Draw, ListOutput<kFilelistListKind>::Metafile,
      {"Name", "(copy", "ABF(pClamp)"}},
 };
 
@@ -124,7 +124,7 @@ TEST_F(ListWindowOutputTest, MetafilesReadBackByLibwmfWithTextsFromTheColumnsLef
   const double nameEdge = document->filelistWindow.nameColumn.x;
   recorder.calls.clear();
   document->outputDevice.pictureFileName[0] = '\0';
-  PictureRecord* picture = RenderFilelistWindowMetafile(document);
+  PictureRecord* picture = ListOutput<kFilelistListKind>::Metafile(document);
   document->screenBackEnd = screen;
   ASSERT_NE(picture, nullptr);
   DisposePicture(frame, picture);
@@ -175,7 +175,7 @@ TEST_F(ListWindowOutputTest, PrintShowsTheEntriesTheWindowShows) {
   document->screenBackEnd = *recorder.table();
   DrawingRecord page{};
   BeginWindowDrawing(frame, &page);
-  PrintEventsWindow(document, &page);
+  ListOutput<kEventsListKind>::Print(document, &page);
   EndWindowDrawing(frame, &page);
   document->screenBackEnd = screen;
   const std::vector<DrawnRow> rows = RowsOf(recorder.calls);

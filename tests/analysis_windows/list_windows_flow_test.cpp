@@ -65,6 +65,13 @@ TEST_F(RealDataListWindowsFlow, DatasetFilelistAndEventsWindowsThroughTheMenus) 
     EXPECT_EQ(plat::GetWindowText(dataset->hwnd), steps);
     ASSERT_EQ(d->fileTable.records[0].sweeps.count, 21);  // the header and 20 sweeps
     EXPECT_EQ(d->leakTemplate.currentSweep, 1);
+    EXPECT_EQ(GetTopChildRecord(d->mainWindow), d->dataWindow.window) << "the plot stays in front";
+    Menu({"View", "Dataset"});
+  });
+  h.Then([&] {
+    DocumentState* d = Document();
+    WindowRecord* dataset = d->datasetWindow.window;
+    EXPECT_EQ(GetTopChildRecord(d->mainWindow), dataset);
     // Sweep 3 is record 3, below the header record.
     h.ClickClient(dataset->hwnd, RowPoint(dataset, d->datasetWindow.rowArea, kDatasetListKind, 3));
   });

@@ -49,12 +49,12 @@ TEST(RealDataSelectionWindowOnX11, LoadListsTheSegmentInTheEntriesColour) {
   Xdo(display, "key Return");
   ASSERT_TRUE(Gone(d, "Axon ABF (pClamp)"));
 
-  // The window lies two cascade steps into the frame's client area (the Data
-  // window took the first); its rows begin below a header band of three
-  // text lines.
+  // The window lies three cascade steps into the frame's client area (the
+  // Data and Dataset windows that Open Data shows took the first two); its
+  // rows begin below a header band of three text lines.
   const int border = plat::BorderSize(), caption = plat::CaptionHeight(), step = plat::MinimumWindowHeight();
-  const int left = border + 2 * step + border;
-  const int top = border + caption + plat::MenuBarHeight() + 2 * step + border + caption;
+  const int left = border + 3 * step + border;
+  const int top = border + caption + plat::MenuBarHeight() + 3 * step + border + caption;
   const int w = 300, headerHeight = 28, rowTop = 34, rowHeight = 12;
   ASSERT_GT(frame.w, left + w);
   ASSERT_GT(frame.h, top + rowTop + rowHeight);
