@@ -16,12 +16,14 @@
 #include "analysis_windows/events_window.h"
 #include "analysis_windows/filelist_window.h"
 #include "analysis_windows/list_window.h"
+#include "analysis_windows/selection_window.h"
 
 namespace {
 
 using EventsOutput = ListOutput<kEventsListKind>;
 using FilelistOutput = ListOutput<kFilelistListKind>;
 using DatasetOutput = ListOutput<kDatasetListKind>;
+using SelectionOutput = ListOutput<kSelectionListKind>;
 
 constexpr WindowOutputKind kOutputKinds[kWindowKindCount] = {
     {WindowKind::Data, DrawDataWindowForExport, RenderDataWindowMetafile, PrintDataWindow, 0, 0, nullptr},
@@ -34,7 +36,8 @@ constexpr WindowOutputKind kOutputKinds[kWindowKindCount] = {
     {WindowKind::Model, DrawModelWindowForExport, RenderModelWindowMetafile, PrintModelWindow, 1, 1,
      "Kinetic Model"},
     {WindowKind::Dataset, DatasetOutput::Draw, DatasetOutput::Metafile, DatasetOutput::Print, 1, 1, "Sweeps"},
-    {WindowKind::Selection, nullptr, nullptr, nullptr, 1, 1, "Selection"},
+    {WindowKind::Selection, SelectionOutput::Draw, SelectionOutput::Metafile, SelectionOutput::Print, 1, 1,
+     "Selection"},
     {WindowKind::SelectionHistogram, DrawSelectionHistogramWindowForExport, RenderSelectionHistogramWindowMetafile,
      PrintSelectionHistogramWindow, 1, 0, "Selected Data Histogram"},
     {WindowKind::SelectionFitParameters, DrawSelectionFitParametersWindowForExport,

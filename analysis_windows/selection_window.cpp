@@ -1,6 +1,6 @@
 // The Selection window: the column groups and their sub-columns per state,
-// state pair and AR coefficient, the header and row texts, the paint, and
-// making a segment current by click or key.
+// state pair and AR coefficient, the header and row texts, and making a
+// segment current by click or key; the list machinery does the rest.
 #include "analysis_windows/selection_window.h"
 
 #include <algorithm>
@@ -30,8 +30,6 @@ constexpr std::int32_t kOperatorCapacity = 15;
 constexpr std::int32_t kMaxCellText = 31;
 constexpr std::int32_t kMaxSubLabel = 15;
 constexpr int kRightAligned = 2;
-
-SelectionWindowState& ViewOf(WindowRecord* window) { return DocumentOf(window)->selectionWindow; }
 
 bool Shown(const SelectionWindowState& view, int column) {
   return column == kSelectionSegmentColumn || view.showFlags[column - 1] != 0;
@@ -96,8 +94,12 @@ std::string Count(std::int32_t value) {
   return buffer;
 }
 
+// The sub-column widths of the last layout. Drawing reads them instead of
+// measuring again, because text on a metafile picture measures 0 wide.
+double gSubColumnWidth[kSelectionColumnCount] = {};
+
 double SubColumnX(DocumentState* document, int column, std::int32_t k) {
-  return document->selectionWindow.columns[column].x + k * SelectionColumnWidth(document, column);
+  return document->selectionWindow.columns[column].x + k * gSubColumnWidth[column];
 }
 
 // The ordered pairs (i, j), i != j, i in the outer loop.
@@ -122,54 +124,6 @@ constexpr StateGroup kStateGroups[] = {
     {kSelectionProbabilityColumn, [](const KineticState& s) { return s.initialProbability; }},
 };
 
-// ---------------------------------------------------------------- screen font
-
-// The output device's drawing record set up on the window with the screen
-// font, and the row metrics of the list: row height ascent + descent +
-// 2 x leading, baseline ascent + leading.
-struct RowMetrics {
-  double rowHeight = 0.0;
-  double baseline = 0.0;
-  double ascent = 0.0;
-};
-
-RowMetrics MeasureRows(DrawingRecord* drawing) {
-  int ascent = 0, descent = 0, leading = 0;
-  GetFontAscentDescent(drawing, &ascent, &descent, &leading);
-  return {static_cast<double>(ascent + descent + 2 * leading), static_cast<double>(ascent + leading),
-          static_cast<double>(ascent)};
-}
-
-void SetScreenFont(DocumentState* document, DrawingRecord* drawing) {
-  SetFontSize(drawing, static_cast<int>(std::trunc(document->fontSize * GetPixelsPerInch(drawing) / 72.0)));
-}
-
-// The window's own drawing record as the output device's, for the handlers
-// that draw outside a paint.
-class WindowDrawing {
- public:
-  explicit WindowDrawing(WindowRecord* window) : window_(window), document_(DocumentOf(window)) {
-    DrawingRecord* dr = &document_->outputDevice.drawingRecord;
-    BeginWindowDrawing(window_, dr);
-    SetUpDrawingRecord(dr);
-    SetScreenFont(document_, dr);
-    metrics_ = MeasureRows(dr);
-  }
-  ~WindowDrawing() {
-    DrawingRecord* dr = &document_->outputDevice.drawingRecord;
-    RestoreDrawingRecord(dr);
-    EndWindowDrawing(window_, dr);
-  }
-  WindowDrawing(const WindowDrawing&) = delete;
-  WindowDrawing& operator=(const WindowDrawing&) = delete;
-  const RowMetrics& metrics() const { return metrics_; }
-
- private:
-  WindowRecord* window_;
-  DocumentState* document_;
-  RowMetrics metrics_;
-};
-
 std::int32_t SegmentCount(const DocumentState* document) {
   const SelectedSegmentTable& table = document->selectedSegments;
   return table.records != nullptr ? std::max(table.count, 0) : 0;
@@ -191,7 +145,34 @@ void ShowSegmentInData(DocumentState* document, const SelectedSegment& segment) 
   RedrawPendingWindows(document);
 }
 
+// ---------------------------------------------------------------- the kind's description
+
+ListWindowView View(DocumentState* d) {
+  SelectionWindowState& s = d->selectionWindow;
+  return {&s.firstVisibleRow, &s.visibleRowCount, &s.rowArea, &s.scrolledByRows};
+}
+RgbColor EntriesColor(DocumentState* d) { return d->selectionWindow.entriesColor; }
+RgbColor BackgroundColor(DocumentState* d) { return d->selectionWindow.backgroundColor; }
+// The rows begin below a header band of three row heights less the ascent.
+int RowTop(const ListMetrics& m) { return 3 * m.rowHeight - m.ascent; }
+std::int32_t EntryCount(DocumentState* d) { return SegmentCount(d); }
+std::int32_t Current(DocumentState* d) { return d->selectedSegments.currentSegment; }
+std::int32_t Previous(DocumentState*, std::int32_t current) { return current >= 1 ? current - 1 : -1; }
+std::int32_t Next(DocumentState* d, std::int32_t current) {
+  return current + 1 < SegmentCount(d) ? current + 1 : -1;
+}
+void Choose(WindowRecord* window, std::int32_t segment) { SelectSegmentRow(DocumentOf(window), segment); }
+void DrawCells(WindowRecord* window, const OutputBackEnd* backEnd, std::int32_t entry, double y, const ListMetrics&);
+
 }  // namespace
+
+// Two leadings per row with the baseline below the first; every output lays
+// out on the client area and keeps the columns where the screen has them;
+// Down and Up stop at the ends of the table without moving the view.
+const ListWindowKind kSelectionListKind = {
+    WindowKind::Selection, View, EntriesColor, BackgroundColor, 2, 1, 0, 0, 0, RowTop, EntryCount, Current, nullptr,
+    LayoutSelectionColumns, DrawSelectionHeader, DrawCells, nullptr, Previous, Next, Choose, nullptr,
+};
 
 // ---------------------------------------------------------------- the kind's operations
 
@@ -202,59 +183,44 @@ void RedrawSelectionWindowIfPending(DocumentState* document) {
 }
 bool IsSelectionWindow(const WindowRecord* window) { return IsAnalysisWindow(WindowKind::Selection, window); }
 
-void UpdateSelectionScrollRange(WindowRecord* window) {
-  DocumentState* document = DocumentOf(window);
-  WindowRecord* list = document->selectionWindow.window;
-  if (list == nullptr) return;
-  SetScrollBarRange(list, ScrollBarVertical, 0, std::max(SegmentCount(document) - 1, 0));
-}
-
-void UpdateSelectionScrollPosition(WindowRecord* window) {
-  DocumentState* document = DocumentOf(window);
-  const SelectionWindowState& view = document->selectionWindow;
-  if (view.window == nullptr) return;
-  SetScrollBarPosition(view.window, ScrollBarVertical, std::max(view.firstVisibleRow, 0));
-}
+void UpdateSelectionScrollRange(WindowRecord* window) { UpdateListScrollRange(kSelectionListKind, window); }
+void UpdateSelectionScrollPosition(WindowRecord* window) { UpdateListScrollPosition(kSelectionListKind, window); }
 
 // ---------------------------------------------------------------- layout
 
-double SelectionColumnWidth(DocumentState* document, int column) {
-  const char* text = kWidthTemplates[column];
-  return GetTextWidth(&document->outputDevice.drawingRecord, text, static_cast<int>(std::strlen(text)));
+double SelectionColumnWidth(DocumentState*, int column) {
+  return column >= 0 && column < kSelectionColumnCount ? gSubColumnWidth[column] : 0.0;
 }
 
-void LayoutSelectionColumns(WindowRecord* window, double rowHeight, double ascent) {
+void LayoutSelectionColumns(WindowRecord* window, DrawingRecord* measure, WindowRect rect, const ListMetrics& m,
+                            bool) {
   DocumentState* document = DocumentOf(window);
   SelectionWindowState& view = document->selectionWindow;
   const ColumnShape shape = ShapeOf(document->selectedSegments);
-  view.columns[kSelectionSegmentColumn].x = SelectionColumnWidth(document, kSelectionSegmentColumn);
+  for (int c = 0; c < kSelectionColumnCount; ++c) gSubColumnWidth[c] = ListTextWidth(measure, kWidthTemplates[c]);
+  view.columns[kSelectionSegmentColumn].x = gSubColumnWidth[kSelectionSegmentColumn];
   double right = view.columns[kSelectionSegmentColumn].x;
   for (int c = kSelectionDurationColumn; c < kSelectionColumnCount; ++c) {
     if (!Shown(view, c)) continue;
-    const double w = SelectionColumnWidth(document, c);
+    const double w = gSubColumnWidth[c];
     view.columns[c].x = right + w;
     right = view.columns[c].x + (SubColumns(c, shape) - 1) * w;
   }
-  WindowRect client{};
-  GetClientBounds(view.window != nullptr ? view.window : window, &client);
-  view.rowArea = client;
-  view.rowArea.top = client.top + 3 * static_cast<std::int32_t>(std::trunc(rowHeight)) -
-                     static_cast<std::int32_t>(std::trunc(ascent));
-  view.visibleRowCount =
-      rowHeight > 0.0 ? static_cast<std::int32_t>(std::trunc((client.bottom - view.rowArea.top) / rowHeight)) : 0;
+  view.rowArea = rect;
+  view.rowArea.top = rect.top + RowTop(m);
+  view.visibleRowCount = m.rowHeight > 0 ? (rect.bottom - view.rowArea.top) / m.rowHeight : 0;
   if (view.visibleRowCount < 0) view.visibleRowCount = 0;
 }
 
 // ---------------------------------------------------------------- drawing
 
-void DrawSelectionHeader(WindowRecord* window, const OutputBackEnd* backEnd, WindowRect rect, double baseline,
-                         double rowHeight) {
+void DrawSelectionHeader(WindowRecord* window, const OutputBackEnd* backEnd, WindowRect rect, const ListMetrics& m) {
   DocumentState* document = DocumentOf(window);
   const SelectionWindowState& view = document->selectionWindow;
   const ColumnShape shape = ShapeOf(document->selectedSegments);
   CellWriter w{document, backEnd};
-  const double line1 = rect.top + baseline;
-  const double line2 = line1 + rowHeight;
+  const double line1 = rect.top + m.baseline;
+  const double line2 = line1 + m.rowHeight;
   auto x = [&view](int column) { return view.columns[column].x; };
   auto title = [&view](int column) { return std::string(view.columns[column].title); };
   w.Color(view.headerColor);
@@ -295,8 +261,12 @@ void DrawSelectionHeader(WindowRecord* window, const OutputBackEnd* backEnd, Win
   }
 }
 
-void DrawSelectionRow(WindowRecord* window, const OutputBackEnd* backEnd, std::int32_t segment, std::int32_t row,
-                      double baseline, double rowHeight) {
+namespace {
+
+// The cells of segment `segment` with their baseline at y; the list
+// machinery has drawn its row box.
+void DrawCells(WindowRecord* window, const OutputBackEnd* backEnd, std::int32_t segment, double y,
+               const ListMetrics&) {
   DocumentState* document = DocumentOf(window);
   const SelectionWindowState& view = document->selectionWindow;
   const SelectedSegmentTable& table = document->selectedSegments;
@@ -305,11 +275,6 @@ void DrawSelectionRow(WindowRecord* window, const OutputBackEnd* backEnd, std::i
   CellWriter w{document, backEnd};
   if (w.Failed()) return;
 
-  DrawingRect box{};
-  GetRowRect(&box, &view.rowArea, static_cast<int>(rowHeight), row);
-  auto paintRow = segment == table.currentSegment ? backEnd->paintSelectedRow : backEnd->paintPlainRow;
-  paintRow(&document->outputDevice, view.entriesColor, view.backgroundColor, kFillOperator, kOperatorCapacity, box);
-  const double y = box.top + baseline;
   auto x = [&view](int column) { return view.columns[column].x; };
 
   w.Text(x(kSelectionSegmentColumn), y, Count(segment + 1));
@@ -357,101 +322,39 @@ void DrawSelectionRow(WindowRecord* window, const OutputBackEnd* backEnd, std::i
   }
 }
 
-void DrawSelectionRows(WindowRecord* window, const OutputBackEnd* backEnd, double baseline, double rowHeight) {
-  DocumentState* document = DocumentOf(window);
-  const SelectionWindowState& view = document->selectionWindow;
-  const std::int32_t count = SegmentCount(document);
-  for (std::int32_t n = 0; n < view.visibleRowCount && view.firstVisibleRow + n < count; ++n) {
-    if (document->outputDevice.status != 0) return;
-    DrawSelectionRow(window, backEnd, view.firstVisibleRow + n, n, baseline, rowHeight);
-  }
+}  // namespace
+
+void DrawSelectionTable(WindowRecord* window, const OutputBackEnd* backEnd, WindowRect rect, const ListMetrics& m) {
+  DrawListTable(kSelectionListKind, window, backEnd, rect, m);
 }
 
-void DrawSelectionTable(WindowRecord* window, const OutputBackEnd* backEnd, WindowRect rect, double baseline,
-                        double rowHeight) {
-  DocumentState* document = DocumentOf(window);
-  OutputDevice* device = &document->outputDevice;
-  backEnd->setClip(device, rect.left, rect.top, rect.right, rect.bottom);
-  DrawSelectionHeader(window, backEnd, rect, baseline, rowHeight);
-  if (device->status == 0 && document->selectionWindow.firstVisibleRow >= 0) {
-    DrawSelectionRows(window, backEnd, baseline, rowHeight);
-  }
-  backEnd->clearClip(device);
-}
-
-void PaintSelectionWindow(WindowRecord* window, DrawingRecord* drawing) {
-  DocumentState* document = DocumentOf(window);
-  const WindowRect client = BeginAnalysisWindowPaint(document, window, drawing, WindowKind::Selection, false);
-  UpdateSelectionScrollPosition(window);
-  const RowMetrics m = MeasureRows(&document->outputDevice.drawingRecord);
-  LayoutSelectionColumns(window, m.rowHeight, m.ascent);
-  DrawSelectionTable(window, &document->screenBackEnd, client, m.baseline, m.rowHeight);
-  EndAnalysisWindowPaint(document);
+void PaintSelectionWindow(WindowRecord* window, DrawingRecord* paint) {
+  PaintListWindow(kSelectionListKind, window, paint);
 }
 
 // ---------------------------------------------------------------- the current segment
 
-void SelectSegmentRow(DocumentState* document, const OutputBackEnd* backEnd, std::int32_t segment,
-                      double baseline, double rowHeight) {
+void SelectSegmentRow(DocumentState* document, std::int32_t segment) {
   SelectedSegmentTable& table = document->selectedSegments;
-  SelectionWindowState& view = document->selectionWindow;
   if (segment < 0 || segment >= SegmentCount(document)) return;
-  WindowRecord* window = view.window != nullptr ? view.window : DocumentFrame(document);
   const std::int32_t old = table.currentSegment;
   table.currentSegment = segment;
-  OutputDevice* device = &document->outputDevice;
-  const WindowRect& area = view.rowArea;
-  backEnd->setClip(device, area.left, area.top, area.right, area.bottom);
-  // The old row is drawn plain again; a row out of view is clipped away.
-  if (old >= 0 && old != segment) DrawSelectionRow(window, backEnd, old, old - view.firstVisibleRow, baseline, rowHeight);
-  if (segment >= view.firstVisibleRow && segment < view.firstVisibleRow + view.visibleRowCount) {
-    DrawSelectionRow(window, backEnd, segment, segment - view.firstVisibleRow, baseline, rowHeight);
-  } else {
-    // One row past either end of the view moves it by one row; any other
-    // segment is centred.
-    if (segment + 1 == view.firstVisibleRow) {
-      view.firstVisibleRow -= 1;
-    } else if (segment == view.firstVisibleRow + view.visibleRowCount) {
-      view.firstVisibleRow += 1;
-    } else {
-      view.firstVisibleRow = std::max(segment - view.visibleRowCount / 2, 0);
-    }
-    view.redrawPending = 1;
-  }
-  backEnd->clearClip(device);
+  ShowNewCurrentEntry(kSelectionListKind, document, old, segment);
   ShowSegmentInData(document, table.records[segment]);
 }
 
 void HandleSelectionWindowMouseDown(WindowRecord* window, int x, int y) {
-  DocumentState* document = DocumentOf(window);
-  const SelectionWindowState& view = document->selectionWindow;
-  WindowDrawing drawing(window);
-  const RowMetrics& m = drawing.metrics();
-  const WindowRect& area = view.rowArea;
-  if (x < area.left || x > area.right || y < area.top || y > area.bottom || m.rowHeight <= 0.0) return;
-  if (view.firstVisibleRow < 0) return;
-  const std::int32_t segment =
-      static_cast<std::int32_t>((y - area.top) / static_cast<std::int32_t>(m.rowHeight)) + view.firstVisibleRow;
-  if (segment < 0 || segment >= SegmentCount(document)) return;
-  SelectSegmentRow(document, &document->screenBackEnd, segment, m.baseline, m.rowHeight);
+  const std::int32_t segment = ListEntryAtPoint(kSelectionListKind, window, x, y);
+  if (segment >= 0) SelectSegmentRow(DocumentOf(window), segment);
 }
 
 int HandleSelectionWindowKeyDown(WindowRecord* window, int virtualKey) {
-  DocumentState* document = DocumentOf(window);
-  if (virtualKey != plat::kVkUp && virtualKey != plat::kVkDown) return HandleScrollKey(window, virtualKey);
-  // Up and Down are the window's own, also at the ends of the table.
-  const std::int32_t current = document->selectedSegments.currentSegment;
-  const std::int32_t target = virtualKey == plat::kVkUp ? current - 1 : current + 1;
-  if (current < 0 || target < 0 || target >= SegmentCount(document)) return 1;
-  WindowDrawing drawing(window);
-  SelectSegmentRow(document, &document->screenBackEnd, target, drawing.metrics().baseline,
-                   drawing.metrics().rowHeight);
-  return 1;
+  return HandleListKey(kSelectionListKind, window, virtualKey);
 }
 
 void FillSelectionWindowSlots(WindowTypeTable* table) {
+  ListSlots<kSelectionListKind>::Fill(table);
   table->OnMouseDown = HandleSelectionWindowMouseDown;
-  table->OnKeyDown = HandleSelectionWindowKeyDown;
 }
 
 void FinishSelectionWindowOpen(WindowRecord* window) { UpdateSelectionScrollRange(window); }

@@ -42,6 +42,7 @@ void ModelOfTwoStates(GraphExportKindTest* test);
 void SweepBins(GraphExportKindTest* test);
 void SelectionBins(GraphExportKindTest* test);
 void FileWithEvents(GraphExportKindTest* test);
+void TwoSegments(GraphExportKindTest* test);
 
 // The content a kind's window shows in these tests and texts every picture
 // of it holds.
@@ -63,6 +64,7 @@ const KindContent kContents[] = {
     {WindowKind::Events, "events", FileWithEvents, {"Amplitude(pA)", "Event"}},
     {WindowKind::Filelist, "filelist", FileWithEvents, {"listed.abf", "ABF(pClamp)"}},
     {WindowKind::Dataset, "dataset", FileWithEvents, {"Episode 2", "Relevant"}},
+    {WindowKind::Selection, "selection", TwoSegments, {"Segment", "Duration(s)", "Likelihood", "N/A"}},
 };
 
 const KindContent* ContentOf(WindowKind kind) {
@@ -127,6 +129,7 @@ class GraphExportKindTest : public GraphExportTest, public ::testing::WithParamI
   using GraphExportTest::LoadSweep;
   using GraphExportTest::Scratch;
   ScopedTestFrontEnd listSource;
+  using GraphExportTest::SetSegments;
 };
 
 // A sweep of 2000 samples 100 µs apart that opens to -2 pA, its labels shown.
@@ -190,6 +193,13 @@ void FileWithEvents(GraphExportKindTest* test) {
     e->type = EventTypeEvent;
   }
   test->h.Pump();
+}
+
+// Two selected segments without a model, the second current, in view.
+void TwoSegments(GraphExportKindTest* test) {
+  test->SetSegments({{0.5, std::vector<float>(300, 0.0f)}, {2.0, std::vector<float>(500, -2e-12f)}}, 1e-4);
+  test->document->selectedSegments.currentSegment = 1;
+  test->document->selectionWindow.firstVisibleRow = 0;
 }
 
 // Every kind's EPS, Illustrator and metafile pictures, its printed page and

@@ -9,6 +9,7 @@
 #include "analysis_windows/selection_window.h"
 #include "analysis_windows/window_kinds.h"
 #include "analysis_windows/window_services.h"
+#include "platform/core/core.h"
 #include "platform/windraw/windraw.h"
 #include "tests/analysis_commands/selection_fixture.h"
 #include "tests/support/output/recording_backend.h"
@@ -57,16 +58,15 @@ class SelectionWindowTest : public SelectionTest {
     BeginWindowDrawing(frame, dr);
     SetUpDrawingRecord(dr);
     SetFontSize(dr, 13);
-    int ascent = 0, descent = 0, leading = 0;
-    GetFontAscentDescent(dr, &ascent, &descent, &leading);
-    rowHeight_ = ascent + descent + 2 * leading;
-    baseline_ = ascent + leading;
-    LayoutSelectionColumns(frame, rowHeight_, ascent);
-    for (int c = 0; c < kSelectionColumnCount; ++c) widths_[c] = SelectionColumnWidth(document, c);
-    document->outputDevice.status = 0;
+    const ListMetrics m = MeasureListMetrics(kSelectionListKind, dr, ListMetricsFor::Screen);
+    rowHeight_ = m.rowHeight;
+    baseline_ = m.baseline;
     WindowRect client{};
     GetClientBounds(frame, &client);
-    DrawSelectionTable(frame, recorder.table(), client, baseline_, rowHeight_);
+    LayoutSelectionColumns(frame, dr, client, m, false);
+    for (int c = 0; c < kSelectionColumnCount; ++c) widths_[c] = SelectionColumnWidth(document, c);
+    document->outputDevice.status = 0;
+    DrawSelectionTable(frame, recorder.table(), client, m);
     RestoreDrawingRecord(dr);
     EndWindowDrawing(frame, dr);
     return recorder.calls;
@@ -269,6 +269,106 @@ TEST_F(SelectionWindowTest, ClicksAndKeysMakeASegmentCurrentAndShowIt) {
   key(plat::kVkUp);
   EXPECT_EQ(table.currentSegment, 0);
   EXPECT_DOUBLE_EQ(document->dataWindow.displayStart, table.records[0].startTime);
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+// Twenty segments in a window of ten rows, scrolled by its slots: Home a few
+// rows below the start and End near the end move the pixels, and what they
+// leave is what a repaint draws; a page step repaints; End shows the last
+// segment in the top row. Without a table the steps draw no rows, and after
+// Unload the range is 0 .. 0.
+TEST_F(SelectionWindowTest, ScrollSlotsMoveTheRowsAsARepaintWouldDrawThem) {
+  std::vector<double> bounds;
+  for (int k = 0; k < 20; ++k) {
+    bounds.push_back(0.004 * k + 0.001);
+    bounds.push_back(0.004 * k + 0.003);
+  }
+  AddFile({Sweep(bounds)});
+  Start();
+  OpenSelectionWindow(frame);
+  WindowRecord* window = document->selectionWindow.window;
+  ASSERT_NE(window, nullptr);
+  SelectionWindowState& view = document->selectionWindow;
+  WindowTypeTable* slots = window->typeTable;
+  auto pixels = [&] {
+    h.Pump();
+    const plat::Image* image = plat::GetBackingImage(window->hwnd);
+    std::vector<std::uint32_t> all;
+    for (int y = 0; image != nullptr && y < image->height; ++y)
+      for (int x = 0; x < image->width; ++x) all.push_back(image->at(x, y));
+    return all;
+  };
+  auto repaint = [&] {
+    RefreshAnalysisWindow(WindowKind::Selection, window);
+    return pixels();
+  };
+  auto sequence = [&](void (*WindowTypeTable::*step)(WindowRecord*, int)) {
+    slots->OnBeginScroll(window, ScrollBarVertical);
+    (slots->*step)(window, ScrollBarVertical);
+    slots->OnEndScroll(window, ScrollBarVertical);
+  };
+
+  // Without a table the window shows its header alone, and scrolling
+  // leaves it so.
+  ASSERT_EQ(view.firstVisibleRow, -1);
+  const std::vector<std::uint32_t> header = pixels();
+  sequence(&WindowTypeTable::OnScrollLineUp);
+  sequence(&WindowTypeTable::OnScrollPageDown);
+  sequence(&WindowTypeTable::OnScrollToEnd);
+  EXPECT_EQ(pixels(), header);
+
+  LoadSelectedSegments(frame);
+  ASSERT_EQ(document->selectedSegments.count, 20);
+  // Room for exactly ten rows below the header band.
+  {
+    DrawingRecord drawing{};
+    BeginWindowDrawing(window, &drawing);
+    SetUpDrawingRecord(&drawing);
+    const ListMetrics m = ScreenListMetrics(kSelectionListKind, document, &drawing);
+    RestoreDrawingRecord(&drawing);
+    EndWindowDrawing(window, &drawing);
+    WindowRect outer{}, client{};
+    GetWindowBounds(frame, window, &outer);
+    GetClientBounds(window, &client);
+    ResizeWindow(window, 600,
+                 (outer.bottom - outer.top) - (client.bottom - client.top) + 3 * m.rowHeight - m.ascent +
+                     10 * m.rowHeight + m.rowHeight / 2);
+  }
+  repaint();
+  ASSERT_EQ(view.visibleRowCount, 10);
+
+  struct Case {
+    const char* name;
+    std::int32_t first;
+    void (*WindowTypeTable::*step)(WindowRecord*, int);
+    std::int32_t expectedFirst;
+  };
+  const Case cases[] = {
+      {"Home three rows below the start", 3, &WindowTypeTable::OnScrollToStart, 0},
+      {"End two rows before the last", 17, &WindowTypeTable::OnScrollToEnd, 19},
+      {"Line Down", 4, &WindowTypeTable::OnScrollLineDown, 5},
+      {"Line Up", 4, &WindowTypeTable::OnScrollLineUp, 3},
+      {"Page Down: nine rows", 0, &WindowTypeTable::OnScrollPageDown, 9},
+      {"Page Up at the start", 2, &WindowTypeTable::OnScrollPageUp, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    view.firstVisibleRow = c.first;
+    repaint();
+    sequence(c.step);
+    const std::vector<std::uint32_t> scrolled = pixels();
+    EXPECT_EQ(view.firstVisibleRow, c.expectedFirst);
+    EXPECT_EQ(GetScrollBarPosition(window, ScrollBarVertical), c.expectedFirst);
+    EXPECT_EQ(scrolled, repaint()) << "the scrolled rows differ from a repaint";
+  }
+
+  UnloadSelection(frame);
+  h.Pump();
+  std::int32_t low = -1, high = -1;
+  plat::GetScrollRange(window->hwnd, plat::kBarVertical, &low, &high);
+  EXPECT_EQ(low, 0);
+  EXPECT_EQ(high, 0);
+  EXPECT_EQ(view.firstVisibleRow, -1);
   EXPECT_TRUE(messages.shown.empty());
 }
 
