@@ -1,10 +1,11 @@
 // The HMM run in the whole program with the real engine, headless: a
-// two-state model is opened, data simulated from it is opened as a Plenix
-// file, its relevant segment is loaded into the selection, Model > Settings
-// chooses a zero baseline, a fit of all data at once and a log file, and
-// Ctrl+H fits the model: the segment is "Fitted" near the simulated levels
-// and rates, the events alternate at the state changes and the log holds
-// one block per iteration.
+// two-state model is opened, Model > Settings fixes the simulator's seed and
+// chooses a zero baseline, a fit of all data at once and a log file, File >
+// Simulator writes a sweep from the model, which is opened as a Plenix file,
+// its relevant segment is loaded into the selection, and Ctrl+H fits the
+// model: the segment is "Fitted" near the simulated levels and rates, the
+// events alternate at the state changes and the log holds one block per
+// iteration.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,7 +16,6 @@
 
 #include "analysis/document.h"
 #include "analysis/kinetic_model.h"
-#include "numerics/hmm/hmm.h"
 #include "resources/vyr/dialog_file_settings.h"
 #include "resources/vyr/dialog_model_settings.h"
 #include "resources/vyr/filetype_dialog_templates.h"
@@ -45,34 +45,17 @@ void SetModel(KineticModel* m) {
   m->samplingInterval = kInterval;
 }
 
-// The model file and one simulated sweep from it (a fixed seed).
-bool WriteModelAndData(const std::string& modelPath, const std::string& dataPath, const std::string& stepPath) {
+// The model file, with one sweep of the simulator's settings.
+bool WriteModel(const std::string& path) {
   DocumentState document{};
   ResetDocumentState(&document);
   SetModel(&document.kineticModel);
-  document.kineticModel.simulationSeed = -4711;
-  WindowRecord* frame = DocumentFrame(&document);
   FileHandle file = kNoFileHandle;
-  if (CreateEmptyFile(modelPath.c_str(), "", "") != 0 || OpenExistingFile(modelPath.c_str(), &file, 0) != 0) {
-    return false;
-  }
-  const bool model = WriteKineticModelFile(frame, &file) == 0;
+  if (CreateEmptyFile(path.c_str(), "", "") != 0 || OpenExistingFile(path.c_str(), &file, 0) != 0) return false;
+  const bool written = WriteKineticModelFile(DocumentFrame(&document), &file) == 0;
   if (file != kNoFileHandle) CloseFileHandle(file);
-  if (!model) return false;
-
-  HmmRunRecord record{};
-  FillHmmRunRecord(frame, &record);
-  if (ValidateSimulationModel(frame, &record) != 1) return false;
-  FileHandle data = kNoFileHandle, step = kNoFileHandle;
-  if (CreateEmptyFile(dataPath.c_str(), "", "") != 0 || CreateEmptyFile(stepPath.c_str(), "", "") != 0 ||
-      OpenExistingFile(dataPath.c_str(), &data, 0) != 0 || OpenExistingFile(stepPath.c_str(), &step, 0) != 0) {
-    return false;
-  }
-  const HmmStatus status = SimulateHmmData(&record, data, step);
-  CloseFileHandle(data);
-  CloseFileHandle(step);
   FreeDocumentBuffers(&document);
-  return status == kHmmOk;
+  return written;
 }
 
 std::string ReadAll(const std::string& path) {
@@ -91,7 +74,7 @@ TEST_F(HmmFlowTest, CtrlHFitsTheSimulatedModelToTheLoadedSegment) {
   const std::string model = Path("two_states.mdl");
   const std::string data = Path("simulated.vez");
   const std::string log = Path("HMM.log");
-  ASSERT_TRUE(WriteModelAndData(model, data, Path("step.vez")));
+  ASSERT_TRUE(WriteModel(model));
 
   h.OnMessageBox([](DialogDriver& d) { d.Click(plat::kAnswerOk); });  // the welcome
   h.OnModal(kFileSettingsDialogId, [](DialogDriver& d) {
@@ -100,6 +83,21 @@ TEST_F(HmmFlowTest, CtrlHFitsTheSimulatedModelToTheLoadedSegment) {
   });
   AnswerFileDialog(model);
   h.Then([&] { Menu({"File", "Open Model..."}); });
+  h.Then([&] { Menu({"View", "Model"}); });
+  h.OnModal(kModelSettingsDialogId, [](DialogDriver& d) {
+    d.Type(kModelSettingsSeed, "-4711");
+    d.Click(kModelSettingsZero);
+    d.Click(kModelSettingsAllData);
+    d.Click(kModelSettingsLogFile);
+    d.Click(kModelSettingsOk);
+  });
+  h.Then([&] { Menu({"Model", "Settings..."}); });
+  AnswerFileDialog(data);
+  AnswerFileDialog(Path("step.vez"));
+  h.Then([&] {
+    EXPECT_EQ(Document()->kineticModel.simulationSeed, -4711);
+    Menu({"File", "Simulator..."});
+  });
   AnswerFileDialog(data);
   h.OnModal(kPlenixChannelDialogId, [](DialogDriver& d) { d.Click(1); });
   h.Then([&] { Menu({"File", "Open Data..."}); });
@@ -114,13 +112,6 @@ TEST_F(HmmFlowTest, CtrlHFitsTheSimulatedModelToTheLoadedSegment) {
     EXPECT_GT(table.records[0].sampleCount, kSamples - 10);
     Menu({"View", "Model"});
   });
-  h.OnModal(kModelSettingsDialogId, [](DialogDriver& d) {
-    d.Click(kModelSettingsZero);
-    d.Click(kModelSettingsAllData);
-    d.Click(kModelSettingsLogFile);
-    d.Click(kModelSettingsOk);
-  });
-  h.Then([&] { Menu({"Model", "Settings..."}); });
   AnswerFileDialog(log);
   h.Then([&] { h.Accelerator('H'); });
   h.Then([&] {
