@@ -1,26 +1,20 @@
 #include "resources/vyr/data_dialog_templates.h"
 
 #include "platform/res/layout.h"
+#include "resources/vyr/dialog_parts.h"
 
 namespace {
 
 using namespace plat::res;
 using namespace plat::res::layout;
 
-// A form label with the id a dialog gives it.
-constexpr ControlTemplate NamedLabel(const Form& f, int row, std::int32_t id, const char* text) {
-  ControlTemplate c = Label(f, row, text);
-  c.id = id;
-  return c;
-}
+using namespace vyr_dialogs;
+
 // A text the dialog writes, in the field column.
 constexpr ControlTemplate Value(const Form& f, int row, std::int32_t id) {
   return {ControlKind::StaticText, id, "", FieldX(f), static_cast<std::int16_t>(RowY(f, row) + 2), f.fieldWidth, 8,
           0, 0};
 }
-
-// Edits take at most as many characters as the dialog-field helpers read.
-constexpr int kEdit = 31;
 
 // A radio button in the field column of a row, dx right of its start.
 constexpr ControlTemplate Radio(const Form& f, int row, int dx, int width, std::int32_t id, const char* text,
@@ -117,13 +111,9 @@ constexpr Form kBinaryForm{7, 7, 40, 80, 16, 12, 4, 0};
 constexpr std::int16_t kBinaryW = static_cast<std::int16_t>(WidthFor(kBinaryForm) + 20);
 constexpr std::int16_t kBinaryH = HeightFor(kBinaryForm, 2);
 
-constexpr ControlTemplate kBinaryControls[] = {
-    NamedLabel(kBinaryForm, 0, kExportBinaryTypeLabel, "File type:"),
-    Field(kBinaryForm, 0, kExportBinaryFileType, 0, ControlKind::DropDownList),
-    Choice(kBinaryForm, 1, ControlKind::CheckBox, kExportBinaryLimit, "&Limit to window", kCtlTabStop | kCtlGroup),
-    OkButton(kBinaryW, kBinaryH, "&OK"),
-    CancelButton(kBinaryW, kBinaryH, "&Cancel"),
-};
+constexpr auto kBinaryControls = FileTypeAndLimitControls(kBinaryForm, kBinaryW, kBinaryH,
+                                                          {kExportBinaryTypeLabel, kExportBinaryFileType,
+                                                           kExportBinaryLimit});
 
 // ---------------------------------------------------------------- "File Export Binary" (Selection window)
 constexpr Form kSegmentsTop{7, 7, 50, 70, 16, 12, 4, 0};

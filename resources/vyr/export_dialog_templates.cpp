@@ -1,43 +1,22 @@
 #include "resources/vyr/export_dialog_templates.h"
 
 #include "platform/res/layout.h"
+#include "resources/vyr/dialog_parts.h"
 
 namespace {
 
 using namespace plat::res;
 using namespace plat::res::layout;
 
-constexpr ControlTemplate Ok(const char* text, std::int16_t w, std::int16_t h) {
-  ControlTemplate c = OkButton(w, h);
-  c.text = text;
-  return c;
-}
-constexpr ControlTemplate Cancel(const char* text, std::int16_t w, std::int16_t h) {
-  ControlTemplate c = CancelButton(w, h);
-  c.text = text;
-  return c;
-}
-constexpr ControlTemplate NamedLabel(const Form& f, int row, std::int32_t id, const char* text) {
-  ControlTemplate c = Label(f, row, text);
-  c.id = id;
-  return c;
-}
-
-// Edits take at most as many characters as the dialog-field helpers read.
-constexpr int kEdit = 31;
+using namespace vyr_dialogs;
 
 // ---------------------------------------------------------------- "File Export Text"
 constexpr Form kTextForm{7, 7, 40, 70, 16, 12, 4, 0};
 constexpr std::int16_t kTextW = static_cast<std::int16_t>(WidthFor(kTextForm) + 20);
 constexpr std::int16_t kTextH = HeightFor(kTextForm, 2);
 
-constexpr ControlTemplate kTextControls[] = {
-    NamedLabel(kTextForm, 0, kExportTextTypeLabel, "File type:"),
-    Field(kTextForm, 0, kExportTextFileType, 0, ControlKind::DropDownList),
-    Choice(kTextForm, 1, ControlKind::CheckBox, kExportTextLimit, "&Limit to window", kCtlTabStop | kCtlGroup),
-    Ok("&OK", kTextW, kTextH),
-    Cancel("&Cancel", kTextW, kTextH),
-};
+constexpr auto kTextControls =
+    FileTypeAndLimitControls(kTextForm, kTextW, kTextH, {kExportTextTypeLabel, kExportTextFileType, kExportTextLimit});
 
 // ---------------------------------------------------------------- "File Export Graph"
 // Rows: 1..2 the window's size, 4 the file type, 6 the metafile's
@@ -61,8 +40,8 @@ constexpr ControlTemplate kGraphControls[] = {
     Group(kGraphGrouped, 8, 8, kExportGraphPathGroup, "Adobe Illustrator/EPS type"),
     NamedLabel(kGraphGrouped, 8, kExportGraphSegmentsLabel, "Segments/path:"),
     Field(kGraphGrouped, 8, kExportGraphSegments, kEdit),
-    Ok("&OK", kGraphW, kGraphH),
-    Cancel("&Cancel", kGraphW, kGraphH),
+    OkButton(kGraphW, kGraphH, "&OK"),
+    CancelButton(kGraphW, kGraphH, "&Cancel"),
 };
 
 // ---------------------------------------------------------------- "Correction"
