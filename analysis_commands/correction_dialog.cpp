@@ -104,6 +104,18 @@ std::int64_t LastCoveredEntry(const LeakTemplate& leak, std::int32_t last) {
   return std::min<std::int64_t>(last, static_cast<std::int64_t>(leak.templateEntries) - 1);
 }
 
+// What the three baseline fits start from: the template, the sampling
+// interval, the current segment's samples [first, last] and the last
+// template entry among them.
+struct BaselineFitRange {
+  DocumentState* document;
+  LeakTemplate* leak;
+  double dt;
+  std::int32_t first;
+  std::int32_t last;
+  std::int64_t end;
+};
+
 void SetButton(WindowRecord* dialog, int id, bool enabled) {
   if (enabled) {
     EnableDialogItem(dialog, id);
@@ -301,6 +313,16 @@ bool GetCorrectionFitRange(WindowRecord* window, std::int32_t* first, std::int32
   return false;
 }
 
+// The range of a baseline fit; false (after the message) when the current
+// sweep offers none.
+bool BeginBaselineFit(WindowRecord* window, BaselineFitRange* fit) {
+  DocumentState* document = DocumentOf(window);
+  *fit = {document, &document->leakTemplate, document->dataSettings.loadedInterval, 0, -1, -1};
+  if (!GetCorrectionFitRange(window, &fit->first, &fit->last)) return false;
+  fit->end = LastCoveredEntry(*fit->leak, fit->last);
+  return true;
+}
+
 void AddCorrectionPoint(WindowRecord* window) {
   DocumentState* document = DocumentOf(window);
   LeakTemplate& leak = document->leakTemplate;
@@ -354,14 +376,12 @@ void ClearCorrectionPoints(WindowRecord* window) {
 }
 
 void FitBaselineLevel(WindowRecord* window) {
-  DocumentState* document = DocumentOf(window);
-  LeakTemplate& leak = document->leakTemplate;
-  std::int32_t first = 0, last = -1;
-  if (!GetCorrectionFitRange(window, &first, &last)) return;
-  const std::int64_t end = LastCoveredEntry(leak, last);
+  BaselineFitRange fit{};
+  if (!BeginBaselineFit(window, &fit)) return;
+  LeakTemplate& leak = *fit.leak;
   double sums = 0;
   double counts = 0;
-  for (std::int64_t i = first; i <= end; ++i) {
+  for (std::int64_t i = fit.first; i <= fit.end; ++i) {
     sums += leak.entries[i].sum;
     counts += leak.entries[i].count;
   }
@@ -370,23 +390,20 @@ void FitBaselineLevel(WindowRecord* window) {
     return;
   }
   if (BackUpTemplate(window)) {
-    for (std::int64_t i = first; i <= end; ++i) leak.entries[i] = {sums / counts, 1};
+    for (std::int64_t i = fit.first; i <= fit.end; ++i) leak.entries[i] = {sums / counts, 1};
   }
-  RedrawDataWindow(document);
+  RedrawDataWindow(fit.document);
 }
 
 void FitBaselineRamp(WindowRecord* window) {
-  DocumentState* document = DocumentOf(window);
-  LeakTemplate& leak = document->leakTemplate;
-  const double dt = document->dataSettings.loadedInterval;
-  std::int32_t first = 0, last = -1;
-  if (!GetCorrectionFitRange(window, &first, &last)) return;
-  const std::int64_t end = LastCoveredEntry(leak, last);
+  BaselineFitRange fit{};
+  if (!BeginBaselineFit(window, &fit)) return;
+  LeakTemplate& leak = *fit.leak;
   double n = 0, st = 0, stt = 0, sy = 0, sty = 0;
-  for (std::int64_t i = first; i <= end; ++i) {
+  for (std::int64_t i = fit.first; i <= fit.end; ++i) {
     const LeakTemplateEntry& e = leak.entries[i];
     if (e.count == 0) continue;
-    const double t = static_cast<double>(i - first) * dt;
+    const double t = static_cast<double>(i - fit.first) * fit.dt;
     const double y = Average(e);
     n += 1;
     st += t;
@@ -402,24 +419,21 @@ void FitBaselineRamp(WindowRecord* window) {
   if (BackUpTemplate(window)) {
     const double intercept = (stt * sy - st * sty) / det;
     const double slope = (n * sty - st * sy) / det;
-    for (std::int64_t i = first; i <= end; ++i) {
-      leak.entries[i] = {slope * static_cast<double>(i - first) * dt + intercept, 1};
+    for (std::int64_t i = fit.first; i <= fit.end; ++i) {
+      leak.entries[i] = {slope * static_cast<double>(i - fit.first) * fit.dt + intercept, 1};
     }
   }
-  RedrawDataWindow(document);
+  RedrawDataWindow(fit.document);
 }
 
 void FitBaselineExponential(WindowRecord* window) {
-  DocumentState* document = DocumentOf(window);
-  LeakTemplate& leak = document->leakTemplate;
-  const double dt = document->dataSettings.loadedInterval;
-  std::int32_t first = 0, last = -1;
-  if (!GetCorrectionFitRange(window, &first, &last)) return;
-  const std::int64_t end = LastCoveredEntry(leak, last);
+  BaselineFitRange fit{};
+  if (!BeginBaselineFit(window, &fit)) return;
+  LeakTemplate& leak = *fit.leak;
   // Start values: the level at the segment's end, the step to its start,
   // and the rate at which the curve falls to 1/e of that step.
   std::int64_t start = -1, stop = -1;
-  for (std::int64_t i = first; i <= end; ++i) {
+  for (std::int64_t i = fit.first; i <= fit.end; ++i) {
     if (leak.entries[i].count == 0) continue;
     if (start < 0) start = i;
     stop = i;
@@ -431,7 +445,7 @@ void FitBaselineExponential(WindowRecord* window) {
     a = Average(leak.entries[start]) - c;
     const double target = a * std::exp(-1.0) + c;
     double distance = std::numeric_limits<double>::infinity();
-    for (std::int64_t i = first; i <= end; ++i) {
+    for (std::int64_t i = fit.first; i <= fit.end; ++i) {
       if (leak.entries[i].count == 0) continue;
       const double d = std::fabs(Average(leak.entries[i]) - target);
       if (d < distance) {
@@ -440,43 +454,43 @@ void FitBaselineExponential(WindowRecord* window) {
       }
     }
   }
-  if (best < 0 || best == first || best >= last) {
+  if (best < 0 || best == fit.first || best >= fit.last) {
     ShowImproperFitTemplate(window);
     return;
   }
-  const double k = 1.0 / (static_cast<double>(best - first) * dt);
+  const double k = 1.0 / (static_cast<double>(best - fit.first) * fit.dt);
   if (!BackUpTemplate(window)) {
-    RedrawDataWindow(document);
+    RedrawDataWindow(fit.document);
     return;
   }
   leak.fitAmplitude = a;
   leak.fitRate = k;
   leak.fitOffset = c;
 
-  WindowRecord* frame = DocumentFrame(document);
+  WindowRecord* frame = DocumentFrame(fit.document);
   gFit.points.assign(static_cast<std::size_t>(leak.backupEntries), CorrectionPoint{});
   for (std::int32_t i = 0; i < leak.backupEntries; ++i) gFit.points[i] = {leak.backup[i].sum, leak.backup[i].count};
   gFit.live.assign(static_cast<std::size_t>(leak.templateEntries), CorrectionPoint{});
   for (std::int32_t i = 0; i < leak.templateEntries; ++i) gFit.live[i] = {leak.entries[i].sum, leak.entries[i].count};
   gFit.ranges.clear();
-  if (const SweepRecord* sweep = CurrentSweep(document)) {
-    const DataSettings& data = document->dataSettings;
+  if (const SweepRecord* sweep = CurrentSweep(fit.document)) {
+    const DataSettings& data = fit.document->dataSettings;
     for (std::int32_t pair = 1; 2 * pair <= sweep->boundaryCount; ++pair) {
       std::int32_t f = 0, l = -1;
       MapSegmentToSamples(sweep, data.loadedStart, data.loadedInterval, data.loadedPoints, pair, &f, &l);
       if (f <= l) gFit.ranges.push_back({f, l});
     }
   }
-  gFit.first = first;
-  gFit.last = last;
-  gFit.interval = dt;
+  gFit.first = fit.first;
+  gFit.last = fit.last;
+  gFit.interval = fit.dt;
   gFit.parameters[0] = a;
   gFit.parameters[1] = k;
   gFit.parameters[2] = c;
   gFit.running = true;
 
   FitJob job{};
-  job.document = document;
+  job.document = fit.document;
   job.frame = frame;
   job.methods = &HistogramFitMethods()[kBaselineFitTable];
   job.parameterCount = 3;
@@ -488,7 +502,7 @@ void FitBaselineExponential(WindowRecord* window) {
   // level move on the scale of the data itself.
   const double scale = std::max({std::fabs(a), std::fabs(c), kSmallestCurrentScale});
   job.directions[0][0] = scale;
-  job.directions[1][1] = 1.0 / dt;
+  job.directions[1][1] = 1.0 / fit.dt;
   job.directions[2][2] = scale;
   job.tolerance = leak.fitTolerance;
   job.maxIterations = leak.fitMaxIterations;
