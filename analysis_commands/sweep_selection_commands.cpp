@@ -7,6 +7,8 @@
 #include "analysis/step_fit.h"
 #include "analysis_commands/correction_dialog.h"
 #include "analysis_commands/selection_apply_to_dialog.h"
+#include "analysis_windows/dataset_window.h"
+#include "analysis_windows/filelist_window.h"
 #include "analysis_windows/window_services.h"
 
 namespace {
@@ -231,39 +233,23 @@ void MakeSweepCurrent(DocumentState* document, std::int32_t sweep) {
   WindowRecord* frame = DocumentFrame(document);
   const std::int32_t file = document->fileTable.currentFile;
   if (file < 0 || file >= document->fileTable.count) return;
-  LoadSweep(document, file, sweep);
-  BuildSweepHistogram(frame);
-  if (document->dataWindow.detectionDialog != nullptr) ProposeNextEvent(document, GetLastEventIndex(document));
-  UpdateEventsScrollRange(frame);
-  document->dataWindow.redrawPending = 1;
-  document->eventsWindow.redrawPending = 1;
-  document->sweepHistogramWindow.redrawPending = 1;
-  document->sweepHistogramWindow.fitRedrawPending = 1;
-  if (document->datasetWindow.window != nullptr) document->datasetWindow.redrawPending = 1;
-}
-
-void MakeFileSweepCurrent(WindowRecord* frame, std::int32_t file, std::int32_t sweep) {
-  DocumentState* document = DocumentOf(frame);
-  DataFileRecord* record = GetDataFileRecord(frame, file);
-  if (record == nullptr) return;
-  if (sweep < 0) {
-    sweep = FindNextSweepOfKind(&record->sweeps, -1, SweepKindSweep);
-    if (sweep >= record->sweeps.count) return;
+  // The open sweep table moves its highlight to the new row itself.
+  if (document->datasetWindow.window != nullptr) {
+    GoToSweep(document, sweep);
+    return;
   }
   LoadSweep(document, file, sweep);
   BuildSweepHistogram(frame);
   if (document->dataWindow.detectionDialog != nullptr) ProposeNextEvent(document, GetLastEventIndex(document));
-  DatasetWindowState& dataset = document->datasetWindow;
-  if (dataset.window != nullptr) SetWindowTitle(dataset.window, record->path);
-  UpdateCorrectionButtons(frame);
-  dataset.firstVisibleRow = sweep >= dataset.visibleRowCount ? sweep - dataset.visibleRowCount / 2 : 0;
   UpdateEventsScrollRange(frame);
-  dataset.redrawPending = 1;
-  document->filelistWindow.redrawPending = 1;
   document->dataWindow.redrawPending = 1;
   document->eventsWindow.redrawPending = 1;
   document->sweepHistogramWindow.redrawPending = 1;
   document->sweepHistogramWindow.fitRedrawPending = 1;
+}
+
+void MakeFileSweepCurrent(WindowRecord* frame, std::int32_t file, std::int32_t sweep) {
+  SelectFilelistEntry(frame, file, sweep);
 }
 
 void GoToNextSweep(WindowRecord* frame) {
