@@ -10,7 +10,9 @@
 #include "fitting/selection.h"
 #include "fitting/statistics.h"
 #include "fitting_ui/document_dialogs.h"
+#include "fitting_ui/export_graph.h"
 #include "fitting_ui/menus.h"
+#include "fitting_ui/print_window.h"
 #include "fitting_ui/table_windows.h"
 #include "fitting_ui/window_set.h"
 #include "framework/base/files.h"
@@ -111,9 +113,9 @@ void DoFitSaveLevels(WindowRecord* frame) {
 // own modules; until then these items do nothing.
 void DoFitLoadPreferences(WindowRecord*) {}
 void DoFitSavePreferences(WindowRecord*) {}
-void DoFitExportGraph(WindowRecord*) {}
+void DoFitExportGraph(WindowRecord* frame) { ExportFitGraph(frame); }
 void DoFitExportText(WindowRecord*) {}
-void DoFitPrint(WindowRecord*) {}
+void DoFitPrint(WindowRecord* frame) { PrintActiveFitWindow(frame); }
 
 void DoFitFileSettings(WindowRecord* frame) { RunFitFileSettingsDialog(frame); }
 

@@ -5,6 +5,7 @@
 #include "fitting/document.h"
 #include "fitting/messages.h"
 #include "fitting/selection.h"
+#include "fitting_ui/clipboard_picture.h"
 #include "fitting_ui/commands.h"
 #include "fitting_ui/plot_dialogs.h"
 #include "fitting_ui/table_windows.h"
@@ -183,7 +184,9 @@ void DispatchFitFileMenu(WindowRecord* frame, int item) {
 
 // The Edit menu exists only through accelerators; Ctrl+Z, X and V name
 // items that do nothing, Ctrl+C copies the active window with the clipboard.
-void DispatchFitEditMenu(WindowRecord*, int) {}
+void DispatchFitEditMenu(WindowRecord* frame, int item) {
+  if (item == 4) CopyFitWindowPicture(frame);
+}
 
 void DispatchFitSettingsMenu(WindowRecord* frame, int item) {
   switch (item) {

@@ -14,6 +14,7 @@
 #include "fitting/selection.h"
 #include "fitting/view_hooks.h"
 #include "fitting_ui/menus.h"
+#include "fitting_ui/fit_backends.h"
 #include "fitting_ui/output_backend.h"
 #include "fitting_ui/scatter_windows.h"
 #include "fitting_ui/stationarity_window.h"
@@ -409,10 +410,8 @@ void InitFitWindowStates(FitDocumentState* document) {
   document->cascadeStep = GetMinimumWindowHeight();
   document->cascadeOffset = document->cascadeStep;
   FillFitGdiBackEnd(&document->gdiBackEnd);
-  // The Illustrator and EPS tables are filled with graph export; until then
-  // they hold no entry and nothing draws through them.
-  document->illustratorBackEnd = FitOutputBackEnd{};
-  document->epsBackEnd = FitOutputBackEnd{};
+  FillFitIllustratorBackEnd(&document->illustratorBackEnd);
+  FillFitEpsBackEnd(&document->epsBackEnd);
 }
 
 void CloseAllFitWindows(FitDocumentState* document) {

@@ -148,7 +148,7 @@ int RunPrintSetupDialog(PrintRecord* record) { return RunDialog(record, 0); }
 int RunPrintDialog(PrintRecord* record) { return RunDialog(record, 1); }
 
 int BeginPrintJob(PrintRecord* record, InstanceHandle instance, WindowRecord* owner,
-                  DrawingRecord* drawing) {
+                  DrawingRecord* drawing, const char* jobName) {
   record->cancelled = 0;
   EnableOwner(owner, false);
   record->abortDialog = CreateAbortDialog(record, instance, owner);
@@ -158,7 +158,7 @@ int BeginPrintJob(PrintRecord* record, InstanceHandle instance, WindowRecord* ow
   }
   gCurrent = record;
   plat::SetAbortProc(Dc(record->printerDc), AbortProcAdapter, nullptr);
-  int rc = plat::StartDoc(Dc(record->printerDc), "Vyr Window");
+  int rc = plat::StartDoc(Dc(record->printerDc), jobName);
   if (rc != 0) {
     EnableOwner(owner, true);
     DestroyAbortDialog(record);

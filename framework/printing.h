@@ -29,8 +29,10 @@ PrintRecord* CreatePrintRecord();
 void LoadDefaultPrinter(PrintRecord* record);
 int RunPrintSetupDialog(PrintRecord* record);
 int RunPrintDialog(PrintRecord* record);
+// Starts the job under the program's name for it (the analysis program's
+// "Vyr Window" unless another is given).
 int BeginPrintJob(PrintRecord* record, InstanceHandle instance, WindowRecord* owner,
-                  DrawingRecord* drawing);
+                  DrawingRecord* drawing, const char* jobName = "Vyr Window");
 int BeginPrintPage(PrintRecord* record, WindowRecord* owner);
 int EndPrintPage(PrintRecord* record, WindowRecord* owner);
 void EndPrintJob(PrintRecord* record, WindowRecord* owner);

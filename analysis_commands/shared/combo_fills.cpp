@@ -12,3 +12,9 @@ int FillComboBox(WindowRecord* context, int id, std::initializer_list<const char
 }
 
 int FillEventFileTypeCombo(WindowRecord* context) { return FillComboBox(context, 3, {"QUB", "Vyr"}); }
+
+int FillGraphFileTypeCombo(WindowRecord* context) {
+  return FillComboBox(context, 8, {"Adobe Illustrator", "Clipboard", "EPS", "Metafile"});
+}
+
+int FillTextFileTypeCombo(WindowRecord* context) { return FillComboBox(context, 3, {"Excel", "Igor"}); }

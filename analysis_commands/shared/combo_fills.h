@@ -13,3 +13,8 @@ int FillComboBox(WindowRecord* context, int id, std::initializer_list<const char
 // program's "File Load Events" dialog and the fitting program's "Save Levels"
 // dialog.
 int FillEventFileTypeCombo(WindowRecord* context);
+// Combo 8: "Adobe Illustrator", "Clipboard", "EPS", "Metafile": the "Export
+// Graph" dialogs.
+int FillGraphFileTypeCombo(WindowRecord* context);
+// Combo 3: "Excel", "Igor": the "Export Text" dialogs.
+int FillTextFileTypeCombo(WindowRecord* context);

@@ -3,9 +3,11 @@
 #include "apps/pirnel/pirnel_program.h"
 
 #include "fitting_ui/application.h"
+#include "framework/print_dialogs.h"
 #include "resources/pirnel/pirnel_resources.h"
 
 int RunPirnelProgram() {
+  InstallPrintDialogs();
   SetApplicationInit(InitFitApplication);
   return WinMain(&PirnelResources(), nullptr, nullptr, 0);
 }

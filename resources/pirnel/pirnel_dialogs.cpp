@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/res/layout.h"
+#include "resources/pirnel/pirnel_export_dialogs.h"
 #include "resources/pirnel/pirnel_resources.h"
 #include "resources/pirnel/plot_dialogs.h"
 
@@ -102,7 +103,8 @@ constexpr ControlTemplate kSaveControls[] = {
 };
 constexpr DialogTemplate kSaveDialog{kSaveLevelsDialogId, "Save Levels", kSaveW, kSaveH, kSaveControls};
 
-constexpr const DialogTemplate* kDialogs[] = {&kFileSettingsDialog, &kEventsDialog, &kTagDialog, &kSaveDialog};
+constexpr const DialogTemplate* kDialogs[] = {&kFileSettingsDialog, &kEventsDialog, &kTagDialog, &kSaveDialog,
+                                              &kFitExportGraphDialog};
 
 }  // namespace
 

@@ -1,0 +1,339 @@
+// File > Export Graph.
+//
+// Files are written under a temporary name beside the chosen one and take
+// that name only when everything was written, so a failed export leaves no
+// partial file and never spoils an earlier file of the same name. The
+// PostScript writers close the file they write to when a write fails (and
+// the trailers close it when done), so they write through a handle of their
+// own on the temporary file while the replacement keeps its handle for the
+// final flush and rename.
+#include "fitting_ui/export_graph.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "analysis_commands/shared/combo_fills.h"
+#include "analysis_windows/output/postscript.h"
+#include "fitting/messages.h"
+#include "fitting_ui/clipboard_picture.h"
+#include "fitting_ui/fit_backends.h"
+#include "fitting_ui/table_windows.h"
+#include "framework/dialogs.h"
+#include "framework/window.h"
+#include "resources/pirnel/pirnel_export_dialogs.h"
+
+namespace {
+
+constexpr double kCmPerInch = 2.54;
+constexpr double kCmPerPoint = 0.035277777777777776;
+constexpr double kPointsPerPixelInch = 0.013888888888888888;  // 1 / 72
+
+FitExportGraphValues gGraph{};
+
+std::int32_t Trunc(double value) { return SaturateToDevice(value); }
+
+// ---------------------------------------------------------------- files
+
+struct ExportTarget {
+  FileReplacement replacement;
+};
+
+int OpenExportTarget(const char* path, ExportTarget* target, FileHandle* writer) {
+  std::memset(target, 0, sizeof *target);
+  *writer = kNoFileHandle;
+  int error = BeginFileReplacement(path, &target->replacement);
+  if (error != 0) return error;
+  error = OpenExistingFile(target->replacement.tempPath, writer, 0);
+  if (error != 0) {
+    *writer = kNoFileHandle;
+    AbandonFileReplacement(&target->replacement, false);
+  }
+  return error;
+}
+
+// With status 0 the file takes its name; otherwise it is removed. The first
+// error, or 0.
+int FinishExportTarget(ExportTarget* target, FileHandle* writer, int status) {
+  if (*writer != kNoFileHandle) {
+    const int closed = CloseFileHandle(*writer);
+    *writer = kNoFileHandle;
+    if (status == 0) status = closed;
+  }
+  if (status != 0) {
+    AbandonFileReplacement(&target->replacement, false);
+    return status;
+  }
+  return CommitFileReplacement(&target->replacement);
+}
+
+// A line written by the exporter itself; a failure forgets the closed file.
+int WriteExporterLine(FileHandle* file, const char* text) {
+  const int error = WritePostScriptLine(*file, text, 8);
+  if (error != 0) *file = kNoFileHandle;
+  return error;
+}
+
+// ---------------------------------------------------------------- dialog
+
+int RunExportGraphDialog(WindowRecord* frame) {
+  auto* context = static_cast<WindowRecord*>(AllocLocalMemory(sizeof(WindowRecord)));
+  if (context == nullptr) return -1;
+  std::memset(context, 0, sizeof *context);
+  context->ownerData = FitDocumentOf(frame);
+  gGraph.errors = 0;
+  gGraph.result = 0;
+  const int result = RunDialog(context, ShowFitExportGraphDialogBox, InitFitExportGraphDialog,
+                               HandleFitExportGraphItem);
+  FreeLocalMemory(context);
+  return result;
+}
+
+}  // namespace
+
+// ================================================================ geometry
+
+void MeasureActiveFitWindow(FitDocumentState* d, FitExportGraphValues* values) {
+  WindowRecord* active = GetTopChildRecord(d->frameWindow);
+  if (active == nullptr) return;
+  DrawingRecord drawing{};
+  BeginWindowDrawing(active, &drawing);
+  d->screenResolution = GetPixelsPerInch(&drawing);
+  EndWindowDrawing(active, &drawing);
+  if (d->exportResolution == 0.0) d->exportResolution = d->screenResolution;
+  WindowRect client{};
+  GetClientBounds(active, &client);
+  d->exportRect = WindowRect{0, 0, client.right - client.left, client.bottom - client.top};
+  values->height = (d->exportRect.bottom - d->exportRect.top) * kCmPerInch / d->screenResolution;
+  values->width = (d->exportRect.right - d->exportRect.left) * kCmPerInch / d->screenResolution;
+}
+
+void SetFitExportPage(FitDocumentState* d, const FitExportGraphValues* v) {
+  FitOutputDevice& out = d->outputDevice;
+  const double screen = d->screenResolution;
+  d->exportResolution = v->resolution;
+  if (d->graphFileType == FitGraphEps) {
+    out.pageHeight = v->height / kCmPerPoint;
+    out.scale = kPointsPerPixelInch * screen;
+  } else {
+    out.pageHeight = v->height * screen / kCmPerInch;
+  }
+  WindowRect& r = d->exportRect;
+  if (d->graphFileType == FitGraphMetafile) {
+    const double dpi = d->exportResolution;
+    r.bottom = Trunc(r.top + v->height * dpi / kCmPerInch);
+    r.right = Trunc(r.left + v->width * dpi / kCmPerInch);
+    d->exportFontSize = Trunc(d->fontSize * dpi / 72.0);
+    d->exportPenWidth = d->penSize * dpi / 72.0;
+  } else {
+    d->exportFontSize = d->fontSize;
+    d->exportPenWidth = d->penSize;
+    r.bottom = Trunc(r.top + v->height * screen / kCmPerInch);
+    r.right = Trunc(r.left + v->width * screen / kCmPerInch);
+  }
+  std::memset(out.pictureFileName, 0, sizeof out.pictureFileName);
+  std::memset(out.fontName, 0, sizeof out.fontName);
+  std::strcpy(out.fontName, "Helvetica");
+  out.fontSize = d->exportFontSize;
+  out.lineWidth = d->exportPenWidth;
+}
+
+// ================================================================ dialog 131
+
+const FitExportGraphValues& FitExportGraphDialogValues() { return gGraph; }
+
+int ShowFitExportGraphDialogBox(WindowRecord* context) {
+  FitDocumentState* d = FitDocumentOf(context);
+  return RunModalDialog(d->instance, d->frameWindow, context, kFitExportGraphDialogId, InitFitExportGraphDialog,
+                        HandleFitExportGraphItem);
+}
+
+int InitFitExportGraphDialog(WindowRecord* context) {
+  FitDocumentState* d = FitDocumentOf(context);
+  if (FillGraphFileTypeCombo(context) != 0) return -1;
+  gGraph.fileType = d->graphFileType + 1;
+  if (SetComboBoxSelection(context, kFitExportGraphFileType, gGraph.fileType) != 0) return -1;
+  gGraph.resolution = d->exportResolution;
+  WindowRecord* dialog = context;
+  int rc = SetDialogFieldDoubleFixed(&dialog, kFitExportGraphHeight, 2, gGraph.height);
+  if (rc >= 0) rc = SetDialogFieldDoubleFixed(&dialog, kFitExportGraphResolution, 2, gGraph.resolution);
+  if (rc >= 0) rc = SetDialogFieldDoubleFixed(&dialog, kFitExportGraphWidth, 2, gGraph.width);
+  return rc < 0 ? rc : 0;
+}
+
+int HandleFitExportGraphItem(WindowRecord* context, int item) {
+  FitDocumentState* d = FitDocumentOf(context);
+  WindowRecord* dialog = context;
+  gGraph.result = 1;
+  int rc = 0;
+  switch (item) {
+    case kFitExportGraphOk:
+      if (gGraph.errors == 0) {
+        d->graphFileType = static_cast<std::uint8_t>(gGraph.fileType - 1);
+        SetFitExportPage(d, &gGraph);
+      }
+      return 1;
+    case kFitExportGraphCancel:
+      gGraph.result = 2;
+      return 1;
+    case kFitExportGraphHeight:
+      rc = ValidateDialogFieldDoubleRange(&dialog, item, &gGraph.errors, &gGraph.height, 1e20, 3.0, 1);
+      break;
+    case kFitExportGraphWidth:
+      rc = ValidateDialogFieldDoubleRange(&dialog, item, &gGraph.errors, &gGraph.width, 1e20, 5.0, 2);
+      break;
+    case kFitExportGraphFileType: {
+      int index = gGraph.fileType;
+      if (GetComboBoxSelection(context, item, &index) == 0 && index >= 1 && index <= 4) gGraph.fileType = index;
+      break;
+    }
+    case kFitExportGraphResolution:
+      rc = ValidateDialogFieldPositive(&dialog, item, &gGraph.errors, &gGraph.resolution, 3);
+      break;
+    default:
+      break;
+  }
+  return rc < 0 ? rc : 0;
+}
+
+// ================================================================ the command
+
+void ExportFitGraph(WindowRecord* frame) {
+  FitDocumentState* d = FitDocumentOf(frame);
+  MeasureActiveFitWindow(d, &gGraph);
+  const int result = RunExportGraphDialog(frame);
+  if (result < 0 || gGraph.result == 2 || gGraph.errors != 0) return;
+  const FitOutputKind* kind = FindFitOutputKind(GetTopChildRecord(frame));
+  if (kind != nullptr) ExportFitKindGraph(frame, *kind, d->graphFileType);
+}
+
+int ExportFitKindGraph(WindowRecord* frame, const FitOutputKind& kind, int fileType) {
+  switch (fileType) {
+    case FitGraphIllustrator: return ExportFitKindIllustrator(frame, kind);
+    case FitGraphClipboard: {
+      PictureRecord* picture = kind.renderMetafile(FitDocumentOf(frame));
+      PutFitPictureOnClipboard(frame, picture, kind.windowName, 31);
+      return 0;
+    }
+    case FitGraphEps: return ExportFitKindEps(frame, kind);
+    case FitGraphMetafile: return ExportFitKindMetafile(frame, kind);
+    default: return 0;
+  }
+}
+
+int ExportFitKindIllustrator(WindowRecord* frame, const FitOutputKind& kind) {
+  FitDocumentState* d = FitDocumentOf(frame);
+  FitOutputDevice& out = d->outputDevice;
+  char path[kPathBufferSize] = {};
+  if (RunFileDialog(frame, path, "Export window as:", "Untitled", FileDialogSave) == 0) return -1;
+  ExportTarget target;
+  if (OpenExportTarget(path, &target, &out.postScriptFile) != 0) {
+    ShowFitWriteError(frame);
+    return -1;
+  }
+  const WindowRect rect = d->exportRect;
+  const std::int32_t box[4] = {rect.left, rect.top, rect.right, rect.bottom};
+  int status = WriteIllustratorHeader(out.postScriptFile, box, box);
+  if (status != 0) {
+    out.postScriptFile = kNoFileHandle;
+    FinishExportTarget(&target, &out.postScriptFile, status);
+    ShowFitWriteError(frame);
+    return -1;
+  }
+  status = kind.drawForExport(d, &d->illustratorBackEnd, &rect);
+  if (status == 0 && kind.closesClipGroup) status = WriteExporterLine(&out.postScriptFile, "Q");
+  // The trailer closes the file; a drawing that stopped without a failed
+  // write leaves it open for FinishExportTarget to close.
+  if (status == 0) status = WriteIllustratorTrailer(&out.postScriptFile);
+  status = FinishExportTarget(&target, &out.postScriptFile, status);
+  if (status != 0) ShowFitWriteError(frame);
+  return status;
+}
+
+int ExportFitKindEps(WindowRecord* frame, const FitOutputKind& kind) {
+  FitDocumentState* d = FitDocumentOf(frame);
+  FitOutputDevice& out = d->outputDevice;
+  char path[kPathBufferSize] = {};
+  if (RunFileDialog(frame, path, "Export EPS as:", "Untitled", FileDialogSave) == 0) return -1;
+  ExportTarget target;
+  if (OpenExportTarget(path, &target, &out.postScriptFile) != 0) {
+    ShowFitWriteError(frame);
+    return -1;
+  }
+  // The marks lie between x = left .. right and y = pageHeight - bottom ..
+  // pageHeight - top (points), moved in by the header's translation; the
+  // declared box covers them whole, also where the page height in points
+  // is not a whole number.
+  const WindowRect rect = d->exportRect;
+  const double s = out.scale;
+  const std::int32_t box[4] = {
+      kEpsPictureOffset + Trunc(std::floor(rect.left / s)),
+      kEpsPictureOffset + Trunc(std::floor(out.pageHeight - rect.bottom / s)),
+      kEpsPictureOffset + Trunc(std::ceil(rect.right / s)),
+      kEpsPictureOffset + Trunc(std::ceil(out.pageHeight - rect.top / s)),
+  };
+  int status = WriteEpsHeader(&out.postScriptFile, box);
+  if (status == 0) status = WriteEpsRightShowProc(&out.postScriptFile);
+  if (status != 0) {
+    out.postScriptFile = kNoFileHandle;
+    FinishExportTarget(&target, &out.postScriptFile, status);
+    ShowFitWriteError(frame);
+    return status;
+  }
+  status = kind.drawForExport(d, &d->epsBackEnd, &rect);
+  if (status == 0) status = WriteEpsTrailer(&out.postScriptFile);
+  status = FinishExportTarget(&target, &out.postScriptFile, status);
+  if (status != 0) ShowFitWriteError(frame);
+  return status;
+}
+
+int ExportFitKindMetafile(WindowRecord* frame, const FitOutputKind& kind) {
+  FitDocumentState* d = FitDocumentOf(frame);
+  FitOutputDevice& out = d->outputDevice;
+  if (RunFileDialog(frame, out.pictureFileName, "Export PICT as:", "Untitled.wmf", FileDialogSave) == 0) {
+    out.pictureFileName[0] = '\0';
+    return 0;
+  }
+  PictureRecord* picture = kind.renderMetafile(d);
+  int result = -1;
+  if (out.status == 0) {
+    result = FinishMetafileExport(frame, picture);
+  } else if (picture != nullptr) {
+    // Nothing of an unfinished picture reaches the file.
+    picture->fileName[0] = '\0';
+    DisposePicture(frame, picture);
+  }
+  if (result != 0) ShowFitWriteError(frame);
+  return result;
+}
+
+int FinishMetafileExport(WindowRecord* owner, PictureRecord* picture) {
+  if (picture == nullptr) return 0;
+  return DisposePicture(owner, picture) != 0 ? 0 : -1;
+}
+
+// ================================================================ named kinds
+
+int ExportFitEventGraph(WindowRecord* frame, int fileType) {
+  return ExportFitKindGraph(frame, *FindFitOutputKindOf(IsFitEventWindow), fileType);
+}
+int ExportLevelGraph(WindowRecord* frame, int fileType) {
+  return ExportFitKindGraph(frame, *FindFitOutputKindOf(IsLevelWindow), fileType);
+}
+int ExportFitSweepGraph(WindowRecord* frame, int fileType) {
+  return ExportFitKindGraph(frame, *FindFitOutputKindOf(IsFitSweepWindow), fileType);
+}
+
+void InitFitExportGraphUnit() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  InitFitGraphExportUnit();
+}
+
+void InitFitGraphExportUnit() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  InitPostScriptModule();
+  InitFitClipboardUnit();
+}

@@ -1,0 +1,64 @@
+// File > Export Graph: the picture of the active window as an Adobe
+// Illustrator 1.1 file, on the clipboard, as EPS or as a placeable metafile,
+// at the size chosen in the "Export Graph" dialog. The export geometry set
+// here is also what printing and the clipboard read.
+#pragma once
+
+#include <cstdint>
+
+#include "fitting/document.h"
+#include "fitting_ui/export_kinds.h"
+#include "framework/fields.h"
+
+// The "File type:" entries, in combo order (graphFileType).
+enum FitGraphFileType : std::uint8_t {
+  FitGraphIllustrator = 0,
+  FitGraphClipboard = 1,
+  FitGraphEps = 2,
+  FitGraphMetafile = 3,
+};
+
+// The dialog's values between its procedures.
+struct FitExportGraphValues {
+  double height;      // cm
+  double width;       // cm
+  double resolution;  // dpi of metafiles
+  int fileType;       // 1-based combo entry
+  FieldErrorMask errors;
+  int result;         // 1 after any item, 2 after Cancel
+};
+
+// The command.
+void ExportFitGraph(WindowRecord* frame);
+
+// The screen resolution of the active window, exportResolution when it is
+// still 0, exportRect = the window's client rectangle, and the proposed size
+// in cm. Nothing without an active window.
+void MeasureActiveFitWindow(FitDocumentState* document, FitExportGraphValues* values);
+// The dialog's size, type and resolution turned into the export geometry.
+void SetFitExportPage(FitDocumentState* document, const FitExportGraphValues* values);
+
+// Dialog 131.
+int ShowFitExportGraphDialogBox(WindowRecord* context);
+int InitFitExportGraphDialog(WindowRecord* context);
+int HandleFitExportGraphItem(WindowRecord* context, int item);
+// The values of the last run.
+const FitExportGraphValues& FitExportGraphDialogValues();
+
+// One kind exported as the file type asks; the routines' results (0 when
+// the file was written or nothing was asked for).
+int ExportFitKindGraph(WindowRecord* frame, const FitOutputKind& kind, int fileType);
+int ExportFitKindIllustrator(WindowRecord* frame, const FitOutputKind& kind);
+int ExportFitKindEps(WindowRecord* frame, const FitOutputKind& kind);
+int ExportFitKindMetafile(WindowRecord* frame, const FitOutputKind& kind);
+
+// The named routines of the kinds that have them.
+int ExportFitEventGraph(WindowRecord* frame, int fileType);
+int ExportLevelGraph(WindowRecord* frame, int fileType);
+int ExportFitSweepGraph(WindowRecord* frame, int fileType);
+
+// Writes a named picture to its file: 0, or -1 when that failed. No picture: 0.
+int FinishMetafileExport(WindowRecord* owner, PictureRecord* picture);
+
+void InitFitExportGraphUnit();
+void InitFitGraphExportUnit();

@@ -1,0 +1,44 @@
+// Templates of the fitting program's export dialogs.
+#include "resources/pirnel/pirnel_export_dialogs.h"
+
+#include "platform/res/layout.h"
+
+namespace {
+
+using namespace plat::res;
+using namespace plat::res::layout;
+
+// Rows: 0 "Window:" heading, 1 height, 2 width, 3 file type, 4 "Metafile:"
+// heading, 5 resolution.
+constexpr Form kGraphForm{7, 7, 70, 70, 16, 12, 4, 8};
+constexpr std::int16_t kGraphW = static_cast<std::int16_t>(WidthFor(kGraphForm) + 10);
+constexpr std::int16_t kGraphH = HeightFor(kGraphForm, 6);
+
+constexpr std::int16_t Bottom() { return static_cast<std::int16_t>(kGraphH - kMargin - kButtonHeight); }
+
+constexpr ControlTemplate kGraphControls[] = {
+    {ControlKind::StaticText, kFitExportGraphWindowLabel, "Window:", 7, RowY(kGraphForm, 0), 60, 8, 0, 0},
+    {ControlKind::StaticText, kFitExportGraphHeightLabel, "Height (cm):", 15,
+     static_cast<std::int16_t>(RowY(kGraphForm, 1) + 2), 70, 8, 0, 0},
+    Field(kGraphForm, 1, kFitExportGraphHeight, 20),
+    {ControlKind::StaticText, kFitExportGraphWidthLabel, "Width (cm):", 15,
+     static_cast<std::int16_t>(RowY(kGraphForm, 2) + 2), 70, 8, 0, 0},
+    Field(kGraphForm, 2, kFitExportGraphWidth, 20),
+    {ControlKind::StaticText, kFitExportGraphFileTypeLabel, "File type:", 15,
+     static_cast<std::int16_t>(RowY(kGraphForm, 3) + 2), 70, 8, 0, 0},
+    Field(kGraphForm, 3, kFitExportGraphFileType, 0, ControlKind::DropDownList),
+    {ControlKind::StaticText, kFitExportGraphMetafileLabel, "Metafile:", 7, RowY(kGraphForm, 4), 60, 8, 0, 0},
+    {ControlKind::StaticText, kFitExportGraphResolutionLabel, "Resolution (dpi):", 15,
+     static_cast<std::int16_t>(RowY(kGraphForm, 5) + 2), 70, 8, 0, 0},
+    Field(kGraphForm, 5, kFitExportGraphResolution, 20),
+    {ControlKind::PushButton, kFitExportGraphOk, "OK",
+     static_cast<std::int16_t>(kGraphW - kMargin - 2 * kButtonWidth - 4), Bottom(), kButtonWidth, kButtonHeight,
+     kCtlDefault | kCtlGroup | kCtlTabStop, 0},
+    {ControlKind::PushButton, kFitExportGraphCancel, "Cancel", static_cast<std::int16_t>(kGraphW - kMargin - kButtonWidth),
+     Bottom(), kButtonWidth, kButtonHeight, kCtlCancel | kCtlTabStop, 0},
+};
+
+}  // namespace
+
+constexpr DialogTemplate kFitExportGraphDialog{kFitExportGraphDialogId, "Export Graph", kGraphW, kGraphH,
+                                               kGraphControls};

@@ -1,0 +1,24 @@
+// The fitting program's export dialogs: resource ids, control ids and the
+// templates.
+#pragma once
+
+#include "platform/res/dialog_template.h"
+
+// "Export Graph": size of the picture, file type and metafile resolution.
+inline constexpr int kFitExportGraphDialogId = 131;
+enum FitExportGraphItem : int {
+  kFitExportGraphOk = 1,
+  kFitExportGraphCancel = 2,
+  kFitExportGraphWindowLabel = 3,
+  kFitExportGraphHeightLabel = 4,
+  kFitExportGraphHeight = 5,
+  kFitExportGraphWidthLabel = 6,
+  kFitExportGraphWidth = 7,
+  kFitExportGraphFileType = 8,
+  kFitExportGraphMetafileLabel = 9,
+  kFitExportGraphResolutionLabel = 10,
+  kFitExportGraphResolution = 11,
+  kFitExportGraphFileTypeLabel = 17,
+};
+
+extern const plat::res::DialogTemplate kFitExportGraphDialog;

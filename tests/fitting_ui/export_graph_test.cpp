@@ -1,0 +1,374 @@
+// File > Export Graph, Edit > Copy and Print of the fitting program's
+// windows: the export geometry, the files read back by other readers, the
+// clipboard, the printer, and what a failure leaves behind.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fitting/document.h"
+#include "fitting_ui/clipboard_picture.h"
+#include "fitting_ui/export_graph.h"
+#include "fitting_ui/export_kinds.h"
+#include "fitting_ui/print_window.h"
+#include "fitting_ui/table_windows.h"
+#include "framework/print_dialogs.h"
+#include "platform/clipboard/clipboard.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/print/print.h"
+#include "resources/pirnel/pirnel_export_dialogs.h"
+#include "tests/fitting_ui/fit_windows_fixture.h"
+#include "tests/support/output/ghostscript.h"
+#include "tests/support/output/write_failure.h"
+
+namespace {
+
+using plat::testing::DialogDriver;
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class ExportGraphTest : public FitWindowsTest {
+ protected:
+  void SetUp() override {
+    FitWindowsTest::SetUp();
+    dir_ = std::filesystem::temp_directory_path() / ("pirnel_export_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    plat::ResetClipboard();
+    ASSERT_TRUE(Load(SeededTableText(table)));
+  }
+  void TearDown() override {
+    plat::SetClipboardFailures({});
+    plat::ResetClipboard();
+    std::filesystem::remove_all(dir_);
+    FitWindowsTest::TearDown();
+  }
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+  // Export Graph as the combo entry (0-based), answering the file dialog
+  // with the path when one is given.
+  void ExportAs(int entry, const std::string& path) {
+    h.OnModal(kFitExportGraphDialogId, [entry](DialogDriver& d) {
+      d.Choose(kFitExportGraphFileType, entry);
+      d.Click(kFitExportGraphOk);
+    });
+    if (!path.empty()) {
+      h.OnFileDialog([path](DialogDriver& d) {
+        d.Type(plat::kFileNameId, path);
+        d.Key(plat::kVkReturn);
+      });
+    }
+    ExportFitGraph(frame);
+    h.Pump();
+  }
+  // Sizes the active child so that its client area is w x h pixels.
+  static void SizeClient(WindowRecord* window, int w, int hgt) {
+    const plat::Rect outer = plat::GetWindowRect(window->hwnd);
+    const plat::Rect client = plat::GetClientRect(window->hwnd);
+    const int dw = (outer.right - outer.left) - (client.right - client.left);
+    const int dh = (outer.bottom - outer.top) - (client.bottom - client.top);
+    ASSERT_TRUE(plat::SetWindowPos(window->hwnd, outer.left, outer.top, w + dw, hgt + dh, 0));
+  }
+
+  SeededTable table;
+
+ private:
+  std::filesystem::path dir_;
+};
+
+// ---------------------------------------------------------------- geometry
+
+TEST_F(ExportGraphTest, TheDialogSizeBecomesTheExportGeometry) {
+  struct Case {
+    FitGraphFileType type;
+    double resolution;
+    WindowRect rect;
+    double pageHeight;
+    double scale;  // EPS only
+    std::int32_t fontSize;
+    double penWidth;
+  };
+  const Case cases[] = {
+      {FitGraphIllustrator, 96, {0, 0, 188, 113}, 113.38582677165354, 0, 10, 0.25},
+      {FitGraphEps, 96, {0, 0, 188, 113}, 85.03937007874016, 1.3333333333333333, 10, 0.25},
+      // Metafiles are drawn at their own resolution, fonts and pens with them.
+      {FitGraphMetafile, 300, {0, 0, 590, 354}, 113.38582677165354, 0, 41, 1.0416666666666667},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.type));
+    document->screenResolution = 96;
+    document->fontSize = 10;
+    document->penSize = 0.25;
+    document->exportRect = WindowRect{0, 0, 500, 500};
+    document->outputDevice.scale = 0;
+    document->graphFileType = c.type;
+    const FitExportGraphValues values{3.0, 5.0, c.resolution, c.type + 1, 0, 1};
+    SetFitExportPage(document, &values);
+    const WindowRect& r = document->exportRect;
+    EXPECT_EQ((std::vector<int>{r.left, r.top, r.right, r.bottom}),
+              (std::vector<int>{c.rect.left, c.rect.top, c.rect.right, c.rect.bottom}));
+    EXPECT_NEAR(document->outputDevice.pageHeight, c.pageHeight, 1e-9);
+    if (c.scale != 0) EXPECT_NEAR(document->outputDevice.scale, c.scale, 1e-12);
+    EXPECT_EQ(document->exportFontSize, c.fontSize);
+    EXPECT_NEAR(document->exportPenWidth, c.penWidth, 1e-12);
+    EXPECT_EQ(document->outputDevice.fontSize, c.fontSize);
+    EXPECT_STREQ(document->outputDevice.fontName, "Helvetica");
+    EXPECT_EQ(document->outputDevice.pictureFileName[0], '\0');
+    EXPECT_EQ(document->exportResolution, c.resolution);
+  }
+}
+
+TEST_F(ExportGraphTest, TheDialogProposesTheWindowsSizeAndTheScreenResolution) {
+  OpenFitEventWindow(frame);
+  h.Pump();
+  SizeClient(document->eventWindow.window, 188, 113);
+  h.Pump();
+  document->exportResolution = 0;
+  std::string height, width, resolution;
+  h.OnModal(kFitExportGraphDialogId, [&](DialogDriver& d) {
+    height = d.Text(kFitExportGraphHeight);
+    width = d.Text(kFitExportGraphWidth);
+    resolution = d.Text(kFitExportGraphResolution);
+    d.Click(kFitExportGraphCancel);
+  });
+  ExportFitGraph(frame);
+  ASSERT_DOUBLE_EQ(document->screenResolution, 96.0) << "the headless screen";
+  EXPECT_EQ(height, "2.99");
+  EXPECT_EQ(width, "4.97");
+  EXPECT_EQ(resolution, "96.00");
+  EXPECT_EQ(document->exportResolution, 96.0) << "an unset resolution becomes the screen's";
+}
+
+// Fields out of range keep the dialog from exporting: no file dialog comes.
+TEST_F(ExportGraphTest, SizesBelowTheLimitsAndNoResolutionExportNothing) {
+  OpenFitEventWindow(frame);
+  h.Pump();
+  struct Case {
+    int field;
+    const char* text;
+    bool exports;
+  };
+  const Case cases[] = {
+      {kFitExportGraphHeight, "2.99", false}, {kFitExportGraphWidth, "4.99", false},
+      {kFitExportGraphResolution, "0", false}, {kFitExportGraphResolution, "-5", false},
+      {kFitExportGraphHeight, "3", true},     {kFitExportGraphWidth, "5", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    bool asked = false;
+    h.OnModal(kFitExportGraphDialogId, [&](DialogDriver& d) {
+      d.Choose(kFitExportGraphFileType, FitGraphEps);
+      d.Type(c.field, c.text);
+      d.Click(kFitExportGraphOk);
+      if (d.Open()) d.Click(kFitExportGraphCancel);
+    });
+    if (c.exports) {
+      h.OnFileDialog([&](DialogDriver& d) {
+        asked = true;
+        d.Key(plat::kVkEscape);
+      });
+    }
+    ExportFitGraph(frame);
+    h.Pump();
+    EXPECT_EQ(asked, c.exports);
+  }
+}
+
+// ---------------------------------------------------------------- files
+
+TEST_F(ExportGraphTest, EveryTableWindowExportsFilesThatOtherReadersAccept) {
+  const bool haveWmf2svg = std::system("command -v wmf2svg > /dev/null 2>&1") == 0;
+  ASSERT_TRUE(haveWmf2svg) << "wmf2svg (package libwmf-bin) is not installed";
+  struct Kind {
+    const char* name;
+    void (*open)(WindowRecord*);
+    const char* header;  // a column title the table draws
+  };
+  const Kind kinds[] = {{"event", OpenFitEventWindow, "Level"},
+                        {"level", OpenLevelWindow, "Level"},
+                        {"sweep", OpenFitSweepWindow, "Sweep"}};
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.name);
+    k.open(frame);
+    h.Pump();
+    const std::string eps = Path(std::string(k.name) + ".eps");
+    const std::string ai = Path(std::string(k.name) + ".ai");
+    const std::string wmf = Path(std::string(k.name) + ".wmf");
+    ExportAs(FitGraphEps, eps);
+    ExportAs(FitGraphIllustrator, ai);
+    ExportAs(FitGraphMetafile, wmf);
+
+    EXPECT_EQ(GhostscriptNullpageExit(eps, PictureFormat::Eps), 0);
+    PageBox declared, marks;
+    ASSERT_TRUE(DeclaredBoundingBox(eps, &declared));
+    ASSERT_TRUE(GhostscriptMarksBox(eps, PictureFormat::Eps, &marks));
+    // The tables draw up to their clip's edge; the bbox device measures in
+    // pixels of its raster, a hundredth of a point or so.
+    constexpr double kRaster = 0.02;
+    EXPECT_GE(marks.left, declared.left - kRaster);
+    EXPECT_GE(marks.bottom, declared.bottom - kRaster);
+    EXPECT_LE(marks.right, declared.right + kRaster);
+    EXPECT_LE(marks.top, declared.top + kRaster);
+    EXPECT_NE(GhostscriptText(eps, PictureFormat::Eps).find(k.header), std::string::npos);
+
+    // The tables clip, so their Illustrator files close the clip group.
+    const std::string aiText = ReadWhole(ai);
+    EXPECT_NE(aiText.find("\r\nQ\r\n%%Trailer\r\n"), std::string::npos);
+    EXPECT_EQ(GhostscriptNullpageExit(ai, PictureFormat::Illustrator), 0);
+
+    const std::string svg = wmf + ".svg";
+    const std::string command = "wmf2svg -o '" + svg + "' '" + wmf + "' > /dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << "wmf2svg rejected the metafile";
+  }
+  // No temporary files are left beside the exports.
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(Path(""))) {
+    const std::string ext = entry.path().extension().string();
+    EXPECT_TRUE(ext == ".eps" || ext == ".ai" || ext == ".wmf" || ext == ".svg") << entry.path();
+    ++files;
+  }
+  EXPECT_EQ(files, 12);
+}
+
+TEST_F(ExportGraphTest, AFailedExportKeepsTheEarlierFileAndSaysSo) {
+  OpenFitEventWindow(frame);
+  h.Pump();
+  const std::string eps = Path("kept.eps");
+  { std::ofstream(eps, std::ios::binary) << "earlier contents"; }
+  // The file dialog asks before replacing; the export then fails.
+  h.OnMessageBox([](DialogDriver& d) { d.Click(plat::kAnswerYes); });
+  std::string message;
+  h.OnMessageBox([&](DialogDriver& d) {
+    message = d.Text(plat::kMessageBoxTextId);
+    d.Click(plat::kAnswerOk);
+  });
+  {
+    FileSizeLimit limit(300);
+    ExportAs(FitGraphEps, eps);
+  }
+  EXPECT_NE(message.find("error while writing to the file"), std::string::npos) << message;
+  EXPECT_EQ(ReadWhole(eps), "earlier contents");
+  EXPECT_EQ(document->outputDevice.postScriptFile, kNoFileHandle);
+  int files = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(Path(""))) ++files;
+  EXPECT_EQ(files, 1) << "no temporary file is left";
+}
+
+// ---------------------------------------------------------------- clipboard
+
+TEST_F(ExportGraphTest, CopyPutsThePictureAtOnePointPerPixelAndKeepsTheResolution) {
+  OpenFitSweepWindow(frame);
+  h.Pump();
+  SizeClient(document->sweepWindow.window, 600, 400);
+  h.Pump();
+  document->exportResolution = 300;
+  document->fontSize = 10;
+  CopyFitWindowPicture(frame);
+  const WindowRect& r = document->exportRect;
+  EXPECT_EQ((std::vector<int>{r.left, r.top, r.right, r.bottom}), (std::vector<int>{0, 0, 800, 533}));
+  EXPECT_EQ(document->exportFontSize, 13);
+  EXPECT_EQ(document->exportResolution, 300) << "Export Graph's resolution is kept";
+  plat::ClipboardPicture picture;
+  ASSERT_TRUE(plat::GetClipboardPicture(&picture));
+  EXPECT_FALSE(picture.metafile.empty());
+
+  // Export Graph as "Clipboard" puts a picture there too.
+  plat::ResetClipboard();
+  ExportAs(FitGraphClipboard, "");
+  EXPECT_TRUE(plat::GetClipboardPicture(&picture));
+}
+
+TEST_F(ExportGraphTest, AFailedCopyNamesTheWindow) {
+  struct Case {
+    void (*open)(WindowRecord*);
+    plat::ClipboardFailures failures;
+    const char* name;
+  };
+  const Case cases[] = {
+      {OpenFitEventWindow, {true, false, false, false}, "Events"},
+      {OpenFitSweepWindow, {false, true, false, false}, "Sweeps"},
+      {OpenLevelWindow, {false, false, true, false}, "Levels"},
+      {OpenLevelWindow, {false, false, false, true}, "Levels"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.open(frame);
+    h.Pump();
+    plat::SetClipboardFailures(c.failures);
+    std::string message;
+    h.OnMessageBox([&](DialogDriver& d) {
+      message = d.Text(plat::kMessageBoxTextId);
+      d.Click(plat::kAnswerOk);
+    });
+    CopyFitWindowPicture(frame);
+    h.Pump();
+    plat::SetClipboardFailures({});
+    plat::ResetClipboard();
+    EXPECT_NE(message.find(std::string("copying ") + c.name + " window to Clipboard"), std::string::npos) << message;
+  }
+}
+
+TEST_F(ExportGraphTest, CopyWithoutAWindowDoesNothing) {
+  CopyFitWindowPicture(frame);
+  plat::ClipboardPicture picture;
+  EXPECT_FALSE(plat::GetClipboardPicture(&picture));
+}
+
+// ---------------------------------------------------------------- printing
+
+TEST_F(ExportGraphTest, APrintedWindowKeepsItsScreenSize) {
+  document->screenResolution = 96;
+  document->fontSize = 10;
+  document->penSize = 0.25;
+  DrawingRecord printer{};
+  printer.dc = plat::CreateRecordingDc(6000, 8000, 600.0);
+  ASSERT_NE(printer.dc, nullptr);
+  const WindowRect client{0, 0, 600, 400};
+  ScaleFitForPrinter(document, &printer, &client);
+  plat::DeleteDc(static_cast<plat::Dc*>(printer.dc));
+  const WindowRect& r = document->exportRect;
+  EXPECT_EQ((std::vector<int>{r.left, r.top, r.right, r.bottom}), (std::vector<int>{0, 0, 3750, 2500}));
+  EXPECT_EQ(document->exportFontSize, 83);
+  EXPECT_NEAR(document->exportPenWidth, 2.0833333333333335, 1e-12);
+  EXPECT_EQ(document->exportResolution, 600);
+}
+
+TEST_F(ExportGraphTest, PrintSendsOnePageUnderTheProgramsJobName) {
+  plat::PrinterInfo printer;
+  printer.name = "Lab";
+  printer.dpi = 600;
+  printer.widthDots = 4800;
+  printer.heightDots = 6600;
+  printer.isDefault = true;
+  plat::FakePrinterSetup setup;
+  setup.printers = {printer};
+  plat::UseFakePrinters(setup);
+  InstallPrintDialogs();
+  OpenLevelWindow(frame);
+  h.Pump();
+  h.OnPrintDialogs([](DialogDriver& d) { d.Click(1); }, [](DialogDriver& d) { d.Click(1); });
+  PrintActiveFitWindow(frame);
+  h.Pump();
+  const auto& jobs = plat::FakePrinterJobs();
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].docName, "Pirnel Window");
+  EXPECT_TRUE(jobs[0].submitted);
+  ASSERT_EQ(jobs[0].pages.size(), 1u);
+  EXPECT_FALSE(jobs[0].pages[0].empty()) << "the table was drawn";
+  SetPrintDialogRunner(nullptr);
+  plat::SetPrinterProvider(nullptr);
+}
+
+}  // namespace
