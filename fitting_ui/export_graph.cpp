@@ -220,45 +220,28 @@ int ExportFitKindGraph(WindowRecord* frame, const FitOutputKind& kind, int fileT
   }
 }
 
-int ExportFitKindIllustrator(WindowRecord* frame, const FitOutputKind& kind) {
-  FitDocumentState* d = FitDocumentOf(frame);
+int WriteFitKindIllustrator(FitDocumentState* d, const FitOutputKind& kind, const char* path) {
   FitOutputDevice& out = d->outputDevice;
-  char path[kPathBufferSize] = {};
-  if (RunFileDialog(frame, path, "Export window as:", "Untitled", FileDialogSave) == 0) return -1;
   ExportTarget target;
-  if (OpenExportTarget(path, &target, &out.postScriptFile) != 0) {
-    ShowFitWriteError(frame);
-    return -1;
-  }
+  int status = OpenExportTarget(path, &target, &out.postScriptFile);
+  if (status != 0) return status;
   const WindowRect rect = d->exportRect;
   const std::int32_t box[4] = {rect.left, rect.top, rect.right, rect.bottom};
-  int status = WriteIllustratorHeader(out.postScriptFile, box, box);
-  if (status != 0) {
-    out.postScriptFile = kNoFileHandle;
-    FinishExportTarget(&target, &out.postScriptFile, status);
-    ShowFitWriteError(frame);
-    return -1;
-  }
-  status = kind.drawForExport(d, &d->illustratorBackEnd, &rect);
+  status = WriteIllustratorHeader(out.postScriptFile, box, box);
+  if (status != 0) out.postScriptFile = kNoFileHandle;  // the failed write closed it
+  if (status == 0) status = kind.drawForExport(d, &d->illustratorBackEnd, &rect);
   if (status == 0 && kind.closesClipGroup) status = WriteExporterLine(&out.postScriptFile, "Q");
   // The trailer closes the file; a drawing that stopped without a failed
   // write leaves it open for FinishExportTarget to close.
   if (status == 0) status = WriteIllustratorTrailer(&out.postScriptFile);
-  status = FinishExportTarget(&target, &out.postScriptFile, status);
-  if (status != 0) ShowFitWriteError(frame);
-  return status;
+  return FinishExportTarget(&target, &out.postScriptFile, status);
 }
 
-int ExportFitKindEps(WindowRecord* frame, const FitOutputKind& kind) {
-  FitDocumentState* d = FitDocumentOf(frame);
+int WriteFitKindEps(FitDocumentState* d, const FitOutputKind& kind, const char* path) {
   FitOutputDevice& out = d->outputDevice;
-  char path[kPathBufferSize] = {};
-  if (RunFileDialog(frame, path, "Export EPS as:", "Untitled", FileDialogSave) == 0) return -1;
   ExportTarget target;
-  if (OpenExportTarget(path, &target, &out.postScriptFile) != 0) {
-    ShowFitWriteError(frame);
-    return -1;
-  }
+  int status = OpenExportTarget(path, &target, &out.postScriptFile);
+  if (status != 0) return status;
   // The marks lie between x = left .. right and y = pageHeight - bottom ..
   // pageHeight - top (points), moved in by the header's translation; the
   // declared box covers them whole, also where the page height in points
@@ -271,39 +254,49 @@ int ExportFitKindEps(WindowRecord* frame, const FitOutputKind& kind) {
       kEpsPictureOffset + Trunc(std::ceil(rect.right / s)),
       kEpsPictureOffset + Trunc(std::ceil(out.pageHeight - rect.top / s)),
   };
-  int status = WriteEpsHeader(&out.postScriptFile, box);
+  status = WriteEpsHeader(&out.postScriptFile, box);
   if (status == 0) status = WriteEpsRightShowProc(&out.postScriptFile);
-  if (status != 0) {
-    out.postScriptFile = kNoFileHandle;
-    FinishExportTarget(&target, &out.postScriptFile, status);
-    ShowFitWriteError(frame);
-    return status;
-  }
-  status = kind.drawForExport(d, &d->epsBackEnd, &rect);
+  if (status == 0) status = kind.drawForExport(d, &d->epsBackEnd, &rect);
   if (status == 0) status = WriteEpsTrailer(&out.postScriptFile);
-  status = FinishExportTarget(&target, &out.postScriptFile, status);
+  return FinishExportTarget(&target, &out.postScriptFile, status);
+}
+
+int WriteFitKindMetafile(FitDocumentState* d, const FitOutputKind& kind, const char* path) {
+  FitOutputDevice& out = d->outputDevice;
+  std::memset(out.pictureFileName, 0, sizeof out.pictureFileName);
+  std::strncpy(out.pictureFileName, path, sizeof out.pictureFileName - 1);
+  PictureRecord* picture = kind.renderMetafile(d);
+  if (out.status == 0) return FinishMetafileExport(d->frameWindow, picture);
+  if (picture != nullptr) {
+    // Nothing of an unfinished picture reaches the file.
+    picture->fileName[0] = '\0';
+    DisposePicture(d->frameWindow, picture);
+  }
+  return out.status;
+}
+
+int ExportFitKindIllustrator(WindowRecord* frame, const FitOutputKind& kind) {
+  char path[kPathBufferSize] = {};
+  if (RunFileDialog(frame, path, "Export window as:", "Untitled", FileDialogSave) == 0) return -1;
+  const int status = WriteFitKindIllustrator(FitDocumentOf(frame), kind, path);
+  if (status != 0) ShowFitWriteError(frame);
+  return status;
+}
+
+int ExportFitKindEps(WindowRecord* frame, const FitOutputKind& kind) {
+  char path[kPathBufferSize] = {};
+  if (RunFileDialog(frame, path, "Export EPS as:", "Untitled", FileDialogSave) == 0) return -1;
+  const int status = WriteFitKindEps(FitDocumentOf(frame), kind, path);
   if (status != 0) ShowFitWriteError(frame);
   return status;
 }
 
 int ExportFitKindMetafile(WindowRecord* frame, const FitOutputKind& kind) {
-  FitDocumentState* d = FitDocumentOf(frame);
-  FitOutputDevice& out = d->outputDevice;
-  if (RunFileDialog(frame, out.pictureFileName, "Export PICT as:", "Untitled.wmf", FileDialogSave) == 0) {
-    out.pictureFileName[0] = '\0';
-    return 0;
-  }
-  PictureRecord* picture = kind.renderMetafile(d);
-  int result = -1;
-  if (out.status == 0) {
-    result = FinishMetafileExport(frame, picture);
-  } else if (picture != nullptr) {
-    // Nothing of an unfinished picture reaches the file.
-    picture->fileName[0] = '\0';
-    DisposePicture(frame, picture);
-  }
-  if (result != 0) ShowFitWriteError(frame);
-  return result;
+  char path[kPathBufferSize] = {};
+  if (RunFileDialog(frame, path, "Export PICT as:", "Untitled.wmf", FileDialogSave) == 0) return 0;
+  const int status = WriteFitKindMetafile(FitDocumentOf(frame), kind, path);
+  if (status != 0) ShowFitWriteError(frame);
+  return status;
 }
 
 int FinishMetafileExport(WindowRecord* owner, PictureRecord* picture) {

@@ -52,6 +52,12 @@ int ExportFitKindIllustrator(WindowRecord* frame, const FitOutputKind& kind);
 int ExportFitKindEps(WindowRecord* frame, const FitOutputKind& kind);
 int ExportFitKindMetafile(WindowRecord* frame, const FitOutputKind& kind);
 
+// The same files written to the given path without dialogs or messages
+// (the export probe writes through these): 0, or the first error.
+int WriteFitKindIllustrator(FitDocumentState* document, const FitOutputKind& kind, const char* path);
+int WriteFitKindEps(FitDocumentState* document, const FitOutputKind& kind, const char* path);
+int WriteFitKindMetafile(FitDocumentState* document, const FitOutputKind& kind, const char* path);
+
 // The named routines of the kinds that have them.
 int ExportFitEventGraph(WindowRecord* frame, int fileType);
 int ExportLevelGraph(WindowRecord* frame, int fileType);

@@ -6,11 +6,12 @@
 namespace {
 
 constexpr FitOutputKind kRows[] = {
-    {IsFitEventWindow, "Events", DrawFitEventWindowForExport, RenderFitEventWindowMetafile, PrintFitEventWindow,
-     true},
-    {IsLevelWindow, "Levels", DrawLevelWindowForExport, RenderLevelWindowMetafile, PrintLevelWindow, true},
-    {IsFitSweepWindow, "Sweeps", DrawFitSweepWindowForExport, RenderFitSweepWindowMetafile, PrintFitSweepWindow,
-     true},
+    {IsFitEventWindow, OpenFitEventWindow, "event", "Events", DrawFitEventWindowForExport,
+     RenderFitEventWindowMetafile, PrintFitEventWindow, true},
+    {IsLevelWindow, OpenLevelWindow, "level", "Levels", DrawLevelWindowForExport, RenderLevelWindowMetafile,
+     PrintLevelWindow, true},
+    {IsFitSweepWindow, OpenFitSweepWindow, "sweep", "Sweeps", DrawFitSweepWindowForExport,
+     RenderFitSweepWindowMetafile, PrintFitSweepWindow, true},
 };
 
 }  // namespace

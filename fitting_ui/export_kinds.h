@@ -12,6 +12,10 @@
 
 struct FitOutputKind {
   bool (*isKind)(const WindowRecord* window);
+  // Opens the kind (or brings it to the front) from the frame.
+  void (*open)(WindowRecord* caller);
+  // The stem of the files the export probe writes for the kind.
+  const char* fileStem;
   // The name the clipboard messages give the window.
   const char* windowName;
   // Draws the window's content into the rectangle through a file back-end;

@@ -38,42 +38,58 @@ void MarkerSquare(FitOutputDevice* device, double y, double x, double size, cons
   WriteOperatorLine(device, fill);
 }
 
+// A bar entry: the bars of the device's geometry handed to a primitive.
+template <void (*Bars)(OutputDeviceCore*, const BarWalk*)>
+void FitBars(FitOutputDevice* device, double plotLeft, double plotBottom, double plotRight, double plotTop,
+             const FitHistogramBin* bins) {
+  BarWalk walk = FitBarWalk(device, plotLeft, plotBottom, plotRight, plotTop, bins);
+  Bars(device, &walk);
+}
+
+// The curve entries: one point per bin, and no width line.
+template <void (*Curve)(OutputDeviceCore*, const CurveWalk*, std::int32_t)>
+void DurationCurve(FitOutputDevice* device, const FitDurationHistogramData* data, double plotLeft, double plotTop,
+                   double plotBottom, std::int32_t first, std::int32_t end) {
+  FitCurvePoints points{data, nullptr, plotLeft, plotTop, plotBottom, first, end};
+  CurveWalk curve = FitDurationCurveWalk(device, &points);
+  Curve(device, &curve, 0);
+}
+
+template <void (*Curve)(OutputDeviceCore*, const CurveWalk*, std::int32_t)>
+void AmplitudeCurve(FitOutputDevice* device, const FitAmplitudeHistogramData* data, double plotLeft, double plotTop,
+                    double plotBottom, std::int32_t first, std::int32_t end) {
+  FitCurvePoints points{nullptr, data, plotLeft, plotTop, plotBottom, first, end};
+  CurveWalk curve = FitAmplitudeCurveWalk(&points);
+  Curve(device, &curve, 0);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- Illustrator
 
-void FillFitHistogramBarsIllustrator(FitOutputDevice* device, double plotLeft, double plotBottom,
-                                     double plotRight, double plotTop, const FitHistogramBin* bins) {
-  BarWalk walk = FitBarWalk(device, plotLeft, plotBottom, plotRight, plotTop, bins);
-  FillBarsIllustrator(device, &walk);
+void FillFitHistogramBarsIllustrator(FitOutputDevice* device, double plotLeft, double plotBottom, double plotRight,
+                                     double plotTop, const FitHistogramBin* bins) {
+  FitBars<FillBarsIllustrator>(device, plotLeft, plotBottom, plotRight, plotTop, bins);
 }
 
-void FrameFitHistogramBarsIllustrator(FitOutputDevice* device, double plotLeft, double plotBottom,
-                                      double plotRight, double plotTop, const FitHistogramBin* bins) {
-  BarWalk walk = FitBarWalk(device, plotLeft, plotBottom, plotRight, plotTop, bins);
-  FrameBarsIllustrator(device, &walk);
+void FrameFitHistogramBarsIllustrator(FitOutputDevice* device, double plotLeft, double plotBottom, double plotRight,
+                                      double plotTop, const FitHistogramBin* bins) {
+  FitBars<FrameBarsIllustrator>(device, plotLeft, plotBottom, plotRight, plotTop, bins);
 }
 
-void OutlineFitHistogramBarsIllustrator(FitOutputDevice* device, double plotLeft, double plotBottom,
-                                        double plotRight, double plotTop, const FitHistogramBin* bins) {
-  BarWalk walk = FitBarWalk(device, plotLeft, plotBottom, plotRight, plotTop, bins);
-  OutlineBarsIllustrator(device, &walk);
+void OutlineFitHistogramBarsIllustrator(FitOutputDevice* device, double plotLeft, double plotBottom, double plotRight,
+                                        double plotTop, const FitHistogramBin* bins) {
+  FitBars<OutlineBarsIllustrator>(device, plotLeft, plotBottom, plotRight, plotTop, bins);
 }
 
-void DrawDurationFitCurveIllustrator(FitOutputDevice* device, const FitDurationHistogramData* data,
-                                     double plotLeft, double plotTop, double plotBottom, std::int32_t first,
-                                     std::int32_t end) {
-  FitCurvePoints points{data, nullptr, plotLeft, plotTop, plotBottom, first, end};
-  CurveWalk curve = FitDurationCurveWalk(device, &points);
-  DrawCurveIllustrator(device, &curve, 0);
+void DrawDurationFitCurveIllustrator(FitOutputDevice* device, const FitDurationHistogramData* data, double plotLeft,
+                                     double plotTop, double plotBottom, std::int32_t first, std::int32_t end) {
+  DurationCurve<DrawCurveIllustrator>(device, data, plotLeft, plotTop, plotBottom, first, end);
 }
 
-void DrawAmplitudeFitCurveIllustrator(FitOutputDevice* device, const FitAmplitudeHistogramData* data,
-                                      double plotLeft, double plotTop, double plotBottom, std::int32_t first,
-                                      std::int32_t end) {
-  FitCurvePoints points{nullptr, data, plotLeft, plotTop, plotBottom, first, end};
-  CurveWalk curve = FitAmplitudeCurveWalk(&points);
-  DrawCurveIllustrator(device, &curve, 0);
+void DrawAmplitudeFitCurveIllustrator(FitOutputDevice* device, const FitAmplitudeHistogramData* data, double plotLeft,
+                                      double plotTop, double plotBottom, std::int32_t first, std::int32_t end) {
+  AmplitudeCurve<DrawCurveIllustrator>(device, data, plotLeft, plotTop, plotBottom, first, end);
 }
 
 void DrawFitMarkerIllustrator(FitOutputDevice* device, double y, double x, double size) {
@@ -91,34 +107,27 @@ void BeginFitClipIllustrator(FitOutputDevice* device, std::int32_t left, std::in
 
 void FillFitHistogramBarsEps(FitOutputDevice* device, double plotLeft, double plotBottom, double plotRight,
                              double plotTop, const FitHistogramBin* bins) {
-  BarWalk walk = FitBarWalk(device, plotLeft, plotBottom, plotRight, plotTop, bins);
-  FillBarsEps(device, &walk);
+  FitBars<FillBarsEps>(device, plotLeft, plotBottom, plotRight, plotTop, bins);
 }
 
 void FrameFitHistogramBarsEps(FitOutputDevice* device, double plotLeft, double plotBottom, double plotRight,
                               double plotTop, const FitHistogramBin* bins) {
-  BarWalk walk = FitBarWalk(device, plotLeft, plotBottom, plotRight, plotTop, bins);
-  FrameBarsEps(device, &walk);
+  FitBars<FrameBarsEps>(device, plotLeft, plotBottom, plotRight, plotTop, bins);
 }
 
 void OutlineFitHistogramBarsEps(FitOutputDevice* device, double plotLeft, double plotBottom, double plotRight,
                                 double plotTop, const FitHistogramBin* bins) {
-  BarWalk walk = FitBarWalk(device, plotLeft, plotBottom, plotRight, plotTop, bins);
-  OutlineBarsEps(device, &walk);
+  FitBars<OutlineBarsEps>(device, plotLeft, plotBottom, plotRight, plotTop, bins);
 }
 
 void DrawDurationFitCurveEps(FitOutputDevice* device, const FitDurationHistogramData* data, double plotLeft,
                              double plotTop, double plotBottom, std::int32_t first, std::int32_t end) {
-  FitCurvePoints points{data, nullptr, plotLeft, plotTop, plotBottom, first, end};
-  CurveWalk curve = FitDurationCurveWalk(device, &points);
-  DrawCurveEps(device, &curve, 0);
+  DurationCurve<DrawCurveEps>(device, data, plotLeft, plotTop, plotBottom, first, end);
 }
 
 void DrawAmplitudeFitCurveEps(FitOutputDevice* device, const FitAmplitudeHistogramData* data, double plotLeft,
                               double plotTop, double plotBottom, std::int32_t first, std::int32_t end) {
-  FitCurvePoints points{nullptr, data, plotLeft, plotTop, plotBottom, first, end};
-  CurveWalk curve = FitAmplitudeCurveWalk(&points);
-  DrawCurveEps(device, &curve, 0);
+  AmplitudeCurve<DrawCurveEps>(device, data, plotLeft, plotTop, plotBottom, first, end);
 }
 
 void DrawFitMarkerEps(FitOutputDevice* device, double y, double x, double size) {

@@ -24,6 +24,7 @@
 #include "platform/dialogs/dialogs.h"
 #include "platform/print/print.h"
 #include "resources/pirnel/pirnel_export_dialogs.h"
+#include "tests/fitting_ui/export_readback.h"
 #include "tests/fitting_ui/fit_windows_fixture.h"
 #include "tests/support/output/ghostscript.h"
 #include "tests/support/output/write_failure.h"
@@ -120,7 +121,9 @@ TEST_F(ExportGraphTest, TheDialogSizeBecomesTheExportGeometry) {
     EXPECT_EQ((std::vector<int>{r.left, r.top, r.right, r.bottom}),
               (std::vector<int>{c.rect.left, c.rect.top, c.rect.right, c.rect.bottom}));
     EXPECT_NEAR(document->outputDevice.pageHeight, c.pageHeight, 1e-9);
-    if (c.scale != 0) EXPECT_NEAR(document->outputDevice.scale, c.scale, 1e-12);
+    if (c.scale != 0) {
+      EXPECT_NEAR(document->outputDevice.scale, c.scale, 1e-12);
+    }
     EXPECT_EQ(document->exportFontSize, c.fontSize);
     EXPECT_NEAR(document->exportPenWidth, c.penWidth, 1e-12);
     EXPECT_EQ(document->outputDevice.fontSize, c.fontSize);
@@ -189,8 +192,6 @@ TEST_F(ExportGraphTest, SizesBelowTheLimitsAndNoResolutionExportNothing) {
 // ---------------------------------------------------------------- files
 
 TEST_F(ExportGraphTest, EveryTableWindowExportsFilesThatOtherReadersAccept) {
-  const bool haveWmf2svg = std::system("command -v wmf2svg > /dev/null 2>&1") == 0;
-  ASSERT_TRUE(haveWmf2svg) << "wmf2svg (package libwmf-bin) is not installed";
   struct Kind {
     const char* name;
     void (*open)(WindowRecord*);
@@ -209,28 +210,11 @@ TEST_F(ExportGraphTest, EveryTableWindowExportsFilesThatOtherReadersAccept) {
     ExportAs(FitGraphEps, eps);
     ExportAs(FitGraphIllustrator, ai);
     ExportAs(FitGraphMetafile, wmf);
-
-    EXPECT_EQ(GhostscriptNullpageExit(eps, PictureFormat::Eps), 0);
-    PageBox declared, marks;
-    ASSERT_TRUE(DeclaredBoundingBox(eps, &declared));
-    ASSERT_TRUE(GhostscriptMarksBox(eps, PictureFormat::Eps, &marks));
-    // The tables draw up to their clip's edge; the bbox device measures in
-    // pixels of its raster, a hundredth of a point or so.
-    constexpr double kRaster = 0.02;
-    EXPECT_GE(marks.left, declared.left - kRaster);
-    EXPECT_GE(marks.bottom, declared.bottom - kRaster);
-    EXPECT_LE(marks.right, declared.right + kRaster);
-    EXPECT_LE(marks.top, declared.top + kRaster);
-    EXPECT_NE(GhostscriptText(eps, PictureFormat::Eps).find(k.header), std::string::npos);
-
+    ExpectEpsReadsBack(eps, k.header);
     // The tables clip, so their Illustrator files close the clip group.
-    const std::string aiText = ReadWhole(ai);
-    EXPECT_NE(aiText.find("\r\nQ\r\n%%Trailer\r\n"), std::string::npos);
-    EXPECT_EQ(GhostscriptNullpageExit(ai, PictureFormat::Illustrator), 0);
-
-    const std::string svg = wmf + ".svg";
-    const std::string command = "wmf2svg -o '" + svg + "' '" + wmf + "' > /dev/null 2>&1";
-    EXPECT_EQ(std::system(command.c_str()), 0) << "wmf2svg rejected the metafile";
+    EXPECT_NE(ReadWhole(ai).find("\r\nQ\r\n%%Trailer\r\n"), std::string::npos);
+    ExpectIllustratorReadsBack(ai);
+    ExpectMetafileReadsBack(wmf);
   }
   // No temporary files are left beside the exports.
   int files = 0;

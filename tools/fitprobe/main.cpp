@@ -1,13 +1,23 @@
 // fitprobe TABLE [--levels] [--save-events OUT] [--save-levels OUT] [--fit N]: prints
 // one JSON object describing TABLE as the fitting program reads it; exits 1
 // when the table cannot be read or saved, 2 on wrong usage.
+// fitprobe --export TABLE FOLDER: the graph exports of every window kind
+// (see probe_export.h).
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 
 #include "tools/fitprobe/fitprobe.h"
+#include "tools/fitprobe/probe_export.h"
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "--export") == 0) {
+    if (argc != 4) {
+      std::fprintf(stderr, "usage: fitprobe --export TABLE FOLDER\n");
+      return 2;
+    }
+    return RunFitExportProbe(argv[2], argv[3]);
+  }
   FitProbeRequest request;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--levels") == 0) {

@@ -1,0 +1,73 @@
+// fitprobe --export, run as a command on a seeded table: every file it
+// names is read back by readers that did not write it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/fitting_ui/export_readback.h"
+#include "tests/fitting_ui/fit_windows_fixture.h"
+
+namespace {
+
+class ExportProbeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / ("pirnel_probe_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_ / "out");
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+  // The probe's exit code and its lines.
+  int RunProbe(const std::string& table, std::vector<std::string>* lines) {
+    const std::string command = std::string(FITPROBE_PROGRAM) + " --export '" + table + "' '" + Path("out") + "'";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return -1;
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) lines->push_back(buffer);
+    const int status = ::pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  std::filesystem::path dir_;
+};
+
+TEST_F(ExportProbeTest, EveryExportOfEveryKindReadsBack) {
+  const std::string table = Path("seed.evt");
+  { std::ofstream(table, std::ios::binary) << SeededTableText(SeededTable{}); }
+  std::vector<std::string> lines;
+  ASSERT_EQ(RunProbe(table, &lines), 0);
+  for (const char* kind : {"event", "level", "sweep"}) {
+    SCOPED_TRACE(kind);
+    const std::string stem = Path("out/") + kind;
+    for (const char* ext : {".eps", ".ai", ".wmf"}) {
+      bool named = false;
+      for (const std::string& line : lines) named = named || line.find(stem + ext + "\"") != std::string::npos;
+      EXPECT_TRUE(named) << stem << ext;
+    }
+    ExpectEpsReadsBack(stem + ".eps");
+    ExpectIllustratorReadsBack(stem + ".ai");
+    ExpectMetafileReadsBack(stem + ".wmf");
+  }
+  for (const std::string& line : lines) EXPECT_NE(line.find("\"status\": 0,"), std::string::npos) << line;
+}
+
+TEST_F(ExportProbeTest, ATableThatCannotBeReadEndsTheProbe) {
+  const std::string broken = Path("broken.evt");
+  { std::ofstream(broken, std::ios::binary) << "not an event table\r\n"; }
+  for (const std::string& table : {broken, Path("missing.evt")}) {
+    SCOPED_TRACE(table);
+    std::vector<std::string> lines;
+    EXPECT_EQ(RunProbe(table, &lines), 2);
+    EXPECT_TRUE(std::filesystem::is_empty(Path("out")));
+  }
+}
+
+}  // namespace

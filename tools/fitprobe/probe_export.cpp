@@ -1,0 +1,142 @@
+// The export probe of the fitting program.
+#include "tools/fitprobe/probe_export.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
+#include <new>
+#include <sstream>
+
+#include "analysis/shared/message_presenter.h"
+#include "fitting/document.h"
+#include "fitting/event_table_reader.h"
+#include "fitting/selection.h"
+#include "fitting_ui/application.h"
+#include "fitting_ui/export_graph.h"
+#include "fitting_ui/export_kinds.h"
+#include "fitting_ui/menus.h"
+#include "fitting_ui/window_set.h"
+#include "framework/base/files.h"
+#include "platform/backend/headless/headless.h"
+#include "platform/windraw/windraw.h"
+#include "resources/pirnel/pirnel_resources.h"
+
+namespace {
+
+std::string JsonText(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (u < 0x20) {
+      char buffer[8];
+      std::snprintf(buffer, sizeof buffer, "\\u%04x", u);
+      out += buffer;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+// Messages go to the JSON output instead of a box nobody would answer;
+// questions take their default answer.
+int ReportMessage(const MessageBoxRequest& request) {
+  std::printf("{\"message\": %s}\n", JsonText(request.text).c_str());
+  return request.buttons == 2 ? MessageAnswerNo : MessageAnswerOk;
+}
+
+long long FileSize(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
+
+struct Format {
+  FitGraphFileType type;
+  const char* extension;
+  int (*write)(FitDocumentState*, const FitOutputKind&, const char*);
+};
+
+constexpr Format kFormats[] = {
+    {FitGraphEps, ".eps", WriteFitKindEps},
+    {FitGraphIllustrator, ".ai", WriteFitKindIllustrator},
+    {FitGraphMetafile, ".wmf", WriteFitKindMetafile},
+};
+
+// Every format of one kind, at the size of its window on the screen.
+int ExportKind(FitDocumentState* d, const FitOutputKind& kind, const std::string& folder) {
+  int failures = 0;
+  for (const Format& f : kFormats) {
+    FitExportGraphValues values{};
+    MeasureActiveFitWindow(d, &values);
+    values.resolution = d->screenResolution;
+    values.fileType = f.type + 1;
+    d->graphFileType = f.type;
+    SetFitExportPage(d, &values);
+    const std::string path = folder + "/" + kind.fileStem + f.extension;
+    const int status = f.write(d, kind, path.c_str());
+    if (status != 0) ++failures;
+    std::printf("{\"file\": %s, \"kind\": %s, \"status\": %d, \"bytes\": %lld}\n", JsonText(path).c_str(),
+                JsonText(kind.windowName).c_str(), status, FileSize(path));
+  }
+  return failures;
+}
+
+}  // namespace
+
+int RunFitExportProbe(const std::string& table, const std::string& folder) {
+  std::ifstream in(table, std::ios::binary);
+  if (!in) {
+    std::printf("{\"file\": %s, \"status\": \"unreadable\"}\n", JsonText(table).c_str());
+    return 2;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string bytes = text.str();
+
+  plat::SetBackend(plat::headless::GetHeadlessBackend());
+  // Windows draw into images of their own, so fonts are measured and the
+  // pictures are laid out as on a screen.
+  plat::InstallWindowDrawing();
+  InitFitApplication();
+  SetMessageBoxPresenter(ReportMessage);
+  RegisterWindowClasses(&PirnelResources());
+  void* memory = AllocLocalMemory(sizeof(FitDocumentState));
+  if (memory == nullptr) return 2;
+  auto* document = new (memory) FitDocumentState{};
+  ResetFitDocumentState(document);
+  InitFitWindowStates(document);
+  document->instance = &PirnelResources();
+  WindowTypeTable frameTable{};
+  FillFitFrameSlots(&frameTable);
+  WindowRecord* frame = CreateFrameWindow(&PirnelResources(), "Pirnel", 0, 0, 1200, 900, document, &frameTable);
+  int result = 2;
+  if (frame != nullptr) {
+    ShowAndUpdateWindow(frame);
+    SetupFitStartMenus(frame);
+    if (AllocateFitDocumentTables(frame) == 0 &&
+        ParseFitEventTableText(frame, bytes.data(), static_cast<std::int64_t>(bytes.size()), table.c_str())) {
+      RebuildFitLevelsAfterRead(frame);
+      RebuildFitLevelViews(frame);
+      int failures = 0;
+      for (const FitOutputKind& kind : FitOutputKinds()) {
+        kind.open(frame);
+        RedrawPendingFitWindows(document);
+        failures += ExportKind(document, kind, folder);
+      }
+      result = failures == 0 ? 0 : 1;
+    } else {
+      std::printf("{\"file\": %s, \"status\": \"unreadable\"}\n", JsonText(table).c_str());
+    }
+    CloseAllFitWindows(document);
+    FreeFitDocumentTables(document);
+    DestroyWindowRecord(frame);
+  }
+  document->~FitDocumentState();
+  FreeLocalMemory(memory);
+  plat::ResetWindowSystem();
+  return result;
+}
