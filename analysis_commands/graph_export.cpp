@@ -10,6 +10,7 @@
 #include "analysis_commands/modal_dialog.h"
 #include "analysis_commands/output_kinds.h"
 #include "analysis_commands/print_commands.h"
+#include "analysis_commands/shared/picture_export.h"
 #include "analysis_windows/output/postscript.h"
 #include "framework/fields.h"
 #include "resources/vyr/export_dialog_templates.h"
@@ -80,9 +81,7 @@ int WritePostScriptPicture(DocumentState* document, const WindowOutputKind& kind
   const WindowRect& r = document->exportRect;
   if (eps) {
     std::int32_t box[4];
-    const double s = out.scale;
-    GetEpsPictureBoundingBox(TruncateOutputSize(r.right / s) - TruncateOutputSize(r.left / s),
-                             TruncateOutputSize(r.bottom / s) - TruncateOutputSize(r.top / s), box);
+    GetEpsMarksBoundingBox(r, out.scale, out.pageHeight, box);
     if (int error = WriteEpsHeader(&out.postScriptFile, box)) return error;
     if (kind.rightShow) {
       if (int error = WriteEpsRightShowProc(&out.postScriptFile)) return error;
@@ -186,10 +185,6 @@ bool ExportGeometryFits(const DocumentState* document, std::uint8_t fileType, do
 }
 
 // ---------------------------------------------------------------- dialog 135
-
-int FillGraphFileTypeCombo(WindowRecord* context) {
-  return FillComboBox(context, kExportGraphFileType, {"Adobe Illustrator", "Clipboard", "EPS", "Metafile"});
-}
 
 int InitExportGraphDialog(WindowRecord* context) {
   DocumentState* document = DocumentOf(context);
@@ -300,11 +295,6 @@ void ExportWindowMetafile(WindowRecord* frame, const WindowOutputKind& kind) {
   if (picture == nullptr || FinishMetafileExport(frame, picture) != 0) ShowFileWriteError(frame);
   // Pictures made later (printing, the clipboard) stay in memory.
   out.pictureFileName[0] = '\0';
-}
-
-int FinishMetafileExport(WindowRecord* owner, PictureRecord* picture) {
-  if (picture == nullptr) return 0;
-  return DisposePicture(owner, picture) != 0 ? 0 : -1;
 }
 
 void InitGraphExportModule() {

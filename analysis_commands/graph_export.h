@@ -45,7 +45,6 @@ bool ExportGeometryFits(const DocumentState* document, std::uint8_t fileType, do
 int ShowExportGraphDialogBox(WindowRecord* context);
 int InitExportGraphDialog(WindowRecord* context);
 int HandleExportGraphItem(WindowRecord* context, int itemId);
-int FillGraphFileTypeCombo(WindowRecord* context);
 
 // The exporters of one kind, by the document's graphFileType (the clipboard
 // choice is CopyWindowPicture). Each asks for its file; a cancelled dialog
@@ -58,8 +57,5 @@ void ExportWindowMetafile(WindowRecord* frame, const WindowOutputKind& kind);
 // Asks for an Illustrator file ("Export window as:") and writes its header:
 // 0, -1 when the user cancelled, else the error (after the message).
 int CreateIllustratorFile(WindowRecord* frame, ExportFile* file);
-// Writes the picture to its file and disposes of it: 0, or -1 when it could
-// not be written.
-int FinishMetafileExport(WindowRecord* owner, PictureRecord* picture);
 
 void InitGraphExportModule();

@@ -216,10 +216,6 @@ void ExportActiveWindowText(WindowRecord* frame) {
 
 // ---------------------------------------------------------------- dialog 129
 
-int FillTextFileTypeCombo(WindowRecord* context) {
-  return FillComboBox(context, kExportTextFileType, {"Excel", "Igor"});
-}
-
 int InitExportTextDialog(WindowRecord* context) {
   DocumentState* document = DocumentOf(context);
   if (FillTextFileTypeCombo(context) != 0) return -1;

@@ -20,7 +20,6 @@ void ExportText(WindowRecord* frame);
 int ShowExportTextDialogBox(WindowRecord* context);
 int InitExportTextDialog(WindowRecord* context);
 int HandleExportTextItem(WindowRecord* context, int itemId);
-int FillTextFileTypeCombo(WindowRecord* context);
 
 // One kind's export by the document's textFileType and limitExportToWindow.
 // Without a text export for the active window's kind nothing is written.

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "analysis_commands/shared/combo_fills.h"
+#include "analysis_commands/shared/picture_export.h"
 #include "analysis_windows/output/postscript.h"
 #include "fitting/messages.h"
 #include "fitting_ui/clipboard_picture.h"
@@ -242,18 +243,9 @@ int WriteFitKindEps(FitDocumentState* d, const FitOutputKind& kind, const char* 
   ExportTarget target;
   int status = OpenExportTarget(path, &target, &out.postScriptFile);
   if (status != 0) return status;
-  // The marks lie between x = left .. right and y = pageHeight - bottom ..
-  // pageHeight - top (points), moved in by the header's translation; the
-  // declared box covers them whole, also where the page height in points
-  // is not a whole number.
   const WindowRect rect = d->exportRect;
-  const double s = out.scale;
-  const std::int32_t box[4] = {
-      kEpsPictureOffset + Trunc(std::floor(rect.left / s)),
-      kEpsPictureOffset + Trunc(std::floor(out.pageHeight - rect.bottom / s)),
-      kEpsPictureOffset + Trunc(std::ceil(rect.right / s)),
-      kEpsPictureOffset + Trunc(std::ceil(out.pageHeight - rect.top / s)),
-  };
+  std::int32_t box[4];
+  GetEpsMarksBoundingBox(rect, out.scale, out.pageHeight, box);
   status = WriteEpsHeader(&out.postScriptFile, box);
   if (status == 0) status = WriteEpsRightShowProc(&out.postScriptFile);
   if (status == 0) status = kind.drawForExport(d, &d->epsBackEnd, &rect);
@@ -297,11 +289,6 @@ int ExportFitKindMetafile(WindowRecord* frame, const FitOutputKind& kind) {
   const int status = WriteFitKindMetafile(FitDocumentOf(frame), kind, path);
   if (status != 0) ShowFitWriteError(frame);
   return status;
-}
-
-int FinishMetafileExport(WindowRecord* owner, PictureRecord* picture) {
-  if (picture == nullptr) return 0;
-  return DisposePicture(owner, picture) != 0 ? 0 : -1;
 }
 
 // ================================================================ named kinds

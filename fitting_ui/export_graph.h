@@ -63,8 +63,6 @@ int ExportFitEventGraph(WindowRecord* frame, int fileType);
 int ExportLevelGraph(WindowRecord* frame, int fileType);
 int ExportFitSweepGraph(WindowRecord* frame, int fileType);
 
-// Writes a named picture to its file: 0, or -1 when that failed. No picture: 0.
-int FinishMetafileExport(WindowRecord* owner, PictureRecord* picture);
 
 void InitFitExportGraphUnit();
 void InitFitGraphExportUnit();

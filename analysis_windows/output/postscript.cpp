@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -119,6 +120,22 @@ void GetEpsPictureBoundingBox(std::int32_t width, std::int32_t height, std::int3
   box[1] = kEpsPictureOffset;
   box[2] = shifted(width);
   box[3] = shifted(height);
+}
+
+void GetEpsMarksBoundingBox(const plat::Rect& drawn, double scale, double pageHeight, std::int32_t box[4]) {
+  // A coordinate within a millionth of a point of a whole number is that
+  // number: the division by the scale must not widen an exact box.
+  constexpr double kSlack = 1e-6;
+  auto edge = [](double points, bool up) {
+    const double rounded = up ? std::ceil(points - kSlack) : std::floor(points + kSlack);
+    const double shifted = std::clamp(rounded + kEpsPictureOffset, double{INT32_MIN}, double{INT32_MAX});
+    return std::isnan(shifted) ? kEpsPictureOffset : static_cast<std::int32_t>(shifted);
+  };
+  const double s = scale > 0 ? scale : 1.0;
+  box[0] = edge(drawn.left / s, false);
+  box[1] = edge(pageHeight - drawn.bottom / s, false);
+  box[2] = edge(drawn.right / s, true);
+  box[3] = edge(pageHeight - drawn.top / s, true);
 }
 
 int WriteEpsRightShowProc(FileHandle* file) {

@@ -28,6 +28,13 @@ int WriteEpsHeader(FileHandle* file, const std::int32_t boundingBox[4]);
 // The bounding box of a picture of width by height points drawn after the
 // header's translation: kEpsPictureOffset in from the origin on both axes.
 void GetEpsPictureBoundingBox(std::int32_t width, std::int32_t height, std::int32_t box[4]);
+// The bounding box of marks drawn inside `drawn` (device units, y down) by
+// the file back-ends, which place a device point at x / scale and
+// pageHeight - y / scale points, after the header's translation. Edges are
+// rounded outward, so the marks lie inside also where the page height
+// typed in the dialog is not the picture's height or not a whole number of
+// points.
+void GetEpsMarksBoundingBox(const plat::Rect& drawn, double scale, double pageHeight, std::int32_t box[4]);
 // The right_show procedure that right-aligned EPS text relies on.
 int WriteEpsRightShowProc(FileHandle* file);
 // "showpage", "%%EOF", then closes the file: 0 or the first error.

@@ -194,4 +194,31 @@ TEST_F(PostScriptLibraryTest, TheEpsPictureBoxIsShiftedByTheHeadersTranslation) 
   EXPECT_EQ(std::vector<std::int32_t>(box, box + 4), (std::vector<std::int32_t>{30, 30, 390, 210}));
 }
 
+// The box of the marks as the file back-ends place them: a whole picture is
+// not widened by the scale's rounding, and a page height that is not the
+// picture's (a typed 3 cm over a 113 pixel picture) or not whole moves the
+// top edge up to cover the marks.
+TEST_F(PostScriptLibraryTest, TheEpsMarksBoxCoversTheMarksAfterTheTranslation) {
+  struct Case {
+    const char* name;
+    plat::Rect drawn;
+    double scale;
+    double pageHeight;
+    std::vector<std::int32_t> box;
+  };
+  const double screen = 96.0 / 72.0;
+  const Case cases[] = {
+      {"exact picture", {0, 0, 480, 240}, screen, 6.35 / (2.54 / 72.0), {30, 30, 390, 210}},
+      {"typed 3 x 5 cm", {0, 0, 188, 113}, screen, 3.0 / (2.54 / 72.0), {30, 30, 171, 116}},
+      {"fractional page", {0, 0, 188, 112}, screen, 84.75, {30, 30, 171, 115}},
+      {"moved rectangle", {10, 20, 110, 70}, 1.0, 100.0, {40, 60, 140, 110}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::int32_t box[4];
+    GetEpsMarksBoundingBox(c.drawn, c.scale, c.pageHeight, box);
+    EXPECT_EQ(std::vector<std::int32_t>(box, box + 4), c.box);
+  }
+}
+
 }  // namespace
