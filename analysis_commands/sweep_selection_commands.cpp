@@ -229,24 +229,7 @@ void SelectSweep(WindowRecord* frame) {
   ShowEditedSegments(frame);
 }
 
-void MakeSweepCurrent(DocumentState* document, std::int32_t sweep) {
-  WindowRecord* frame = DocumentFrame(document);
-  const std::int32_t file = document->fileTable.currentFile;
-  if (file < 0 || file >= document->fileTable.count) return;
-  // The open sweep table moves its highlight to the new row itself.
-  if (document->datasetWindow.window != nullptr) {
-    GoToSweep(document, sweep);
-    return;
-  }
-  LoadSweep(document, file, sweep);
-  BuildSweepHistogram(frame);
-  if (document->dataWindow.detectionDialog != nullptr) ProposeNextEvent(document, GetLastEventIndex(document));
-  UpdateEventsScrollRange(frame);
-  document->dataWindow.redrawPending = 1;
-  document->eventsWindow.redrawPending = 1;
-  document->sweepHistogramWindow.redrawPending = 1;
-  document->sweepHistogramWindow.fitRedrawPending = 1;
-}
+void MakeSweepCurrent(DocumentState* document, std::int32_t sweep) { GoToSweep(document, sweep); }
 
 void MakeFileSweepCurrent(WindowRecord* frame, std::int32_t file, std::int32_t sweep) {
   SelectFilelistEntry(frame, file, sweep);

@@ -37,7 +37,8 @@ bool CopyClippedSegments(WindowRecord* frame, SweepRecord* target, const SweepRe
 // Makes record `sweep` of the current data file the current sweep the way
 // Next Sweep does: loads it, rebuilds the sweep histogram, renews the
 // Detection dialog's proposal when it is open and the Events window's scroll
-// range, and marks the windows that show the sweep. The caller redraws.
+// range, moves the sweep table's highlight, and marks the windows that show
+// the sweep. The caller redraws.
 void MakeSweepCurrent(DocumentState* document, std::int32_t sweep);
 // Makes a data file current with one of its sweeps (a negative sweep: its
 // first) and shows it, as choosing the file in the Filelist window does.
