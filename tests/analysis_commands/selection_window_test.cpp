@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis_commands/print_commands.h"
 #include "analysis_commands/selection_commands.h"
 #include "analysis_windows/selection_window.h"
 #include "analysis_windows/window_kinds.h"
@@ -269,6 +270,41 @@ TEST_F(SelectionWindowTest, ClicksAndKeysMakeASegmentCurrentAndShowIt) {
   key(plat::kVkUp);
   EXPECT_EQ(table.currentSegment, 0);
   EXPECT_DOUBLE_EQ(document->dataWindow.displayStart, table.records[0].startTime);
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+// The window copied as a picture lays its columns out in the picture's own
+// units, wider than the window: the current row's box still reaches past
+// its last cell, whose text is drawn in the background colour inside it.
+TEST_F(SelectionWindowTest, CopiedCurrentRowBoxReachesPastItsLastCell) {
+  BuildFiles();
+  SetModel(2, 1);
+  LoadSelectedSegments(frame);
+  OpenSelectionWindow(frame);
+  WindowRecord* window = document->selectionWindow.window;
+  ASSERT_NE(window, nullptr);
+  ResizeWindow(window, 300, 200);
+  document->selectedSegments.currentSegment = 1;
+  h.Pump();
+  OutputRecorder recorder;
+  const OutputBackEnd screen = document->screenBackEnd;
+  document->screenBackEnd = *recorder.table();
+  CopyWindowPicture(frame);
+  document->screenBackEnd = screen;
+  const OutputCall* box = nullptr;
+  double lastCell = 0;
+  for (const OutputCall& c : recorder.calls) {
+    if (c.operation == OutputOperation::PaintSelectedRow) {
+      box = &c;
+    } else if (c.operation == OutputOperation::PaintPlainRow) {
+      if (box != nullptr) break;
+    } else if (c.operation == OutputOperation::DrawText && box != nullptr) {
+      lastCell = std::max(lastCell, c.numbers[0]);
+    }
+  }
+  ASSERT_NE(box, nullptr) << "the current row was not drawn";
+  EXPECT_GT(lastCell, document->exportRect.right) << "the table is wider than the picture of the window";
+  EXPECT_GT(box->numbers[2], lastCell + W(kSelectionLikelihoodColumn) / 2);
   EXPECT_TRUE(messages.shown.empty());
 }
 
