@@ -287,29 +287,8 @@ void StoreValues(DocumentState* document, const PreferenceLine& line, const doub
   }
 }
 
-// The value written for an ampere field in pA: of the numbers near the
-// quotient, the one that, read back and multiplied by 1e-12, comes closest
-// to the amperes (the same amperes for all but a few values, which no pA
-// number reaches exactly).
-double PicoQuotient(double amperes) {
-  const double q = amperes / 1e-12;
-  if (!std::isfinite(q)) return q;
-  double best = q;
-  double bestError = std::fabs(q * 1e-12 - amperes);
-  double up = q, down = q;
-  for (int step = 0; step < 8 && bestError > 0; ++step) {
-    up = std::nextafter(up, HUGE_VAL);
-    down = std::nextafter(down, -HUGE_VAL);
-    for (double candidate : {up, down}) {
-      const double error = std::fabs(candidate * 1e-12 - amperes);
-      if (error < bestError) {
-        best = candidate;
-        bestError = error;
-      }
-    }
-  }
-  return best;
-}
+// The value written for an ampere field in pA.
+double PicoQuotient(double amperes) { return ExactQuotient(amperes, 1e-12); }
 
 bool WriteLine(WindowRecord* frame, FileHandle* file, const std::string& text) {
   std::vector<char> buffer(text.begin(), text.end());

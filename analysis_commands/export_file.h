@@ -1,29 +1,15 @@
-// The file of a graph or text export: asked for with the save dialog,
-// written under a temporary name beside the chosen one and given that name
-// only when everything was written, so no export leaves a partial file or
-// spoils an earlier one.
-//
-// The PostScript and text line writers close the file they write to when a
-// write fails (and the PostScript trailers close it when they are done).
-// They therefore write through a handle of their own on the temporary file,
-// `writer`, which they may close; the replacement keeps the handle it made
-// for the final flush and rename.
+// The file of a graph or text export of the analysis program: asked for with
+// the save dialog, then written through the shared export file (see
+// analysis_commands/shared/export_target.h), so no export leaves a partial
+// file or spoils an earlier one.
 #pragma once
 
+#include "analysis_commands/shared/export_target.h"
 #include "framework/base/files.h"
 
 struct WindowRecord;
-
-struct ExportFile {
-  FileReplacement replacement;
-  FileHandle writer;  // 0 once closed
-};
 
 // Asks for the file (title, default name) into path (kPathBufferSize bytes,
 // keeping the last choice) and opens it for writing: 0, -1 when the user
 // cancelled, or the system error after the file-write message.
 int BeginExportFile(WindowRecord* frame, char* path, const char* title, const char* defaultName, ExportFile* file);
-// Ends the export: with status 0 the temporary file takes the chosen name,
-// otherwise it is removed. Returns 0, or the error (status itself when it was
-// not 0). Shows nothing.
-int FinishExportFile(ExportFile* file, int status);

@@ -10,6 +10,7 @@
 #include "fitting/selection.h"
 #include "fitting_ui/commands.h"
 #include "fitting_ui/document_dialogs.h"
+#include "fitting_ui/fit_preferences.h"
 #include "fitting_ui/menus.h"
 #include "fitting_ui/window_set.h"
 #include "framework/base/files.h"
@@ -55,18 +56,7 @@ void PlaceFrame(FitDocumentState* d, WindowRecord* frame) {
 }  // namespace
 
 void LoadStartupFitPreferences(WindowRecord* frame) {
-  char path[kPathBufferSize] = {};
-  FileHandle file = kNoFileHandle;
-  if (GetAppDataFolder(path, kFitPreferencesRelativePath) == 0) {
-    SetFileNamePart(path, kFitPreferencesRelativePath);
-    if (OpenExistingFile(path, &file, 1) == 0) {
-      // The file's settings are read by the preferences module; until it is
-      // there, a file that exists keeps the defaults without a greeting.
-      CloseFileHandle(file);
-      return;
-    }
-  }
-  ShowFitWelcome(frame);
+  if (!ReadStartupFitPreferences(frame)) ShowFitWelcome(frame);
 }
 
 int CreateFitDocument(InstanceHandle instance) {

@@ -50,7 +50,7 @@ void CopyFitWindowPicture(WindowRecord* frame) {
                              client.left + static_cast<std::int32_t>(std::trunc((client.right - client.left) * ppi / 72.0)),
                              client.top + static_cast<std::int32_t>(std::trunc((client.bottom - client.top) * ppi / 72.0))};
   std::memset(d->outputDevice.pictureFileName, 0, sizeof d->outputDevice.pictureFileName);
-  PictureRecord* picture = kind->renderMetafile(d);
+  PictureRecord* picture = RenderFitKindMetafile(d, *kind);
   d->exportResolution = savedResolution;
   if (d->outputDevice.status == 0) {
     PutFitPictureOnClipboard(frame, picture, kind->windowName, 31);

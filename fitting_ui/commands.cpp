@@ -11,6 +11,8 @@
 #include "fitting/statistics.h"
 #include "fitting_ui/document_dialogs.h"
 #include "fitting_ui/export_graph.h"
+#include "fitting_ui/export_text.h"
+#include "fitting_ui/fit_preferences.h"
 #include "fitting_ui/menus.h"
 #include "fitting_ui/print_window.h"
 #include "fitting_ui/table_windows.h"
@@ -109,18 +111,19 @@ void DoFitSaveLevels(WindowRecord* frame) {
   SaveFitLevels(frame, path);
 }
 
-// The preferences file, graph and text export and printing come with their
-// own modules; until then these items do nothing.
-void DoFitLoadPreferences(WindowRecord*) {}
-void DoFitSavePreferences(WindowRecord*) {}
+void DoFitLoadPreferences(WindowRecord* frame) { LoadFitPreferencesFile(frame); }
+void DoFitSavePreferences(WindowRecord* frame) { SaveFitPreferencesAs(frame); }
 void DoFitExportGraph(WindowRecord* frame) { ExportFitGraph(frame); }
-void DoFitExportText(WindowRecord*) {}
+void DoFitExportText(WindowRecord* frame) { ExportFitText(frame); }
 void DoFitPrint(WindowRecord* frame) { PrintActiveFitWindow(frame); }
 
 void DoFitFileSettings(WindowRecord* frame) { RunFitFileSettingsDialog(frame); }
 
 void DoFitExit(WindowRecord* frame) {
   FitDocumentState* d = FitDocumentOf(frame);
+  // The windows' places are recorded as they move, so the file is written
+  // while they are still open.
+  SaveDefaultFitPreferences(frame);
   CloseAllFitWindows(d);
   FreeFitDocumentTables(d);
   DestroyWindowRecord(frame);

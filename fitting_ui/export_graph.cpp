@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "analysis_commands/shared/combo_fills.h"
+#include "analysis_commands/shared/export_target.h"
 #include "analysis_commands/shared/picture_export.h"
 #include "analysis_windows/output/postscript.h"
 #include "fitting/messages.h"
@@ -35,36 +36,18 @@ std::int32_t Trunc(double value) { return SaturateToDevice(value); }
 
 // ---------------------------------------------------------------- files
 
-struct ExportTarget {
-  FileReplacement replacement;
-};
-
-int OpenExportTarget(const char* path, ExportTarget* target, FileHandle* writer) {
-  std::memset(target, 0, sizeof *target);
-  *writer = kNoFileHandle;
-  int error = BeginFileReplacement(path, &target->replacement);
-  if (error != 0) return error;
-  error = OpenExistingFile(target->replacement.tempPath, writer, 0);
-  if (error != 0) {
-    *writer = kNoFileHandle;
-    AbandonFileReplacement(&target->replacement, false);
-  }
+// The back-ends write to the output device's handle, which a failed line
+// clears; the export file takes it back at the end.
+int OpenExportTarget(const char* path, ExportFile* target, FileHandle* writer) {
+  const int error = OpenExportFile(path, target);
+  *writer = target->writer;
   return error;
 }
 
-// With status 0 the file takes its name; otherwise it is removed. The first
-// error, or 0.
-int FinishExportTarget(ExportTarget* target, FileHandle* writer, int status) {
-  if (*writer != kNoFileHandle) {
-    const int closed = CloseFileHandle(*writer);
-    *writer = kNoFileHandle;
-    if (status == 0) status = closed;
-  }
-  if (status != 0) {
-    AbandonFileReplacement(&target->replacement, false);
-    return status;
-  }
-  return CommitFileReplacement(&target->replacement);
+int FinishExportTarget(ExportFile* target, FileHandle* writer, int status) {
+  target->writer = *writer;
+  *writer = kNoFileHandle;
+  return FinishExportFile(target, status);
 }
 
 // A line written by the exporter itself; a failure forgets the closed file.
@@ -211,7 +194,7 @@ int ExportFitKindGraph(WindowRecord* frame, const FitOutputKind& kind, int fileT
   switch (fileType) {
     case FitGraphIllustrator: return ExportFitKindIllustrator(frame, kind);
     case FitGraphClipboard: {
-      PictureRecord* picture = kind.renderMetafile(FitDocumentOf(frame));
+      PictureRecord* picture = RenderFitKindMetafile(FitDocumentOf(frame), kind);
       PutFitPictureOnClipboard(frame, picture, kind.windowName, 31);
       return 0;
     }
@@ -223,14 +206,14 @@ int ExportFitKindGraph(WindowRecord* frame, const FitOutputKind& kind, int fileT
 
 int WriteFitKindIllustrator(FitDocumentState* d, const FitOutputKind& kind, const char* path) {
   FitOutputDevice& out = d->outputDevice;
-  ExportTarget target;
+  ExportFile target;
   int status = OpenExportTarget(path, &target, &out.postScriptFile);
   if (status != 0) return status;
   const WindowRect rect = d->exportRect;
   const std::int32_t box[4] = {rect.left, rect.top, rect.right, rect.bottom};
   status = WriteIllustratorHeader(out.postScriptFile, box, box);
   if (status != 0) out.postScriptFile = kNoFileHandle;  // the failed write closed it
-  if (status == 0) status = kind.drawForExport(d, &d->illustratorBackEnd, &rect);
+  if (status == 0) status = DrawFitKindForExport(d, kind, &d->illustratorBackEnd, &rect);
   if (status == 0 && kind.closesClipGroup) status = WriteExporterLine(&out.postScriptFile, "Q");
   // The trailer closes the file; a drawing that stopped without a failed
   // write leaves it open for FinishExportTarget to close.
@@ -240,7 +223,7 @@ int WriteFitKindIllustrator(FitDocumentState* d, const FitOutputKind& kind, cons
 
 int WriteFitKindEps(FitDocumentState* d, const FitOutputKind& kind, const char* path) {
   FitOutputDevice& out = d->outputDevice;
-  ExportTarget target;
+  ExportFile target;
   int status = OpenExportTarget(path, &target, &out.postScriptFile);
   if (status != 0) return status;
   const WindowRect rect = d->exportRect;
@@ -248,7 +231,7 @@ int WriteFitKindEps(FitDocumentState* d, const FitOutputKind& kind, const char* 
   GetEpsMarksBoundingBox(rect, out.scale, out.pageHeight, box);
   status = WriteEpsHeader(&out.postScriptFile, box);
   if (status == 0) status = WriteEpsRightShowProc(&out.postScriptFile);
-  if (status == 0) status = kind.drawForExport(d, &d->epsBackEnd, &rect);
+  if (status == 0) status = DrawFitKindForExport(d, kind, &d->epsBackEnd, &rect);
   if (status == 0) status = WriteEpsTrailer(&out.postScriptFile);
   return FinishExportTarget(&target, &out.postScriptFile, status);
 }
@@ -257,7 +240,7 @@ int WriteFitKindMetafile(FitDocumentState* d, const FitOutputKind& kind, const c
   FitOutputDevice& out = d->outputDevice;
   std::memset(out.pictureFileName, 0, sizeof out.pictureFileName);
   std::strncpy(out.pictureFileName, path, sizeof out.pictureFileName - 1);
-  PictureRecord* picture = kind.renderMetafile(d);
+  PictureRecord* picture = RenderFitKindMetafile(d, kind);
   if (out.status == 0) return FinishMetafileExport(d->frameWindow, picture);
   if (picture != nullptr) {
     // Nothing of an unfinished picture reaches the file.

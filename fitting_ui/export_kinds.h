@@ -30,7 +30,31 @@ struct FitOutputKind {
   // The drawing opens a clip group in Illustrator files that the exporter
   // closes with "Q" (the tables' drawers clip with BeginFitClip).
   bool closesClipGroup;
+  // Export Text: the save dialog's prompt, the name it proposes for an Igor
+  // file (an Excel file is always "Untitled") and the Igor wave line.
+  const char* textPrompt;
+  const char* igorFileName;
+  const char* waveLine;
+  // Writes the data rows into the open file: 0, or non-zero after a failed
+  // write (*file is then kNoFileHandle).
+  int (*writeTextRows)(FitDocumentState* document, FileHandle* file);
 };
+
+// The rows a table window's text export writes, first .. last inclusive:
+// with limit, the rows the window shows from its first visible one, never
+// past the table's last row; without, the whole table. last < first for
+// nothing.
+void FitTextExportRows(bool limit, std::int32_t firstVisible, std::int32_t visibleRows, std::int32_t count,
+                       std::int32_t* first, std::int32_t* last);
+
+// The kind's drawing through a file back-end, and its picture. While they
+// run, the output device's drawing record is a screen drawing on the frame
+// at the export font size, for the drawers that measure text or ask for the
+// resolution before a picture's own record takes its place (the record a
+// window's last paint left there no longer belongs to a live drawing).
+std::int32_t DrawFitKindForExport(FitDocumentState* document, const FitOutputKind& kind,
+                                  const FitOutputBackEnd* backEnd, const WindowRect* rect);
+PictureRecord* RenderFitKindMetafile(FitDocumentState* document, const FitOutputKind& kind);
 
 std::span<const FitOutputKind> FitOutputKinds();
 // The row of the window's kind; null for no window or a kind without a row.

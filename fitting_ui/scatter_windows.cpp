@@ -279,7 +279,9 @@ PictureRecord* RenderMetafile(const ScatterKind& k, FitDocumentState* d) {
   ScatterWindowState* w = k.block(d);
   const WindowRect& r = d->exportRect;
   d->outputDevice.status = 0;
-  k.layout(d, &r, true);
+  // The picture is recorded at the export resolution; the output device's
+  // drawing record is not the picture's until it begins.
+  k.layout(d, &r, false);
   if (w->window != nullptr) {
     // A picture measures no text: the window's own context measures the
     // widest y label, and the labels move that far from the axis.

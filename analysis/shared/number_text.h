@@ -29,3 +29,8 @@ inline void AppendInteger(std::string* out, std::int32_t value) {
 // Exponent text of a setting that is read back: at least minDecimals digits
 // after the point, and as many more as the value needs to read back exactly.
 std::string ExactExponentText(double value, int minDecimals);
+// The number written for a value kept in SI units but shown in a smaller
+// unit (unit = 1e-12 for pA, 1e-3 for ms): of the numbers near value / unit,
+// the one that, read back and multiplied by unit, comes closest to value
+// (value itself for all but a few values, which no quotient reaches).
+double ExactQuotient(double value, double unit);

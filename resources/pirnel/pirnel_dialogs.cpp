@@ -104,7 +104,7 @@ constexpr ControlTemplate kSaveControls[] = {
 constexpr DialogTemplate kSaveDialog{kSaveLevelsDialogId, "Save Levels", kSaveW, kSaveH, kSaveControls};
 
 constexpr const DialogTemplate* kDialogs[] = {&kFileSettingsDialog, &kEventsDialog, &kTagDialog, &kSaveDialog,
-                                              &kFitExportGraphDialog};
+                                              &kFitExportGraphDialog, &kFitExportTextDialog};
 
 }  // namespace
 

@@ -38,7 +38,22 @@ constexpr ControlTemplate kGraphControls[] = {
      Bottom(), kButtonWidth, kButtonHeight, kCtlCancel | kCtlTabStop, 0},
 };
 
+// Rows: 0 file type, 1 "Limit to window".
+constexpr Form kTextForm{7, 7, 40, 70, 16, 12, 4, 0};
+constexpr std::int16_t kTextW = static_cast<std::int16_t>(WidthFor(kTextForm) + 20);
+constexpr std::int16_t kTextH = HeightFor(kTextForm, 2);
+
+constexpr ControlTemplate kTextControls[] = {
+    {ControlKind::StaticText, kFitExportTextFileTypeLabel, "File type:", static_cast<std::int16_t>(kTextForm.left),
+     static_cast<std::int16_t>(RowY(kTextForm, 0) + 2), kTextForm.labelWidth, 8, 0, 0},
+    Field(kTextForm, 0, kFitExportTextFileType, 0, ControlKind::DropDownList),
+    Choice(kTextForm, 1, ControlKind::CheckBox, kFitExportTextLimit, "&Limit to window", kCtlTabStop | kCtlGroup),
+    OkButton(kTextW, kTextH),
+    CancelButton(kTextW, kTextH),
+};
+
 }  // namespace
 
+constexpr DialogTemplate kFitExportTextDialog{kFitExportTextDialogId, "Export Text", kTextW, kTextH, kTextControls};
 constexpr DialogTemplate kFitExportGraphDialog{kFitExportGraphDialogId, "Export Graph", kGraphW, kGraphH,
                                                kGraphControls};

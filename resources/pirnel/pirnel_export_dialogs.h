@@ -22,3 +22,15 @@ enum FitExportGraphItem : int {
 };
 
 extern const plat::res::DialogTemplate kFitExportGraphDialog;
+
+// "Export Text": file type and "Limit to window".
+inline constexpr int kFitExportTextDialogId = 129;
+enum FitExportTextItem : int {
+  kFitExportTextOk = 1,
+  kFitExportTextCancel = 2,
+  kFitExportTextFileType = 3,
+  kFitExportTextLimit = 4,
+  kFitExportTextFileTypeLabel = 5,
+};
+
+extern const plat::res::DialogTemplate kFitExportTextDialog;

@@ -18,6 +18,7 @@
 #include "fitting_ui/export_graph.h"
 #include "fitting_ui/export_kinds.h"
 #include "fitting_ui/print_window.h"
+#include "fitting_ui/scatter_windows.h"
 #include "fitting_ui/table_windows.h"
 #include "framework/print_dialogs.h"
 #include "platform/clipboard/clipboard.h"
@@ -191,30 +192,36 @@ TEST_F(ExportGraphTest, SizesBelowTheLimitsAndNoResolutionExportNothing) {
 
 // ---------------------------------------------------------------- files
 
-TEST_F(ExportGraphTest, EveryTableWindowExportsFilesThatOtherReadersAccept) {
-  struct Kind {
-    const char* name;
-    void (*open)(WindowRecord*);
-    const char* header;  // a column title the table draws
+TEST_F(ExportGraphTest, EveryWindowKindExportsFilesThatOtherReadersAccept) {
+  // A word each kind draws, by file stem.
+  struct Text {
+    const char* stem;
+    const char* word;
   };
-  const Kind kinds[] = {{"event", OpenFitEventWindow, "Level"},
-                        {"level", OpenLevelWindow, "Level"},
-                        {"sweep", OpenFitSweepWindow, "Sweep"}};
-  for (const Kind& k : kinds) {
-    SCOPED_TRACE(k.name);
+  const Text texts[] = {{"event", "Level"},        {"level", "Level"},           {"sweep", "Sweep"},
+                        {"amplitude_scatter", "Relevant"}, {"duration_scatter", "Relevant"},
+                        {"amplitude_duration", "Duration"}, {"stationarity", "Time"}, {"statistics", "Events"}};
+  int kinds = 0;
+  for (const FitOutputKind& k : FitOutputKinds()) {
+    SCOPED_TRACE(k.fileStem);
+    const char* word = nullptr;
+    for (const Text& t : texts)
+      if (std::string(t.stem) == k.fileStem) word = t.word;
+    ASSERT_NE(word, nullptr) << "a new kind needs its word here";
     k.open(frame);
     h.Pump();
-    const std::string eps = Path(std::string(k.name) + ".eps");
-    const std::string ai = Path(std::string(k.name) + ".ai");
-    const std::string wmf = Path(std::string(k.name) + ".wmf");
+    const std::string eps = Path(std::string(k.fileStem) + ".eps");
+    const std::string ai = Path(std::string(k.fileStem) + ".ai");
+    const std::string wmf = Path(std::string(k.fileStem) + ".wmf");
     ExportAs(FitGraphEps, eps);
     ExportAs(FitGraphIllustrator, ai);
     ExportAs(FitGraphMetafile, wmf);
-    ExpectEpsReadsBack(eps, k.header);
-    // The tables clip, so their Illustrator files close the clip group.
-    EXPECT_NE(ReadWhole(ai).find("\r\nQ\r\n%%Trailer\r\n"), std::string::npos);
+    ExpectEpsReadsBack(eps, word);
+    // The kinds that clip close their clip group before the trailer.
+    EXPECT_EQ(ReadWhole(ai).find("\r\nQ\r\n%%Trailer\r\n") != std::string::npos, k.closesClipGroup);
     ExpectIllustratorReadsBack(ai);
     ExpectMetafileReadsBack(wmf);
+    ++kinds;
   }
   // No temporary files are left beside the exports.
   int files = 0;
@@ -223,7 +230,7 @@ TEST_F(ExportGraphTest, EveryTableWindowExportsFilesThatOtherReadersAccept) {
     EXPECT_TRUE(ext == ".eps" || ext == ".ai" || ext == ".wmf" || ext == ".svg") << entry.path();
     ++files;
   }
-  EXPECT_EQ(files, 12);
+  EXPECT_EQ(files, 4 * kinds);
 }
 
 TEST_F(ExportGraphTest, AFailedExportKeepsTheEarlierFileAndSaysSo) {
@@ -285,6 +292,7 @@ TEST_F(ExportGraphTest, AFailedCopyNamesTheWindow) {
       {OpenFitSweepWindow, {false, true, false, false}, "Sweeps"},
       {OpenLevelWindow, {false, false, true, false}, "Levels"},
       {OpenLevelWindow, {false, false, false, true}, "Levels"},
+      {OpenAmplitudeDurationWindow, {true, false, false, false}, "Scatter Plot"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -44,10 +44,22 @@ TEST_F(ExportProbeTest, EveryExportOfEveryKindReadsBack) {
   { std::ofstream(table, std::ios::binary) << SeededTableText(SeededTable{}); }
   std::vector<std::string> lines;
   ASSERT_EQ(RunProbe(table, &lines), 0);
-  for (const char* kind : {"event", "level", "sweep"}) {
-    SCOPED_TRACE(kind);
-    const std::string stem = Path("out/") + kind;
-    for (const char* ext : {".eps", ".ai", ".wmf"}) {
+  // Rows of the whole tables: 40 events and 4 sweeps; the other counts
+  // depend on the derivation and are only compared between the two files.
+  // The seeded levels last longer than the duration scatter plot's default
+  // decades reach, so it has no point inside its plot.
+  constexpr int kSome = -1, kNone = 0;
+  struct Kind {
+    const char* stem;
+    int rows;
+  };
+  const Kind kinds[] = {{"event", 40},           {"level", kSome},        {"amplitude_scatter", kSome},
+                        {"duration_scatter", kNone}, {"amplitude_duration", kSome}, {"stationarity", kSome},
+                        {"statistics", kSome},   {"sweep", 4}};
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.stem);
+    const std::string stem = Path("out/") + kind.stem;
+    for (const char* ext : {".eps", ".ai", ".wmf", ".itx", ".txt"}) {
       bool named = false;
       for (const std::string& line : lines) named = named || line.find(stem + ext + "\"") != std::string::npos;
       EXPECT_TRUE(named) << stem << ext;
@@ -55,6 +67,17 @@ TEST_F(ExportProbeTest, EveryExportOfEveryKindReadsBack) {
     ExpectEpsReadsBack(stem + ".eps");
     ExpectIllustratorReadsBack(stem + ".ai");
     ExpectMetafileReadsBack(stem + ".wmf");
+    const TextExportReading igor = ReadTextExport(stem + ".itx", true);
+    const TextExportReading excel = ReadTextExport(stem + ".txt", false);
+    ASSERT_EQ(igor.status, 0) << igor.error;
+    ASSERT_EQ(excel.status, 0) << excel.error;
+    EXPECT_EQ(igor.rows, excel.rows);
+    if (kind.rows == kSome) {
+      EXPECT_GT(igor.rows, 0);
+    } else {
+      EXPECT_EQ(igor.rows, kind.rows);
+    }
+    EXPECT_EQ(excel.fields, igor.fields);
   }
   for (const std::string& line : lines) EXPECT_NE(line.find("\"status\": 0,"), std::string::npos) << line;
 }

@@ -15,6 +15,7 @@
 #include "fitting_ui/application.h"
 #include "fitting_ui/export_graph.h"
 #include "fitting_ui/export_kinds.h"
+#include "fitting_ui/export_text.h"
 #include "fitting_ui/menus.h"
 #include "fitting_ui/window_set.h"
 #include "framework/base/files.h"
@@ -66,7 +67,20 @@ constexpr Format kFormats[] = {
     {FitGraphMetafile, ".wmf", WriteFitKindMetafile},
 };
 
-// Every format of one kind, at the size of its window on the screen.
+struct TextFormat {
+  FitTextFileType type;
+  const char* extension;
+};
+
+constexpr TextFormat kTextFormats[] = {{FitTextIgor, ".itx"}, {FitTextExcel, ".txt"}};
+
+void ReportFile(const std::string& path, const FitOutputKind& kind, int status) {
+  std::printf("{\"file\": %s, \"kind\": %s, \"status\": %d, \"bytes\": %lld}\n", JsonText(path).c_str(),
+              JsonText(kind.windowName).c_str(), status, FileSize(path));
+}
+
+// Every format of one kind, the pictures at the size of its window on the
+// screen, the text of all its rows.
 int ExportKind(FitDocumentState* d, const FitOutputKind& kind, const std::string& folder) {
   int failures = 0;
   for (const Format& f : kFormats) {
@@ -79,8 +93,14 @@ int ExportKind(FitDocumentState* d, const FitOutputKind& kind, const std::string
     const std::string path = folder + "/" + kind.fileStem + f.extension;
     const int status = f.write(d, kind, path.c_str());
     if (status != 0) ++failures;
-    std::printf("{\"file\": %s, \"kind\": %s, \"status\": %d, \"bytes\": %lld}\n", JsonText(path).c_str(),
-                JsonText(kind.windowName).c_str(), status, FileSize(path));
+    ReportFile(path, kind, status);
+  }
+  d->limitToWindow = 0;
+  for (const TextFormat& f : kTextFormats) {
+    const std::string path = folder + "/" + kind.fileStem + f.extension;
+    const int status = WriteFitKindText(d, kind, f.type, path.c_str());
+    if (status != 0) ++failures;
+    ReportFile(path, kind, status);
   }
   return failures;
 }

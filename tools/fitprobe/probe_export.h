@@ -1,7 +1,8 @@
 // fitprobe --export TABLE FOLDER: the table read as File > Open reads it,
 // every window kind that exports opened on a virtual screen, and per kind
 // <kind>.eps, <kind>.ai and <kind>.wmf written through the program's own
-// export routines at the window's size. One JSON line per file on standard
+// export routines at the window's size, and <kind>.itx (Igor) and <kind>.txt
+// (Excel) with all the kind's rows. One JSON line per file on standard
 // output.
 #pragma once
 
