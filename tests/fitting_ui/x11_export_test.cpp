@@ -1,0 +1,110 @@
+// The real fitting program on an X server (Xvfb), by keyboard only: a table
+// opened, the Amplitude/Duration window exported as EPS at the screen's
+// resolution through File > Export Graph, read back by Ghostscript; "Do not
+// show this dialog on startup" checked in File Settings, Exit, and at the
+// next start File Settings stays away: the preferences file kept it.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tests/fitting_ui/export_readback.h"
+#include "tests/fitting_ui/fit_windows_fixture.h"
+#include "tests/platform/x11_session/x11_session.h"
+
+namespace {
+
+using namespace x11test;
+
+// Red pixels in a part of the screen: a scatter plot's markers.
+int RedPixels(Display* d, const Shown& s) {
+  Capture c;
+  if (!CaptureScreen(d, s.x, s.y, s.w, s.h, &c)) return 0;
+  int n = 0;
+  for (std::uint32_t p : c.pixels) {
+    const unsigned r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+    n += r > 215 && g < 40 && b < 40;
+  }
+  return n;
+}
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(X11PirnelExport, AnEpsExportReadsBackAndASettingOutlivesExit) {
+  if (!Have("Xvfb")) FAIL() << "Xvfb (package xvfb) is not installed";
+  if (!Have("xdotool")) FAIL() << "xdotool (package xdotool) is not installed";
+  Child xvfb;
+  std::string display;
+  Display* d = OpenServer(&xvfb, &display);
+  ASSERT_NE(d, nullptr) << "Xvfb did not start";
+  DisplayPtr keep(d);
+  ScratchFolder scratch("pirnel_export_x11");
+  ASSERT_FALSE(scratch.path.empty());
+  const std::string table = scratch.path + "/seed.evt";
+  { std::ofstream(table, std::ios::binary) << SeededTableText(SeededTable{4, 30, 10.0, 0.5, 0.25}); }
+  const std::string eps = scratch.path + "/scatter.eps";
+  const std::string settings = scratch.path + "/Holmira/Pirnel.set";
+
+  {
+    Program pirnel;
+    ASSERT_TRUE(pirnel.Start(PIRNEL_PROGRAM, display, {"XDG_CONFIG_HOME=" + scratch.path}));
+    ASSERT_TRUE(WaitFor([&] { return !Viewable(d).empty(); }, 30)) << "the welcome never appeared";
+    ASSERT_EQ(Xdo(display, "key Return"), 0);
+    Shown shown;
+    ASSERT_TRUE(FindViewable(d, "File Settings", &shown, 30)) << "File Settings never appeared";
+    ASSERT_EQ(Xdo(display, "key alt+d"), 0);     // "&Do not show this dialog on startup"
+    ASSERT_EQ(Xdo(display, "key Return"), 0);    // "O&pen..."
+    ASSERT_TRUE(FindViewable(d, "Data file:", &shown, 30)) << "File > Open's file dialog never appeared";
+    ASSERT_EQ(Xdo(display, "type --delay 5 '" + table + "'"), 0);
+    ASSERT_EQ(Xdo(display, "key Return"), 0);
+    ASSERT_TRUE(Gone(d, "Data file:"));
+    Shown frame;
+    ASSERT_TRUE(FindViewable(d, "Pirnel", &frame, 30));
+
+    ASSERT_EQ(Xdo(display, "key alt+v"), 0);
+    ASSERT_EQ(Xdo(display, "key p"), 0);  // "Am&plitude/Duration"
+    // The seeded levels' markers lie on one another: one square of 2 x 2.
+    ASSERT_TRUE(WaitFor([&] { return RedPixels(d, frame) >= 4; }, 30))
+        << "the Amplitude/Duration window never showed its markers";
+    ASSERT_EQ(Xdo(display, "key alt+f"), 0);
+    ASSERT_EQ(Xdo(display, "key g"), 0);  // "Export &Graph.."
+    ASSERT_TRUE(FindViewable(d, "Export Graph", &shown, 30)) << "Export Graph never appeared";
+    // From the height field to the file type, then Illustrator, Clipboard, EPS.
+    ASSERT_EQ(Xdo(display, "key Tab Tab Down Down"), 0);
+    ASSERT_EQ(Xdo(display, "key Return"), 0);
+    ASSERT_TRUE(FindViewable(d, "Export EPS as:", &shown, 30)) << "the EPS file dialog never appeared";
+    ASSERT_EQ(Xdo(display, "type --delay 5 '" + eps + "'"), 0);
+    ASSERT_EQ(Xdo(display, "key Return"), 0);
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(eps); }, 30)) << "no EPS was written";
+    ASSERT_TRUE(Gone(d, "Export EPS as:"));
+    ExpectEpsReadsBack(eps, "Duration");
+
+    ASSERT_EQ(Xdo(display, "key alt+f"), 0);
+    ASSERT_EQ(Xdo(display, "key x"), 0);  // "E&xit" writes the preferences
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(settings); }, 30)) << "Exit wrote no preferences";
+    ASSERT_TRUE(Gone(d, "Pirnel", 30));
+  }
+  EXPECT_EQ(ReadWhole(settings).substr(0, 6), "8\r\n1\r\n");
+
+  Program again;
+  ASSERT_TRUE(again.Start(PIRNEL_PROGRAM, display, {"XDG_CONFIG_HOME=" + scratch.path}));
+  // No welcome and no File Settings: File > Open comes at once.
+  Shown files;
+  ASSERT_TRUE(FindViewable(d, "Data file:", &files, 30)) << "the start did not go straight to File > Open";
+  Shown settingsDialog;
+  EXPECT_FALSE(FindViewable(d, "File Settings", &settingsDialog, 1));
+  again.child.Stop();
+  keep.reset();
+  xvfb.Stop();
+}
+
+}  // namespace
