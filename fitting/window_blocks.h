@@ -119,11 +119,35 @@ struct FitHistogramWindowState {
   std::uint8_t redrawPending;
   std::int32_t showState;
   RgbColor backgroundColor;
+  // The plot of the last layout (device units of its target; plotBottom is
+  // the base of the bars), the half side of a handle box and the distance of
+  // the count labels left of the y axis.
+  double plotLeft;
+  double plotRight;
+  double plotTop;
+  double plotBottom;
+  double handleSize;
+  double tickLabelOffset;
+  // Manual fitting: the press, the last pointer position, the handle being
+  // dragged and what a drag and the release do.
+  std::int32_t pressX;
+  std::int32_t pressY;
+  std::int32_t lastX;
+  std::int32_t lastY;
+  std::int32_t dragHandle;
+  void (*dragTracker)(WindowRecord* window, int x, int y);
+  void (*releaseTracker)(WindowRecord* window, int x, int y);
+  RgbColor histogramColor;
+  RgbColor fitColor;
+  RgbColor labelColor;
+  RgbColor axisColor;
   WindowRecord* fitWindow;
   WindowRect fitSavedRect;
   std::uint8_t fitRedrawPending;
   std::int32_t fitShowState;
   RgbColor fitBackgroundColor;
+  // Right edges of the fit table's columns (the duration table has three).
+  double fitColumnRight[4];
 };
 
 // "Amplitude Scatter Plot", "Duration Scatter Plot", "Amplitude/Duration".

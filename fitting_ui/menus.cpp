@@ -8,6 +8,7 @@
 #include "fitting_ui/clipboard_picture.h"
 #include "fitting_ui/commands.h"
 #include "fitting_ui/plot_dialogs.h"
+#include "fitting_ui/histogram_windows.h"
 #include "fitting_ui/table_windows.h"
 #include "fitting_ui/window_set.h"
 #include "framework/menus.h"
@@ -158,6 +159,8 @@ void DispatchFitMenuCommand(WindowRecord* frame, int menu, int item) {
     case kFitAmplitudeDurationMenu: DispatchAmplitudeDurationMenu(frame, item); break;
     case kFitStationarityMenu: DispatchStationarityMenu(frame, item); break;
     case kFitStatisticsMenu: DispatchStatisticsMenu(frame, item); break;
+    case kFitAmplitudeMenu: DispatchAmplitudeHistogramMenu(frame, item); break;
+    case kFitDurationMenu: DispatchDurationHistogramMenu(frame, item); break;
     default: break;
   }
 }

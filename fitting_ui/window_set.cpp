@@ -13,6 +13,8 @@
 #include "fitting/messages.h"
 #include "fitting/selection.h"
 #include "fitting/view_hooks.h"
+#include "fitting_ui/fit_parameters_windows.h"
+#include "fitting_ui/histogram_windows.h"
 #include "fitting_ui/menus.h"
 #include "fitting_ui/fit_backends.h"
 #include "fitting_ui/output_backend.h"
@@ -87,6 +89,14 @@ constexpr RgbColor* (*kScatterAxes)(FitDocumentState*) = ScatterColor<Block, &Sc
 template <ScatterWindowState FitDocumentState::*Block>
 constexpr RgbColor* (*kScatterBackground)(FitDocumentState*) =
     ScatterColor<Block, &ScatterWindowState::backgroundColor>;
+RgbColor* AmplitudeHistogramBars(FitDocumentState* d) { return &d->amplitudeHistogramWindow.histogramColor; }
+RgbColor* AmplitudeHistogramFit(FitDocumentState* d) { return &d->amplitudeHistogramWindow.fitColor; }
+RgbColor* AmplitudeHistogramLabels(FitDocumentState* d) { return &d->amplitudeHistogramWindow.labelColor; }
+RgbColor* AmplitudeHistogramAxes(FitDocumentState* d) { return &d->amplitudeHistogramWindow.axisColor; }
+RgbColor* DurationHistogramBars(FitDocumentState* d) { return &d->durationHistogramWindow.histogramColor; }
+RgbColor* DurationHistogramFit(FitDocumentState* d) { return &d->durationHistogramWindow.fitColor; }
+RgbColor* DurationHistogramLabels(FitDocumentState* d) { return &d->durationHistogramWindow.labelColor; }
+RgbColor* DurationHistogramAxes(FitDocumentState* d) { return &d->durationHistogramWindow.axisColor; }
 
 // ---------------------------------------------------------------- defaults
 
@@ -114,19 +124,21 @@ const FitWindowKindRow kKinds[kFitWindowKindCount] = {
       {LevelHeader, "Header color:"},
       {LevelBackground, "Background color:"}}},
     {"Amplitude Histogram", "creating <Amplitude> window", FitWindowAmplitudeHistogram, AmplitudeHistogramFields, 0,
-     0, InstallAmplitudeHistogramMenu, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 103,
+     0, InstallAmplitudeHistogramMenu, InitAmplitudeHistogramWindowState, PaintAmplitudeHistogramWindow,
+     FillAmplitudeHistogramWindowSlots, nullptr, AfterAmplitudeHistogramDestroyed, nullptr, nullptr, nullptr, 103,
      5,
-     {{nullptr, "Color of amplitude histogram:"},
-      {nullptr, "Color of amplitude fitting:"},
-      {nullptr, "Color of labels:"},
-      {nullptr, "Color of axes:"},
+     {{AmplitudeHistogramBars, "Color of amplitude histogram:"},
+      {AmplitudeHistogramFit, "Color of amplitude fitting:"},
+      {AmplitudeHistogramLabels, "Color of labels:"},
+      {AmplitudeHistogramAxes, "Color of axes:"},
       {AmplitudeHistogramBackground, "Color of background:"}}},
     {"Duration Histogram", "creating <Duration> window", FitWindowDurationHistogram, DurationHistogramFields, 0, 0,
-     InstallDurationHistogramMenu, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 104, 5,
-     {{nullptr, "Color of duration histogram:"},
-      {nullptr, "Color of duration fitting:"},
-      {nullptr, "Color of labels:"},
-      {nullptr, "Color of axes:"},
+     InstallDurationHistogramMenu, InitDurationHistogramWindowState, PaintDurationHistogramWindow,
+     FillDurationHistogramWindowSlots, nullptr, AfterDurationHistogramDestroyed, nullptr, nullptr, nullptr, 104, 5,
+     {{DurationHistogramBars, "Color of duration histogram:"},
+      {DurationHistogramFit, "Color of duration fitting:"},
+      {DurationHistogramLabels, "Color of labels:"},
+      {DurationHistogramAxes, "Color of axes:"},
       {DurationHistogramBackground, "Color of background:"}}},
     {"Amplitude Scatter Plot", "creating <Amplitude Scatter Plot> window", FitWindowAmplitudeScatter,
      AmplitudeScatterFields, 0, 0, InstallAmplitudeScatterMenu, InitAmplitudeScatterKind, PaintAmplitudeScatterWindow,
@@ -164,11 +176,11 @@ const FitWindowKindRow kKinds[kFitWindowKindCount] = {
       {StatisticsColor<&StatisticsWindowState::othersColor>, "Color of others:"},
       {StatisticsColor<&StatisticsWindowState::backgroundColor>, "Color of background:"}}},
     {"Amplitude Fit Parameters", "creating <Amplitude Fit Parameters> window", FitWindowAmplitudeFitParameters,
-     AmplitudeFitFields, 0, 1, InstallAmplitudeHistogramMenu, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-     nullptr, nullptr, 0, 0, {}},
+     AmplitudeFitFields, 0, 1, InstallAmplitudeHistogramMenu, nullptr, PaintAmplitudeFitParametersWindow, nullptr,
+     nullptr, AfterAmplitudeFitParametersDestroyed, nullptr, nullptr, nullptr, 0, 0, {}},
     {"Duration Fit Parameters", "creating <Duration Fit Parameters> window", FitWindowDurationFitParameters,
-     DurationFitFields, 0, 1, InstallDurationHistogramMenu, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-     nullptr, nullptr, 0, 0, {}},
+     DurationFitFields, 0, 1, InstallDurationHistogramMenu, nullptr, PaintDurationFitParametersWindow, nullptr,
+     nullptr, AfterDurationFitParametersDestroyed, nullptr, nullptr, nullptr, 0, 0, {}},
     {"Sweep", "creating <Sweep> window", FitWindowSweep, SweepFields, 1, 0, InstallFitSweepMenu, InitSweepKind,
      PaintFitSweepWindow, FillFitSweepWindowSlots, FinishFitSweepWindowOpen, nullptr, nullptr, nullptr, nullptr, 107,
      4,
@@ -428,7 +440,10 @@ void MarkFitWindows(FitDocumentState* document, std::uint32_t windows) {
   }
 }
 
-void InstallFitViewHooks() { SetFitViewHooks(&kViewHooks); }
+void InstallFitViewHooks() {
+  SetFitViewHooks(&kViewHooks);
+  InstallFitIterationDrawing();
+}
 
 // ---------------------------------------------------------------- drawing
 
@@ -473,4 +488,6 @@ void InitFitAnalysisWindowsUnit() {
   InitFitBarPrimitivesUnit();
   InitLevelWindowUnit();
   InitFitSweepWindowUnit();
+  InitHistogramWindowsUnit();
+  InitFitParametersWindowsUnit();
 }

@@ -1,0 +1,363 @@
+// The two fit-parameter windows: opening with the first component reset,
+// the paint with the formula picture and the table, the immediate redraw of
+// manual and automatic fitting, and file output.
+#include "fitting_ui/fit_parameters_windows.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fitting/amplitude_histogram.h"
+#include "fitting/duration_histogram.h"
+#include "fitting/histogram_fit.h"
+#include "fitting_ui/histogram_windows.h"
+#include "fitting_ui/menus.h"
+#include "fitting_ui/window_set.h"
+#include "framework/base/text.h"
+#include "framework/drawing.h"
+#include "framework/window.h"
+
+namespace {
+
+constexpr const char* kAmplitudeTemplates[4] = {"EETerm", "CurrentEEE", "WeightEEEEE", "VarianceEEEE"};
+constexpr const char* kDurationTemplates[3] = {"EETerm", "WeightEE", "TimeConstantEEE"};
+constexpr int kAmplitudeFormulaId = 600;
+constexpr int kAmplitudeFormulaWidth = 376;
+constexpr int kAmplitudeFormulaHeight = 79;
+constexpr std::int32_t kParameterCapacity = 3 * kFitComponentCapacity;
+
+constexpr std::uint8_t kDurationFormulaBits[] = {
+#include "fitting_ui/fit_parameters_formula_bits.inc"
+};
+constexpr int kDurationFormulaStride = (kDurationFormulaBitmapWidth + 7) / 8;
+static_assert(sizeof kDurationFormulaBits == static_cast<std::size_t>(kDurationFormulaStride) *
+                                                 kDurationFormulaBitmapHeight,
+              "the rows of the duration formula fill its table");
+
+void Measure(DrawingRecord* drawing, const char* const* templates, int count, double left, double* columnRight) {
+  double edge = left;
+  for (int c = 0; c < count; ++c) {
+    edge += GetTextWidth(drawing, templates[c], static_cast<int>(std::strlen(templates[c])));
+    columnRight[c] = edge;
+  }
+}
+
+std::string Fixed3(double value) {
+  char text[64];
+  FormatDouble(value, 3, "f", text, sizeof text);
+  return text;
+}
+
+std::string Exponent(double value, int decimals) {
+  char text[64];
+  FormatDouble(value, decimals, "E", text, sizeof text);
+  return text;
+}
+
+std::string Integer(std::int32_t value) {
+  char text[16];
+  FormatInteger(value, text);
+  return text;
+}
+
+void Label(const FitOutputBackEnd* b, FitDocumentState* d, double x, double y, int alignment,
+           const std::string& text) {
+  b->DrawFitLabel(&d->outputDevice, x, y, alignment, text.c_str(), static_cast<std::int32_t>(text.size()));
+}
+
+// The two first lines and the headings; the rows follow one row height apart.
+void DrawTableTop(FitDocumentState* d, const FitOutputBackEnd* b, double x, double y, double rowHeight,
+                  std::int32_t totalCount, double logLikelihood, const char* const* headings, int columns,
+                  const double* columnRight) {
+  Label(b, d, x, y, 0, "Events in histogram: " + Integer(totalCount));
+  Label(b, d, x, y + rowHeight, 0, "Log likelihood: " + Exponent(logLikelihood, 4));
+  for (int c = 0; c < columns; ++c) Label(b, d, columnRight[c], y + 2.5 * rowHeight, 2, headings[c]);
+}
+
+struct FitWindowMetrics {
+  int rowHeight;
+  WindowRect client;
+};
+
+// Font at the screen's resolution and a row height that has a leading.
+int RowHeightOf(DrawingRecord* dr) {
+  int ascent = 0, descent = 0, leading = 0;
+  GetFontAscentDescent(dr, &ascent, &descent, &leading);
+  if (leading == 0) leading = static_cast<int>(std::trunc(0.2 * (ascent + descent)));
+  return ascent + descent + leading;
+}
+
+// Draws the header into an open fit window at once (its DC, not a paint).
+void RedrawNow(FitDocumentState* d, WindowRecord* window, const RgbColor& background, bool amplitude) {
+  if (window == nullptr) return;
+  DrawingRecord* dr = &d->outputDevice.drawingRecord;
+  BeginWindowDrawing(window, dr);
+  SetUpDrawingRecord(dr);
+  d->screenResolution = GetPixelsPerInch(dr);
+  WindowRect client;
+  GetClientBounds(window, &client);
+  SetClipRect(dr, client.left, client.top, client.right, client.bottom);
+  SetBackgroundColor(dr, background);
+  EraseRect(dr, client.left, client.top, client.right, client.bottom);
+  SetFontSize(dr, static_cast<int>(std::trunc(d->fontSize * d->screenResolution / 72.0)));
+  const int rowHeight = RowHeightOf(dr);
+  if (amplitude) {
+    LayoutAmplitudeFitColumns(dr, d->amplitudeHistogramWindow.fitColumnRight, &client);
+    DrawAmplitudeFitHeader(d, &client, d->screenResolution, rowHeight);
+  } else {
+    MeasureDurationFitColumns(dr, d->durationHistogramWindow.fitColumnRight, client.left);
+    DrawDurationFitHeader(d, &client, d->screenResolution, rowHeight);
+  }
+  ResetClipRect(dr);
+  RestoreDrawingRecord(dr);
+  EndWindowDrawing(window, dr);
+}
+
+void Paint(WindowRecord* window, DrawingRecord* paint, bool amplitude) {
+  FitDocumentState* d = FitDocumentOf(window);
+  FitHistogramWindowState& w = amplitude ? d->amplitudeHistogramWindow : d->durationHistogramWindow;
+  DrawingRecord* dr = &d->outputDevice.drawingRecord;
+  *dr = *paint;
+  SetUpDrawingRecord(dr);
+  d->screenResolution = GetPixelsPerInch(dr);
+  WindowRect client;
+  GetClientBounds(window, &client);
+  SetBackgroundColor(dr, w.fitBackgroundColor);
+  EraseRect(dr, client.left, client.top, client.right, client.bottom);
+  SetFontSize(dr, static_cast<int>(std::trunc(d->fontSize * d->screenResolution / 72.0)));
+  const int rowHeight = RowHeightOf(dr);
+  if (amplitude)
+    LayoutAmplitudeFitColumns(dr, w.fitColumnRight, &client);
+  else
+    MeasureDurationFitColumns(dr, w.fitColumnRight, client.left);
+  SetClipRect(dr, client.left, client.top, client.right, client.bottom);
+  if (amplitude)
+    DrawAmplitudeFitHeader(d, &client, d->screenResolution, rowHeight);
+  else
+    DrawDurationFitHeader(d, &client, d->screenResolution, rowHeight);
+  ResetClipRect(dr);
+  RestoreDrawingRecord(dr);
+}
+
+// The formula box scaled from the screen's resolution to the target's.
+DrawingRect FormulaBox(const FitDocumentState* d, const WindowRect* rect, double resolution, int width,
+                       int height) {
+  const double scale = d->screenResolution > 0 ? resolution / d->screenResolution : 1.0;
+  return DrawingRect{rect->left, rect->top, rect->left + static_cast<int>(std::trunc(width * scale)),
+                     rect->top + static_cast<int>(std::trunc(height * scale))};
+}
+
+}  // namespace
+
+void RegisterFitFormulaBitmaps(InstanceHandle instance) {
+  static const BitmapResource kDuration{kDurationFormulaBitmapId, kDurationFormulaBitmapWidth,
+                                        kDurationFormulaBitmapHeight, kDurationFormulaStride,
+                                        kDurationFormulaBits};
+  // The framework keeps every registration: an instance is given it once.
+  static std::vector<InstanceHandle> registered;
+  if (std::find(registered.begin(), registered.end(), instance) != registered.end()) return;
+  registered.push_back(instance);
+  RegisterBitmapResources(instance, &kDuration, 1);
+}
+
+// ---------------------------------------------------------------- open and close
+
+void OpenAmplitudeFitParametersWindow(WindowRecord* caller) {
+  FitDocumentState* d = FitDocumentOf(caller);
+  const bool wasOpen = d->amplitudeHistogramWindow.fitWindow != nullptr;
+  RegisterFitFormulaBitmaps(d->instance);
+  OpenFitWindow(caller, FitWindowKind::AmplitudeFitParameters);
+  if (wasOpen || d->amplitudeHistogramWindow.fitWindow == nullptr) return;
+  FitAmplitudeHistogramData& a = d->amplitudeHistogram;
+  a.components[0] = FitAmplitudeComponent{0, a.firstAmplitude + 1.0, a.tickWidth, 0};
+  UpdateAmplitudeAutoFitItem(d);
+  RefreshAmplitudeHistogramWindow(d->amplitudeHistogramWindow.window);
+}
+
+void OpenDurationFitParametersWindow(WindowRecord* caller) {
+  FitDocumentState* d = FitDocumentOf(caller);
+  const bool wasOpen = d->durationHistogramWindow.fitWindow != nullptr;
+  RegisterFitFormulaBitmaps(d->instance);
+  OpenFitWindow(caller, FitWindowKind::DurationFitParameters);
+  if (wasOpen || d->durationHistogramWindow.fitWindow == nullptr) return;
+  FitDurationHistogramData& a = d->durationHistogram;
+  a.components[0] = FitDurationComponent{0, std::pow(10.0, a.firstDecade + 1), 0};
+  UpdateDurationAutoFitItem(d);
+  RefreshDurationHistogramWindow(d->durationHistogramWindow.window);
+}
+
+void DestroyAmplitudeFitParametersWindow(WindowRecord* window) {
+  DestroyFitWindow(FitWindowKind::AmplitudeFitParameters, window);
+}
+void DestroyDurationFitParametersWindow(WindowRecord* window) {
+  DestroyFitWindow(FitWindowKind::DurationFitParameters, window);
+}
+bool IsAmplitudeFitParametersWindow(const WindowRecord* window) {
+  return IsFitWindow(FitWindowKind::AmplitudeFitParameters, window);
+}
+bool IsDurationFitParametersWindow(const WindowRecord* window) {
+  return IsFitWindow(FitWindowKind::DurationFitParameters, window);
+}
+
+void AfterAmplitudeFitParametersDestroyed(FitDocumentState* d) {
+  d->amplitudeHistogram.componentCount = 1;
+  UpdateAmplitudeAutoFitItem(d);
+  RefreshAmplitudeHistogramWindow(d->amplitudeHistogramWindow.window);
+}
+
+void AfterDurationFitParametersDestroyed(FitDocumentState* d) {
+  d->durationHistogram.componentCount = 1;
+  UpdateDurationAutoFitItem(d);
+  RefreshDurationHistogramWindow(d->durationHistogramWindow.window);
+}
+
+// The paint that follows erases again in the window's own background.
+void RefreshAmplitudeFitParametersWindow(WindowRecord* window) {
+  if (window == nullptr) return;
+  DrawingRecord drawing{};
+  BeginWindowDrawing(window, &drawing);
+  SetUpDrawingRecord(&drawing);
+  WindowRect client;
+  GetClientBounds(window, &client);
+  EraseRect(&drawing, client.left, client.top, client.right, client.bottom);
+  InvalidateWindowArea(window, client.left, client.top, client.right, client.bottom);
+  RestoreDrawingRecord(&drawing);
+  EndWindowDrawing(window, &drawing);
+}
+void RefreshDurationFitParametersWindow(WindowRecord* window) { RefreshAmplitudeFitParametersWindow(window); }
+
+void PaintAmplitudeFitParametersWindow(WindowRecord* window, DrawingRecord* paint) { Paint(window, paint, true); }
+void PaintDurationFitParametersWindow(WindowRecord* window, DrawingRecord* paint) { Paint(window, paint, false); }
+
+// ---------------------------------------------------------------- drawing
+
+void LayoutAmplitudeFitColumns(DrawingRecord* drawing, double columnRight[4], const WindowRect* rect) {
+  Measure(drawing, kAmplitudeTemplates, 4, rect->left, columnRight);
+}
+
+void MeasureDurationFitColumns(DrawingRecord* drawing, double columnRight[3], int left) {
+  Measure(drawing, kDurationTemplates, 3, left, columnRight);
+}
+
+void DrawAmplitudeFitHeader(FitDocumentState* d, const WindowRect* rect, double resolution, std::int32_t rowHeight) {
+  const DrawingRect box = FormulaBox(d, rect, resolution, kAmplitudeFormulaWidth, kAmplitudeFormulaHeight);
+  const int result = DrawBitmapResource(d->instance, &d->outputDevice.drawingRecord, kAmplitudeFormulaId, &box);
+  if (result != 0) {
+    const std::string text = "Fail in loading the resource bitmap! Error code " + Integer(result);
+    Label(&d->gdiBackEnd, d, box.left + 10, rowHeight, 0, text);
+    return;
+  }
+  DrawAmplitudeFitTable(d, &d->gdiBackEnd, box.left + rowHeight, box.bottom + rowHeight / 2, rowHeight);
+}
+
+void DrawDurationFitHeader(FitDocumentState* d, const WindowRect* rect, double resolution, std::int32_t rowHeight) {
+  const DrawingRect box =
+      FormulaBox(d, rect, resolution, kDurationFormulaBitmapWidth, kDurationFormulaBitmapHeight);
+  if (DrawBitmapResource(d->instance, &d->outputDevice.drawingRecord, kDurationFormulaBitmapId, &box) == 1) return;
+  DrawDurationFitTable(d, &d->gdiBackEnd, box.left + rowHeight, box.bottom + rowHeight / 2, rowHeight);
+}
+
+double AmplitudeFitLogLikelihood(const FitAmplitudeHistogramData* data) {
+  double p[kParameterCapacity];
+  GetFitAmplitudeParameters(data, p, kParameterCapacity);
+  return -ComputeFitAmplitudeObjective(data, p, kParameterCapacity) +
+         ComputeFitAmplitudeSaturatedLogLikelihood(data);
+}
+
+double DurationFitLogLikelihood(const FitDurationHistogramData* data) {
+  double p[kParameterCapacity];
+  GetFitDurationParameters(data, p, kParameterCapacity);
+  return -ComputeFitDurationObjective(data, p, kParameterCapacity) + ComputeFitDurationSaturatedLogLikelihood(data);
+}
+
+void DrawAmplitudeFitTable(FitDocumentState* d, const FitOutputBackEnd* b, double x, double y, double rowHeight) {
+  static constexpr const char* kHeadings[4] = {"Term", "Current", "Weight", "StdDev"};
+  const FitAmplitudeHistogramData& a = d->amplitudeHistogram;
+  const double* right = d->amplitudeHistogramWindow.fitColumnRight;
+  DrawTableTop(d, b, x, y, rowHeight, a.totalCount, AmplitudeFitLogLikelihood(&a), kHeadings, 4, right);
+  const std::int32_t n = std::clamp<std::int32_t>(a.componentCount, 0, kFitComponentCapacity);
+  for (std::int32_t c = 0; c < n; ++c) {
+    const double row = y + 2.5 * rowHeight + (c + 1) * rowHeight;
+    const FitAmplitudeComponent& k = a.components[c];
+    Label(b, d, right[0], row, 2, Integer(c + 1));
+    Label(b, d, right[1], row, 2, Fixed3(k.mean) + "pA");
+    Label(b, d, right[2], row, 2, Fixed3(k.weight));
+    Label(b, d, right[3], row, 2, Fixed3(k.sd) + "pA");
+  }
+}
+
+void DrawDurationFitTable(FitDocumentState* d, const FitOutputBackEnd* b, double x, double y, double rowHeight) {
+  static constexpr const char* kHeadings[3] = {"Term", "Weight", "TimeConstant"};
+  const FitDurationHistogramData& a = d->durationHistogram;
+  const double* right = d->durationHistogramWindow.fitColumnRight;
+  DrawTableTop(d, b, x, y, rowHeight, a.totalCount, DurationFitLogLikelihood(&a), kHeadings, 3, right);
+  const std::int32_t n = std::clamp<std::int32_t>(a.componentCount, 0, kFitComponentCapacity);
+  for (std::int32_t c = 0; c < n; ++c) {
+    const double row = y + 2.5 * rowHeight + (c + 1) * rowHeight;
+    const FitDurationComponent& k = a.components[c];
+    Label(b, d, right[0], row, 2, Integer(c + 1));
+    Label(b, d, right[1], row, 2, Fixed3(k.weight));
+    Label(b, d, right[2], row, 2, Exponent(k.timeConstant, 3) + "s");
+  }
+}
+
+void RedrawAmplitudeFitParameters(FitDocumentState* d) {
+  RedrawNow(d, d->amplitudeHistogramWindow.fitWindow, d->amplitudeHistogramWindow.fitBackgroundColor, true);
+}
+void RedrawDurationFitParameters(FitDocumentState* d) {
+  RedrawNow(d, d->durationHistogramWindow.fitWindow, d->durationHistogramWindow.fitBackgroundColor, false);
+}
+
+// ---------------------------------------------------------------- file output
+
+namespace {
+
+std::int32_t Export(FitDocumentState* d, const FitOutputBackEnd* backEnd, const WindowRect* rect, bool amplitude) {
+  FitHistogramWindowState& w = amplitude ? d->amplitudeHistogramWindow : d->durationHistogramWindow;
+  WindowRecord* window = w.fitWindow != nullptr ? w.fitWindow : d->frameWindow;
+  DrawingRecord drawing{};
+  int rowHeight = 0;
+  if (window != nullptr) {
+    BeginWindowDrawing(window, &drawing);
+    SetUpDrawingRecord(&drawing);
+    SetFontSize(&drawing, d->exportFontSize);
+    int ascent = 0, descent = 0, leading = 0;
+    GetFontAscentDescent(&drawing, &ascent, &descent, &leading);
+    rowHeight = ascent + descent + leading;
+    if (amplitude)
+      LayoutAmplitudeFitColumns(&drawing, w.fitColumnRight, rect);
+    else
+      MeasureDurationFitColumns(&drawing, w.fitColumnRight, rect->left);
+    RestoreDrawingRecord(&drawing);
+    EndWindowDrawing(window, &drawing);
+  }
+  d->outputDevice.status = 0;
+  // No picture in files: its box stays empty.
+  const int boxBottom = rect->top + (amplitude ? 48 : 39);
+  backEnd->BeginFitClip(&d->outputDevice, rect->left, rect->top, rect->right, rect->bottom);
+  if (amplitude)
+    DrawAmplitudeFitTable(d, backEnd, rect->left + rowHeight, boxBottom + rowHeight / 2, rowHeight);
+  else
+    DrawDurationFitTable(d, backEnd, rect->left + rowHeight, boxBottom + rowHeight / 2, rowHeight);
+  return d->outputDevice.status;
+}
+
+}  // namespace
+
+std::int32_t DrawAmplitudeFitParametersWindowForExport(FitDocumentState* document, const FitOutputBackEnd* backEnd,
+                                                       const WindowRect* rect) {
+  return Export(document, backEnd, rect, true);
+}
+std::int32_t DrawDurationFitParametersWindowForExport(FitDocumentState* document, const FitOutputBackEnd* backEnd,
+                                                      const WindowRect* rect) {
+  return Export(document, backEnd, rect, false);
+}
+
+void InitFitParametersWindowsUnit() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  InitHistogramFitUnit();
+}

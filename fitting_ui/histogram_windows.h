@@ -1,0 +1,89 @@
+// The "Amplitude Histogram" and "Duration Histogram" windows: the histograms
+// of the selected levels as bars with axes and labels, and while the
+// histogram's fit-parameters window is open the fitted mixture (sum curve,
+// component curves and one drag handle per component visible on the axis).
+// The drawers draw through any FitOutputBackEnd; each drawing rewrites the
+// plot rectangle, the layout results and the handle records in the device
+// units of its target. The commands of the two window menus and their
+// Colors popups are here too.
+#pragma once
+
+#include <cstdint>
+
+#include "fitting/document.h"
+#include "framework/picture.h"
+
+// ---------------------------------------------------------------- amplitude
+void InitAmplitudeHistogramWindowState(FitDocumentState* document);
+void OpenAmplitudeHistogramWindow(WindowRecord* caller);
+void DestroyAmplitudeHistogramWindow(WindowRecord* window);
+void RefreshAmplitudeHistogramWindow(WindowRecord* window);
+void RedrawAmplitudeHistogramWindowIfPending(FitDocumentState* document);
+bool IsAmplitudeHistogramWindow(const WindowRecord* window);
+void PaintAmplitudeHistogramWindow(WindowRecord* window, DrawingRecord* paint);
+// Vertical layout (which runs the horizontal one) on a rectangle.
+void LayoutAmplitudeHistogramPlot(FitDocumentState* document, const FitOutputBackEnd* backEnd,
+                                  const WindowRect* rect);
+void LayoutAmplitudeHistogramAxis(FitDocumentState* document, const FitOutputBackEnd* backEnd,
+                                  const WindowRect* rect);
+// Axes, bars and (while the fit window is open) the fit, after a layout on
+// the same rectangle; stops as soon as the output status is set.
+void DrawAmplitudeHistogram(FitDocumentState* document, const FitOutputBackEnd* backEnd, const WindowRect* rect);
+void DrawAmplitudeHistogramBars(FitDocumentState* document, const FitOutputBackEnd* backEnd);
+void DrawAmplitudeHistogramFit(FitDocumentState* document, const FitOutputBackEnd* backEnd);
+// One component's peak box, width bar and width box; returns the peak box,
+// the width box through widthBox.
+WindowRect DrawAmplitudeFitTerm(FitDocumentState* document, const FitOutputBackEnd* backEnd, std::int32_t component,
+                                double plotBottom, double plotTop, double plotLeft, double handleSize,
+                                WindowRect* widthBox);
+void PrintAmplitudeHistogramWindow(FitDocumentState* document, DrawingRecord* printer);
+std::int32_t DrawAmplitudeHistogramWindowForExport(FitDocumentState* document, const FitOutputBackEnd* backEnd,
+                                                   const WindowRect* rect);
+
+// ---------------------------------------------------------------- duration
+void InitDurationHistogramWindowState(FitDocumentState* document);
+void OpenDurationHistogramWindow(WindowRecord* caller);
+void DestroyDurationHistogramWindow(WindowRecord* window);
+void RefreshDurationHistogramWindow(WindowRecord* window);
+void RedrawDurationHistogramWindowIfPending(FitDocumentState* document);
+bool IsDurationHistogramWindow(const WindowRecord* window);
+void PaintDurationHistogramWindow(WindowRecord* window, DrawingRecord* paint);
+// The duration layout builds the histogram first when it has no bins.
+void LayoutDurationHistogramPlot(FitDocumentState* document, const FitOutputBackEnd* backEnd,
+                                 const WindowRect* rect);
+void LayoutDurationHistogramAxis(FitDocumentState* document, const FitOutputBackEnd* backEnd,
+                                 const WindowRect* rect);
+void DrawDurationHistogram(FitDocumentState* document, const FitOutputBackEnd* backEnd, const WindowRect* rect);
+void DrawDurationHistogramBars(FitDocumentState* document, const FitOutputBackEnd* backEnd);
+void DrawDurationHistogramFit(FitDocumentState* document, const FitOutputBackEnd* backEnd);
+WindowRect DrawDurationFitTerm(FitDocumentState* document, const FitOutputBackEnd* backEnd, std::int32_t component,
+                               double plotBottom, double plotTop, double plotLeft, double handleSize);
+void PrintDurationHistogramWindow(FitDocumentState* document, DrawingRecord* printer);
+std::int32_t DrawDurationHistogramWindowForExport(FitDocumentState* document, const FitOutputBackEnd* backEnd,
+                                                  const WindowRect* rect);
+
+// The y of the x axis line: one unit below the bars' base.
+inline double FitHistogramAxisY(const FitHistogramWindowState& block) { return block.plotBottom + 1; }
+
+// ---------------------------------------------------------------- commands
+// Menu 208 "&Amplitude" and 209 "&Duration", by item number.
+void DispatchAmplitudeHistogramMenu(WindowRecord* frame, int item);
+void DispatchDurationHistogramMenu(WindowRecord* frame, int item);
+void DoAmplitudeAutoscale(WindowRecord* frame);
+void DoDurationAutoscale(WindowRecord* frame);
+// Runs the Powell fit from the current components; nothing unless the
+// histogram and its fit-parameters window are open and there are bins.
+void DoAmplitudeAutomaticFit(WindowRecord* frame);
+void DoDurationAutomaticFit(WindowRecord* frame);
+
+// The kinds' slots: manual fitting's mouse entries and the close of the
+// fit window with its histogram.
+void FillAmplitudeHistogramWindowSlots(WindowTypeTable* table);
+void FillDurationHistogramWindowSlots(WindowTypeTable* table);
+void AfterAmplitudeHistogramDestroyed(FitDocumentState* document);
+void AfterDurationHistogramDestroyed(FitDocumentState* document);
+
+// The per-iteration drawing of the automatic fits (installed with the windows).
+void InstallFitIterationDrawing();
+
+void InitHistogramWindowsUnit();

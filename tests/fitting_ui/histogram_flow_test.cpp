@@ -1,0 +1,239 @@
+// The histogram windows through the program's menus, headless: View opens
+// the Duration Histogram, Autoscale, Manual Fit opens the fit window with a
+// reset first component, a double click on the x axis adds a component,
+// drags place both, and Automatic Fit finds the time constants and weights
+// of a seeded table of two exponential dwell-time populations. The fit
+// window's rows and its close, the click timing of manual fitting, and the
+// amplitude window's first row.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
+
+#include "fitting/document.h"
+#include "fitting_ui/fit_parameters_windows.h"
+#include "fitting_ui/histogram_windows.h"
+#include "fitting_ui/manual_fit.h"
+#include "fitting_ui/menus.h"
+#include "framework/window.h"
+#include "platform/testing/harness.h"
+#include "tests/fitting_ui/fit_windows_fixture.h"
+#include "tests/support/fit_output/fit_recorder.h"
+
+namespace {
+
+// Four sweeps of 10 s: closed dwells Exp(10 ms) and open dwells Exp(1 ms)
+// alternating, open at 2 pA with 0.3 pA of noise.
+std::string TwoPopulationTable(unsigned seed) {
+  std::mt19937 rng(seed);
+  std::exponential_distribution<double> closed(1 / 10e-3), open(1 / 1e-3);
+  std::normal_distribution<double> noise(0, 0.3e-12);
+  std::string text = "5\r\nFile\r\nUndefined\r\nSweeps\r\n";
+  char line[200];
+  for (int s = 1; s <= 4; ++s) {
+    std::snprintf(line, sizeof line, "%d\t10.000000\t0.000000\t10.000000\t0.0000000E+00\t0.0000000E+00\r\n", s);
+    text += line;
+  }
+  text += "Segments\r\n";
+  for (int s = 1; s <= 4; ++s) {
+    std::snprintf(line, sizeof line, "%d\t1\t0.000000\t10.000000\t\r\n", s);
+    text += line;
+  }
+  text += "Events\r\n";
+  for (int s = 1; s <= 4; ++s) {
+    double t = 0.001;
+    int level = 1;
+    double before = 0;
+    while (true) {
+      const double after = level == 1 ? 2e-12 + noise(rng) : noise(rng) * 0;
+      std::snprintf(line, sizeof line, "%d\t%.8f\t%.7E\t%.7E\t%d\t0.0000000E+00\r\n", s, t, before, after, level);
+      text += line;
+      t += level == 1 ? open(rng) : closed(rng);
+      if (t >= 9.99) break;
+      before = after;
+      level = 1 - level;
+    }
+  }
+  return text;
+}
+
+class HistogramFlowTest : public FitWindowsTest {
+ protected:
+  // Loads the table as File > Open does and shows the loaded menu bar.
+  void Open(unsigned seed) {
+    ASSERT_TRUE(Load(TwoPopulationTable(seed)));
+    // Histograms on the left, their fit windows beside them, so clicks
+    // reach the histogram.
+    for (FitHistogramWindowState* w : {&document->amplitudeHistogramWindow, &document->durationHistogramWindow}) {
+      w->savedRect = WindowRect{0, 0, 560, 460};
+      w->fitSavedRect = WindowRect{570, 0, 960, 300};
+    }
+    InstallFitFileMenu(frame);
+    h.Pump();
+  }
+  void Menu(std::vector<std::string> path) { ASSERT_TRUE(h.ChooseMenu(frame->hwnd, path)) << path.back(); }
+  plat::Point AxisPointAt(double seconds) const {
+    const FitHistogramWindowState& w = document->durationHistogramWindow;
+    const FitDurationHistogramData& a = document->durationHistogram;
+    const double x = w.plotLeft + (std::log10(seconds) - a.firstDecade) * a.decadeWidth;
+    return plat::Point{static_cast<int>(x), static_cast<int>(std::trunc(w.plotBottom))};
+  }
+  static plat::Point Centre(const FitTermHandleRecord& r) {
+    return plat::Point{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  }
+  // Two presses within the double-click time, after a pause longer than it.
+  void DoubleClick(WindowRecord* w, plat::Point p) {
+    h.AdvanceClock(GetDoubleClickInterval() + 1);
+    h.ClickClient(w->hwnd, p);
+    h.Pump();
+    h.ClickClient(w->hwnd, p);
+    h.Pump();
+  }
+};
+
+TEST_F(HistogramFlowTest, ManualThenAutomaticFitFindsBothPopulations) {
+  Open(25);
+  document->durationHistogram.filterFrequency = 100000;
+  Menu({"View", "Duration Histogram"});
+  h.Pump();
+  FitHistogramWindowState& w = document->durationHistogramWindow;
+  FitDurationHistogramData& a = document->durationHistogram;
+  ASSERT_NE(w.window, nullptr);
+  Menu({"Duration", "Autoscale"});
+  h.Pump();
+  ASSERT_NE(a.bins, nullptr);
+  EXPECT_GT(a.totalCount, 1000);
+
+  Menu({"Duration", "Manual Fit"});
+  h.Pump();
+  ASSERT_NE(w.fitWindow, nullptr);
+  ASSERT_EQ(a.componentCount, 1);
+  EXPECT_DOUBLE_EQ(a.components[0].timeConstant, std::pow(10.0, a.firstDecade + 1));
+  ASSERT_EQ(a.handleCount, 1);
+
+  // A double click on the axis, away from the first handle, adds a component of area 0.
+  DoubleClick(w.window, AxisPointAt(std::pow(10.0, a.firstDecade + 0.5)));
+  ASSERT_EQ(a.componentCount, 2);
+  EXPECT_EQ(a.components[1].area, 0);
+  ASSERT_EQ(a.handleCount, 2);
+
+  // Drag the two handles to about 1 ms and 10 ms, up into the plot.
+  const double lift = (w.plotBottom - w.plotTop) / 3;
+  for (auto [k, tau] : {std::pair{1, 1e-3}, std::pair{0, 10e-3}}) {
+    h.AdvanceClock(GetDoubleClickInterval() + 1);
+    const plat::Point from = Centre(a.handles[k]);
+    plat::Point to = AxisPointAt(tau);
+    to.y -= static_cast<int>(lift);
+    h.DragClient(w.window->hwnd, from, to);
+    h.Pump();
+  }
+  EXPECT_NEAR(a.components[1].timeConstant, 1e-3, 0.3e-3);
+  EXPECT_NEAR(a.components[0].timeConstant, 10e-3, 3e-3);
+  EXPECT_GT(a.components[0].area, 0);
+  EXPECT_GT(a.components[1].area, 0);
+  EXPECT_NEAR(a.components[0].weight + a.components[1].weight, 1.0, 1e-12);
+
+  Menu({"Duration", "Automatic Fit"});
+  h.Pump();
+  ASSERT_EQ(a.componentCount, 2);
+  const int fast = a.components[0].timeConstant < a.components[1].timeConstant ? 0 : 1;
+  EXPECT_NEAR(a.components[fast].timeConstant, 1e-3, 0.2e-3);
+  EXPECT_NEAR(a.components[1 - fast].timeConstant, 10e-3, 2e-3);
+  EXPECT_NEAR(a.components[fast].weight, 0.5, 0.1);
+  EXPECT_NEAR(a.components[1 - fast].weight, 0.5, 0.1);
+
+  // Closing the fit window leaves one component; reopening shows one row.
+  DestroyDurationFitParametersWindow(w.fitWindow);
+  h.Pump();
+  EXPECT_EQ(a.componentCount, 1);
+  Menu({"Duration", "Manual Fit"});
+  h.Pump();
+  FitOutputRecorder r;
+  DrawDurationFitTable(document, r.table(), 10, 20, 15);
+  const auto labels = r.Labels();
+  ASSERT_EQ(labels.size(), 2u + 3u + 3u);
+  EXPECT_EQ(labels[5], "1");
+  EXPECT_EQ(labels[6], "0.000");
+  char tau[32];
+  std::snprintf(tau, sizeof tau, "%.3Es", std::pow(10.0, a.firstDecade + 1));
+  EXPECT_EQ(labels[7], tau);
+  // The log likelihood is the objective's distance from the saturated value.
+  EXPECT_EQ(labels[1].rfind("Log likelihood: ", 0), 0u);
+}
+
+TEST_F(HistogramFlowTest, ClickTimingOfManualFitting) {
+  Open(7);
+  Menu({"View", "Duration Histogram"});
+  h.Pump();
+  FitHistogramWindowState& w = document->durationHistogramWindow;
+  FitDurationHistogramData& a = document->durationHistogram;
+  Menu({"Duration", "Autoscale"});
+  h.Pump();
+  const plat::Point inside{static_cast<int>(w.plotLeft) + 30, static_cast<int>(w.plotTop) + 20};
+
+  // A single click with the fit window closed changes nothing; a second one
+  // exactly one interval later is a double click and opens it.
+  h.AdvanceClock(GetDoubleClickInterval() + 1);
+  h.ClickClient(w.window->hwnd, inside);
+  h.Pump();
+  EXPECT_EQ(w.fitWindow, nullptr);
+  h.AdvanceClock(GetDoubleClickInterval());
+  h.ClickClient(w.window->hwnd, inside);
+  h.Pump();
+  ASSERT_NE(w.fitWindow, nullptr);
+  EXPECT_EQ(a.componentCount, 1);
+
+  // One interval and a millisecond later: two single clicks, nothing added.
+  const plat::Point axis{static_cast<int>(w.plotLeft) + 5, static_cast<int>(std::trunc(w.plotBottom))};
+  h.AdvanceClock(GetDoubleClickInterval() + 1);
+  h.ClickClient(w.window->hwnd, axis);
+  h.Pump();
+  h.AdvanceClock(GetDoubleClickInterval() + 1);
+  h.ClickClient(w.window->hwnd, axis);
+  h.Pump();
+  EXPECT_EQ(a.componentCount, 1);
+
+  // Up to ten components; the eleventh double click adds nothing.
+  // (Right of the first component's handle, which lies on the axis too.)
+  const int start = a.handles[0].right + 8;
+  for (int n = 2; n <= 11; ++n) DoubleClick(w.window, plat::Point{start + 14 * n, axis.y});
+  EXPECT_EQ(a.componentCount, 10);
+
+  // A double click on a handle removes its component, but never the last.
+  while (a.componentCount > 1) {
+    const int before = a.componentCount;
+    DoubleClick(w.window, Centre(a.handles[a.handleCount - 1]));
+    ASSERT_EQ(a.componentCount, before - 1);
+  }
+  DoubleClick(w.window, Centre(a.handles[0]));
+  EXPECT_EQ(a.componentCount, 1);
+}
+
+TEST_F(HistogramFlowTest, AmplitudeFitWindowStartsOneTickInside) {
+  Open(3);
+  FitAmplitudeHistogramData& a = document->amplitudeHistogram;
+  a.firstAmplitude = -10;
+  a.tickWidth = 1;
+  Menu({"View", "Amplitude Histogram"});
+  h.Pump();
+  Menu({"Amplitude", "Manual Fit"});
+  h.Pump();
+  ASSERT_NE(document->amplitudeHistogramWindow.fitWindow, nullptr);
+  FitOutputRecorder r;
+  DrawAmplitudeFitTable(document, r.table(), 10, 20, 15);
+  const auto labels = r.Labels();
+  ASSERT_EQ(labels.size(), 2u + 4u + 4u);
+  EXPECT_EQ(labels[0], "Events in histogram: " + std::to_string(a.totalCount));
+  EXPECT_EQ((std::vector<std::string>(labels.begin() + 2, labels.begin() + 6)),
+            (std::vector<std::string>{"Term", "Current", "Weight", "StdDev"}));
+  EXPECT_EQ((std::vector<std::string>(labels.begin() + 6, labels.end())),
+            (std::vector<std::string>{"1", "-9.000pA", "0.000", "1.000pA"}));
+  // Closing the histogram closes its fit window too.
+  DestroyAmplitudeHistogramWindow(document->amplitudeHistogramWindow.window);
+  h.Pump();
+  EXPECT_EQ(document->amplitudeHistogramWindow.fitWindow, nullptr);
+}
+
+}  // namespace
