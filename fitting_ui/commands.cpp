@@ -13,6 +13,7 @@
 #include "fitting_ui/export_graph.h"
 #include "fitting_ui/export_text.h"
 #include "fitting_ui/fit_preferences.h"
+#include "fitting_ui/filter_dialogs.h"
 #include "fitting_ui/menus.h"
 #include "fitting_ui/print_window.h"
 #include "fitting_ui/table_windows.h"
@@ -134,11 +135,10 @@ void DoFitExit(WindowRecord* frame) {
 
 void DoEventsSettings(WindowRecord* frame) { RunEventsSettingsDialog(frame); }
 void DoFitResetSettings(WindowRecord* frame) { ResetLevelAndSweepFilters(frame); }
-// The filter dialogs come with their own module.
-void DoSweepFilter(WindowRecord*) {}
-void DoLevelFilter(WindowRecord*) {}
-void DoPrecedingLevelFilter(WindowRecord*) {}
-void DoFollowingLevelFilter(WindowRecord*) {}
+void DoSweepFilter(WindowRecord* frame) { RunFilterSweepsDialog(frame); }
+void DoLevelFilter(WindowRecord* frame) { RunFilterLevelsDialog(frame, LevelSetLevel); }
+void DoPrecedingLevelFilter(WindowRecord* frame) { RunFilterLevelsDialog(frame, LevelSetPreceding); }
+void DoFollowingLevelFilter(WindowRecord* frame) { RunFilterLevelsDialog(frame, LevelSetFollowing); }
 
 // ---------------------------------------------------------------- View
 

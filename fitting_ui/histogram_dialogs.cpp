@@ -1,11 +1,405 @@
-// The settings dialogs of the histogram windows.
+// The settings dialogs of the histogram windows. Working values live in
+// module storage between runs; every Init reloads them from the document
+// and every Run clears the field-error mask.
 #include "fitting_ui/histogram_dialogs.h"
 
-// The dialogs come with their templates; until then the items do nothing.
-void RunAmplitudeHistogramScalingDialog(WindowRecord*) {}
-void RunDurationHistogramScalingDialog(WindowRecord*) {}
-void RunAmplitudeHistogramStyleDialog(WindowRecord*) {}
-void RunDurationHistogramStyleDialog(WindowRecord*) {}
-void RunAmplitudeFitSettingsDialog(WindowRecord*) {}
-void RunDurationFitSettingsDialog(WindowRecord*) {}
-void RunDurationCorrectionDialog(WindowRecord*) {}
+#include <climits>
+#include <cstdint>
+#include <limits>
+
+#include "analysis_commands/shared/combo_fills.h"
+#include "fitting/amplitude_histogram.h"
+#include "fitting/document.h"
+#include "fitting/duration_histogram.h"
+#include "fitting/view_hooks.h"
+#include "fitting_ui/dialog_fields.h"
+#include "fitting_ui/histogram_windows.h"
+#include "fitting_ui/window_set.h"
+#include "framework/dialogs.h"
+#include "framework/fields.h"
+#include "resources/pirnel/pirnel_histogram_dialogs.h"
+
+namespace {
+
+// Runs one dialog on a fresh context whose owner data is the frame's
+// document; the dialog's end value, or -1 without memory for the context.
+int RunOnContext(WindowRecord* frame, DialogRunner show, DialogInitCallback init, DialogCommandCallback handle) {
+  auto* context = static_cast<WindowRecord*>(AllocLocalMemory(sizeof(WindowRecord)));
+  if (context == nullptr) return -1;
+  *context = WindowRecord{};
+  context->ownerData = FitDocumentOf(frame);
+  const int result = RunDialog(context, show, init, handle);
+  FreeLocalMemory(context);
+  return result;
+}
+
+int ShowBox(WindowRecord* context, int dialogId, DialogInitCallback init, DialogCommandCallback handle) {
+  FitDocumentState* d = FitDocumentOf(context);
+  return RunModalDialog(d->instance, d->frameWindow, context, dialogId, init, handle);
+}
+
+int Selection(WindowRecord* context, int id, int current) {
+  int index = current;
+  if (GetComboBoxSelection(context, id, &index) != 0) return current;
+  return index;
+}
+
+void Redraw(FitDocumentState* d, std::uint32_t windows) {
+  MarkFitWindows(d, windows);
+  RedrawPendingFitWindows(d);
+}
+
+// Which histogram a shared dialog edits while it runs.
+bool gAmplitude = true;
+
+// ================================================================ Histogram Style
+
+struct StyleValues {
+  int bars;  // 1-based entries: code + 1
+  int fit;
+  std::uint8_t axes;
+  std::uint8_t labels;
+};
+StyleValues gStyle{};
+
+int InitStyle(WindowRecord* context) {
+  if (FillComboBox(context, kHistogramStyleBars, {"Filled", "Outlined", "Rectangles"}) != 0) return -1;
+  if (FillComboBox(context, kHistogramStyleFit, {"Component", "Sum", "Both"}) != 0) return -1;
+  const FitDocumentState* d = FitDocumentOf(context);
+  if (gAmplitude) {
+    const FitAmplitudeHistogramData& a = d->amplitudeHistogram;
+    gStyle = StyleValues{a.barStyle + 1, a.fitDisplay + 1, a.showAxes, a.showLabels};
+  } else {
+    const FitDurationHistogramData& a = d->durationHistogram;
+    gStyle = StyleValues{a.barStyle + 1, a.fitDisplay + 1, a.showAxes, a.showLabels};
+  }
+  WindowRecord* dialog = context;
+  SetComboBoxSelection(context, kHistogramStyleBars, gStyle.bars);
+  SetComboBoxSelection(context, kHistogramStyleFit, gStyle.fit);
+  if (SetDialogFieldCheck(&dialog, kHistogramStyleAxes, gStyle.axes) < 0) return -1;
+  if (SetDialogFieldCheck(&dialog, kHistogramStyleLabels, gStyle.labels) < 0) return -1;
+  return 0;
+}
+
+template <typename Data>
+void StoreStyle(Data& a) {
+  a.barStyle = static_cast<std::uint8_t>(gStyle.bars - 1);
+  a.fitDisplay = static_cast<std::uint8_t>(gStyle.fit - 1);
+  a.showAxes = gStyle.axes;
+  a.showLabels = gStyle.labels;
+}
+
+int HandleStyle(WindowRecord* context, int item) {
+  switch (item) {
+    case kHistogramStyleOk: {
+      FitDocumentState* d = FitDocumentOf(context);
+      if (gAmplitude) {
+        StoreStyle(d->amplitudeHistogram);
+        RefreshAmplitudeHistogramWindow(d->amplitudeHistogramWindow.window);
+      } else {
+        StoreStyle(d->durationHistogram);
+        RefreshDurationHistogramWindow(d->durationHistogramWindow.window);
+      }
+      return 1;
+    }
+    case kHistogramStyleCancel: return 1;
+    case kHistogramStyleBars: gStyle.bars = Selection(context, item, gStyle.bars); return 0;
+    case kHistogramStyleFit: gStyle.fit = Selection(context, item, gStyle.fit); return 0;
+    case kHistogramStyleAxes: return ToggleDialogCheckFlag(context, item, &gStyle.axes);
+    case kHistogramStyleLabels: return ToggleDialogCheckFlag(context, item, &gStyle.labels);
+    default: return 0;
+  }
+}
+
+int ShowStyle(WindowRecord* context) { return ShowBox(context, kHistogramStyleDialogId, InitStyle, HandleStyle); }
+
+// ================================================================ Fit Settings
+
+struct FitValues {
+  double tolerance;
+  std::int32_t iterations;
+  FieldErrorMask errors;
+};
+FitValues gFit{};
+
+int InitFit(WindowRecord* context) {
+  const FitDocumentState* d = FitDocumentOf(context);
+  gFit.tolerance = gAmplitude ? d->amplitudeHistogram.fractionalTolerance : d->durationHistogram.fractionalTolerance;
+  gFit.iterations = gAmplitude ? d->amplitudeHistogram.maximumIterations : d->durationHistogram.maximumIterations;
+  WindowRecord* dialog = context;
+  if (SetDialogItemFixed4(context, kFitSettingsTolerance, gFit.tolerance) < 0) return -1;
+  if (SetDialogFieldInteger(&dialog, kFitSettingsIterations, gFit.iterations) < 0) return -1;
+  return 0;
+}
+
+int HandleFit(WindowRecord* context, int item) {
+  WindowRecord* dialog = context;
+  switch (item) {
+    case kFitSettingsOk: {
+      if (gFit.errors != 0) return 0;
+      FitDocumentState* d = FitDocumentOf(context);
+      if (gAmplitude) {
+        d->amplitudeHistogram.fractionalTolerance = gFit.tolerance;
+        d->amplitudeHistogram.maximumIterations = gFit.iterations;
+      } else {
+        d->durationHistogram.fractionalTolerance = gFit.tolerance;
+        d->durationHistogram.maximumIterations = gFit.iterations;
+      }
+      return 1;
+    }
+    case kFitSettingsCancel: return 1;
+    // A tolerance of 0 or less could never be met: it must be positive.
+    case kFitSettingsTolerance: return ValidateDialogFieldPositive(&dialog, item, &gFit.errors, &gFit.tolerance, 1);
+    case kFitSettingsIterations:
+      return ValidateDialogFieldIntegerRange(&dialog, item, &gFit.errors, &gFit.iterations, 1, INT32_MAX, 2);
+    default: return 0;
+  }
+}
+
+int ShowFit(WindowRecord* context) { return ShowBox(context, kFitSettingsDialogId, InitFit, HandleFit); }
+
+// ================================================================ Amplitude Histogram Scaling
+
+struct AmplitudeScaleValues {
+  double minimum;  // pA
+  double tickWidth;
+  std::int32_t ticks;
+  std::int32_t binsPerTick;
+  std::uint8_t squareRoot;
+  std::int32_t countsPerTick;
+  std::int32_t minimumTicks;
+  FieldErrorMask errors;
+};
+AmplitudeScaleValues gAmplitudeScale{};
+
+int InitAmplitudeScale(WindowRecord* context) {
+  const FitAmplitudeHistogramData& a = FitDocumentOf(context)->amplitudeHistogram;
+  AmplitudeScaleValues& v = gAmplitudeScale;
+  v.minimum = a.firstAmplitude;
+  v.tickWidth = a.tickWidth;
+  v.ticks = a.ticks;
+  v.binsPerTick = a.binsPerTick;
+  v.squareRoot = a.squareRootScale ? 1 : 0;
+  v.countsPerTick = a.countsPerTick;
+  v.minimumTicks = a.minimumTicks;
+  WindowRecord* dialog = context;
+  if (SetDialogFieldDoubleFixed(&dialog, kAmplitudeScalingMinimum, 2, v.minimum) < 0) return -1;
+  if (SetDialogFieldDoubleFixed(&dialog, kAmplitudeScalingTickWidth, 2, v.tickWidth) < 0) return -1;
+  if (SetDialogFieldInteger(&dialog, kAmplitudeScalingTicks, v.ticks) < 0) return -1;
+  if (SetDialogFieldInteger(&dialog, kAmplitudeScalingBinsPerTick, v.binsPerTick) < 0) return -1;
+  if (SetDialogFieldRadio(&dialog, kAmplitudeScalingLinear, kAmplitudeScalingSquareRoot,
+                          kAmplitudeScalingLinear + v.squareRoot) < 0)
+    return -1;
+  if (SetDialogFieldInteger(&dialog, kAmplitudeScalingCountsPerTick, v.countsPerTick) < 0) return -1;
+  if (SetDialogFieldInteger(&dialog, kAmplitudeScalingMinimumTicks, v.minimumTicks) < 0) return -1;
+  return 0;
+}
+
+int HandleAmplitudeScale(WindowRecord* context, int item) {
+  WindowRecord* dialog = context;
+  AmplitudeScaleValues& v = gAmplitudeScale;
+  switch (item) {
+    case kAmplitudeScalingOk: {
+      if (v.errors != 0) return 0;
+      FitDocumentState* d = FitDocumentOf(context);
+      FitAmplitudeHistogramData& a = d->amplitudeHistogram;
+      a.firstAmplitude = v.minimum;
+      a.tickWidth = v.tickWidth;
+      a.ticks = v.ticks;
+      a.binsPerTick = v.binsPerTick;
+      a.squareRootScale = v.squareRoot;
+      a.countsPerTick = v.countsPerTick;
+      a.minimumTicks = v.minimumTicks;
+      LayoutAmplitudeHistogramAxis(d, &d->gdiBackEnd, &d->amplitudeHistogramWindow.savedRect);
+      BuildFitAmplitudeHistogram(d->frameWindow);
+      Redraw(d, FitWindowAmplitudeHistogram | FitWindowAmplitudeFitParameters);
+      return 1;
+    }
+    case kAmplitudeScalingCancel: return 1;
+    case kAmplitudeScalingMinimum:
+      return ValidateDialogFieldDoubleRange(&dialog, item, &v.errors, &v.minimum, 8000.0, -8000.0, 1);
+    case kAmplitudeScalingTickWidth: return ValidateDialogFieldPositive(&dialog, item, &v.errors, &v.tickWidth, 4);
+    case kAmplitudeScalingTicks:
+      return ValidateDialogFieldIntegerRange(&dialog, item, &v.errors, &v.ticks, 2, INT32_MAX, 2);
+    case kAmplitudeScalingBinsPerTick:
+      return ValidateDialogFieldIntegerRange(&dialog, item, &v.errors, &v.binsPerTick, 1, INT32_MAX, 3);
+    case kAmplitudeScalingLinear:
+    case kAmplitudeScalingSquareRoot:
+      v.squareRoot = static_cast<std::uint8_t>(item - kAmplitudeScalingLinear);
+      return MoveDialogRadioCheck(context, item, kAmplitudeScalingLinear, kAmplitudeScalingSquareRoot);
+    case kAmplitudeScalingCountsPerTick:
+      return ValidateDialogFieldIntegerRange(&dialog, item, &v.errors, &v.countsPerTick, 1, INT32_MAX, 6);
+    case kAmplitudeScalingMinimumTicks:
+      return ValidateDialogFieldIntegerRange(&dialog, item, &v.errors, &v.minimumTicks, 2, INT32_MAX, 5);
+    default: return 0;
+  }
+}
+
+int ShowAmplitudeScale(WindowRecord* context) {
+  return ShowBox(context, kAmplitudeScalingDialogId, InitAmplitudeScale, HandleAmplitudeScale);
+}
+
+// ================================================================ Duration Histogram Scaling
+
+struct DurationScaleValues {
+  std::int32_t firstDecade;
+  std::int32_t decades;
+  std::int32_t ticksPerDecade;
+  std::int32_t binsPerDecade;
+  std::uint8_t squareRoot;
+  std::uint8_t constrain;
+  std::int32_t countsPerTick;
+  std::int32_t minimumTicks;
+  FieldErrorMask errors;
+};
+DurationScaleValues gDurationScale{};
+
+int InitDurationScale(WindowRecord* context) {
+  const FitDurationHistogramData& a = FitDocumentOf(context)->durationHistogram;
+  DurationScaleValues& v = gDurationScale;
+  v.firstDecade = a.firstDecade;
+  v.decades = a.decades;
+  v.ticksPerDecade = a.ticksPerDecade;
+  v.binsPerDecade = a.binsPerDecade;
+  v.squareRoot = a.squareRootScale ? 1 : 0;
+  v.constrain = a.constrainToPositive;
+  v.countsPerTick = a.countsPerTick;
+  v.minimumTicks = a.minimumTicks;
+  WindowRecord* dialog = context;
+  if (SetDialogFieldInteger(&dialog, kDurationScalingFirstDecade, v.firstDecade) < 0) return -1;
+  if (SetDialogFieldInteger(&dialog, kDurationScalingDecades, v.decades) < 0) return -1;
+  if (SetDialogFieldInteger(&dialog, kDurationScalingTicksPerDecade, v.ticksPerDecade) < 0) return -1;
+  if (SetDialogFieldInteger(&dialog, kDurationScalingBinsPerDecade, v.binsPerDecade) < 0) return -1;
+  if (SetDialogFieldRadio(&dialog, kDurationScalingLinear, kDurationScalingSquareRoot,
+                          kDurationScalingLinear + v.squareRoot) < 0)
+    return -1;
+  if (SetDialogFieldCheck(&dialog, kDurationScalingConstrain, v.constrain) < 0) return -1;
+  if (SetDialogFieldInteger(&dialog, kDurationScalingCountsPerTick, v.countsPerTick) < 0) return -1;
+  if (SetDialogFieldInteger(&dialog, kDurationScalingMinimumTicks, v.minimumTicks) < 0) return -1;
+  return 0;
+}
+
+int HandleDurationScale(WindowRecord* context, int item) {
+  WindowRecord* dialog = context;
+  DurationScaleValues& v = gDurationScale;
+  switch (item) {
+    case kDurationScalingOk: {
+      if (v.errors != 0) return 0;
+      FitDocumentState* d = FitDocumentOf(context);
+      FitDurationHistogramData& a = d->durationHistogram;
+      a.firstDecade = v.firstDecade;
+      a.decades = v.decades;
+      a.ticksPerDecade = v.ticksPerDecade;
+      a.binsPerDecade = v.binsPerDecade;
+      a.squareRootScale = v.squareRoot;
+      a.constrainToPositive = v.constrain;
+      a.countsPerTick = v.countsPerTick;
+      a.minimumTicks = v.minimumTicks;
+      LayoutDurationHistogramAxis(d, &d->gdiBackEnd, &d->durationHistogramWindow.savedRect);
+      BuildFitDurationHistogram(d->frameWindow);
+      std::uint32_t windows = FitWindowDurationHistogram;
+      if (d->durationHistogramWindow.fitWindow != nullptr) windows |= FitWindowDurationFitParameters;
+      Redraw(d, windows);
+      return 1;
+    }
+    case kDurationScalingCancel: return 1;
+    case kDurationScalingFirstDecade:
+      return ValidateDialogFieldIntegerRange(&dialog, item, &v.errors, &v.firstDecade, INT32_MIN, INT32_MAX, 1);
+    case kDurationScalingDecades:
+      return ValidateDialogFieldIntegerRange(&dialog, item, &v.errors, &v.decades, 1, INT32_MAX, 2);
+    case kDurationScalingTicksPerDecade:
+      return ValidateDialogFieldIntegerRange(&dialog, item, &v.errors, &v.ticksPerDecade, 1, INT32_MAX, 4);
+    case kDurationScalingBinsPerDecade:
+      return ValidateDialogFieldIntegerRange(&dialog, item, &v.errors, &v.binsPerDecade, 1, INT32_MAX, 3);
+    case kDurationScalingLinear:
+    case kDurationScalingSquareRoot:
+      v.squareRoot = static_cast<std::uint8_t>(item - kDurationScalingLinear);
+      return MoveDialogRadioCheck(context, item, kDurationScalingLinear, kDurationScalingSquareRoot);
+    case kDurationScalingConstrain: return ToggleDialogCheckFlag(context, item, &v.constrain);
+    case kDurationScalingCountsPerTick:
+      return ValidateDialogFieldIntegerRange(&dialog, item, &v.errors, &v.countsPerTick, 1, INT32_MAX, 6);
+    case kDurationScalingMinimumTicks:
+      return ValidateDialogFieldIntegerRange(&dialog, item, &v.errors, &v.minimumTicks, 2, INT32_MAX, 5);
+    default: return 0;
+  }
+}
+
+int ShowDurationScale(WindowRecord* context) {
+  return ShowBox(context, kDurationScalingDialogId, InitDurationScale, HandleDurationScale);
+}
+
+// ================================================================ Correction
+
+struct CorrectionValues {
+  double frequency;  // Hz
+  FieldErrorMask errors;
+};
+CorrectionValues gCorrection{};
+
+int InitCorrection(WindowRecord* context) {
+  gCorrection.frequency = FitDocumentOf(context)->durationHistogram.filterFrequency;
+  WindowRecord* dialog = context;
+  if (SetDialogFieldDoubleFixed(&dialog, kCorrectionFilterFrequency, 2, gCorrection.frequency) < 0) return -1;
+  return 0;
+}
+
+int HandleCorrection(WindowRecord* context, int item) {
+  WindowRecord* dialog = context;
+  switch (item) {
+    case kCorrectionOk: {
+      if (gCorrection.errors != 0) return 0;
+      FitDocumentState* d = FitDocumentOf(context);
+      d->durationHistogram.filterFrequency = gCorrection.frequency;
+      BuildFitDurationHistogram(d->frameWindow);
+      Redraw(d, FitWindowDurationHistogram | FitWindowDurationFitParameters);
+      return 1;
+    }
+    case kCorrectionCancel: return 1;
+    case kCorrectionFilterFrequency:
+      return ValidateDialogFieldPositive(&dialog, item, &gCorrection.errors, &gCorrection.frequency, 1);
+    default: return 0;
+  }
+}
+
+int ShowCorrection(WindowRecord* context) {
+  return ShowBox(context, kCorrectionDialogId, InitCorrection, HandleCorrection);
+}
+
+}  // namespace
+
+void RunAmplitudeHistogramScalingDialog(WindowRecord* frame) {
+  gAmplitudeScale.errors = 0;
+  RunOnContext(frame, ShowAmplitudeScale, InitAmplitudeScale, HandleAmplitudeScale);
+}
+
+void RunDurationHistogramScalingDialog(WindowRecord* frame) {
+  gDurationScale.errors = 0;
+  RunOnContext(frame, ShowDurationScale, InitDurationScale, HandleDurationScale);
+}
+
+void RunAmplitudeHistogramStyleDialog(WindowRecord* frame) {
+  gAmplitude = true;
+  RunOnContext(frame, ShowStyle, InitStyle, HandleStyle);
+}
+
+void RunDurationHistogramStyleDialog(WindowRecord* frame) {
+  gAmplitude = false;
+  RunOnContext(frame, ShowStyle, InitStyle, HandleStyle);
+}
+
+void RunAmplitudeFitSettingsDialog(WindowRecord* frame) {
+  gAmplitude = true;
+  gFit.errors = 0;
+  RunOnContext(frame, ShowFit, InitFit, HandleFit);
+}
+
+void RunDurationFitSettingsDialog(WindowRecord* frame) {
+  gAmplitude = false;
+  gFit.errors = 0;
+  RunOnContext(frame, ShowFit, InitFit, HandleFit);
+}
+
+void RunDurationCorrectionDialog(WindowRecord* frame) {
+  gCorrection.errors = 0;
+  RunOnContext(frame, ShowCorrection, InitCorrection, HandleCorrection);
+}

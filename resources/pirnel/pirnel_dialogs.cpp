@@ -5,6 +5,7 @@
 
 #include "platform/res/layout.h"
 #include "resources/pirnel/pirnel_export_dialogs.h"
+#include "resources/pirnel/pirnel_histogram_dialogs.h"
 #include "resources/pirnel/pirnel_resources.h"
 #include "resources/pirnel/plot_dialogs.h"
 
@@ -103,8 +104,11 @@ constexpr ControlTemplate kSaveControls[] = {
 };
 constexpr DialogTemplate kSaveDialog{kSaveLevelsDialogId, "Save Levels", kSaveW, kSaveH, kSaveControls};
 
-constexpr const DialogTemplate* kDialogs[] = {&kFileSettingsDialog, &kEventsDialog, &kTagDialog, &kSaveDialog,
-                                              &kFitExportGraphDialog, &kFitExportTextDialog};
+constexpr const DialogTemplate* kDialogs[] = {
+    &kFileSettingsDialog, &kEventsDialog, &kTagDialog, &kSaveDialog, &kFitExportGraphDialog, &kFitExportTextDialog,
+    &kFilterLevelsDialog, &kFilterSweepsDialog, &kAmplitudeScalingDialog, &kDurationScalingDialog,
+    &kFitSettingsDialog, &kCorrectionDialog, &kHistogramStyleDialog,
+};
 
 }  // namespace
 

@@ -9,7 +9,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <random>
 #include <string>
 
 #include "fitting/document.h"
@@ -20,44 +19,10 @@
 #include "framework/window.h"
 #include "platform/testing/harness.h"
 #include "tests/fitting_ui/fit_windows_fixture.h"
+#include "tests/fitting_ui/histogram_tables.h"
 #include "tests/support/fit_output/fit_recorder.h"
 
 namespace {
-
-// Four sweeps of 10 s: closed dwells Exp(10 ms) and open dwells Exp(1 ms)
-// alternating, open at 2 pA with 0.3 pA of noise.
-std::string TwoPopulationTable(unsigned seed) {
-  std::mt19937 rng(seed);
-  std::exponential_distribution<double> closed(1 / 10e-3), open(1 / 1e-3);
-  std::normal_distribution<double> noise(0, 0.3e-12);
-  std::string text = "5\r\nFile\r\nUndefined\r\nSweeps\r\n";
-  char line[200];
-  for (int s = 1; s <= 4; ++s) {
-    std::snprintf(line, sizeof line, "%d\t10.000000\t0.000000\t10.000000\t0.0000000E+00\t0.0000000E+00\r\n", s);
-    text += line;
-  }
-  text += "Segments\r\n";
-  for (int s = 1; s <= 4; ++s) {
-    std::snprintf(line, sizeof line, "%d\t1\t0.000000\t10.000000\t\r\n", s);
-    text += line;
-  }
-  text += "Events\r\n";
-  for (int s = 1; s <= 4; ++s) {
-    double t = 0.001;
-    int level = 1;
-    double before = 0;
-    while (true) {
-      const double after = level == 1 ? 2e-12 + noise(rng) : noise(rng) * 0;
-      std::snprintf(line, sizeof line, "%d\t%.8f\t%.7E\t%.7E\t%d\t0.0000000E+00\r\n", s, t, before, after, level);
-      text += line;
-      t += level == 1 ? open(rng) : closed(rng);
-      if (t >= 9.99) break;
-      before = after;
-      level = 1 - level;
-    }
-  }
-  return text;
-}
 
 class HistogramFlowTest : public FitWindowsTest {
  protected:

@@ -1,0 +1,204 @@
+// The histogram and filter dialogs answered by scripts: what each field
+// accepts (a refusal greys OK), what OK stores and which windows it marks,
+// that Cancel stores nothing, and the Filter Levels range that is stored in
+// order and changes nothing when confirmed unchanged.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "fitting/document.h"
+#include "fitting/duration_histogram.h"
+#include "fitting_ui/filter_dialogs.h"
+#include "fitting_ui/fit_parameters_windows.h"
+#include "fitting_ui/histogram_dialogs.h"
+#include "fitting_ui/window_set.h"
+#include "platform/gfx/gfx.h"
+#include "resources/pirnel/pirnel_histogram_dialogs.h"
+#include "tests/fitting_ui/fit_windows_fixture.h"
+
+namespace {
+
+using plat::testing::DialogDriver;
+
+class HistogramDialogsTest : public FitWindowsTest {
+ protected:
+  void SetUp() override {
+    FitWindowsTest::SetUp();
+    ASSERT_TRUE(Load(SeededTableText(SeededTable{})));
+  }
+  bool Invalidated(FitWindowKind kind) {
+    WindowRecord* w = *FitWindowFieldsOf(document, kind).window;
+    return w != nullptr && !plat::RectIsEmpty(plat::GetUpdateRect(w->hwnd));
+  }
+  void Run(int dialog) {
+    switch (dialog) {
+      case kAmplitudeScalingDialogId: RunAmplitudeHistogramScalingDialog(frame); break;
+      case kDurationScalingDialogId: RunDurationHistogramScalingDialog(frame); break;
+      case kFitSettingsDialogId: RunDurationFitSettingsDialog(frame); break;
+      case kCorrectionDialogId: RunDurationCorrectionDialog(frame); break;
+      case kFilterLevelsDialogId: RunFilterLevelsDialog(frame, LevelSetLevel); break;
+      case kFilterSweepsDialogId: RunFilterSweepsDialog(frame); break;
+      default: break;
+    }
+  }
+};
+
+struct FieldCase {
+  int dialog;
+  int item;
+  const char* text;
+  bool accepted;
+};
+
+TEST_F(HistogramDialogsTest, FieldsAcceptTheirRangesAndAnyRefusalGreysOk) {
+  const FieldCase cases[] = {
+      {kAmplitudeScalingDialogId, kAmplitudeScalingTicks, "1", false},
+      {kAmplitudeScalingDialogId, kAmplitudeScalingTicks, "2", true},
+      {kAmplitudeScalingDialogId, kAmplitudeScalingMinimum, "-8000", true},
+      {kAmplitudeScalingDialogId, kAmplitudeScalingMinimum, "8000", true},
+      {kAmplitudeScalingDialogId, kAmplitudeScalingMinimum, "8000.01", false},
+      {kAmplitudeScalingDialogId, kAmplitudeScalingMinimum, "", true},
+      {kAmplitudeScalingDialogId, kAmplitudeScalingTickWidth, "0", false},
+      {kAmplitudeScalingDialogId, kAmplitudeScalingMinimumTicks, "1", false},
+      {kDurationScalingDialogId, kDurationScalingFirstDecade, "-2147483648", true},
+      {kDurationScalingDialogId, kDurationScalingDecades, "0", false},
+      {kDurationScalingDialogId, kDurationScalingBinsPerDecade, "1", true},
+      {kFitSettingsDialogId, kFitSettingsIterations, "0", false},
+      {kFitSettingsDialogId, kFitSettingsIterations, "1", true},
+      // A tolerance of 0 or less could never be met.
+      {kFitSettingsDialogId, kFitSettingsTolerance, "0", false},
+      {kFitSettingsDialogId, kFitSettingsTolerance, "-1E-04", false},
+      {kFitSettingsDialogId, kFitSettingsTolerance, "1.0000E-06", true},
+      {kCorrectionDialogId, kCorrectionFilterFrequency, "0", false},
+      {kCorrectionDialogId, kCorrectionFilterFrequency, "100000", true},
+      {kFilterLevelsDialogId, kFilterLevelsDurationLow, "-1", false},
+      {kFilterLevelsDialogId, kFilterLevelsLevelHigh, "x", false},
+      {kFilterLevelsDialogId, kFilterLevelsAmplitudeLow, "-3.5", true},
+      {kFilterSweepsDialogId, kFilterSweepsFileLow, "0", false},
+      {kFilterSweepsDialogId, kFilterSweepsIndexHigh, "2147483647", true},
+  };
+  for (const FieldCase& c : cases) {
+    const std::string what = std::to_string(c.dialog) + " item " + std::to_string(c.item) + " \"" + c.text + "\"";
+    h.OnModal(c.dialog, [&](DialogDriver& d) {
+      d.Type(c.item, c.text);
+      EXPECT_EQ(d.Enabled(1), c.accepted) << what;
+      d.Click(1);  // OK refuses while a field is refused
+      if (!c.accepted) {
+        EXPECT_TRUE(d.Open()) << what;
+        d.Click(2);
+      }
+    });
+    const FitDurationHistogramData before = document->durationHistogram;
+    Run(c.dialog);
+    if (!c.accepted) EXPECT_EQ(document->durationHistogram.filterFrequency, before.filterFrequency) << what;
+  }
+  EXPECT_EQ(h.PendingScripts(), 0u);
+}
+
+TEST_F(HistogramDialogsTest, ScalingStoresRebuildsAndMarksItsWindows) {
+  OpenFitWindow(frame, FitWindowKind::DurationHistogram);
+  h.Pump();
+  ASSERT_EQ(document->durationHistogramWindow.fitWindow, nullptr);
+  h.OnModal(kDurationScalingDialogId, [](DialogDriver& d) {
+    d.Type(kDurationScalingFirstDecade, "-4");
+    d.Type(kDurationScalingDecades, "3");
+    d.Type(kDurationScalingBinsPerDecade, "8");
+    d.Click(kDurationScalingConstrain);
+    d.Click(kDurationScalingOk);
+  });
+  RunDurationHistogramScalingDialog(frame);
+  const FitDurationHistogramData& a = document->durationHistogram;
+  EXPECT_EQ(a.firstDecade, -4);
+  EXPECT_EQ(a.decades, 3);
+  EXPECT_EQ(a.binsPerDecade, 8);
+  EXPECT_EQ(GetFitDurationRegularBinCount(&a), 24);
+  EXPECT_TRUE(Invalidated(FitWindowKind::DurationHistogram));
+  // The closed fit window is not marked.
+  EXPECT_EQ(document->durationHistogramWindow.fitRedrawPending, 0);
+
+  // Cancel after typing stores nothing.
+  const std::uint8_t constrain = a.constrainToPositive;
+  h.OnModal(kDurationScalingDialogId, [](DialogDriver& d) {
+    EXPECT_EQ(d.Text(kDurationScalingFirstDecade), "-4");
+    d.Type(kDurationScalingDecades, "7");
+    d.Click(kDurationScalingConstrain);
+    d.Click(kDurationScalingCancel);
+  });
+  RunDurationHistogramScalingDialog(frame);
+  EXPECT_EQ(a.decades, 3);
+  EXPECT_EQ(a.constrainToPositive, constrain);
+  EXPECT_EQ(h.PendingScripts(), 0u);
+}
+
+TEST_F(HistogramDialogsTest, StyleAndFitSettingsGoToTheirHistogram) {
+  h.OnModal(kHistogramStyleDialogId, [](DialogDriver& d) {
+    EXPECT_EQ(d.Selection(kHistogramStyleFit), 1);  // "Sum" (entries count from 0 here)
+    d.Choose(kHistogramStyleBars, 2);
+    d.Choose(kHistogramStyleFit, 2);
+    d.Click(kHistogramStyleLabels);
+    d.Click(kHistogramStyleOk);
+  });
+  RunAmplitudeHistogramStyleDialog(frame);
+  EXPECT_EQ(document->amplitudeHistogram.barStyle, FitBarsRectangles);
+  EXPECT_EQ(document->amplitudeHistogram.fitDisplay, FitShowBoth);
+  EXPECT_EQ(document->amplitudeHistogram.showLabels, 0);
+  EXPECT_EQ(document->durationHistogram.fitDisplay, FitShowSum);
+
+  h.OnModal(kFitSettingsDialogId, [](DialogDriver& d) {
+    d.Type(kFitSettingsTolerance, "1E-6");
+    d.Type(kFitSettingsIterations, "77");
+    d.Click(kFitSettingsOk);
+  });
+  RunDurationFitSettingsDialog(frame);
+  EXPECT_DOUBLE_EQ(document->durationHistogram.fractionalTolerance, 1e-6);
+  EXPECT_EQ(document->durationHistogram.maximumIterations, 77);
+  EXPECT_NE(document->amplitudeHistogram.maximumIterations, 77);
+  EXPECT_EQ(h.PendingScripts(), 0u);
+}
+
+TEST_F(HistogramDialogsTest, FilterLevelsStoresARangeInOrderAndAnUnchangedOkMarksNothing) {
+  OpenFitWindow(frame, FitWindowKind::Level);
+  h.Pump();
+  const std::int32_t all = document->durationHistogram.totalCount;
+  h.OnModal(kFilterLevelsDialogId, [](DialogDriver& d) {
+    d.Type(kFilterLevelsLevelLow, "10");
+    d.Type(kFilterLevelsLevelHigh, "2");
+    d.Choose(kFilterLevelsLevelMode, 1);  // "Include"
+    EXPECT_EQ(d.Text(kFilterLevelsLevelLow), "10");
+    d.Click(kFilterLevelsOk);
+  });
+  RunFilterLevelsDialog(frame, LevelSetLevel);
+  const LevelFilterCriteria& c = document->levels.criteria[LevelSetLevel];
+  EXPECT_EQ(c.levelMode, FilterInclude);
+  EXPECT_EQ(c.levelLow, 2);
+  EXPECT_EQ(c.levelHigh, 10);
+  EXPECT_TRUE(Invalidated(FitWindowKind::Level));
+  h.Pump();
+  ASSERT_FALSE(Invalidated(FitWindowKind::Level));
+
+  // The seeded levels are numbered 0 and 1: none lies in 2 .. 10.
+  EXPECT_EQ(document->durationHistogram.totalCount, 0);
+  const std::int32_t total = document->durationHistogram.totalCount;
+  h.OnModal(kFilterLevelsDialogId, [](DialogDriver& d) {
+    EXPECT_EQ(d.Text(kFilterLevelsLevelLow), "2");
+    d.Click(kFilterLevelsOk);
+  });
+  RunFilterLevelsDialog(frame, LevelSetLevel);
+  EXPECT_FALSE(Invalidated(FitWindowKind::Level));
+  EXPECT_EQ(document->durationHistogram.totalCount, total);
+
+  // Only level 1 (the openings of the seeded table) stays: 1 to 1.
+  h.OnModal(kFilterLevelsDialogId, [](DialogDriver& d) {
+    d.Type(kFilterLevelsLevelLow, "1");
+    d.Type(kFilterLevelsLevelHigh, "1");
+    d.Click(kFilterLevelsOk);
+  });
+  RunFilterLevelsDialog(frame, LevelSetLevel);
+  EXPECT_GT(document->durationHistogram.totalCount, 0);
+  EXPECT_LT(document->durationHistogram.totalCount, all);
+  EXPECT_EQ(h.PendingScripts(), 0u);
+}
+
+}  // namespace

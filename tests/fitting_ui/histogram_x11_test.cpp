@@ -1,0 +1,86 @@
+// The real fitting program on an X server: a table of two dwell-time
+// populations opened by keyboard, View > Duration Histogram, Autoscale,
+// Manual Fit and Automatic Fit by their keys; the histogram window then
+// shows red bars and the blue fit curve.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "tests/fitting_ui/histogram_tables.h"
+#include "tests/platform/x11_session/x11_session.h"
+
+namespace {
+
+using namespace x11test;
+
+void CountFitColours(Display* d, const Shown& s, int* red, int* blue) {
+  Capture c;
+  *red = *blue = 0;
+  if (!CaptureScreen(d, s.x, s.y, s.w, s.h, &c)) return;
+  for (std::uint32_t p : c.pixels) {
+    const unsigned r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+    *red += r > 215 && g < 40 && b < 40;
+    *blue += r < 40 && g < 40 && b > 215;
+  }
+}
+
+TEST(X11PirnelHistogram, DurationHistogramShowsBarsAndTheFittedCurve) {
+  if (!Have("Xvfb")) FAIL() << "Xvfb (package xvfb) is not installed";
+  if (!Have("xdotool")) FAIL() << "xdotool (package xdotool) is not installed";
+  Child xvfb;
+  std::string display;
+  Display* d = OpenServer(&xvfb, &display);
+  ASSERT_NE(d, nullptr) << "Xvfb did not start";
+  DisplayPtr keep(d);
+  ScratchFolder scratch("pirnel_histogram_x11");
+  ASSERT_FALSE(scratch.path.empty());
+  const std::string table = scratch.path + "/two.evt";
+  { std::ofstream(table, std::ios::binary) << TwoPopulationTable(11); }
+
+  Program pirnel;
+  ASSERT_TRUE(pirnel.Start(PIRNEL_PROGRAM, display, {"XDG_CONFIG_HOME=" + scratch.path}));
+  ASSERT_TRUE(WaitFor([&] { return !Viewable(d).empty(); }, 30)) << "the welcome never appeared";
+  ASSERT_EQ(Xdo(display, "key Return"), 0);
+  Shown settings;
+  ASSERT_TRUE(FindViewable(d, "File Settings", &settings, 30)) << "File Settings never appeared";
+  ASSERT_EQ(Xdo(display, "key Return"), 0);
+  Shown files;
+  ASSERT_TRUE(FindViewable(d, "Data file:", &files, 30)) << "File > Open's file dialog never appeared";
+  ASSERT_EQ(Xdo(display, "type --delay 5 '" + table + "'"), 0);
+  ASSERT_EQ(Xdo(display, "key Return"), 0);
+  EXPECT_TRUE(Gone(d, "Data file:"));
+  Shown frame;
+  ASSERT_TRUE(FindViewable(d, "Pirnel", &frame, 30));
+
+  // View > Duration Histogram, Duration > Autoscale, Ctrl+M, the histogram
+  // in front again (View brings it forward), Ctrl+A.
+  ASSERT_EQ(Xdo(display, "key alt+v d"), 0);
+  int red = 0, blue = 0;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        CountFitColours(d, frame, &red, &blue);
+        return red > 0;
+      },
+      20))
+      << "no bars after View > Duration Histogram";
+  ASSERT_EQ(Xdo(display, "key alt+d u"), 0);
+  ASSERT_EQ(Xdo(display, "key ctrl+m"), 0);
+  ASSERT_EQ(Xdo(display, "key alt+v d"), 0);
+  ASSERT_EQ(Xdo(display, "key ctrl+a"), 0);
+  const bool shown = WaitFor(
+      [&] {
+        CountFitColours(d, frame, &red, &blue);
+        return red > 2000 && blue > 150;
+      },
+      30);
+  if (const char* shot = std::getenv("PIRNEL_HISTOGRAM_SCREENSHOT"))
+    std::system(("import -display " + display + " -window root " + shot).c_str());
+  EXPECT_TRUE(shown) << "the Duration Histogram shows " << red << " red and " << blue << " blue pixels";
+  keep.reset();
+  pirnel.child.Stop();
+  xvfb.Stop();
+}
+
+}  // namespace
