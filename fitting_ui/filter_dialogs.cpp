@@ -23,22 +23,6 @@
 
 namespace {
 
-int RunOnContext(WindowRecord* frame, DialogRunner show, DialogInitCallback init, DialogCommandCallback handle) {
-  auto* context = static_cast<WindowRecord*>(AllocLocalMemory(sizeof(WindowRecord)));
-  if (context == nullptr) return -1;
-  *context = WindowRecord{};
-  context->ownerData = FitDocumentOf(frame);
-  const int result = RunDialog(context, show, init, handle);
-  FreeLocalMemory(context);
-  return result;
-}
-
-int Selection(WindowRecord* context, int id, int current) {
-  int index = current;
-  if (GetComboBoxSelection(context, id, &index) != 0) return current;
-  return index;
-}
-
 int FillModes(WindowRecord* context, int id) { return FillComboBox(context, id, {"Select All", "Include", "Exclude"}); }
 
 // Any finite number (the tag values): the double validator, then a refusal
@@ -81,8 +65,7 @@ int InitLevels(WindowRecord* context);
 int HandleLevels(WindowRecord* context, int item);
 
 int ShowLevels(WindowRecord* context) {
-  FitDocumentState* d = FitDocumentOf(context);
-  return RunModalDialog(d->instance, d->frameWindow, context, kFilterLevelsDialogId, InitLevels, HandleLevels);
+  return ShowFitDialogBox(context, kFilterLevelsDialogId, InitLevels, HandleLevels);
 }
 
 int InitLevels(WindowRecord* context) {
@@ -107,11 +90,11 @@ int InitLevels(WindowRecord* context) {
   v.levelHigh = c.levelHigh;
   v.tagLow = c.tagLow;
   v.tagHigh = c.tagHigh;
-  SetComboBoxSelection(context, kFilterLevelsAmplitudeMode, v.amplitudeMode);
-  SetComboBoxSelection(context, kFilterLevelsDurationMode, v.durationMode);
-  SetComboBoxSelection(context, kFilterLevelsLevelMode, v.levelMode);
-  SetComboBoxSelection(context, kFilterLevelsTagMode, v.tagMode);
-  SetComboBoxSelection(context, kFilterLevelsPosition, v.position);
+  SetComboBoxFitComboSelection(context, kFilterLevelsAmplitudeMode, v.amplitudeMode);
+  SetComboBoxFitComboSelection(context, kFilterLevelsDurationMode, v.durationMode);
+  SetComboBoxFitComboSelection(context, kFilterLevelsLevelMode, v.levelMode);
+  SetComboBoxFitComboSelection(context, kFilterLevelsTagMode, v.tagMode);
+  SetComboBoxFitComboSelection(context, kFilterLevelsPosition, v.position);
   WindowRecord* dialog = context;
   if (SetDialogFieldDoubleFixed(&dialog, kFilterLevelsAmplitudeLow, 2, v.amplitudeLow) < 0) return -1;
   if (SetDialogFieldDoubleFixed(&dialog, kFilterLevelsAmplitudeHigh, 2, v.amplitudeHigh) < 0) return -1;
@@ -150,11 +133,11 @@ int HandleLevels(WindowRecord* context, int item) {
       ApplyLevels(FitDocumentOf(context));
       return 1;
     case kFilterLevelsCancel: return 1;
-    case kFilterLevelsAmplitudeMode: v.amplitudeMode = Selection(context, item, v.amplitudeMode); return 0;
-    case kFilterLevelsDurationMode: v.durationMode = Selection(context, item, v.durationMode); return 0;
-    case kFilterLevelsLevelMode: v.levelMode = Selection(context, item, v.levelMode); return 0;
-    case kFilterLevelsTagMode: v.tagMode = Selection(context, item, v.tagMode); return 0;
-    case kFilterLevelsPosition: v.position = Selection(context, item, v.position); return 0;
+    case kFilterLevelsAmplitudeMode: v.amplitudeMode = FitComboSelection(context, item, v.amplitudeMode); return 0;
+    case kFilterLevelsDurationMode: v.durationMode = FitComboSelection(context, item, v.durationMode); return 0;
+    case kFilterLevelsLevelMode: v.levelMode = FitComboSelection(context, item, v.levelMode); return 0;
+    case kFilterLevelsTagMode: v.tagMode = FitComboSelection(context, item, v.tagMode); return 0;
+    case kFilterLevelsPosition: v.position = FitComboSelection(context, item, v.position); return 0;
     case kFilterLevelsAmplitudeLow: return ValidateDialogFieldDouble(&dialog, item, &v.errors, &v.amplitudeLow, 1);
     case kFilterLevelsAmplitudeHigh: return ValidateDialogFieldDouble(&dialog, item, &v.errors, &v.amplitudeHigh, 2);
     case kFilterLevelsDurationLow:
@@ -185,8 +168,7 @@ int InitSweeps(WindowRecord* context);
 int HandleSweeps(WindowRecord* context, int item);
 
 int ShowSweeps(WindowRecord* context) {
-  FitDocumentState* d = FitDocumentOf(context);
-  return RunModalDialog(d->instance, d->frameWindow, context, kFilterSweepsDialogId, InitSweeps, HandleSweeps);
+  return ShowFitDialogBox(context, kFilterSweepsDialogId, InitSweeps, HandleSweeps);
 }
 
 int InitSweeps(WindowRecord* context) {
@@ -206,10 +188,10 @@ int InitSweeps(WindowRecord* context) {
   v.relevantHigh = c.relevantHigh;
   v.tagLow = c.tagLow;
   v.tagHigh = c.tagHigh;
-  SetComboBoxSelection(context, kFilterSweepsFileMode, v.fileMode);
-  SetComboBoxSelection(context, kFilterSweepsIndexMode, v.indexMode);
-  SetComboBoxSelection(context, kFilterSweepsRelevantMode, v.relevantMode);
-  SetComboBoxSelection(context, kFilterSweepsTagMode, v.tagMode);
+  SetComboBoxFitComboSelection(context, kFilterSweepsFileMode, v.fileMode);
+  SetComboBoxFitComboSelection(context, kFilterSweepsIndexMode, v.indexMode);
+  SetComboBoxFitComboSelection(context, kFilterSweepsRelevantMode, v.relevantMode);
+  SetComboBoxFitComboSelection(context, kFilterSweepsTagMode, v.tagMode);
   WindowRecord* dialog = context;
   if (SetDialogFieldInteger(&dialog, kFilterSweepsFileLow, v.fileLow) < 0) return -1;
   if (SetDialogFieldInteger(&dialog, kFilterSweepsFileHigh, v.fileHigh) < 0) return -1;
@@ -250,10 +232,10 @@ int HandleSweeps(WindowRecord* context, int item) {
       ApplySweeps(FitDocumentOf(context));
       return 1;
     case kFilterSweepsCancel: return 1;
-    case kFilterSweepsFileMode: v.fileMode = Selection(context, item, v.fileMode); return 0;
-    case kFilterSweepsIndexMode: v.indexMode = Selection(context, item, v.indexMode); return 0;
-    case kFilterSweepsRelevantMode: v.relevantMode = Selection(context, item, v.relevantMode); return 0;
-    case kFilterSweepsTagMode: v.tagMode = Selection(context, item, v.tagMode); return 0;
+    case kFilterSweepsFileMode: v.fileMode = FitComboSelection(context, item, v.fileMode); return 0;
+    case kFilterSweepsIndexMode: v.indexMode = FitComboSelection(context, item, v.indexMode); return 0;
+    case kFilterSweepsRelevantMode: v.relevantMode = FitComboSelection(context, item, v.relevantMode); return 0;
+    case kFilterSweepsTagMode: v.tagMode = FitComboSelection(context, item, v.tagMode); return 0;
     case kFilterSweepsFileLow:
       return ValidateDialogFieldIntegerRange(&dialog, item, &v.errors, &v.fileLow, 1, INT32_MAX, 1);
     case kFilterSweepsFileHigh:
@@ -275,10 +257,10 @@ int HandleSweeps(WindowRecord* context, int item) {
 int RunFilterLevelsDialog(WindowRecord* frame, LevelCriteriaSet set) {
   gLevels.set = set;
   gLevels.errors = 0;
-  return RunOnContext(frame, ShowLevels, InitLevels, HandleLevels);
+  return RunFitDialogOnContext(frame, ShowLevels, InitLevels, HandleLevels);
 }
 
 int RunFilterSweepsDialog(WindowRecord* frame) {
   gSweeps.errors = 0;
-  return RunOnContext(frame, ShowSweeps, InitSweeps, HandleSweeps);
+  return RunFitDialogOnContext(frame, ShowSweeps, InitSweeps, HandleSweeps);
 }

@@ -21,29 +21,6 @@
 
 namespace {
 
-// Runs one dialog on a fresh context whose owner data is the frame's
-// document; the dialog's end value, or -1 without memory for the context.
-int RunOnContext(WindowRecord* frame, DialogRunner show, DialogInitCallback init, DialogCommandCallback handle) {
-  auto* context = static_cast<WindowRecord*>(AllocLocalMemory(sizeof(WindowRecord)));
-  if (context == nullptr) return -1;
-  *context = WindowRecord{};
-  context->ownerData = FitDocumentOf(frame);
-  const int result = RunDialog(context, show, init, handle);
-  FreeLocalMemory(context);
-  return result;
-}
-
-int ShowBox(WindowRecord* context, int dialogId, DialogInitCallback init, DialogCommandCallback handle) {
-  FitDocumentState* d = FitDocumentOf(context);
-  return RunModalDialog(d->instance, d->frameWindow, context, dialogId, init, handle);
-}
-
-int Selection(WindowRecord* context, int id, int current) {
-  int index = current;
-  if (GetComboBoxSelection(context, id, &index) != 0) return current;
-  return index;
-}
-
 void Redraw(FitDocumentState* d, std::uint32_t windows) {
   MarkFitWindows(d, windows);
   RedrawPendingFitWindows(d);
@@ -74,8 +51,8 @@ int InitStyle(WindowRecord* context) {
     gStyle = StyleValues{a.barStyle + 1, a.fitDisplay + 1, a.showAxes, a.showLabels};
   }
   WindowRecord* dialog = context;
-  SetComboBoxSelection(context, kHistogramStyleBars, gStyle.bars);
-  SetComboBoxSelection(context, kHistogramStyleFit, gStyle.fit);
+  SetComboBoxFitComboSelection(context, kHistogramStyleBars, gStyle.bars);
+  SetComboBoxFitComboSelection(context, kHistogramStyleFit, gStyle.fit);
   if (SetDialogFieldCheck(&dialog, kHistogramStyleAxes, gStyle.axes) < 0) return -1;
   if (SetDialogFieldCheck(&dialog, kHistogramStyleLabels, gStyle.labels) < 0) return -1;
   return 0;
@@ -103,15 +80,15 @@ int HandleStyle(WindowRecord* context, int item) {
       return 1;
     }
     case kHistogramStyleCancel: return 1;
-    case kHistogramStyleBars: gStyle.bars = Selection(context, item, gStyle.bars); return 0;
-    case kHistogramStyleFit: gStyle.fit = Selection(context, item, gStyle.fit); return 0;
+    case kHistogramStyleBars: gStyle.bars = FitComboSelection(context, item, gStyle.bars); return 0;
+    case kHistogramStyleFit: gStyle.fit = FitComboSelection(context, item, gStyle.fit); return 0;
     case kHistogramStyleAxes: return ToggleDialogCheckFlag(context, item, &gStyle.axes);
     case kHistogramStyleLabels: return ToggleDialogCheckFlag(context, item, &gStyle.labels);
     default: return 0;
   }
 }
 
-int ShowStyle(WindowRecord* context) { return ShowBox(context, kHistogramStyleDialogId, InitStyle, HandleStyle); }
+int ShowStyle(WindowRecord* context) { return ShowFitDialogBox(context, kHistogramStyleDialogId, InitStyle, HandleStyle); }
 
 // ================================================================ Fit Settings
 
@@ -156,7 +133,7 @@ int HandleFit(WindowRecord* context, int item) {
   }
 }
 
-int ShowFit(WindowRecord* context) { return ShowBox(context, kFitSettingsDialogId, InitFit, HandleFit); }
+int ShowFit(WindowRecord* context) { return ShowFitDialogBox(context, kFitSettingsDialogId, InitFit, HandleFit); }
 
 // ================================================================ Amplitude Histogram Scaling
 
@@ -236,7 +213,7 @@ int HandleAmplitudeScale(WindowRecord* context, int item) {
 }
 
 int ShowAmplitudeScale(WindowRecord* context) {
-  return ShowBox(context, kAmplitudeScalingDialogId, InitAmplitudeScale, HandleAmplitudeScale);
+  return ShowFitDialogBox(context, kAmplitudeScalingDialogId, InitAmplitudeScale, HandleAmplitudeScale);
 }
 
 // ================================================================ Duration Histogram Scaling
@@ -325,7 +302,7 @@ int HandleDurationScale(WindowRecord* context, int item) {
 }
 
 int ShowDurationScale(WindowRecord* context) {
-  return ShowBox(context, kDurationScalingDialogId, InitDurationScale, HandleDurationScale);
+  return ShowFitDialogBox(context, kDurationScalingDialogId, InitDurationScale, HandleDurationScale);
 }
 
 // ================================================================ Correction
@@ -362,44 +339,44 @@ int HandleCorrection(WindowRecord* context, int item) {
 }
 
 int ShowCorrection(WindowRecord* context) {
-  return ShowBox(context, kCorrectionDialogId, InitCorrection, HandleCorrection);
+  return ShowFitDialogBox(context, kCorrectionDialogId, InitCorrection, HandleCorrection);
 }
 
 }  // namespace
 
 void RunAmplitudeHistogramScalingDialog(WindowRecord* frame) {
   gAmplitudeScale.errors = 0;
-  RunOnContext(frame, ShowAmplitudeScale, InitAmplitudeScale, HandleAmplitudeScale);
+  RunFitDialogOnContext(frame, ShowAmplitudeScale, InitAmplitudeScale, HandleAmplitudeScale);
 }
 
 void RunDurationHistogramScalingDialog(WindowRecord* frame) {
   gDurationScale.errors = 0;
-  RunOnContext(frame, ShowDurationScale, InitDurationScale, HandleDurationScale);
+  RunFitDialogOnContext(frame, ShowDurationScale, InitDurationScale, HandleDurationScale);
 }
 
 void RunAmplitudeHistogramStyleDialog(WindowRecord* frame) {
   gAmplitude = true;
-  RunOnContext(frame, ShowStyle, InitStyle, HandleStyle);
+  RunFitDialogOnContext(frame, ShowStyle, InitStyle, HandleStyle);
 }
 
 void RunDurationHistogramStyleDialog(WindowRecord* frame) {
   gAmplitude = false;
-  RunOnContext(frame, ShowStyle, InitStyle, HandleStyle);
+  RunFitDialogOnContext(frame, ShowStyle, InitStyle, HandleStyle);
 }
 
 void RunAmplitudeFitSettingsDialog(WindowRecord* frame) {
   gAmplitude = true;
   gFit.errors = 0;
-  RunOnContext(frame, ShowFit, InitFit, HandleFit);
+  RunFitDialogOnContext(frame, ShowFit, InitFit, HandleFit);
 }
 
 void RunDurationFitSettingsDialog(WindowRecord* frame) {
   gAmplitude = false;
   gFit.errors = 0;
-  RunOnContext(frame, ShowFit, InitFit, HandleFit);
+  RunFitDialogOnContext(frame, ShowFit, InitFit, HandleFit);
 }
 
 void RunDurationCorrectionDialog(WindowRecord* frame) {
   gCorrection.errors = 0;
-  RunOnContext(frame, ShowCorrection, InitCorrection, HandleCorrection);
+  RunFitDialogOnContext(frame, ShowCorrection, InitCorrection, HandleCorrection);
 }

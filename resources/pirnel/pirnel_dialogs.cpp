@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/res/layout.h"
+#include "resources/pirnel/pirnel_dialog_layout.h"
 #include "resources/pirnel/pirnel_export_dialogs.h"
 #include "resources/pirnel/pirnel_histogram_dialogs.h"
 #include "resources/pirnel/pirnel_resources.h"
@@ -14,14 +15,7 @@ namespace {
 using namespace plat::res;
 using namespace plat::res::layout;
 
-constexpr std::int16_t Bottom(std::int16_t height) { return static_cast<std::int16_t>(height - kMargin - kButtonHeight); }
-// A push button of the bottom row; slot 0 is the rightmost.
-constexpr ControlTemplate Button(std::int16_t width, std::int16_t height, int slot, std::int32_t id, const char* text,
-                                 std::uint32_t flags) {
-  return {ControlKind::PushButton, id, text,
-          static_cast<std::int16_t>(width - kMargin - (slot + 1) * kButtonWidth - slot * 4), Bottom(height),
-          kButtonWidth, kButtonHeight, flags | kCtlTabStop, 0};
-}
+using pirnel_layout::Button;
 
 // ---------------------------------------------------------------- File Settings (122)
 // Rows 0-1 the tables, 3-4 the graphics, 5 the start-up box.

@@ -2,20 +2,14 @@
 #include "resources/pirnel/pirnel_histogram_dialogs.h"
 
 #include "platform/res/layout.h"
+#include "resources/pirnel/pirnel_dialog_layout.h"
 
 namespace {
 
 using namespace plat::res;
 using namespace plat::res::layout;
 
-constexpr std::int16_t Bottom(std::int16_t height) { return static_cast<std::int16_t>(height - kMargin - kButtonHeight); }
-// A push button of the bottom row; slot 0 is the rightmost.
-constexpr ControlTemplate Button(std::int16_t width, std::int16_t height, int slot, std::int32_t id, const char* text,
-                                 std::uint32_t flags) {
-  return {ControlKind::PushButton, id, text,
-          static_cast<std::int16_t>(width - kMargin - (slot + 1) * kButtonWidth - slot * 4), Bottom(height),
-          kButtonWidth, kButtonHeight, flags | kCtlTabStop, 0};
-}
+using pirnel_layout::Button;
 
 // One criterion row of the filter dialogs: label, mode combo, low, "to", high.
 constexpr std::int16_t kRowLeft = 7, kLabelW = 62, kModeX = 72, kModeW = 56, kLowX = 132, kEditW = 44;

@@ -17,12 +17,16 @@
 #include "fitting_ui/manual_fit.h"
 #include "fitting_ui/menus.h"
 #include "framework/window.h"
+#include "platform/dialogs/dialogs.h"
 #include "platform/testing/harness.h"
+#include "resources/pirnel/pirnel_dialogs.h"
 #include "tests/fitting_ui/fit_windows_fixture.h"
 #include "tests/fitting_ui/histogram_tables.h"
 #include "tests/support/fit_output/fit_recorder.h"
 
 namespace {
+
+using plat::testing::DialogDriver;
 
 class HistogramFlowTest : public FitWindowsTest {
  protected:
@@ -108,6 +112,23 @@ TEST_F(HistogramFlowTest, ManualThenAutomaticFitFindsBothPopulations) {
   EXPECT_NEAR(a.components[1 - fast].timeConstant, 10e-3, 2e-3);
   EXPECT_NEAR(a.components[fast].weight, 0.5, 0.1);
   EXPECT_NEAR(a.components[1 - fast].weight, 0.5, 0.1);
+
+  // A second fit with Ctrl+Break waiting for the histogram window (in front
+  // again): it stops at its first iteration with its message, and the
+  // components keep what that iteration drew.
+  Menu({"View", "Duration Histogram"});
+  h.Pump();
+  const FitDurationComponent fitted[2] = {a.components[0], a.components[1]};
+  std::string message;
+  h.OnMessageBox([&](DialogDriver& d) {
+    message = d.Text(plat::kMessageBoxTextId);
+    d.Key(plat::kVkReturn);
+  });
+  h.Key(plat::kVkBreak, plat::kModCtrl);
+  DispatchFitMenuCommand(frame, kFitDurationMenu, 8);
+  EXPECT_EQ(message, "The fit has been aborted!");
+  ASSERT_EQ(a.componentCount, 2);
+  for (int c = 0; c < 2; ++c) EXPECT_NEAR(a.components[c].timeConstant, fitted[c].timeConstant, 0.1 * fitted[c].timeConstant);
 
   // Closing the fit window leaves one component; reopening shows one row.
   DestroyDurationFitParametersWindow(w.fitWindow);
@@ -199,6 +220,53 @@ TEST_F(HistogramFlowTest, AmplitudeFitWindowStartsOneTickInside) {
   DestroyAmplitudeHistogramWindow(document->amplitudeHistogramWindow.window);
   h.Pump();
   EXPECT_EQ(document->amplitudeHistogramWindow.fitWindow, nullptr);
+}
+
+// Settings > Events... "Absolute", Settings > Reset, the Amplitude
+// Histogram autoscaled, Manual Fit, a second component near 2 pA dragged up,
+// Automatic Fit: the means of the two levels within 0.03 pA.
+TEST_F(HistogramFlowTest, AmplitudeAutomaticFitFindsBothLevels) {
+  Open(41);
+  h.OnModal(kEventsSettingsDialogId, [](DialogDriver& d) {
+    d.Choose(kEventsSettingsAmplitude, 0);  // "Absolute"
+    d.Click(kEventsSettingsOk);
+  });
+  Menu({"Settings", "Events..."});
+  Menu({"Settings", "Reset"});
+  Menu({"View", "Amplitude Histogram"});
+  h.Pump();
+  FitHistogramWindowState& w = document->amplitudeHistogramWindow;
+  FitAmplitudeHistogramData& a = document->amplitudeHistogram;
+  ASSERT_NE(w.window, nullptr);
+  Menu({"Amplitude", "Autoscale"});
+  Menu({"Amplitude", "Manual Fit"});
+  h.Pump();
+  ASSERT_NE(w.fitWindow, nullptr);
+  const auto axisAt = [&](double pA) {
+    return plat::Point{static_cast<int>(w.plotLeft + (pA - a.firstAmplitude) * a.unitsPerAmplitude),
+                       static_cast<int>(std::trunc(w.plotBottom))};
+  };
+  DoubleClick(w.window, axisAt(2.0));
+  ASSERT_EQ(a.componentCount, 2);
+  // Both peaks up to a third of the plot height, the first onto 0 pA.
+  const int lift = static_cast<int>((w.plotBottom - w.plotTop) / 3);
+  for (auto [k, pA] : {std::pair{1, 2.0}, std::pair{0, 0.0}}) {
+    h.AdvanceClock(GetDoubleClickInterval() + 1);
+    plat::Point to = axisAt(pA);
+    to.y -= lift;
+    h.DragClient(w.window->hwnd, Centre(a.peakHandles[k]), to);
+    h.Pump();
+  }
+  ASSERT_GT(a.components[0].area, 0);
+  ASSERT_GT(a.components[1].area, 0);
+  Menu({"Amplitude", "Automatic Fit"});
+  h.Pump();
+  ASSERT_EQ(a.componentCount, 2);
+  const int low = a.components[0].mean < a.components[1].mean ? 0 : 1;
+  EXPECT_NEAR(a.components[low].mean, 0.0, 0.03);
+  EXPECT_NEAR(a.components[1 - low].mean, 2.0, 0.03);
+  EXPECT_NEAR(a.components[low].sd, 0.3, 0.05);
+  EXPECT_EQ(h.PendingScripts(), 0u);
 }
 
 }  // namespace

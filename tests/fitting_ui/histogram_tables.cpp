@@ -24,7 +24,7 @@ std::string TwoPopulationTable(unsigned seed) {
     int level = 1;
     double before = 0;
     while (true) {
-      const double after = level == 1 ? 2e-12 + noise(rng) : 0.0;
+      const double after = (level == 1 ? 2e-12 : 0.0) + noise(rng);
       std::snprintf(line, sizeof line, "%d\t%.8f\t%.7E\t%.7E\t%d\t0.0000000E+00\r\n", s, t, before, after, level);
       text += line;
       t += level == 1 ? open(rng) : closed(rng);

@@ -4,6 +4,6 @@
 #include <string>
 
 // Four sweeps of 10 s: closed dwells Exp(10 ms) at 0 A and open dwells
-// Exp(1 ms) at 2 pA with 0.3 pA of noise, alternating; a fixed seed gives
+// Exp(1 ms) at 2 pA, both with 0.3 pA of noise, alternating; a fixed seed gives
 // the same table every time.
 std::string TwoPopulationTable(unsigned seed);
