@@ -90,11 +90,11 @@ int InitLevels(WindowRecord* context) {
   v.levelHigh = c.levelHigh;
   v.tagLow = c.tagLow;
   v.tagHigh = c.tagHigh;
-  SetComboBoxFitComboSelection(context, kFilterLevelsAmplitudeMode, v.amplitudeMode);
-  SetComboBoxFitComboSelection(context, kFilterLevelsDurationMode, v.durationMode);
-  SetComboBoxFitComboSelection(context, kFilterLevelsLevelMode, v.levelMode);
-  SetComboBoxFitComboSelection(context, kFilterLevelsTagMode, v.tagMode);
-  SetComboBoxFitComboSelection(context, kFilterLevelsPosition, v.position);
+  SetComboBoxSelection(context, kFilterLevelsAmplitudeMode, v.amplitudeMode);
+  SetComboBoxSelection(context, kFilterLevelsDurationMode, v.durationMode);
+  SetComboBoxSelection(context, kFilterLevelsLevelMode, v.levelMode);
+  SetComboBoxSelection(context, kFilterLevelsTagMode, v.tagMode);
+  SetComboBoxSelection(context, kFilterLevelsPosition, v.position);
   WindowRecord* dialog = context;
   if (SetDialogFieldDoubleFixed(&dialog, kFilterLevelsAmplitudeLow, 2, v.amplitudeLow) < 0) return -1;
   if (SetDialogFieldDoubleFixed(&dialog, kFilterLevelsAmplitudeHigh, 2, v.amplitudeHigh) < 0) return -1;
@@ -188,10 +188,10 @@ int InitSweeps(WindowRecord* context) {
   v.relevantHigh = c.relevantHigh;
   v.tagLow = c.tagLow;
   v.tagHigh = c.tagHigh;
-  SetComboBoxFitComboSelection(context, kFilterSweepsFileMode, v.fileMode);
-  SetComboBoxFitComboSelection(context, kFilterSweepsIndexMode, v.indexMode);
-  SetComboBoxFitComboSelection(context, kFilterSweepsRelevantMode, v.relevantMode);
-  SetComboBoxFitComboSelection(context, kFilterSweepsTagMode, v.tagMode);
+  SetComboBoxSelection(context, kFilterSweepsFileMode, v.fileMode);
+  SetComboBoxSelection(context, kFilterSweepsIndexMode, v.indexMode);
+  SetComboBoxSelection(context, kFilterSweepsRelevantMode, v.relevantMode);
+  SetComboBoxSelection(context, kFilterSweepsTagMode, v.tagMode);
   WindowRecord* dialog = context;
   if (SetDialogFieldInteger(&dialog, kFilterSweepsFileLow, v.fileLow) < 0) return -1;
   if (SetDialogFieldInteger(&dialog, kFilterSweepsFileHigh, v.fileHigh) < 0) return -1;
@@ -217,9 +217,7 @@ void ApplySweeps(FitDocumentState* d) {
   ApplySweepFilters(t);
   FindLongestSweep(d);
   RebuildLevelViews(d);
-  MarkFitWindows(d, FitWindowSweep | FitWindowLevel | FitWindowAmplitudeHistogram | FitWindowAmplitudeFitParameters |
-                        FitWindowDurationHistogram | FitWindowDurationFitParameters | FitWindowAmplitudeDuration |
-                        FitWindowStatistics | FitWindowStationarity);
+  MarkFitWindows(d, FitWindowSweep | kLevelViews);
   RedrawPendingFitWindows(d);
 }
 

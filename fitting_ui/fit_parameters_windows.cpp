@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis_windows/output/fit_parameter_columns.h"
+#include "analysis_windows/output/formula_bitmap.h"
 #include "fitting/amplitude_histogram.h"
 #include "fitting/duration_histogram.h"
 #include "fitting/histogram_fit.h"
@@ -21,11 +23,7 @@
 
 namespace {
 
-constexpr const char* kAmplitudeTemplates[4] = {"EETerm", "CurrentEEE", "WeightEEEEE", "VarianceEEEE"};
 constexpr const char* kDurationTemplates[3] = {"EETerm", "WeightEE", "TimeConstantEEE"};
-constexpr int kAmplitudeFormulaId = 600;
-constexpr int kAmplitudeFormulaWidth = 376;
-constexpr int kAmplitudeFormulaHeight = 79;
 constexpr std::int32_t kParameterCapacity = 3 * kFitComponentCapacity;
 
 constexpr std::uint8_t kDurationFormulaBits[] = {
@@ -104,7 +102,7 @@ void RedrawNow(FitDocumentState* d, WindowRecord* window, const RgbColor& backgr
   SetFontSize(dr, static_cast<int>(std::trunc(d->fontSize * d->screenResolution / 72.0)));
   const int rowHeight = RowHeightOf(dr);
   if (amplitude) {
-    LayoutAmplitudeFitColumns(dr, d->amplitudeHistogramWindow.fitColumnRight, &client);
+    LayoutSelectionFitColumns(dr, d->amplitudeHistogramWindow.fitColumnRight, &client);
     DrawAmplitudeFitHeader(d, &client, d->screenResolution, rowHeight);
   } else {
     MeasureDurationFitColumns(dr, d->durationHistogramWindow.fitColumnRight, client.left);
@@ -129,7 +127,7 @@ void Paint(WindowRecord* window, DrawingRecord* paint, bool amplitude) {
   SetFontSize(dr, static_cast<int>(std::trunc(d->fontSize * d->screenResolution / 72.0)));
   const int rowHeight = RowHeightOf(dr);
   if (amplitude)
-    LayoutAmplitudeFitColumns(dr, w.fitColumnRight, &client);
+    LayoutSelectionFitColumns(dr, w.fitColumnRight, &client);
   else
     MeasureDurationFitColumns(dr, w.fitColumnRight, client.left);
   SetClipRect(dr, client.left, client.top, client.right, client.bottom);
@@ -152,6 +150,7 @@ DrawingRect FormulaBox(const FitDocumentState* d, const WindowRect* rect, double
 }  // namespace
 
 void RegisterFitFormulaBitmaps(InstanceHandle instance) {
+  RegisterFormulaBitmap(instance);
   static const BitmapResource kDuration{kDurationFormulaBitmapId, kDurationFormulaBitmapWidth,
                                         kDurationFormulaBitmapHeight, kDurationFormulaStride,
                                         kDurationFormulaBits};
@@ -213,37 +212,18 @@ void AfterDurationFitParametersDestroyed(FitDocumentState* d) {
   RefreshDurationHistogramWindow(d->durationHistogramWindow.window);
 }
 
-// The paint that follows erases again in the window's own background.
-void RefreshAmplitudeFitParametersWindow(WindowRecord* window) {
-  if (window == nullptr) return;
-  DrawingRecord drawing{};
-  BeginWindowDrawing(window, &drawing);
-  SetUpDrawingRecord(&drawing);
-  WindowRect client;
-  GetClientBounds(window, &client);
-  EraseRect(&drawing, client.left, client.top, client.right, client.bottom);
-  InvalidateWindowArea(window, client.left, client.top, client.right, client.bottom);
-  RestoreDrawingRecord(&drawing);
-  EndWindowDrawing(window, &drawing);
-}
-void RefreshDurationFitParametersWindow(WindowRecord* window) { RefreshAmplitudeFitParametersWindow(window); }
-
 void PaintAmplitudeFitParametersWindow(WindowRecord* window, DrawingRecord* paint) { Paint(window, paint, true); }
 void PaintDurationFitParametersWindow(WindowRecord* window, DrawingRecord* paint) { Paint(window, paint, false); }
 
 // ---------------------------------------------------------------- drawing
-
-void LayoutAmplitudeFitColumns(DrawingRecord* drawing, double columnRight[4], const WindowRect* rect) {
-  Measure(drawing, kAmplitudeTemplates, 4, rect->left, columnRight);
-}
 
 void MeasureDurationFitColumns(DrawingRecord* drawing, double columnRight[3], int left) {
   Measure(drawing, kDurationTemplates, 3, left, columnRight);
 }
 
 void DrawAmplitudeFitHeader(FitDocumentState* d, const WindowRect* rect, double resolution, std::int32_t rowHeight) {
-  const DrawingRect box = FormulaBox(d, rect, resolution, kAmplitudeFormulaWidth, kAmplitudeFormulaHeight);
-  const int result = DrawBitmapResource(d->instance, &d->outputDevice.drawingRecord, kAmplitudeFormulaId, &box);
+  const DrawingRect box = FormulaBox(d, rect, resolution, kFormulaBitmapWidth, kFormulaBitmapHeight);
+  const int result = DrawBitmapResource(d->instance, &d->outputDevice.drawingRecord, kFormulaBitmapId, &box);
   if (result != 0) {
     const std::string text = "Fail in loading the resource bitmap! Error code " + Integer(result);
     Label(&d->gdiBackEnd, d, box.left + 10, rowHeight, 0, text);
@@ -327,7 +307,7 @@ std::int32_t Export(FitDocumentState* d, const FitOutputBackEnd* backEnd, const 
     GetFontAscentDescent(&drawing, &ascent, &descent, &leading);
     rowHeight = ascent + descent + leading;
     if (amplitude)
-      LayoutAmplitudeFitColumns(&drawing, w.fitColumnRight, rect);
+      LayoutSelectionFitColumns(&drawing, w.fitColumnRight, rect);
     else
       MeasureDurationFitColumns(&drawing, w.fitColumnRight, rect->left);
     RestoreDrawingRecord(&drawing);

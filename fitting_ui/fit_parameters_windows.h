@@ -13,7 +13,8 @@
 inline constexpr int kDurationFormulaBitmapId = 601;
 inline constexpr int kDurationFormulaBitmapWidth = 355;
 inline constexpr int kDurationFormulaBitmapHeight = 67;
-// Registers the formula pictures of both fit windows with the instance (once).
+// Registers the formula pictures of both fit windows (600, shared with the
+// analysis program, and 601) with the instance (once).
 void RegisterFitFormulaBitmaps(InstanceHandle instance);
 
 // Opening resets the first component (the histogram's first tick and one
@@ -24,16 +25,13 @@ void DestroyAmplitudeFitParametersWindow(WindowRecord* window);
 void DestroyDurationFitParametersWindow(WindowRecord* window);
 bool IsAmplitudeFitParametersWindow(const WindowRecord* window);
 bool IsDurationFitParametersWindow(const WindowRecord* window);
-// Blanks the window in the drawing record's own background and has it
-// painted anew (nothing when closed).
-void RefreshAmplitudeFitParametersWindow(WindowRecord* window);
-void RefreshDurationFitParametersWindow(WindowRecord* window);
 void PaintAmplitudeFitParametersWindow(WindowRecord* window, DrawingRecord* paint);
 void PaintDurationFitParametersWindow(WindowRecord* window, DrawingRecord* paint);
 
-// Column right edges: each the previous (the first: left) plus the width of
-// the column's template in the drawing record's font.
-void LayoutAmplitudeFitColumns(DrawingRecord* drawing, double columnRight[4], const WindowRect* rect);
+// Column right edges of the duration table: each the previous (the first:
+// left) plus the width of the column's template in the drawing record's font.
+// The amplitude table's are LayoutSelectionFitColumns, shared with the
+// analysis program.
 void MeasureDurationFitColumns(DrawingRecord* drawing, double columnRight[3], int left);
 
 // The formula picture at the rectangle's top left, scaled by resolution /

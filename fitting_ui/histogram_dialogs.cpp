@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "analysis_commands/shared/combo_fills.h"
+#include "analysis_commands/shared/histogram_style_combos.h"
 #include "fitting/amplitude_histogram.h"
 #include "fitting/document.h"
 #include "fitting/duration_histogram.h"
@@ -39,9 +39,11 @@ struct StyleValues {
 };
 StyleValues gStyle{};
 
+static_assert(kHistogramStyleBars == kStyleBarsCombo && kHistogramStyleFit == kStyleFitCombo,
+              "the shared fill addresses the style combos by these ids");
+
 int InitStyle(WindowRecord* context) {
-  if (FillComboBox(context, kHistogramStyleBars, {"Filled", "Outlined", "Rectangles"}) != 0) return -1;
-  if (FillComboBox(context, kHistogramStyleFit, {"Component", "Sum", "Both"}) != 0) return -1;
+  if (FillSelectionHistogramStyleCombos(context) != 0) return -1;
   const FitDocumentState* d = FitDocumentOf(context);
   if (gAmplitude) {
     const FitAmplitudeHistogramData& a = d->amplitudeHistogram;
@@ -51,8 +53,8 @@ int InitStyle(WindowRecord* context) {
     gStyle = StyleValues{a.barStyle + 1, a.fitDisplay + 1, a.showAxes, a.showLabels};
   }
   WindowRecord* dialog = context;
-  SetComboBoxFitComboSelection(context, kHistogramStyleBars, gStyle.bars);
-  SetComboBoxFitComboSelection(context, kHistogramStyleFit, gStyle.fit);
+  SetComboBoxSelection(context, kHistogramStyleBars, gStyle.bars);
+  SetComboBoxSelection(context, kHistogramStyleFit, gStyle.fit);
   if (SetDialogFieldCheck(&dialog, kHistogramStyleAxes, gStyle.axes) < 0) return -1;
   if (SetDialogFieldCheck(&dialog, kHistogramStyleLabels, gStyle.labels) < 0) return -1;
   return 0;

@@ -92,7 +92,9 @@ TEST_F(HistogramDialogsTest, FieldsAcceptTheirRangesAndAnyRefusalGreysOk) {
     });
     const FitDurationHistogramData before = document->durationHistogram;
     Run(c.dialog);
-    if (!c.accepted) EXPECT_EQ(document->durationHistogram.filterFrequency, before.filterFrequency) << what;
+    if (!c.accepted) {
+      EXPECT_EQ(document->durationHistogram.filterFrequency, before.filterFrequency) << what;
+    }
   }
   EXPECT_EQ(h.PendingScripts(), 0u);
 }
@@ -198,6 +200,26 @@ TEST_F(HistogramDialogsTest, FilterLevelsStoresARangeInOrderAndAnUnchangedOkMark
   RunFilterLevelsDialog(frame, LevelSetLevel);
   EXPECT_GT(document->durationHistogram.totalCount, 0);
   EXPECT_LT(document->durationHistogram.totalCount, all);
+  EXPECT_EQ(h.PendingScripts(), 0u);
+}
+
+TEST_F(HistogramDialogsTest, FilterSweepsMarksEveryWindowThatShowsLevels) {
+  const FitWindowKind kinds[] = {FitWindowKind::Sweep,           FitWindowKind::Level,
+                                 FitWindowKind::AmplitudeHistogram, FitWindowKind::DurationHistogram,
+                                 FitWindowKind::AmplitudeScatter, FitWindowKind::DurationScatter,
+                                 FitWindowKind::AmplitudeDuration, FitWindowKind::Stationarity,
+                                 FitWindowKind::Statistics};
+  for (FitWindowKind kind : kinds) OpenFitWindow(frame, kind);
+  h.Pump();
+  for (FitWindowKind kind : kinds) ASSERT_FALSE(Invalidated(kind)) << static_cast<int>(kind);
+  h.OnModal(kFilterSweepsDialogId, [](DialogDriver& d) {
+    d.Choose(kFilterSweepsIndexMode, 1);  // "Include"
+    d.Type(kFilterSweepsIndexLow, "1");
+    d.Type(kFilterSweepsIndexHigh, "2");
+    d.Click(kFilterSweepsOk);
+  });
+  RunFilterSweepsDialog(frame);
+  for (FitWindowKind kind : kinds) EXPECT_TRUE(Invalidated(kind)) << static_cast<int>(kind);
   EXPECT_EQ(h.PendingScripts(), 0u);
 }
 

@@ -11,11 +11,13 @@
 #include <cstdio>
 #include <string>
 
+#include "analysis_windows/output/formula_bitmap.h"
 #include "fitting/document.h"
 #include "fitting_ui/fit_parameters_windows.h"
 #include "fitting_ui/histogram_windows.h"
 #include "fitting_ui/manual_fit.h"
 #include "fitting_ui/menus.h"
+#include "framework/drawing.h"
 #include "framework/window.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/testing/harness.h"
@@ -207,6 +209,17 @@ TEST_F(HistogramFlowTest, AmplitudeFitWindowStartsOneTickInside) {
   Menu({"Amplitude", "Manual Fit"});
   h.Pump();
   ASSERT_NE(document->amplitudeHistogramWindow.fitWindow, nullptr);
+  // Both formula pictures (the amplitude one shared with the analysis
+  // program) are known to the program's instance.
+  {
+    WindowRecord* fit = document->amplitudeHistogramWindow.fitWindow;
+    DrawingRecord drawing{};
+    BeginWindowDrawing(fit, &drawing);
+    const DrawingRect box{0, 0, 40, 10};
+    EXPECT_EQ(DrawBitmapResource(document->instance, &drawing, kFormulaBitmapId, &box), 0);
+    EXPECT_EQ(DrawBitmapResource(document->instance, &drawing, kDurationFormulaBitmapId, &box), 0);
+    EndWindowDrawing(fit, &drawing);
+  }
   FitOutputRecorder r;
   DrawAmplitudeFitTable(document, r.table(), 10, 20, 15);
   const auto labels = r.Labels();
@@ -232,13 +245,16 @@ TEST_F(HistogramFlowTest, AmplitudeAutomaticFitFindsBothLevels) {
     d.Click(kEventsSettingsOk);
   });
   Menu({"Settings", "Events..."});
+  h.Pump();
   Menu({"Settings", "Reset"});
+  h.Pump();
   Menu({"View", "Amplitude Histogram"});
   h.Pump();
   FitHistogramWindowState& w = document->amplitudeHistogramWindow;
   FitAmplitudeHistogramData& a = document->amplitudeHistogram;
   ASSERT_NE(w.window, nullptr);
   Menu({"Amplitude", "Autoscale"});
+  h.Pump();
   Menu({"Amplitude", "Manual Fit"});
   h.Pump();
   ASSERT_NE(w.fitWindow, nullptr);
