@@ -39,7 +39,7 @@ struct StyleValues {
 };
 StyleValues gStyle{};
 
-static_assert(kHistogramStyleBars == kStyleBarsCombo && kHistogramStyleFit == kStyleFitCombo,
+static_assert(kFitHistogramStyleBars == kStyleBarsCombo && kFitHistogramStyleFit == kStyleFitCombo,
               "the shared fill addresses the style combos by these ids");
 
 int InitStyle(WindowRecord* context) {
@@ -53,10 +53,10 @@ int InitStyle(WindowRecord* context) {
     gStyle = StyleValues{a.barStyle + 1, a.fitDisplay + 1, a.showAxes, a.showLabels};
   }
   WindowRecord* dialog = context;
-  SetComboBoxSelection(context, kHistogramStyleBars, gStyle.bars);
-  SetComboBoxSelection(context, kHistogramStyleFit, gStyle.fit);
-  if (SetDialogFieldCheck(&dialog, kHistogramStyleAxes, gStyle.axes) < 0) return -1;
-  if (SetDialogFieldCheck(&dialog, kHistogramStyleLabels, gStyle.labels) < 0) return -1;
+  SetComboBoxSelection(context, kFitHistogramStyleBars, gStyle.bars);
+  SetComboBoxSelection(context, kFitHistogramStyleFit, gStyle.fit);
+  if (SetDialogFieldCheck(&dialog, kFitHistogramStyleAxes, gStyle.axes) < 0) return -1;
+  if (SetDialogFieldCheck(&dialog, kFitHistogramStyleLabels, gStyle.labels) < 0) return -1;
   return 0;
 }
 
@@ -70,7 +70,7 @@ void StoreStyle(Data& a) {
 
 int HandleStyle(WindowRecord* context, int item) {
   switch (item) {
-    case kHistogramStyleOk: {
+    case kFitHistogramStyleOk: {
       FitDocumentState* d = FitDocumentOf(context);
       if (gAmplitude) {
         StoreStyle(d->amplitudeHistogram);
@@ -81,16 +81,16 @@ int HandleStyle(WindowRecord* context, int item) {
       }
       return 1;
     }
-    case kHistogramStyleCancel: return 1;
-    case kHistogramStyleBars: gStyle.bars = FitComboSelection(context, item, gStyle.bars); return 0;
-    case kHistogramStyleFit: gStyle.fit = FitComboSelection(context, item, gStyle.fit); return 0;
-    case kHistogramStyleAxes: return ToggleDialogCheckFlag(context, item, &gStyle.axes);
-    case kHistogramStyleLabels: return ToggleDialogCheckFlag(context, item, &gStyle.labels);
+    case kFitHistogramStyleCancel: return 1;
+    case kFitHistogramStyleBars: gStyle.bars = FitComboSelection(context, item, gStyle.bars); return 0;
+    case kFitHistogramStyleFit: gStyle.fit = FitComboSelection(context, item, gStyle.fit); return 0;
+    case kFitHistogramStyleAxes: return ToggleDialogCheckFlag(context, item, &gStyle.axes);
+    case kFitHistogramStyleLabels: return ToggleDialogCheckFlag(context, item, &gStyle.labels);
     default: return 0;
   }
 }
 
-int ShowStyle(WindowRecord* context) { return ShowFitDialogBox(context, kHistogramStyleDialogId, InitStyle, HandleStyle); }
+int ShowStyle(WindowRecord* context) { return ShowFitDialogBox(context, kFitHistogramStyleDialogId, InitStyle, HandleStyle); }
 
 // ================================================================ Fit Settings
 
@@ -318,14 +318,14 @@ CorrectionValues gCorrection{};
 int InitCorrection(WindowRecord* context) {
   gCorrection.frequency = FitDocumentOf(context)->durationHistogram.filterFrequency;
   WindowRecord* dialog = context;
-  if (SetDialogFieldDoubleFixed(&dialog, kCorrectionFilterFrequency, 2, gCorrection.frequency) < 0) return -1;
+  if (SetDialogFieldDoubleFixed(&dialog, kFitCorrectionFilterFrequency, 2, gCorrection.frequency) < 0) return -1;
   return 0;
 }
 
 int HandleCorrection(WindowRecord* context, int item) {
   WindowRecord* dialog = context;
   switch (item) {
-    case kCorrectionOk: {
+    case kFitCorrectionOk: {
       if (gCorrection.errors != 0) return 0;
       FitDocumentState* d = FitDocumentOf(context);
       d->durationHistogram.filterFrequency = gCorrection.frequency;
@@ -333,15 +333,15 @@ int HandleCorrection(WindowRecord* context, int item) {
       Redraw(d, FitWindowDurationHistogram | FitWindowDurationFitParameters);
       return 1;
     }
-    case kCorrectionCancel: return 1;
-    case kCorrectionFilterFrequency:
+    case kFitCorrectionCancel: return 1;
+    case kFitCorrectionFilterFrequency:
       return ValidateDialogFieldPositive(&dialog, item, &gCorrection.errors, &gCorrection.frequency, 1);
     default: return 0;
   }
 }
 
 int ShowCorrection(WindowRecord* context) {
-  return ShowFitDialogBox(context, kCorrectionDialogId, InitCorrection, HandleCorrection);
+  return ShowFitDialogBox(context, kFitCorrectionDialogId, InitCorrection, HandleCorrection);
 }
 
 }  // namespace

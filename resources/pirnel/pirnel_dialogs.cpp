@@ -101,7 +101,7 @@ constexpr DialogTemplate kSaveDialog{kSaveLevelsDialogId, "Save Levels", kSaveW,
 constexpr const DialogTemplate* kDialogs[] = {
     &kFileSettingsDialog, &kEventsDialog, &kTagDialog, &kSaveDialog, &kFitExportGraphDialog, &kFitExportTextDialog,
     &kFilterLevelsDialog, &kFilterSweepsDialog, &kAmplitudeScalingDialog, &kDurationScalingDialog,
-    &kFitSettingsDialog, &kCorrectionDialog, &kHistogramStyleDialog,
+    &kFitSettingsDialog, &kFitCorrectionDialog, &kFitHistogramStyleDialog,
 };
 
 }  // namespace

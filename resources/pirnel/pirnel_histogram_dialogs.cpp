@@ -119,28 +119,28 @@ constexpr ControlTemplate kFitSettingsControls[] = {
 };
 
 // ---------------------------------------------------------------- Correction (132)
-constexpr Form kCorrectionForm{7, 7, 80, 50, 16, 12, 4, 0};
-constexpr std::int16_t kCorrectionW = static_cast<std::int16_t>(WidthFor(kCorrectionForm) + 30);
-constexpr std::int16_t kCorrectionH = HeightFor(kCorrectionForm, 1);
-constexpr ControlTemplate kCorrectionControls[] = {
-    Label(kCorrectionForm, 0, "Filter frequency (Hz):"), Field(kCorrectionForm, 0, kCorrectionFilterFrequency, 20),
-    Button(kCorrectionW, kCorrectionH, 1, kCorrectionOk, "OK", kCtlDefault | kCtlGroup),
-    Button(kCorrectionW, kCorrectionH, 0, kCorrectionCancel, "Cancel", kCtlCancel),
+constexpr Form kFitCorrectionForm{7, 7, 80, 50, 16, 12, 4, 0};
+constexpr std::int16_t kFitCorrectionW = static_cast<std::int16_t>(WidthFor(kFitCorrectionForm) + 30);
+constexpr std::int16_t kFitCorrectionH = HeightFor(kFitCorrectionForm, 1);
+constexpr ControlTemplate kFitCorrectionControls[] = {
+    Label(kFitCorrectionForm, 0, "Filter frequency (Hz):"), Field(kFitCorrectionForm, 0, kFitCorrectionFilterFrequency, 20),
+    Button(kFitCorrectionW, kFitCorrectionH, 1, kFitCorrectionOk, "OK", kCtlDefault | kCtlGroup),
+    Button(kFitCorrectionW, kFitCorrectionH, 0, kFitCorrectionCancel, "Cancel", kCtlCancel),
 };
 
 // ---------------------------------------------------------------- Histogram Style (136)
 constexpr Form kStyleForm{7, 18, 50, 70, 16, 12, 4, 6};
 constexpr std::int16_t kStyleW = static_cast<std::int16_t>(WidthFor(kStyleForm) + 6);
 constexpr std::int16_t kStyleH = HeightFor(kStyleForm, 5);
-constexpr ControlTemplate kHistogramStyleControls[] = {
+constexpr ControlTemplate kFitHistogramStyleControls[] = {
     Group(kStyleForm, 0, 1, -1, "Curves:"),
-    Label(kStyleForm, 0, "Histogram:"), Field(kStyleForm, 0, kHistogramStyleBars, 0, ControlKind::DropDownList),
-    Label(kStyleForm, 1, "Fit:"), Field(kStyleForm, 1, kHistogramStyleFit, 0, ControlKind::DropDownList),
+    Label(kStyleForm, 0, "Histogram:"), Field(kStyleForm, 0, kFitHistogramStyleBars, 0, ControlKind::DropDownList),
+    Label(kStyleForm, 1, "Fit:"), Field(kStyleForm, 1, kFitHistogramStyleFit, 0, ControlKind::DropDownList),
     Group(kStyleForm, 3, 4, -1, "Display:"),
-    Choice(kStyleForm, 3, ControlKind::CheckBox, kHistogramStyleAxes, "Axes", kCtlTabStop | kCtlGroup),
-    Choice(kStyleForm, 4, ControlKind::CheckBox, kHistogramStyleLabels, "Labels"),
-    Button(kStyleW, kStyleH, 1, kHistogramStyleOk, "&OK", kCtlDefault | kCtlGroup),
-    Button(kStyleW, kStyleH, 0, kHistogramStyleCancel, "&Cancel", kCtlCancel),
+    Choice(kStyleForm, 3, ControlKind::CheckBox, kFitHistogramStyleAxes, "Axes", kCtlTabStop | kCtlGroup),
+    Choice(kStyleForm, 4, ControlKind::CheckBox, kFitHistogramStyleLabels, "Labels"),
+    Button(kStyleW, kStyleH, 1, kFitHistogramStyleOk, "&OK", kCtlDefault | kCtlGroup),
+    Button(kStyleW, kStyleH, 0, kFitHistogramStyleCancel, "&Cancel", kCtlCancel),
 };
 
 }  // namespace
@@ -154,7 +154,7 @@ const DialogTemplate kAmplitudeScalingDialog{kAmplitudeScalingDialogId, "Amplitu
 const DialogTemplate kDurationScalingDialog{kDurationScalingDialogId, "Duration Histogram Scaling", kScaleW,
                                             kDurationScaleH, kDurationScalingControls};
 const DialogTemplate kFitSettingsDialog{kFitSettingsDialogId, "Fit Settings", kFitW, kFitH, kFitSettingsControls};
-const DialogTemplate kCorrectionDialog{kCorrectionDialogId, "Correction", kCorrectionW, kCorrectionH,
-                                       kCorrectionControls};
-const DialogTemplate kHistogramStyleDialog{kHistogramStyleDialogId, "Histogram Style", kStyleW, kStyleH,
-                                           kHistogramStyleControls};
+const DialogTemplate kFitCorrectionDialog{kFitCorrectionDialogId, "Correction", kFitCorrectionW, kFitCorrectionH,
+                                       kFitCorrectionControls};
+const DialogTemplate kFitHistogramStyleDialog{kFitHistogramStyleDialogId, "Histogram Style", kStyleW, kStyleH,
+                                           kFitHistogramStyleControls};

@@ -80,21 +80,21 @@ enum FitSettingsItem : int {
   kFitSettingsIterations = 6,
 };
 
-inline constexpr int kCorrectionDialogId = 132;
-enum CorrectionItem : int {
-  kCorrectionOk = 1,
-  kCorrectionCancel = 2,
-  kCorrectionFilterFrequency = 4,
+inline constexpr int kFitCorrectionDialogId = 132;
+enum FitCorrectionItem : int {
+  kFitCorrectionOk = 1,
+  kFitCorrectionCancel = 2,
+  kFitCorrectionFilterFrequency = 4,
 };
 
-inline constexpr int kHistogramStyleDialogId = 136;
-enum HistogramStyleItem : int {
-  kHistogramStyleOk = 1,
-  kHistogramStyleCancel = 2,
-  kHistogramStyleBars = 4,
-  kHistogramStyleFit = 5,
-  kHistogramStyleAxes = 7,
-  kHistogramStyleLabels = 8,
+inline constexpr int kFitHistogramStyleDialogId = 136;
+enum FitHistogramStyleItem : int {
+  kFitHistogramStyleOk = 1,
+  kFitHistogramStyleCancel = 2,
+  kFitHistogramStyleBars = 4,
+  kFitHistogramStyleFit = 5,
+  kFitHistogramStyleAxes = 7,
+  kFitHistogramStyleLabels = 8,
 };
 
 extern const plat::res::DialogTemplate kFilterLevelsDialog;
@@ -102,5 +102,5 @@ extern const plat::res::DialogTemplate kFilterSweepsDialog;
 extern const plat::res::DialogTemplate kAmplitudeScalingDialog;
 extern const plat::res::DialogTemplate kDurationScalingDialog;
 extern const plat::res::DialogTemplate kFitSettingsDialog;
-extern const plat::res::DialogTemplate kCorrectionDialog;
-extern const plat::res::DialogTemplate kHistogramStyleDialog;
+extern const plat::res::DialogTemplate kFitCorrectionDialog;
+extern const plat::res::DialogTemplate kFitHistogramStyleDialog;

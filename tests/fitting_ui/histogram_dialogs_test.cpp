@@ -37,7 +37,7 @@ class HistogramDialogsTest : public FitWindowsTest {
       case kAmplitudeScalingDialogId: RunAmplitudeHistogramScalingDialog(frame); break;
       case kDurationScalingDialogId: RunDurationHistogramScalingDialog(frame); break;
       case kFitSettingsDialogId: RunDurationFitSettingsDialog(frame); break;
-      case kCorrectionDialogId: RunDurationCorrectionDialog(frame); break;
+      case kFitCorrectionDialogId: RunDurationCorrectionDialog(frame); break;
       case kFilterLevelsDialogId: RunFilterLevelsDialog(frame, LevelSetLevel); break;
       case kFilterSweepsDialogId: RunFilterSweepsDialog(frame); break;
       default: break;
@@ -71,8 +71,8 @@ TEST_F(HistogramDialogsTest, FieldsAcceptTheirRangesAndAnyRefusalGreysOk) {
       {kFitSettingsDialogId, kFitSettingsTolerance, "0", false},
       {kFitSettingsDialogId, kFitSettingsTolerance, "-1E-04", false},
       {kFitSettingsDialogId, kFitSettingsTolerance, "1.0000E-06", true},
-      {kCorrectionDialogId, kCorrectionFilterFrequency, "0", false},
-      {kCorrectionDialogId, kCorrectionFilterFrequency, "100000", true},
+      {kFitCorrectionDialogId, kFitCorrectionFilterFrequency, "0", false},
+      {kFitCorrectionDialogId, kFitCorrectionFilterFrequency, "100000", true},
       {kFilterLevelsDialogId, kFilterLevelsDurationLow, "-1", false},
       {kFilterLevelsDialogId, kFilterLevelsLevelHigh, "x", false},
       {kFilterLevelsDialogId, kFilterLevelsAmplitudeLow, "-3.5", true},
@@ -135,12 +135,12 @@ TEST_F(HistogramDialogsTest, ScalingStoresRebuildsAndMarksItsWindows) {
 }
 
 TEST_F(HistogramDialogsTest, StyleAndFitSettingsGoToTheirHistogram) {
-  h.OnModal(kHistogramStyleDialogId, [](DialogDriver& d) {
-    EXPECT_EQ(d.Selection(kHistogramStyleFit), 1);  // "Sum" (entries count from 0 here)
-    d.Choose(kHistogramStyleBars, 2);
-    d.Choose(kHistogramStyleFit, 2);
-    d.Click(kHistogramStyleLabels);
-    d.Click(kHistogramStyleOk);
+  h.OnModal(kFitHistogramStyleDialogId, [](DialogDriver& d) {
+    EXPECT_EQ(d.Selection(kFitHistogramStyleFit), 1);  // "Sum" (entries count from 0 here)
+    d.Choose(kFitHistogramStyleBars, 2);
+    d.Choose(kFitHistogramStyleFit, 2);
+    d.Click(kFitHistogramStyleLabels);
+    d.Click(kFitHistogramStyleOk);
   });
   RunAmplitudeHistogramStyleDialog(frame);
   EXPECT_EQ(document->amplitudeHistogram.barStyle, FitBarsRectangles);
