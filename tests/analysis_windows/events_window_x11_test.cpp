@@ -1,0 +1,90 @@
+// The Events window on a real X server: a real recording is opened with the
+// keyboard alone, the Detection dialog's F key accepts a few proposed
+// events, View > Events lists them, and the screen shows their rows' text in
+// the entries colour on the window's background.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+// The window system's headers before X11's macros.
+#include "platform/core/core.h"
+#include "tests/platform/x11_session/x11_session.h"
+
+namespace {
+
+using namespace x11test;
+
+const std::string kRecording = std::string(HOLMIRA_DATA_DIR) + "/single_channel/outfinaltest985sined.abf";
+
+TEST(RealDataEventsWindowOnX11, AcceptedEventsAreListedInTheEntriesColour) {
+  ASSERT_TRUE(std::filesystem::exists(kRecording)) << "the shared recording " << kRecording << " is missing";
+  if (!Have("Xvfb")) FAIL() << "Xvfb (package xvfb) is not installed";
+  if (!Have("xdotool")) FAIL() << "xdotool (package xdotool) is not installed";
+  Child xvfb;
+  std::string display;
+  Display* d = OpenServer(&xvfb, &display);
+  ASSERT_NE(d, nullptr) << "Xvfb did not start";
+  DisplayPtr keep(d);
+  ScratchFolder scratch("vyr_events_x11");
+  ASSERT_FALSE(scratch.path.empty());
+
+  Program vyr;
+  Shown frame;
+  std::string failure;
+  ASSERT_TRUE(StartAnalysisProgramToFrame(&vyr, VYR_PROGRAM, d, display, scratch.path + "/config",
+                                          {"Home", "Return"}, &frame, &failure))
+      << failure;
+  Xdo(display, "key alt+f");
+  Xdo(display, "key d");
+  Shown chooser;
+  ASSERT_TRUE(FindViewable(d, "Data file:", &chooser)) << "File > Open Data asked for no file";
+  Xdo(display, "type --delay 5 '" + kRecording + "'");
+  Xdo(display, "key Return");
+  ASSERT_TRUE(Gone(d, "Data file:"));
+  // The reader does not know the recording's units; its currents are pA.
+  Shown abf;
+  ASSERT_TRUE(FindViewable(d, "Axon ABF (pClamp)", &abf)) << "the ABF dialog never appeared";
+  Xdo(display, "key Tab End");
+  for (int i = 0; i < 4; ++i) Xdo(display, "key BackSpace BackSpace BackSpace BackSpace BackSpace");
+  Xdo(display, "type 1e-12");
+  Xdo(display, "key Return");
+  ASSERT_TRUE(Gone(d, "Axon ABF (pClamp)"));
+
+  // Ctrl+D opens the Detection dialog with a proposal; its F key accepts.
+  Xdo(display, "key ctrl+d");
+  Shown detection;
+  ASSERT_TRUE(FindViewable(d, "Detection", &detection)) << "Ctrl+D showed no Detection dialog";
+  for (int i = 0; i < 6; ++i) Xdo(display, "key f");
+  Xdo(display, "key alt+v");
+  Xdo(display, "key e");
+
+  // Data, Dataset and Events windows lie one cascade step apart inside the
+  // frame's client area, below the frame's border, caption and menu bar; the
+  // Events rows begin three text lines below the window's caption.
+  const int border = plat::BorderSize(), caption = plat::CaptionHeight(), step = plat::MinimumWindowHeight();
+  const int left = border + 3 * step + border;
+  const int top = border + caption + plat::MenuBarHeight() + 3 * step + border + caption;
+  const int header = 48, w = 300, h = 80;
+  ASSERT_GT(frame.w, left + w);
+  ASSERT_GT(frame.h, top + header + h);
+  int background = 0, entries = 0;
+  const bool shown = WaitFor(
+      [&] {
+        Capture c;
+        if (!CaptureScreen(d, frame.x + left, frame.y + top + header, w, h, &c)) return false;
+        background = entries = 0;
+        for (std::uint32_t p : c.pixels) {
+          background += p == 0xFFFFFF;
+          entries += p == 0x000000;  // the entries colour
+        }
+        return background > w * h / 2 && entries > 100;
+      },
+      30);
+  EXPECT_TRUE(shown) << "background " << background << ", entries " << entries;
+  keep.reset();
+  vyr.child.Stop();
+  xvfb.Stop();
+}
+
+}  // namespace
