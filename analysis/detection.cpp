@@ -289,15 +289,18 @@ void AdvanceDetectionSweep(DocumentState* document) {
   const SweepTable& table = files.records[files.currentFile].sweeps;
   std::int32_t n = FindNextSweepOfKind(&table, document->leakTemplate.currentSweep, SweepKindSweep);
   if (n >= table.count) return;
-  LoadSweep(document, files.currentFile, n);
-  BuildSweepHistogram(frame);
-  ProposeNextEvent(document, GetLastEventIndex(document));
-  UiUpdateEventsScrollRange(frame);
-  document->dataWindow.redrawPending = 1;
-  document->eventsWindow.redrawPending = 1;
-  document->sweepHistogramWindow.redrawPending = 1;
-  document->sweepHistogramWindow.fitRedrawPending = 1;
-  if (document->datasetWindow.window != nullptr) document->datasetWindow.redrawPending = 1;
+  // An open Dataset window moves its current row itself, with the same
+  // loading and marking as below.
+  if (document->datasetWindow.window == nullptr || !UiGoToSweep(document, n)) {
+    LoadSweep(document, files.currentFile, n);
+    BuildSweepHistogram(frame);
+    ProposeNextEvent(document, GetLastEventIndex(document));
+    UiUpdateEventsScrollRange(frame);
+    document->dataWindow.redrawPending = 1;
+    document->eventsWindow.redrawPending = 1;
+    document->sweepHistogramWindow.redrawPending = 1;
+    document->sweepHistogramWindow.fitRedrawPending = 1;
+  }
   UiRedrawPendingWindows(document);
 }
 

@@ -34,6 +34,11 @@ void UiUpdateDataHorizontalScrollRange(WindowRecord* window) {
 }
 void UiUpdateDataVerticalScrollRange(WindowRecord* window) { Notify(gHooks.updateDataVerticalScrollRange, window); }
 void UiUpdateEventsScrollRange(WindowRecord* frame) { Notify(gHooks.updateEventsScrollRange, frame); }
+bool UiGoToSweep(DocumentState* document, std::int32_t sweep) {
+  if (gHooks.goToSweep == nullptr) return false;
+  gHooks.goToSweep(document, sweep);
+  return true;
+}
 void UiInstallDefaultMenus(WindowRecord* frame) { Notify(gHooks.installDefaultMenus, frame); }
 void UiInstallDetectionDialogMenus(WindowRecord* frame) { Notify(gHooks.installDetectionDialogMenus, frame); }
 void UiUpdateCorrectionButtons(WindowRecord* frame) { Notify(gHooks.updateCorrectionButtons, frame); }

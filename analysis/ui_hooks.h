@@ -24,6 +24,9 @@ struct DocumentUiHooks {
   void (*updateDataVerticalScrollRange)(WindowRecord* window);
   // The Events window's scroll range from the events of the current sweep.
   void (*updateEventsScrollRange)(WindowRecord* frame);
+  // Makes a sweep of the current file the shown one through the open Dataset
+  // window, which redraws only the two rows that change.
+  void (*goToSweep)(DocumentState* document, std::int32_t sweep);
   // ---- menus
   // Bar 230 with its items set by what the document holds.
   void (*installDefaultMenus)(WindowRecord* frame);
@@ -41,7 +44,7 @@ struct DocumentUiHooks {
   bool (*runPulseFileDialog)(WindowRecord* frame, std::int32_t fileIndex);
   bool (*runRawContinuousDialog)(WindowRecord* frame, std::int32_t fileIndex);
 };
-inline constexpr int kDocumentUiHookCount = 14;
+inline constexpr int kDocumentUiHookCount = 15;
 static_assert(sizeof(DocumentUiHooks) == kDocumentUiHookCount * sizeof(void (*)()),
               "the hook table holds function pointers only");
 
@@ -56,6 +59,8 @@ void UiRefreshDatasetWindow(WindowRecord* window);
 void UiUpdateDataHorizontalScrollRange(WindowRecord* window);
 void UiUpdateDataVerticalScrollRange(WindowRecord* window);
 void UiUpdateEventsScrollRange(WindowRecord* frame);
+// False, with nothing done, when the interface has no such slot.
+bool UiGoToSweep(DocumentState* document, std::int32_t sweep);
 void UiInstallDefaultMenus(WindowRecord* frame);
 void UiInstallDetectionDialogMenus(WindowRecord* frame);
 void UiUpdateCorrectionButtons(WindowRecord* frame);

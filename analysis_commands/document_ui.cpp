@@ -4,6 +4,7 @@
 #include "analysis_commands/correction_dialog.h"
 #include "analysis_commands/file_type_dialogs.h"
 #include "analysis_commands/menu_commands.h"
+#include "analysis_windows/dataset_window.h"
 #include "analysis_windows/window_services.h"
 
 void InstallDocumentUiHooks() {
@@ -14,6 +15,7 @@ void InstallDocumentUiHooks() {
   hooks.updateDataHorizontalScrollRange = UpdateDataHorizontalScrollRange;
   hooks.updateDataVerticalScrollRange = UpdateDataVerticalScrollRange;
   hooks.updateEventsScrollRange = UpdateEventsScrollRange;
+  hooks.goToSweep = GoToSweep;
   hooks.installDefaultMenus = InstallDefaultMenus;
   hooks.installDetectionDialogMenus = InstallDetectionDialogMenus;
   hooks.updateCorrectionButtons = UpdateCorrectionButtons;

@@ -13,6 +13,7 @@
 #include "analysis/document.h"
 #include "analysis/event_list.h"
 #include "analysis_windows/data_window_mouse.h"
+#include "analysis_windows/events_window.h"
 #include "analysis_windows/list_window.h"
 #include "tests/analysis_windows/data_window_fixture.h"
 
@@ -256,6 +257,79 @@ TEST_F(DataWindowMouseTest, DoubleClicksRemoveAndAddSegments) {
   EXPECT_EQ(document->fileTable.eventsSaved, 1);
 }
 
+struct BoundaryDragCase {
+  const char* name;
+  std::int32_t boundary;
+  int to;         // pixel the mouse is dragged to in four moves
+  int expected;   // pixel where the boundary stays
+};
+
+// Boundaries dragged with the mouse stay a tolerance inside their
+// neighbours; the sweep's start is the first boundary's neighbour. Every
+// move counts as a change of the event table; the release redraws the plot.
+TEST_F(DataWindowMouseTest, ABoundaryDragStopsAToleranceBeforeItsNeighbours) {
+  OpenSegmentSweep();
+  const WindowRect c = Client();
+  const double perPixel = S().secondsPerPixel;
+  const BoundaryDragCase cases[] = {
+      {"StartTowardsTheEnd", 0, 400, 275},   // moves to 212 and 275; 337 passes 300 - tol
+      {"StartPastTheSweepStart", 0, -50, 50},  // 100 and 50; 0 lies within a tolerance of the start
+      {"EndTowardsTheStart", 1, 100, 200},   // 250 and 200; 150 is the start itself
+  };
+  for (const BoundaryDragCase& k : cases) {
+    SCOPED_TRACE(k.name);
+    SweepRecord* sweep = Sweep();
+    while (sweep->boundaryCount > 0) DeleteSegmentBoundary(sweep, 0);
+    InsertSegmentBoundary(sweep, 150 * perPixel);
+    InsertSegmentBoundary(sweep, 300 * perPixel);
+    S().displayStart = 0.0;
+    Repaint();
+    document->fileTable.eventsSaved = 1;
+    const int from = S().boundaryBoxes[k.boundary].x;
+    h.AdvanceClock(2000);
+    h.DragClient(Window()->hwnd, {from, c.top + 200}, {k.to, c.top + 200});
+    h.Pump();
+    EXPECT_NEAR(sweep->boundaries[k.boundary], k.expected * perPixel, 1e-12);
+    EXPECT_EQ(document->fileTable.eventsSaved, 0);
+    EXPECT_EQ(S().boundaryBoxes[k.boundary].x, k.expected) << "the release repaints the plot and its boxes";
+  }
+}
+
+// The proposal's step is dragged no nearer than half the rise time to the
+// last accepted event; without an event it goes further.
+TEST_F(DataWindowMouseTest, TheStepStaysHalfARiseTimeAfterTheLastEvent) {
+  OpenSegmentSweep();
+  StepProposal& p = S().proposal;
+  document->dataSettings.riseTime = 2e-3;
+  const double perPixel = S().secondsPerPixel;
+  for (bool withEvent : {true, false}) {
+    SCOPED_TRACE(withEvent ? "after an event" : "without events");
+    if (withEvent) AddEvent(0.01, 0.0, 2e-12);
+    while (!withEvent && Sweep()->events.count > 0) {
+      document->fileTable.selectedEvent = 0;
+      EraseSelectedEvent(document);
+    }
+    S().detectionMode = 1;
+    p.proposalShown = 1;
+    p.proposalTime = 0.03;
+    p.proposalBefore = 2e-12;
+    p.proposalAfter = 0.0;
+    S().displayStart = 0.0;
+    Repaint();
+    const WindowRect r = S().stepHandleRect;
+    const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+    h.AdvanceClock(2000);
+    h.DragClient(Window()->hwnd, {x, y}, {0, y}, 40);
+    h.Pump();
+    if (withEvent) {
+      EXPECT_GE(p.proposalTime, 0.011 - (S().handleTolerance + 1) * perPixel);
+      EXPECT_LT(p.proposalTime, 0.011 + (x / 40 + S().handleTolerance + 2) * perPixel);
+    } else {
+      EXPECT_LT(p.proposalTime, 0.011 - (S().handleTolerance + 1) * perPixel);
+    }
+  }
+}
+
 // A handle dragged away and back, released where it was pressed: the
 // NOT-XOR figures cancel and the picture is the one a repaint draws.
 TEST_F(DataWindowMouseTest, AHandleDraggedAndBroughtBackLeavesTheRepaintedPicture) {
@@ -336,6 +410,23 @@ TEST_F(DataWindowMouseTest, KeysZoomEraseAndDriveTheDetection) {
   ASSERT_NE(S().detectionDialog, nullptr);
   t->OnChar(Window(), 'D');  // Undo takes the last event
   EXPECT_EQ(Sweep()->events.count, 0);
+  // Accept, Jump and Skip need a shown proposal, Next a sweep after this one.
+  StepProposal& p = S().proposal;
+  p.proposalShown = 0;
+  p.onLastSweep = 1;
+  const std::int32_t shown = document->leakTemplate.currentSweep;
+  for (int character : {'f', 'J', 's', 'K'}) {
+    t->OnChar(Window(), character);
+    EXPECT_EQ(Sweep()->events.count, 0) << static_cast<char>(character);
+    EXPECT_EQ(document->leakTemplate.currentSweep, shown) << static_cast<char>(character);
+  }
+  p.proposalShown = 1;
+  p.proposalTime = 0.3;
+  p.proposalBefore = 0.0;
+  p.proposalAfter = 2e-12;
+  t->OnChar(Window(), 'F');
+  ASSERT_EQ(Sweep()->events.count, 1) << "Accept stores the proposal";
+  EXPECT_NEAR(Sweep()->events.records[0].time, 0.3, 1e-9);
   CloseDetectionDialog(document);
 }
 

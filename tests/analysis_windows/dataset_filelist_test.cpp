@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/detection.h"
 #include "analysis/document.h"
 #include "analysis/selected_segments.h"
 #include "tests/analysis_windows/list_window_fixture.h"
@@ -127,6 +128,22 @@ TEST_F(DatasetFilelistTest, GoToSweepRedrawsTheOldAndTheNewRowOnly) {
   EXPECT_FALSE(rows[0].selected);
   EXPECT_TRUE(rows[1].selected);
   EXPECT_EQ(document->leakTemplate.currentSweep, 3);
+}
+
+// The Detection dialog's Next moves to the next sweep through the open
+// Dataset window: two rows are drawn again, not the whole table.
+TEST_F(DatasetFilelistTest, DetectionNextMovesTheCurrentRowOnly) {
+  OpenFourRecords("next.abf");
+  ASSERT_NE(document->datasetWindow.window, nullptr);
+  OpenDetectionDialog(frame);
+  ASSERT_NE(document->dataWindow.detectionDialog, nullptr);
+  const auto calls = Record([&] { DoDetectionAction(document->dataWindow.detectionDialog, kDetectionNext); });
+  CloseDetectionDialog(document);
+  const std::vector<DrawnRow> rows = RowsOf(calls);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_FALSE(rows[0].selected);
+  EXPECT_TRUE(rows[1].selected);
+  EXPECT_EQ(document->leakTemplate.currentSweep, 2);
 }
 
 struct RemoveCase {
