@@ -1,7 +1,7 @@
 // The Events window on a real X server: a real recording is opened with the
-// keyboard alone, the Detection dialog's F key accepts a few proposed
-// events, View > Events lists them, and the screen shows their rows' text in
-// the entries colour on the window's background.
+// keyboard, the Data window's F key accepts a few proposed events, View >
+// Events lists them, and the screen shows the header in its colour and the
+// rows' text in the entries colour on the window's background.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -51,10 +51,13 @@ TEST(RealDataEventsWindowOnX11, AcceptedEventsAreListedInTheEntriesColour) {
   Xdo(display, "key Return");
   ASSERT_TRUE(Gone(d, "Axon ABF (pClamp)"));
 
-  // Ctrl+D opens the Detection dialog with a proposal; its F key accepts.
+  // Ctrl+D opens the Detection dialog with a proposal. A click on the plot
+  // (which selects nothing while the dialog is open) gives the Data window
+  // the keys; its F key accepts the proposals one by one.
   Xdo(display, "key ctrl+d");
   Shown detection;
   ASSERT_TRUE(FindViewable(d, "Detection", &detection)) << "Ctrl+D showed no Detection dialog";
+  Xdo(display, "mousemove --sync " + Pt(frame.x + frame.w / 2, frame.y + frame.h / 2) + " click 1");
   for (int i = 0; i < 6; ++i) Xdo(display, "key f");
   Xdo(display, "key alt+v");
   Xdo(display, "key e");
@@ -68,20 +71,32 @@ TEST(RealDataEventsWindowOnX11, AcceptedEventsAreListedInTheEntriesColour) {
   const int header = 48, w = 300, h = 80;
   ASSERT_GT(frame.w, left + w);
   ASSERT_GT(frame.h, top + header + h);
-  int background = 0, entries = 0;
+  // The header's two lines in the header colour on several pixel rows (the
+  // plot behind has at most one blue line), then rows of entry-colour text
+  // on the window's background.
+  int background = 0, entries = 0, headerRows = 0;
   const bool shown = WaitFor(
       [&] {
-        Capture c;
-        if (!CaptureScreen(d, frame.x + left, frame.y + top + header, w, h, &c)) return false;
+        Capture head, rows;
+        if (!CaptureScreen(d, frame.x + left, frame.y + top, w, header, &head) ||
+            !CaptureScreen(d, frame.x + left, frame.y + top + header, w, h, &rows)) {
+          return false;
+        }
+        headerRows = 0;
+        for (int y = 0; y < header; ++y) {
+          int blue = 0;
+          for (int x = 0; x < w; ++x) blue += head.pixels[y * w + x] == 0x0000FF;
+          headerRows += blue >= 3;
+        }
         background = entries = 0;
-        for (std::uint32_t p : c.pixels) {
+        for (std::uint32_t p : rows.pixels) {
           background += p == 0xFFFFFF;
           entries += p == 0x000000;  // the entries colour
         }
-        return background > w * h / 2 && entries > 100;
+        return headerRows >= 6 && background > w * h / 2 && entries > 100;
       },
       30);
-  EXPECT_TRUE(shown) << "background " << background << ", entries " << entries;
+  EXPECT_TRUE(shown) << "header rows " << headerRows << ", background " << background << ", entries " << entries;
   keep.reset();
   vyr.child.Stop();
   xvfb.Stop();
