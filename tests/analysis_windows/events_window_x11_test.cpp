@@ -9,6 +9,7 @@
 
 // The window system's headers before X11's macros.
 #include "platform/core/core.h"
+#include "tests/analysis_windows/x11_open_recording.h"
 #include "tests/platform/x11_session/x11_session.h"
 
 namespace {
@@ -35,21 +36,8 @@ TEST(RealDataEventsWindowOnX11, AcceptedEventsAreListedInTheEntriesColour) {
   ASSERT_TRUE(StartAnalysisProgramToFrame(&vyr, VYR_PROGRAM, d, display, scratch.path + "/config",
                                           {"Home", "Return"}, &frame, &failure))
       << failure;
-  Xdo(display, "key alt+f");
-  Xdo(display, "key d");
-  Shown chooser;
-  ASSERT_TRUE(FindViewable(d, "Data file:", &chooser)) << "File > Open Data asked for no file";
-  Xdo(display, "type --delay 5 '" + kRecording + "'");
-  Xdo(display, "key Return");
-  ASSERT_TRUE(Gone(d, "Data file:"));
-  // The reader does not know the recording's units; its currents are pA.
-  Shown abf;
-  ASSERT_TRUE(FindViewable(d, "Axon ABF (pClamp)", &abf)) << "the ABF dialog never appeared";
-  Xdo(display, "key Tab End");
-  for (int i = 0; i < 4; ++i) Xdo(display, "key BackSpace BackSpace BackSpace BackSpace BackSpace");
-  Xdo(display, "type 1e-12");
-  Xdo(display, "key Return");
-  ASSERT_TRUE(Gone(d, "Axon ABF (pClamp)"));
+  const std::string opened = OpenRecordingByKeyboard(d, display, kRecording, "1e-12");
+  ASSERT_TRUE(opened.empty()) << opened;
 
   // Ctrl+D opens the Detection dialog with a proposal. A click on the plot
   // (which selects nothing while the dialog is open) gives the Data window

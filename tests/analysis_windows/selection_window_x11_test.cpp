@@ -10,6 +10,7 @@
 
 // The window system's headers before X11's macros.
 #include "platform/core/core.h"
+#include "tests/analysis_windows/x11_open_recording.h"
 #include "tests/platform/x11_session/x11_session.h"
 
 namespace {
@@ -37,17 +38,8 @@ TEST(RealDataSelectionWindowOnX11, LoadListsTheSegmentInTheEntriesColour) {
   ASSERT_TRUE(StartAnalysisProgramToFrame(&vyr, VYR_PROGRAM, d, display, scratch.path + "/config",
                                           {"Home", "Return"}, &frame, &failure))
       << failure;
-  Xdo(display, "key alt+f");
-  Xdo(display, "key d");
-  Shown chooser;
-  ASSERT_TRUE(FindViewable(d, "Data file:", &chooser)) << "File > Open Data asked for no file";
-  Xdo(display, "type --delay 5 '" + kRecording + "'");
-  Xdo(display, "key Return");
-  ASSERT_TRUE(Gone(d, "Data file:"));
-  Shown abf;
-  ASSERT_TRUE(FindViewable(d, "Axon ABF (pClamp)", &abf)) << "the ABF dialog never appeared";
-  Xdo(display, "key Return");
-  ASSERT_TRUE(Gone(d, "Axon ABF (pClamp)"));
+  const std::string opened = OpenRecordingByKeyboard(d, display, kRecording, nullptr);
+  ASSERT_TRUE(opened.empty()) << opened;
 
   // The window lies three cascade steps into the frame's client area (the
   // Data and Dataset windows that Open Data shows took the first two); its
