@@ -144,6 +144,23 @@ TEST_F(RealDataListWindowsFlow, DatasetFilelistAndEventsWindowsThroughTheMenus) 
     EXPECT_EQ(EventCount(d), 7);
     EXPECT_EQ(d->fileTable.selectedEvent, -1);
     EXPECT_EQ(d->fileTable.eventsSaved, 0);
+    // Back to the plot, the Detection dialog opened over it, and the erase
+    // chosen from the Data menu the dialog shows.
+    Menu({"View", "Data"});
+  });
+  h.Then([&] {
+    EXPECT_EQ(GetTopChildRecord(Document()->mainWindow), Document()->dataWindow.window);
+    h.Accelerator('D');
+  });
+  h.Then([&] {
+    ASSERT_NE(Document()->dataWindow.detectionDialog, nullptr);
+    Menu({"Data", "Events", "Erase All"});
+  });
+  h.Then([&] {
+    DocumentState* d = Document();
+    EXPECT_EQ(EventCount(d), 0);
+    EXPECT_EQ(kEventsListKind.entryCount(d), 0) << "the Events window lists nothing";
+    CloseDetectionDialog(d);
   });
   h.OnMessageBox([](DialogDriver& d) {
     EXPECT_NE(d.Text(plat::kMessageBoxTextId).find("The event table has been changed"), std::string::npos)
