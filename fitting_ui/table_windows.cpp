@@ -487,14 +487,14 @@ void FillTableSlots(WindowTypeTable* t) {
 // Every output other than the screen uses the export font size and shows the
 // rows the window showed at its last paint.
 
-RowMetrics MeasureOnWindow(FitDocumentState* d, const TableKind& kind, int left) {
+RowMetrics MeasureOnWindow(FitDocumentState* d, const TableKind& kind, int left, std::int32_t fontSize) {
   WindowRecord* window = *kind.fields(d).window;
   RowMetrics m{0, 0};
   if (window == nullptr) return m;
   DrawingRecord drawing{};
   BeginWindowDrawing(window, &drawing);
   SetUpDrawingRecord(&drawing);
-  SetFontSize(&drawing, d->exportFontSize);
+  SetFontSize(&drawing, fontSize);
   m = MetricsOf(&drawing);
   Measure(d, kind, &drawing, left, kind.fields(d).columnRight);
   RestoreDrawingRecord(&drawing);
@@ -593,7 +593,7 @@ PictureRecord* RenderFitTableWindowMetafile(FitDocumentState* document, FitTable
   const TableFields f = kind.fields(d);
   const WindowRect& r = d->exportRect;
   d->outputDevice.status = 0;
-  const RowMetrics m = MeasureOnWindow(d, kind, r.left);
+  const RowMetrics m = MeasureOnWindow(d, kind, r.left, d->exportFontSize);
   // A picture's device measures no text, so each column's texts start where
   // the previous column ends: the edges move one column to the right.
   for (int c = kind.columnCount - 1; c >= 1; --c) f.columnRight[c] = f.columnRight[c - 1];
@@ -641,7 +641,15 @@ std::int32_t DrawFitTableWindowForExport(FitDocumentState* document, FitTableId 
                                          const FitOutputBackEnd* backEnd, const WindowRect* rect) {
   FitDocumentState* d = document;
   const TableKind& kind = Kind(table);
-  const RowMetrics m = MeasureOnWindow(d, kind, rect->left);
+  // The EPS file sets its text in points while its coordinates are screen
+  // pixels divided by the device's scale, so the columns and rows are laid
+  // out with the text as many pixels high as it will be on the page;
+  // measured at the bare point size, the rows and columns would overlap.
+  std::int32_t fontSize = d->exportFontSize;
+  if (backEnd == &d->epsBackEnd && d->outputDevice.scale > 0) {
+    fontSize = static_cast<std::int32_t>(std::trunc(d->exportFontSize * d->outputDevice.scale));
+  }
+  const RowMetrics m = MeasureOnWindow(d, kind, rect->left, fontSize);
   d->outputDevice.status = 0;
   backEnd->BeginFitClip(&d->outputDevice, rect->left, rect->top, rect->right, rect->bottom);
   DrawTable(d, kind, backEnd, rect->top + m.ascent, rect->top + 3 * m.height, m.height);

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -231,6 +233,35 @@ TEST_F(ExportGraphTest, EveryWindowKindExportsFilesThatOtherReadersAccept) {
     ++files;
   }
   EXPECT_EQ(files, 4 * kinds);
+}
+
+TEST_F(ExportGraphTest, TableTextsInAnEpsFileStayApartAsOnTheScreen) {
+  // The file sets its texts in 10-point Helvetica; from the top of one line
+  // of such text to the bottom of the next there must be room, and no two
+  // texts of a line may run into each other.
+  const struct {
+    const char* name;
+    void (*open)(WindowRecord*);
+  } kinds[] = {{"event", OpenFitEventWindow}, {"level", OpenLevelWindow}, {"sweep", OpenFitSweepWindow}};
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.name);
+    k.open(frame);
+    h.Pump();
+    const std::string eps = Path(std::string(k.name) + "_spacing.eps");
+    ExportAs(FitGraphEps, eps);
+    std::map<int, std::vector<TextSpan>> lines;
+    for (const TextSpan& span : GhostscriptTextSpans(eps, PictureFormat::Eps)) lines[span.baseline].push_back(span);
+    ASSERT_GE(lines.size(), 3u) << "the header lines and a row";
+    int previous = lines.begin()->first;
+    for (auto& [baseline, spans] : lines) {
+      if (baseline != previous) EXPECT_GE(baseline - previous, 9) << "lines at " << previous << " and " << baseline;
+      previous = baseline;
+      std::sort(spans.begin(), spans.end(), [](const TextSpan& a, const TextSpan& b) { return a.left < b.left; });
+      for (std::size_t i = 1; i < spans.size(); ++i) {
+        EXPECT_GT(spans[i].left, spans[i - 1].right) << "\"" << spans[i - 1].text << "\" runs into \"" << spans[i].text << "\"";
+      }
+    }
+  }
 }
 
 TEST_F(ExportGraphTest, AFailedExportKeepsTheEarlierFileAndSaysSo) {

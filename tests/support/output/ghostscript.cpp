@@ -63,13 +63,14 @@ bool ParseBox(const std::string& text, const std::string& keyword, PageBox* box)
 }  // namespace
 
 GhostscriptRun RunGhostscript(const std::string& picturePath, PictureFormat format,
-                              const std::string& device) {
+                              const std::string& device, const std::vector<std::string>& options) {
   GhostscriptRun run;
   std::string prolog = picturePath + ".prolog.ps";
   std::string outPath = picturePath + ".gs-out";
   std::string errPath = picturePath + ".gs-err";
   std::vector<std::string> args = {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE",
                                    "-sDEVICE=" + device, "-sOutputFile=-"};
+  args.insert(args.end(), options.begin(), options.end());
   if (format == PictureFormat::Illustrator) {
     std::ofstream(prolog, std::ios::binary) << kIllustratorTestProlog;
     args.push_back(prolog);
@@ -118,4 +119,26 @@ bool DeclaredBoundingBox(const std::string& picturePath, PageBox* box) {
 
 std::string GhostscriptText(const std::string& picturePath, PictureFormat format) {
   return RunGhostscript(picturePath, format, "txtwrite").out;
+}
+
+std::vector<TextSpan> GhostscriptTextSpans(const std::string& picturePath, PictureFormat format) {
+  // TextFormat 0 writes one <span bbox="x0 y0 x1 y1" ...> per string shown,
+  // followed by one <char ... c="x"/> per character.
+  const std::string xml = RunGhostscript(picturePath, format, "txtwrite", {"-dTextFormat=0"}).out;
+  std::vector<TextSpan> spans;
+  const std::string open = "<span bbox=\"";
+  for (std::size_t at = xml.find(open); at != std::string::npos; at = xml.find(open, at + 1)) {
+    TextSpan span;
+    int bottom = 0;
+    std::istringstream box(xml.substr(at + open.size(), 64));
+    if (!(box >> span.left >> span.baseline >> span.right >> bottom)) continue;
+    const std::size_t end = xml.find("</span>", at);
+    const std::string chars = xml.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    for (std::size_t c = chars.find(" c=\""); c != std::string::npos; c = chars.find(" c=\"", c + 1)) {
+      const std::size_t quote = chars.find('"', c + 4);
+      if (quote != std::string::npos) span.text += chars.substr(c + 4, quote - c - 4);
+    }
+    spans.push_back(span);
+  }
+  return spans;
 }

@@ -21,7 +21,7 @@ extern const char* const kIllustratorTestProlog;
 // Runs gs quietly in batch mode on the picture with the given output device;
 // output files go to standard output.
 GhostscriptRun RunGhostscript(const std::string& picturePath, PictureFormat format,
-                              const std::string& device);
+                              const std::string& device, const std::vector<std::string>& options = {});
 
 // Exit code of rendering the picture with the nullpage device (0: read whole).
 int GhostscriptNullpageExit(const std::string& picturePath, PictureFormat format);
@@ -36,3 +36,11 @@ bool GhostscriptMarksBox(const std::string& picturePath, PictureFormat format, P
 bool DeclaredBoundingBox(const std::string& picturePath, PageBox* box);
 // The text on the page, from the txtwrite device.
 std::string GhostscriptText(const std::string& picturePath, PictureFormat format);
+
+// One string set on the page, with its horizontal extent and its baseline in
+// whole device units (points, y growing downwards), as txtwrite reports it.
+struct TextSpan {
+  int left = 0, right = 0, baseline = 0;
+  std::string text;
+};
+std::vector<TextSpan> GhostscriptTextSpans(const std::string& picturePath, PictureFormat format);
