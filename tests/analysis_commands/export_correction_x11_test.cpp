@@ -12,6 +12,7 @@
 // The window system's headers before X11's macros.
 #include "platform/core/core.h"
 #include "platform/dialogs/dialogs.h"
+#include "tests/analysis_windows/x11_open_recording.h"
 #include "tests/platform/x11_session/x11_session.h"
 #include "tests/support/output/ghostscript.h"
 
@@ -42,22 +43,8 @@ class RecordingOnX11 {
                                      &failure)) {
       return failure;
     }
-    Xdo(display, "key alt+f");
-    Xdo(display, "key d");
-    Shown chooser;
-    if (!FindViewable(d, "Data file:", &chooser)) return "File > Open Data asked for no file";
-    Xdo(display, "type --delay 5 '" + kRecording + "'");
-    Xdo(display, "key Return");
-    if (!Gone(d, "Data file:")) return "the file dialog stayed";
     // The reader does not know the recording's units; its currents are pA.
-    Shown abf;
-    if (!FindViewable(d, "Axon ABF (pClamp)", &abf)) return "the ABF dialog never appeared";
-    Xdo(display, "key Tab End");
-    for (int i = 0; i < 4; ++i) Xdo(display, "key BackSpace BackSpace BackSpace BackSpace BackSpace");
-    Xdo(display, "type 1e-12");
-    Xdo(display, "key Return");
-    if (!Gone(d, "Axon ABF (pClamp)")) return "the ABF dialog stayed";
-    return "";
+    return OpenRecordingByKeyboard(d, display, kRecording, "1e-12");
   }
   // Pixels of one colour in the frame.
   int CountInFrame(std::uint32_t colour) {

@@ -10,6 +10,7 @@
 // The window system's headers before X11's macros.
 #include "platform/core/core.h"
 #include "tests/analysis/abf_fixture.h"
+#include "tests/analysis_windows/x11_open_recording.h"
 #include "tests/platform/x11_session/x11_session.h"
 
 namespace {
@@ -53,16 +54,8 @@ TEST(HistogramWindowOnX11, ShowsTheFormulaPictureAndBarsInTheHistogramColour) {
                                           {"Home", "Return"}, &frame, &failure))
       << failure;
 
-  Xdo(display, "key alt+f");
-  Xdo(display, "key d");
-  Shown chooser;
-  ASSERT_TRUE(FindViewable(d, "Data file:", &chooser)) << "File > Open Data asked for no file";
-  Xdo(display, "type --delay 5 '" + dataFile + "'");
-  Xdo(display, "key Return");
-  Shown abf;
-  ASSERT_TRUE(FindViewable(d, "Axon ABF (pClamp)", &abf)) << "the file's dialog never appeared";
-  Xdo(display, "key Return");
-  ASSERT_TRUE(Gone(d, "Axon ABF (pClamp)"));
+  const std::string opened = OpenRecordingByKeyboard(d, display, dataFile, nullptr);
+  ASSERT_TRUE(opened.empty()) << opened;
 
   Xdo(display, "key alt+v");
   Xdo(display, "key w");  // "S&weep Histogram"
