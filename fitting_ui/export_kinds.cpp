@@ -3,10 +3,14 @@
 
 #include <algorithm>
 
+#include "fitting/amplitude_histogram.h"
+#include "fitting/duration_histogram.h"
 #include "fitting/event_writers.h"
 #include "fitting/scatter.h"
 #include "fitting/stationarity.h"
 #include "fitting/statistics.h"
+#include "fitting_ui/fit_parameters_windows.h"
+#include "fitting_ui/histogram_windows.h"
 #include "fitting_ui/scatter_windows.h"
 #include "fitting_ui/stationarity_window.h"
 #include "fitting_ui/statistics_window.h"
@@ -62,6 +66,24 @@ int StationarityRows(FitDocumentState* d, FileHandle* file) { return WriteStatio
 
 int StatisticsRows(FitDocumentState* d, FileHandle* file) { return WriteStatisticsText(&d->statistics, file); }
 
+// The histograms' rows without their fit columns, which the fixed wave lines
+// of this table do not name.
+int AmplitudeHistogramRows(FitDocumentState* d, FileHandle* file) {
+  return WriteFitAmplitudeHistogramText(&d->amplitudeHistogram, false, file);
+}
+
+int DurationHistogramRows(FitDocumentState* d, FileHandle* file) {
+  return WriteFitDurationHistogramText(&d->durationHistogram, false, file);
+}
+
+int AmplitudeParameterRows(FitDocumentState* d, FileHandle* file) {
+  return WriteFitAmplitudeParametersText(&d->amplitudeHistogram, file);
+}
+
+int DurationParameterRows(FitDocumentState* d, FileHandle* file) {
+  return WriteFitDurationParametersText(&d->durationHistogram, file);
+}
+
 // ---------------------------------------------------------------- measuring
 
 class ScreenMeasuring {
@@ -95,12 +117,26 @@ constexpr FitOutputKind kRows[] = {
     {IsLevelWindow, OpenLevelWindow, "level", "Levels", DrawLevelWindowForExport, RenderLevelWindowMetafile,
      PrintLevelWindow, true, "Export level list as:", "Events",
      "WAVES /D Sweep, Transition, Duration, PreAmplitude, PostAmplitude, Amplitude, Level, TagValue", LevelRows},
+    {IsAmplitudeHistogramWindow, OpenAmplitudeHistogramWindow, "amplitude_histogram", "Amplitude",
+     DrawAmplitudeHistogramWindowForExport, RenderAmplitudeHistogramWindowMetafile, PrintAmplitudeHistogramWindow,
+     false, "Export amplitude histogram as:", "Untitled", "WAVES /D Current, Count", AmplitudeHistogramRows},
     {IsAmplitudeScatterWindow, OpenAmplitudeScatterWindow, "amplitude_scatter", "Amplitude Scatter Plot",
      DrawAmplitudeScatterWindowForExport, RenderAmplitudeScatterWindowMetafile, PrintAmplitudeScatterWindow, false,
      "Export amplitude scatter as:", "Untitled", "WAVES /D X, Current", AmplitudeScatterRows},
+    {IsDurationHistogramWindow, OpenDurationHistogramWindow, "duration_histogram", "Duration",
+     DrawDurationHistogramWindowForExport, RenderDurationHistogramWindowMetafile, PrintDurationHistogramWindow, false,
+     "Export duration histogram as:", "Untitled", "WAVES /D Duration, Count", DurationHistogramRows},
     {IsDurationScatterWindow, OpenDurationScatterWindow, "duration_scatter", "Duration Scatter Plot",
      DrawDurationScatterWindowForExport, RenderDurationScatterWindowMetafile, PrintDurationScatterWindow, false,
      "Export duration scatter as:", "Untitled", "WAVES /D X, Duration", DurationScatterRows},
+    {IsAmplitudeFitParametersWindow, OpenAmplitudeFitParametersWindow, "amplitude_fit", "Amplitude Fit Parameters",
+     DrawAmplitudeFitParametersWindowForExport, RenderAmplitudeFitParametersWindowMetafile,
+     PrintAmplitudeFitParametersWindow, true, "Export parameters as:", "Untitled",
+     "WAVES /D Weight, Current, StdDev", AmplitudeParameterRows},
+    {IsDurationFitParametersWindow, OpenDurationFitParametersWindow, "duration_fit", "Duration Fit Parameters",
+     DrawDurationFitParametersWindowForExport, RenderDurationFitParametersWindowMetafile,
+     PrintDurationFitParametersWindow, true, "Export parameters as:", "Untitled", "WAVES /D Weight, TimeConstant",
+     DurationParameterRows},
     {IsAmplitudeDurationWindow, OpenAmplitudeDurationWindow, "amplitude_duration", "Scatter Plot",
      DrawAmplitudeDurationWindowForExport, RenderAmplitudeDurationWindowMetafile, PrintAmplitudeDurationWindow,
      false, "Export scatter plot as:", "Untitled", "WAVES /D Duration, Current", AmplitudeDurationRows},

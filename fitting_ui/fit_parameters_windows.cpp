@@ -14,6 +14,7 @@
 #include "fitting/amplitude_histogram.h"
 #include "fitting/duration_histogram.h"
 #include "fitting/histogram_fit.h"
+#include "fitting_ui/export_graph.h"
 #include "fitting_ui/histogram_windows.h"
 #include "fitting_ui/menus.h"
 #include "fitting_ui/window_set.h"
@@ -324,6 +325,79 @@ std::int32_t Export(FitDocumentState* d, const FitOutputBackEnd* backEnd, const 
   return d->outputDevice.status;
 }
 
+// The columns of the window's table against a rectangle.
+void LayoutColumns(DrawingRecord* drawing, FitHistogramWindowState& w, const WindowRect* rect, bool amplitude) {
+  if (amplitude)
+    LayoutSelectionFitColumns(drawing, w.fitColumnRight, rect);
+  else
+    MeasureDurationFitColumns(drawing, w.fitColumnRight, rect->left);
+}
+
+void DrawHeader(FitDocumentState* d, const WindowRect* rect, double resolution, int rowHeight, bool amplitude) {
+  if (amplitude)
+    DrawAmplitudeFitHeader(d, rect, resolution, rowHeight);
+  else
+    DrawDurationFitHeader(d, rect, resolution, rowHeight);
+}
+
+// The printer's page: the formula picture scaled from the screen to the
+// printer's resolution, the table below it. The status is left as it is.
+void Print(FitDocumentState* d, DrawingRecord* printer, bool amplitude) {
+  FitHistogramWindowState& w = amplitude ? d->amplitudeHistogramWindow : d->durationHistogramWindow;
+  DrawingRecord* dr = &d->outputDevice.drawingRecord;
+  *dr = *printer;
+  SetUpDrawingRecord(dr);
+  SetFontSize(dr, d->exportFontSize);
+  const int rowHeight = RowHeightOf(dr);
+  const WindowRect& r = d->exportRect;
+  LayoutColumns(dr, w, &r, amplitude);
+  SetClipRect(dr, r.left, r.top, r.right, r.bottom);
+  DrawHeader(d, &r, d->exportResolution, rowHeight, amplitude);
+  ResetClipRect(dr);
+  RestoreDrawingRecord(dr);
+}
+
+// A picture measures every text 0 wide, so a right-aligned text would start
+// at its column's right edge: the edges move one column to the right (the
+// first to 0) and each column's texts start at its left edge instead.
+PictureRecord* RenderMetafile(FitDocumentState* d, bool amplitude) {
+  FitHistogramWindowState& w = amplitude ? d->amplitudeHistogramWindow : d->durationHistogramWindow;
+  const WindowRect& r = d->exportRect;
+  const int columns = amplitude ? 4 : 3;
+  int rowHeight = 0;
+  WindowRecord* window = w.fitWindow != nullptr ? w.fitWindow : d->frameWindow;
+  if (window != nullptr) {
+    DrawingRecord own{};
+    BeginWindowDrawing(window, &own);
+    SetUpDrawingRecord(&own);
+    SetFontSize(&own, d->exportFontSize);
+    rowHeight = RowHeightOf(&own);
+    LayoutColumns(&own, w, &r, amplitude);
+    RestoreDrawingRecord(&own);
+    EndWindowDrawing(window, &own);
+  }
+  for (int c = columns - 1; c > 0; --c) w.fitColumnRight[c] = w.fitColumnRight[c - 1];
+  w.fitColumnRight[0] = 0;
+  d->outputDevice.status = 0;
+  DrawingRecord* dr = &d->outputDevice.drawingRecord;
+  PictureRecord* picture = BeginPicture(d->frameWindow, dr, d->outputDevice.pictureFileName, r.left, r.top, r.right,
+                                        r.bottom, static_cast<int>(std::trunc(d->exportResolution)));
+  if (picture == nullptr) {
+    d->outputDevice.status = -1;
+    return nullptr;
+  }
+  SetUpDrawingRecord(dr);
+  SetFontSize(dr, d->exportFontSize);
+  SetClipRect(dr, r.left, r.top, r.right, r.bottom);
+  // The clipboard picture keeps the formula at its screen size.
+  const double resolution = d->graphFileType == FitGraphClipboard ? d->screenResolution : d->exportResolution;
+  DrawHeader(d, &r, resolution, rowHeight, amplitude);
+  ResetClipRect(dr);
+  RestoreDrawingRecord(dr);
+  if (EndPicture(dr, picture) == 0) d->outputDevice.status = -1;
+  return picture;
+}
+
 }  // namespace
 
 std::int32_t DrawAmplitudeFitParametersWindowForExport(FitDocumentState* document, const FitOutputBackEnd* backEnd,
@@ -340,4 +414,17 @@ void InitFitParametersWindowsUnit() {
   if (done) return;
   done = true;
   InitHistogramFitUnit();
+}
+
+void PrintAmplitudeFitParametersWindow(FitDocumentState* document, DrawingRecord* printer) {
+  Print(document, printer, true);
+}
+void PrintDurationFitParametersWindow(FitDocumentState* document, DrawingRecord* printer) {
+  Print(document, printer, false);
+}
+PictureRecord* RenderAmplitudeFitParametersWindowMetafile(FitDocumentState* document) {
+  return RenderMetafile(document, true);
+}
+PictureRecord* RenderDurationFitParametersWindowMetafile(FitDocumentState* document) {
+  return RenderMetafile(document, false);
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "fitting/document.h"
+#include "framework/picture.h"
 
 // The duration formula picture: monochrome bitmap resource 601.
 inline constexpr int kDurationFormulaBitmapId = 601;
@@ -53,6 +54,13 @@ double DurationFitLogLikelihood(const FitDurationHistogramData* data);
 void RedrawAmplitudeFitParameters(FitDocumentState* document);
 void RedrawDurationFitParameters(FitDocumentState* document);
 
+// Printing draws the formula scaled to exportResolution and the table into
+// exportRect; the picture puts each column's texts at its left edge (a
+// picture measures no text). Null (status -1) when it cannot be begun.
+void PrintAmplitudeFitParametersWindow(FitDocumentState* document, DrawingRecord* printer);
+void PrintDurationFitParametersWindow(FitDocumentState* document, DrawingRecord* printer);
+PictureRecord* RenderAmplitudeFitParametersWindowMetafile(FitDocumentState* document);
+PictureRecord* RenderDurationFitParametersWindowMetafile(FitDocumentState* document);
 std::int32_t DrawAmplitudeFitParametersWindowForExport(FitDocumentState* document, const FitOutputBackEnd* backEnd,
                                                        const WindowRect* rect);
 std::int32_t DrawDurationFitParametersWindowForExport(FitDocumentState* document, const FitOutputBackEnd* backEnd,

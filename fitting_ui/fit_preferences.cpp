@@ -53,9 +53,6 @@ struct PreferenceLine {
 
 constexpr double kIntMin = INT32_MIN;
 constexpr double kIntMax = INT32_MAX;
-constexpr RgbColor kRed{65535, 0, 0};
-constexpr RgbColor kBlue{0, 0, 65535};
-constexpr RgbColor kBlack{0, 0, 0};
 
 constexpr PreferenceLine Flag(void* (*f)(FitDocumentState*)) { return {Form::Flag, f, Range::Any, 0, 0, {}}; }
 constexpr PreferenceLine Int(void* (*f)(FitDocumentState*), double low = kIntMin, double high = kIntMax) {
@@ -140,10 +137,10 @@ constexpr PreferenceLine kLines[] = {
     Byte(FIELD(amplitudeHistogram.barStyle), 2),
     Flag(FIELD(amplitudeHistogram.showLabels)),
     Flag(FIELD(amplitudeHistogram.showAxes)),
-    Unkept(kRed),    // Histogram
-    Unkept(kBlue),   // Fit
-    Unkept(kBlack),  // Labels
-    Unkept(kBlack),  // Axes
+    Colour(FIELD(amplitudeHistogramWindow.histogramColor)),
+    Colour(FIELD(amplitudeHistogramWindow.fitColor)),
+    Colour(FIELD(amplitudeHistogramWindow.labelColor)),
+    Colour(FIELD(amplitudeHistogramWindow.axisColor)),
     Colour(FIELD(amplitudeHistogramWindow.backgroundColor)),
     Rect(FIELD(amplitudeHistogramWindow.savedRect)),
     Rect(FIELD(amplitudeHistogramWindow.fitSavedRect)),
@@ -163,10 +160,10 @@ constexpr PreferenceLine kLines[] = {
     Byte(FIELD(durationHistogram.barStyle), 2),
     Flag(FIELD(durationHistogram.showLabels)),
     Flag(FIELD(durationHistogram.showAxes)),
-    Unkept(kRed),
-    Unkept(kBlue),
-    Unkept(kBlack),
-    Unkept(kBlack),
+    Colour(FIELD(durationHistogramWindow.histogramColor)),
+    Colour(FIELD(durationHistogramWindow.fitColor)),
+    Colour(FIELD(durationHistogramWindow.labelColor)),
+    Colour(FIELD(durationHistogramWindow.axisColor)),
     Colour(FIELD(durationHistogramWindow.backgroundColor)),
     Rect(FIELD(durationHistogramWindow.savedRect)),
     Rect(FIELD(durationHistogramWindow.fitSavedRect)),

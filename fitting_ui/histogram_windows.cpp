@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "fitting/amplitude_histogram.h"
 #include "fitting/duration_histogram.h"
@@ -274,6 +275,9 @@ void PrintHistogram(FitDocumentState* d, DrawingRecord* printer,
   layout(d, &d->gdiBackEnd, &d->exportRect);
   draw(d, &d->gdiBackEnd, &d->exportRect);
   RestoreDrawingRecord(dr);
+  // The drawing left the printer's geometry in both blocks; manual fitting
+  // hit-tests the screen's, which the next redraw restores.
+  MarkFitWindows(d, FitWindowAmplitudeHistogram | FitWindowDurationHistogram);
 }
 
 std::int32_t ExportHistogram(FitDocumentState* d, const FitOutputBackEnd* backEnd, const WindowRect* rect,
@@ -283,6 +287,68 @@ std::int32_t ExportHistogram(FitDocumentState* d, const FitOutputBackEnd* backEn
   layout(d, backEnd, rect);
   draw(d, backEnd, rect);
   return d->outputDevice.status;
+}
+
+// The count label at the top of the y axis, the widest one.
+void TopCountLabel(const FitHistogramWindowState& w, double maximum, std::int32_t countsPerTick,
+                   double unitsPerCountTick, bool squareRoot, char* text) {
+  double top = 0;
+  if (squareRoot)
+    top = std::trunc(maximum);
+  else if (unitsPerCountTick > 0)
+    top = std::trunc((w.plotBottom - w.plotTop) / unitsPerCountTick) * countsPerTick;
+  if (!(top >= INT32_MIN && top <= INT32_MAX)) top = 0;
+  FormatInteger(static_cast<std::int32_t>(top), text);
+}
+
+// Records the plot as a picture over exportRect. A picture measures no
+// text, so the window's own context measures the top count label in the
+// export font first and all count labels move that far left of the axis.
+PictureRecord* RenderHistogramMetafile(FitDocumentState* d, FitHistogramWindowState& w,
+                                       void (*layout)(FitDocumentState*, const FitOutputBackEnd*, const WindowRect*),
+                                       void (*draw)(FitDocumentState*, const FitOutputBackEnd*, const WindowRect*),
+                                       void (*topLabel)(const FitDocumentState*, char*)) {
+  const WindowRect& r = d->exportRect;
+  const int pen = static_cast<int>(std::ceil(d->exportPenWidth));
+  d->outputDevice.status = 0;
+  layout(d, &d->gdiBackEnd, &r);
+  if (w.window != nullptr) {
+    DrawingRecord own{};
+    BeginWindowDrawing(w.window, &own);
+    SetUpDrawingRecord(&own);
+    SetFontSize(&own, d->exportFontSize);
+    SetPenWidth(&own, pen);
+    char text[32];
+    topLabel(d, text);
+    w.tickLabelOffset += GetTextWidth(&own, text, static_cast<int>(std::strlen(text)));
+    RestoreDrawingRecord(&own);
+    EndWindowDrawing(w.window, &own);
+  }
+  DrawingRecord* dr = &d->outputDevice.drawingRecord;
+  PictureRecord* picture = BeginPicture(d->frameWindow, dr, d->outputDevice.pictureFileName, r.left, r.top, r.right,
+                                        r.bottom, static_cast<int>(std::trunc(d->exportResolution)));
+  if (picture == nullptr) {
+    d->outputDevice.status = -1;
+    return nullptr;
+  }
+  SetUpDrawingRecord(dr);
+  SetFontSize(dr, d->exportFontSize);
+  SetPenWidth(dr, pen);
+  draw(d, &d->gdiBackEnd, &r);
+  RestoreDrawingRecord(dr);
+  if (EndPicture(dr, picture) == 0) d->outputDevice.status = -1;
+  return picture;
+}
+
+void AmplitudeTopLabel(const FitDocumentState* d, char* text) {
+  const FitAmplitudeHistogramData& a = d->amplitudeHistogram;
+  TopCountLabel(d->amplitudeHistogramWindow, a.maximumValue, a.countsPerTick, a.unitsPerCountTick,
+                a.squareRootScale != 0, text);
+}
+void DurationTopLabel(const FitDocumentState* d, char* text) {
+  const FitDurationHistogramData& a = d->durationHistogram;
+  TopCountLabel(d->durationHistogramWindow, a.maximumValue, a.countsPerTick, a.unitsPerCountTick,
+                a.squareRootScale != 0, text);
 }
 
 // ---------------------------------------------------------------- iterations
@@ -485,6 +551,11 @@ WindowRect DrawAmplitudeFitTerm(FitDocumentState* d, const FitOutputBackEnd* bac
   return peak;
 }
 
+PictureRecord* RenderAmplitudeHistogramWindowMetafile(FitDocumentState* document) {
+  return RenderHistogramMetafile(document, document->amplitudeHistogramWindow, LayoutAmplitudeHistogramPlot,
+                                 DrawAmplitudeHistogram, AmplitudeTopLabel);
+}
+
 void PrintAmplitudeHistogramWindow(FitDocumentState* document, DrawingRecord* printer) {
   PrintHistogram(document, printer, LayoutAmplitudeHistogramPlot, DrawAmplitudeHistogram);
 }
@@ -604,6 +675,11 @@ WindowRect DrawDurationFitTerm(FitDocumentState* d, const FitOutputBackEnd* back
   const double x = plotLeft + (std::log(c.timeConstant) / kLn10 - a.firstDecade) * a.decadeWidth;
   const double y = DurationPeakY(a, c, plotBottom, plotTop);
   return Box(backEnd, d, x - handleSize, y - handleSize, x + handleSize, y + handleSize);
+}
+
+PictureRecord* RenderDurationHistogramWindowMetafile(FitDocumentState* document) {
+  return RenderHistogramMetafile(document, document->durationHistogramWindow, LayoutDurationHistogramPlot,
+                                 DrawDurationHistogram, DurationTopLabel);
 }
 
 void PrintDurationHistogramWindow(FitDocumentState* document, DrawingRecord* printer) {

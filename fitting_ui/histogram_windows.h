@@ -36,6 +36,9 @@ void DrawAmplitudeHistogramFit(FitDocumentState* document, const FitOutputBackEn
 WindowRect DrawAmplitudeFitTerm(FitDocumentState* document, const FitOutputBackEnd* backEnd, std::int32_t component,
                                 double plotBottom, double plotTop, double plotLeft, double handleSize,
                                 WindowRect* widthBox);
+// The picture over exportRect at exportResolution; null (status -1) when it
+// cannot be begun, status -1 too when it cannot be closed.
+PictureRecord* RenderAmplitudeHistogramWindowMetafile(FitDocumentState* document);
 void PrintAmplitudeHistogramWindow(FitDocumentState* document, DrawingRecord* printer);
 std::int32_t DrawAmplitudeHistogramWindowForExport(FitDocumentState* document, const FitOutputBackEnd* backEnd,
                                                    const WindowRect* rect);
@@ -58,6 +61,9 @@ void DrawDurationHistogramBars(FitDocumentState* document, const FitOutputBackEn
 void DrawDurationHistogramFit(FitDocumentState* document, const FitOutputBackEnd* backEnd);
 WindowRect DrawDurationFitTerm(FitDocumentState* document, const FitOutputBackEnd* backEnd, std::int32_t component,
                                double plotBottom, double plotTop, double plotLeft, double handleSize);
+// The picture over exportRect at exportResolution; null (status -1) when it
+// cannot be begun, status -1 too when it cannot be closed.
+PictureRecord* RenderDurationHistogramWindowMetafile(FitDocumentState* document);
 void PrintDurationHistogramWindow(FitDocumentState* document, DrawingRecord* printer);
 std::int32_t DrawDurationHistogramWindowForExport(FitDocumentState* document, const FitOutputBackEnd* backEnd,
                                                   const WindowRect* rect);

@@ -202,7 +202,9 @@ TEST_F(ExportGraphTest, EveryWindowKindExportsFilesThatOtherReadersAccept) {
   };
   const Text texts[] = {{"event", "Level"},        {"level", "Level"},           {"sweep", "Sweep"},
                         {"amplitude_scatter", "Relevant"}, {"duration_scatter", "Relevant"},
-                        {"amplitude_duration", "Duration"}, {"stationarity", "Time"}, {"statistics", "Events"}};
+                        {"amplitude_duration", "Duration"}, {"stationarity", "Time"}, {"statistics", "Events"},
+                        {"amplitude_histogram", "Amplitude"}, {"duration_histogram", "Duration"},
+                        {"amplitude_fit", "likelihood"},  {"duration_fit", "likelihood"}};
   int kinds = 0;
   for (const FitOutputKind& k : FitOutputKinds()) {
     SCOPED_TRACE(k.fileStem);
@@ -229,6 +231,9 @@ TEST_F(ExportGraphTest, EveryWindowKindExportsFilesThatOtherReadersAccept) {
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(Path(""))) {
     const std::string ext = entry.path().extension().string();
+    // The reader of metafiles writes the bitmaps it finds (the formula
+    // pictures of the fit-parameter windows) beside its svg.
+    if (ext == ".png") continue;
     EXPECT_TRUE(ext == ".eps" || ext == ".ai" || ext == ".wmf" || ext == ".svg") << entry.path();
     ++files;
   }

@@ -55,7 +55,10 @@ TEST_F(ExportProbeTest, EveryExportOfEveryKindReadsBack) {
   };
   const Kind kinds[] = {{"event", 40},           {"level", kSome},        {"amplitude_scatter", kSome},
                         {"duration_scatter", kNone}, {"amplitude_duration", kSome}, {"stationarity", kSome},
-                        {"statistics", kSome},   {"sweep", 4}};
+                        {"statistics", kSome},   {"sweep", 4},
+                        {"amplitude_histogram", kSome}, {"duration_histogram", kSome},
+                        // One row per component: opening a fit window leaves one.
+                        {"amplitude_fit", 1},    {"duration_fit", 1}};
   for (const Kind& kind : kinds) {
     SCOPED_TRACE(kind.stem);
     const std::string stem = Path("out/") + kind.stem;

@@ -7,9 +7,11 @@
 // amplitude window's first row.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "analysis_windows/output/formula_bitmap.h"
 #include "fitting/document.h"
@@ -17,9 +19,12 @@
 #include "fitting_ui/histogram_windows.h"
 #include "fitting_ui/manual_fit.h"
 #include "fitting_ui/menus.h"
+#include "fitting_ui/print_window.h"
 #include "framework/drawing.h"
+#include "framework/picture.h"
 #include "framework/window.h"
 #include "platform/dialogs/dialogs.h"
+#include "platform/gfx/gfx.h"
 #include "platform/testing/harness.h"
 #include "resources/pirnel/pirnel_dialogs.h"
 #include "tests/fitting_ui/fit_windows_fixture.h"
@@ -282,6 +287,66 @@ TEST_F(HistogramFlowTest, AmplitudeAutomaticFitFindsBothLevels) {
   EXPECT_NEAR(a.components[low].mean, 0.0, 0.03);
   EXPECT_NEAR(a.components[1 - low].mean, 2.0, 0.03);
   EXPECT_NEAR(a.components[low].sd, 0.3, 0.05);
+  EXPECT_EQ(h.PendingScripts(), 0u);
+}
+
+// Printing at 600 dpi from a 96 dpi screen scales the formula picture by
+// 6.25 and leaves the histogram to be redrawn in the screen's geometry. A
+// picture measures no text: the histogram's count labels move one top-label
+// width further left, and the fit window's columns start at their left edges.
+TEST_F(HistogramFlowTest, PrintsAndPicturesOfTheAmplitudeWindows) {
+  Open(3);
+  Menu({"View", "Amplitude Histogram"});
+  h.Pump();
+  Menu({"Amplitude", "Autoscale"});
+  h.Pump();
+  Menu({"Amplitude", "Manual Fit"});
+  h.Pump();
+  FitHistogramWindowState& w = document->amplitudeHistogramWindow;
+  ASSERT_NE(w.fitWindow, nullptr);
+  ASSERT_EQ(w.redrawPending, 0);
+
+  document->screenResolution = 96;
+  DrawingRecord printer{};
+  printer.dc = plat::CreateRecordingDc(6000, 8000, 600.0);
+  ASSERT_NE(printer.dc, nullptr);
+  std::vector<plat::DrawOp> ops;
+  plat::SetDcLog(static_cast<plat::Dc*>(printer.dc), &ops);
+  const WindowRect client{0, 0, 400, 300};
+  ScaleFitForPrinter(document, &printer, &client);
+  PrintAmplitudeFitParametersWindow(document, &printer);
+  PrintAmplitudeHistogramWindow(document, &printer);
+  plat::DeleteDc(static_cast<plat::Dc*>(printer.dc));
+  const auto bitmap = std::find_if(ops.begin(), ops.end(), [](const plat::DrawOp& op) {
+    return op.kind == plat::DrawOp::Bitmap;
+  });
+  ASSERT_NE(bitmap, ops.end());
+  EXPECT_EQ(bitmap->x2 - bitmap->x1, 2350);
+  EXPECT_EQ(bitmap->y2 - bitmap->y1, 493);
+  EXPECT_NE(w.redrawPending, 0);
+  h.Pump();
+
+  document->exportRect = WindowRect{0, 0, 560, 460};
+  document->exportResolution = 96;
+  document->exportFontSize = document->fontSize;
+  document->exportPenWidth = 1;
+  document->outputDevice.pictureFileName[0] = '\0';
+  PictureRecord* picture = RenderAmplitudeHistogramWindowMetafile(document);
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(document->outputDevice.status, 0);
+  DisposePicture(frame, picture);
+  const double screenOffset = 560.0 / 35;
+  EXPECT_GT(w.tickLabelOffset, screenOffset);
+  EXPECT_LT(w.tickLabelOffset, screenOffset + 560.0 / 8);
+
+  picture = RenderAmplitudeFitParametersWindowMetafile(document);
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(document->outputDevice.status, 0);
+  DisposePicture(frame, picture);
+  EXPECT_EQ(w.fitColumnRight[0], 0);
+  EXPECT_GT(w.fitColumnRight[1], 0);
+  EXPECT_LT(w.fitColumnRight[1], w.fitColumnRight[2]);
+  EXPECT_LT(w.fitColumnRight[2], w.fitColumnRight[3]);
   EXPECT_EQ(h.PendingScripts(), 0u);
 }
 
