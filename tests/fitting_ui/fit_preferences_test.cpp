@@ -141,8 +141,7 @@ TEST_F(FitPreferencesTest, ANewDocumentWrites302LinesUnderVersion8) {
 }
 
 // Every value changed to another the dialogs accept, read, written again:
-// the same numbers, doubles exactly. The histogram colours the program
-// does not keep yet come back as their defaults.
+// the same numbers, doubles exactly.
 TEST_F(FitPreferencesTest, ChangedSettingsReadBackExactly) {
   std::vector<std::string> defaults;
   ASSERT_TRUE(SplitCrLf(Written(), &defaults));
@@ -185,8 +184,7 @@ TEST_F(FitPreferencesTest, ChangedSettingsReadBackExactly) {
   ASSERT_EQ(back.size(), 302u);
   for (std::size_t i = 1; i < back.size(); ++i) {
     const int line = static_cast<int>(i) + 1;
-    const bool unkept = (line >= 99 && line <= 110) || (line >= 137 && line <= 148);
-    const std::string& want = unkept ? defaults[i] : changed[i];
+    const std::string& want = changed[i];
     // Lines in pA and ms hold amperes and seconds exactly: the number
     // written may differ in its last digit where another reads back closer.
     const bool pico = line == 29 || line == 30 || line == 42 || line == 43 || line == 55 || line == 56 || line == 166;
@@ -194,7 +192,7 @@ TEST_F(FitPreferencesTest, ChangedSettingsReadBackExactly) {
     const double unit = pico ? 1e-12 : milli ? 1e-3 : 1.0;
     EXPECT_EQ(std::stod(back[i]) * unit, std::stod(want) * unit)
         << "line " << line << ": " << back[i] << " for " << want;
-    if (!unkept) EXPECT_NE(back[i], defaults[i]) << "line " << line;
+    EXPECT_NE(back[i], defaults[i]) << "line " << line;
   }
 }
 
