@@ -2,8 +2,10 @@
 // for every window kind that has its output routines: each file read back by
 // a reader that did not write it (Ghostscript for EPS, Illustrator behind
 // its operator prolog and the printed PDF page, libwmf for metafiles).
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 #include "analysis/event_list.h"
 #include "analysis/file_table.h"
@@ -274,6 +276,41 @@ INSTANTIATE_TEST_SUITE_P(Kinds, GraphExportKindTest, ::testing::ValuesIn(Exporte
                            const KindContent* c = ContentOf(info.param);
                            return std::string(c != nullptr ? c->name : "untested") +
                                   std::to_string(static_cast<int>(info.param));
+                         });
+
+// The list windows' EPS files set their cells in points: from one row to
+// the next there is room for the text, and no two cells of a row overlap
+// (they may touch: a cell's text carries its own leading spaces). Laid out
+// with the bare point size in pixels, they overlapped.
+class ListEpsSpacingTest : public GraphExportKindTest {};
+
+TEST_P(ListEpsSpacingTest, CellsStayApartOnThePage) {
+  const KindContent* content = ContentOf(GetParam());
+  ASSERT_NE(content, nullptr);
+  content->fill(this);
+  WindowRecord* window = Open(content->kind);
+  ASSERT_NE(window, nullptr);
+  SizeClient(window, 600, 300);
+  const std::string eps = Answered((std::string(content->name) + "_spacing.eps").c_str());
+  ExportAs(kEpsPosition);
+  std::map<int, std::vector<TextSpan>> lines;
+  for (const TextSpan& span : GhostscriptTextSpans(eps, PictureFormat::Eps)) lines[span.baseline].push_back(span);
+  ASSERT_GE(lines.size(), 2u) << "a header and a row";
+  int previous = lines.begin()->first;
+  for (auto& [baseline, spans] : lines) {
+    if (baseline != previous) EXPECT_GE(baseline - previous, 9) << "lines at " << previous << " and " << baseline;
+    previous = baseline;
+    std::sort(spans.begin(), spans.end(), [](const TextSpan& a, const TextSpan& b) { return a.left < b.left; });
+    for (std::size_t i = 1; i < spans.size(); ++i) {
+      EXPECT_GE(spans[i].left, spans[i - 1].right) << "\"" << spans[i - 1].text << "\" runs into \"" << spans[i].text << "\"";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, ListEpsSpacingTest,
+                         ::testing::Values(WindowKind::Events, WindowKind::Dataset, WindowKind::Selection),
+                         [](const ::testing::TestParamInfo<WindowKind>& info) {
+                           return std::string(ContentOf(info.param)->name);
                          });
 
 // ---------------------------------------------------------------- geometry
