@@ -63,13 +63,14 @@ std::int32_t PlainLineHeight(DrawingRecord* drawing) {
 // Measures with the output font on the window's own drawing context (the
 // frame's while the window is closed): the column edges for rect, and a line
 // height.
-std::int32_t MeasureOutputColumns(DocumentState* document, HistogramId id, const WindowRect& rect, bool spaced) {
+std::int32_t MeasureOutputColumns(DocumentState* document, HistogramId id, const WindowRect& rect, bool spaced,
+                                  const OutputBackEnd* backEnd = nullptr) {
   HistogramWindowState& s = *HistogramStateOf(document, id);
   WindowRecord* window = s.fitWindow != nullptr ? s.fitWindow : DocumentFrame(document);
   DrawingRecord drawing{};
   BeginWindowDrawing(window, &drawing);
   SetUpDrawingRecord(&drawing);
-  SetFontSize(&drawing, document->outputFontSize);
+  SetFontSize(&drawing, LayoutFontSize(document, backEnd));
   const std::int32_t lineHeight = spaced ? SpacedLineHeight(&drawing) : PlainLineHeight(&drawing);
   LayoutSelectionFitColumns(&drawing, s.columnRight, &rect);
   RestoreDrawingRecord(&drawing);
@@ -258,7 +259,7 @@ void PrintFitParametersWindow(DocumentState* document, HistogramId id, DrawingRe
 
 std::int32_t DrawFitParametersWindowForExport(DocumentState* document, HistogramId id,
                                               const OutputBackEnd* backEnd, WindowRect rect) {
-  const std::int32_t lineHeight = MeasureOutputColumns(document, id, rect, false);
+  const std::int32_t lineHeight = MeasureOutputColumns(document, id, rect, false, backEnd);
   OutputDevice* out = &document->outputDevice;
   out->status = 0;
   const int boxBottom = rect.top + kExportFormulaHeight;

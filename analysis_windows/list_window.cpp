@@ -205,15 +205,7 @@ std::int32_t DrawListWindowForExport(const ListWindowKind& kind, DocumentState* 
   DrawingRecord drawing{};
   BeginWindowDrawing(window, &drawing);
   SetUpDrawingRecord(&drawing);
-  // The EPS file sets its text in points while its coordinates are screen
-  // pixels divided by the device's scale, so the rows and columns are laid
-  // out with the text as many pixels high as it will be on the page;
-  // measured at the bare point size, neighbouring cells would run together.
-  std::int32_t fontSize = document->outputFontSize;
-  if (backEnd == &document->epsBackEnd && out.scale > 0) {
-    fontSize = static_cast<std::int32_t>(std::trunc(document->outputFontSize * out.scale));
-  }
-  SetFontSize(&drawing, fontSize);
+  SetFontSize(&drawing, LayoutFontSize(document, backEnd));
   out.drawingRecord = drawing;
   const ListMetrics m = MeasureListMetrics(kind, &out.drawingRecord, ListMetricsFor::File);
   const std::int32_t visible = *v.visibleRowCount;

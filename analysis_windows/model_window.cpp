@@ -157,7 +157,7 @@ void PaintModelWindow(WindowRecord* window, DrawingRecord* drawing) {
 }
 
 std::int32_t DrawModelWindowForExport(DocumentState* document, const OutputBackEnd* backEnd, WindowRect rect) {
-  const WindowFontMetrics m = MeasureOutputFont(document, document->modelWindow.window);
+  const WindowFontMetrics m = MeasureOutputFont(document, document->modelWindow.window, backEnd);
   document->outputDevice.status = 0;
   DrawModelText(DocumentFrame(document), backEnd, rect, m.FirstBaseline(), m.LineHeight());
   return document->outputDevice.status;

@@ -430,12 +430,24 @@ WindowFontMetrics MeasureWindowFont(DrawingRecord* drawing) {
   return m;
 }
 
+std::int32_t LayoutFontSize(const DocumentState* document, const OutputBackEnd* backEnd) {
+  const double scale = document->outputDevice.scale;
+  if (backEnd == &document->epsBackEnd && scale > 0) {
+    return static_cast<std::int32_t>(std::trunc(document->outputFontSize * scale));
+  }
+  return document->outputFontSize;
+}
+
 WindowFontMetrics MeasureOutputFont(DocumentState* document, WindowRecord* window) {
+  return MeasureOutputFont(document, window, nullptr);
+}
+
+WindowFontMetrics MeasureOutputFont(DocumentState* document, WindowRecord* window, const OutputBackEnd* backEnd) {
   if (window == nullptr) window = DocumentFrame(document);
   DrawingRecord drawing{};
   BeginWindowDrawing(window, &drawing);
   SetUpDrawingRecord(&drawing);
-  SetFontSize(&drawing, document->outputFontSize);
+  SetFontSize(&drawing, LayoutFontSize(document, backEnd));
   const WindowFontMetrics m = MeasureWindowFont(&drawing);
   RestoreDrawingRecord(&drawing);
   EndWindowDrawing(window, &drawing);

@@ -12,6 +12,7 @@
 #include "framework/window.h"
 
 struct DocumentState;
+struct OutputBackEnd;
 
 // In the order in which pending redraws are made.
 enum class WindowKind : int {
@@ -113,3 +114,11 @@ WindowFontMetrics MeasureWindowFont(DrawingRecord* drawing);
 // own display context, or the frame's while it is closed: the file
 // back-ends draw nothing through a display context.
 WindowFontMetrics MeasureOutputFont(DocumentState* document, WindowRecord* window);
+// The same with the font size a file back-end's text is laid out with.
+WindowFontMetrics MeasureOutputFont(DocumentState* document, WindowRecord* window, const OutputBackEnd* backEnd);
+// The font size, in display pixels, that text written through backEnd is laid
+// out with. An EPS file sets its text in points while its coordinates are
+// display pixels divided by the device's scale, so its text is laid out as
+// many pixels high as it will be on the page; measured at the bare point
+// size, neighbouring lines and cells would run together.
+std::int32_t LayoutFontSize(const DocumentState* document, const OutputBackEnd* backEnd);

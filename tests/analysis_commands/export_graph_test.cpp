@@ -278,13 +278,14 @@ INSTANTIATE_TEST_SUITE_P(Kinds, GraphExportKindTest, ::testing::ValuesIn(Exporte
                                   std::to_string(static_cast<int>(info.param));
                          });
 
-// The list windows' EPS files set their cells in points: from one row to
+// The text windows' EPS files (lists, fit parameters, the model) set their
+// text in points: from one row to
 // the next there is room for the text, and no two cells of a row overlap
 // (they may touch: a cell's text carries its own leading spaces). Laid out
 // with the bare point size in pixels, they overlapped.
-class ListEpsSpacingTest : public GraphExportKindTest {};
+class TableEpsSpacingTest : public GraphExportKindTest {};
 
-TEST_P(ListEpsSpacingTest, CellsStayApartOnThePage) {
+TEST_P(TableEpsSpacingTest, CellsStayApartOnThePage) {
   const KindContent* content = ContentOf(GetParam());
   ASSERT_NE(content, nullptr);
   content->fill(this);
@@ -307,8 +308,8 @@ TEST_P(ListEpsSpacingTest, CellsStayApartOnThePage) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Lists, ListEpsSpacingTest,
-                         ::testing::Values(WindowKind::Events, WindowKind::Dataset, WindowKind::Selection),
+INSTANTIATE_TEST_SUITE_P(Tables, TableEpsSpacingTest,
+                         ::testing::Values(WindowKind::Events, WindowKind::Dataset, WindowKind::Selection, WindowKind::SweepFitParameters, WindowKind::SelectionFitParameters, WindowKind::Model, WindowKind::Filelist),
                          [](const ::testing::TestParamInfo<WindowKind>& info) {
                            return std::string(ContentOf(info.param)->name);
                          });
