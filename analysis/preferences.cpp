@@ -14,55 +14,35 @@
 #include "analysis/file_choice.h"
 #include "analysis/messages.h"
 #include "analysis/shared/number_text.h"
-#include "analysis/shared/preferences_token.h"
+#include "analysis/shared/preference_lines.h"
 #include "analysis_windows/output/text_lines.h"
 #include "framework/base/text.h"
 #include "platform/sys/sys.h"
 
 namespace {
 
-// How a line (or group of lines) is written and stored.
-enum class Form : std::uint8_t {
-  Flag,      // "1" on, "0" off; only exactly 1 reads as on
-  Inverted,  // "0" on, "1" off; only exactly 0 reads as on
-  Integer,   // i32
-  Byte,      // u8 written as an integer
-  Real,      // f64
-  Pico,      // f64 held in amperes, written in pA
-  Colour,    // three lines: red, green, blue of an RgbColor
-  Rect,      // four lines: top, left, bottom, right
-};
+using prefs::Form;
+using prefs::Range;
+using PreferenceLine = prefs::Line;
 
-// What a value may be. A file holding a value outside its range is damaged:
-// a hand-edited zero divisor or negative capacity must not reach the program.
-enum class Range : std::uint8_t { Any, Positive, NonNegative, NonZero, Bounded };
+#define FIELD(expr) [](void* d) -> void* { return &(static_cast<DocumentState*>(d)->expr); }
 
-struct PreferenceLine {
-  Form form;
-  void* (*field)(DocumentState*);
-  Range range;
-  std::int64_t low;
-  std::int64_t high;
-};
+constexpr double kIntMax = INT32_MAX;
 
-#define FIELD(expr) [](DocumentState* d) -> void* { return &(d->expr); }
-
-constexpr std::int64_t kIntMax = INT32_MAX;
-
-constexpr PreferenceLine Flag(void* (*f)(DocumentState*)) { return {Form::Flag, f, Range::Any, 0, 0}; }
-constexpr PreferenceLine Inverted(void* (*f)(DocumentState*)) { return {Form::Inverted, f, Range::Any, 0, 0}; }
-constexpr PreferenceLine Int(void* (*f)(DocumentState*), std::int64_t low = INT32_MIN, std::int64_t high = kIntMax) {
+constexpr PreferenceLine Flag(void* (*f)(void*)) { return {Form::Flag, f, Range::Any, 0, 0}; }
+constexpr PreferenceLine Inverted(void* (*f)(void*)) { return {Form::Inverted, f, Range::Any, 0, 0}; }
+constexpr PreferenceLine Int(void* (*f)(void*), double low = INT32_MIN, double high = kIntMax) {
   return {Form::Integer, f, Range::Bounded, low, high};
 }
-constexpr PreferenceLine Byte(void* (*f)(DocumentState*), std::int64_t high) {
+constexpr PreferenceLine Byte(void* (*f)(void*), double high) {
   return {Form::Byte, f, Range::Bounded, 0, high};
 }
-constexpr PreferenceLine Real(void* (*f)(DocumentState*), Range range = Range::Any) {
+constexpr PreferenceLine Real(void* (*f)(void*), Range range = Range::Any) {
   return {Form::Real, f, range, 0, 0};
 }
-constexpr PreferenceLine Pico(void* (*f)(DocumentState*)) { return {Form::Pico, f, Range::Any, 0, 0}; }
-constexpr PreferenceLine Colour(void* (*f)(DocumentState*)) { return {Form::Colour, f, Range::Bounded, 0, 65535}; }
-constexpr PreferenceLine Rect(void* (*f)(DocumentState*)) { return {Form::Rect, f, Range::Any, 0, 0}; }
+constexpr PreferenceLine Pico(void* (*f)(void*)) { return {Form::Pico, f, Range::Any, 0, 0}; }
+constexpr PreferenceLine Colour(void* (*f)(void*)) { return {Form::Colour, f, Range::Bounded, 0, 65535}; }
+constexpr PreferenceLine Rect(void* (*f)(void*)) { return {Form::Rect, f, Range::Any, 0, 0}; }
 
 // The two amplitude histograms store the same lines, each for its own
 // settings and window.
@@ -213,109 +193,18 @@ constexpr PreferenceLine kLines[] = {
 #undef HISTOGRAM_LINES
 #undef FIELD
 
-constexpr int ValuesOf(Form form) { return form == Form::Colour ? 3 : form == Form::Rect ? 4 : 1; }
-
-constexpr int CountValues() {
-  int n = 0;
-  for (const PreferenceLine& line : kLines) n += ValuesOf(line.form);
-  return n;
-}
-static_assert(CountValues() == kPreferenceValueCount, "the file holds exactly the listed values");
-
-bool IsIntegerForm(Form form) { return form != Form::Real && form != Form::Pico; }
-
-// An integer the line accepts: values the program holds outside the range
-// are written as its nearest end, so that a file this program writes is
-// never refused by this program.
-std::int32_t IntegerInRange(const PreferenceLine& line, std::int32_t value) {
-  if (line.range != Range::Bounded) return value;
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, line.low, line.high));
-}
-
-// A real that reads back: an infinite value (or a quotient in pA beyond
-// what a double holds) becomes the largest finite one of its sign.
-double FiniteForWriting(double value) {
-  if (std::isinf(value)) return std::copysign(DBL_MAX, value);
-  return value;
-}
-
-// One value read from the text, checked against its line's range.
-bool ParseValue(const PreferenceLine& line, const char* token, double* value) {
-  if (IsIntegerForm(line.form)) {
-    std::int32_t v = 0;
-    if (ParseInteger(&v, token) != 0) return false;
-    *value = v;
-    if (line.range == Range::Bounded && (v < line.low || v > line.high)) return false;
-    return true;
-  }
-  double v = 0;
-  if (ParseDouble(&v, token) != 0) return false;
-  if (line.form == Form::Pico) v *= 1e-12;
-  *value = v;
-  switch (line.range) {
-    case Range::Positive: return v > 0;
-    case Range::NonNegative: return v >= 0;
-    case Range::NonZero: return v != 0;
-    default: return std::isfinite(v);
-  }
-}
-
-void StoreValues(DocumentState* document, const PreferenceLine& line, const double* v) {
-  void* field = line.field(document);
-  switch (line.form) {
-    case Form::Flag: *static_cast<std::uint8_t*>(field) = v[0] == 1 ? 1 : 0; break;
-    case Form::Inverted: *static_cast<std::uint8_t*>(field) = v[0] == 0 ? 1 : 0; break;
-    case Form::Integer: *static_cast<std::int32_t*>(field) = static_cast<std::int32_t>(v[0]); break;
-    case Form::Byte: *static_cast<std::uint8_t*>(field) = static_cast<std::uint8_t>(static_cast<std::int32_t>(v[0]) & 0xFF); break;
-    case Form::Real:
-    case Form::Pico: *static_cast<double*>(field) = v[0]; break;
-    case Form::Colour: {
-      auto* colour = static_cast<RgbColor*>(field);
-      colour->red = static_cast<std::uint32_t>(v[0]);
-      colour->green = static_cast<std::uint32_t>(v[1]);
-      colour->blue = static_cast<std::uint32_t>(v[2]);
-      break;
-    }
-    case Form::Rect: {
-      auto* rect = static_cast<WindowRect*>(field);
-      rect->top = static_cast<std::int32_t>(v[0]);
-      rect->left = static_cast<std::int32_t>(v[1]);
-      rect->bottom = static_cast<std::int32_t>(v[2]);
-      rect->right = static_cast<std::int32_t>(v[3]);
-      break;
-    }
-  }
-}
-
-// The value written for an ampere field in pA.
-double PicoQuotient(double amperes) { return ExactQuotient(amperes, 1e-12); }
-
-bool WriteLine(WindowRecord* frame, FileHandle* file, const std::string& text) {
-  std::vector<char> buffer(text.begin(), text.end());
-  buffer.resize(text.size() + 3, '\0');
-  if (WriteTextLine(*file, buffer.data(), static_cast<std::int32_t>(buffer.size())) != 0) {
-    *file = kNoFileHandle;
-    ShowFileWriteError(frame);
-    return false;
-  }
-  return true;
-}
+static_assert(prefs::CountValues(kLines) == kPreferenceValueCount, "the file holds exactly the listed values");
 
 // Writes the whole file through a replacement of `path`: the old file stays
 // until the new one is complete. Returns 0 or the error (already reported
 // when `reported` is set on return).
 int WritePreferencesFileAt(WindowRecord* frame, const char* path, bool* reported) {
-  *reported = false;
-  FileReplacement job{};
-  int error = BeginFileReplacement(path, &job);
-  if (error != 0) return error;
-  FileHandle file = job.handle;
-  if (!WritePreferences(frame, &file)) {
-    AbandonFileReplacement(&job, file == kNoFileHandle);
-    *reported = true;
-    return EIO;
-  }
-  return CommitFileReplacement(&job);
+  bool lineFailed = false;
+  const int error =
+      prefs::WriteFileReplacing(kLines, DocumentOf(frame), kPreferencesVersion, 2, path, &lineFailed);
+  if (lineFailed) ShowFileWriteError(frame);
+  *reported = lineFailed;
+  return error;
 }
 
 }  // namespace
@@ -340,44 +229,20 @@ enum class PreferencesRead { Applied, Unreadable, OtherVersion, Damaged };
 
 PreferencesRead ReadPreferences(WindowRecord* frame, const char* name, std::int32_t nameSize, FileHandle handle,
                                 bool silent) {
-  std::int32_t length = 0;
   std::vector<char> text;
-  bool read = GetFileLength(handle, &length) == 0 && length >= 0;
-  if (read) {
-    text.resize(static_cast<std::size_t>(length));
-    std::int32_t count = length;
-    read = (length == 0 || ReadFileBytes(handle, text.data(), &count) == 0) && count == length;
-  }
-  CloseFileHandle(handle);
-  if (!read) return PreferencesRead::Unreadable;
-
+  if (!prefs::ReadWholeFile(handle, &text)) return PreferencesRead::Unreadable;
   const std::string shownName(name, strnlen(name, static_cast<std::size_t>(nameSize > 0 ? nameSize : 0)));
-  const char* cursor = text.data();
-  const char* end = text.data() + text.size();
-  char token[40];
-  if (!ReadPreferencesToken(&cursor, token, sizeof token, end) || std::strcmp(token, kPreferencesVersion) != 0) {
-    if (!silent) ShowPreferencesVersionMessage(frame);
-    return PreferencesRead::OtherVersion;
+  switch (prefs::ApplyText(kLines, DocumentOf(frame), kPreferencesVersion, text.data(),
+                           static_cast<std::int64_t>(text.size()))) {
+    case prefs::ReadResult::OtherVersion:
+      if (!silent) ShowPreferencesVersionMessage(frame);
+      return PreferencesRead::OtherVersion;
+    case prefs::ReadResult::Damaged:
+      if (!silent) ShowPreferencesCorrupted(frame, shownName.c_str());
+      return PreferencesRead::Damaged;
+    default:
+      return PreferencesRead::Applied;
   }
-  // Every value is read and checked before any is applied.
-  std::vector<double> values(kPreferenceValueCount);
-  std::size_t next = 0;
-  for (const PreferenceLine& line : kLines) {
-    for (int k = 0; k < ValuesOf(line.form); ++k) {
-      if (!ReadPreferencesToken(&cursor, token, sizeof token, end) || !ParseValue(line, token, &values[next])) {
-        if (!silent) ShowPreferencesCorrupted(frame, shownName.c_str());
-        return PreferencesRead::Damaged;
-      }
-      ++next;
-    }
-  }
-  DocumentState* document = DocumentOf(frame);
-  next = 0;
-  for (const PreferenceLine& line : kLines) {
-    StoreValues(document, line, &values[next]);
-    next += static_cast<std::size_t>(ValuesOf(line.form));
-  }
-  return PreferencesRead::Applied;
 }
 
 }  // namespace
@@ -410,52 +275,21 @@ void LoadStartupPreferences(WindowRecord* frame) {
 bool WriteDoublePreference(WindowRecord* frame, FileHandle* file, double value) {
   // Two decimals when they hold the value, more when it needs them to read
   // back the same.
-  return WriteLine(frame, file, ExactExponentText(value, 2));
+  if (prefs::WriteRealLine(file, value, 2)) return true;
+  ShowFileWriteError(frame);
+  return false;
 }
 
 bool WriteIntegerPreference(WindowRecord* frame, FileHandle* file, std::int32_t value) {
-  char text[16];
-  FormatInteger(value, text);
-  return WriteLine(frame, file, text);
+  if (prefs::WriteIntegerLine(file, value)) return true;
+  ShowFileWriteError(frame);
+  return false;
 }
 
 bool WritePreferences(WindowRecord* frame, FileHandle* file) {
-  DocumentState* document = DocumentOf(frame);
-  if (!WriteLine(frame, file, kPreferencesVersion)) return false;
-  for (const PreferenceLine& line : kLines) {
-    void* field = line.field(document);
-    bool written = true;
-    switch (line.form) {
-      case Form::Flag: written = WriteIntegerPreference(frame, file, *static_cast<std::uint8_t*>(field) ? 1 : 0); break;
-      case Form::Inverted: written = WriteIntegerPreference(frame, file, *static_cast<std::uint8_t*>(field) ? 0 : 1); break;
-      case Form::Integer:
-        written = WriteIntegerPreference(frame, file, IntegerInRange(line, *static_cast<std::int32_t*>(field)));
-        break;
-      case Form::Byte:
-        written = WriteIntegerPreference(frame, file, IntegerInRange(line, *static_cast<std::uint8_t*>(field)));
-        break;
-      case Form::Real: written = WriteDoublePreference(frame, file, FiniteForWriting(*static_cast<double*>(field))); break;
-      case Form::Pico:
-        written = WriteDoublePreference(frame, file, FiniteForWriting(PicoQuotient(*static_cast<double*>(field))));
-        break;
-      case Form::Colour: {
-        const auto* colour = static_cast<RgbColor*>(field);
-        written = WriteIntegerPreference(frame, file, static_cast<std::int32_t>(colour->red & 0xFFFF)) &&
-                  WriteIntegerPreference(frame, file, static_cast<std::int32_t>(colour->green & 0xFFFF)) &&
-                  WriteIntegerPreference(frame, file, static_cast<std::int32_t>(colour->blue & 0xFFFF));
-        break;
-      }
-      case Form::Rect: {
-        const auto* rect = static_cast<WindowRect*>(field);
-        written = WriteIntegerPreference(frame, file, rect->top) && WriteIntegerPreference(frame, file, rect->left) &&
-                  WriteIntegerPreference(frame, file, rect->bottom) &&
-                  WriteIntegerPreference(frame, file, rect->right);
-        break;
-      }
-    }
-    if (!written) return false;
-  }
-  return true;
+  if (prefs::WriteLines(kLines, DocumentOf(frame), kPreferencesVersion, 2, file)) return true;
+  ShowFileWriteError(frame);
+  return false;
 }
 
 bool SaveDefaultPreferences(WindowRecord* frame) {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "analysis/shared/number_text.h"
-#include "analysis/shared/preferences_token.h"
+#include "analysis/shared/preference_lines.h"
 #include "analysis_windows/output/text_lines.h"
 #include "fitting/document.h"
 #include "fitting/messages.h"
@@ -21,61 +21,35 @@
 
 namespace {
 
-// How a line (or group of lines) is written and stored.
-enum class Form : std::uint8_t {
-  Flag,     // "1" on, "0" off; only exactly 1 reads as on
-  Integer,  // i32
-  Byte,     // u8 written as an integer
-  Real,     // f64 as kept
-  Pico,     // f64 kept in A, written in pA
-  Milli,    // f64 kept in s, written in ms
-  Colour,   // three lines: red, green, blue of an RgbColor
-  Rect,     // four lines: top, left, bottom, right of a WindowRect
-  Frame,    // four lines: top, left, bottom, right of the frame placement
-  Unkept,   // a colour the program does not keep yet: written as `fallback`, read and checked only
-};
+using prefs::Form;
+using prefs::Range;
+using PreferenceLine = prefs::Line;
 
-// What a value may be. A file holding a value outside its dialog's range is
-// damaged: a hand-edited zero tick count or negative tau must not reach the
-// program.
-enum class Range : std::uint8_t { Any, Positive, NonNegative, Bounded };
-
-struct PreferenceLine {
-  Form form;
-  void* (*field)(FitDocumentState*);
-  Range range;
-  double low;
-  double high;
-  RgbColor fallback;
-};
-
-#define FIELD(expr) [](FitDocumentState* d) -> void* { return &(d->expr); }
+#define FIELD(expr) [](void* d) -> void* { return &(static_cast<FitDocumentState*>(d)->expr); }
 
 constexpr double kIntMin = INT32_MIN;
 constexpr double kIntMax = INT32_MAX;
 
-constexpr PreferenceLine Flag(void* (*f)(FitDocumentState*)) { return {Form::Flag, f, Range::Any, 0, 0, {}}; }
-constexpr PreferenceLine Int(void* (*f)(FitDocumentState*), double low = kIntMin, double high = kIntMax) {
-  return {Form::Integer, f, Range::Bounded, low, high, {}};
+constexpr PreferenceLine Flag(void* (*f)(void*)) { return {Form::Flag, f, Range::Any, 0, 0}; }
+constexpr PreferenceLine Int(void* (*f)(void*), double low = kIntMin, double high = kIntMax) {
+  return {Form::Integer, f, Range::Bounded, low, high};
 }
-constexpr PreferenceLine Byte(void* (*f)(FitDocumentState*), double high) {
-  return {Form::Byte, f, Range::Bounded, 0, high, {}};
+constexpr PreferenceLine Byte(void* (*f)(void*), double high) {
+  return {Form::Byte, f, Range::Bounded, 0, high};
 }
-constexpr PreferenceLine Real(void* (*f)(FitDocumentState*), Range range = Range::Any, double low = 0,
+constexpr PreferenceLine Real(void* (*f)(void*), Range range = Range::Any, double low = 0,
                               double high = 0) {
-  return {Form::Real, f, range, low, high, {}};
+  return {Form::Real, f, range, low, high};
 }
-constexpr PreferenceLine Pico(void* (*f)(FitDocumentState*)) { return {Form::Pico, f, Range::Any, 0, 0, {}}; }
-constexpr PreferenceLine Milli(void* (*f)(FitDocumentState*), Range range = Range::Any) {
-  return {Form::Milli, f, range, 0, 0, {}};
+constexpr PreferenceLine Pico(void* (*f)(void*)) { return {Form::Pico, f, Range::Any, 0, 0}; }
+constexpr PreferenceLine Milli(void* (*f)(void*), Range range = Range::Any) {
+  return {Form::Milli, f, range, 0, 0};
 }
-constexpr PreferenceLine Colour(void* (*f)(FitDocumentState*)) {
-  return {Form::Colour, f, Range::Bounded, 0, 65535, {}};
+constexpr PreferenceLine Colour(void* (*f)(void*)) {
+  return {Form::Colour, f, Range::Bounded, 0, 65535};
 }
-constexpr PreferenceLine Unkept(RgbColor fallback) {
-  return {Form::Unkept, nullptr, Range::Bounded, 0, 65535, fallback};
-}
-constexpr PreferenceLine Rect(void* (*f)(FitDocumentState*)) { return {Form::Rect, f, Range::Any, 0, 0, {}}; }
+constexpr PreferenceLine Short(void* (*f)(void*)) { return {Form::Int16, f, Range::Any, 0, 0}; }
+constexpr PreferenceLine Rect(void* (*f)(void*)) { return {Form::Rect16, f, Range::Any, 0, 0}; }
 
 // One "Filter Levels" criteria set: amplitudes in pA, durations in ms.
 #define LEVEL_CRITERIA(k)                                                               \
@@ -98,7 +72,10 @@ constexpr PreferenceLine kLines[] = {
     Int(FIELD(fontSize), 1),
     Real(FIELD(penSize), Range::Positive),
     Byte(FIELD(saveLevelsType), 1),
-    {Form::Frame, FIELD(framePlacement), Range::Any, 0, 0, {}},
+    Short(FIELD(framePlacement.top)),
+    Short(FIELD(framePlacement.left)),
+    Short(FIELD(framePlacement.bottom)),
+    Short(FIELD(framePlacement.right)),
     Int(FIELD(framePlacement.showState), 0, 2),
     Int(FIELD(lineSearchIterationLimit), 1),
     Byte(FIELD(events.levelAmplitudeMode), 2),
@@ -246,146 +223,17 @@ constexpr PreferenceLine kLines[] = {
 #undef LEVEL_CRITERIA
 #undef FIELD
 
-constexpr int ValuesOf(Form form) {
-  return form == Form::Colour || form == Form::Unkept ? 3 : form == Form::Rect || form == Form::Frame ? 4 : 1;
-}
-
-constexpr int CountValues() {
-  int n = 0;
-  for (const PreferenceLine& line : kLines) n += ValuesOf(line.form);
-  return n;
-}
-static_assert(CountValues() == kFitPreferenceValueCount, "the file holds exactly the listed values");
-
-bool IsRealForm(Form form) { return form == Form::Real || form == Form::Pico || form == Form::Milli; }
-
-double UnitOf(Form form) { return form == Form::Pico ? 1e-12 : form == Form::Milli ? 1e-3 : 1.0; }
-
-bool InRange(const PreferenceLine& line, double v) {
-  if (!std::isfinite(v)) return false;
-  switch (line.range) {
-    case Range::Positive: return v > 0;
-    case Range::NonNegative: return v >= 0;
-    case Range::Bounded: return v >= line.low && v <= line.high;
-    default: return true;
-  }
-}
-
-// One value read from the text, in the document's unit, checked against its
-// line's range (in the unit the dialog shows, which is the file's).
-bool ParseValue(const PreferenceLine& line, const char* token, double* value) {
-  if (!IsRealForm(line.form)) {
-    std::int32_t v = 0;
-    if (ParseInteger(&v, token) != 0) return false;
-    *value = v;
-    return line.form == Form::Rect || line.form == Form::Frame || InRange(line, v);
-  }
-  double v = 0;
-  if (ParseDouble(&v, token) != 0 || !InRange(line, v)) return false;
-  *value = v * UnitOf(line.form);
-  return std::isfinite(*value);
-}
-
-// A rectangle value keeps its low 16 bits, sign-extended.
-std::int32_t Low16(double v) {
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(static_cast<std::int32_t>(v))));
-}
-
-void StoreValues(FitDocumentState* document, const PreferenceLine& line, const double* v) {
-  if (line.form == Form::Unkept) return;
-  void* field = line.field(document);
-  switch (line.form) {
-    case Form::Flag: *static_cast<std::uint8_t*>(field) = v[0] == 1 ? 1 : 0; break;
-    case Form::Integer: *static_cast<std::int32_t*>(field) = static_cast<std::int32_t>(v[0]); break;
-    case Form::Byte: *static_cast<std::uint8_t*>(field) = static_cast<std::uint8_t>(v[0]); break;
-    case Form::Real:
-    case Form::Pico:
-    case Form::Milli: *static_cast<double*>(field) = v[0]; break;
-    case Form::Colour: {
-      auto* colour = static_cast<RgbColor*>(field);
-      colour->red = static_cast<std::uint32_t>(v[0]);
-      colour->green = static_cast<std::uint32_t>(v[1]);
-      colour->blue = static_cast<std::uint32_t>(v[2]);
-      break;
-    }
-    case Form::Rect: {
-      auto* rect = static_cast<WindowRect*>(field);
-      rect->top = Low16(v[0]);
-      rect->left = Low16(v[1]);
-      rect->bottom = Low16(v[2]);
-      rect->right = Low16(v[3]);
-      break;
-    }
-    case Form::Frame: {
-      auto* frame = static_cast<FitFramePlacement*>(field);
-      frame->top = Low16(v[0]);
-      frame->left = Low16(v[1]);
-      frame->bottom = Low16(v[2]);
-      frame->right = Low16(v[3]);
-      break;
-    }
-    case Form::Unkept: break;
-  }
-}
-
-// The integer written for a value: held outside its range, the nearest end.
-std::int32_t IntegerToWrite(const PreferenceLine& line, std::int32_t value) {
-  if (line.range != Range::Bounded) return value;
-  return static_cast<std::int32_t>(std::clamp<double>(value, line.low, line.high));
-}
-
-// The double written for a value, in the file's unit: it reads back as the
-// same value, and one held outside its range is written as a value inside.
-double RealToWrite(const PreferenceLine& line, double value) {
-  double q = ExactQuotient(value, UnitOf(line.form));
-  if (std::isnan(q)) q = 0;
-  if (std::isinf(q)) q = std::copysign(DBL_MAX, q);
-  switch (line.range) {
-    case Range::Positive: return q > 0 ? q : DBL_MIN;
-    case Range::NonNegative: return q >= 0 ? q : 0;
-    case Range::Bounded: return std::clamp(q, line.low, line.high);
-    default: return q;
-  }
-}
-
-bool WriteLine(WindowRecord* frame, FileHandle* file, const std::string& text) {
-  std::vector<char> buffer(text.begin(), text.end());
-  buffer.resize(text.size() + 3, '\0');
-  if (WriteTextLine(*file, buffer.data(), static_cast<std::int32_t>(buffer.size())) != 0) {
-    *file = kNoFileHandle;
-    ShowFitWriteError(frame);
-    return false;
-  }
-  return true;
-}
-
-bool WriteColour(WindowRecord* frame, FileHandle* file, const RgbColor& c) {
-  return WriteFitPreferenceInteger(frame, file, static_cast<std::int32_t>(c.red & 0xFFFF)) &&
-         WriteFitPreferenceInteger(frame, file, static_cast<std::int32_t>(c.green & 0xFFFF)) &&
-         WriteFitPreferenceInteger(frame, file, static_cast<std::int32_t>(c.blue & 0xFFFF));
-}
-
-bool WriteRect(WindowRecord* frame, FileHandle* file, std::int32_t top, std::int32_t left, std::int32_t bottom,
-               std::int32_t right) {
-  return WriteFitPreferenceInteger(frame, file, top) && WriteFitPreferenceInteger(frame, file, left) &&
-         WriteFitPreferenceInteger(frame, file, bottom) && WriteFitPreferenceInteger(frame, file, right);
-}
+static_assert(prefs::CountValues(kLines) == kFitPreferenceValueCount, "the file holds exactly the listed values");
 
 // Writes the whole file through a replacement of path: the old file stays
-// until the new one is complete. 0 or the error (already reported when
-// *reported is set on return).
-int WriteFitPreferencesFileAt(WindowRecord* frame, const char* path, bool* reported) {
-  *reported = false;
-  FileReplacement job{};
-  const int error = BeginFileReplacement(path, &job);
-  if (error != 0) return error;
-  FileHandle file = job.handle;
-  if (!WriteFitPreferences(frame, &file)) {
-    AbandonFileReplacement(&job, file == kNoFileHandle);
-    *reported = true;
-    return EIO;
-  }
-  return CommitFileReplacement(&job);
+// until the new one is complete. 0 or the error, reported.
+int WriteFitPreferencesFileAt(WindowRecord* frame, const char* path, bool defaultFile) {
+  bool lineFailed = false;
+  const int error = prefs::WriteFileReplacing(kLines, FitDocumentOf(frame), kFitPreferencesVersion, 3, path,
+                                              &lineFailed);
+  if (error != 0 && (lineFailed || !defaultFile)) ShowFitWriteError(frame);
+  if (error != 0 && !lineFailed && defaultFile) ShowFitPreferencesSaveError(frame, error);
+  return error;
 }
 
 int DefaultPreferencesPath(char* path) {
@@ -395,127 +243,65 @@ int DefaultPreferencesPath(char* path) {
   return 0;
 }
 
-enum class PreferencesRead { Applied, Unreadable, OtherVersion, Damaged };
+using PreferencesRead = prefs::ReadResult;
 
-PreferencesRead CheckAndApply(FitDocumentState* document, const char* text, std::int64_t size) {
-  const char* cursor = text;
-  const char* end = text + (size > 0 ? size : 0);
-  char token[32];
-  if (!ReadPreferencesToken(&cursor, token, sizeof token, end) || std::strcmp(token, kFitPreferencesVersion) != 0) {
-    return PreferencesRead::OtherVersion;
-  }
-  // Every value is read and checked before any is applied.
-  std::vector<double> values(kFitPreferenceValueCount);
-  std::size_t next = 0;
-  for (const PreferenceLine& line : kLines) {
-    for (int k = 0; k < ValuesOf(line.form); ++k) {
-      if (!ReadPreferencesToken(&cursor, token, sizeof token, end) || !ParseValue(line, token, &values[next])) {
-        return PreferencesRead::Damaged;
-      }
-      ++next;
-    }
-  }
-  next = 0;
-  for (const PreferenceLine& line : kLines) {
-    StoreValues(document, line, &values[next]);
-    next += static_cast<std::size_t>(ValuesOf(line.form));
-  }
-  return PreferencesRead::Applied;
-}
-
-PreferencesRead ReadWhole(WindowRecord* frame, const char* name, FileHandle handle, bool silent) {
-  std::int32_t length = 0;
+// The whole file read, checked and applied; a failed read is reported as
+// nothing (the file is left to the caller), the others unless silent.
+bool ReadWhole(WindowRecord* frame, const char* name, FileHandle handle, bool silent, PreferencesRead* result) {
   std::vector<char> text;
-  bool read = GetFileLength(handle, &length) == 0 && length >= 0;
-  if (read) {
-    text.resize(static_cast<std::size_t>(length));
-    std::int32_t count = length;
-    read = (length == 0 || ReadFileBytes(handle, text.data(), &count) == 0) && count == length;
-  }
-  CloseFileHandle(handle);
-  if (!read) return PreferencesRead::Unreadable;
-  const PreferencesRead result =
-      CheckAndApply(FitDocumentOf(frame), text.data(), static_cast<std::int64_t>(text.size()));
-  if (!silent && result == PreferencesRead::OtherVersion) ShowFitVersionError(frame, name);
-  if (!silent && result == PreferencesRead::Damaged) ShowFitCorruptPreferences(frame);
-  return result;
+  if (!prefs::ReadWholeFile(handle, &text)) return false;
+  *result = prefs::ApplyText(kLines, FitDocumentOf(frame), kFitPreferencesVersion, text.data(),
+                             static_cast<std::int64_t>(text.size()));
+  if (!silent && *result == PreferencesRead::OtherVersion) ShowFitVersionError(frame, name);
+  if (!silent && *result == PreferencesRead::Damaged) ShowFitCorruptPreferences(frame);
+  return true;
 }
 
 }  // namespace
 
 bool WriteFitPreferenceInteger(WindowRecord* frame, FileHandle* file, std::int32_t value) {
-  char text[16];
-  FormatInteger(value, text);
-  return WriteLine(frame, file, text);
+  if (prefs::WriteIntegerLine(file, value)) return true;
+  ShowFitWriteError(frame);
+  return false;
 }
 
 bool WriteFitPreferenceDouble(WindowRecord* frame, FileHandle* file, double value) {
   // Three decimals when they hold the value, more when it needs them to
   // read back the same.
-  return WriteLine(frame, file, ExactExponentText(value, 3));
+  if (prefs::WriteRealLine(file, value, 3)) return true;
+  ShowFitWriteError(frame);
+  return false;
 }
 
 bool WriteFitPreferences(WindowRecord* frame, FileHandle* file) {
-  FitDocumentState* document = FitDocumentOf(frame);
-  if (!WriteLine(frame, file, kFitPreferencesVersion)) return false;
-  for (const PreferenceLine& line : kLines) {
-    void* field = line.field != nullptr ? line.field(document) : nullptr;
-    bool written = true;
-    switch (line.form) {
-      case Form::Flag:
-        written = WriteFitPreferenceInteger(frame, file, *static_cast<std::uint8_t*>(field) != 0 ? 1 : 0);
-        break;
-      case Form::Integer:
-        written = WriteFitPreferenceInteger(frame, file, IntegerToWrite(line, *static_cast<std::int32_t*>(field)));
-        break;
-      case Form::Byte:
-        written = WriteFitPreferenceInteger(frame, file, IntegerToWrite(line, *static_cast<std::uint8_t*>(field)));
-        break;
-      case Form::Real:
-      case Form::Pico:
-      case Form::Milli:
-        written = WriteFitPreferenceDouble(frame, file, RealToWrite(line, *static_cast<double*>(field)));
-        break;
-      case Form::Colour: written = WriteColour(frame, file, *static_cast<RgbColor*>(field)); break;
-      case Form::Unkept: written = WriteColour(frame, file, line.fallback); break;
-      case Form::Rect: {
-        const auto* r = static_cast<WindowRect*>(field);
-        written = WriteRect(frame, file, r->top, r->left, r->bottom, r->right);
-        break;
-      }
-      case Form::Frame: {
-        const auto* p = static_cast<FitFramePlacement*>(field);
-        written = WriteRect(frame, file, p->top, p->left, p->bottom, p->right);
-        break;
-      }
-    }
-    if (!written) return false;
-  }
-  return true;
+  if (prefs::WriteLines(kLines, FitDocumentOf(frame), kFitPreferencesVersion, 3, file)) return true;
+  ShowFitWriteError(frame);
+  return false;
 }
 
 bool ApplyFitPreferencesText(FitDocumentState* document, const char* text, std::int64_t size) {
-  return CheckAndApply(document, text, size) == PreferencesRead::Applied;
+  return prefs::ApplyText(kLines, document, kFitPreferencesVersion, text, size) == PreferencesRead::Applied;
 }
 
 bool ReadFitPreferences(WindowRecord* frame, const char* name, FileHandle handle, bool silent) {
-  return ReadWhole(frame, name, handle, silent) == PreferencesRead::Applied;
+  PreferencesRead result = PreferencesRead::Damaged;
+  return ReadWhole(frame, name, handle, silent, &result) && result == PreferencesRead::Applied;
 }
 
 bool SaveDefaultFitPreferences(WindowRecord* frame) {
   char path[kPathBufferSize] = {};
-  int error = DefaultPreferencesPath(path);
-  bool reported = false;
-  if (error == 0) error = WriteFitPreferencesFileAt(frame, path, &reported);
-  if (error != 0 && !reported) ShowFitPreferencesSaveError(frame, error);
-  return error == 0;
+  const int error = DefaultPreferencesPath(path);
+  if (error != 0) {
+    ShowFitPreferencesSaveError(frame, error);
+    return false;
+  }
+  return WriteFitPreferencesFileAt(frame, path, true) == 0;
 }
 
 void SaveFitPreferencesAs(WindowRecord* frame) {
   char path[kPathBufferSize] = {};
   if (RunFileDialog(frame, path, "Preference file:", "Pirnel.set", FileDialogSave) == 0) return;
-  bool reported = false;
-  if (WriteFitPreferencesFileAt(frame, path, &reported) != 0 && !reported) ShowFitWriteError(frame);
+  WriteFitPreferencesFileAt(frame, path, false);
 }
 
 void LoadFitPreferencesFile(WindowRecord* frame) {
@@ -536,7 +322,9 @@ bool ReadStartupFitPreferences(WindowRecord* frame) {
   char path[kPathBufferSize] = {};
   FileHandle handle = kNoFileHandle;
   if (DefaultPreferencesPath(path) != 0 || OpenExistingFile(path, &handle, 1) != 0) return false;
-  if (ReadWhole(frame, kFitPreferencesRelativePath, handle, true) != PreferencesRead::Applied) {
+  PreferencesRead result = PreferencesRead::Damaged;
+  const bool read = ReadWhole(frame, kFitPreferencesRelativePath, handle, true, &result);
+  if (read && result != PreferencesRead::Applied) {
     // Exit writes the settings in force over the default file. A file that
     // was not applied would be lost with them, so it is moved aside; the
     // settings it holds can still be looked at or loaded by hand.
