@@ -66,14 +66,16 @@ int StationarityRows(FitDocumentState* d, FileHandle* file) { return WriteStatio
 
 int StatisticsRows(FitDocumentState* d, FileHandle* file) { return WriteStatisticsText(&d->statistics, file); }
 
-// The histograms' rows without their fit columns, which the fixed wave lines
-// of this table do not name.
+// The histograms' rows, with the fit columns while their fit-parameters
+// window is open, and the components of the fit-parameters windows.
 int AmplitudeHistogramRows(FitDocumentState* d, FileHandle* file) {
-  return WriteFitAmplitudeHistogramText(&d->amplitudeHistogram, false, file);
+  return WriteFitAmplitudeHistogramText(&d->amplitudeHistogram, d->amplitudeHistogramWindow.fitWindow != nullptr,
+                                        file);
 }
 
 int DurationHistogramRows(FitDocumentState* d, FileHandle* file) {
-  return WriteFitDurationHistogramText(&d->durationHistogram, false, file);
+  return WriteFitDurationHistogramText(&d->durationHistogram, d->durationHistogramWindow.fitWindow != nullptr,
+                                       file);
 }
 
 int AmplitudeParameterRows(FitDocumentState* d, FileHandle* file) {
@@ -82,6 +84,16 @@ int AmplitudeParameterRows(FitDocumentState* d, FileHandle* file) {
 
 int DurationParameterRows(FitDocumentState* d, FileHandle* file) {
   return WriteFitDurationParametersText(&d->durationHistogram, file);
+}
+
+void AmplitudeFitColumns(const FitDocumentState* d, std::string* line) {
+  if (d->amplitudeHistogramWindow.fitWindow == nullptr) return;
+  AppendFitWaveColumns(d->amplitudeHistogram.fitDisplay, d->amplitudeHistogram.componentCount, line);
+}
+
+void DurationFitColumns(const FitDocumentState* d, std::string* line) {
+  if (d->durationHistogramWindow.fitWindow == nullptr) return;
+  AppendFitWaveColumns(d->durationHistogram.fitDisplay, d->durationHistogram.componentCount, line);
 }
 
 // ---------------------------------------------------------------- measuring
@@ -113,48 +125,59 @@ class ScreenMeasuring {
 constexpr FitOutputKind kRows[] = {
     {IsFitEventWindow, OpenFitEventWindow, "event", "Events", DrawFitEventWindowForExport,
      RenderFitEventWindowMetafile, PrintFitEventWindow, true, "Export event list as:", "Events",
-     "WAVES /D Sweep, Transition, PreAmplitude, PostAmplitude, Level, TagValue", EventRows},
+     "WAVES /D Sweep, Transition, PreAmplitude, PostAmplitude, Level, TagValue", nullptr, EventRows},
     {IsLevelWindow, OpenLevelWindow, "level", "Levels", DrawLevelWindowForExport, RenderLevelWindowMetafile,
      PrintLevelWindow, true, "Export level list as:", "Events",
-     "WAVES /D Sweep, Transition, Duration, PreAmplitude, PostAmplitude, Amplitude, Level, TagValue", LevelRows},
+     "WAVES /D Sweep, Transition, Duration, PreAmplitude, PostAmplitude, Amplitude, Level, TagValue", nullptr,
+     LevelRows},
     {IsAmplitudeHistogramWindow, OpenAmplitudeHistogramWindow, "amplitude_histogram", "Amplitude",
      DrawAmplitudeHistogramWindowForExport, RenderAmplitudeHistogramWindowMetafile, PrintAmplitudeHistogramWindow,
-     false, "Export amplitude histogram as:", "Untitled", "WAVES /D Current, Count", AmplitudeHistogramRows},
+     false, "Export amplitude histogram as:", "Untitled", "WAVES /D Current, Count", AmplitudeFitColumns,
+     AmplitudeHistogramRows},
     {IsAmplitudeScatterWindow, OpenAmplitudeScatterWindow, "amplitude_scatter", "Amplitude Scatter Plot",
      DrawAmplitudeScatterWindowForExport, RenderAmplitudeScatterWindowMetafile, PrintAmplitudeScatterWindow, false,
-     "Export amplitude scatter as:", "Untitled", "WAVES /D X, Current", AmplitudeScatterRows},
+     "Export amplitude scatter as:", "Untitled", "WAVES /D X, Current", nullptr, AmplitudeScatterRows},
     {IsDurationHistogramWindow, OpenDurationHistogramWindow, "duration_histogram", "Duration",
      DrawDurationHistogramWindowForExport, RenderDurationHistogramWindowMetafile, PrintDurationHistogramWindow, false,
-     "Export duration histogram as:", "Untitled", "WAVES /D Duration, Count", DurationHistogramRows},
+     "Export duration histogram as:", "Untitled", "WAVES /D Duration, Count", DurationFitColumns,
+     DurationHistogramRows},
     {IsDurationScatterWindow, OpenDurationScatterWindow, "duration_scatter", "Duration Scatter Plot",
      DrawDurationScatterWindowForExport, RenderDurationScatterWindowMetafile, PrintDurationScatterWindow, false,
-     "Export duration scatter as:", "Untitled", "WAVES /D X, Duration", DurationScatterRows},
+     "Export duration scatter as:", "Untitled", "WAVES /D X, Duration", nullptr, DurationScatterRows},
     {IsAmplitudeFitParametersWindow, OpenAmplitudeFitParametersWindow, "amplitude_fit", "Amplitude Fit Parameters",
      DrawAmplitudeFitParametersWindowForExport, RenderAmplitudeFitParametersWindowMetafile,
      PrintAmplitudeFitParametersWindow, true, "Export parameters as:", "Untitled",
-     "WAVES /D Weight, Current, StdDev", AmplitudeParameterRows},
+     "WAVES /D Weight, Current, StdDev", nullptr, AmplitudeParameterRows},
     {IsDurationFitParametersWindow, OpenDurationFitParametersWindow, "duration_fit", "Duration Fit Parameters",
      DrawDurationFitParametersWindowForExport, RenderDurationFitParametersWindowMetafile,
      PrintDurationFitParametersWindow, true, "Export parameters as:", "Untitled", "WAVES /D Weight, TimeConstant",
-     DurationParameterRows},
+     nullptr, DurationParameterRows},
     {IsAmplitudeDurationWindow, OpenAmplitudeDurationWindow, "amplitude_duration", "Scatter Plot",
      DrawAmplitudeDurationWindowForExport, RenderAmplitudeDurationWindowMetafile, PrintAmplitudeDurationWindow,
-     false, "Export scatter plot as:", "Untitled", "WAVES /D Duration, Current", AmplitudeDurationRows},
+     false, "Export scatter plot as:", "Untitled", "WAVES /D Duration, Current", nullptr, AmplitudeDurationRows},
     {IsStationarityWindow, OpenStationarityWindow, "stationarity", "Stationarity", DrawStationarityWindowForExport,
      RenderStationarityWindowMetafile, PrintStationarityWindow, false, "Export stationarity as:", "Untitled",
-     "WAVES /D Duration, Probability", StationarityRows},
+     "WAVES /D Duration, Probability", nullptr, StationarityRows},
     {IsStatisticsWindow, OpenStatisticsWindow, "statistics", "Statistics", DrawStatisticsWindowForExport,
      RenderStatisticsWindowMetafile, PrintStatisticsWindow, true, "Export statistics as:", "Untitled",
      "WAVES /D Level, Events, Probobility, DurationMean, DurationStd, DurationMin, "
-     "DurationMax, AmplitudeMean, AmplitudeStd, AmplitudeMin, AmplitudeMax",
+     "DurationMax, AmplitudeMean, AmplitudeStd, AmplitudeMin, AmplitudeMax", nullptr,
      StatisticsRows},
     {IsFitSweepWindow, OpenFitSweepWindow, "sweep", "Sweeps", DrawFitSweepWindowForExport,
      RenderFitSweepWindowMetafile, PrintFitSweepWindow, true, "Export sweeps as:", "Untitled",
-     "WAVES /D Index, File, Sweep, StartTime, Duration, RelevantStart, RelevantEnd, RelevantValue, TagValue",
+     "WAVES /D Index, File, Sweep, StartTime, Duration, RelevantStart, RelevantEnd, RelevantValue, TagValue", nullptr,
      SweepRows},
 };
 
 }  // namespace
+
+void AppendFitWaveColumns(std::uint8_t fitDisplay, std::int32_t componentCount, std::string* line) {
+  if (fitDisplay == FitShowSum || fitDisplay == FitShowBoth) line->append(",\tFitSum");
+  if (fitDisplay == FitShowComponents || fitDisplay == FitShowBoth) {
+    const std::int32_t count = std::max(1, std::clamp(componentCount, 0, kFitComponentCapacity));
+    for (std::int32_t i = 0; i < count; ++i) line->append(",\tFit" + std::to_string(i));
+  }
+}
 
 void FitTextExportRows(bool limit, std::int32_t firstVisible, std::int32_t visibleRows, std::int32_t count,
                        std::int32_t* first, std::int32_t* last) {

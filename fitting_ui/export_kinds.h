@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "fitting/document.h"
 #include "framework/picture.h"
@@ -35,6 +36,9 @@ struct FitOutputKind {
   const char* textPrompt;
   const char* igorFileName;
   const char* waveLine;
+  // Appends the columns the wave line names beyond waveLine (the fit
+  // columns of a histogram); null for none.
+  void (*appendWaveColumns)(const FitDocumentState* document, std::string* line);
   // Writes the data rows into the open file: 0, or non-zero after a failed
   // write (*file is then kNoFileHandle).
   int (*writeTextRows)(FitDocumentState* document, FileHandle* file);
@@ -46,6 +50,12 @@ struct FitOutputKind {
 // nothing.
 void FitTextExportRows(bool limit, std::int32_t firstVisible, std::int32_t visibleRows, std::int32_t count,
                        std::int32_t* first, std::int32_t* last);
+
+// The fit columns of a histogram's wave line, named as the histogram's row
+// writers write them: ",<tab>FitSum" for the sum, ",<tab>Fit0", ",<tab>Fit1",
+// ... for the components, as the Fit display shows them. The rows carry one
+// component column even for a fit without components, so the line names it.
+void AppendFitWaveColumns(std::uint8_t fitDisplay, std::int32_t componentCount, std::string* line);
 
 // The kind's drawing through a file back-end, and its picture. While they
 // run, the output device's drawing record is a screen drawing on the frame

@@ -1,6 +1,7 @@
 #include "fitting_ui/export_text.h"
 
 #include <cstring>
+#include <string>
 
 #include "analysis_commands/shared/combo_fills.h"
 #include "analysis_commands/shared/export_target.h"
@@ -29,7 +30,9 @@ TextDialogValues gText{};
 // The header, rows and trailer: 0 or the first failure.
 int WriteTextBody(FitDocumentState* d, const FitOutputKind& kind, bool igor, FileHandle* file) {
   if (igor) {
-    for (const char* line : {"IGOR", kind.waveLine, "BEGIN"}) {
+    std::string waves = kind.waveLine;
+    if (kind.appendWaveColumns != nullptr) kind.appendWaveColumns(d, &waves);
+    for (const std::string& line : {std::string("IGOR"), waves, std::string("BEGIN")}) {
       if (int error = WriteFitTextRow(file, line)) return error;
     }
   }

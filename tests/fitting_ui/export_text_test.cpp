@@ -14,6 +14,8 @@
 #include "fitting/document.h"
 #include "fitting_ui/export_kinds.h"
 #include "fitting_ui/export_text.h"
+#include "fitting_ui/fit_parameters_windows.h"
+#include "fitting_ui/histogram_windows.h"
 #include "fitting_ui/statistics_window.h"
 #include "fitting_ui/table_windows.h"
 #include "platform/dialogs/dialogs.h"
@@ -191,6 +193,73 @@ TEST_F(ExportTextTest, IgorFilesCarryTheWaveLineAndTheProposedNames) {
       ASSERT_GE(lines.size(), 2u);
       EXPECT_EQ(lines[1], c.waveLine);
     }
+  }
+}
+
+// The rows carry one component column even for a fit without components,
+// and never more than the histogram holds; the line names what they carry.
+TEST(FitWaveColumns, TheFitColumnsFollowTheFitDisplay) {
+  struct Case {
+    std::uint8_t display;
+    std::int32_t components;
+    const char* columns;
+  };
+  const Case cases[] = {
+      {FitShowSum, 2, ",\tFitSum"},
+      {FitShowComponents, 2, ",\tFit0,\tFit1"},
+      {FitShowBoth, 2, ",\tFitSum,\tFit0,\tFit1"},
+      {FitShowComponents, 0, ",\tFit0"},
+      {FitShowSum, 0, ",\tFitSum"},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    AppendFitWaveColumns(c.display, c.components, &line);
+    EXPECT_EQ(line, c.columns) << int{c.display} << " " << c.components;
+  }
+  std::string line;
+  AppendFitWaveColumns(FitShowComponents, kFitComponentCapacity + 5, &line);
+  EXPECT_EQ(line.substr(line.rfind('\t') + 1), "Fit" + std::to_string(kFitComponentCapacity - 1));
+}
+
+// A histogram names its fit columns only while its fit window is open,
+// whatever the fit choice; the rows carry as many columns as the line names
+// (opening the fit window leaves one component).
+TEST_F(ExportTextTest, AHistogramNamesItsFitColumnsOnlyWithItsFitWindowOpen) {
+  struct Case {
+    const char* file;
+    bool amplitude;
+    bool fitWindow;
+    std::uint8_t display;
+    const char* waveLine;
+  };
+  const Case cases[] = {
+      {"closed_both.itx", true, false, FitShowBoth, "WAVES /D Current, Count"},
+      {"closed_components.itx", true, false, FitShowComponents, "WAVES /D Current, Count"},
+      {"open_sum.itx", true, true, FitShowSum, "WAVES /D Current, Count,\tFitSum"},
+      {"open_components.itx", true, true, FitShowComponents, "WAVES /D Current, Count,\tFit0"},
+      {"open_both.itx", true, true, FitShowBoth, "WAVES /D Current, Count,\tFitSum,\tFit0"},
+      {"duration_closed.itx", false, false, FitShowBoth, "WAVES /D Duration, Count"},
+      {"duration_open.itx", false, true, FitShowBoth, "WAVES /D Duration, Count,\tFitSum,\tFit0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    if (c.amplitude) {
+      if (c.fitWindow) OpenAmplitudeFitParametersWindow(frame);
+      document->amplitudeHistogram.fitDisplay = c.display;
+      OpenAmplitudeHistogramWindow(frame);
+    } else {
+      if (c.fitWindow) OpenDurationFitParametersWindow(frame);
+      document->durationHistogram.fitDisplay = c.display;
+      OpenDurationHistogramWindow(frame);
+    }
+    h.Pump();
+    ExportAs(FitTextIgor, Path(c.file));
+    const std::vector<std::string> lines = LinesOf(Path(c.file));
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[1], c.waveLine);
+    const TextExportReading reading = ReadTextExport(Path(c.file), true);
+    EXPECT_EQ(reading.status, 0) << reading.error;
+    EXPECT_GT(reading.rows, 0);
   }
 }
 
