@@ -42,6 +42,7 @@ struct DialogData {
   bool modal = false;
   int templateId = 0;
   WinId savedFocus = kNoWindow;
+  WinId activeBefore = kNoWindow;  // the window that had the input when the dialog was made
   std::vector<WinId> controls;  // creation order = tab order
 };
 

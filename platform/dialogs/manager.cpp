@@ -235,9 +235,11 @@ WinId MakeDialogWindow(const res::DialogTemplate& t, WinId owner, DialogProc pro
   ci.y = at.y;
   ci.width = ww;
   ci.height = wh;
+  const WinId activeBefore = GetActiveWindow();
   const WinId dlg = CreateWindowFrom(ci);
   if (dlg == kNoWindow) return kNoWindow;
   DialogData& d = Dialogs()[dlg];
+  d.activeBefore = activeBefore;
   d.proc = proc;
   d.param = param;
   d.templateId = t.id;
@@ -341,7 +343,17 @@ MsgParam RunModalLoop(WinId dlg, WinId owner, DialogKind kind) {
   d = FindDialog(dlg);
   const MsgParam result = d ? d->result : -1;
   if (IsWindow(dlg)) {
-    if (GetActiveWindow() == dlg && IsWindow(ownerTop)) SetActiveWindow(ownerTop);
+    // A message box asked from within another dialog is usually owned by
+    // the frame: when it goes, the dialog that was active gets the input
+    // back, not the frame that dialog keeps disabled.
+    const WinId activeBefore = d ? d->activeBefore : kNoWindow;
+    if (GetActiveWindow() == dlg) {
+      if (activeBefore != dlg && IsWindow(activeBefore) && IsVisible(activeBefore) && IsEnabled(activeBefore)) {
+        SetActiveWindow(activeBefore);
+      } else if (IsWindow(ownerTop)) {
+        SetActiveWindow(ownerTop);
+      }
+    }
     DestroyWindow(dlg);
   }
   return result;
@@ -382,6 +394,9 @@ void EndDialog(WinId dialog, MsgParam result) {
   if (!d || d->ended) return;
   d->ended = true;
   d->result = result;
+  // The dialog may be ended from outside its own input (a step that ran
+  // while its loop waited): wake that loop so it sees the end at once.
+  PostMessage(dialog, kMsgNull);
 }
 bool IsDialogEnded(WinId dialog) {
   DialogData* d = FindDialog(dialog);

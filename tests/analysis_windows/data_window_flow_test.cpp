@@ -11,8 +11,10 @@
 #include "analysis/kinetic_model.h"
 #include "analysis_commands/application.h"
 #include "platform/backend/headless/headless.h"
+#include "platform/dialogs/dialogs.h"
 #include "platform/testing/harness.h"
 #include "platform/windraw/windraw.h"
+#include "resources/vyr/data_dialog_templates.h"
 #include "resources/vyr/dialog_abf_file.h"
 #include "resources/vyr/dialog_file_settings.h"
 #include "resources/vyr/filetype_dialog_templates.h"
@@ -133,6 +135,70 @@ TEST_F(RealDataDataWindowFlow, ARecordingIsShownScrolledDetectedAndASimulationOp
   });
   // The detected events are not kept.
   h.OnMessageBox([](DialogDriver& d) { d.Click(plat::kAnswerNo); });
+  h.Then([&] { Menu({"File", "Exit"}); });
+
+  RunProgram();
+}
+
+// A run that stops on a step it cannot fit leaves the view where the user
+// can see what was found last: the sweep's last event a quarter of the plot
+// from the left, not the sweep's start as after a finished run.
+TEST_F(RealDataDataWindowFlow, AStoppedRunShowsItsLastEventAQuarterOfThePlotFromTheLeft) {
+  ASSERT_TRUE(std::filesystem::exists(kRecording)) << "the shared recording " << kRecording << " is missing";
+  h.OnMessageBox([](DialogDriver& d) { d.Click(plat::kAnswerOk); });  // the welcome
+  h.OnModal(kFileSettingsDialogId, [](DialogDriver& d) {
+    d.Choose(kFileSettingsDataFileType, 0);  // "Axon ABF (pClamp)"
+    d.Click(kFileSettingsOk);
+  });
+  AnswerFileDialog(kRecording);
+  h.OnModal(kAbfFileDialogId, [](DialogDriver& d) {
+    d.Type(kAbfFileScaling, "1e-12");
+    d.Click(kAbfFileOk);
+  });
+  h.Then([&] { Menu({"File", "Open Data..."}); });
+  // The default detection settings find the recording's steps up to an
+  // unresolved one near the sweep's end, where the Detection dialog waits.
+  DocumentState* document = nullptr;
+  h.Then([&] {
+    document = Document();
+    Menu({"Data", "Analysis", "Sweep"});
+  });
+  std::int32_t found = 0;
+  h.Then([&] {
+    found = document->fileTable.records[0].sweeps.records[1].events.count;
+    ASSERT_GT(found, 1000);
+    if (document->dataWindow.detectionDialog != nullptr) {
+      DialogDriver(&h, document->dataWindow.detectionDialog->hwnd).CloseBox();
+    }
+  });
+  // A rise time below the 100 us sampling interval: the next fit refuses it.
+  h.OnModal(kDataSettingsDialogId, [](DialogDriver& d) {
+    d.Type(kDataSettingsRiseTime, "0.05");
+    d.Click(kDataSettingsOk);
+  });
+  h.OnMessageBox([](DialogDriver& d) { d.Click(plat::kAnswerOk); });  // the events already found stay
+  h.Then([&] { Menu({"Data", "Settings..."}); });
+  std::string refusal;
+  h.OnMessageBox([&](DialogDriver& d) {
+    refusal = d.Text(plat::kMessageBoxTextId);
+    d.Click(plat::kAnswerOk);
+  });
+  h.Then([&] {
+    EXPECT_NEAR(document->dataSettings.riseTime, 5e-5, 1e-12);
+    Menu({"Data", "Analysis", "Sweep"});
+  });
+  h.Then([&] {
+    EXPECT_EQ(refusal, "The rise time is too small! The rise time has to be greater than the sampling interval.");
+    const EventList& events = document->fileTable.records[0].sweeps.records[1].events;
+    ASSERT_EQ(events.count, found) << "nothing is stored by the stopped run";
+    const DataWindowState& view = document->dataWindow;
+    const plat::Rect client = plat::GetClientRect(view.window->hwnd);
+    const double quarter = (client.right - client.left) / 4.0 * view.secondsPerPixel;
+    const double last = events.records[found - 1].time;
+    ASSERT_GT(last - quarter, document->dataSettings.loadedStart) << "the last event lies past the first quarter";
+    EXPECT_NEAR(view.displayStart, last - quarter, 1e-9);
+  });
+  h.OnMessageBox([](DialogDriver& d) { d.Click(plat::kAnswerNo); });  // the events are not kept
   h.Then([&] { Menu({"File", "Exit"}); });
 
   RunProgram();

@@ -321,6 +321,49 @@ TEST_F(DialogTest, ModalDialogDisablesItsOwnerWhileItRuns) {
   EXPECT_EQ(GetActiveWindow(), owner);
 }
 
+// A message box asked from a dialog gives the input back to that dialog.
+// A script that ends a dialog runs while the dialog's loop waits for input;
+// the loop must see the end before any later step runs, or that step would
+// find the dialog still up and its owner still disabled.
+TEST_F(DialogTest, AQuestionFromADialogReturnsToItAndItsEndIsSeenAtOnce) {
+  WindowClass c;
+  c.name = "Owner";
+  c.proc = DefaultProc;
+  RegisterWindowClass(c);
+  CreateInfo ci;
+  ci.className = "Owner";
+  ci.style = kStyleOverlapped;
+  static WinId owner = kNoWindow;
+  owner = CreateWindowFrom(ci);
+  ShowWindow(owner, kShowNormal);
+  // OK asks first, in a message box of the same owner, as the programs'
+  // dialogs do; the click and the answer leave nothing queued behind them.
+  const DialogProc asking = [](WinId dlg, std::uint32_t msg, MsgParam wp, MsgParam) -> MsgParam {
+    if (msg != kMsgCommand || (wp & 0xFFFF) != kOk) return msg == kMsgDialogInit;
+    ShowMessageBoxWindow(owner, "Sure?", "", 0, kIconExclamation, 1);
+    EXPECT_EQ(GetActiveWindow(), dlg) << "the dialog, not its disabled owner, has the input again";
+    EndDialog(dlg, kOk);
+    return 1;
+  };
+  bool returned = false;
+  bool returnedBeforeNextStep = false;
+  bool ownerEnabledAtNextStep = false;
+  h.OnModal(kAll.id, [](DialogDriver& d) { d.Click(kOk); });
+  h.OnMessageBox([](DialogDriver& d) { d.Click(kAnswerOk); });
+  h.Then([&] {
+    EXPECT_EQ(RunDialogBox(&kAll, owner, asking, nullptr), kOk);
+    returned = true;
+  });
+  h.Then([&] {
+    returnedBeforeNextStep = returned;
+    ownerEnabledAtNextStep = IsEnabled(owner);
+  });
+  h.Pump();
+  EXPECT_EQ(h.PendingSteps(), 0u);
+  EXPECT_TRUE(returnedBeforeNextStep);
+  EXPECT_TRUE(ownerEnabledAtNextStep);
+}
+
 TEST_F(DialogTest, MissingTemplateGivesMinusOne) {
   EXPECT_EQ(RunDialogBox(nullptr, kNoWindow, RecordingDialogProc, nullptr), -1);
 }
