@@ -66,23 +66,32 @@ double LayoutBars(FitDocumentState* d, FitHistogramWindowState& block, const Fit
   return exact;
 }
 
-// The count axis: the tick count for the tallest bar, the units per tick and
-// per count, and the device's bar geometry.
-void LayoutCounts(FitDocumentState* d, FitHistogramWindowState& block, double maximum, std::int32_t countsPerTick,
-                  std::int32_t minimumTicks, bool exactMatch, double barWidth, std::uint8_t squareRoot,
-                  double* unitsPerCountTick, double* unitsPerCount) {
-  const double perTick = countsPerTick > 0 ? countsPerTick : 1;
-  double ticks = std::trunc(maximum / perTick);
-  if (exactMatch ? ticks * perTick != maximum : ticks * perTick < maximum) ticks += 1;
-  if (ticks < minimumTicks) ticks = minimumTicks;
+// The settings, layout results and fits of the two histograms have
+// different records but share the names of everything below; a template over
+// the record serves both, and the few overloads next to it hold what differs.
+
+// The bar geometry the bar primitives read from the output device.
+template <class Histogram>
+void SetDeviceBars(FitOutputDevice& out, const Histogram& a) {
+  out.barWidth = a.barWidth;
+  out.unitsPerCount = a.unitsPerCount;
+  out.maximumValue = a.maximumValue;
+  out.squareRoot = a.squareRootScale;
+}
+
+// The count axis: the tick count for the tallest bar (raised when the ticks
+// fall short of it, or with exactMatch whenever they miss it), the units per
+// tick and per count, and the device's bar geometry.
+template <class Histogram>
+void LayoutCounts(FitDocumentState* d, const FitHistogramWindowState& block, Histogram& a, bool exactMatch) {
+  const double perTick = a.countsPerTick > 0 ? a.countsPerTick : 1;
+  double ticks = std::trunc(a.maximumValue / perTick);
+  if (exactMatch ? ticks * perTick != a.maximumValue : ticks * perTick < a.maximumValue) ticks += 1;
+  if (ticks < a.minimumTicks) ticks = a.minimumTicks;
   if (!(ticks >= 1)) ticks = 1;
-  *unitsPerCountTick = (block.plotBottom - block.plotTop) / ticks;
-  *unitsPerCount = *unitsPerCountTick / perTick;
-  FitOutputDevice& out = d->outputDevice;
-  out.barWidth = barWidth;
-  out.unitsPerCount = *unitsPerCount;
-  out.maximumValue = maximum;
-  out.squareRoot = squareRoot;
+  a.unitsPerCountTick = (block.plotBottom - block.plotTop) / ticks;
+  a.unitsPerCount = a.unitsPerCountTick / perTick;
+  SetDeviceBars(d->outputDevice, a);
 }
 
 void LayoutVertical(FitHistogramWindowState& block, const WindowRect* rect) {
@@ -95,16 +104,18 @@ void LayoutVertical(FitHistogramWindowState& block, const WindowRect* rect) {
 
 // The count axis of both windows; `mirrored` repeats every tick below the x
 // axis with the negated count (a duration fit free to go negative).
-void DrawYAxis(FitDocumentState* d, const FitOutputBackEnd* b, const FitHistogramWindowState& w, double width,
-               double maximum, std::int32_t countsPerTick, double unitsPerCountTick, bool squareRoot, bool showAxes,
-               bool showLabels, bool mirrored) {
+template <class Histogram>
+void DrawYAxis(FitDocumentState* d, const FitOutputBackEnd* b, const FitHistogramWindowState& w, const Histogram& a,
+               double width, bool mirrored) {
   FitOutputDevice* out = &d->outputDevice;
   const double L = w.plotLeft, T = w.plotTop, B = w.plotBottom;
-  if (showLabels) {
+  const double maximum = a.maximumValue;
+  const std::int32_t countsPerTick = a.countsPerTick;
+  if (a.showLabels) {
     Fill(b, d, w.labelColor);
     Label(b, d, L / 2, T * 3 / 5, 0, "Counts");
   }
-  if (showAxes) {
+  if (a.showAxes) {
     Stroke(b, d, w.axisColor);
     b->DrawFitSegment(out, L, mirrored ? T + 2 * (B - T) : B, L, T);
   }
@@ -116,22 +127,22 @@ void DrawYAxis(FitDocumentState* d, const FitOutputBackEnd* b, const FitHistogra
     char text[32];
     for (int side = 0; side < (mirrored ? 2 : 1); ++side) {
       const double y = side == 0 ? B - offset : B + offset;
-      if (showAxes) {
+      if (a.showAxes) {
         Stroke(b, d, w.axisColor);
         b->DrawFitSegment(out, L, y, L - tick, y);
       }
-      if (showLabels) {
+      if (a.showLabels) {
         Fill(b, d, w.labelColor);
         FormatInteger(static_cast<std::int32_t>(side == 0 ? count : -count), text);
         Label(b, d, L - w.tickLabelOffset, y, 2, text);
       }
     }
     count += countsPerTick;
-    if (squareRoot) {
+    if (a.squareRootScale) {
       offset = (B - T) * std::sqrt(static_cast<double>(count) / (maximum * maximum));
     } else {
-      if (!(unitsPerCountTick > 0)) break;
-      offset = (n + 1) * unitsPerCountTick;
+      if (!(a.unitsPerCountTick > 0)) break;
+      offset = (n + 1) * a.unitsPerCountTick;
     }
     // A tick a rounding error past the top is the top tick.
     if (B - offset < T - 1e-9 * (B - T) || countsPerTick <= 0) break;
@@ -159,13 +170,12 @@ WindowRect Box(const FitOutputBackEnd* b, FitDocumentState* d, double x1, double
   return b->FrameFitBox(&d->outputDevice, x1, y1, x2, y2);
 }
 
-// ---------------------------------------------------------------- amplitude
+// ---------------------------------------------------------------- x axes
 
 FitHistogramWindowState& AmplitudeBlock(FitDocumentState* d) { return d->amplitudeHistogramWindow; }
 FitHistogramWindowState& DurationBlock(FitDocumentState* d) { return d->durationHistogramWindow; }
 
-void DrawAmplitudeXAxis(FitDocumentState* d, const FitOutputBackEnd* b, double height) {
-  const FitAmplitudeHistogramData& a = d->amplitudeHistogram;
+void DrawXAxis(FitDocumentState* d, const FitOutputBackEnd* b, const FitAmplitudeHistogramData& a, double height) {
   const FitHistogramWindowState& w = AmplitudeBlock(d);
   FitOutputDevice* out = &d->outputDevice;
   const double y = w.plotBottom;  // raised by the caller
@@ -192,8 +202,7 @@ void DrawAmplitudeXAxis(FitDocumentState* d, const FitOutputBackEnd* b, double h
   }
 }
 
-void DrawDurationXAxis(FitDocumentState* d, const FitOutputBackEnd* b, double height) {
-  const FitDurationHistogramData& a = d->durationHistogram;
+void DrawXAxis(FitDocumentState* d, const FitOutputBackEnd* b, const FitDurationHistogramData& a, double height) {
   const FitHistogramWindowState& w = DurationBlock(d);
   FitOutputDevice* out = &d->outputDevice;
   const double y = w.plotBottom;  // raised by the caller
@@ -227,6 +236,27 @@ void DrawDurationXAxis(FitDocumentState* d, const FitOutputBackEnd* b, double he
   }
 }
 
+// ---------------------------------------------------------------- plot and fit
+
+// The plot after a layout on the same rectangle: the x axis one unit below
+// the bars' base, the count axis, the bars and, while the fit-parameters
+// window is open, the fit; it stops as soon as the output status is set.
+template <class Histogram>
+void DrawPlot(FitDocumentState* d, const FitOutputBackEnd* backEnd, const WindowRect* rect,
+              FitHistogramWindowState& w, const Histogram& a, bool mirrored,
+              void (*bars)(FitDocumentState*, const FitOutputBackEnd*),
+              void (*fit)(FitDocumentState*, const FitOutputBackEnd*)) {
+  w.plotBottom += 1;
+  DrawXAxis(d, backEnd, a, rect->bottom - rect->top);
+  w.plotBottom -= 1;
+  if (Failed(d)) return;
+  DrawYAxis(d, backEnd, w, a, rect->right - rect->left, mirrored);
+  if (Failed(d) || a.bins == nullptr) return;
+  bars(d, backEnd);
+  if (Failed(d) || w.fitWindow == nullptr) return;
+  fit(d, backEnd);
+}
+
 double AmplitudePeakY(const FitAmplitudeHistogramData& a, const FitAmplitudeComponent& c, double plotBottom,
                       double plotTop) {
   const double peak = c.area * a.tickWidth / (kSqrtTwoPi * c.sd * a.binsPerTick);
@@ -244,36 +274,94 @@ double DurationPeakY(const FitDurationHistogramData& a, const FitDurationCompone
                                     (kE * a.maximumValue * a.maximumValue));
 }
 
-// ---------------------------------------------------------------- screen paint
+// Whether component c lies on the axis, and so gets handles.
+bool OnAxis(const FitAmplitudeHistogramData& a, std::int32_t c) {
+  const double mean = a.components[c].mean;
+  return a.firstAmplitude <= mean && mean <= a.firstAmplitude + a.ticks * a.tickWidth;
+}
+bool OnAxis(const FitDurationHistogramData& a, std::int32_t c) {
+  const double tau = a.components[c].timeConstant;
+  return std::pow(10.0, a.firstDecade) <= tau && tau <= std::pow(10.0, a.firstDecade + a.decades);
+}
+
+// Draws the handles of component c as handle h and returns the handle count
+// after it; a failed drawing leaves the handles written so far.
+std::int32_t DrawHandles(FitDocumentState* d, const FitOutputBackEnd* b, const FitHistogramWindowState& w,
+                         FitAmplitudeHistogramData& a, std::int32_t c, std::int32_t h, double handleSize) {
+  WindowRect widthBox{};
+  const WindowRect peak = DrawAmplitudeFitTerm(d, b, c, w.plotBottom, w.plotTop, w.plotLeft, handleSize, &widthBox);
+  a.peakHandles[h] = FitTermHandleRecord{peak.left, peak.top, peak.right, peak.bottom, c};
+  if (Failed(d)) return h;
+  a.widthHandles[h] = FitTermHandleRecord{widthBox.left, widthBox.top, widthBox.right, widthBox.bottom, c};
+  return h + 1;
+}
+std::int32_t DrawHandles(FitDocumentState* d, const FitOutputBackEnd* b, const FitHistogramWindowState& w,
+                         FitDurationHistogramData& a, std::int32_t c, std::int32_t h, double handleSize) {
+  const WindowRect box = DrawDurationFitTerm(d, b, c, w.plotBottom, w.plotTop, w.plotLeft, handleSize);
+  a.handles[h] = FitTermHandleRecord{box.left, box.top, box.right, box.bottom, c};
+  return h + 1;
+}
+
+// The fit in the fit colour: the sum curve, the handles of the components on
+// the axis and each component's own curve, as the fit display asks.
+template <class Histogram>
+void DrawFit(FitDocumentState* d, const FitOutputBackEnd* backEnd, FitHistogramWindowState& w, Histogram& a) {
+  Stroke(backEnd, d, w.fitColor);
+  const std::int32_t n = std::clamp<std::int32_t>(a.componentCount, 0, kFitComponentCapacity);
+  if (a.fitDisplay == FitShowSum || a.fitDisplay == FitShowBoth) {
+    DrawHistogramFitCurve(d, backEnd, a, 0, n);
+    if (Failed(d)) return;
+  }
+  const double handleSize = (w.plotRight - w.plotLeft) / 80;
+  std::int32_t h = 0;
+  for (std::int32_t c = 0; c < n; ++c) {
+    if (OnAxis(a, c)) {
+      h = DrawHandles(d, backEnd, w, a, c, h, handleSize);
+      if (Failed(d)) break;
+    }
+    if (a.fitDisplay == FitShowComponents || a.fitDisplay == FitShowBoth) {
+      DrawHistogramFitCurve(d, backEnd, a, c, c + 1);
+      if (Failed(d)) break;
+    }
+  }
+  a.handleCount = h;
+  w.handleSize = handleSize;
+}
+
+// ---------------------------------------------------------------- targets
+
+// The layout and the drawing of one window, for every target it is drawn on.
+struct PlotRoutines {
+  void (*layout)(FitDocumentState*, const FitOutputBackEnd*, const WindowRect*);
+  void (*draw)(FitDocumentState*, const FitOutputBackEnd*, const WindowRect*);
+};
+constexpr PlotRoutines kAmplitudePlot{LayoutAmplitudeHistogramPlot, DrawAmplitudeHistogram};
+constexpr PlotRoutines kDurationPlot{LayoutDurationHistogramPlot, DrawDurationHistogram};
 
 // The common paint of both windows: the paint context set up with the
 // document's pen and font at the device's resolution, the client erased,
 // laid out and drawn clipped to it.
-void PaintHistogram(WindowRecord* window, DrawingRecord* paint, FitWindowKind kind,
-                    void (*layout)(FitDocumentState*, const FitOutputBackEnd*, const WindowRect*),
-                    void (*draw)(FitDocumentState*, const FitOutputBackEnd*, const WindowRect*)) {
+void PaintHistogram(WindowRecord* window, DrawingRecord* paint, FitWindowKind kind, const PlotRoutines& plot) {
   FitDocumentState* d = FitDocumentOf(window);
   const FitPaintMetrics m = BeginFitWindowPaint(d, window, paint, kind);
   DrawingRecord* dr = &d->outputDevice.drawingRecord;
   SetPenWidth(dr, static_cast<int>(std::ceil(d->penSize * GetPixelsPerInch(dr) / 72.0)));
-  layout(d, &d->gdiBackEnd, &m.client);
+  plot.layout(d, &d->gdiBackEnd, &m.client);
   SetClipRect(dr, m.client.left, m.client.top, m.client.right, m.client.bottom);
-  draw(d, &d->gdiBackEnd, &m.client);
+  plot.draw(d, &d->gdiBackEnd, &m.client);
   ResetClipRect(dr);
   EndFitWindowPaint(d);
 }
 
-void PrintHistogram(FitDocumentState* d, DrawingRecord* printer,
-                    void (*layout)(FitDocumentState*, const FitOutputBackEnd*, const WindowRect*),
-                    void (*draw)(FitDocumentState*, const FitOutputBackEnd*, const WindowRect*)) {
+void PrintHistogram(FitDocumentState* d, DrawingRecord* printer, const PlotRoutines& plot) {
   DrawingRecord* dr = &d->outputDevice.drawingRecord;
   *dr = *printer;
   SetUpDrawingRecord(dr);
   SetFontSize(dr, d->exportFontSize);
   SetPenWidth(dr, static_cast<int>(std::ceil(d->exportPenWidth)));
   d->outputDevice.status = 0;
-  layout(d, &d->gdiBackEnd, &d->exportRect);
-  draw(d, &d->gdiBackEnd, &d->exportRect);
+  plot.layout(d, &d->gdiBackEnd, &d->exportRect);
+  plot.draw(d, &d->gdiBackEnd, &d->exportRect);
   RestoreDrawingRecord(dr);
   // The drawing left the printer's geometry in both blocks; manual fitting
   // hit-tests the screen's, which the next redraw restores.
@@ -281,22 +369,21 @@ void PrintHistogram(FitDocumentState* d, DrawingRecord* printer,
 }
 
 std::int32_t ExportHistogram(FitDocumentState* d, const FitOutputBackEnd* backEnd, const WindowRect* rect,
-                             void (*layout)(FitDocumentState*, const FitOutputBackEnd*, const WindowRect*),
-                             void (*draw)(FitDocumentState*, const FitOutputBackEnd*, const WindowRect*)) {
+                             const PlotRoutines& plot) {
   d->outputDevice.status = 0;
-  layout(d, backEnd, rect);
-  draw(d, backEnd, rect);
+  plot.layout(d, backEnd, rect);
+  plot.draw(d, backEnd, rect);
   return d->outputDevice.status;
 }
 
 // The count label at the top of the y axis, the widest one.
-void TopCountLabel(const FitHistogramWindowState& w, double maximum, std::int32_t countsPerTick,
-                   double unitsPerCountTick, bool squareRoot, char* text) {
+template <class Histogram>
+void TopCountLabel(const FitHistogramWindowState& w, const Histogram& a, char* text) {
   double top = 0;
-  if (squareRoot)
-    top = std::trunc(maximum);
-  else if (unitsPerCountTick > 0)
-    top = std::trunc((w.plotBottom - w.plotTop) / unitsPerCountTick) * countsPerTick;
+  if (a.squareRootScale)
+    top = std::trunc(a.maximumValue);
+  else if (a.unitsPerCountTick > 0)
+    top = std::trunc((w.plotBottom - w.plotTop) / a.unitsPerCountTick) * a.countsPerTick;
   if (!(top >= INT32_MIN && top <= INT32_MAX)) top = 0;
   FormatInteger(static_cast<std::int32_t>(top), text);
 }
@@ -304,14 +391,13 @@ void TopCountLabel(const FitHistogramWindowState& w, double maximum, std::int32_
 // Records the plot as a picture over exportRect. A picture measures no
 // text, so the window's own context measures the top count label in the
 // export font first and all count labels move that far left of the axis.
-PictureRecord* RenderHistogramMetafile(FitDocumentState* d, FitHistogramWindowState& w,
-                                       void (*layout)(FitDocumentState*, const FitOutputBackEnd*, const WindowRect*),
-                                       void (*draw)(FitDocumentState*, const FitOutputBackEnd*, const WindowRect*),
-                                       void (*topLabel)(const FitDocumentState*, char*)) {
+template <class Histogram>
+PictureRecord* RenderHistogramMetafile(FitDocumentState* d, FitHistogramWindowState& w, const Histogram& a,
+                                       const PlotRoutines& plot) {
   const WindowRect& r = d->exportRect;
   const int pen = static_cast<int>(std::ceil(d->exportPenWidth));
   d->outputDevice.status = 0;
-  layout(d, &d->gdiBackEnd, &r);
+  plot.layout(d, &d->gdiBackEnd, &r);
   if (w.window != nullptr) {
     DrawingRecord own{};
     BeginWindowDrawing(w.window, &own);
@@ -319,7 +405,7 @@ PictureRecord* RenderHistogramMetafile(FitDocumentState* d, FitHistogramWindowSt
     SetFontSize(&own, d->exportFontSize);
     SetPenWidth(&own, pen);
     char text[32];
-    topLabel(d, text);
+    TopCountLabel(w, a, text);
     w.tickLabelOffset += GetTextWidth(&own, text, static_cast<int>(std::strlen(text)));
     RestoreDrawingRecord(&own);
     EndWindowDrawing(w.window, &own);
@@ -334,21 +420,10 @@ PictureRecord* RenderHistogramMetafile(FitDocumentState* d, FitHistogramWindowSt
   SetUpDrawingRecord(dr);
   SetFontSize(dr, d->exportFontSize);
   SetPenWidth(dr, pen);
-  draw(d, &d->gdiBackEnd, &r);
+  plot.draw(d, &d->gdiBackEnd, &r);
   RestoreDrawingRecord(dr);
   if (EndPicture(dr, picture) == 0) d->outputDevice.status = -1;
   return picture;
-}
-
-void AmplitudeTopLabel(const FitDocumentState* d, char* text) {
-  const FitAmplitudeHistogramData& a = d->amplitudeHistogram;
-  TopCountLabel(d->amplitudeHistogramWindow, a.maximumValue, a.countsPerTick, a.unitsPerCountTick,
-                a.squareRootScale != 0, text);
-}
-void DurationTopLabel(const FitDocumentState* d, char* text) {
-  const FitDurationHistogramData& a = d->durationHistogram;
-  TopCountLabel(d->durationHistogramWindow, a.maximumValue, a.countsPerTick, a.unitsPerCountTick,
-                a.squareRootScale != 0, text);
 }
 
 // ---------------------------------------------------------------- iterations
@@ -371,21 +446,14 @@ void DrawIteration(FitDocumentState* d, FitMethodKind kind, std::int32_t iterati
   SetBackgroundColor(dr, w.backgroundColor);
   EraseRect(dr, client.left, client.top, client.right, client.bottom);
   SetClipRect(dr, client.left, client.top, client.right, client.bottom);
+  // The plot is drawn on the last layout, so the device gets its geometry back.
   if (amplitude) {
-    const FitAmplitudeHistogramData& a = d->amplitudeHistogram;
-    out.binCount = GetFitAmplitudeRegularBinCount(&a);
-    out.barWidth = a.barWidth;
-    out.unitsPerCount = a.unitsPerCount;
-    out.maximumValue = a.maximumValue;
-    out.squareRoot = a.squareRootScale;
+    out.binCount = GetFitAmplitudeRegularBinCount(&d->amplitudeHistogram);
+    SetDeviceBars(out, d->amplitudeHistogram);
     DrawAmplitudeHistogram(d, &d->gdiBackEnd, &client);
   } else {
-    const FitDurationHistogramData& a = d->durationHistogram;
-    out.binCount = GetFitDurationRegularBinCount(&a);
-    out.barWidth = a.barWidth;
-    out.unitsPerCount = a.unitsPerCount;
-    out.maximumValue = a.maximumValue;
-    out.squareRoot = a.squareRootScale;
+    out.binCount = GetFitDurationRegularBinCount(&d->durationHistogram);
+    SetDeviceBars(out, d->durationHistogram);
     DrawDurationHistogram(d, &d->gdiBackEnd, &client);
   }
   char text[48] = "Iteration:  ";
@@ -432,18 +500,34 @@ void Autoscale(WindowRecord* frame, void (*autoscale)(WindowRecord*), std::uint3
   RedrawPendingFitWindows(d);
 }
 
-}  // namespace
-
-// ---------------------------------------------------------------- amplitude
-
-void InitAmplitudeHistogramWindowState(FitDocumentState* document) {
-  FitHistogramWindowState& w = AmplitudeBlock(document);
+// The colours a histogram window starts with, and the empty trackers of
+// manual fitting.
+void InitHistogramBlock(FitHistogramWindowState& w, void (*ignoreDrag)(WindowRecord*, int, int)) {
   w.histogramColor = kRed;
   w.fitColor = kBlue;
   w.labelColor = kBlack;
   w.axisColor = kBlack;
-  w.dragTracker = IgnoreAmplitudeTermDrag;
-  w.releaseTracker = IgnoreAmplitudeTermDrag;
+  w.dragTracker = ignoreDrag;
+  w.releaseTracker = ignoreDrag;
+}
+
+}  // namespace
+
+void DrawHistogramFitCurve(FitDocumentState* document, const FitOutputBackEnd* backEnd,
+                           const FitAmplitudeHistogramData& data, std::int32_t first, std::int32_t end) {
+  const FitHistogramWindowState& w = AmplitudeBlock(document);
+  backEnd->DrawAmplitudeFitCurve(&document->outputDevice, &data, w.plotLeft, w.plotTop, w.plotBottom, first, end);
+}
+void DrawHistogramFitCurve(FitDocumentState* document, const FitOutputBackEnd* backEnd,
+                           const FitDurationHistogramData& data, std::int32_t first, std::int32_t end) {
+  const FitHistogramWindowState& w = DurationBlock(document);
+  backEnd->DrawDurationFitCurve(&document->outputDevice, &data, w.plotLeft, w.plotTop, w.plotBottom, first, end);
+}
+
+// ---------------------------------------------------------------- amplitude
+
+void InitAmplitudeHistogramWindowState(FitDocumentState* document) {
+  InitHistogramBlock(AmplitudeBlock(document), IgnoreAmplitudeTermDrag);
 }
 
 void OpenAmplitudeHistogramWindow(WindowRecord* caller) { OpenFitWindow(caller, FitWindowKind::AmplitudeHistogram); }
@@ -461,17 +545,13 @@ bool IsAmplitudeHistogramWindow(const WindowRecord* window) {
 }
 
 void PaintAmplitudeHistogramWindow(WindowRecord* window, DrawingRecord* paint) {
-  PaintHistogram(window, paint, FitWindowKind::AmplitudeHistogram, LayoutAmplitudeHistogramPlot,
-                 DrawAmplitudeHistogram);
+  PaintHistogram(window, paint, FitWindowKind::AmplitudeHistogram, kAmplitudePlot);
 }
 
 void LayoutAmplitudeHistogramPlot(FitDocumentState* d, const FitOutputBackEnd* backEnd, const WindowRect* rect) {
-  FitHistogramWindowState& w = AmplitudeBlock(d);
-  FitAmplitudeHistogramData& a = d->amplitudeHistogram;
-  LayoutVertical(w, rect);
+  LayoutVertical(AmplitudeBlock(d), rect);
   LayoutAmplitudeHistogramAxis(d, backEnd, rect);
-  LayoutCounts(d, w, a.maximumValue, a.countsPerTick, a.minimumTicks, false, a.barWidth, a.squareRootScale,
-               &a.unitsPerCountTick, &a.unitsPerCount);
+  LayoutCounts(d, AmplitudeBlock(d), d->amplitudeHistogram, false);
 }
 
 void LayoutAmplitudeHistogramAxis(FitDocumentState* d, const FitOutputBackEnd* backEnd, const WindowRect* rect) {
@@ -482,20 +562,8 @@ void LayoutAmplitudeHistogramAxis(FitDocumentState* d, const FitOutputBackEnd* b
 }
 
 void DrawAmplitudeHistogram(FitDocumentState* d, const FitOutputBackEnd* backEnd, const WindowRect* rect) {
-  FitHistogramWindowState& w = AmplitudeBlock(d);
-  const FitAmplitudeHistogramData& a = d->amplitudeHistogram;
-  const double width = rect->right - rect->left;
-  const double height = rect->bottom - rect->top;
-  w.plotBottom += 1;
-  DrawAmplitudeXAxis(d, backEnd, height);
-  w.plotBottom -= 1;
-  if (Failed(d)) return;
-  DrawYAxis(d, backEnd, w, width, a.maximumValue, a.countsPerTick, a.unitsPerCountTick, a.squareRootScale,
-            a.showAxes, a.showLabels, false);
-  if (Failed(d) || a.bins == nullptr) return;
-  DrawAmplitudeHistogramBars(d, backEnd);
-  if (Failed(d) || w.fitWindow == nullptr) return;
-  DrawAmplitudeHistogramFit(d, backEnd);
+  DrawPlot(d, backEnd, rect, AmplitudeBlock(d), d->amplitudeHistogram, false, DrawAmplitudeHistogramBars,
+           DrawAmplitudeHistogramFit);
 }
 
 void DrawAmplitudeHistogramBars(FitDocumentState* d, const FitOutputBackEnd* backEnd) {
@@ -505,36 +573,7 @@ void DrawAmplitudeHistogramBars(FitDocumentState* d, const FitOutputBackEnd* bac
 }
 
 void DrawAmplitudeHistogramFit(FitDocumentState* d, const FitOutputBackEnd* backEnd) {
-  FitHistogramWindowState& w = AmplitudeBlock(d);
-  FitAmplitudeHistogramData& a = d->amplitudeHistogram;
-  FitOutputDevice* out = &d->outputDevice;
-  Stroke(backEnd, d, w.fitColor);
-  const std::int32_t n = std::clamp<std::int32_t>(a.componentCount, 0, kFitComponentCapacity);
-  if (a.fitDisplay == FitShowSum || a.fitDisplay == FitShowBoth) {
-    backEnd->DrawAmplitudeFitCurve(out, &a, w.plotLeft, w.plotTop, w.plotBottom, 0, n);
-    if (Failed(d)) return;
-  }
-  const double handleSize = (w.plotRight - w.plotLeft) / 80;
-  const double axisEnd = a.firstAmplitude + a.ticks * a.tickWidth;
-  std::int32_t h = 0;
-  for (std::int32_t c = 0; c < n; ++c) {
-    const double mean = a.components[c].mean;
-    if (a.firstAmplitude <= mean && mean <= axisEnd) {
-      WindowRect widthBox{};
-      const WindowRect peak = DrawAmplitudeFitTerm(d, backEnd, c, w.plotBottom, w.plotTop, w.plotLeft, handleSize,
-                                                   &widthBox);
-      a.peakHandles[h] = FitTermHandleRecord{peak.left, peak.top, peak.right, peak.bottom, c};
-      if (Failed(d)) break;
-      a.widthHandles[h] = FitTermHandleRecord{widthBox.left, widthBox.top, widthBox.right, widthBox.bottom, c};
-      ++h;
-    }
-    if (a.fitDisplay == FitShowComponents || a.fitDisplay == FitShowBoth) {
-      backEnd->DrawAmplitudeFitCurve(out, &a, w.plotLeft, w.plotTop, w.plotBottom, c, c + 1);
-      if (Failed(d)) break;
-    }
-  }
-  a.handleCount = h;
-  w.handleSize = handleSize;
+  DrawFit(d, backEnd, AmplitudeBlock(d), d->amplitudeHistogram);
 }
 
 WindowRect DrawAmplitudeFitTerm(FitDocumentState* d, const FitOutputBackEnd* backEnd, std::int32_t component,
@@ -552,29 +591,22 @@ WindowRect DrawAmplitudeFitTerm(FitDocumentState* d, const FitOutputBackEnd* bac
 }
 
 PictureRecord* RenderAmplitudeHistogramWindowMetafile(FitDocumentState* document) {
-  return RenderHistogramMetafile(document, document->amplitudeHistogramWindow, LayoutAmplitudeHistogramPlot,
-                                 DrawAmplitudeHistogram, AmplitudeTopLabel);
+  return RenderHistogramMetafile(document, AmplitudeBlock(document), document->amplitudeHistogram, kAmplitudePlot);
 }
 
 void PrintAmplitudeHistogramWindow(FitDocumentState* document, DrawingRecord* printer) {
-  PrintHistogram(document, printer, LayoutAmplitudeHistogramPlot, DrawAmplitudeHistogram);
+  PrintHistogram(document, printer, kAmplitudePlot);
 }
 
 std::int32_t DrawAmplitudeHistogramWindowForExport(FitDocumentState* document, const FitOutputBackEnd* backEnd,
                                                    const WindowRect* rect) {
-  return ExportHistogram(document, backEnd, rect, LayoutAmplitudeHistogramPlot, DrawAmplitudeHistogram);
+  return ExportHistogram(document, backEnd, rect, kAmplitudePlot);
 }
 
 // ---------------------------------------------------------------- duration
 
 void InitDurationHistogramWindowState(FitDocumentState* document) {
-  FitHistogramWindowState& w = DurationBlock(document);
-  w.histogramColor = kRed;
-  w.fitColor = kBlue;
-  w.labelColor = kBlack;
-  w.axisColor = kBlack;
-  w.dragTracker = IgnoreDurationTermDrag;
-  w.releaseTracker = IgnoreDurationTermDrag;
+  InitHistogramBlock(DurationBlock(document), IgnoreDurationTermDrag);
 }
 
 void OpenDurationHistogramWindow(WindowRecord* caller) { OpenFitWindow(caller, FitWindowKind::DurationHistogram); }
@@ -592,8 +624,7 @@ bool IsDurationHistogramWindow(const WindowRecord* window) {
 }
 
 void PaintDurationHistogramWindow(WindowRecord* window, DrawingRecord* paint) {
-  PaintHistogram(window, paint, FitWindowKind::DurationHistogram, LayoutDurationHistogramPlot,
-                 DrawDurationHistogram);
+  PaintHistogram(window, paint, FitWindowKind::DurationHistogram, kDurationPlot);
   *paint = FitDocumentOf(window)->outputDevice.drawingRecord;
 }
 
@@ -604,8 +635,7 @@ void LayoutDurationHistogramPlot(FitDocumentState* d, const FitOutputBackEnd* ba
   if (!a.constrainToPositive) w.plotBottom = w.plotTop + (w.plotBottom - w.plotTop) / 2;
   LayoutDurationHistogramAxis(d, backEnd, rect);
   if (a.bins == nullptr && d->frameWindow != nullptr) BuildFitDurationHistogram(d->frameWindow);
-  LayoutCounts(d, w, a.maximumValue, a.countsPerTick, a.minimumTicks, true, a.barWidth, a.squareRootScale,
-               &a.unitsPerCountTick, &a.unitsPerCount);
+  LayoutCounts(d, w, a, true);
 }
 
 void LayoutDurationHistogramAxis(FitDocumentState* d, const FitOutputBackEnd* backEnd, const WindowRect* rect) {
@@ -616,20 +646,9 @@ void LayoutDurationHistogramAxis(FitDocumentState* d, const FitOutputBackEnd* ba
 }
 
 void DrawDurationHistogram(FitDocumentState* d, const FitOutputBackEnd* backEnd, const WindowRect* rect) {
-  FitHistogramWindowState& w = DurationBlock(d);
   const FitDurationHistogramData& a = d->durationHistogram;
-  const double width = rect->right - rect->left;
-  const double height = rect->bottom - rect->top;
-  w.plotBottom += 1;
-  DrawDurationXAxis(d, backEnd, height);
-  w.plotBottom -= 1;
-  if (Failed(d)) return;
-  DrawYAxis(d, backEnd, w, width, a.maximumValue, a.countsPerTick, a.unitsPerCountTick, a.squareRootScale,
-            a.showAxes, a.showLabels, !a.constrainToPositive);
-  if (Failed(d) || a.bins == nullptr) return;
-  DrawDurationHistogramBars(d, backEnd);
-  if (Failed(d) || w.fitWindow == nullptr) return;
-  DrawDurationHistogramFit(d, backEnd);
+  DrawPlot(d, backEnd, rect, DurationBlock(d), a, !a.constrainToPositive, DrawDurationHistogramBars,
+           DrawDurationHistogramFit);
 }
 
 void DrawDurationHistogramBars(FitDocumentState* d, const FitOutputBackEnd* backEnd) {
@@ -639,33 +658,7 @@ void DrawDurationHistogramBars(FitDocumentState* d, const FitOutputBackEnd* back
 }
 
 void DrawDurationHistogramFit(FitDocumentState* d, const FitOutputBackEnd* backEnd) {
-  FitHistogramWindowState& w = DurationBlock(d);
-  FitDurationHistogramData& a = d->durationHistogram;
-  FitOutputDevice* out = &d->outputDevice;
-  Stroke(backEnd, d, w.fitColor);
-  const std::int32_t n = std::clamp<std::int32_t>(a.componentCount, 0, kFitComponentCapacity);
-  if (a.fitDisplay == FitShowSum || a.fitDisplay == FitShowBoth) {
-    backEnd->DrawDurationFitCurve(out, &a, w.plotLeft, w.plotTop, w.plotBottom, 0, n);
-    if (Failed(d)) return;
-  }
-  const double handleSize = (w.plotRight - w.plotLeft) / 80;
-  const double low = std::pow(10.0, a.firstDecade);
-  const double high = std::pow(10.0, a.firstDecade + a.decades);
-  std::int32_t h = 0;
-  for (std::int32_t c = 0; c < n; ++c) {
-    const double tau = a.components[c].timeConstant;
-    if (low <= tau && tau <= high) {
-      const WindowRect box = DrawDurationFitTerm(d, backEnd, c, w.plotBottom, w.plotTop, w.plotLeft, handleSize);
-      a.handles[h++] = FitTermHandleRecord{box.left, box.top, box.right, box.bottom, c};
-      if (Failed(d)) break;
-    }
-    if (a.fitDisplay == FitShowComponents || a.fitDisplay == FitShowBoth) {
-      backEnd->DrawDurationFitCurve(out, &a, w.plotLeft, w.plotTop, w.plotBottom, c, c + 1);
-      if (Failed(d)) break;
-    }
-  }
-  a.handleCount = h;
-  w.handleSize = handleSize;
+  DrawFit(d, backEnd, DurationBlock(d), d->durationHistogram);
 }
 
 WindowRect DrawDurationFitTerm(FitDocumentState* d, const FitOutputBackEnd* backEnd, std::int32_t component,
@@ -678,17 +671,16 @@ WindowRect DrawDurationFitTerm(FitDocumentState* d, const FitOutputBackEnd* back
 }
 
 PictureRecord* RenderDurationHistogramWindowMetafile(FitDocumentState* document) {
-  return RenderHistogramMetafile(document, document->durationHistogramWindow, LayoutDurationHistogramPlot,
-                                 DrawDurationHistogram, DurationTopLabel);
+  return RenderHistogramMetafile(document, DurationBlock(document), document->durationHistogram, kDurationPlot);
 }
 
 void PrintDurationHistogramWindow(FitDocumentState* document, DrawingRecord* printer) {
-  PrintHistogram(document, printer, LayoutDurationHistogramPlot, DrawDurationHistogram);
+  PrintHistogram(document, printer, kDurationPlot);
 }
 
 std::int32_t DrawDurationHistogramWindowForExport(FitDocumentState* document, const FitOutputBackEnd* backEnd,
                                                   const WindowRect* rect) {
-  return ExportHistogram(document, backEnd, rect, LayoutDurationHistogramPlot, DrawDurationHistogram);
+  return ExportHistogram(document, backEnd, rect, kDurationPlot);
 }
 
 // ---------------------------------------------------------------- commands

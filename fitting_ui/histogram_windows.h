@@ -68,6 +68,13 @@ void PrintDurationHistogramWindow(FitDocumentState* document, DrawingRecord* pri
 std::int32_t DrawDurationHistogramWindowForExport(FitDocumentState* document, const FitOutputBackEnd* backEnd,
                                                   const WindowRect* rect);
 
+// The fit curve of components first .. end - 1 of either histogram through
+// the back-end's entry for it, on the plot of the histogram's last layout.
+void DrawHistogramFitCurve(FitDocumentState* document, const FitOutputBackEnd* backEnd,
+                           const FitAmplitudeHistogramData& data, std::int32_t first, std::int32_t end);
+void DrawHistogramFitCurve(FitDocumentState* document, const FitOutputBackEnd* backEnd,
+                           const FitDurationHistogramData& data, std::int32_t first, std::int32_t end);
+
 // The y of the x axis line: one unit below the bars' base.
 inline double FitHistogramAxisY(const FitHistogramWindowState& block) { return block.plotBottom + 1; }
 
