@@ -1,6 +1,9 @@
 // Dialog templates of the scatter, stationarity and statistics windows.
 #include "resources/pirnel/plot_dialogs.h"
 
+#include <array>
+#include <cstddef>
+
 #include "platform/res/layout.h"
 
 namespace {
@@ -9,109 +12,110 @@ using namespace plat::res;
 using namespace plat::res::layout;
 
 // ---------------------------------------------------------------- scaling
-// Rows 0-3 the x axis, 5-7 the y axis (each in its group), 8 the marker.
+// The labels of the axis rows stand inside their group boxes, the marker's
+// label outside.
 constexpr Form kGrouped{7, 18, 80, 60, 16, 12, 4, 6};
 constexpr Form kPlain{7, 18, 80, 60, 16, 12, 4, 0};
 constexpr std::int16_t kScalingW = static_cast<std::int16_t>(WidthFor(kGrouped) + 6);
-constexpr std::int16_t kScalingH = HeightFor(kGrouped, 9);
 
-constexpr ControlTemplate kAmplitudeScatterControls[] = {
-    Group(kGrouped, 0, 3, -1, "X axis:"),
-    Label(kGrouped, 0, "Value:"),
-    Field(kGrouped, 0, kScatterScalingValue, 0, ControlKind::DropDownList),
-    Label(kGrouped, 1, "Minimum:"),
-    Field(kGrouped, 1, kScatterScalingXMinimum, 20),
-    Label(kGrouped, 2, "Tick marks:"),
-    Field(kGrouped, 2, kScatterScalingXTicks, 11),
-    Label(kGrouped, 3, "Value/tick:"),
-    Field(kGrouped, 3, kScatterScalingXPerTick, 20),
-    Group(kGrouped, 5, 7, -1, "Y axis:"),
-    Label(kGrouped, 5, "Minimum (pA):"),
-    Field(kGrouped, 5, kScatterScalingYMinimum, 20),
-    Label(kGrouped, 6, "Tick marks:"),
-    Field(kGrouped, 6, kScatterScalingYTicks, 11),
-    Label(kGrouped, 7, "pA/tick:"),
-    Field(kGrouped, 7, kScatterScalingYPerTick, 20),
-    Label(kPlain, 8, "Symbol size (cm):"),
-    Field(kGrouped, 8, kScatterScalingSymbolSize, 20),
-    OkButton(kScalingW, kScalingH, "&OK"),
-    CancelButton(kScalingW, kScalingH, "&Cancel"),
+// One row of a scaling dialog: its label and the field it names.
+struct ScalingRow {
+  const char* label;
+  std::int32_t id;
+  std::int32_t textLimit;
+  ControlKind kind = ControlKind::Edit;
 };
+
+constexpr std::int16_t ScalingHeight(std::size_t axisRows) {
+  return HeightFor(kGrouped, static_cast<int>(axisRows) + 2);
+}
+
+// The controls of a scaling dialog: the x axis rows in their group, a free
+// row, the y axis rows in theirs, the marker size, OK and Cancel.
+template <std::size_t X, std::size_t Y>
+constexpr std::array<ControlTemplate, 2 * (X + Y) + 6> ScalingControls(const std::array<ScalingRow, X>& x,
+                                                                         const std::array<ScalingRow, Y>& y,
+                                                                         std::int32_t symbolSize) {
+  std::array<ControlTemplate, 2 * (X + Y) + 6> c{};
+  std::size_t n = 0;
+  const auto rows = [&](const auto& r, int first) {
+    for (std::size_t i = 0; i < r.size(); ++i) {
+      const int row = first + static_cast<int>(i);
+      c[n++] = Label(kGrouped, row, r[i].label);
+      c[n++] = Field(kGrouped, row, r[i].id, r[i].textLimit, r[i].kind);
+    }
+  };
+  const int xLast = static_cast<int>(X) - 1;
+  const int yFirst = xLast + 2;
+  const int symbolRow = yFirst + static_cast<int>(Y);
+  c[n++] = Group(kGrouped, 0, xLast, -1, "X axis:");
+  rows(x, 0);
+  c[n++] = Group(kGrouped, yFirst, symbolRow - 1, -1, "Y axis:");
+  rows(y, yFirst);
+  c[n++] = Label(kPlain, symbolRow, "Symbol size (cm):");
+  c[n++] = Field(kGrouped, symbolRow, symbolSize, 20);
+  c[n++] = OkButton(kScalingW, ScalingHeight(X + Y), "&OK");
+  c[n++] = CancelButton(kScalingW, ScalingHeight(X + Y), "&Cancel");
+  return c;
+}
+
+// The rows of an axis in decades of seconds and of an axis in pA.
+constexpr std::array<ScalingRow, 3> DecadeRows(std::int32_t minimum, std::int32_t decades, std::int32_t ticks) {
+  return {{{"Minimum (s): 1e", minimum, 11}, {"Decades:", decades, 11}, {"Ticks/decade:", ticks, 11}}};
+}
+constexpr std::array<ScalingRow, 3> CurrentRows(std::int32_t minimum, const char* ticksLabel, std::int32_t ticks,
+                                                std::int32_t perTick) {
+  return {{{"Minimum (pA):", minimum, 20}, {ticksLabel, ticks, 11}, {"pA/tick:", perTick, 20}}};
+}
+
+// "Amplitude Scatter Scaling" and "Duration Scatter Scaling" ask the same of
+// the x axis; their y axes differ.
+constexpr std::array<ScalingRow, 4> kScatterX{{
+    {"Value:", kScatterScalingValue, 0, ControlKind::DropDownList},
+    {"Minimum:", kScatterScalingXMinimum, 20},
+    {"Tick marks:", kScatterScalingXTicks, 11},
+    {"Value/tick:", kScatterScalingXPerTick, 20},
+}};
+constexpr auto kAmplitudeScatterControls = ScalingControls(
+    kScatterX, CurrentRows(kScatterScalingYMinimum, "Tick marks:", kScatterScalingYTicks, kScatterScalingYPerTick),
+    kScatterScalingSymbolSize);
 constexpr DialogTemplate kAmplitudeScatterDialog{kAmplitudeScatterScalingDialogId, "Amplitude Scatter Scaling",
-                                                 kScalingW, kScalingH, kAmplitudeScatterControls};
-
-constexpr ControlTemplate kDurationScatterControls[] = {
-    Group(kGrouped, 0, 3, -1, "X axis:"),
-    Label(kGrouped, 0, "Value:"),
-    Field(kGrouped, 0, kScatterScalingValue, 0, ControlKind::DropDownList),
-    Label(kGrouped, 1, "Minimum:"),
-    Field(kGrouped, 1, kScatterScalingXMinimum, 20),
-    Label(kGrouped, 2, "Tick marks:"),
-    Field(kGrouped, 2, kScatterScalingXTicks, 11),
-    Label(kGrouped, 3, "Value/tick:"),
-    Field(kGrouped, 3, kScatterScalingXPerTick, 20),
-    Group(kGrouped, 5, 7, -1, "Y axis:"),
-    Label(kGrouped, 5, "Minimum (s): 1e"),
-    Field(kGrouped, 5, kScatterScalingYMinimum, 11),
-    Label(kGrouped, 6, "Decades:"),
-    Field(kGrouped, 6, kScatterScalingYTicks, 11),
-    Label(kGrouped, 7, "Ticks/decade:"),
-    Field(kGrouped, 7, kScatterScalingYPerTick, 11),
-    Label(kPlain, 8, "Symbol size (cm):"),
-    Field(kGrouped, 8, kScatterScalingSymbolSize, 20),
-    OkButton(kScalingW, kScalingH, "&OK"),
-    CancelButton(kScalingW, kScalingH, "&Cancel"),
-};
+                                                 kScalingW, ScalingHeight(7), kAmplitudeScatterControls};
+constexpr auto kDurationScatterControls = ScalingControls(
+    kScatterX, DecadeRows(kScatterScalingYMinimum, kScatterScalingYTicks, kScatterScalingYPerTick),
+    kScatterScalingSymbolSize);
 constexpr DialogTemplate kDurationScatterDialog{kDurationScatterScalingDialogId, "Duration Scatter Scaling", kScalingW,
-                                                kScalingH, kDurationScatterControls};
+                                                ScalingHeight(7), kDurationScatterControls};
 
-// Rows 0-2 the x axis, 4-6 the y axis, 7 the marker.
-constexpr std::int16_t kPlotH = HeightFor(kGrouped, 8);
-constexpr ControlTemplate kAmplitudeDurationControls[] = {
-    Group(kGrouped, 0, 2, -1, "X axis:"),
-    Label(kGrouped, 0, "Minimum (s): 1e"),
-    Field(kGrouped, 0, kAmplitudeDurationXMinimum, 11),
-    Label(kGrouped, 1, "Decades:"),
-    Field(kGrouped, 1, kAmplitudeDurationXDecades, 11),
-    Label(kGrouped, 2, "Ticks/decade:"),
-    Field(kGrouped, 2, kAmplitudeDurationXTicksPerDecade, 11),
-    Group(kGrouped, 4, 6, -1, "Y axis:"),
-    Label(kGrouped, 4, "Minimum (pA):"),
-    Field(kGrouped, 4, kAmplitudeDurationYMinimum, 20),
-    Label(kGrouped, 5, "Ticks:"),
-    Field(kGrouped, 5, kAmplitudeDurationYTicks, 11),
-    Label(kGrouped, 6, "pA/tick:"),
-    Field(kGrouped, 6, kAmplitudeDurationYPerTick, 20),
-    Label(kPlain, 7, "Symbol size (cm):"),
-    Field(kGrouped, 7, kAmplitudeDurationSymbolSize, 20),
-    OkButton(kScalingW, kPlotH, "&OK"),
-    CancelButton(kScalingW, kPlotH, "&Cancel"),
-};
+// A logarithmic x axis and a linear y axis.
+constexpr auto kAmplitudeDurationControls = ScalingControls(
+    DecadeRows(kAmplitudeDurationXMinimum, kAmplitudeDurationXDecades, kAmplitudeDurationXTicksPerDecade),
+    CurrentRows(kAmplitudeDurationYMinimum, "Ticks:", kAmplitudeDurationYTicks, kAmplitudeDurationYPerTick),
+    kAmplitudeDurationSymbolSize);
 constexpr DialogTemplate kAmplitudeDurationDialog{kAmplitudeDurationScalingDialogId, "Amplitude/Duration Scaling",
-                                                  kScalingW, kPlotH, kAmplitudeDurationControls};
+                                                  kScalingW, ScalingHeight(6), kAmplitudeDurationControls};
 
 // ---------------------------------------------------------------- styles
 constexpr Form kStyleForm{7, 18, 60, 0, 14, 10, 4, 6};
 constexpr std::int16_t kStyleW = 130;
 constexpr std::int16_t kStyleH = HeightFor(kStyleForm, 2);
 
-constexpr ControlTemplate kScatterStyleControls[] = {
-    Group(kStyleForm, 0, 1, -1, "Display:"),
-    Choice(kStyleForm, 0, ControlKind::CheckBox, kScatterStyleAxes, "Axes", kCtlTabStop | kCtlGroup),
-    Choice(kStyleForm, 1, ControlKind::CheckBox, kScatterStyleLabels, "Labels"),
-    OkButton(kStyleW, kStyleH, "&OK"),
-    CancelButton(kStyleW, kStyleH, "&Cancel"),
-};
+// "Axes" and "Labels" in their group, then OK and Cancel with the texts the
+// dialog gives them.
+constexpr std::array<ControlTemplate, 5> StyleControls(std::int32_t axes, std::int32_t labels, const char* ok,
+                                                       const char* cancel) {
+  return {Group(kStyleForm, 0, 1, -1, "Display:"),
+          Choice(kStyleForm, 0, ControlKind::CheckBox, axes, "Axes", kCtlTabStop | kCtlGroup),
+          Choice(kStyleForm, 1, ControlKind::CheckBox, labels, "Labels"), OkButton(kStyleW, kStyleH, ok),
+          CancelButton(kStyleW, kStyleH, cancel)};
+}
+
+constexpr auto kScatterStyleControls = StyleControls(kScatterStyleAxes, kScatterStyleLabels, "&OK", "&Cancel");
 constexpr DialogTemplate kScatterStyleDialog{kScatterStyleDialogId, "Scatter Style", kStyleW, kStyleH,
                                              kScatterStyleControls};
 
-constexpr ControlTemplate kStationarityStyleControls[] = {
-    Group(kStyleForm, 0, 1, -1, "Display:"),
-    Choice(kStyleForm, 0, ControlKind::CheckBox, kStationarityStyleAxes, "Axes", kCtlTabStop | kCtlGroup),
-    Choice(kStyleForm, 1, ControlKind::CheckBox, kStationarityStyleLabels, "Labels"),
-    OkButton(kStyleW, kStyleH, "OK"),
-    CancelButton(kStyleW, kStyleH, "Cancel"),
-};
+constexpr auto kStationarityStyleControls =
+    StyleControls(kStationarityStyleAxes, kStationarityStyleLabels, "OK", "Cancel");
 constexpr DialogTemplate kStationarityStyleDialog{kStationarityStyleDialogId, "Stationarity Style", kStyleW, kStyleH,
                                                   kStationarityStyleControls};
 
