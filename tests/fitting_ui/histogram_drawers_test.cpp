@@ -16,74 +16,97 @@
 
 namespace {
 
-// A document without windows: the drawers need only its blocks.
-struct Document {
-  Document() {
+// A document without windows, the bins its histograms point at and the
+// recorder it draws into: the drawers need only the document's blocks.
+struct Plot {
+  Plot() {
     ResetFitDocumentState(&d);
     InitFitWindowStates(&d);
   }
+
+  // An axis from -10 pA at 1 pA a tick, every bin holding `value` counts,
+  // with axes and labels.
+  FitAmplitudeHistogramData& Amplitude(int ticks, int binsPerTick, double value) {
+    FitAmplitudeHistogramData& a = d.amplitudeHistogram;
+    SetBins(ticks * binsPerTick, value);
+    a.firstAmplitude = -10;
+    a.tickWidth = 1;
+    a.ticks = ticks;
+    a.binsPerTick = binsPerTick;
+    a.bins = bins.data();
+    a.maximumValue = value;
+    a.countsPerTick = 10;
+    a.minimumTicks = 1;
+    a.showAxes = 1;
+    a.showLabels = 1;
+    return a;
+  }
+
+  // Ten bins a decade, every bin holding `value` counts, constrained to
+  // positive values.
+  FitDurationHistogramData& Duration(int firstDecade, int decades, int ticksPerDecade, double value,
+                                     int countsPerTick) {
+    FitDurationHistogramData& a = d.durationHistogram;
+    SetBins(decades * 10, value);
+    a.firstDecade = firstDecade;
+    a.decades = decades;
+    a.binsPerDecade = 10;
+    a.ticksPerDecade = ticksPerDecade;
+    a.bins = bins.data();
+    a.maximumValue = value;
+    a.countsPerTick = countsPerTick;
+    a.minimumTicks = 1;
+    a.constrainToPositive = 1;
+    return a;
+  }
+
+  void DrawAmplitude(const WindowRect& rect) {
+    LayoutAmplitudeHistogramPlot(&d, r.table(), &rect);
+    DrawAmplitudeHistogram(&d, r.table(), &rect);
+  }
+
+  std::vector<FitCall> Calls(FitOperation op) const {
+    std::vector<FitCall> out;
+    for (const FitCall& c : r.calls)
+      if (c.operation == op) out.push_back(c);
+    return out;
+  }
+
   FitDocumentState d{};
+  std::vector<FitHistogramBin> bins;
+  FitOutputRecorder r;
+
+ private:
+  void SetBins(int n, double value) {
+    bins.assign(n + 2, FitHistogramBin{});
+    for (int k = 1; k <= n; ++k) bins[k] = FitHistogramBin{static_cast<std::int32_t>(value), value, 0};
+  }
 };
 
-std::vector<FitHistogramBin> Bins(int n, double value) {
-  std::vector<FitHistogramBin> bins(n + 2);
-  for (int k = 1; k <= n; ++k) bins[k] = FitHistogramBin{static_cast<std::int32_t>(value), value, 0};
-  return bins;
-}
-
-void SetAmplitude(FitDocumentState& d, int ticks, int binsPerTick, std::vector<FitHistogramBin>& bins) {
-  FitAmplitudeHistogramData& a = d.amplitudeHistogram;
-  a.firstAmplitude = -10;
-  a.tickWidth = 1;
-  a.ticks = ticks;
-  a.binsPerTick = binsPerTick;
-  a.bins = bins.data();
-  a.maximumValue = bins[1].value;
-  a.countsPerTick = 10;
-  a.minimumTicks = 1;
-  a.showAxes = 1;
-  a.showLabels = 1;
-}
-
-std::vector<FitCall> CallsOf(const FitOutputRecorder& r, FitOperation op) {
-  std::vector<FitCall> out;
-  for (const FitCall& c : r.calls)
-    if (c.operation == op) out.push_back(c);
-  return out;
-}
-
 TEST(HistogramDrawers, BarsAreWholeUnitsAndEndLeftOfThePlotRight) {
-  Document doc;
-  FitDocumentState& d = doc.d;
-  auto bins = Bins(100, 30);
-  SetAmplitude(d, 5, 20, bins);
-  FitOutputRecorder r;
-  const WindowRect rect{0, 0, 540, 400};
-  LayoutAmplitudeHistogramPlot(&d, r.table(), &rect);
-  DrawAmplitudeHistogram(&d, r.table(), &rect);
-  const FitHistogramWindowState& w = d.amplitudeHistogramWindow;
-  EXPECT_EQ(d.outputDevice.binCount, 100);
-  EXPECT_EQ(d.outputDevice.barWidth, 4.0);
-  EXPECT_DOUBLE_EQ(w.plotRight - (w.plotLeft + 100 * d.outputDevice.barWidth), 5.0);
-  ASSERT_EQ(r.Count(FitOperation::FillBars), 1u);
+  Plot p;
+  p.Amplitude(5, 20, 30);
+  p.DrawAmplitude(WindowRect{0, 0, 540, 400});
+  const FitHistogramWindowState& w = p.d.amplitudeHistogramWindow;
+  EXPECT_EQ(p.d.outputDevice.binCount, 100);
+  EXPECT_EQ(p.d.outputDevice.barWidth, 4.0);
+  EXPECT_DOUBLE_EQ(w.plotRight - (w.plotLeft + 100 * p.d.outputDevice.barWidth), 5.0);
+  ASSERT_EQ(p.r.Count(FitOperation::FillBars), 1u);
   // Six x labels, -10.0 .. -5.0.
   std::vector<std::string> xLabels;
-  for (const FitCall& c : CallsOf(r, FitOperation::Label))
+  for (const FitCall& c : p.Calls(FitOperation::Label))
     if (c.text.find('.') != std::string::npos) xLabels.push_back(c.text);
   EXPECT_EQ(xLabels, (std::vector<std::string>{"-10.0", "-9.0", "-8.0", "-7.0", "-6.0", "-5.0"}));
 }
 
 TEST(HistogramDrawers, APlotNarrowerThanTheBinsUsesTheUnroundedWidth) {
-  Document doc;
-  FitDocumentState& d = doc.d;
-  auto bins = Bins(100, 30);
-  SetAmplitude(d, 5, 20, bins);
-  FitOutputRecorder r;
+  Plot p;
+  p.Amplitude(5, 20, 30);
   const WindowRect rect{0, 0, 80, 300};  // a 60-unit plot for 100 bins
-  LayoutAmplitudeHistogramPlot(&d, r.table(), &rect);
-  const FitHistogramWindowState& w = d.amplitudeHistogramWindow;
-  EXPECT_DOUBLE_EQ(d.outputDevice.barWidth, (w.plotRight - w.plotLeft) / 100);
-  EXPECT_DOUBLE_EQ(d.amplitudeHistogram.tickSpacing, 20 * d.outputDevice.barWidth);
+  LayoutAmplitudeHistogramPlot(&p.d, p.r.table(), &rect);
+  const FitHistogramWindowState& w = p.d.amplitudeHistogramWindow;
+  EXPECT_DOUBLE_EQ(p.d.outputDevice.barWidth, (w.plotRight - w.plotLeft) / 100);
+  EXPECT_DOUBLE_EQ(p.d.amplitudeHistogram.tickSpacing, 20 * p.d.outputDevice.barWidth);
 }
 
 TEST(HistogramDrawers, CountLabelsFollowTheScale) {
@@ -98,20 +121,15 @@ TEST(HistogramDrawers, CountLabelsFollowTheScale) {
       {true, 10, {"0", "25", "50", "75", "100"}},
   };
   for (const Case& c : cases) {
-    Document doc;
-    FitDocumentState& d = doc.d;
-    auto bins = Bins(10, c.maximum);
-    SetAmplitude(d, 5, 2, bins);
-    d.amplitudeHistogram.squareRootScale = c.squareRoot;
-    d.amplitudeHistogram.countsPerTick = c.squareRoot ? 25 : 10;
-    FitOutputRecorder r;
-    const WindowRect rect{0, 0, 540, 420};
-    LayoutAmplitudeHistogramPlot(&d, r.table(), &rect);
-    DrawAmplitudeHistogram(&d, r.table(), &rect);
-    const FitHistogramWindowState& w = d.amplitudeHistogramWindow;
+    Plot p;
+    FitAmplitudeHistogramData& a = p.Amplitude(5, 2, c.maximum);
+    a.squareRootScale = c.squareRoot;
+    a.countsPerTick = c.squareRoot ? 25 : 10;
+    p.DrawAmplitude(WindowRect{0, 0, 540, 420});
+    const FitHistogramWindowState& w = p.d.amplitudeHistogramWindow;
     std::vector<std::string> counts;
     std::vector<double> ys;
-    for (const FitCall& c2 : CallsOf(r, FitOperation::Label)) {
+    for (const FitCall& c2 : p.Calls(FitOperation::Label)) {
       if (c2.numbers[2] == 2) {  // right-aligned: the count labels
         counts.push_back(c2.text);
         ys.push_back(c2.numbers[1]);
@@ -129,84 +147,56 @@ TEST(HistogramDrawers, CountLabelsFollowTheScale) {
 
 TEST(HistogramDrawers, DecadeLabelsWithOrWithoutAxes) {
   for (std::uint8_t axes : {0, 1}) {
-    Document doc;
-    FitDocumentState& d = doc.d;
-    FitDurationHistogramData& a = d.durationHistogram;
-    auto bins = Bins(40, 7);
-    a.firstDecade = -5;
-    a.decades = 4;
-    a.binsPerDecade = 10;
-    a.ticksPerDecade = 4;
-    a.bins = bins.data();
-    a.maximumValue = 7;
-    a.countsPerTick = 5;
-    a.minimumTicks = 1;
-    a.constrainToPositive = 1;
+    Plot p;
+    FitDurationHistogramData& a = p.Duration(-5, 4, 4, 7, 5);
     a.showAxes = axes;
     a.showLabels = 1;
-    FitOutputRecorder r;
     const WindowRect rect{0, 0, 600, 400};
-    LayoutDurationHistogramPlot(&d, r.table(), &rect);
-    DrawDurationHistogram(&d, r.table(), &rect);
+    LayoutDurationHistogramPlot(&p.d, p.r.table(), &rect);
+    DrawDurationHistogram(&p.d, p.r.table(), &rect);
     std::vector<std::string> decades;
-    for (const FitCall& c : CallsOf(r, FitOperation::Label))
+    for (const FitCall& c : p.Calls(FitOperation::Label))
       if (c.numbers[2] == 0 && c.text != "Counts" && c.text != "log Duration (s)") decades.push_back(c.text);
     EXPECT_EQ(decades, (std::vector<std::string>{"-5", "-4", "-3", "-2", "-1"})) << "axes " << int(axes);
-    EXPECT_EQ(r.Count(FitOperation::Segment) > 0, axes == 1);
+    EXPECT_EQ(p.r.Count(FitOperation::Segment) > 0, axes == 1);
   }
 }
 
 TEST(HistogramDrawers, AnUnconstrainedDurationFitPutsTheAxisHalfWayDown) {
   for (std::uint8_t constrain : {1, 0}) {
-    Document doc;
-    FitDocumentState& d = doc.d;
-    FitDurationHistogramData& a = d.durationHistogram;
-    auto bins = Bins(20, 4);
-    a.firstDecade = -4;
-    a.decades = 2;
-    a.binsPerDecade = 10;
-    a.ticksPerDecade = 1;
-    a.bins = bins.data();
-    a.maximumValue = 4;
-    a.countsPerTick = 2;
-    a.minimumTicks = 1;
-    a.constrainToPositive = constrain;
-    FitOutputRecorder r;
+    Plot p;
+    p.Duration(-4, 2, 1, 4, 2).constrainToPositive = constrain;
     const WindowRect rect{0, 0, 600, 600};
-    LayoutDurationHistogramPlot(&d, r.table(), &rect);
-    const FitHistogramWindowState& w = d.durationHistogramWindow;
+    LayoutDurationHistogramPlot(&p.d, p.r.table(), &rect);
+    const FitHistogramWindowState& w = p.d.durationHistogramWindow;
     const double full = 600 / 1.2;
     EXPECT_DOUBLE_EQ(w.plotBottom, constrain ? full : 100 + (full - 100) / 2);
   }
 }
 
 TEST(HistogramDrawers, OnlyComponentsOnTheAxisGetHandles) {
-  Document doc;
-  FitDocumentState& d = doc.d;
-  auto bins = Bins(100, 30);
-  SetAmplitude(d, 5, 20, bins);
-  FitAmplitudeHistogramData& a = d.amplitudeHistogram;
+  Plot p;
+  FitAmplitudeHistogramData& a = p.Amplitude(5, 20, 30);
   a.widthHandleScale = 1;
   a.componentCount = 3;
   a.components[0] = FitAmplitudeComponent{0.2, -20, 1, 100};  // left of the axis
   a.components[1] = FitAmplitudeComponent{0.5, -8, 0.5, 200};
   a.components[2] = FitAmplitudeComponent{0.3, -6, 0.5, 100};
   a.fitDisplay = FitShowComponents;
-  FitOutputRecorder r;
   const WindowRect rect{0, 0, 540, 400};
-  LayoutAmplitudeHistogramPlot(&d, r.table(), &rect);
-  DrawAmplitudeHistogramFit(&d, r.table());
+  LayoutAmplitudeHistogramPlot(&p.d, p.r.table(), &rect);
+  DrawAmplitudeHistogramFit(&p.d, p.r.table());
   ASSERT_EQ(a.handleCount, 2);
   EXPECT_EQ(a.peakHandles[0].component, 1);
   EXPECT_EQ(a.widthHandles[0].component, 1);
   EXPECT_EQ(a.peakHandles[1].component, 2);
   // The handle sits on the component's mean, its width box right of it.
-  const FitHistogramWindowState& w = d.amplitudeHistogramWindow;
+  const FitHistogramWindowState& w = p.d.amplitudeHistogramWindow;
   const double x = w.plotLeft + 2 * a.unitsPerAmplitude;
   EXPECT_NEAR((a.peakHandles[0].left + a.peakHandles[0].right) / 2.0, x, 1.0);
   EXPECT_GT(a.widthHandles[0].left, a.peakHandles[0].left);
   // The component outside still has its own curve.
-  EXPECT_EQ(r.Count(FitOperation::AmplitudeCurve), 3u);
+  EXPECT_EQ(p.r.Count(FitOperation::AmplitudeCurve), 3u);
 }
 
 TEST(HistogramDrawers, FitDisplayChoosesTheCurves) {
@@ -220,37 +210,25 @@ TEST(HistogramDrawers, FitDisplayChoosesTheCurves) {
       {FitShowBoth, {{0, 2}, {0, 1}, {1, 2}}},
   };
   for (const Case& c : cases) {
-    Document doc;
-    FitDocumentState& d = doc.d;
-    FitDurationHistogramData& a = d.durationHistogram;
-    auto bins = Bins(40, 9);
-    a.firstDecade = -5;
-    a.decades = 4;
-    a.binsPerDecade = 10;
-    a.ticksPerDecade = 1;
-    a.bins = bins.data();
-    a.maximumValue = 9;
-    a.countsPerTick = 3;
-    a.minimumTicks = 1;
-    a.constrainToPositive = 1;
+    Plot p;
+    FitDurationHistogramData& a = p.Duration(-5, 4, 1, 9, 3);
     a.componentCount = 2;
     a.components[0] = FitDurationComponent{0.5, 1e-4, 50};
     a.components[1] = FitDurationComponent{0.5, 1e-2, 50};
     a.fitDisplay = c.display;
-    FitOutputRecorder r;
     const WindowRect rect{0, 0, 600, 400};
-    LayoutDurationHistogramPlot(&d, r.table(), &rect);
-    r.calls.clear();
-    DrawDurationHistogramFit(&d, r.table());
+    LayoutDurationHistogramPlot(&p.d, p.r.table(), &rect);
+    p.r.calls.clear();
+    DrawDurationHistogramFit(&p.d, p.r.table());
     std::vector<std::pair<int, int>> curves;
-    for (const FitCall& call : CallsOf(r, FitOperation::DurationCurve))
+    for (const FitCall& call : p.Calls(FitOperation::DurationCurve))
       curves.emplace_back(static_cast<int>(call.numbers[3]), static_cast<int>(call.numbers[4]));
     EXPECT_EQ(curves, c.curves) << "display " << int(c.display);
     EXPECT_EQ(a.handleCount, 2);
     // The fit colour is chosen before anything of the fit.
-    ASSERT_FALSE(r.calls.empty());
-    EXPECT_EQ(r.calls.front().operation, FitOperation::SetColor);
-    EXPECT_EQ(r.calls.front().text, " K");
+    ASSERT_FALSE(p.r.calls.empty());
+    EXPECT_EQ(p.r.calls.front().operation, FitOperation::SetColor);
+    EXPECT_EQ(p.r.calls.front().text, " K");
   }
 }
 
