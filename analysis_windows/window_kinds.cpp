@@ -21,6 +21,7 @@
 #include "analysis_windows/histogram_window.h"
 #include "analysis_windows/histogram_window_mouse.h"
 #include "analysis_windows/model_window.h"
+#include "analysis_windows/output/output_device.h"
 #include "analysis_windows/selection_window.h"
 #include "framework/base/files.h"
 #include "framework/dialogs.h"
@@ -431,11 +432,8 @@ WindowFontMetrics MeasureWindowFont(DrawingRecord* drawing) {
 }
 
 std::int32_t LayoutFontSize(const DocumentState* document, const OutputBackEnd* backEnd) {
-  const double scale = document->outputDevice.scale;
-  if (backEnd == &document->epsBackEnd && scale > 0) {
-    return static_cast<std::int32_t>(std::trunc(document->outputFontSize * scale));
-  }
-  return document->outputFontSize;
+  return LayoutFontSizeForOutput(document->outputFontSize, document->outputDevice.scale,
+                                 backEnd == &document->epsBackEnd);
 }
 
 WindowFontMetrics MeasureOutputFont(DocumentState* document, WindowRecord* window) {

@@ -117,8 +117,6 @@ WindowFontMetrics MeasureOutputFont(DocumentState* document, WindowRecord* windo
 // The same with the font size a file back-end's text is laid out with.
 WindowFontMetrics MeasureOutputFont(DocumentState* document, WindowRecord* window, const OutputBackEnd* backEnd);
 // The font size, in display pixels, that text written through backEnd is laid
-// out with. An EPS file sets its text in points while its coordinates are
-// display pixels divided by the device's scale, so its text is laid out as
-// many pixels high as it will be on the page; measured at the bare point
-// size, neighbouring lines and cells would run together.
+// out with (LayoutFontSizeForOutput: in an EPS file as many pixels high as
+// the text will be on the page).
 std::int32_t LayoutFontSize(const DocumentState* document, const OutputBackEnd* backEnd);

@@ -11,6 +11,7 @@
 
 #include "analysis_windows/output/fit_parameter_columns.h"
 #include "analysis_windows/output/formula_bitmap.h"
+#include "analysis_windows/output/output_device.h"
 #include "fitting/amplitude_histogram.h"
 #include "fitting/duration_histogram.h"
 #include "fitting/histogram_fit.h"
@@ -303,7 +304,8 @@ std::int32_t Export(FitDocumentState* d, const FitOutputBackEnd* backEnd, const 
   if (window != nullptr) {
     BeginWindowDrawing(window, &drawing);
     SetUpDrawingRecord(&drawing);
-    SetFontSize(&drawing, d->exportFontSize);
+    SetFontSize(&drawing,
+                LayoutFontSizeForOutput(d->exportFontSize, d->outputDevice.scale, backEnd == &d->epsBackEnd));
     int ascent = 0, descent = 0, leading = 0;
     GetFontAscentDescent(&drawing, &ascent, &descent, &leading);
     rowHeight = ascent + descent + leading;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "analysis_windows/output/output_device.h"
 #include "fitting/statistics.h"
 #include "fitting_ui/window_set.h"
 #include "framework/base/text.h"
@@ -78,14 +79,14 @@ RowMetrics MetricsOf(DrawingRecord* dr, bool printerLeading) {
 
 // Row height and columns measured on the window's own context in the export
 // font; nothing measured while the window is closed.
-RowMetrics MeasureOnWindow(FitDocumentState* d, int left) {
+RowMetrics MeasureOnWindow(FitDocumentState* d, int left, std::int32_t fontSize) {
   WindowRecord* window = d->statisticsWindow.window;
   RowMetrics m{0, 0};
   if (window == nullptr) return m;
   DrawingRecord drawing{};
   BeginWindowDrawing(window, &drawing);
   SetUpDrawingRecord(&drawing);
-  SetFontSize(&drawing, d->exportFontSize);
+  SetFontSize(&drawing, fontSize);
   m = MetricsOf(&drawing, false);
   MeasureStatisticsColumns(&d->statistics, d->statisticsWindow.columnRight, &drawing, left);
   RestoreDrawingRecord(&drawing);
@@ -174,7 +175,7 @@ void PaintStatisticsWindow(WindowRecord* window, DrawingRecord* paint) {
 PictureRecord* RenderStatisticsWindowMetafile(FitDocumentState* d) {
   const WindowRect& r = d->exportRect;
   d->outputDevice.status = 0;
-  const RowMetrics m = MeasureOnWindow(d, r.left);
+  const RowMetrics m = MeasureOnWindow(d, r.left, d->exportFontSize);
   // A picture's device measures no text, so each column's texts start where
   // the previous column ends: the edges move one column to the right.
   double* right = d->statisticsWindow.columnRight;
@@ -213,7 +214,8 @@ void PrintStatisticsWindow(FitDocumentState* d, DrawingRecord* printer) {
 }
 
 std::int32_t DrawStatisticsWindowForExport(FitDocumentState* d, const FitOutputBackEnd* b, const WindowRect* rect) {
-  const RowMetrics m = MeasureOnWindow(d, rect->left);
+  const std::int32_t fontSize = LayoutFontSizeForOutput(d->exportFontSize, d->outputDevice.scale, b == &d->epsBackEnd);
+  const RowMetrics m = MeasureOnWindow(d, rect->left, fontSize);
   d->outputDevice.status = 0;
   b->BeginFitClip(&d->outputDevice, rect->left, rect->top, rect->right, rect->bottom);
   DrawStatisticsTable(d, b, rect->top + m.ascent, rect->top + 3 * m.height, m.height);

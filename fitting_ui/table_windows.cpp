@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "analysis_windows/output/output_device.h"
 #include "fitting/event_table.h"
 #include "fitting/level_table.h"
 #include "fitting/sweep_table.h"
@@ -641,14 +642,8 @@ std::int32_t DrawFitTableWindowForExport(FitDocumentState* document, FitTableId 
                                          const FitOutputBackEnd* backEnd, const WindowRect* rect) {
   FitDocumentState* d = document;
   const TableKind& kind = Kind(table);
-  // The EPS file sets its text in points while its coordinates are screen
-  // pixels divided by the device's scale, so the columns and rows are laid
-  // out with the text as many pixels high as it will be on the page;
-  // measured at the bare point size, the rows and columns would overlap.
-  std::int32_t fontSize = d->exportFontSize;
-  if (backEnd == &d->epsBackEnd && d->outputDevice.scale > 0) {
-    fontSize = static_cast<std::int32_t>(std::trunc(d->exportFontSize * d->outputDevice.scale));
-  }
+  const std::int32_t fontSize =
+      LayoutFontSizeForOutput(d->exportFontSize, d->outputDevice.scale, backEnd == &d->epsBackEnd);
   const RowMetrics m = MeasureOnWindow(d, kind, rect->left, fontSize);
   d->outputDevice.status = 0;
   backEnd->BeginFitClip(&d->outputDevice, rect->left, rect->top, rect->right, rect->bottom);

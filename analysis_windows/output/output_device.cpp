@@ -47,3 +47,8 @@ double LimitScreenCoordinate(double value) {
   if (std::isnan(value)) return kScreenCoordinateLimit;
   return std::clamp(value, -kScreenCoordinateLimit, kScreenCoordinateLimit);
 }
+
+std::int32_t LayoutFontSizeForOutput(std::int32_t fontSize, double scale, bool eps) {
+  if (!eps || !(scale > 0)) return fontSize;
+  return SaturateToDevice(fontSize * scale);
+}

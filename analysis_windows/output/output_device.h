@@ -75,6 +75,15 @@ std::int32_t SaturateToDevice(double value);
 inline constexpr double kScreenCoordinateLimit = 32000.0;
 double LimitScreenCoordinate(double value);
 
+// The font size, in display pixels, that a window's text written to a file
+// is laid out with. An EPS file sets its text in points while its
+// coordinates are display pixels divided by the device's scale (display
+// pixels per point), so there the text is laid out as many pixels high as it
+// will be on the page; measured at the bare point size, neighbouring lines
+// and cells would run together. Other outputs, and a scale not yet set, keep
+// fontSize.
+std::int32_t LayoutFontSizeForOutput(std::int32_t fontSize, double scale, bool eps);
+
 // Fills a table slot that takes a program's own record (which begins with
 // the core) from a primitive that takes the core:
 //   table->moveTo = OnDevice<OutputDevice, MovePenToGdi>::Call;

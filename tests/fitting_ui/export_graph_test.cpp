@@ -19,8 +19,10 @@
 #include "fitting_ui/clipboard_picture.h"
 #include "fitting_ui/export_graph.h"
 #include "fitting_ui/export_kinds.h"
+#include "fitting_ui/fit_parameters_windows.h"
 #include "fitting_ui/print_window.h"
 #include "fitting_ui/scatter_windows.h"
+#include "fitting_ui/statistics_window.h"
 #include "fitting_ui/table_windows.h"
 #include "framework/print_dialogs.h"
 #include "platform/clipboard/clipboard.h"
@@ -243,11 +245,17 @@ TEST_F(ExportGraphTest, EveryWindowKindExportsFilesThatOtherReadersAccept) {
 TEST_F(ExportGraphTest, TableTextsInAnEpsFileStayApartAsOnTheScreen) {
   // The file sets its texts in 10-point Helvetica; from the top of one line
   // of such text to the bottom of the next there must be room, and no two
-  // texts of a line may run into each other.
+  // texts of a line may run into each other. The tables, the statistics and
+  // the fit parameters lay out their texts alike.
   const struct {
     const char* name;
     void (*open)(WindowRecord*);
-  } kinds[] = {{"event", OpenFitEventWindow}, {"level", OpenLevelWindow}, {"sweep", OpenFitSweepWindow}};
+  } kinds[] = {{"event", OpenFitEventWindow},
+               {"level", OpenLevelWindow},
+               {"sweep", OpenFitSweepWindow},
+               {"statistics", OpenStatisticsWindow},
+               {"amplitude_fit", OpenAmplitudeFitParametersWindow},
+               {"duration_fit", OpenDurationFitParametersWindow}};
   for (const auto& k : kinds) {
     SCOPED_TRACE(k.name);
     k.open(frame);
