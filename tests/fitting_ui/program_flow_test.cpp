@@ -4,10 +4,8 @@
 // the data and the active window, the Sweep window, Settings > Events,
 // Level > TagValue, Save Events and Save Levels, Close, Open again and Exit.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -18,10 +16,10 @@
 #include "fitting_ui/application.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/testing/harness.h"
-#include "platform/windraw/windraw.h"
 #include "resources/pirnel/pirnel_dialogs.h"
 #include "resources/pirnel/pirnel_resources.h"
 #include "tests/fitting_ui/fit_windows_fixture.h"
+#include "tests/fitting_ui/pirnel_program_fixture.h"
 
 namespace {
 
@@ -34,38 +32,9 @@ std::string ReadWhole(const std::string& path) {
   return s.str();
 }
 
-class PirnelFlowTest : public ::testing::Test {
+class PirnelFlowTest : public PirnelProgramTest {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("pirnel_flow_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_ / "config");
-    setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
-    h.ReportFailuresWith([](const std::string& s) { ADD_FAILURE() << s; });
-    plat::InstallWindowDrawing();
-    RegisterWindowClasses(&PirnelResources());
-  }
-  void TearDown() override {
-    SetApplicationInit(nullptr);
-    SetApplicationMain(nullptr);
-    std::filesystem::remove_all(dir_);
-  }
-  std::string Path(const char* name) const { return (dir_ / name).string(); }
-
-  static WindowRecord* Frame() {
-    for (plat::WinId w : plat::GetChildren(plat::kNoWindow))
-      if (std::string(plat::GetClassName(w)) == kFrameWindowClass) return GetWindowRecord(w);
-    return nullptr;
-  }
-  static FitDocumentState* Document() { return FitDocumentOf(Frame()); }
-  void Menu(std::vector<std::string> path) { ASSERT_TRUE(h.ChooseMenu(Frame()->hwnd, path)) << path.back(); }
-  void AnswerFileDialog(const std::string& path, std::string* proposed = nullptr) {
-    h.OnFileDialog([path, proposed](DialogDriver& d) {
-      if (proposed != nullptr) *proposed = d.Text(plat::kFileNameId);
-      d.Type(plat::kFileNameId, path);
-      d.Key(plat::kVkReturn);
-    });
-  }
+  PirnelFlowTest() : PirnelProgramTest("pirnel_flow") {}
   std::vector<std::string> BarTitles() {
     std::vector<std::string> titles;
     for (const auto& e : h.MenuStates(Frame()->hwnd))
@@ -87,11 +56,7 @@ class PirnelFlowTest : public ::testing::Test {
     return s;
   }
 
-  plat::testing::Harness h;
   SeededTable table;
-
- private:
-  std::filesystem::path dir_;
 };
 
 // Titles, Open, the five data items, the three preferences items, output, Exit.
