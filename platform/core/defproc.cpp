@@ -381,7 +381,17 @@ MsgParam DefaultProc(WinId win, std::uint32_t id, MsgParam wp, MsgParam lp) {
             OpenSystemMenu(win);
             return 0;
           }
-          if (w->menu && IsEnabled(win)) TrackMenuBar(win, -1, true, ch);
+          if (w->menu && IsEnabled(win)) {
+            TrackMenuBar(win, -1, true, ch);
+            return 0;
+          }
+          // A window without a menu bar of its own beside its owner (a
+          // modeless dialog next to the frame whose menus serve it) opens
+          // the owner's menu bar.
+          if (!w->menu && w->owner != kNoWindow) {
+            const WinId owner = GetTopLevelOf(w->owner);
+            if (owner != win && GetWindowMenu(owner) && IsEnabled(owner)) TrackMenuBar(owner, -1, true, ch);
+          }
           return 0;
         }
         default:

@@ -475,13 +475,19 @@ bool IsDialogMessage(WinId dlg, const Message& msg) {
     if (ch > 32) HandleMnemonic(dlg, ch);
     return true;
   }
+  // A modeless dialog has no menu bar, but the menus of the window it
+  // stands beside serve it: Alt+letter that names none of its controls,
+  // Alt alone and F10 open that window's menu bar (the standard handling
+  // passes them on). A modal dialog's owner takes no input meanwhile.
+  const bool modeless = !FindDialog(dlg)->modal;
   if (msg.id == kMsgSysChar) {
-    HandleMnemonic(dlg, static_cast<int>(msg.wp));
+    if (!HandleMnemonic(dlg, static_cast<int>(msg.wp)) && modeless) DispatchMessage(msg);
     return true;
   }
   if (msg.id == kMsgSysKeyDown || msg.id == kMsgSysKeyUp) {
     TranslateMessage(msg);
     if (msg.wp == kVkF4 && (CurrentKeyMods() & kModAlt)) SendMessage(dlg, kMsgClose);
+    else if (msg.id == kMsgSysKeyUp && modeless) DispatchMessage(msg);
     return true;
   }
   return dispatch();

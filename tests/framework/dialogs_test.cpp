@@ -260,5 +260,50 @@ TEST_F(FrameworkTest, ModelessDialogRunsThroughItsTableAndTheFramesFilter) {
   frame->typeTable = RecordingTable();
 }
 
+// The frame's menus serve the modeless dialog beside it: Alt+letter that
+// names none of the dialog's controls, Alt alone and F10 open the frame's
+// menu bar while the dialog has the keys; the dialog's own letters still
+// press its controls.
+struct MenuKeyCase {
+  const char* what;
+  std::vector<std::pair<std::int32_t, std::uint32_t>> keys;  // virtual key, modifiers
+  std::vector<std::string> frameCommands;
+  std::vector<std::string> dialogCommands;
+};
+
+TEST_F(FrameworkTest, FramesMenusAreReachedByKeyFromItsModelessDialog) {
+  constexpr std::uint32_t alt = plat::kModAlt;
+  const MenuKeyCase cases[] = {
+      {"Alt+V, then the item's letter", {{'V', alt}, {'D', 0}}, {"command Frame 204/1"}, {}},
+      {"Alt alone, a title's letter, an item's", {{plat::kVkAlt, alt}, {'V', 0}, {'D', 0}}, {"command Frame 204/1"}, {}},
+      {"F10, arrows and Enter", {{plat::kVkF10, 0}, {plat::kVkRight, 0}, {plat::kVkDown, 0}, {plat::kVkReturn, 0}},
+       {"command Frame 204/1"}, {}},
+      {"Alt+A names one of the dialog's radio buttons", {{'A', alt}}, {}, {"dialogcommand 13"}},
+      {"a plain letter stays in the dialog", {{'V', 0}, {'D', 0}}, {}, {}},
+  };
+  WindowTypeTable table{};
+  table.OnDialogCommand = ModelessCommand;
+  WindowTypeTable frameTable = *RecordingTable();
+  frameTable.OnFilterMessage = RouteToModeless;
+  frame->typeTable = &frameTable;
+  for (const MenuKeyCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_modeless = CreateModelessDialog(TestResources(), frame, kDialogId, 200, 150, nullptr, &table);
+    ASSERT_NE(g_modeless, nullptr);
+    // The check box has the keys: no edit takes the letters as text.
+    plat::SetFocus(plat::GetDialogItem(g_modeless->hwnd, 12));
+    ASSERT_EQ(plat::GetActiveWindow(), g_modeless->hwnd);
+    g_calls.clear();
+    for (const auto& [vk, mods] : c.keys) h.Key(vk, mods);
+    RunLoop();
+    EXPECT_EQ(CallsStartingWith("command"), c.frameCommands);
+    EXPECT_EQ(CallsStartingWith("dialogcommand"), c.dialogCommands);
+    EXPECT_EQ(plat::GetOpenPopupWindow(), plat::kNoWindow);
+    DestroyModelessDialog(g_modeless);
+    g_modeless = nullptr;
+  }
+  frame->typeTable = RecordingTable();
+}
+
 }  // namespace
 }  // namespace fwtest
