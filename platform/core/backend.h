@@ -18,6 +18,9 @@ struct InputEvent {
   enum Kind : std::int32_t {
     MouseMove, ButtonDown, ButtonUp, KeyDown, KeyUp, CloseRequest, SurfaceMoved, SurfaceResized,
     Expose,
+    // The display system (a window manager) gave the keyboard to the
+    // surface's window: a click on a title bar it draws, a key of its own.
+    SurfaceActivated,
   };
   Kind kind = MouseMove;
   // Top-level window whose surface received the event, or kNoWindow when x

@@ -186,6 +186,19 @@ void ApplySurfaceChange(const InputEvent& ev) {
   SetWindowPos(ev.surface, ev.x, ev.y, ev.width, ev.height, flags);
 }
 
+// A display system that gives the keyboard to a top-level window itself (a
+// window manager) reports it; that window becomes the active one, so keys
+// go where the desktop shows the focus. A window that takes no input now (a
+// modal dialog's owner), a hidden one and a menu stay as they are.
+void ApplySurfaceActivation(const InputEvent& ev) {
+  if (ev.kind != InputEvent::SurfaceActivated) return;
+  WindowData* w = Find(ev.surface);
+  if (!w || (w->style & kStyleChild) || !w->visible || w->destroying || w->surface == SurfaceKind::PopupMenu)
+    return;
+  if (ev.surface == S().active || !EnabledChain(ev.surface)) return;
+  SetActiveWindow(ev.surface);
+}
+
 }  // namespace
 
 void ApplyKeyState(const InputEvent& ev) {
@@ -212,6 +225,7 @@ bool TakeInputMessage(Message* msg, WinId filter, std::uint32_t minId, std::uint
         ApplyKeyState(ev);
         if (ev.kind == InputEvent::ButtonUp) s.buttonDown = false;
         ApplySurfaceChange(ev);
+        ApplySurfaceActivation(ev);
         continue;
       }
       if (!remove) {

@@ -3,7 +3,8 @@
 // the dialog has the keys its letters and a click on its Accept button step
 // through the proposals; F10 then opens the frame's menus from the dialog,
 // File > Save Events As writes the event table, and the file holds exactly
-// the events the keys and the click left.
+// the events the keys and the click left. Under a window manager, the
+// window it gives the keyboard to is the one that takes the keys.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -43,30 +44,69 @@ std::vector<double> EventTimes(const std::string& path) {
   return times;
 }
 
-TEST(RealDataDetectionDialogOnX11, ItsLettersAndButtonsStepThroughProposalsAndTheFramesMenusServeIt) {
-  ASSERT_TRUE(std::filesystem::exists(kRecording)) << "the shared recording " << kRecording << " is missing";
-  if (!Have("Xvfb")) FAIL() << "Xvfb (package xvfb) is not installed";
-  if (!Have("xdotool")) FAIL() << "xdotool (package xdotool) is not installed";
-  Child xvfb;
+// File > Save Events As by keyboard from whichever window has the keys: F10
+// opens the frame's menu bar on File, Down opens it and A is Save Events
+// As. Empty when the table was written to `path`, otherwise what did not
+// happen.
+std::string SaveEventsThroughTheMenus(Display* d, const std::string& display, const std::string& path) {
+  Xdo(display, "key F10");
+  Xdo(display, "key Down");
+  Xdo(display, "key a");
+  Shown chooser;
+  if (!FindViewable(d, "Save event list as:", &chooser)) return "F10 opened no menu";
+  Xdo(display, "type --delay 5 '" + path + "'");
+  Xdo(display, "key Return");
+  if (!Gone(d, "Save event list as:")) return "the file dialog stayed";
+  if (!WaitFor([&] { return std::filesystem::exists(path); }, 15)) return "no event table was written";
+  return {};
+}
+
+// The analysis program on Xvfb (under the given window manager, if any)
+// with the shared recording open and the Detection dialog shown.
+class RealDataDetectionDialogOnX11 : public ::testing::Test {
+ protected:
+  Child xvfb, wm;
   std::string display;
-  Display* d = OpenServer(&xvfb, &display);
-  ASSERT_NE(d, nullptr) << "Xvfb did not start";
-  DisplayPtr keep(d);
-  ScratchFolder scratch("vyr_detection_x11");
-  ASSERT_FALSE(scratch.path.empty());
-
+  DisplayPtr keep;
+  Display* d = nullptr;
   Program vyr;
-  Shown frame;
-  std::string failure;
-  ASSERT_TRUE(StartAnalysisProgramToFrame(&vyr, VYR_PROGRAM, d, display, scratch.path + "/config",
-                                          {"Home", "Return"}, &frame, &failure))
-      << failure;
-  const std::string opened = OpenRecordingByKeyboard(d, display, kRecording, "1e-12");
-  ASSERT_TRUE(opened.empty()) << opened;
+  Shown frame, dialog;
+  std::unique_ptr<ScratchFolder> scratch;
 
-  Xdo(display, "key ctrl+d");
-  Shown dialog;
-  ASSERT_TRUE(FindViewable(d, "Detection", &dialog)) << "Ctrl+D showed no Detection dialog";
+  // Empty when every step came in time, otherwise what did not come.
+  std::string Open(bool windowManager) {
+    if (!std::filesystem::exists(kRecording)) return "the shared recording " + kRecording + " is missing";
+    if (!Have("Xvfb")) return "Xvfb (package xvfb) is not installed";
+    if (!Have("xdotool")) return "xdotool (package xdotool) is not installed";
+    d = OpenServer(&xvfb, &display);
+    if (d == nullptr) return "Xvfb did not start";
+    keep.reset(d);
+    scratch = std::make_unique<ScratchFolder>("vyr_detection_x11");
+    if (scratch->path.empty()) return "no scratch folder";
+    if (windowManager && !StartFocusingWindowManager(&wm, d, display)) return "the window manager did not start";
+    std::string failure;
+    if (!StartAnalysisProgramToFrame(&vyr, VYR_PROGRAM, d, display, scratch->path + "/config", {"Home", "Return"},
+                                     &frame, &failure)) {
+      return failure;
+    }
+    // The reader does not know the recording's units; its currents are pA.
+    const std::string opened = OpenRecordingByKeyboard(d, display, kRecording, "1e-12");
+    if (!opened.empty()) return opened;
+    Xdo(display, "key ctrl+d");
+    if (!FindViewable(d, "Detection", &dialog)) return "Ctrl+D showed no Detection dialog";
+    return {};
+  }
+  void TearDown() override {
+    keep.reset();
+    vyr.child.Stop();
+    wm.Stop();
+    xvfb.Stop();
+  }
+};
+
+TEST_F(RealDataDetectionDialogOnX11, ItsLettersAndButtonsStepThroughProposalsAndTheFramesMenusServeIt) {
+  const std::string failure = Open(false);
+  ASSERT_TRUE(failure.empty()) << failure;
   // "F: Accept" is the first of the dialog's buttons: 50 x 14 dialog units
   // at (6, 5) of its client area.
   const int clientX = dialog.x + plat::BorderSize(), clientY = dialog.y + plat::BorderSize() + plat::CaptionHeight();
@@ -80,19 +120,10 @@ TEST(RealDataDetectionDialogOnX11, ItsLettersAndButtonsStepThroughProposalsAndTh
   Xdo(display, "mousemove --sync " + accept + " click 1");
   for (const char* key : {"f", "d", "j", "s", "k", "f"}) Xdo(display, std::string("key ") + key);
 
-  // The dialog still has the keys: F10 opens the frame's menu bar on File,
-  // Down opens it and A is Save Events As.
-  Xdo(display, "key F10");
-  Xdo(display, "key Down");
-  Xdo(display, "key a");
-  Shown chooser;
-  ASSERT_TRUE(FindViewable(d, "Save event list as:", &chooser)) << "F10 in the Detection dialog opened no menu";
-  const std::string table = scratch.path + "/stepped.evt";
-  Xdo(display, "type --delay 5 '" + table + "'");
-  Xdo(display, "key Return");
-  ASSERT_TRUE(Gone(d, "Save event list as:"));
-  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(table); }, 15)) << "no event table was written";
-
+  // The dialog still has the keys; the frame's menus serve it.
+  const std::string table = scratch->path + "/stepped.evt";
+  const std::string saved = SaveEventsThroughTheMenus(d, display, table);
+  ASSERT_TRUE(saved.empty()) << saved;
   const std::vector<double> times = EventTimes(table);
   ASSERT_EQ(times.size(), 3u) << "the keys and the click left another number of events";
   EXPECT_LT(times[0], times[1]);
@@ -100,9 +131,31 @@ TEST(RealDataDetectionDialogOnX11, ItsLettersAndButtonsStepThroughProposalsAndTh
   // The dialog is still on the screen beside the Data window.
   Shown still;
   EXPECT_TRUE(FindViewable(d, "Detection", &still, 5));
-  keep.reset();
-  vyr.child.Stop();
-  xvfb.Stop();
+}
+
+TEST_F(RealDataDetectionDialogOnX11, UnderAWindowManagerTheWindowGivenTheKeyboardTakesTheKeys) {
+  const std::string failure = Open(true);
+  ASSERT_TRUE(failure.empty()) << failure;
+  auto focused = [&] {
+    Window w = 0;
+    int revert = 0;
+    XGetInputFocus(d, &w, &revert);
+    return w;
+  };
+  // A click on the plot gives the window manager's focus and the program's
+  // keys to the frame; then the window manager gives the keyboard back to
+  // the dialog (as a click on its title bar does, which the program never
+  // sees). Enter then presses the dialog's focused button, Accept.
+  Xdo(display, "mousemove --sync " + Pt(frame.x + frame.w / 2, frame.y + frame.h / 2) + " click 1");
+  ASSERT_TRUE(WaitFor([&] { return focused() == frame.win; }, 10)) << "the click left the keyboard elsewhere";
+  XSetInputFocus(d, dialog.win, RevertToPointerRoot, CurrentTime);
+  XSync(d, False);
+  Xdo(display, "key Return");
+
+  const std::string table = scratch->path + "/entered.evt";
+  const std::string saved = SaveEventsThroughTheMenus(d, display, table);
+  ASSERT_TRUE(saved.empty()) << saved;
+  EXPECT_EQ(EventTimes(table).size(), 1u) << "Enter was not taken by the dialog the window manager focused";
 }
 
 }  // namespace

@@ -503,6 +503,20 @@ void Handle(XEvent& ev) {
       if (in.key == 0 && in.character == 0) return;
       break;
     }
+    case FocusIn:
+      // A window manager gave the keyboard to this window (a click on the
+      // title bar it draws, a key of its own): the window system is told,
+      // so keys go where the desktop shows the focus. Without one, only we
+      // move the focus, and the window system knows already. Focus changes
+      // of keyboard grabs and those through the pointer are no choice of a
+      // window.
+      if (!st.backend.externalDecorations || s->kind == SurfaceKind::PopupMenu) return;
+      if (ev.xfocus.mode != NotifyNormal && ev.xfocus.mode != NotifyWhileGrabbed) return;
+      if (ev.xfocus.detail == NotifyPointer || ev.xfocus.detail == NotifyPointerRoot ||
+          ev.xfocus.detail == NotifyDetailNone || ev.xfocus.detail == NotifyInferior)
+        return;
+      in.kind = InputEvent::SurfaceActivated;
+      break;
     case ClientMessage:
       if (static_cast<Atom>(ev.xclient.data.l[0]) != st.wmDelete) return;
       in.kind = InputEvent::CloseRequest;

@@ -23,6 +23,7 @@ MsgParam Proc(WinId w, std::uint32_t id, MsgParam wp, MsgParam lp) {
     g_seen.push_back("resized " + std::to_string(PointX(lp)) + "x" + std::to_string(PointY(lp)));
   if (id == kMsgLButtonDown)
     g_seen.push_back("down " + std::to_string(PointX(lp)) + "," + std::to_string(PointY(lp)));
+  if (id == kMsgKeyDown) g_seen.push_back("key " + GetWindowText(w));
   return DefaultProc(w, id, wp, lp);
 }
 
@@ -98,6 +99,50 @@ TEST_F(SurfaceEvents, ReportsForChildrenAndGoneWindowsChangeNothing) {
   Report(InputEvent::SurfaceResized, 9999, 0, 0, 10, 10);
   EXPECT_EQ(GetWindowRect(top), topBefore);
   EXPECT_TRUE(g_seen.empty());
+}
+
+// A window manager gives the keyboard to a top-level window: it becomes the
+// active window and takes the keys. A window that takes no input, a hidden
+// one, a child and one that is gone are left as they are.
+TEST_F(SurfaceEvents, TheWindowTheDisplayGivesTheKeyboardBecomesActive) {
+  CreateInfo ci;
+  ci.className = "Surface";
+  ci.title = "Other";
+  ci.style = kStyleOverlapped;
+  ci.x = 800;
+  ci.y = 100;
+  ci.width = 300;
+  ci.height = 200;
+  SetWindowText(top, "Top");
+  struct Case {
+    const char* what;
+    void (*prepare)(WinId other);
+    bool otherActive;
+  };
+  const Case cases[] = {
+      {"shown and enabled", [](WinId o) { ShowWindow(o, kShowNoActivate); }, true},
+      {"disabled", [](WinId o) { ShowWindow(o, kShowNoActivate); EnableWindow(o, false); }, false},
+      {"hidden", [](WinId) {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const WinId other = CreateWindowFrom(ci);
+    c.prepare(other);
+    SetActiveWindow(top);
+    SetFocus(top);
+    h.Pump();
+    g_seen.clear();
+    Report(InputEvent::SurfaceActivated, other, 0, 0);
+    EXPECT_EQ(GetActiveWindow(), c.otherActive ? other : top);
+    h.Key(kVkReturn);
+    h.Pump();
+    EXPECT_EQ(g_seen, std::vector<std::string>{c.otherActive ? "key Other" : "key Top"});
+    DestroyWindow(other);
+  }
+  SetActiveWindow(top);
+  Report(InputEvent::SurfaceActivated, child, 0, 0);
+  Report(InputEvent::SurfaceActivated, 9999, 0, 0);
+  EXPECT_EQ(GetActiveWindow(), top);
 }
 
 int g_polls = 0;

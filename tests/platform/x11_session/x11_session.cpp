@@ -2,6 +2,7 @@
 // tests that run on a real X server.
 #include "tests/platform/x11_session/x11_session.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <poll.h>
 #include <signal.h>
@@ -9,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <cstdlib>
@@ -275,6 +277,79 @@ bool StartAnalysisProgramToFrame(Program* program, const char* path, Display* d,
     return false;
   }
   return true;
+}
+
+namespace {
+
+// The window manager's own loop, in its child process: it never returns.
+[[noreturn]] void RunFocusingWindowManager(const std::string& display) {
+  Display* d = XOpenDisplay(display.c_str());
+  if (d == nullptr) _exit(1);
+  XSetErrorHandler(IgnoreXErrors);
+  const Window root = DefaultRootWindow(d);
+  // A window manager announces itself by a window named on the root
+  // window and on itself.
+  const Window check = XCreateSimpleWindow(d, root, -10, -10, 1, 1, 0, 0, 0);
+  const Atom supporting = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+  XChangeProperty(d, check, supporting, XA_WINDOW, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&check), 1);
+  XChangeProperty(d, root, supporting, XA_WINDOW, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&check), 1);
+  XSelectInput(d, root, SubstructureNotifyMask);
+  XSync(d, False);
+  std::vector<Window> shown;  // in the order they were mapped
+  auto focus = [&](Window w) {
+    XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
+    XSync(d, False);
+  };
+  for (;;) {
+    XEvent ev;
+    XNextEvent(d, &ev);
+    if (ev.type == MapNotify && !ev.xmap.override_redirect && ev.xmap.window != check) {
+      const Window w = ev.xmap.window;
+      shown.erase(std::remove(shown.begin(), shown.end(), w), shown.end());
+      shown.push_back(w);
+      // A click on a window gives it the keyboard; the click itself goes
+      // on to the window.
+      XGrabButton(d, AnyButton, AnyModifier, w, False, ButtonPressMask, GrabModeSync, GrabModeAsync, None, None);
+      focus(w);
+    } else if (ev.type == UnmapNotify || ev.type == DestroyNotify) {
+      const Window w = ev.type == UnmapNotify ? ev.xunmap.window : ev.xdestroywindow.window;
+      const auto at = std::find(shown.begin(), shown.end(), w);
+      if (at == shown.end()) continue;
+      shown.erase(at);
+      Window had = 0;
+      int revert = 0;
+      XGetInputFocus(d, &had, &revert);
+      if (!shown.empty() && (had == w || had == PointerRoot || had == None || had == root)) focus(shown.back());
+    } else if (ev.type == ButtonPress) {
+      focus(ev.xbutton.window);
+      XAllowEvents(d, ReplayPointer, ev.xbutton.time);
+      XSync(d, False);
+    }
+  }
+}
+
+}  // namespace
+
+bool StartFocusingWindowManager(Child* wm, Display* d, const std::string& display) {
+  wm->pid = fork();
+  if (wm->pid == 0) RunFocusingWindowManager(display);
+  if (wm->pid < 0) return false;
+  const Atom supporting = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+  return WaitFor(
+      [&] {
+        Atom type = 0;
+        int format = 0;
+        unsigned long n = 0, after = 0;
+        unsigned char* data = nullptr;
+        const bool there = XGetWindowProperty(d, DefaultRootWindow(d), supporting, 0, 1, False, XA_WINDOW, &type,
+                                              &format, &n, &after, &data) == Success &&
+                           n == 1;
+        if (data) XFree(data);
+        return there;
+      },
+      10);
 }
 
 }  // namespace x11test

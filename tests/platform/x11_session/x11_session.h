@@ -48,6 +48,13 @@ using DisplayPtr = std::unique_ptr<Display, CloseDisplay>;
 // test looks at them are ignored.
 Display* OpenServer(Child* xvfb, std::string* display);
 
+// A window manager of the least kind on that server, in a child process: it
+// announces itself (so the programs leave captions and borders to it), and
+// gives the keyboard to each window that is mapped, to a window that is
+// clicked (the click goes on to the window) and, when the focused window
+// goes, to the one shown before it. False when it did not come up in time.
+bool StartFocusingWindowManager(Child* wm, Display* d, const std::string& display);
+
 // A top-level window that is viewable, with its screen rectangle.
 struct Shown {
   Window win = 0;
