@@ -218,11 +218,18 @@ Point CentredPosition(WinId owner, std::int32_t ww, std::int32_t wh) {
   return p;
 }
 
+// The window size that gives a dialog a client area of w x h: its border
+// and caption around it, or nothing where the display system draws them
+// (a window manager), so no strip is left for a caption it does not have.
+Point DialogWindowSize(std::int32_t w, std::int32_t h) {
+  if (GetBackend() && GetBackend()->externalDecorations) return {w, h};
+  return {w + 2 * kDialogBorder, h + 2 * kDialogBorder + CaptionHeight()};
+}
+
 WinId MakeDialogWindow(const res::DialogTemplate& t, WinId owner, DialogProc proc, void* param,
                        SurfaceKind surface) {
-  const std::int32_t cw = DialogUnitsX(t.width), ch = DialogUnitsY(t.height);
-  const std::int32_t b = kDialogBorder, cap = CaptionHeight();
-  const std::int32_t ww = cw + 2 * b, wh = ch + 2 * b + cap;
+  const Point size = DialogWindowSize(DialogUnitsX(t.width), DialogUnitsY(t.height));
+  const std::int32_t ww = size.x, wh = size.y;
   const Point at = CentredPosition(owner, ww, wh);
   CreateInfo ci;
   ci.className = "#dialog";
@@ -293,9 +300,9 @@ void InitDialog(WinId dlg) {
 }  // namespace
 
 void SetDialogClientSize(WinId dialog, std::int32_t width, std::int32_t height) {
-  const std::int32_t ww = width + 2 * kDialogBorder, wh = height + 2 * kDialogBorder + CaptionHeight();
-  const Point at = CentredPosition(GetOwner(dialog), ww, wh);
-  SetWindowPos(dialog, at.x, at.y, ww, wh, kPosNoZOrder | kPosNoActivate);
+  const Point size = DialogWindowSize(width, height);
+  const Point at = CentredPosition(GetOwner(dialog), size.x, size.y);
+  SetWindowPos(dialog, at.x, at.y, size.x, size.y, kPosNoZOrder | kPosNoActivate);
 }
 
 void ReportDialog(WinId dialog, DialogKind kind) {

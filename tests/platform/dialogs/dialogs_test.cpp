@@ -89,6 +89,32 @@ class DialogTest : public ::testing::Test {
   Harness h;
 };
 
+// Where the display system draws captions and borders (a window manager),
+// a dialog's window is its client area, of the template's size: no strip
+// is left for a caption or border it does not have.
+TEST(DialogSizeTest, ClientAreaHasTheTemplatesSizeWithOwnOrOutsideDecorations) {
+  Harness h;
+  for (bool outside : {false, true}) {
+    SCOPED_TRACE(outside ? "decorations drawn outside" : "own decorations");
+    Backend b = *GetBackend();
+    b.externalDecorations = outside;
+    const Backend* old = SetBackend(&b);
+    const WinId dlg = CreateDialogFromTemplate(&kPlain, kNoWindow, RecordingDialogProc, nullptr);
+    ASSERT_NE(dlg, kNoWindow);
+    const Rect client = GetClientRect(dlg), window = GetWindowRect(dlg);
+    EXPECT_EQ(client.width(), DialogUnitsX(kPlain.width));
+    EXPECT_EQ(client.height(), DialogUnitsY(kPlain.height));
+    if (outside) {
+      EXPECT_EQ(window.width(), client.width());
+      EXPECT_EQ(window.height(), client.height());
+    } else {
+      EXPECT_GT(window.height() - client.height(), CaptionHeight());
+    }
+    DestroyWindow(dlg);
+    SetBackend(old);
+  }
+}
+
 TEST_F(DialogTest, EnterPressesTheDefaultButtonAndEscapeTheCancelButton) {
   EXPECT_EQ(Run(kAll, [](DialogDriver& d) { d.Key(kVkReturn); }), kOk);
   EXPECT_EQ(Run(kAll, [](DialogDriver& d) { d.Key(kVkEscape); }), kCancel);
