@@ -286,6 +286,9 @@ namespace {
   Display* d = XOpenDisplay(display.c_str());
   if (d == nullptr) _exit(1);
   XSetErrorHandler(IgnoreXErrors);
+  // The server going away ends the window manager at once: the test's own
+  // exit handlers are not this process's to run.
+  XSetIOErrorHandler([](Display*) -> int { _exit(0); });
   const Window root = DefaultRootWindow(d);
   // A window manager announces itself by a window named on the root
   // window and on itself.
