@@ -10,15 +10,9 @@
 #include "framework/base/text.h"
 #include "tests/analysis/test_front_end.h"
 #include "tests/analysis/test_support.h"
+#include "tests/support/read_whole.h"
 
 namespace {
-
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::string Lines(std::initializer_list<const char*> lines) {
   std::string text;

@@ -18,6 +18,7 @@
 #include "resources/vyr/dialog_file_settings.h"
 #include "resources/vyr/vyr_resources.h"
 #include "tests/analysis/abf_fixture.h"
+#include "tests/support/read_whole.h"
 
 namespace {
 
@@ -66,13 +67,6 @@ AbfFixture MakeRecording(const std::vector<Transition>& transitions) {
     f.samples.push_back(static_cast<float>((level + noise(random)) * 1e12));  // pA
   }
   return f;
-}
-
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 std::string Fixed(double v, int d) {

@@ -7,6 +7,7 @@
 #include "analysis/leak_template.h"
 #include "tests/analysis/test_front_end.h"
 #include "tests/analysis/test_support.h"
+#include "tests/support/read_whole.h"
 
 namespace {
 
@@ -210,13 +211,6 @@ TEST_F(SweepLoadingTest, BufferAllocationFailuresNameTheBuffer) {
     ASSERT_EQ(messages.Ids(), std::vector<int>{409});
     EXPECT_EQ(messages.shown[0].text.rfind(std::string("Insufficient memory for the ") + c.named + ". ", 0), 0u);
   }
-}
-
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 TEST_F(SweepLoadingTest, DataWindowTextRows) {

@@ -13,17 +13,11 @@
 #include "analysis/leak_template.h"
 #include "resources/vyr/filetype_dialog_templates.h"
 #include "tests/analysis_windows/data_window_fixture.h"
+#include "tests/support/read_whole.h"
 
 namespace {
 
 using plat::testing::DialogDriver;
-
-std::string ReadWhole(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class DataCommandsTest : public DataWindowTest {
  protected:

@@ -17,6 +17,7 @@
 #include "tests/analysis_windows/histogram_fixture.h"
 #include "tests/support/output/ghostscript.h"
 #include "tests/support/output/picture_file.h"
+#include "tests/support/read_whole.h"
 
 namespace {
 
@@ -26,12 +27,6 @@ class FitParametersTest : public HistogramWindowTest {
   std::vector<std::string> Table(HistogramId id, OutputRecorder* recorder) {
     DrawFitTable(document, id, recorder->table(), 20, 40, 15);
     return Texts(*recorder);
-  }
-  static std::string ReadWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
   }
   static std::string Exponent(double v) {
     char b[64];

@@ -14,6 +14,7 @@
 #include "tests/analysis_windows/histogram_fixture.h"
 #include "tests/support/output/ghostscript.h"
 #include "tests/support/output/picture_file.h"
+#include "tests/support/read_whole.h"
 
 namespace {
 
@@ -43,12 +44,6 @@ class HistogramDrawingTest : public HistogramWindowTest {
   // The sweep histogram drawn for export on the recorder.
   void Draw(OutputRecorder& recorder, WindowRect rect) {
     EXPECT_EQ(DrawSweepHistogramWindowForExport(document, recorder.table(), rect), 0);
-  }
-  static std::string ReadWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
   }
 };
 

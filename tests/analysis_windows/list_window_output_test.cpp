@@ -17,6 +17,7 @@
 #include "analysis_windows/output/postscript.h"
 #include "tests/analysis_windows/list_window_fixture.h"
 #include "tests/support/output/ghostscript.h"
+#include "tests/support/read_whole.h"
 
 namespace {
 
@@ -52,12 +53,6 @@ class ListWindowOutputTest : public ListWindowTest {
       h.Pump();
     }
     document->outputFontSize = 10;
-  }
-  static std::string ReadWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
   }
 };
 

@@ -21,6 +21,7 @@
 #include "tests/support/output/ghostscript.h"
 #include "tests/support/output/picture_file.h"
 #include "tests/support/output/recording_backend.h"
+#include "tests/support/read_whole.h"
 
 namespace {
 
@@ -86,13 +87,6 @@ class ModelWindowTest : public WindowedDocumentTest {
       lines.push_back({c.text, header, c.numbers[1]});
     }
     return lines;
-  }
-
-  static std::string ReadWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
   }
 };
 

@@ -11,15 +11,9 @@
 #include "tests/fitting/fit_document_fixture.h"
 #include "tests/fitting/qub_dwell_reader.h"
 #include "tests/support/output/write_failure.h"
+#include "tests/support/read_whole.h"
 
 namespace {
-
-std::string ReadWhole(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class EventWritersTest : public FitScratchFolderTest {};
 

@@ -24,17 +24,11 @@
 #include "tests/fitting_ui/export_readback.h"
 #include "tests/fitting_ui/fit_windows_fixture.h"
 #include "tests/fitting_ui/pirnel_program_fixture.h"
+#include "tests/support/read_whole.h"
 
 namespace {
 
 using plat::testing::DialogDriver;
-
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::vector<std::string> CrLfLines(const std::string& path) {
   std::vector<std::string> lines;

@@ -33,17 +33,11 @@
 #include "tests/fitting_ui/fit_windows_fixture.h"
 #include "tests/support/output/ghostscript.h"
 #include "tests/support/output/write_failure.h"
+#include "tests/support/read_whole.h"
 
 namespace {
 
 using plat::testing::DialogDriver;
-
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class ExportGraphTest : public FitWindowsTest {
  protected:

@@ -24,17 +24,11 @@
 #include "platform/dialogs/dialogs.h"
 #include "tests/fitting_ui/fit_windows_fixture.h"
 #include "tests/support/output/write_failure.h"
+#include "tests/support/read_whole.h"
 
 namespace {
 
 using plat::testing::DialogDriver;
-
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // The lines of a text whose lines end in CR LF; false when one does not.
 bool SplitCrLf(const std::string& text, std::vector<std::string>* lines) {

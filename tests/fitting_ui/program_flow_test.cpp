@@ -20,17 +20,11 @@
 #include "resources/pirnel/pirnel_resources.h"
 #include "tests/fitting_ui/fit_windows_fixture.h"
 #include "tests/fitting_ui/pirnel_program_fixture.h"
+#include "tests/support/read_whole.h"
 
 namespace {
 
 using plat::testing::DialogDriver;
-
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class PirnelFlowTest : public PirnelProgramTest {
  protected:

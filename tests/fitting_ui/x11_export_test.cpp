@@ -18,6 +18,7 @@
 #include "tests/fitting_ui/export_readback.h"
 #include "tests/fitting_ui/fit_windows_fixture.h"
 #include "tests/platform/x11_session/x11_session.h"
+#include "tests/support/read_whole.h"
 
 namespace {
 
@@ -52,13 +53,6 @@ std::string LineOf(const std::string& text, int number) {
   }
   if (at == std::string::npos) return "";
   return text.substr(at, text.find("\r\n", at) - at);
-}
-
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 TEST(X11PirnelExport, AnEpsExportReadsBackAndASettingOutlivesExit) {

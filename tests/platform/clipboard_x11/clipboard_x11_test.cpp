@@ -15,6 +15,7 @@
 #include "platform/core/backend.h"
 #include "platform/wmf/wmf.h"
 #include "tests/platform/x11_session/x11_session.h"
+#include "tests/support/read_whole.h"
 
 namespace {
 
@@ -33,13 +34,6 @@ void Put(const std::vector<std::uint8_t>& metafile) {
   ASSERT_TRUE(plat::EmptyClipboard());
   ASSERT_TRUE(plat::SetClipboardPicture(plat::ClipboardPicture{1, 400, 300, metafile}));
   ASSERT_TRUE(plat::CloseClipboard());
-}
-
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 // Runs xclip for the target into a file while this process serves the

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/read_whole.h"
+
 extern char** environ;
 
 // The Illustrator colours are kept apart for strokes and fills, as the format
@@ -45,13 +47,6 @@ const char* const kIllustratorTestProlog = R"(%!PS
 )";
 
 namespace {
-
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 bool ParseBox(const std::string& text, const std::string& keyword, PageBox* box) {
   std::size_t at = text.find(keyword);
