@@ -54,6 +54,22 @@ class RealDataDataWindowFlow : public ProgramFlowTest {
     plat::InstallWindowDrawing();
     ProgramFlowTest::SetUp();
   }
+  // The program starts, the welcome is answered, the file type set to ABF
+  // and the shared recording opened through File > Open Data.
+  void OpenRecordingAtStart() {
+    h.OnMessageBox([](DialogDriver& d) { d.Click(plat::kAnswerOk); });  // the welcome
+    h.OnModal(kFileSettingsDialogId, [](DialogDriver& d) {
+      d.Choose(kFileSettingsDataFileType, 0);  // "Axon ABF (pClamp)"
+      d.Click(kFileSettingsOk);
+    });
+    AnswerFileDialog(kRecording);
+    // The recording's units are unknown to the reader; its currents are pA.
+    h.OnModal(kAbfFileDialogId, [](DialogDriver& d) {
+      d.Type(kAbfFileScaling, "1e-12");
+      d.Click(kAbfFileOk);
+    });
+    h.Then([this] { Menu({"File", "Open Data..."}); });
+  }
 };
 
 TEST_F(RealDataDataWindowFlow, ARecordingIsShownScrolledDetectedAndASimulationOpensBeside) {
@@ -63,18 +79,7 @@ TEST_F(RealDataDataWindowFlow, ARecordingIsShownScrolledDetectedAndASimulationOp
   const std::string simulated = Path("Data.dat");
   const std::string step = Path("Step.dat");
 
-  h.OnMessageBox([](DialogDriver& d) { d.Click(plat::kAnswerOk); });  // the welcome
-  h.OnModal(kFileSettingsDialogId, [](DialogDriver& d) {
-    d.Choose(kFileSettingsDataFileType, 0);  // "Axon ABF (pClamp)"
-    d.Click(kFileSettingsOk);
-  });
-  AnswerFileDialog(kRecording);
-  // The recording's units are unknown to the reader; its currents are pA.
-  h.OnModal(kAbfFileDialogId, [](DialogDriver& d) {
-    d.Type(kAbfFileScaling, "1e-12");
-    d.Click(kAbfFileOk);
-  });
-  h.Then([&] { Menu({"File", "Open Data..."}); });
+  OpenRecordingAtStart();
   double top = 0;
   h.Then([&] {
     DocumentState* document = Document();
@@ -145,17 +150,7 @@ TEST_F(RealDataDataWindowFlow, ARecordingIsShownScrolledDetectedAndASimulationOp
 // from the left, not the sweep's start as after a finished run.
 TEST_F(RealDataDataWindowFlow, AStoppedRunShowsItsLastEventAQuarterOfThePlotFromTheLeft) {
   ASSERT_TRUE(std::filesystem::exists(kRecording)) << "the shared recording " << kRecording << " is missing";
-  h.OnMessageBox([](DialogDriver& d) { d.Click(plat::kAnswerOk); });  // the welcome
-  h.OnModal(kFileSettingsDialogId, [](DialogDriver& d) {
-    d.Choose(kFileSettingsDataFileType, 0);  // "Axon ABF (pClamp)"
-    d.Click(kFileSettingsOk);
-  });
-  AnswerFileDialog(kRecording);
-  h.OnModal(kAbfFileDialogId, [](DialogDriver& d) {
-    d.Type(kAbfFileScaling, "1e-12");
-    d.Click(kAbfFileOk);
-  });
-  h.Then([&] { Menu({"File", "Open Data..."}); });
+  OpenRecordingAtStart();
   // The default detection settings find the recording's steps up to an
   // unresolved one near the sweep's end, where the Detection dialog waits.
   DocumentState* document = nullptr;

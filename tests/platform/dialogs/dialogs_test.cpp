@@ -82,6 +82,19 @@ class DialogTest : public ::testing::Test {
       if (c.rfind(std::to_string(id) + ":", 0) == 0) out.push_back(c);
     return out;
   }
+  // A plain top-level window, shown, to own the dialogs under test.
+  static WinId ShowOwnerWindow() {
+    WindowClass c;
+    c.name = "Owner";
+    c.proc = DefaultProc;
+    RegisterWindowClass(c);
+    CreateInfo ci;
+    ci.className = "Owner";
+    ci.style = kStyleOverlapped;
+    const WinId owner = CreateWindowFrom(ci);
+    ShowWindow(owner, kShowNormal);
+    return owner;
+  }
   MsgParam Run(const res::DialogTemplate& t, std::function<void(DialogDriver&)> script) {
     h.OnModal(t.id, std::move(script));
     return RunDialogBox(&t, kNoWindow, RecordingDialogProc, nullptr);
@@ -326,15 +339,7 @@ TEST_F(DialogTest, ListBoxSelectsScrollsAndReportsDoubleClicks) {
 }
 
 TEST_F(DialogTest, ModalDialogDisablesItsOwnerWhileItRuns) {
-  WindowClass c;
-  c.name = "Owner";
-  c.proc = DefaultProc;
-  RegisterWindowClass(c);
-  CreateInfo ci;
-  ci.className = "Owner";
-  ci.style = kStyleOverlapped;
-  const WinId owner = CreateWindowFrom(ci);
-  ShowWindow(owner, kShowNormal);
+  const WinId owner = ShowOwnerWindow();
   bool enabledDuring = true;
   h.OnModal(kAll.id, [&](DialogDriver& d) {
     enabledDuring = IsEnabled(owner);
@@ -352,16 +357,8 @@ TEST_F(DialogTest, ModalDialogDisablesItsOwnerWhileItRuns) {
 // the loop must see the end before any later step runs, or that step would
 // find the dialog still up and its owner still disabled.
 TEST_F(DialogTest, AQuestionFromADialogReturnsToItAndItsEndIsSeenAtOnce) {
-  WindowClass c;
-  c.name = "Owner";
-  c.proc = DefaultProc;
-  RegisterWindowClass(c);
-  CreateInfo ci;
-  ci.className = "Owner";
-  ci.style = kStyleOverlapped;
   static WinId owner = kNoWindow;
-  owner = CreateWindowFrom(ci);
-  ShowWindow(owner, kShowNormal);
+  owner = ShowOwnerWindow();
   // OK asks first, in a message box of the same owner, as the programs'
   // dialogs do; the click and the answer leave nothing queued behind them.
   const DialogProc asking = [](WinId dlg, std::uint32_t msg, MsgParam wp, MsgParam) -> MsgParam {
