@@ -4,11 +4,9 @@
 // chooser of the Colors menus.
 #include "analysis_windows/window_kinds.h"
 
-#include <array>
 #include <cmath>
 #include <cstring>
 #include <iterator>
-#include <utility>
 
 #include "analysis/document.h"
 #include "analysis_commands/menu_commands.h"
@@ -25,6 +23,7 @@
 #include "analysis_windows/selection_window.h"
 #include "framework/base/files.h"
 #include "framework/dialogs.h"
+#include "framework/window_kind_table.h"
 
 namespace {
 
@@ -182,92 +181,56 @@ bool IsFitParameters(WindowKind kind) {
 }
 
 // ---------------------------------------------------------------- common slots
-// Slots receive only the window's record, so each kind gets its own
-// instance of the common handlers, made from the kind's number.
+// The handlers every kind's window has, told which kind it is.
 
-template <WindowKind K>
-void AttachSlot(WindowRecord* window) {
-  AttachAnalysisWindow(K, window);
-}
-
-template <WindowKind K>
-void MoveSlot(WindowRecord* window, int sizeState) {
-  SaveAnalysisWindowRect(K, window, sizeState);
-}
+void AttachKind(WindowKind kind, WindowRecord* window) { AttachAnalysisWindow(kind, window); }
 
 // A Fit Parameters window keeps its size state from moves only; a size
 // change stores its rectangle.
-template <WindowKind K>
-void ResizeSlot(WindowRecord* window, int sizeState) {
-  if (!IsFitParameters(K)) {
-    SaveAnalysisWindowRect(K, window, sizeState);
+void ResizeKind(WindowKind kind, WindowRecord* window, int sizeState) {
+  if (!IsFitParameters(kind)) {
+    SaveAnalysisWindowRect(kind, window, sizeState);
     return;
   }
   if (sizeState == WindowSizeNormal) {
     DocumentState* d = DocumentOf(window);
-    GetWindowBounds(d->mainWindow, window, kKinds[static_cast<int>(K)].fields(d).savedRect);
+    GetWindowBounds(d->mainWindow, window, kKinds[static_cast<int>(kind)].fields(d).savedRect);
   }
 }
 
 // Closed by the user: the default bar first, then the window goes. A Fit
 // Parameters window only goes: its histogram's bar stays right.
-template <WindowKind K>
-void CloseSlot(WindowRecord* window) {
+void CloseKind(WindowKind kind, WindowRecord* window) {
   DocumentState* d = DocumentOf(window);
-  if (!IsFitParameters(K)) InstallDefaultMenus(d->mainWindow);
-  DestroyAnalysisWindow(K, window);
+  if (!IsFitParameters(kind)) InstallDefaultMenus(d->mainWindow);
+  DestroyAnalysisWindow(kind, window);
 }
 
 // The bar follows the active window; when one goes inactive and no other
 // main window is open, the bar of the bare document comes back.
-template <WindowKind K>
-void ActivateSlot(WindowRecord* window, int active) {
+void ActivateKind(WindowKind kind, WindowRecord* window, int active) {
   DocumentState* d = DocumentOf(window);
-  const AnalysisWindowKind& kind = kKinds[static_cast<int>(K)];
   if (active) {
-    kind.installMenus(d->mainWindow);
-  } else if (!OtherMainWindowOpen(d, K)) {
+    kKinds[static_cast<int>(kind)].installMenus(d->mainWindow);
+  } else if (!OtherMainWindowOpen(d, kind)) {
     InstallDefaultMenus(d->mainWindow);
   }
 }
 
-template <WindowKind K>
-void PaintSlot(WindowRecord* window, DrawingRecord* drawing) {
-  if (auto paint = kKinds[static_cast<int>(K)].paint) paint(window, drawing);
+void PaintKind(WindowKind kind, WindowRecord* window, DrawingRecord* drawing) {
+  if (auto paint = kKinds[static_cast<int>(kind)].paint) paint(window, drawing);
 }
 
-struct CommonSlots {
-  void (*attach)(WindowRecord*);
-  void (*move)(WindowRecord*, int);
-  void (*resize)(WindowRecord*, int);
-  void (*close)(WindowRecord*);
-  void (*activate)(WindowRecord*, int);
-  void (*paint)(WindowRecord*, DrawingRecord*);
-};
-
-template <std::size_t... I>
-constexpr std::array<CommonSlots, sizeof...(I)> MakeCommonSlots(std::index_sequence<I...>) {
-  return {CommonSlots{AttachSlot<static_cast<WindowKind>(I)>, MoveSlot<static_cast<WindowKind>(I)>,
-                      ResizeSlot<static_cast<WindowKind>(I)>, CloseSlot<static_cast<WindowKind>(I)>,
-                      ActivateSlot<static_cast<WindowKind>(I)>, PaintSlot<static_cast<WindowKind>(I)>}...};
+void FillOwnSlots(WindowKind kind, WindowTypeTable* table) {
+  if (auto fill = kKinds[static_cast<int>(kind)].fillSlots) fill(table);
 }
-constexpr std::array<CommonSlots, kWindowKindCount> kCommonSlots =
-    MakeCommonSlots(std::make_index_sequence<kWindowKindCount>{});
 
 // Every slot holds a handler: the common ones, the kind's own, and the
 // stubs for the rest. A child's menu-command slot is never used: menu
 // commands reach the frame.
-void FillSlots(WindowKind kind, WindowTypeTable* t) {
-  FillIgnoredWindowSlots(t);
-  const CommonSlots& common = kCommonSlots[static_cast<int>(kind)];
-  t->OnCreate = common.attach;
-  t->OnMove = common.move;
-  t->OnResize = common.resize;
-  t->OnClose = common.close;
-  t->OnActivate = common.activate;
-  t->OnPaint = common.paint;
-  if (auto fill = kKinds[static_cast<int>(kind)].fillSlots) fill(t);
-}
+constexpr WindowKindHandlers<WindowKind> kHandlers{
+    FillIgnoredWindowSlots, AttachKind, SaveAnalysisWindowRect, ResizeKind, CloseKind, ActivateKind, PaintKind,
+    FillOwnSlots};
 
 void ShowOpenMemoryError(WindowRecord* frame, const AnalysisWindowKind& row) {
   if (row.memoryErrorName != nullptr) {
@@ -275,17 +238,6 @@ void ShowOpenMemoryError(WindowRecord* frame, const AnalysisWindowKind& row) {
   } else {
     ShowWindowMemoryError(frame);
   }
-}
-
-// The rectangle a window without a saved one gets: one cascade step further
-// right and down than the last, reaching the frame's right edge and ending
-// one step above its bottom.
-WindowRect CascadeRect(DocumentState* d) {
-  WindowRect client;
-  GetClientBounds(d->mainWindow, &client);
-  WindowRect r{d->cascadeOffset, d->cascadeOffset, client.right, client.bottom - d->cascadeStep};
-  d->cascadeOffset += d->cascadeStep;
-  return r;
 }
 
 }  // namespace
@@ -302,12 +254,11 @@ void OpenAnalysisWindow(WindowRecord* frame, WindowKind kind) {
     ActivateAnalysisWindow(*f.window);
     return;
   }
-  auto* table = static_cast<WindowTypeTable*>(AllocLocalMemory(sizeof(WindowTypeTable)));
+  WindowTypeTable* table = NewWindowKindTable<WindowKind, kWindowKindCount, kHandlers>(kind);
   if (table == nullptr) {
     ShowOpenMemoryError(frame, row);
     return;
   }
-  FillSlots(kind, table);
   char title[kPathBufferSize] = {};
   if (row.prepareOpen != nullptr) {
     if (!row.prepareOpen(d, title, static_cast<int>(sizeof title))) {
@@ -317,12 +268,10 @@ void OpenAnalysisWindow(WindowRecord* frame, WindowKind kind) {
   } else if (row.title != nullptr) {
     std::strncpy(title, row.title, sizeof title - 1);
   }
-  WindowRect& r = *f.savedRect;
-  if (r.left == r.right || r.top == r.bottom) r = CascadeRect(d);
-  WindowRecord* window = CreateChildWindow(d->instance, frame, title, r.left, r.top, r.right - r.left,
-                                           r.bottom - r.top, row.horizontalBar, row.verticalBar, d, table);
+  const KindWindowOpening opening{d->instance, frame, title, row.horizontalBar, row.verticalBar, d, f.window,
+                                  f.savedRect, {d->mainWindow, &d->cascadeOffset, d->cascadeStep}};
+  WindowRecord* window = CreateKindWindow(opening, table);
   if (window == nullptr) {
-    FreeLocalMemory(table);
     ShowOpenMemoryError(frame, row);
     return;
   }
@@ -340,9 +289,7 @@ void DestroyAnalysisWindow(WindowKind kind, WindowRecord* window) {
   DocumentState* d = DocumentOf(window);
   const AnalysisWindowKind& row = WindowKindRow(kind);
   if (row.beforeDestroy != nullptr) row.beforeDestroy(d);
-  WindowTypeTable* table = window->typeTable;
-  DestroyWindowRecord(window);
-  FreeLocalMemory(table);
+  DestroyKindWindow(window);
   const WindowStateFields f = row.fields(d);
   *f.window = nullptr;
   *f.redrawPending = 0;
@@ -360,16 +307,7 @@ void RefreshAnalysisWindow(WindowKind kind, WindowRecord* window) {
   if (window == nullptr) return;
   const RgbColor* background = nullptr;
   if (auto of = WindowKindRow(kind).background) background = of(DocumentOf(window));
-  DrawingRecord drawing{};
-  BeginWindowDrawing(window, &drawing);
-  SetUpDrawingRecord(&drawing);
-  if (background != nullptr) SetBackgroundColor(&drawing, *background);
-  WindowRect client;
-  GetClientBounds(window, &client);
-  EraseRect(&drawing, client.left, client.top, client.right, client.bottom);
-  InvalidateWindowArea(window, client.left, client.top, client.right, client.bottom);
-  RestoreDrawingRecord(&drawing);
-  EndWindowDrawing(window, &drawing);
+  EraseAndInvalidateWindow(window, background);
 }
 
 void RedrawAnalysisWindowIfPending(WindowKind kind, DocumentState* document) {

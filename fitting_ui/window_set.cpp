@@ -4,9 +4,7 @@
 // chooser of the Colors menus; the set-wide operations in their orders.
 #include "fitting_ui/window_set.h"
 
-#include <array>
 #include <cmath>
-#include <utility>
 
 #include "analysis_windows/output/postscript.h"
 #include "analysis_windows/shared/window_operations.h"
@@ -24,6 +22,7 @@
 #include "fitting_ui/table_windows.h"
 #include "framework/base/files.h"
 #include "framework/dialogs.h"
+#include "framework/window_kind_table.h"
 
 namespace {
 
@@ -201,88 +200,42 @@ constexpr FitWindowKind kStateOrder[] = {
 };
 
 // ---------------------------------------------------------------- common slots
-// Slots receive only the window's record, so each kind gets its own
-// instance of the common handlers, made from the kind's number.
+// The handlers every kind's window has, told which kind it is.
 
-template <FitWindowKind K>
-void AttachSlot(WindowRecord* window) {
-  AttachFitWindow(K, window);
-}
+void AttachKind(FitWindowKind kind, WindowRecord* window) { AttachFitWindow(kind, window); }
 
-template <FitWindowKind K>
-void MoveSlot(WindowRecord* window, int sizeState) {
+void MoveKind(FitWindowKind kind, WindowRecord* window, int sizeState) {
   FitDocumentState* d = FitDocumentOf(window);
-  FitWindowFields f = Row(K).fields(d);
+  FitWindowFields f = Row(kind).fields(d);
   *f.showState = sizeState;
   if (sizeState == WindowSizeNormal) GetWindowBounds(d->frameWindow, window, f.savedRect);
 }
 
-template <FitWindowKind K>
-void SizeSlot(WindowRecord* window, int sizeState) {
-  SaveFitWindowRect(K, window, sizeState);
-}
-
 // Closed by the user: the plain bar first (not for a fit-parameters window,
 // whose histogram's menu stays right), then the window goes.
-template <FitWindowKind K>
-void CloseSlot(WindowRecord* window) {
-  if (!Row(K).fitParameters) InstallFitFileMenu(window);
-  DestroyFitWindow(K, window);
+void CloseKind(FitWindowKind kind, WindowRecord* window) {
+  if (!Row(kind).fitParameters) InstallFitFileMenu(window);
+  DestroyFitWindow(kind, window);
 }
 
-template <FitWindowKind K>
-void ActivateSlot(WindowRecord* window, int active) {
+void ActivateKind(FitWindowKind kind, WindowRecord* window, int active) {
   if (active)
-    Row(K).installMenu(window);
+    Row(kind).installMenu(window);
   else
     InstallFitFileMenu(window);
 }
 
-template <FitWindowKind K>
-void PaintSlot(WindowRecord* window, DrawingRecord* drawing) {
-  if (auto paint = Row(K).paint) paint(window, drawing);
+void PaintKind(FitWindowKind kind, WindowRecord* window, DrawingRecord* drawing) {
+  if (auto paint = Row(kind).paint) paint(window, drawing);
 }
 
-struct CommonSlots {
-  void (*attach)(WindowRecord*);
-  void (*move)(WindowRecord*, int);
-  void (*size)(WindowRecord*, int);
-  void (*close)(WindowRecord*);
-  void (*activate)(WindowRecord*, int);
-  void (*paint)(WindowRecord*, DrawingRecord*);
-};
-
-template <std::size_t... I>
-constexpr std::array<CommonSlots, sizeof...(I)> MakeCommonSlots(std::index_sequence<I...>) {
-  return {CommonSlots{AttachSlot<static_cast<FitWindowKind>(I)>, MoveSlot<static_cast<FitWindowKind>(I)>,
-                      SizeSlot<static_cast<FitWindowKind>(I)>, CloseSlot<static_cast<FitWindowKind>(I)>,
-                      ActivateSlot<static_cast<FitWindowKind>(I)>, PaintSlot<static_cast<FitWindowKind>(I)>}...};
-}
-constexpr std::array<CommonSlots, kFitWindowKindCount> kCommonSlots =
-    MakeCommonSlots(std::make_index_sequence<kFitWindowKindCount>{});
-
-void FillSlots(FitWindowKind kind, WindowTypeTable* t) {
-  FillIgnoredWindowSlots(t);
-  const CommonSlots& common = kCommonSlots[static_cast<int>(kind)];
-  t->OnCreate = common.attach;
-  t->OnMove = common.move;
-  t->OnResize = common.size;
-  t->OnClose = common.close;
-  t->OnActivate = common.activate;
-  t->OnPaint = common.paint;
-  if (auto fill = Row(kind).fillSlots) fill(t);
+void FillOwnSlots(FitWindowKind kind, WindowTypeTable* table) {
+  if (auto fill = Row(kind).fillSlots) fill(table);
 }
 
-// A window without a saved rectangle starts one cascade step further right
-// and down than the last, reaching the frame's right edge and ending one step
-// above its bottom; the rectangle becomes its saved one.
-WindowRect CascadeRect(FitDocumentState* d) {
-  WindowRect client;
-  GetClientBounds(d->frameWindow, &client);
-  WindowRect r{d->cascadeOffset, d->cascadeOffset, client.right, client.bottom - d->cascadeStep};
-  d->cascadeOffset += d->cascadeStep;
-  return r;
-}
+constexpr WindowKindHandlers<FitWindowKind> kHandlers{
+    FillIgnoredWindowSlots, AttachKind, MoveKind, SaveFitWindowRect, CloseKind, ActivateKind, PaintKind,
+    FillOwnSlots};
 
 // ---------------------------------------------------------------- hooks
 
@@ -314,24 +267,18 @@ void OpenFitWindow(WindowRecord* caller, FitWindowKind kind) {
     ActivateAnalysisWindow(*f.window);
     return;
   }
-  auto* table = static_cast<WindowTypeTable*>(AllocLocalMemory(sizeof(WindowTypeTable)));
+  WindowTypeTable* table = NewWindowKindTable<FitWindowKind, kFitWindowKindCount, kHandlers>(kind);
   if (table == nullptr) {
     ShowFitNoMemory(caller, row.creationText);
     return;
   }
-  FillSlots(kind, table);
-  WindowRect& r = *f.savedRect;
-  if (r.left == r.right || r.top == r.bottom) r = CascadeRect(d);
-  WindowRecord* window = CreateChildWindow(d->instance, d->frameWindow, row.title, r.left, r.top,
-                                           r.right - r.left, r.bottom - r.top, 0, row.verticalBar, d, table);
+  const KindWindowOpening opening{d->instance, d->frameWindow, row.title, 0, row.verticalBar, d, f.window,
+                                  f.savedRect, {d->frameWindow, &d->cascadeOffset, d->cascadeStep}};
+  WindowRecord* window = CreateKindWindow(opening, table);
   if (window == nullptr) {
-    // The framework may have attached the record before creation failed.
-    *f.window = nullptr;
-    FreeLocalMemory(table);
     ShowFitNoMemory(caller, row.creationText);
     return;
   }
-  *f.window = window;
   if (row.finishOpen != nullptr) row.finishOpen(window);
   RefreshFitWindow(kind, window);
 }
@@ -345,9 +292,7 @@ void DestroyFitWindow(FitWindowKind kind, WindowRecord* window) {
   if (window == nullptr) return;
   FitDocumentState* d = FitDocumentOf(window);
   const FitWindowKindRow& row = Row(kind);
-  WindowTypeTable* table = GetWindowTypeTable(window);
-  DestroyWindowRecord(window);
-  FreeLocalMemory(table);
+  DestroyKindWindow(window);
   const FitWindowFields f = row.fields(d);
   *f.window = nullptr;
   if (!row.fitParameters) *f.redrawPending = 0;
@@ -362,17 +307,7 @@ void SaveFitWindowRect(FitWindowKind kind, WindowRecord* window, int sizeState) 
 
 void RefreshFitWindow(FitWindowKind kind, WindowRecord* window) {
   if (window == nullptr) return;
-  const RgbColor background = *Row(kind).fields(FitDocumentOf(window)).backgroundColor;
-  DrawingRecord drawing{};
-  BeginWindowDrawing(window, &drawing);
-  SetUpDrawingRecord(&drawing);
-  SetBackgroundColor(&drawing, background);
-  WindowRect client;
-  GetClientBounds(window, &client);
-  EraseRect(&drawing, client.left, client.top, client.right, client.bottom);
-  InvalidateWindowArea(window, client.left, client.top, client.right, client.bottom);
-  RestoreDrawingRecord(&drawing);
-  EndWindowDrawing(window, &drawing);
+  EraseAndInvalidateWindow(window, Row(kind).fields(FitDocumentOf(window)).backgroundColor);
 }
 
 void RedrawFitWindowIfPending(FitWindowKind kind, FitDocumentState* document) {

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "framework/window_kind_table.h"
+
 namespace {
 
 // The letters E only pad the widths.
@@ -20,14 +22,5 @@ void LayoutSelectionFitColumns(DrawingRecord* drawing, double columnRight[4], co
 }
 
 void RefreshSelectionFitParametersWindow(WindowRecord* window) {
-  if (window == nullptr) return;
-  DrawingRecord drawing{};
-  BeginWindowDrawing(window, &drawing);
-  SetUpDrawingRecord(&drawing);
-  WindowRect client;
-  GetClientBounds(window, &client);
-  EraseRect(&drawing, client.left, client.top, client.right, client.bottom);
-  InvalidateWindowArea(window, client.left, client.top, client.right, client.bottom);
-  RestoreDrawingRecord(&drawing);
-  EndWindowDrawing(window, &drawing);
+  if (window != nullptr) EraseAndInvalidateWindow(window, nullptr);
 }
