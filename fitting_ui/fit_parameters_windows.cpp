@@ -16,6 +16,7 @@
 #include "fitting/duration_histogram.h"
 #include "fitting/histogram_fit.h"
 #include "fitting_ui/export_graph.h"
+#include "fitting_ui/export_picture.h"
 #include "fitting_ui/histogram_windows.h"
 #include "fitting_ui/menus.h"
 #include "fitting_ui/window_set.h"
@@ -381,23 +382,13 @@ PictureRecord* RenderMetafile(FitDocumentState* d, bool amplitude) {
   for (int c = columns - 1; c > 0; --c) w.fitColumnRight[c] = w.fitColumnRight[c - 1];
   w.fitColumnRight[0] = 0;
   d->outputDevice.status = 0;
-  DrawingRecord* dr = &d->outputDevice.drawingRecord;
-  PictureRecord* picture = BeginPicture(d->frameWindow, dr, d->outputDevice.pictureFileName, r.left, r.top, r.right,
-                                        r.bottom, static_cast<int>(std::trunc(d->exportResolution)));
-  if (picture == nullptr) {
-    d->outputDevice.status = -1;
-    return nullptr;
-  }
-  SetUpDrawingRecord(dr);
-  SetFontSize(dr, d->exportFontSize);
-  SetClipRect(dr, r.left, r.top, r.right, r.bottom);
+  const FitPictureSetup setup{FitPicturePen::None, 0, true};
+  PictureRecord* picture = BeginFitExportPicture(d, setup);
+  if (picture == nullptr) return nullptr;
   // The clipboard picture keeps the formula at its screen size.
   const double resolution = d->graphFileType == FitGraphClipboard ? d->screenResolution : d->exportResolution;
   DrawHeader(d, &r, resolution, rowHeight, amplitude);
-  ResetClipRect(dr);
-  RestoreDrawingRecord(dr);
-  if (EndPicture(dr, picture) == 0) d->outputDevice.status = -1;
-  return picture;
+  return EndFitExportPicture(d, setup, picture);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "fitting/duration_histogram.h"
 #include "fitting/histogram_fit.h"
 #include "fitting/view_hooks.h"
+#include "fitting_ui/export_picture.h"
 #include "fitting_ui/fit_parameters_windows.h"
 #include "fitting_ui/histogram_dialogs.h"
 #include "fitting_ui/manual_fit.h"
@@ -395,35 +396,18 @@ template <class Histogram>
 PictureRecord* RenderHistogramMetafile(FitDocumentState* d, FitHistogramWindowState& w, const Histogram& a,
                                        const PlotRoutines& plot) {
   const WindowRect& r = d->exportRect;
-  const int pen = static_cast<int>(std::ceil(d->exportPenWidth));
   d->outputDevice.status = 0;
   plot.layout(d, &d->gdiBackEnd, &r);
   if (w.window != nullptr) {
-    DrawingRecord own{};
-    BeginWindowDrawing(w.window, &own);
-    SetUpDrawingRecord(&own);
-    SetFontSize(&own, d->exportFontSize);
-    SetPenWidth(&own, pen);
     char text[32];
     TopCountLabel(w, a, text);
-    w.tickLabelOffset += GetTextWidth(&own, text, static_cast<int>(std::strlen(text)));
-    RestoreDrawingRecord(&own);
-    EndWindowDrawing(w.window, &own);
+    w.tickLabelOffset += ExportTextWidth(d, w.window, text);
   }
-  DrawingRecord* dr = &d->outputDevice.drawingRecord;
-  PictureRecord* picture = BeginPicture(d->frameWindow, dr, d->outputDevice.pictureFileName, r.left, r.top, r.right,
-                                        r.bottom, static_cast<int>(std::trunc(d->exportResolution)));
-  if (picture == nullptr) {
-    d->outputDevice.status = -1;
-    return nullptr;
-  }
-  SetUpDrawingRecord(dr);
-  SetFontSize(dr, d->exportFontSize);
-  SetPenWidth(dr, pen);
+  const FitPictureSetup setup{FitPicturePen::AfterFont, FitExportPenWidth(d), false};
+  PictureRecord* picture = BeginFitExportPicture(d, setup);
+  if (picture == nullptr) return nullptr;
   plot.draw(d, &d->gdiBackEnd, &r);
-  RestoreDrawingRecord(dr);
-  if (EndPicture(dr, picture) == 0) d->outputDevice.status = -1;
-  return picture;
+  return EndFitExportPicture(d, setup, picture);
 }
 
 // ---------------------------------------------------------------- iterations

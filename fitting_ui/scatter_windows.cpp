@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "fitting/scatter.h"
+#include "fitting_ui/export_picture.h"
 #include "fitting_ui/window_set.h"
 #include "framework/base/text.h"
 
@@ -261,8 +262,6 @@ const ScatterKind kDuration{FitWindowKind::DurationScatter, DurationBlock, Layou
 const ScatterKind kAmplitudeDuration{FitWindowKind::AmplitudeDuration, AmplitudeDurationBlock,
                                      LayoutAmplitudeDurationPlot, DrawAmplitudeDuration, AmplitudeDurationProbe};
 
-int ExportPenWidth(const FitDocumentState* d) { return static_cast<int>(std::trunc(std::ceil(d->exportPenWidth))); }
-
 void Paint(const ScatterKind& k, WindowRecord* window, DrawingRecord* paint) {
   FitDocumentState* d = FitDocumentOf(window);
   const FitPaintMetrics m = BeginFitWindowPaint(d, window, paint, k.kind);
@@ -285,40 +284,22 @@ PictureRecord* RenderMetafile(const ScatterKind& k, FitDocumentState* d) {
   if (w->window != nullptr) {
     // A picture measures no text: the window's own context measures the
     // widest y label, and the labels move that far from the axis.
-    DrawingRecord own{};
-    BeginWindowDrawing(w->window, &own);
-    SetUpDrawingRecord(&own);
-    SetPenWidth(&own, ExportPenWidth(d));
-    SetFontSize(&own, d->exportFontSize);
     char probe[64];
     k.probe(d, probe, sizeof probe);
-    w->tickLabelOffset += GetTextWidth(&own, probe, static_cast<int>(std::strlen(probe)));
-    RestoreDrawingRecord(&own);
-    EndWindowDrawing(w->window, &own);
+    w->tickLabelOffset += ExportTextWidth(d, w->window, probe);
   }
-  DrawingRecord* dr = &d->outputDevice.drawingRecord;
-  PictureRecord* picture = BeginPicture(d->frameWindow, dr, d->outputDevice.pictureFileName, r.left, r.top, r.right,
-                                        r.bottom, static_cast<int>(std::trunc(d->exportResolution)));
-  if (picture == nullptr) {
-    d->outputDevice.status = -1;
-    return nullptr;
-  }
-  SetUpDrawingRecord(dr);
-  SetPenWidth(dr, ExportPenWidth(d));
-  SetFontSize(dr, d->exportFontSize);
-  SetClipRect(dr, r.left, r.top, r.right, r.bottom);
+  const FitPictureSetup setup{FitPicturePen::BeforeFont, FitExportPenWidth(d), true};
+  PictureRecord* picture = BeginFitExportPicture(d, setup);
+  if (picture == nullptr) return nullptr;
   k.draw(d, &d->gdiBackEnd, &r);
-  ResetClipRect(dr);
-  RestoreDrawingRecord(dr);
-  if (EndPicture(dr, picture) == 0) d->outputDevice.status = -1;
-  return picture;
+  return EndFitExportPicture(d, setup, picture);
 }
 
 void Print(const ScatterKind& k, FitDocumentState* d, DrawingRecord* printer) {
   DrawingRecord* dr = &d->outputDevice.drawingRecord;
   *dr = *printer;
   SetUpDrawingRecord(dr);
-  SetPenWidth(dr, ExportPenWidth(d));
+  SetPenWidth(dr, FitExportPenWidth(d));
   SetFontSize(dr, d->exportFontSize);
   d->outputDevice.status = 0;
   const WindowRect& r = d->exportRect;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "fitting/stationarity.h"
+#include "fitting_ui/export_picture.h"
 #include "fitting_ui/window_set.h"
 #include "framework/base/text.h"
 
@@ -38,7 +39,6 @@ void FormatValue(std::uint8_t plotType, double v, char* text, int size) {
 int PenWidthFor(double points, double resolution) {
   return static_cast<int>(std::trunc(std::ceil(points * resolution / 72)));
 }
-int ExportPenWidth(const FitDocumentState* d) { return static_cast<int>(std::trunc(std::ceil(d->exportPenWidth))); }
 
 }  // namespace
 
@@ -244,41 +244,23 @@ PictureRecord* RenderStationarityWindowMetafile(FitDocumentState* d) {
   if (w->window != nullptr) {
     // A picture measures no text: the window's own context measures the
     // widest value label, and the labels move that far from the axis.
-    DrawingRecord own{};
-    BeginWindowDrawing(w->window, &own);
-    SetUpDrawingRecord(&own);
-    SetPenWidth(&own, ExportPenWidth(d));
-    SetFontSize(&own, d->exportFontSize);
     char probe[64];
     if (FormatDouble((w->plotBottom - w->plotTop) / s->yUnitsPerTick * s->yStep, 2, "E", probe, sizeof probe) < 0)
       probe[0] = '\0';
-    w->tickLabelOffset += GetTextWidth(&own, probe, static_cast<int>(std::strlen(probe)));
-    RestoreDrawingRecord(&own);
-    EndWindowDrawing(w->window, &own);
+    w->tickLabelOffset += ExportTextWidth(d, w->window, probe);
   }
-  DrawingRecord* dr = &d->outputDevice.drawingRecord;
-  PictureRecord* picture = BeginPicture(d->frameWindow, dr, d->outputDevice.pictureFileName, r.left, r.top, r.right,
-                                        r.bottom, static_cast<int>(std::trunc(d->exportResolution)));
-  if (picture == nullptr) {
-    d->outputDevice.status = -1;
-    return nullptr;
-  }
-  SetUpDrawingRecord(dr);
-  SetPenWidth(dr, ExportPenWidth(d));
-  SetFontSize(dr, d->exportFontSize);
-  SetClipRect(dr, r.left, r.top, r.right, r.bottom);
+  const FitPictureSetup setup{FitPicturePen::BeforeFont, FitExportPenWidth(d), true};
+  PictureRecord* picture = BeginFitExportPicture(d, setup);
+  if (picture == nullptr) return nullptr;
   DrawStationarity(d, &d->gdiBackEnd, &r);
-  ResetClipRect(dr);
-  RestoreDrawingRecord(dr);
-  if (EndPicture(dr, picture) == 0) d->outputDevice.status = -1;
-  return picture;
+  return EndFitExportPicture(d, setup, picture);
 }
 
 void PrintStationarityWindow(FitDocumentState* d, DrawingRecord* printer) {
   DrawingRecord* dr = &d->outputDevice.drawingRecord;
   *dr = *printer;
   SetUpDrawingRecord(dr);
-  SetPenWidth(dr, ExportPenWidth(d));
+  SetPenWidth(dr, FitExportPenWidth(d));
   SetFontSize(dr, d->exportFontSize);
   d->outputDevice.status = 0;
   const WindowRect& r = d->exportRect;

@@ -8,6 +8,7 @@
 
 #include "analysis_windows/output/output_device.h"
 #include "fitting/statistics.h"
+#include "fitting_ui/export_picture.h"
 #include "fitting_ui/window_set.h"
 #include "framework/base/text.h"
 
@@ -181,21 +182,11 @@ PictureRecord* RenderStatisticsWindowMetafile(FitDocumentState* d) {
   double* right = d->statisticsWindow.columnRight;
   for (int c = kColumns - 1; c >= 1; --c) right[c] = right[c - 1];
   right[0] = 0;
-  DrawingRecord* dr = &d->outputDevice.drawingRecord;
-  PictureRecord* picture = BeginPicture(d->frameWindow, dr, d->outputDevice.pictureFileName, r.left, r.top, r.right,
-                                        r.bottom, static_cast<int>(std::trunc(d->exportResolution)));
-  if (picture == nullptr) {
-    d->outputDevice.status = -1;
-    return nullptr;
-  }
-  SetUpDrawingRecord(dr);
-  SetFontSize(dr, d->exportFontSize);
-  SetClipRect(dr, r.left, r.top, r.right, r.bottom);
+  const FitPictureSetup setup{FitPicturePen::None, 0, true};
+  PictureRecord* picture = BeginFitExportPicture(d, setup);
+  if (picture == nullptr) return nullptr;
   DrawStatisticsTable(d, &d->gdiBackEnd, r.top + m.ascent, r.top + 3 * m.height, m.height);
-  ResetClipRect(dr);
-  RestoreDrawingRecord(dr);
-  if (EndPicture(dr, picture) == 0) d->outputDevice.status = -1;
-  return picture;
+  return EndFitExportPicture(d, setup, picture);
 }
 
 void PrintStatisticsWindow(FitDocumentState* d, DrawingRecord* printer) {

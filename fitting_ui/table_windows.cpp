@@ -11,6 +11,7 @@
 #include "fitting/level_table.h"
 #include "fitting/sweep_table.h"
 #include "fitting_ui/document_dialogs.h"
+#include "fitting_ui/export_picture.h"
 #include "fitting_ui/window_set.h"
 #include "framework/base/text.h"
 #include "framework/dialogs.h"
@@ -599,21 +600,11 @@ PictureRecord* RenderFitTableWindowMetafile(FitDocumentState* document, FitTable
   // the previous column ends: the edges move one column to the right.
   for (int c = kind.columnCount - 1; c >= 1; --c) f.columnRight[c] = f.columnRight[c - 1];
   f.columnRight[0] = 0;
-  DrawingRecord* dr = &d->outputDevice.drawingRecord;
-  PictureRecord* picture = BeginPicture(d->frameWindow, dr, d->outputDevice.pictureFileName, r.left, r.top, r.right,
-                                        r.bottom, static_cast<int>(std::trunc(d->exportResolution)));
-  if (picture == nullptr) {
-    d->outputDevice.status = -1;
-    return nullptr;
-  }
-  SetUpDrawingRecord(dr);
-  SetFontSize(dr, d->exportFontSize);
-  SetClipRect(dr, r.left, r.top, r.right, r.bottom);
+  const FitPictureSetup setup{FitPicturePen::None, 0, true};
+  PictureRecord* picture = BeginFitExportPicture(d, setup);
+  if (picture == nullptr) return nullptr;
   DrawTable(d, kind, &d->gdiBackEnd, r.top + m.ascent, r.top + 3 * m.height, m.height);
-  ResetClipRect(dr);
-  RestoreDrawingRecord(dr);
-  if (EndPicture(dr, picture) == 0) d->outputDevice.status = -1;
-  return picture;
+  return EndFitExportPicture(d, setup, picture);
 }
 
 void PrintFitTableWindow(FitDocumentState* document, FitTableId table, DrawingRecord* printer) {
