@@ -294,14 +294,12 @@ TEST_P(TableEpsSpacingTest, CellsStayApartOnThePage) {
   SizeClient(window, 600, 300);
   const std::string eps = Answered((std::string(content->name) + "_spacing.eps").c_str());
   ExportAs(kEpsPosition);
-  std::map<int, std::vector<TextSpan>> lines;
-  for (const TextSpan& span : GhostscriptTextSpans(eps, PictureFormat::Eps)) lines[span.baseline].push_back(span);
+  const std::map<int, std::vector<TextSpan>> lines = GhostscriptTextLines(eps, PictureFormat::Eps);
   ASSERT_GE(lines.size(), 2u) << "a header and a row";
   int previous = lines.begin()->first;
-  for (auto& [baseline, spans] : lines) {
+  for (const auto& [baseline, spans] : lines) {
     if (baseline != previous) EXPECT_GE(baseline - previous, 9) << "lines at " << previous << " and " << baseline;
     previous = baseline;
-    std::sort(spans.begin(), spans.end(), [](const TextSpan& a, const TextSpan& b) { return a.left < b.left; });
     for (std::size_t i = 1; i < spans.size(); ++i) {
       EXPECT_GE(spans[i].left, spans[i - 1].right) << "\"" << spans[i - 1].text << "\" runs into \"" << spans[i].text << "\"";
     }

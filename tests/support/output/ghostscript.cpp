@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -136,4 +137,13 @@ std::vector<TextSpan> GhostscriptTextSpans(const std::string& picturePath, Pictu
     spans.push_back(span);
   }
   return spans;
+}
+
+std::map<int, std::vector<TextSpan>> GhostscriptTextLines(const std::string& picturePath, PictureFormat format) {
+  std::map<int, std::vector<TextSpan>> lines;
+  for (TextSpan& span : GhostscriptTextSpans(picturePath, format)) lines[span.baseline].push_back(std::move(span));
+  for (auto& [baseline, spans] : lines) {
+    std::sort(spans.begin(), spans.end(), [](const TextSpan& a, const TextSpan& b) { return a.left < b.left; });
+  }
+  return lines;
 }

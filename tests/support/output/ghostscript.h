@@ -4,6 +4,7 @@
 // m l S w F h W n K k z e t T u U q Q, and followed by a showpage.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -44,3 +45,6 @@ struct TextSpan {
   std::string text;
 };
 std::vector<TextSpan> GhostscriptTextSpans(const std::string& picturePath, PictureFormat format);
+// The texts of a picture by baseline, each line's spans sorted left to
+// right: what tests of text layout on the page compare.
+std::map<int, std::vector<TextSpan>> GhostscriptTextLines(const std::string& picturePath, PictureFormat format);
