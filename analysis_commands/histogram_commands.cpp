@@ -241,6 +241,13 @@ std::int32_t RunHistogramFit(WindowRecord* frame, std::int32_t which) {
   job.tolerance = h->fitTolerance;
   job.maxIterations = h->fitMaxIterations;
   job.hooks = &kHooks[which];
+  // The likelihood's gain per iteration is measured from the value a
+  // perfect fit would reach.
+  MixtureFitTarget target{};
+  if (GetHistogram(job.frame, which, &target)) {
+    job.objectiveFloor = which == kSweepHistogramFit ? ComputeSweepHistogramSaturatedLikelihood(&target.histogram)
+                                                     : ComputeSelectionHistogramSaturatedLikelihood(&target.histogram);
+  }
   double value = 0;
   return RunPowellFit(&job, &value);
 }

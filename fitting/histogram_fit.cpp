@@ -136,6 +136,7 @@ bool BuildFitHistogramJob(FitDocumentState* document, FitMethodKind kind, FitJob
     }
     job->tolerance = data.fractionalTolerance;
     job->maxIterations = data.maximumIterations;
+    job->objectiveFloor = ComputeFitAmplitudeSaturatedLogLikelihood(&data);
     return true;
   }
   const FitDurationHistogramData& data = document->durationHistogram;
@@ -147,6 +148,7 @@ bool BuildFitHistogramJob(FitDocumentState* document, FitMethodKind kind, FitJob
   }
   job->tolerance = data.fractionalTolerance;
   job->maxIterations = data.maximumIterations;
+  job->objectiveFloor = ComputeFitDurationSaturatedLogLikelihood(&data);
   return true;
 }
 

@@ -41,8 +41,9 @@ void ResetFitMethodTables(FitDocumentState* document);
 // vector, a diagonal direction set (amplitude: 1 for weights and standard
 // deviations, the tick width for means; duration: tau / 3 for time
 // constants, 1 for weights), the tolerance and iteration limit of its "Fit
-// Settings". False when the histogram has no bins or its component count
-// lies outside 1 .. 10.
+// Settings", and the histogram's saturated value as the objective's floor.
+// False when the histogram has no bins or its component count lies outside
+// 1 .. 10.
 bool BuildFitHistogramJob(FitDocumentState* document, FitMethodKind kind, FitJob* job);
 
 // Runs the job on the frame's document: wait cursor, the iteration limit

@@ -14,6 +14,8 @@
 #include "analysis_commands/application.h"
 #include "analysis/document.h"
 #include "platform/testing/harness.h"
+#include "resources/vyr/dialog_abf_file.h"
+#include "resources/vyr/dialog_file_settings.h"
 #include "resources/vyr/vyr_resources.h"
 
 class ProgramFlowTest : public ::testing::Test {
@@ -44,6 +46,22 @@ class ProgramFlowTest : public ::testing::Test {
       d.Type(plat::kFileNameId, path);
       d.Key(plat::kVkReturn);
     });
+  }
+  // The program starts: the welcome is answered, the file type set to ABF in
+  // File Settings and the recording opened through File > Open Data, its ABF
+  // dialog given `scaling` when one is named.
+  void OpenAbfRecordingAtStart(const std::string& path, const char* scaling) {
+    h.OnMessageBox([](plat::testing::DialogDriver& d) { d.Click(plat::kAnswerOk); });  // the welcome
+    h.OnModal(kFileSettingsDialogId, [](plat::testing::DialogDriver& d) {
+      d.Choose(kFileSettingsDataFileType, 0);  // "Axon ABF (pClamp)"
+      d.Click(kFileSettingsOk);
+    });
+    AnswerFileDialog(path);
+    h.OnModal(kAbfFileDialogId, [scaling](plat::testing::DialogDriver& d) {
+      if (scaling != nullptr) d.Type(kAbfFileScaling, scaling);
+      d.Click(kAbfFileOk);
+    });
+    h.Then([this] { Menu({"File", "Open Data..."}); });
   }
   // Runs the whole program until File > Exit or the script's end; every
   // scripted step and dialog answer must have been used.

@@ -17,6 +17,7 @@
 #include "analysis_commands/file_commands.h"
 #include "analysis_commands/histogram_commands.h"
 #include "analysis_commands/menu_commands.h"
+#include "analysis_windows/fit_parameters_window.h"
 #include "numerics/fit/fit_methods.h"
 #include "resources/vyr/filetype_dialog_templates.h"
 #include "resources/vyr/vyr_resources.h"
@@ -413,6 +414,58 @@ TEST_F(HistogramFitTest, AutomaticFitRecoversTheLevelsOfATwoLevelTrace) {
   SetDetectionFromFit(frame);
   EXPECT_NEAR(document->dataSettings.threshold, kOpen / 2, bin / 4);
   EXPECT_EQ(document->dataSettings.noiseEstimate, std::max(h.terms[0].stdDev, h.terms[1].stdDev));
+}
+
+// The log-likelihood a fit shows is only worth reporting at the binned
+// optimum: at the default tolerance and iteration limit, a fit from a start
+// a user would place either ends within 0.05 of the same fit run to a
+// tolerance of 1e-12, or says that it did not converge. Four levels 1.2 pA
+// apart under 0.45 pA of noise, 100,000 samples: a recording of a few
+// channels, whose likelihood runs to hundreds of thousands.
+TEST_F(HistogramFitTest, DefaultSettingsEndAtTheOptimumOrSaySo) {
+  std::mt19937 rng(20240717);
+  std::normal_distribution<double> noise(0.0, 0.45e-12);
+  std::uniform_int_distribution<int> level(0, 3);
+  Trace t;
+  int current = 0;
+  for (std::int32_t i = 0; i < 100000; ++i) {
+    if (i % 50 == 0) current = level(rng);
+    t.samples.push_back(static_cast<float>(current * 1.2e-12 + noise(rng)));
+  }
+  LoadTraces({t});
+  AmplitudeHistogram& h = document->sweepHistogram;
+  h.origin = -3e-12;
+  h.tickStep = 1e-12;
+  h.tickCount = 10;
+  h.binsPerTick = 10;
+  h.filterMode = 0;
+  BuildSweepHistogram(frame);
+  ASSERT_GT(h.includedCount, 99000);
+  const auto start = [&] {
+    StartTerms({{0.25, 0.2e-12, 0.5e-12, 0},
+                {0.25, 1.1e-12, 0.5e-12, 0},
+                {0.25, 2.3e-12, 0.5e-12, 0},
+                {0.25, 3.5e-12, 0.5e-12, 0}});
+  };
+  start();
+  h.fitTolerance = 1e-4;
+  h.fitMaxIterations = 20;
+  messages.Clear();
+  const std::int32_t reason = RunHistogramFit(frame, kSweepHistogramFit);
+  const double atDefault = ComputeFitLogLikelihoodRatio(document, HistogramId::Sweep);
+  const std::vector<std::string> said = messages.Texts();
+  start();
+  h.fitTolerance = 1e-12;
+  h.fitMaxIterations = 1000;
+  ASSERT_EQ(RunHistogramFit(frame, kSweepHistogramFit), kFitConverged);
+  const double optimum = ComputeFitLogLikelihoodRatio(document, HistogramId::Sweep);
+  if (reason == kFitConverged) {
+    EXPECT_GT(atDefault, optimum - 0.05) << "reported converged short of the optimum";
+    EXPECT_TRUE(said.empty());
+  } else {
+    EXPECT_EQ(reason, kFitNotConverged);
+    EXPECT_EQ(said, std::vector<std::string>{"Exceeded the maximum iteration. The fit did not converge."});
+  }
 }
 
 TEST_F(HistogramFitTest, StopsAreReportedAndTermsOutsideTheRangeComeBack) {

@@ -54,22 +54,8 @@ class RealDataDataWindowFlow : public ProgramFlowTest {
     plat::InstallWindowDrawing();
     ProgramFlowTest::SetUp();
   }
-  // The program starts, the welcome is answered, the file type set to ABF
-  // and the shared recording opened through File > Open Data.
-  void OpenRecordingAtStart() {
-    h.OnMessageBox([](DialogDriver& d) { d.Click(plat::kAnswerOk); });  // the welcome
-    h.OnModal(kFileSettingsDialogId, [](DialogDriver& d) {
-      d.Choose(kFileSettingsDataFileType, 0);  // "Axon ABF (pClamp)"
-      d.Click(kFileSettingsOk);
-    });
-    AnswerFileDialog(kRecording);
-    // The recording's units are unknown to the reader; its currents are pA.
-    h.OnModal(kAbfFileDialogId, [](DialogDriver& d) {
-      d.Type(kAbfFileScaling, "1e-12");
-      d.Click(kAbfFileOk);
-    });
-    h.Then([this] { Menu({"File", "Open Data..."}); });
-  }
+  // The recording's units are unknown to the reader; its currents are pA.
+  void OpenRecordingAtStart() { OpenAbfRecordingAtStart(kRecording, "1e-12"); }
 };
 
 TEST_F(RealDataDataWindowFlow, ARecordingIsShownScrolledDetectedAndASimulationOpensBeside) {

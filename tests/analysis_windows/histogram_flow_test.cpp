@@ -6,17 +6,20 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "analysis/selected_segments.h"
 #include "analysis_commands/application.h"
+#include "analysis_windows/fit_parameters_window.h"
 #include "analysis_windows/histogram_window_mouse.h"
 #include "numerics/fit/shared/fit_engine.h"
 #include "resources/vyr/data_dialog_templates.h"
 #include "resources/vyr/dialog_abf_file.h"
 #include "resources/vyr/dialog_file_settings.h"
+#include "resources/vyr/histogram_dialog_templates.h"
 #include "tests/analysis/abf_fixture.h"
 #include "tests/analysis/program_flow_fixture.h"
 #include "tests/analysis_windows/histogram_fixture.h"
@@ -171,6 +174,76 @@ TEST_F(HistogramFlowTest, FitTheSweepHistogramByHandAndAutomaticallyThenDetectWi
   SetApplicationInit(InitApplication);
   EXPECT_EQ(WinMain(&VyrResources(), nullptr, nullptr, 0), 0);
   EXPECT_EQ(h.PendingSteps(), 0u);
+}
+
+// ---------------------------------------------------------------- a real recording
+
+// A recording of five channels over a drifting baseline, filtered at 2 kHz:
+// four hand-placed terms over its four fullest levels fit to the binned
+// optimum within the iteration limit that the user allows.
+class RealDataHistogramFlow : public ProgramFlowTest {
+ protected:
+  RealDataHistogramFlow() : ProgramFlowTest("realdata_histogram_flow") {}
+  void FitSettings(const char* tolerance, const char* iterations) {
+    h.OnModal(kHistogramFitSettingsDialogId, [=](DialogDriver& d) {
+      d.Type(kHistogramFitTolerance, tolerance);
+      d.Type(kHistogramFitMaxIterations, iterations);
+      d.Click(kHistogramDialogOk);
+    });
+    h.Then([this] { Menu({"Sweep Histogram", "Settings..."}); });
+  }
+  // The terms as a user drags them over the four tallest peaks: at 0, 1.1,
+  // 2.3 and 3.5 pA, each 0.5 pA wide.
+  static void PlaceTerms(DocumentState* document) {
+    AmplitudeHistogram& hist = document->sweepHistogram;
+    hist.termCount = 4;
+    const double means[] = {0.0, 1.1e-12, 2.3e-12, 3.5e-12};
+    const double weights[] = {0.15, 0.3, 0.35, 0.2};
+    for (int j = 0; j < 4; ++j) hist.terms[j] = HistogramFitTerm{weights[j], means[j], 0.5e-12, 0.0};
+  }
+};
+
+TEST_F(RealDataHistogramFlow, FourHandPlacedTermsEndAtTheOptimum) {
+  const std::string recording = std::string(HOLMIRA_DATA_DIR) + "/single_channel/outfinaltest985sined.abf";
+  ASSERT_TRUE(std::filesystem::exists(recording)) << "the shared recording " << recording << " is missing";
+  OpenAbfRecordingAtStart(recording, "1E-12");
+  h.OnModal(kDataFilterDialogId, [](DialogDriver& d) {
+    d.Choose(kDataFilterKind, 0);  // "Gaussian"
+    d.Type(kDataFilterFrequency, "2000");
+    d.Click(kDataFilterOk);
+  });
+  h.Then([&] { Menu({"Data", "Filter..."}); });
+  h.Then([&] { Menu({"View", "Sweep Histogram"}); });
+  h.Then([&] { Menu({"Sweep Histogram", "AutoScale"}); });
+  h.Then([&] {
+    const AmplitudeHistogram& hist = Document()->sweepHistogram;
+    EXPECT_NEAR(hist.origin, -4e-12, 1e-18);
+    EXPECT_NEAR(hist.origin + hist.tickCount * hist.tickStep, 6e-12, 1e-18);
+    h.Accelerator('M');
+  });
+  FitSettings("1E-5", "200");
+  double ended = 0;
+  h.Then([&] {
+    PlaceTerms(Document());
+    h.Accelerator('A');  // a message would fail the run: none is expected
+  });
+  h.Then([&] { ended = ComputeFitLogLikelihoodRatio(Document(), HistogramId::Sweep); });
+  FitSettings("1E-12", "1000");
+  h.Then([&] {
+    PlaceTerms(Document());
+    h.Accelerator('A');
+  });
+  h.Then([&] {
+    DocumentState* document = Document();
+    const double optimum = ComputeFitLogLikelihoodRatio(document, HistogramId::Sweep);
+    EXPECT_GT(ended, optimum - 0.05) << "the fit said it converged " << optimum - ended << " short of its optimum";
+    const AmplitudeHistogram& hist = document->sweepHistogram;
+    for (int j = 1; j < 4; ++j) EXPECT_GT(hist.terms[j].current, hist.terms[j - 1].current) << j;
+    Menu({"File", "Exit"});
+  });
+  // The new filter counts as a change of the event table.
+  h.OnMessageBox([](DialogDriver& d) { d.Click(plat::kAnswerNo); });
+  RunProgram();
 }
 
 // ---------------------------------------------------------------- the selection

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/shared/message_presenter.h"
 #include "fitting/histogram_fit.h"
 #include "fitting/selection.h"
 #include "fitting/view_hooks.h"
@@ -287,6 +288,96 @@ TEST_F(HistogramFitTest, SimulatedDwellsGiveTheMixtureWithinItsErrors) {
   StartDuration({{2e-3, 1.0}});
   ASSERT_EQ(Fit(kDurationFitMethods), kFitConverged);
   EXPECT_NEAR(duration().components[0].timeConstant, excess / n, 0.01 * excess / n);
+}
+
+// ---------------------------------------------------------------- the stopping rule
+// The texts of the messages shown while a presenter of this file is installed.
+std::vector<std::string> gShownMessages;
+int KeepMessage(const MessageBoxRequest& request) {
+  gShownMessages.push_back(request.text);
+  return MessageAnswerOk;
+}
+
+// Amplitudes of a Gaussian mixture (A), from a fixed seed.
+std::vector<double> SimulateAmplitudes(const std::vector<Gaussian>& mixture, int count, std::uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  std::uniform_real_distribution<double> uniform(0.0, 1.0);
+  std::normal_distribution<double> normal(0.0, 1.0);
+  std::vector<double> a;
+  for (int i = 0; i < count; ++i) {
+    double pick = uniform(rng);
+    std::size_t j = 0;
+    while (j + 1 < mixture.size() && pick >= mixture[j].weight) pick -= mixture[j++].weight;
+    a.push_back((mixture[j].mean + mixture[j].sd * normal(rng)) * 1e-12);
+  }
+  return a;
+}
+
+// The log-likelihood a fit shows is only worth reporting at the binned
+// optimum: at the default tolerance and iteration limit, a fit from a start
+// a user would place either ends within 0.05 of the same fit run to a
+// tolerance of 1e-12, or says that it did not converge.
+TEST_F(HistogramFitTest, DefaultSettingsEndAtTheOptimumOrSaySo) {
+  struct Case {
+    const char* name;
+    FitMethodKind kind;
+    std::vector<Exponential> dwells, durationStart;
+    std::vector<Gaussian> amplitudes, amplitudeStart;
+  } cases[] = {
+      {"two exponentials", kDurationFitMethods, {{5e-4, 0.7}, {8e-3, 0.3}}, {{1e-3, 0.5}, {2e-2, 0.5}}, {}, {}},
+      {"three exponentials",
+       kDurationFitMethods,
+       {{3e-4, 0.5}, {3e-3, 0.3}, {4e-2, 0.2}},
+       {{1e-3, 0.4}, {1e-2, 0.3}, {1e-1, 0.3}},
+       {},
+       {}},
+      {"three Gaussians",
+       kAmplitudeFitMethods,
+       {},
+       {},
+       {{0.3, 0.0, 0.4}, {0.45, 1.2, 0.45}, {0.25, 2.4, 0.5}},
+       {{0.3, 0.2, 0.5}, {0.4, 1.0, 0.5}, {0.3, 2.6, 0.5}}},
+  };
+  for (const Case& c : cases) {
+    document->levels.count = 0;
+    const int count = 50000;
+    const std::vector<double> durations = SimulateDwells(c.dwells.empty() ? std::vector<Exponential>{{1e-3, 1.0}} : c.dwells,
+                                                         count, 20240715);
+    const std::vector<double> amplitudes =
+        SimulateAmplitudes(c.amplitudes.empty() ? std::vector<Gaussian>{{1.0, 1.0, 0.3}} : c.amplitudes, count, 20240716);
+    for (int i = 0; i < count; ++i) AddLevel(amplitudes[i], durations[i]);
+    AutoscaleFitAmplitudeHistogram(&frame);
+    AutoscaleFitDurationHistogram(&frame);
+    const auto start = [&] {
+      if (c.kind == kDurationFitMethods) {
+        StartDuration(c.durationStart);
+      } else {
+        StartAmplitude(c.amplitudeStart);
+      }
+    };
+    const auto shown = [&] {
+      return c.kind == kDurationFitMethods ? ShownDurationLikelihood() : ShownAmplitudeLikelihood();
+    };
+    start();
+    gShownMessages.clear();
+    const MessageBoxPresenter previous = SetMessageBoxPresenter(KeepMessage);
+    const std::int32_t reason = Fit(c.kind, 1e-4, 20);
+    const double atDefault = shown();
+    const std::vector<std::string> said = gShownMessages;
+    start();
+    const std::int32_t tight = Fit(c.kind, 1e-12, 1000);
+    SetMessageBoxPresenter(previous);
+    ASSERT_EQ(tight, kFitConverged) << c.name;
+    const double optimum = shown();
+    if (reason == kFitConverged) {
+      EXPECT_GT(atDefault, optimum - 0.05) << c.name << ": reported converged short of the optimum";
+      EXPECT_TRUE(said.empty()) << c.name;
+    } else {
+      EXPECT_EQ(reason, kFitNotConverged) << c.name;
+      ASSERT_EQ(said.size(), 1u) << c.name;
+      EXPECT_NE(said[0].find("Exceeded the maximum iteration"), std::string::npos) << c.name;
+    }
+  }
 }
 
 // ---------------------------------------------------------------- the driver

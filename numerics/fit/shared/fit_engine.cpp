@@ -27,6 +27,15 @@ void Report(const FitJob* job, std::int32_t reason) {
   if (job->hooks && job->hooks->report) job->hooks->report(job->document, reason);
 }
 
+// An iteration that gained less than the tolerance's share of the objective
+// (with a floor: of its distance from the floor, plus the tolerance itself)
+// may end the fit.
+bool WithinTolerance(const FitJob* job, double fp, double f) {
+  const double s = job->objectiveFloor;
+  if (s == 0.0) return 2.0 * std::fabs(fp - f) <= job->tolerance * (std::fabs(fp) + std::fabs(f));
+  return 2.0 * std::fabs(fp - f) <= job->tolerance * (std::fabs(fp - s) + std::fabs(f - s)) + 2.0 * job->tolerance;
+}
+
 // Reads waiting key-downs of the watched window: the break key stops the
 // fit, any other key is discarded.
 bool BreakRequested(const FitJob* job) {
@@ -216,6 +225,20 @@ std::int32_t RunPowellFit(FitJob* job, double* result) {
     if (changed) progress(lastIteration);
   };
 
+  // A fit with a floor is a likelihood fit, and there one iteration's gain
+  // says little of the distance left: while the direction set is rebuilt an
+  // iteration can gain little before the next gains much, and a set that has
+  // lost a direction crawls along a valley. Such a fit ends only when two
+  // iterations together gained no more than the tolerance allows one, the
+  // second begun from the caller's direction set; when the tolerance holds
+  // otherwise, that set is restored and the fit goes on.
+  const bool likelihood = job->objectiveFloor != 0.0;
+  double callerDirections[kCap][kCap];
+  for (std::int32_t i = 0; i < n; ++i)
+    for (std::int32_t d = 0; d < n; ++d) callerDirections[i][d] = job->directions[i][d];
+  bool fromCallerDirections = true;
+  double previousStart = 0.0;
+
   std::int32_t reason = kFitConverged;
   double f = 0.0;
   for (std::int32_t iteration = 0;; ++iteration) {
@@ -246,10 +269,21 @@ std::int32_t RunPowellFit(FitJob* job, double* result) {
         ibig = d;
       }
     }
-    if (2.0 * std::fabs(fp - f) <= job->tolerance * (std::fabs(fp) + std::fabs(f))) {
-      showFinal(iteration);
-      break;
+    const double start = likelihood && iteration > 0 ? previousStart : fp;
+    previousStart = fp;
+    if (WithinTolerance(job, start, f)) {
+      if (!likelihood || fromCallerDirections) {
+        showFinal(iteration);
+        break;
+      }
+      for (std::int32_t i = 0; i < n; ++i) {
+        for (std::int32_t d = 0; d < n; ++d) job->directions[i][d] = callerDirections[i][d];
+        pt[i] = p[i];
+      }
+      fromCallerDirections = true;
+      continue;
     }
+    fromCallerDirections = false;
     const bool flagged = m->extrapolate(ptt, kCap, n, pt, kCap, p, kCap, xit, kCap);
     double fe = kFlaggedExtrapolation;
     if (!flagged) {

@@ -24,6 +24,8 @@
 //     baseline fit 1.0, 1/dt and 1.0;
 //   - tolerance (fractional, of the objective) and maxIterations (of Powell,
 //     and of Brent in each line search);
+//   - objectiveFloor: the least value the objective can take, when it has
+//     one far from 0 (a binned likelihood: its saturated value), or 0;
 //   - hooks, or null for none.
 //
 // The fitting program's own driver (its Automatic Fit) runs the same
@@ -108,6 +110,17 @@ struct FitJob {
   std::int32_t maxIterations;
   void* frame;
   const FitRunHooks* hooks;
+  // The least value of a likelihood objective (a binned likelihood: its
+  // saturated value), or 0 for none. With a floor the fractional tolerance
+  // measures the gain against the objective's distance from it, not against
+  // its size: a binned likelihood runs to N times the entropy of its bins,
+  // and a fraction of that would end a fit tens of log-likelihood units short
+  // of its optimum; the tolerance itself is added, so a fit whose distance
+  // tends to 0 ends too. Such a fit also ends only when its last two
+  // iterations together gained that little, the second begun from the
+  // caller's direction set (restored when needed). Without a floor one
+  // iteration's gain is measured against the objective's own size.
+  double objectiveFloor;
 };
 
 // Runs the fit. *result receives the last objective value. The parameters

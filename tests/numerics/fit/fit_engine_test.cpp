@@ -117,10 +117,13 @@ FitJob MakeJob(Problem* problem, Host* host, const std::vector<double>& start, d
   return job;
 }
 
-// A quadratic with eigenvalues from 1 to 1e6 in a rotated basis, so that
-// the coordinate directions are far from its axes.
-TEST(Powell, IllConditionedQuadratic) {
-  const int n = 6;
+// A quadratic with eigenvalues from 1 to 10^decades in a rotated basis, so
+// that the coordinate directions are far from its axes; its least value is
+// `bottom`, at the centre.
+constexpr int kBowlDimensions = 6;
+const std::vector<double> kBowlCentre = {0.5, -1.0, 2.0, 0.0, 3.0, -0.25};
+std::function<double(const double*)> RotatedBowl(double bottom, double decades) {
+  const int n = kBowlDimensions;
   std::mt19937 rng(17);
   std::normal_distribution<double> g(0, 1);
   // Random orthogonal basis by Gram-Schmidt.
@@ -136,24 +139,51 @@ TEST(Powell, IllConditionedQuadratic) {
     for (double v : q[i]) norm += v * v;
     for (double& v : q[i]) v /= std::sqrt(norm);
   }
-  const std::vector<double> centre = {0.5, -1.0, 2.0, 0.0, 3.0, -0.25};
-  Problem pr;
-  pr.f = [&](const double* x) {
+  return [q, bottom, decades](const double* x) {
     double s = 0;
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < kBowlDimensions; ++i) {
       double y = 0;
-      for (int j = 0; j < n; ++j) y += q[i][j] * (x[j] - centre[j]);
-      s += std::pow(10.0, 6.0 * i / (n - 1)) * y * y;
+      for (int j = 0; j < kBowlDimensions; ++j) y += q[i][j] * (x[j] - kBowlCentre[j]);
+      s += std::pow(10.0, decades * i / (kBowlDimensions - 1)) * y * y;
     }
-    return 1.0 + s;  // an offset, as a likelihood has: the tolerance is relative
+    return bottom + s;
   };
+}
+
+TEST(Powell, IllConditionedQuadratic) {
+  Problem pr;
+  pr.f = RotatedBowl(1.0, 6.0);  // an offset, as a likelihood has: the tolerance is relative
   Host host;
-  FitJob job = MakeJob(&pr, &host, std::vector<double>(n, 0.0));
+  FitJob job = MakeJob(&pr, &host, std::vector<double>(kBowlDimensions, 0.0));
   job.maxIterations = 500;
   double value = -1;
   EXPECT_EQ(RunPowellFit(&job, &value), kFitConverged);
-  for (int i = 0; i < n; ++i) EXPECT_NEAR(job.parameters[i], centre[i], 1e-4) << i;
+  for (int i = 0; i < kBowlDimensions; ++i) EXPECT_NEAR(job.parameters[i], kBowlCentre[i], 1e-4) << i;
   EXPECT_LT(value - 1.0, 1e-8);
+}
+
+// The tolerance is a share of the objective itself, or with a floor (a
+// likelihood's saturated value) a share of the objective's distance from
+// it. On a bowl whose bottom lies at 1e6, a share of the objective ends the
+// fit as soon as an iteration gains less than a hundred, tens above the
+// bottom; a share of the distance ends it at the bottom.
+TEST(Powell, TheToleranceIsAShareOfTheDistanceFromTheFloor) {
+  struct Case {
+    double floor;
+    double shortOfBottomAbove, shortOfBottomBelow;
+  } cases[] = {{0.0, 10.0, 1e3}, {1e6, 0.0, 1e-6}};
+  for (const Case& c : cases) {
+    Problem pr;
+    pr.f = RotatedBowl(1e6, 3.0);
+    Host host;
+    FitJob job = MakeJob(&pr, &host, std::vector<double>(kBowlDimensions, 0.0));
+    job.tolerance = 1e-4;
+    job.objectiveFloor = c.floor;
+    double value = -1;
+    EXPECT_EQ(RunPowellFit(&job, &value), kFitConverged) << c.floor;
+    EXPECT_GE(value - 1e6, c.shortOfBottomAbove) << c.floor;
+    EXPECT_LT(value - 1e6, c.shortOfBottomBelow) << c.floor;
+  }
 }
 
 TEST(Powell, Rosenbrock) {
