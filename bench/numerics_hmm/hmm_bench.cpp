@@ -1,7 +1,12 @@
-// One EM iteration of the hidden-Markov engine, against a STREAM-like triad
-// over the same samples measured in the same run: vs_stream = our samples
-// per second / the triad's samples per second (higher is better). The
-// engine's peak array memory is reported per sample (bytes_per_sample).
+// One EM iteration of the hidden-Markov engine, against two baselines over
+// the same samples measured in the same run (higher is better):
+// - vs_forward = the time of one plain scaled forward pass over the same
+//   meta-states and samples (dense M x M transition matrix, emission
+//   densities read from a table) / the time of one iteration. An iteration
+//   runs a forward, a backward and a statistics pass, so 0.3 means it costs
+//   about three plain passes.
+// - vs_stream = our samples per second / a STREAM-like triad's.
+// The engine's peak array memory is reported per sample (bytes_per_sample).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -67,6 +72,73 @@ std::vector<float> Simulate(const Chain& c, int p, std::int64_t count, double dt
   return y;
 }
 
+// The plain pass the iteration is measured against, over the meta-states of
+// a prepared estimator: A[i*M + j] is the probability of meta-state i being
+// followed by j (0 where j cannot follow i), e[t*E + c] the density of
+// emission class c at sample t, cls[j] the class of meta-state j.
+struct PlainForward {
+  std::int64_t M = 0;
+  std::int64_t E = 0;
+  std::vector<double> A;
+  std::vector<double> e;
+  std::vector<std::int32_t> cls;
+  std::vector<double> alpha;
+  std::vector<double> next;
+};
+
+void BuildPlainForward(const HmmEstimator* est, const std::vector<float>& y, PlainForward* f) {
+  const HmmWorkspace* ws = est->workspace;
+  const std::int64_t M = ws->metaStateCount;
+  const std::int32_t P = ws->window;
+  const std::int32_t p = P - 1;
+  f->M = M;
+  f->E = ws->meanClassCount;
+  f->A.assign(M * M, 0.0);
+  for (std::int64_t i = 0; i < M; ++i)
+    for (std::int64_t j = 0; j < M; ++j)
+      if (ws->headTuple[i] >= 0 && ws->headTuple[i] == ws->tailTuple[j]) {
+        const std::int32_t* s = ws->metaStates + j * P;
+        f->A[i * M + j] = est->markov->transitions[s[1]][s[0]];
+      }
+  f->cls.assign(ws->meanClass, ws->meanClass + M);
+  const std::int64_t T = static_cast<std::int64_t>(y.size());
+  f->e.assign(T * f->E, 0.0);
+  for (std::int64_t t = 0; t < T; ++t)
+    for (std::int64_t c = 0; c < f->E; ++c) {
+      const float* x = ws->classFilters + c * P;
+      float filtered = 0.0f;
+      for (std::int32_t k = 0; k <= p && k <= t; ++k) filtered += y[t - k] * x[k];
+      const double z = (filtered - ws->classMeans[c]) / ws->classSigmas[c];
+      f->e[t * f->E + c] = t < p ? ws->classInvSigmas[c] : ws->classInvSigmas[c] * std::exp(-(z * z) / 2.0);
+    }
+  f->alpha.assign(M, 1.0 / static_cast<double>(M));
+  f->next.assign(M, 0.0);
+}
+
+// Seconds of one plain scaled forward pass.
+double PlainForwardSeconds(PlainForward* f) {
+  const std::int64_t M = f->M, E = f->E;
+  const std::int64_t T = static_cast<std::int64_t>(f->e.size()) / E;
+  const double* A = f->A.data();
+  double* alpha = f->alpha.data();
+  double* next = f->next.data();
+  const auto t0 = Clock::now();
+  for (std::int64_t t = 0; t < T; ++t) {
+    const double* et = f->e.data() + t * E;
+    double s = 0.0;
+    for (std::int64_t j = 0; j < M; ++j) {
+      double a = 0.0;
+      for (std::int64_t i = 0; i < M; ++i) a += alpha[i] * A[i * M + j];
+      next[j] = a * et[f->cls[j]];
+      s += next[j];
+    }
+    for (std::int64_t j = 0; j < M; ++j) alpha[j] = next[j] / s;
+  }
+  benchmark::DoNotOptimize(alpha);
+  benchmark::ClobberMemory();
+  return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
 void RunIterationBench(benchmark::State& state, int states, int p, std::int64_t count, bool drift) {
   const double dt = 1e-4;
   const Chain chain = MakeChain(states);
@@ -103,7 +175,8 @@ void RunIterationBench(benchmark::State& state, int states, int p, std::int64_t 
     return;
   }
   std::vector<float> a(samples), b(count), c(count);
-  double engineSeconds = 0.0, streamSeconds = 0.0;
+  PlainForward plain;
+  double engineSeconds = 0.0, streamSeconds = 0.0, forwardSeconds = 0.0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
     const HmmStatus status = RunHmmIteration(r);
@@ -119,6 +192,10 @@ void RunIterationBench(benchmark::State& state, int states, int p, std::int64_t 
     benchmark::DoNotOptimize(c.data());
     benchmark::ClobberMemory();
     const auto t3 = Clock::now();
+    // The table of densities is built from the parameters of the iteration
+    // just run; its values matter only in keeping the scale sums ordinary.
+    if (plain.M == 0) BuildPlainForward(r->estimator, samples, &plain);
+    forwardSeconds += PlainForwardSeconds(&plain);
     state.ResumeTiming();
     engineSeconds += std::chrono::duration<double>(t1 - t0).count();
     streamSeconds += std::chrono::duration<double>(t3 - t2).count();
@@ -129,6 +206,7 @@ void RunIterationBench(benchmark::State& state, int states, int p, std::int64_t 
   const double stream = iterations * count / streamSeconds;
   state.counters["samples_per_s"] = ours;
   state.counters["vs_stream"] = ours / stream;
+  state.counters["vs_forward"] = forwardSeconds / engineSeconds;
   state.counters["bytes_per_sample"] = static_cast<double>(HmmArrayBytesPeak() - base) / count;
   state.counters["meta_states"] = r->estimator->workspace->metaStateCount;
   FreeHmmEstimator(r, 0);
@@ -140,6 +218,58 @@ BENCHMARK(BM_HmmIteration)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_HmmIterationWithDrift(benchmark::State& state) { RunIterationBench(state, 3, 2, 1000000, true); }
 BENCHMARK(BM_HmmIterationWithDrift)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A group of 16 segments of 2.5e5 samples each ("all segments" mode), the
+// reference chain, one iteration per benchmark iteration.
+void BM_HmmGroup(benchmark::State& state) {
+  const int segments = 16;
+  const std::int64_t count = 250000;
+  const double dt = 1e-4;
+  const Chain chain = MakeChain(3);
+  std::vector<std::vector<float>> samples(segments);
+  std::vector<SelectedSegment> group(segments);
+  for (int s = 0; s < segments; ++s) {
+    samples[s] = Simulate(chain, 2, count + s, dt);
+    samples[s].resize(count);
+    group[s].sampleCount = static_cast<std::int32_t>(count);
+    group[s].samples = samples[s].data();
+  }
+  auto record = std::make_unique<HmmRunRecord>();
+  HmmRunRecord* r = record.get();
+  r->stateCount = 3;
+  for (int i = 0; i < 3; ++i) {
+    r->stateValues[i].level = chain.levels[i];
+    r->stateValues[i].initialProbability = 1.0 / 3;
+    for (int j = 0; j < 3; ++j) r->rates[i][j] = chain.rates[i][j];
+  }
+  r->backgroundNoiseStd = 0.6e-12;
+  r->arOrder = 2;
+  r->arCoefficients[0] = r->arCoefficients[1] = 0.1;
+  r->samplingInterval = dt;
+  r->baselineDriftOff = 1;
+  r->pointsPerVertex = 5000;
+  r->tolerance = 1e-12;
+  r->segments = group.data();
+  r->segmentCount = segments;
+  r->longestSegmentLength = static_cast<std::int32_t>(count);
+  if (PrepareHmmEstimator(r, 0) != 0 || ValidateHmmParameters(r) != 0) {
+    state.SkipWithError("preparation failed");
+    return;
+  }
+  double seconds = 0.0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    const HmmStatus status = RunHmmIteration(r);
+    seconds += std::chrono::duration<double>(Clock::now() - t0).count();
+    if (status > 1) {
+      state.SkipWithError("iteration failed");
+      break;
+    }
+  }
+  state.counters["samples_per_s"] = static_cast<double>(state.iterations()) * segments * count / seconds;
+  FreeHmmEstimator(r, 0);
+}
+BENCHMARK(BM_HmmGroup)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // Sweep: states N, AR order p, samples T. Cost and memory per sample should
 // follow the meta-state count and stay flat in T.
