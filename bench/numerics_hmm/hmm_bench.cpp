@@ -139,7 +139,10 @@ double PlainForwardSeconds(PlainForward* f) {
   return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-void RunIterationBench(benchmark::State& state, int states, int p, std::int64_t count, bool drift) {
+// The plain pass costs M^2 per sample: it is measured for the reference
+// cases only (withForward), not across the sweep.
+void RunIterationBench(benchmark::State& state, int states, int p, std::int64_t count, bool drift,
+                       bool withForward) {
   const double dt = 1e-4;
   const Chain chain = MakeChain(states);
   std::vector<float> samples = Simulate(chain, p, count, dt);
@@ -194,8 +197,10 @@ void RunIterationBench(benchmark::State& state, int states, int p, std::int64_t 
     const auto t3 = Clock::now();
     // The table of densities is built from the parameters of the iteration
     // just run; its values matter only in keeping the scale sums ordinary.
-    if (plain.M == 0) BuildPlainForward(r->estimator, samples, &plain);
-    forwardSeconds += PlainForwardSeconds(&plain);
+    if (withForward) {
+      if (plain.M == 0) BuildPlainForward(r->estimator, samples, &plain);
+      forwardSeconds += PlainForwardSeconds(&plain);
+    }
     state.ResumeTiming();
     engineSeconds += std::chrono::duration<double>(t1 - t0).count();
     streamSeconds += std::chrono::duration<double>(t3 - t2).count();
@@ -206,36 +211,48 @@ void RunIterationBench(benchmark::State& state, int states, int p, std::int64_t 
   const double stream = iterations * count / streamSeconds;
   state.counters["samples_per_s"] = ours;
   state.counters["vs_stream"] = ours / stream;
-  state.counters["vs_forward"] = forwardSeconds / engineSeconds;
+  if (withForward) state.counters["vs_forward"] = forwardSeconds / engineSeconds;
   state.counters["bytes_per_sample"] = static_cast<double>(HmmArrayBytesPeak() - base) / count;
   state.counters["meta_states"] = r->estimator->workspace->metaStateCount;
   FreeHmmEstimator(r, 0);
 }
 
 // The reference case: closed-closed-open chain, AR order 2, 10^6 samples.
-void BM_HmmIteration(benchmark::State& state) { RunIterationBench(state, 3, 2, 1000000, false); }
+void BM_HmmIteration(benchmark::State& state) { RunIterationBench(state, 3, 2, 1000000, false, true); }
 BENCHMARK(BM_HmmIteration)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_HmmIterationWithDrift(benchmark::State& state) { RunIterationBench(state, 3, 2, 1000000, true); }
+void BM_HmmIterationWithDrift(benchmark::State& state) { RunIterationBench(state, 3, 2, 1000000, true, true); }
 BENCHMARK(BM_HmmIterationWithDrift)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// A group of 16 segments of 2.5e5 samples each ("all segments" mode), the
-// reference chain, one iteration per benchmark iteration.
-void BM_HmmGroup(benchmark::State& state) {
-  const int segments = 16;
-  const std::int64_t count = 250000;
-  const double dt = 1e-4;
+// A group of 16 segments of 2.5e5 samples each ("all segments" mode) of the
+// reference chain, one iteration on one thread and one on eight in each
+// benchmark iteration: vs_one_thread = the one-thread time / the eight-thread
+// time. Both runs must reach identical estimates, or the benchmark fails.
+struct GroupRun {
+  std::vector<SelectedSegment> segments;
+  std::vector<std::vector<std::int32_t>> states;
+  std::vector<std::vector<float>> levels;
+  std::unique_ptr<HmmRunRecord> record = std::make_unique<HmmRunRecord>();
+};
+
+bool PrepareGroup(GroupRun* g, std::vector<std::vector<float>>* samples, int threads) {
   const Chain chain = MakeChain(3);
-  std::vector<std::vector<float>> samples(segments);
-  std::vector<SelectedSegment> group(segments);
+  const int segments = static_cast<int>(samples->size());
+  g->segments.assign(segments, SelectedSegment{});
+  g->states.assign(segments, {});
+  g->levels.assign(segments, {});
+  std::int32_t longest = 0;
   for (int s = 0; s < segments; ++s) {
-    samples[s] = Simulate(chain, 2, count + s, dt);
-    samples[s].resize(count);
-    group[s].sampleCount = static_cast<std::int32_t>(count);
-    group[s].samples = samples[s].data();
+    const auto count = static_cast<std::int32_t>((*samples)[s].size());
+    g->states[s].assign(count, 0);
+    g->levels[s].assign(count, 0.0f);
+    g->segments[s].sampleCount = count;
+    g->segments[s].samples = (*samples)[s].data();
+    g->segments[s].stateSequence = g->states[s].data();
+    g->segments[s].levelSequence = g->levels[s].data();
+    if (count > longest) longest = count;
   }
-  auto record = std::make_unique<HmmRunRecord>();
-  HmmRunRecord* r = record.get();
+  HmmRunRecord* r = g->record.get();
   r->stateCount = 3;
   for (int i = 0; i < 3; ++i) {
     r->stateValues[i].level = chain.levels[i];
@@ -245,37 +262,77 @@ void BM_HmmGroup(benchmark::State& state) {
   r->backgroundNoiseStd = 0.6e-12;
   r->arOrder = 2;
   r->arCoefficients[0] = r->arCoefficients[1] = 0.1;
-  r->samplingInterval = dt;
+  r->samplingInterval = 1e-4;
   r->baselineDriftOff = 1;
   r->pointsPerVertex = 5000;
   r->tolerance = 1e-12;
-  r->segments = group.data();
+  r->segments = g->segments.data();
   r->segmentCount = segments;
-  r->longestSegmentLength = static_cast<std::int32_t>(count);
-  if (PrepareHmmEstimator(r, 0) != 0 || ValidateHmmParameters(r) != 0) {
+  r->longestSegmentLength = longest;
+  r->workerThreadCount = threads;
+  return PrepareHmmEstimator(r, 0) == 0 && ValidateHmmParameters(r) == 0;
+}
+
+bool SameEstimates(const HmmRunRecord* a, const HmmRunRecord* b) {
+  if (a->logLikelihood != b->logLikelihood || a->backgroundNoiseStd != b->backgroundNoiseStd) return false;
+  for (int i = 0; i < a->stateCount; ++i) {
+    if (a->stateValues[i].level != b->stateValues[i].level ||
+        a->stateValues[i].initialProbability != b->stateValues[i].initialProbability)
+      return false;
+    for (int j = 0; j < a->stateCount; ++j)
+      if (a->rates[i][j] != b->rates[i][j]) return false;
+  }
+  for (int k = 0; k < a->arOrder; ++k)
+    if (a->arCoefficients[k] != b->arCoefficients[k]) return false;
+  return true;
+}
+
+void BM_HmmGroupThreads(benchmark::State& state) {
+  const int segments = 16;
+  const std::int64_t count = 250000;
+  const int threads = static_cast<int>(state.range(0));
+  const Chain chain = MakeChain(3);
+  std::vector<std::vector<float>> samples(segments);
+  for (int s = 0; s < segments; ++s) {
+    samples[s] = Simulate(chain, 2, count + s, 1e-4);
+    samples[s].resize(count);
+  }
+  GroupRun one, many;
+  if (!PrepareGroup(&one, &samples, 1) || !PrepareGroup(&many, &samples, threads)) {
     state.SkipWithError("preparation failed");
     return;
   }
-  double seconds = 0.0;
+  double oneSeconds = 0.0, manySeconds = 0.0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
-    const HmmStatus status = RunHmmIteration(r);
-    seconds += std::chrono::duration<double>(Clock::now() - t0).count();
-    if (status > 1) {
-      state.SkipWithError("iteration failed");
+    const HmmStatus a = RunHmmIteration(many.record.get());
+    const auto t1 = Clock::now();
+    state.PauseTiming();
+    const auto t2 = Clock::now();
+    const HmmStatus b = RunHmmIteration(one.record.get());
+    const auto t3 = Clock::now();
+    state.ResumeTiming();
+    manySeconds += std::chrono::duration<double>(t1 - t0).count();
+    oneSeconds += std::chrono::duration<double>(t3 - t2).count();
+    if (a > 1 || b > 1 || a != b || !SameEstimates(one.record.get(), many.record.get())) {
+      state.SkipWithError("the runs differ");
       break;
     }
   }
-  state.counters["samples_per_s"] = static_cast<double>(state.iterations()) * segments * count / seconds;
-  FreeHmmEstimator(r, 0);
+  const double samplesPerIteration = static_cast<double>(segments) * count;
+  state.counters["samples_per_s"] = state.iterations() * samplesPerIteration / manySeconds;
+  state.counters["samples_per_s_one_thread"] = state.iterations() * samplesPerIteration / oneSeconds;
+  state.counters["vs_one_thread"] = oneSeconds / manySeconds;
+  FreeHmmEstimator(one.record.get(), 0);
+  FreeHmmEstimator(many.record.get(), 0);
 }
-BENCHMARK(BM_HmmGroup)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_HmmGroupThreads)->ArgName("threads")->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Sweep: states N, AR order p, samples T. Cost and memory per sample should
 // follow the meta-state count and stay flat in T.
 void BM_HmmIterationSweep(benchmark::State& state) {
   RunIterationBench(state, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
-                    state.range(2), false);
+                    state.range(2), false, false);
 }
 BENCHMARK(BM_HmmIterationSweep)
     ->ArgNames({"N", "p", "T"})

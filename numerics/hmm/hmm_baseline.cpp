@@ -7,10 +7,6 @@
 
 namespace {
 
-// Larger node systems are not solved densely when elimination meets an
-// exactly zero pivot.
-constexpr std::int64_t kDenseFallbackNodes = 1024;
-
 // Elimination of the symmetric tridiagonal node system in the order of a
 // dense elimination without pivot search (zeros outside the band change
 // nothing, so the results are the same). False on an exactly zero pivot.
@@ -90,44 +86,40 @@ void SubtractBaselineDrift(float* samples, const SelectedSegment* seg) {
   }
 }
 
-HmmStatus ReestimateSegmentBaseline(HmmEstimator* est, SelectedSegment* seg) {
-  HmmWorkspace* ws = est->workspace;
+HmmStatus ReestimateSegmentBaseline(HmmEstimator* est, HmmPassBuffers* pass, HmmSegmentSums* sums,
+                                    const SelectedSegment* seg) {
+  const HmmWorkspace* ws = est->workspace;
   // A segment shorter than one block has nothing to fit: its baseline only
   // follows the recentring of the levels.
-  if (seg->blockCount < 1 || !seg->baselineNodes) return kHmmOk;
+  if (seg->blockCount < 1 || !seg->baselineNodes || !seg->hatWeights) return kHmmOk;
   const std::int64_t n = static_cast<std::int64_t>(seg->blockCount) + 1;
-  double* work = HmmAllocDoubles(2 * n);
-  if (!work) return kHmmNoMemory;
-  bool solved = SolveTridiagonal(ws->nodeDiagonal, ws->nodeUpper, ws->nodeRight, ws->nodeDelta, n, work);
-  HmmFreeArray(work);
+  if (n > ws->capacityNodes) return kHmmSingular;
+  double* delta = sums->nodeDelta;
+  bool solved = SolveTridiagonal(pass->nodeDiagonal, pass->nodeUpper, pass->nodeRight, delta, n, pass->nodeWork);
   if (!solved) {
-    if (n > kDenseFallbackNodes) return kHmmSingular;
-    Matrix g = AllocMatrix(static_cast<std::int32_t>(n), static_cast<std::int32_t>(n));
-    if (!g) return kHmmNoMemory;
+    if (n > kDenseFallbackNodes || !pass->denseNodes) return kHmmSingular;
+    Matrix g = pass->denseNodes;
     for (std::int64_t i = 0; i < n; ++i) {
-      g[i][i] = ws->nodeDiagonal[i];
-      if (i + 1 < n) g[i][i + 1] = g[i + 1][i] = ws->nodeUpper[i];
+      for (std::int64_t j = 0; j < n; ++j) g[i][j] = 0.0;
+      g[i][i] = pass->nodeDiagonal[i];
+      if (i > 0) g[i][i - 1] = pass->nodeUpper[i - 1];
+      if (i + 1 < n) g[i][i + 1] = pass->nodeUpper[i];
+      g[i][n] = pass->nodeRight[i];
     }
-    const int r = SolveLinearSystem(ws->nodeDelta, g, ws->nodeRight, static_cast<std::int32_t>(n));
-    FreeMatrix(g);
-    if (r == kLinalgNoMemory) return kHmmNoMemory;
-    if (r != kLinalgOk) return kHmmSingular;
+    if (SolveAugmentedSystem(delta, g, static_cast<std::int32_t>(n)) != kLinalgOk) return kHmmSingular;
   }
   for (std::int64_t j = 0; j < n; ++j)
-    if (!std::isfinite(ws->nodeDelta[j])) return kHmmSingular;
-  for (std::int64_t j = 0; j < n; ++j) seg->baselineNodes[j] += ws->nodeDelta[j];
-  if (seg->nodeCount > n) seg->baselineNodes[n] += ws->nodeDelta[n - 1];
+    if (!std::isfinite(delta[j])) return kHmmSingular;
+  sums->nodesSolved = 1;
   // The level fit of this iteration sees the residuals of the pass, taken
   // before this update. Without telling it what the nodes just absorbed it
   // would move the same offset into the closed level, and the recentring
   // would then add it to the nodes a second time.
-  if (ws->nodeLoad) {
-    for (std::int32_t g = 0; g < ws->groupCount; ++g) {
-      const double* load = ws->nodeLoad + static_cast<std::int64_t>(g) * n;
-      double change = 0.0;
-      for (std::int64_t j = 0; j < n; ++j) change += ws->nodeDelta[j] * load[j];
-      ws->levelCorrection[g] += change;
-    }
+  for (std::int32_t g = 0; g < ws->groupCount; ++g) {
+    const double* load = pass->nodeLoad + static_cast<std::int64_t>(g) * n;
+    double change = 0.0;
+    for (std::int64_t j = 0; j < n; ++j) change += delta[j] * load[j];
+    sums->levelCorrection[g] += change;
   }
   return kHmmOk;
 }

@@ -172,6 +172,7 @@ HmmStatus PrepareHmmSegments(HmmRunRecord* record, std::int32_t onlyCopy) {
 
   est->segments = record->segments;
   est->segmentCount = record->segmentCount;
+  est->workerThreads = record->workerThreadCount;
   est->pointsPerVertex = record->pointsPerVertex;
   std::int32_t longest = 0;
   for (std::int32_t s = 0; s < record->segmentCount; ++s) {
@@ -195,8 +196,9 @@ HmmStatus PrepareHmmSegments(HmmRunRecord* record, std::int32_t onlyCopy) {
     for (std::int64_t k = -b; k < b; ++k)
       seg->hatWeights[k + b] = 1.0 - static_cast<double>(k < 0 ? -k : k) / static_cast<double>(b);
   }
-  if (est->workspace) return EnsureWorkspaceCapacity(est);
-  return kHmmOk;
+  if (!est->workspace) return kHmmOk;
+  if ((status = EnsureWorkspaceCapacity(est)) != kHmmOk) return status;
+  return EnsurePassCapacity(est);
 }
 
 HmmStatus ValidateHmmParameters(HmmRunRecord* record) {
@@ -224,6 +226,7 @@ HmmStatus RunHmmIteration(HmmRunRecord* record) {
     if (seg->sampleCount < 1 || seg->sampleCount > ws->capacityLength || !seg->samples)
       return kHmmSingular;
     if (seg->baselineNodes && (seg->blockCount + 1 > ws->capacityNodes || seg->blockCount < 0 ||
+                               2 * static_cast<std::int64_t>(seg->blockLength) > ws->capacityHat ||
                                seg->nodeCount > seg->blockCount + 2 ||
                                static_cast<std::int64_t>(seg->blockCount) * seg->blockLength > seg->sampleCount))
       return kHmmSingular;
@@ -252,6 +255,7 @@ HmmStatus ResetHmmEstimator(HmmRunRecord* record) {
   std::memset(ws->lagProducts, 0, sizeof(double) * M * p * p);
   std::memset(ws->lagCross, 0, sizeof(double) * M * p);
   std::memset(ws->levelCorrection, 0, sizeof(double) * M);
+  ws->likelihoodTraceCount = 0;
   return status;
 }
 

@@ -3,6 +3,7 @@
 // against plain reference computations).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -17,6 +18,9 @@ inline constexpr double kHmmZero = 1e-18;
 inline constexpr std::int32_t kHmmBlock = 64;
 // Chunks of at most this many samples share one logarithm of the likelihood.
 inline constexpr std::int32_t kHmmChunk = 10;
+// Node systems up to this size can fall back to dense elimination when the
+// tridiagonal one meets an exactly zero pivot; each pass keeps a matrix for it.
+inline constexpr std::int64_t kDenseFallbackNodes = 1024;
 // Highest AR order where the autocovariance is turned back into AR
 // coefficients (excess noise, continuous time model).
 inline constexpr std::int32_t kHmmMaxLevinsonOrder = 15;
@@ -78,11 +82,67 @@ struct HmmSegmentPassState {
   std::int32_t sampleCount;
   double* endBackward;     // M values, all 1
   double* firstPosterior;  // N values
+  // Hand-over from the worker that ran the segment's pass: its status and
+  // the statistics slot it filled.
+  HmmStatus status;
+  std::int32_t sums;
+  std::int32_t done;
 };
 
-// Receives the state posteriors of every sample of every pass (tests).
+// Receives the state posteriors of every sample of every pass (tests), on the
+// thread that runs the pass.
 using HmmPosteriorObserver = void (*)(void* argument, std::int32_t segment, std::int32_t t,
                                       const double* gamma, std::int32_t metaStateCount);
+
+// What one segment's forward-backward pass works in. A pass reads the shared
+// model and tables and writes only into its own buffers, its statistics slot
+// and its own segment's result sequences, so passes of different segments can
+// run at the same time, one per buffer set.
+struct HmmPassBuffers {
+  float* samples;                // longest segment, baseline removed (drift estimated only)
+  double* checkpoints;           // ceil(T / 64) x M
+  double* alphaBlock;            // 64 x M
+  double* emissionBlock;         // 64 x E
+  float* classFiltered;          // E: one sample filtered by every class's filter
+  double scaleBlock[kHmmBlock];
+  double* beta;                  // M
+  double* betaNext;              // M
+  double* emissionNext;          // E, emissions of the sample after the block
+  double* tupleSums;             // K
+  double* gamma;                 // M
+  double* stateSums;             // N
+  double* groupWeight;           // M (groups)
+  // Baseline node system of the segment (drift estimated only).
+  double* nodeDiagonal;          // nodes
+  double* nodeUpper;             // nodes
+  double* nodeRight;             // nodes
+  double* nodeWork;              // 2 x nodes
+  double* filteredHat;           // groups x 2b: the hat weights filtered by every group's filter
+  double* blockSums;             // groups x 5: partial sums of the current block
+  double* nodeLoad;              // groups x nodes: what a node's change does to a group's residuals
+  Matrix denseNodes;             // nodes x (nodes + 1) when the node system may need it
+};
+
+// The statistics of one segment's pass, added to the iteration's totals in
+// segment order, so that a group's sums come out the same for any number of
+// threads.
+struct HmmSegmentSums {
+  double* weightSum;             // M, W
+  double* errorSum;              // M, SE
+  double* squareSum;             // M, SQ
+  double* lagProducts;           // G x p(p+1)/2, ZZ (upper triangle, packed row by row)
+  double* lagCross;              // G x p, ZR
+  double* levelCorrection;       // G: change of SE from the segment's node update
+  double* nodeDelta;             // nodes: the segment's node update
+  double logLikelihood;
+  std::int32_t passDone;         // 1 when the pass ran to its end
+  std::int32_t nodesSolved;      // 1 when nodeDelta holds an update to apply
+  std::int32_t inUse;            // taken by a pass, not yet added to the totals
+};
+
+// Log-likelihoods of the iterations since the preparation or the last reset,
+// one per completed E-step (tests read it to check that EM never goes down).
+inline constexpr std::int32_t kHmmLikelihoodTraceLength = 1000;
 
 struct HmmWorkspace {
   // ---- meta-states (fixed at preparation)
@@ -93,6 +153,8 @@ struct HmmWorkspace {
   std::int32_t* headTuple;       // M: index of the tuple equal to (m0..m(p-1)), -1 none
   std::int32_t tupleCount;       // K
   std::int32_t* currentStateCount;  // N: meta-states per current state
+  std::int32_t* stateMemberFirst;   // N + 1: those of state i at stateMembers[first[i] .. first[i+1]-1]
+  std::int32_t* stateMembers;       // M, ascending for each state
   std::int32_t* levelClass;      // N
   std::int32_t levelClassCount;  // Nc
   std::int32_t* meanClass;       // M
@@ -114,6 +176,8 @@ struct HmmWorkspace {
   std::int32_t* groupFirst;      // G
   std::int32_t* groupNext;       // G: next group of the same mean class, -1 none
   std::int32_t* meanClassGroup;  // E: first group of each mean class, -1 none
+  std::int32_t* groupMemberFirst;  // G + 1: members of group g at groupMembers[first[g] .. first[g+1]-1]
+  std::int32_t* groupMembers;    // M, ascending within each group
   // ---- emission model (every iteration)
   double* filters;               // M x P, x_m, x_m[0] = 1
   double* sigmas;                // M
@@ -124,12 +188,13 @@ struct HmmWorkspace {
   double* classMeans;            // E
   double* classSigmas;           // E
   double* classInvSigmas;        // E
-  // ---- accumulators (every iteration)
+  // ---- accumulators (every iteration), summed over the segments
   double* weightSum;             // M, W
   double* errorSum;              // M, SE
   double* squareSum;             // M, SQ
   double* lagProducts;           // G x p x p, ZZ (upper triangle filled during passes)
   double* lagCross;              // G x p, ZR
+  double* levelCorrection;       // G: change of SE from the node updates
   // ---- convergence
   Matrix previousTransitions;    // N x N
   double previousLevels[kHmmMaxStates];
@@ -140,33 +205,27 @@ struct HmmWorkspace {
   std::int32_t capacitySegments;
   HmmSegmentPassState* passStates;
   std::int64_t capacityLength;   // samples
-  float* sampleBuffer;           // longest segment
-  double* checkpoints;           // ceil(T / 64) x M
-  double* alphaBlock;            // 64 x M
-  double* emissionBlock;         // 64 x E
-  double scaleBlock[kHmmBlock];
-  double* alphaNext;             // M (forward scratch)
-  double* beta;                  // M
-  double* betaNext;              // M
-  double* emissionNext;          // E, emissions of the sample after the block
-  double* tupleSums;             // K
-  double* gamma;                 // M
-  double* stateSums;             // N
-  double* groupWeight;           // G, sum of gamma over the group
-  double* groupError;            // G scratch
-  // ---- baseline drift
   std::int64_t capacityNodes;
-  double* nodeDiagonal;          // nodes
-  double* nodeUpper;             // nodes
-  double* nodeRight;             // nodes
-  double* nodeDelta;             // nodes
-  // Per segment pass (sized by the groups): the hat weights filtered by every
-  // group's filter, partial sums of the current block, and the load of every
-  // node on every group's residuals (what a node's change does to them).
-  double* filteredHat;           // G x 2b
-  double* blockSums;             // G x 5
-  double* nodeLoad;              // G x nodes
-  double* levelCorrection;       // M: per group, change of SE from the node updates
+  std::int64_t capacityHat;      // 2b of the longest block
+  // Tuple lists for contiguous access: the meta-states with tail tuple k are
+  // tailFirst[k] .. tailFirst[k+1]-1 (a run, in meta-state order); those whose
+  // head is tuple k (the predecessors of that run) are listed in ascending
+  // order at headList[headFirst[k] .. headFirst[k+1]-1].
+  std::int32_t* tailFirst;       // K + 1
+  std::int32_t* headFirst;       // K + 1
+  std::int32_t* headList;        // M
+  // Emission classes laid out for a loop over the classes: filter tap k of
+  // class e at classTaps[k*E + e].
+  float* classTaps;              // P x E
+  // One buffer set per pass that may run at once, and the statistics slots
+  // the passes fill (twice as many as buffer sets when several run at once,
+  // so a worker need not wait for its last segment to be added in).
+  std::int32_t passCount;
+  HmmPassBuffers* passes;
+  std::int32_t sumsCount;
+  HmmSegmentSums* segmentSums;
+  double likelihoodTrace[kHmmLikelihoodTraceLength];
+  std::int32_t likelihoodTraceCount;
   // ---- continuous time model
   HmmStepKernel* kernel;
   HmmContinuousTables* continuous;
@@ -194,6 +253,7 @@ struct HmmEstimator {
   FileHandle logFile;
   HmmWorkspace* workspace;
   std::int32_t arOrder;               // p the structures were built for
+  std::int32_t workerThreads;         // the record's workerThreadCount
 };
 
 // ------------------------------------------------------------ engine
@@ -230,7 +290,27 @@ bool MarkovParametersFinite(const HmmMarkovParameters* markov);
 
 // Forward-backward and the EM iteration.
 HmmStatus PerformEmIteration(HmmEstimator* estimator);
-HmmStatus RunForwardBackward(HmmEstimator* estimator, std::int32_t segmentIndex, bool drift);
+// One segment's pass over its samples y (baseline removed) in the given
+// buffers, its statistics into `sums` (cleared first). Without a stop flag
+// the pass polls the progress callback between blocks; with one (a pass on a
+// worker thread) it only watches the flag and ends with 12 once it is set.
+HmmStatus RunForwardBackward(HmmEstimator* estimator, HmmPassBuffers* pass, HmmSegmentSums* sums,
+                             std::int32_t segmentIndex, const float* y, bool drift,
+                             const std::atomic<bool>* stop);
+// Between blocks a pass on the caller's thread polls the progress callback; a
+// pass on a worker thread only watches the stop flag the caller's thread sets.
+HmmStatus PollPass(HmmEstimator* estimator, const std::atomic<bool>* stop);
+// The passes of all segments of the iteration, on worker threads when there
+// are several segments and the settings allow, their statistics added to the
+// totals in segment order.
+HmmStatus RunSegmentPasses(HmmEstimator* estimator);
+// Adds a segment's statistics to the iteration's totals and applies its node
+// update.
+void AddSegmentSums(HmmEstimator* estimator, const HmmSegmentSums* sums, SelectedSegment* segment);
+// Makes (or grows) the buffer sets and statistics slots for the estimator's
+// segments; frees them.
+HmmStatus EnsurePassCapacity(HmmEstimator* estimator);
+void FreePassBuffers(HmmWorkspace* workspace);
 
 // Baseline drift.
 std::int32_t FindBestBlockLength(std::int32_t sampleCount, std::int32_t requested);
@@ -238,7 +318,10 @@ void ChooseBaselineBlockLength(std::int32_t sampleCount, std::int32_t requested,
                                std::int32_t* blockLength, std::int32_t* blockCount,
                                std::int32_t* remainder, std::int32_t* nodeCount);
 void SubtractBaselineDrift(float* samples, const SelectedSegment* segment);
-HmmStatus ReestimateSegmentBaseline(HmmEstimator* estimator, SelectedSegment* segment);
+// Solves the node system a pass left in its buffers: the update and what it
+// does to the level fit go into `sums`, to be applied by AddSegmentSums.
+HmmStatus ReestimateSegmentBaseline(HmmEstimator* estimator, HmmPassBuffers* pass, HmmSegmentSums* sums,
+                                    const SelectedSegment* segment);
 void RecenterLevelsOnClosedState(HmmEstimator* estimator);
 
 // Noise model.

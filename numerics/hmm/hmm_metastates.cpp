@@ -128,6 +128,24 @@ HmmStatus BuildMetaStates(HmmWorkspace* ws, const Matrix a, std::int32_t n, std:
       ws->headTuple[m] = lo;
     }
   }
+  // The tuple lists the passes walk: runs of equal tails, and for every tuple
+  // the meta-states whose head it is, in ascending order.
+  ws->tailFirst = HmmAllocInts(static_cast<std::int64_t>(runs) + 1);
+  ws->headFirst = HmmAllocInts(static_cast<std::int64_t>(runs) + 1);
+  ws->headList = HmmAllocInts(M);
+  if (!ws->tailFirst || !ws->headFirst || !ws->headList) {
+    HmmFreeArray(runFirst);
+    return kHmmNoMemory;
+  }
+  for (std::int32_t k = 0; k < runs; ++k) ws->tailFirst[k] = runFirst[k];
+  ws->tailFirst[runs] = static_cast<std::int32_t>(M);
+  for (std::int64_t m = 0; m < M; ++m)
+    if (ws->headTuple[m] >= 0) ++ws->headFirst[ws->headTuple[m] + 1];
+  for (std::int32_t k = 0; k < runs; ++k) ws->headFirst[k + 1] += ws->headFirst[k];
+  // runFirst serves as the fill position of every tuple's list.
+  for (std::int32_t k = 0; k < runs; ++k) runFirst[k] = ws->headFirst[k];
+  for (std::int64_t m = 0; m < M; ++m)
+    if (ws->headTuple[m] >= 0) ws->headList[runFirst[ws->headTuple[m]]++] = static_cast<std::int32_t>(m);
   HmmFreeArray(runFirst);
   return kHmmOk;
 }
@@ -168,12 +186,17 @@ HmmStatus AllocMetaStateArrays(HmmWorkspace* ws, std::int32_t n, std::int32_t p)
   ws->groupFirst = HmmAllocInts(M);
   ws->groupNext = HmmAllocInts(M);
   ws->meanClassGroup = HmmAllocInts(E);
+  ws->groupMemberFirst = HmmAllocInts(M + 1);
+  ws->groupMembers = HmmAllocInts(M);
+  ws->stateMemberFirst = HmmAllocInts(n + 1);
+  ws->stateMembers = HmmAllocInts(M);
   ws->filters = HmmAllocDoubles(M * P);
   ws->sigmas = HmmAllocDoubles(M);
   ws->meanRows = HmmAllocDoubles(M * P);
   ws->filteredMeans = HmmAllocDoubles(M);
   ws->stepProbability = HmmAllocDoubles(M);
   ws->classFilters = HmmAllocFloats(E * P);
+  ws->classTaps = HmmAllocFloats(E * P);
   ws->classMeans = HmmAllocDoubles(E);
   ws->classSigmas = HmmAllocDoubles(E);
   ws->classInvSigmas = HmmAllocDoubles(E);
@@ -185,34 +208,12 @@ HmmStatus AllocMetaStateArrays(HmmWorkspace* ws, std::int32_t n, std::int32_t p)
   ws->levelCorrection = HmmAllocDoubles(M);
   ws->previousTransitions = AllocMatrix(n, n);
   if (!ws->fullNoiseClass || !ws->lagNoiseClass || !ws->excessClass || !ws->group ||
-      !ws->groupFirst || !ws->groupNext || !ws->meanClassGroup || !ws->filters || !ws->sigmas ||
-      !ws->meanRows || !ws->filteredMeans || !ws->stepProbability || !ws->classFilters ||
+      !ws->groupFirst || !ws->groupNext || !ws->meanClassGroup || !ws->groupMemberFirst ||
+      !ws->groupMembers || !ws->stateMemberFirst || !ws->stateMembers || !ws->filters || !ws->sigmas ||
+      !ws->meanRows || !ws->filteredMeans || !ws->stepProbability || !ws->classFilters || !ws->classTaps ||
       !ws->classMeans || !ws->classSigmas || !ws->classInvSigmas || !ws->weightSum ||
       !ws->errorSum || !ws->squareSum || !ws->lagProducts || !ws->lagCross ||
       !ws->levelCorrection || !ws->previousTransitions) {
-    return kHmmNoMemory;
-  }
-  return kHmmOk;
-}
-
-// Forward-backward buffers that depend only on the meta-states.
-HmmStatus AllocPassArrays(HmmWorkspace* ws, std::int32_t n) {
-  const std::int64_t M = ws->metaStateCount;
-  const std::int64_t E = ws->meanClassCount;
-  ws->alphaBlock = HmmAllocDoubles(M * kHmmBlock);
-  ws->emissionBlock = HmmAllocDoubles(E * kHmmBlock);
-  ws->alphaNext = HmmAllocDoubles(M);
-  ws->beta = HmmAllocDoubles(M);
-  ws->betaNext = HmmAllocDoubles(M);
-  ws->emissionNext = HmmAllocDoubles(E);
-  ws->tupleSums = HmmAllocDoubles(ws->tupleCount);
-  ws->gamma = HmmAllocDoubles(M);
-  ws->stateSums = HmmAllocDoubles(n);
-  ws->groupWeight = HmmAllocDoubles(M);
-  ws->groupError = HmmAllocDoubles(M * 2);
-  if (!ws->alphaBlock || !ws->emissionBlock || !ws->alphaNext || !ws->beta || !ws->betaNext ||
-      !ws->emissionNext || !ws->tupleSums || !ws->gamma || !ws->stateSums || !ws->groupWeight ||
-      !ws->groupError) {
     return kHmmNoMemory;
   }
   return kHmmOk;
@@ -272,7 +273,7 @@ HmmStatus ClassifyHmmNoise(HmmEstimator* est) {
   // numbered as they first appear; the groups of one mean class are chained
   // in that order.
   const std::int64_t slots = HashSlotCount(M);
-  std::int32_t* scratch = HmmAllocInts(slots + ws->meanClassCount);
+  std::int32_t* scratch = HmmAllocInts(slots + ws->meanClassCount + M);
   if (!scratch) return kHmmNoMemory;
   std::int32_t* table = scratch;
   std::int32_t* lastGroup = scratch + slots;
@@ -309,6 +310,14 @@ HmmStatus ClassifyHmmNoise(HmmEstimator* est) {
     }
     ws->group[m] = g;
   }
+  // Members of every group in ascending order, for the passes.
+  const std::int32_t G = ws->groupCount;
+  std::int32_t* fill = lastGroup + ws->meanClassCount;
+  for (std::int32_t g = 0; g <= G; ++g) ws->groupMemberFirst[g] = 0;
+  for (std::int64_t m = 0; m < M; ++m) ++ws->groupMemberFirst[ws->group[m] + 1];
+  for (std::int32_t g = 0; g < G; ++g) ws->groupMemberFirst[g + 1] += ws->groupMemberFirst[g];
+  for (std::int32_t g = 0; g < G; ++g) fill[g] = ws->groupMemberFirst[g];
+  for (std::int64_t m = 0; m < M; ++m) ws->groupMembers[fill[ws->group[m]]++] = static_cast<std::int32_t>(m);
   HmmFreeArray(scratch);
   return kHmmOk;
 }
@@ -584,19 +593,17 @@ std::int64_t CountMetaStates(const Matrix a, std::int32_t n, std::int32_t p, std
 void FreeHmmWorkspace(HmmWorkspace* ws) {
   if (!ws) return;
   void* arrays[] = {ws->metaStates, ws->tailTuple, ws->headTuple, ws->currentStateCount,
-                    ws->levelClass, ws->meanClass, ws->meanClassFirst, ws->fullNoiseClass,
-                    ws->lagNoiseClass, ws->excessClass, ws->group, ws->groupFirst, ws->groupNext,
-                    ws->meanClassGroup, ws->filters, ws->sigmas, ws->meanRows,
-                    ws->filteredMeans, ws->stepProbability, ws->classFilters, ws->classMeans,
-                    ws->classSigmas, ws->classInvSigmas, ws->weightSum, ws->errorSum,
-                    ws->squareSum, ws->lagProducts, ws->lagCross, ws->sampleBuffer,
-                    ws->checkpoints, ws->alphaBlock, ws->emissionBlock, ws->alphaNext, ws->beta,
-                    ws->betaNext, ws->emissionNext, ws->tupleSums, ws->gamma, ws->stateSums,
-                    ws->groupWeight, ws->groupError, ws->nodeDiagonal, ws->nodeUpper,
-                    ws->nodeRight, ws->nodeDelta, ws->filteredHat, ws->blockSums,
-                    ws->nodeLoad, ws->levelCorrection};
+                    ws->tailFirst, ws->headFirst, ws->headList, ws->levelClass, ws->meanClass,
+                    ws->meanClassFirst, ws->fullNoiseClass, ws->lagNoiseClass, ws->excessClass,
+                    ws->group, ws->groupFirst, ws->groupNext, ws->meanClassGroup,
+                    ws->groupMemberFirst, ws->groupMembers, ws->stateMemberFirst, ws->stateMembers,
+                    ws->filters, ws->sigmas, ws->meanRows, ws->filteredMeans, ws->stepProbability,
+                    ws->classFilters, ws->classTaps, ws->classMeans, ws->classSigmas,
+                    ws->classInvSigmas, ws->weightSum, ws->errorSum, ws->squareSum,
+                    ws->lagProducts, ws->lagCross, ws->levelCorrection};
   for (void* block : arrays) HmmFreeArray(block);
   FreeMatrix(ws->previousTransitions);
+  FreePassBuffers(ws);
   FreePassStates(ws);
   FreeStepKernel(ws->kernel);
   FreeContinuousTables(ws->continuous);
@@ -623,36 +630,6 @@ HmmStatus EnsureWorkspaceCapacity(HmmEstimator* est) {
   }
   for (std::int32_t s = 0; s < est->segmentCount; ++s)
     ws->passStates[s].sampleCount = est->segments[s].sampleCount;
-
-  const std::int64_t length = est->longestSegmentLength;
-  if (length > ws->capacityLength) {
-    HmmFreeArray(ws->sampleBuffer);
-    HmmFreeArray(ws->checkpoints);
-    ws->capacityLength = 0;
-    ws->sampleBuffer = HmmAllocFloats(length);
-    const std::int64_t blocks = (length + kHmmBlock - 1) / kHmmBlock;
-    ws->checkpoints = HmmAllocDoubles(blocks * M);
-    if (!ws->sampleBuffer || !ws->checkpoints) return kHmmNoMemory;
-    ws->capacityLength = length;
-  }
-
-  std::int64_t nodes = 1;
-  for (std::int32_t s = 0; s < est->segmentCount; ++s) {
-    if (est->segments[s].nodeCount > nodes) nodes = est->segments[s].nodeCount;
-  }
-  if (nodes > ws->capacityNodes) {
-    HmmFreeArray(ws->nodeDiagonal);
-    HmmFreeArray(ws->nodeUpper);
-    HmmFreeArray(ws->nodeRight);
-    HmmFreeArray(ws->nodeDelta);
-    ws->capacityNodes = 0;
-    ws->nodeDiagonal = HmmAllocDoubles(nodes);
-    ws->nodeUpper = HmmAllocDoubles(nodes);
-    ws->nodeRight = HmmAllocDoubles(nodes);
-    ws->nodeDelta = HmmAllocDoubles(nodes);
-    if (!ws->nodeDiagonal || !ws->nodeUpper || !ws->nodeRight || !ws->nodeDelta) return kHmmNoMemory;
-    ws->capacityNodes = nodes;
-  }
   return kHmmOk;
 }
 
@@ -689,7 +666,7 @@ HmmStatus BuildHmmEstimator(HmmEstimator* est) {
   ws->excessFlag = excess > kHmmZero ? 1 : 0;
   if ((status = PollEstimatorProgress(est)) != kHmmOk) return status;
 
-  // 3. Per-segment pass state (and the buffers sized by the segments).
+  // 3. Per-segment pass state.
   if ((status = EnsureWorkspaceCapacity(est)) != kHmmOk) return status;
   if ((status = PollEstimatorProgress(est)) != kHmmOk) return status;
 
@@ -698,6 +675,13 @@ HmmStatus BuildHmmEstimator(HmmEstimator* est) {
   if ((status = AllocMetaStateArrays(ws, n, p)) != kHmmOk) return status;
   const std::int64_t M = ws->metaStateCount;
   for (std::int64_t m = 0; m < M; ++m) ws->sigmas[m] = mk->backgroundStd;
+  // Meta-states by current state, in ascending order, for the passes.
+  for (std::int32_t i = 0; i < n; ++i) ws->stateMemberFirst[i + 1] = ws->stateMemberFirst[i] + ws->currentStateCount[i];
+  for (std::int32_t i = 0; i < n; ++i) ws->currentStateCount[i] = 0;
+  for (std::int64_t m = 0; m < M; ++m) {
+    const std::int32_t i = ws->metaStates[m * ws->window];
+    ws->stateMembers[ws->stateMemberFirst[i] + ws->currentStateCount[i]++] = static_cast<std::int32_t>(m);
+  }
   if ((status = PollEstimatorProgress(est)) != kHmmOk) return status;
 
   // 5. Continuous time model.
@@ -712,23 +696,14 @@ HmmStatus BuildHmmEstimator(HmmEstimator* est) {
     ws->continuous = tables;
   }
 
-  // 6. Forward-backward state.
-  if ((status = AllocPassArrays(ws, n)) != kHmmOk) return status;
+  // 6. Forward-backward buffers and statistics slots.
+  if ((status = EnsurePassCapacity(est)) != kHmmOk) return status;
   if ((status = PollEstimatorProgress(est)) != kHmmOk) return status;
 
-  // 7. Make sure the transient buffers of an iteration can be had: the
-  // baseline buffers of a segment pass and the M-step's per-meta-state work.
-  // (The passes hold no per-sample arrays beyond the samples and the
-  // checkpoints, so the margin does not grow with the segment length.)
-  std::int64_t margin = 4 * M * ws->window;
-  if (est->options->baselineDriftOff == 0) {
-    for (std::int32_t s = 0; s < est->segmentCount; ++s) {
-      const SelectedSegment* seg = &est->segments[s];
-      const std::int64_t need = M * (2 * static_cast<std::int64_t>(seg->blockLength) + 5 + seg->nodeCount);
-      if (need > margin) margin = need;
-    }
-  }
-  double* probe = HmmAllocDoubles(margin);
+  // 7. Make sure the M-step's per-meta-state work can be had. (The passes
+  // hold no per-sample arrays beyond the samples and the checkpoints, and
+  // everything they need was made in step 6.)
+  double* probe = HmmAllocDoubles(4 * M * ws->window);
   if (!probe) return kHmmNoMemory;
   HmmFreeArray(probe);
   return kHmmOk;
@@ -806,6 +781,10 @@ HmmStatus PrepareEmIteration(HmmEstimator* est) {
     ws->classSigmas[e] = ws->sigmas[m];
     ws->classInvSigmas[e] = 1.0 / ws->sigmas[m];
   }
+  const std::int32_t E = ws->meanClassCount;
+  for (std::int32_t e = 0; e < E; ++e)
+    for (std::int32_t k = 0; k < P; ++k)
+      ws->classTaps[static_cast<std::int64_t>(k) * E + e] = ws->classFilters[static_cast<std::int64_t>(e) * P + k];
 
   // 6. Clear the accumulators.
   std::memset(ws->weightSum, 0, sizeof(double) * M);

@@ -141,4 +141,8 @@ struct HmmRunRecord {
   HmmProgressCallback progressCallback;
   void* progressArgument;
   double samplingInterval;                  // s, shared by all segments
+  // Threads for the passes of a group of several segments: 0 = one per
+  // processor core, 1 = the caller's thread only, n = at most n. The
+  // estimates are the same for every value.
+  std::int32_t workerThreadCount;
 };

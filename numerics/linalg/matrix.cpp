@@ -235,13 +235,18 @@ int SolveLinearSystem(double* x, const Matrix a, const double* b, std::int32_t n
     for (std::int32_t j = 0; j < n; ++j) aug[i][j] = a[i][j];
     aug[i][n] = b[i];
   }
+  const int status = SolveAugmentedSystem(x, aug, n);
+  FreeMatrix(aug);
+  return status;
+}
+
+int SolveAugmentedSystem(double* x, Matrix aug, std::int32_t n) {
   for (std::int32_t k = 0; k < n; ++k) {
     if (aug[k][k] == 0.0) {
       std::int32_t r = k + 1;
       while (r < n && aug[r][k] == 0.0) ++r;
       if (r == n) {
         for (std::int32_t i = 0; i < n; ++i) x[i] = 0.0;
-        FreeMatrix(aug);
         return kLinalgSingular;
       }
       for (std::int32_t j = 0; j <= n; ++j) std::swap(aug[k][j], aug[r][j]);
@@ -258,7 +263,6 @@ int SolveLinearSystem(double* x, const Matrix a, const double* b, std::int32_t n
     for (std::int32_t j = i + 1; j < n; ++j) s -= aug[i][j] * x[j];
     x[i] = s / aug[i][i];
   }
-  FreeMatrix(aug);
   return kLinalgOk;
 }
 

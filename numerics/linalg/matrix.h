@@ -69,6 +69,9 @@ double InvertMatrixGaussJordan(Matrix inverse, Matrix a, std::int32_t n);
 // x with a x = b, by elimination on an augmented copy (a and b unchanged).
 // kLinalgOk, kLinalgNoMemory (x untouched) or kLinalgSingular (x zeroed).
 int SolveLinearSystem(double* x, const Matrix a, const double* b, std::int32_t n);
+// The same elimination on a matrix the caller made: the first n rows of aug
+// hold [A | b] (n + 1 columns used) and are overwritten. Allocates nothing.
+int SolveAugmentedSystem(double* x, Matrix aug, std::int32_t n);
 // out (cols x rows) = (a^T a)^-1 a^T, or a^-1 when square. kLinalgSingular when
 // |determinant| < 1e-8 (out not written for rows != cols), kLinalgNoMemory
 // when a work matrix cannot be had. a is unchanged on success.

@@ -24,6 +24,15 @@ void Observe(void* arg, std::int32_t segment, std::int32_t t, const double* gamm
   log->gamma[segment][t].assign(gamma, gamma + m);
 }
 
+// One segment's pass in the engine's first buffer set, its statistics added
+// to the iteration's totals.
+HmmStatus RunPass(HmmEstimator* est, int segment, const float* y, bool drift) {
+  HmmWorkspace* ws = est->workspace;
+  const HmmStatus status = RunForwardBackward(est, &ws->passes[0], &ws->segmentSums[0], segment, y, drift, nullptr);
+  if (status == 0) AddSegmentSums(est, &ws->segmentSums[0], &est->segments[segment]);
+  return status;
+}
+
 double Scale(double a, double b) { return std::max({std::fabs(a), std::fabs(b), 1e-300}); }
 
 // The model the engine's iteration starts from, in the reference's form.
@@ -146,9 +155,10 @@ TEST_P(EStepAgainstReference, FastPassesEqualTheLiteralOnes) {
     SelectedSegment& seg = run.segment(static_cast<int>(s));
     const int T = seg.sampleCount;
     log.gamma[s].assign(T, {});
-    std::memcpy(ws->sampleBuffer, seg.samples, sizeof(float) * T);
-    if (c.drift) SubtractBaselineDrift(ws->sampleBuffer, &seg);
-    ASSERT_EQ(RunForwardBackward(est, static_cast<int>(s), c.drift), 0);
+    std::vector<float> input(seg.samples, seg.samples + T);
+    if (c.drift) SubtractBaselineDrift(input.data(), &seg);
+    ASSERT_EQ(RunPass(est, static_cast<int>(s), input.data(), c.drift), 0);
+    const HmmPassBuffers* pass = &ws->passes[0];
 
     std::vector<float> y(seg.samples, seg.samples + T);
     if (c.drift)
@@ -179,10 +189,10 @@ TEST_P(EStepAgainstReference, FastPassesEqualTheLiteralOnes) {
       EXPECT_NEAR(ws->passStates[s].firstPosterior[i], ref.firstPosterior[i], 1e-12);
     if (fitted) {
       for (int j = 0; j <= bl.blocks; ++j) {
-        EXPECT_NEAR(ws->nodeDiagonal[j], ref.gDiag[j], 1e-9 * Scale(ref.gDiag[j], 0)) << j;
-        EXPECT_NEAR(ws->nodeUpper[j], ref.gUpper[j], 1e-9 * Scale(ref.gUpper[j], ref.gDiag[j])) << j;
+        EXPECT_NEAR(pass->nodeDiagonal[j], ref.gDiag[j], 1e-9 * Scale(ref.gDiag[j], 0)) << j;
+        EXPECT_NEAR(pass->nodeUpper[j], ref.gUpper[j], 1e-9 * Scale(ref.gUpper[j], ref.gDiag[j])) << j;
         // The right-hand side is formed from single-precision products.
-        EXPECT_NEAR(ws->nodeRight[j], ref.rhs[j], 2e-6 * Scale(ref.rhs[j], 0) + 1e-30) << j;
+        EXPECT_NEAR(pass->nodeRight[j], ref.rhs[j], 2e-6 * Scale(ref.rhs[j], 0) + 1e-30) << j;
       }
     }
     for (int m = 0; m < M; ++m) {
@@ -300,8 +310,7 @@ TEST(EStepBruteForce, SamplesBeforeTheFirstFullWindowIgnoreTheData) {
     run.record()->estimator->workspace->posteriorObserverArgument = &log;
     HmmEstimator* est = run.record()->estimator;
     ASSERT_EQ(PrepareEmIteration(est), 0);
-    std::memcpy(est->workspace->sampleBuffer, data[d].data(), sizeof(float) * 3);
-    ASSERT_EQ(RunForwardBackward(est, 0, false), 0);
+    ASSERT_EQ(RunPass(est, 0, data[d].data(), false), 0);
     logLikelihood[d] = est->markov->logLikelihood;
     for (const auto& g : log.gamma[0]) seen.push_back(g);
     // No sample has a full window: no statistics at all.

@@ -439,8 +439,9 @@ TEST(RunEntries, FailedNoiseEstimateKeepsTheNoiseParameters) {
   ASSERT_EQ(ValidateHmmParameters(r), 0);
   HmmEstimator* est = r->estimator;
   ASSERT_EQ(PrepareEmIteration(est), 0);
-  std::memcpy(est->workspace->sampleBuffer, run.samples(0).data(), sizeof(float) * 3000);
-  ASSERT_EQ(RunForwardBackward(est, 0, false), 0);
+  HmmWorkspace* ws = est->workspace;
+  ASSERT_EQ(RunForwardBackward(est, &ws->passes[0], &ws->segmentSums[0], 0, run.samples(0).data(), false, nullptr), 0);
+  AddSegmentSums(est, &ws->segmentSums[0], &run.segment(0));
   // Prediction-error filters that no autocovariance has: the fitted one has
   // a negative variance, which Levinson-Durbin refuses.
   for (int i = 0; i < est->workspace->metaStateCount; ++i) {

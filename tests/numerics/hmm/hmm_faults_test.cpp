@@ -164,7 +164,8 @@ TEST(FaultInjection, FirstPollStopsThePreparation) {
   EXPECT_EQ(run.segment(0).baselineNodes, nullptr);
 }
 
-// A stop in the second segment's pass: 12, the iteration counter restarts,
+// A stop in the second segment's pass on the caller's thread (one thread:
+// the passes poll between their blocks): 12, the iteration counter restarts,
 // nothing is logged and the model stays as it was.
 TEST(FaultInjection, StopInTheSecondSegmentChangesNothing) {
   const ModelSpec m = FaultModel(false);
@@ -184,6 +185,7 @@ TEST(FaultInjection, StopInTheSecondSegmentChangesNothing) {
   r->progressCallback = Poll;
   r->progressArgument = &poller;
   r->logFile = log;
+  r->workerThreadCount = 1;
   ASSERT_EQ(PrepareHmmEstimator(r, 0), 0);
   ASSERT_EQ(ValidateHmmParameters(r), 0);
   ASSERT_EQ(RunHmmIteration(r), 0);
