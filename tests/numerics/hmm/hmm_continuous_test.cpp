@@ -1056,4 +1056,79 @@ TEST(ContinuousModel, NoiseFitReturnsTheModelItsFiltersCameFrom) {
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(mk->excessStd[i], model.excess[i], 1e-9 * 1e-12) << "state " << i;
 }
 
+// ------------------------------------------------------------ EM never goes down
+
+// Each iteration starts from the estimates of the one before, so the
+// log-likelihoods the engine records must never fall by more than rounding
+// (the samples and the filtered samples are single precision). Each model is
+// fitted to data of its own kind: the chain sampled per sample for the
+// discrete model, the channel passed through the kernel for the continuous
+// one; drift cases add a slow ramp and start the baseline off by 0.1 pA.
+TEST(EmNeverGoesDown, LogLikelihoodRisesEveryIteration) {
+  struct Case {
+    const char* name;
+    bool continuous;
+    bool drift;
+    bool excess;
+  } cases[] = {
+      {"discrete", false, false, false},
+      {"discrete, excess noise", false, false, true},
+      {"discrete, drift", false, true, false},
+      {"discrete, excess noise, drift", false, true, true},
+      {"continuous time", true, false, false},
+      {"continuous time, excess noise", true, false, true},
+      {"continuous time, drift", true, true, false},
+      {"continuous time, excess noise, drift", true, true, true},
+  };
+  const double dt = 1e-4;
+  const int T = 30000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Truth truth;
+    truth.levels = {0.0, 0.0, -2e-12};
+    truth.excess = {0.0, 0.0, c.excess ? 0.4e-12 : 0.0};
+    truth.rates = {{0, 300, 0}, {500, 0, 400}, {0, 550, 0}};
+    truth.sigma = 0.5e-12;
+    truth.phi = {0.3, 0.05};
+    std::vector<float> y;
+    if (c.continuous) {
+      y = GenerateThroughKernel(truth, dt, T, 31).y;
+    } else {
+      hmmtest::ModelSpec m;
+      m.levels = truth.levels;
+      m.excess = truth.excess;
+      m.pi = {1, 0, 0};
+      m.rates = truth.rates;
+      m.sigma = truth.sigma;
+      m.phi = truth.phi;
+      y = hmmtest::GenerateChain(m, dt, T, 31).y;
+    }
+    if (c.drift)
+      for (int t = 0; t < T; ++t) y[t] += static_cast<float>(0.2e-12 + 0.6e-12 * t / T);
+    hmmtest::ModelSpec start;
+    start.levels = {0.0, 0.0, -1.5e-12};
+    start.excess = {0.0, 0.0, c.excess ? 0.2e-12 : 0.0};
+    start.pi = {1.0 / 3, 1.0 / 3, 1.0 / 3};
+    start.rates = {{0, 200, 0}, {350, 0, 300}, {0, 700, 0}};
+    start.sigma = 0.7e-12;
+    start.phi = {0.1, 0.0};
+    hmmtest::Run run;
+    run.SetModel(start);
+    run.SetSettings(dt, c.drift, 2000, 1e-9, c.continuous);
+    run.AddSegment(y, c.drift ? 0.3e-12 : 0.0);
+    HmmRunRecord* r = run.record();
+    ASSERT_EQ(PrepareHmmEstimator(r, 0), 0);
+    ASSERT_EQ(ValidateHmmParameters(r), 0);
+    HmmStatus status = 0;
+    for (int i = 0; i < 40 && status == 0; ++i) status = RunHmmIteration(r);
+    ASSERT_LE(status, 1);
+    const HmmWorkspace* ws = r->estimator->workspace;
+    ASSERT_GE(ws->likelihoodTraceCount, 5);
+    for (int i = 1; i < ws->likelihoodTraceCount; ++i) {
+      const double before = ws->likelihoodTrace[i - 1], now = ws->likelihoodTrace[i];
+      EXPECT_GE(now, before - 1e-10 * std::fabs(before)) << "iteration " << i << " lost " << before - now;
+    }
+  }
+}
+
 }  // namespace
