@@ -93,7 +93,13 @@ std::int32_t GetDataWindowClientWidth(DocumentState* document) {
 
 DataExportView GetDataExportView(DocumentState* document) {
   const DataWindowState& s = document->dataWindow;
-  return {s.showData, s.showLeakTemplate, s.displayStart, s.secondsPerPixel, GetDataWindowClientWidth(document)};
+  const std::int32_t width = GetDataWindowClientWidth(document);
+  // The scale of the screen's plot, which spans the client width: the one the
+  // window keeps belongs to its last drawing, which may have been a picture
+  // or a printed page.
+  const double secondsPerPixel =
+      width > 0 ? GetDataTimePerDivision(document) / (static_cast<double>(width) / s.horizontalDivisions) : 0.0;
+  return {s.showData, s.showLeakTemplate, s.displayStart, secondsPerPixel, width};
 }
 
 SampleSpan GetExportedSampleSpan(double loadedStart, double loadedInterval, const DataExportView& view,

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <limits>
 #include <sstream>
 
 #include "analysis_commands/binary_export.h"
@@ -40,42 +41,6 @@ std::vector<float> LittleFloats(const std::vector<std::uint8_t>& b) {
   std::vector<float> v;
   for (std::size_t at = 0; at + 4 <= b.size(); at += 4) v.push_back(LittleFloat(b, at));
   return v;
-}
-
-// What python3-igor reads of a wave: point count, x step, x of point 0 and
-// the points, one number per line.
-struct IgorReading {
-  std::int32_t npnts = -1;
-  double hsA = 0;
-  double hsB = 0;
-  std::vector<double> data;
-};
-
-std::string Python() { return std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3"; }
-
-IgorReading LoadWithPythonIgor(const std::string& path) {
-  const std::string script =
-      "import sys\n"
-      "from igor.binarywave import load\n"
-      "w = load(sys.argv[1])['wave']\n"
-      "h = w['wave_header']\n"
-      "print(h['npnts']); print(repr(float(h['hsA']))); print(repr(float(h['hsB'])))\n"
-      "for x in w['wData']: print(repr(float(x)))\n";
-  const std::string command = Python() + " -c \"" + script + "\" '" + path + "' 2>&1";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  IgorReading reading;
-  if (pipe == nullptr) return reading;
-  std::string out;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  const int status = ::pclose(pipe);
-  EXPECT_EQ(status, 0) << "python3-igor could not load " << path << ":\n" << out;
-  std::istringstream lines(out);
-  lines >> reading.npnts >> reading.hsA >> reading.hsB;
-  double x;
-  while (lines >> x) reading.data.push_back(x);
-  return reading;
 }
 
 using BinaryExportTest = ExportTest;
@@ -376,16 +341,15 @@ TEST_F(BinaryExportTest, ZulExportReadsBackSampleForSampleThroughThePlenixFrontE
   }
 }
 
-// Starts in µs (0 when an i32 cannot hold them), the leader as zero pads
-// around every segment counted in its points, and the values within one
-// step of the scale (100 / scale pA), the out-of-range ones at full scale.
+// Starts in µs, the leader as zero pads around every segment counted in its
+// points, and the values within one step of the scale (100 / scale pA).
 TEST_F(BinaryExportTest, QubExportReadsBackByThePublishedLayout) {
   document->segmentFileType = 1;
   document->qubLeader = 2.5e-3;
-  const std::vector<float> first = {100e-12f, -50e-12f, 0.0f, 3.3e-12f, 1e-9f, -1e-9f, 99.999e-12f, 1e-15f};
+  const std::vector<float> first = {100e-12f, -50e-12f, 0.0f, 3.3e-12f, 99.999e-12f, 1e-15f};
   const std::vector<float> second = Wave(1000, 20e-12f);
   const std::vector<float> third = {-12e-12f};
-  SetSegments({{0.0125, first}, {5.0, second}, {3000.0, third}}, 1e-4);
+  SetSegments({{0.0125, first}, {5.0, second}, {2000.0, third}}, 1e-4);
   const std::string path = Answered("segments.ldt");
   ASSERT_EQ(ExportSelectedSegments(frame), 0);
   EXPECT_TRUE(messages.shown.empty());
@@ -397,7 +361,7 @@ TEST_F(BinaryExportTest, QubExportReadsBackByThePublishedLayout) {
   EXPECT_EQ(file.intervalUs, 100);
   EXPECT_EQ(file.scaling, 32767);
   ASSERT_EQ(file.segments.size(), 3u);
-  const std::int32_t starts[] = {12500, 5000000, 0};
+  const std::int32_t starts[] = {12500, 5000000, 2000000000};
   const std::vector<float>* samples[] = {&first, &second, &third};
   for (int s = 0; s < 3; ++s) {
     SCOPED_TRACE(s);
@@ -409,16 +373,109 @@ TEST_F(BinaryExportTest, QubExportReadsBackByThePublishedLayout) {
       EXPECT_EQ(segment.values[segment.points - 1 - i], 0);
     }
     for (std::size_t i = 0; i < samples[s]->size(); ++i) {
-      const double pA = (*samples[s])[i] * 1e12;
-      const double read = LdtPicoamperes(file, segment.values[25 + i]);
-      if (std::fabs(pA) > 100) {
-        EXPECT_EQ(segment.values[25 + i], pA > 0 ? 32767 : -32767) << i;
-      } else {
-        EXPECT_NEAR(read, pA, 100.0 / file.scaling) << i;
-      }
+      EXPECT_NEAR(LdtPicoamperes(file, segment.values[25 + i]), (*samples[s])[i] * 1e12, 100.0 / file.scaling) << i;
     }
   }
   EXPECT_EQ(file.segments[0].values[25], 32767) << "100 pA is full scale";
+  EXPECT_EQ(file.segments[0].values[26], -16383) << "the fraction is cut off";
+}
+
+struct ScaleCase {
+  const char* what;
+  std::vector<std::vector<float>> segments;  // A
+  std::uint16_t scale;
+};
+
+// The scale is the largest up to 32767 under which every current of every
+// segment is stored within the 16-bit range: each reads back within one
+// step (100 / scale pA), and one step finer would not hold the largest.
+// Samples that are not numbers go in as 0 and do not count.
+TEST_F(BinaryExportTest, QubScaleHoldsEveryCurrent) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const ScaleCase cases[] = {
+      {"within 100 pA", {{100e-12f, -100e-12f, 3e-12f}}, 32767},
+      {"a -136 pA recording", {{-136e-12f, -20e-12f}, {5e-12f}}, 24094},
+      {"1 nA in the second segment", {{1e-12f}, {1e-9f, -1e-9f}}, 3276},
+      {"3.2767 uA at scale 1", {{3.2767e-6f, -3.2767e-6f}}, 1},
+      {"not a number and infinities", {{nan, 50e-12f, inf, -inf}}, 32767},
+      {"zero and not a number", {{0.0f, nan}}, 1},
+  };
+  document->segmentFileType = 1;
+  int run = 0;
+  for (const ScaleCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::pair<double, std::vector<float>>> segments;
+    for (std::size_t s = 0; s < c.segments.size(); ++s) segments.push_back({static_cast<double>(s), c.segments[s]});
+    SetSegments(segments, 1e-4);
+    messages.Clear();
+    const std::string path = Answered(("scale" + std::to_string(run++) + ".ldt").c_str());
+    ASSERT_EQ(ExportSelectedSegments(frame), 0);
+    EXPECT_TRUE(messages.shown.empty());
+    const LdtFile file = ReadLdt(ReadBytes(path));
+    ASSERT_TRUE(file.ok);
+    EXPECT_EQ(file.scaling, c.scale);
+    ASSERT_EQ(file.segments.size(), c.segments.size());
+    double largest = 0;
+    for (std::size_t s = 0; s < c.segments.size(); ++s) {
+      for (std::size_t i = 0; i < c.segments[s].size(); ++i) {
+        const double pA = c.segments[s][i] * 1e12;
+        const std::int16_t stored = file.segments[s].values[i];
+        if (!std::isfinite(pA)) {
+          EXPECT_EQ(stored, 0) << s << " " << i;
+          continue;
+        }
+        largest = std::max(largest, std::fabs(pA));
+        EXPECT_NEAR(LdtPicoamperes(file, stored), pA, 100.0 / file.scaling) << s << " " << i;
+      }
+    }
+    if (c.scale < 32767 && largest > 0) {
+      EXPECT_GE(largest * (c.scale + 1) / 100, 32768.0) << "one step finer fits";
+    }
+  }
+}
+
+struct RefusalCase {
+  const char* what;
+  std::vector<std::pair<double, std::vector<float>>> segments;  // start (s), samples (A)
+  const char* message;
+};
+
+// A current that even scale 1 cannot store, and a start that an i32 of µs
+// cannot hold, refuse the export with a message naming the segment, before
+// the save dialog is shown.
+TEST_F(BinaryExportTest, QubExportRefusesCurrentsAndStartsTheFileCannotHold) {
+  const RefusalCase cases[] = {
+      {"a start after 2147 s",
+       {{0.0, {1e-12f}}, {1000.0, {1e-12f}}, {2000.0, {1e-12f}}, {3000.0, {1e-12f}}, {4000.0, {1e-12f}}},
+       "Segment 4 starts at a time a QUB data file cannot hold (its starts reach 2147.483647 s). The file was not "
+       "written."},
+      {"3.3 uA",
+       {{0.0, {1e-12f}}, {1.0, {-3.3e-6f}}},
+       "Segment 2 holds a current of more than 3276700 pA (of either sign), more than a QUB data file can hold. The "
+       "file was not written."},
+  };
+  document->segmentFileType = 1;
+  for (const RefusalCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetSegments(c.segments, 1e-4);
+    messages.Clear();
+    Asked().clear();
+    EXPECT_NE(ExportSelectedSegments(frame), 0);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, c.message);
+    EXPECT_TRUE(Asked().empty());
+  }
+
+  // The last start the field holds is written as it is.
+  SetSegments({{2147.483647, {1e-12f}}}, 1e-4);
+  messages.Clear();
+  const std::string path = Answered("last.ldt");
+  ASSERT_EQ(ExportSelectedSegments(frame), 0);
+  const LdtFile file = ReadLdt(ReadBytes(path));
+  ASSERT_TRUE(file.ok);
+  ASSERT_EQ(file.segments.size(), 1u);
+  EXPECT_EQ(file.segments[0].start, 2147483647);
 }
 
 TEST_F(BinaryExportTest, QubSegmentsThatAreAllZeroWriteScaleOne) {

@@ -12,6 +12,7 @@
 #include <deque>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -125,6 +126,43 @@ class ExportTest : public FrontEndTest {
   }
   FileChooser previousChooser_ = nullptr;
 };
+
+// ---------------------------------------------------------------- Igor waves
+// What python3-igor reads of a wave: point count, x step, x of point 0 and
+// the points, one number per line.
+struct IgorReading {
+  std::int32_t npnts = -1;
+  double hsA = 0;
+  double hsB = 0;
+  std::vector<double> data;
+};
+
+inline std::string Python() { return std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3"; }
+
+inline IgorReading LoadWithPythonIgor(const std::string& path) {
+  const std::string script =
+      "import sys\n"
+      "from igor.binarywave import load\n"
+      "w = load(sys.argv[1])['wave']\n"
+      "h = w['wave_header']\n"
+      "print(h['npnts']); print(repr(float(h['hsA']))); print(repr(float(h['hsB'])))\n"
+      "for x in w['wData']: print(repr(float(x)))\n";
+  const std::string command = Python() + " -c \"" + script + "\" '" + path + "' 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  IgorReading reading;
+  if (pipe == nullptr) return reading;
+  std::string out;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  const int status = ::pclose(pipe);
+  EXPECT_EQ(status, 0) << "python3-igor could not load " << path << ":\n" << out;
+  std::istringstream lines(out);
+  lines >> reading.npnts >> reading.hsA >> reading.hsB;
+  double x;
+  while (lines >> x) reading.data.push_back(x);
+  return reading;
+}
 
 // ---------------------------------------------------------------- QUB data files
 // This test's reading of the published QUB data file layout: a header of the

@@ -1,5 +1,7 @@
 // File > Export Binary and the Data menu's settings dialogs reached through
 // the program's menus, with the Data or the Selection window on top.
+#include <cmath>
+
 #include "analysis_commands/menu_commands.h"
 #include "analysis_windows/window_kinds.h"
 #include "resources/vyr/data_dialog_templates.h"
@@ -32,15 +34,15 @@ class ExportMenuTest : public ExportTest {
 };
 
 // With "Limit to window" the wave holds the samples that the open Data
-// window's client width covers from its display start.
+// window shows from its display start: its divisions at the current zoom.
 TEST_F(ExportMenuTest, ExportBinaryWritesWhatTheDataWindowShows) {
   constexpr double kDt = 1.0 / 8192;
   LoadSweep(std::vector<float>(100000, 2e-12f), 1.0, kDt);
   WindowRecord* data = Open(WindowKind::Data);
   ASSERT_NE(data, nullptr);
   document->dataWindow.displayStart = 1.0 + 10 * kDt;
-  document->dataWindow.secondsPerPixel = 2 * kDt;
   document->limitExportToWindow = 1;
+  const double shown = GetDataTimePerDivision(document) * document->dataWindow.horizontalDivisions;
   WindowRect client;
   GetClientBounds(data, &client);
   ASSERT_GT(client.right - client.left, 0);
@@ -54,7 +56,7 @@ TEST_F(ExportMenuTest, ExportBinaryWritesWhatTheDataWindowShows) {
   EXPECT_TRUE(messages.shown.empty());
   ASSERT_EQ(Asked().size(), 1u);
   EXPECT_EQ(Asked()[0].title, "Export data window as:");
-  EXPECT_EQ(ReadBytes(path).size(), 142u + 4u * 2 * static_cast<std::size_t>(client.right - client.left));
+  EXPECT_EQ(ReadBytes(path).size(), 142u + 4u * static_cast<std::size_t>(std::trunc(shown / kDt)));
 
   // The Data menu that the window brings reaches its three settings dialogs.
   for (const auto& [item, dialog] : {std::pair<const char*, int>{"Display...", kDataDisplayDialogId},
