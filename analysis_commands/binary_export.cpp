@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "analysis/document.h"
 #include "analysis/file_choice.h"
@@ -185,45 +186,116 @@ struct LdtLayout {
 };
 
 constexpr std::int32_t kLdtFullScale = 32767;
-constexpr double kPicoamperesPerAmpere = 1e12;
+constexpr double kLdtLargestValue = 32767.0;
+constexpr float kPicoamperesPerAmpere = 1e12f;
 constexpr double kMicrosecondsPerSecond = 1e6;
 
-// False when the file cannot describe the segments: an interval that is not
-// 1 to 65535 whole µs, or a segment whose points with the pads overflow.
-bool PlanLdtFile(const DocumentState* document, LdtLayout* layout) {
-  const SelectedSegmentTable& table = document->selectedSegments;
-  const double interval = table.convertedInterval;
-  const double us = std::round(interval * kMicrosecondsPerSecond);
-  if (!(us >= 1 && us <= 65535)) return false;
-  layout->intervalUs = static_cast<std::uint16_t>(us);
-  const double pads = std::round(document->qubLeader / interval);
-  if (!(pads >= 0 && pads <= kInt32Max)) return false;
-  layout->padPoints = static_cast<std::int32_t>(pads);
-  bool allZero = true;
-  for (std::int32_t s = 0; s < table.count; ++s) {
-    const SelectedSegment& segment = table.records[s];
-    if (segment.sampleCount < 0 ||
-        static_cast<std::int64_t>(segment.sampleCount) + 2 * static_cast<std::int64_t>(layout->padPoints) > kInt32Max) {
-      return false;
-    }
-    for (std::int32_t i = 0; allZero && i < segment.sampleCount; ++i) allZero = segment.samples[i] == 0.0f;
+// What a plan found wrong with the segments; kLdtNoLayout covers an
+// interval or a leader the header cannot describe.
+enum LdtPlanStatus { kLdtPlanned = 0, kLdtNoLayout, kLdtCurrentTooLarge, kLdtStartTooLate };
+
+// The current of a sample in pA, held in single precision as the file's
+// values are made from it.
+float LdtPicoamperes(float amperes) { return amperes * kPicoamperesPerAmpere; }
+
+// The stored value of a current: its share of 100 pA times the scale, the
+// fraction cut off. Not a number and infinities are stored as 0.
+double LdtScaledValue(float picoamperes, std::uint16_t scale) {
+  if (!std::isfinite(picoamperes)) return 0.0;
+  return std::trunc(static_cast<double>(picoamperes) * scale / 100.0);
+}
+
+bool LdtValueFits(float picoamperes, std::int32_t scale) {
+  return std::fabs(LdtScaledValue(picoamperes, static_cast<std::uint16_t>(scale))) <= kLdtLargestValue;
+}
+
+// The largest scale up to full scale under which the largest current still
+// fits; 0 when not even scale 1 holds it.
+std::int32_t LdtScaleFor(float largest) {
+  if (largest == 0.0f) return 1;
+  std::int32_t scale = kLdtFullScale;
+  if (!LdtValueFits(largest, scale)) {
+    // An estimate from the quotient, then a step either way for rounding.
+    const double estimate = std::floor((kLdtLargestValue + 1) * 100.0 / largest);
+    scale = static_cast<std::int32_t>(std::clamp(estimate, 0.0, kLdtLargestValue));
+    while (scale > 0 && !LdtValueFits(largest, scale)) --scale;
+    while (scale < kLdtFullScale && LdtValueFits(largest, scale + 1)) ++scale;
   }
-  layout->scale = allZero ? 1 : kLdtFullScale;
+  return scale;
+}
+
+// A start in µs, or false when an i32 cannot hold it.
+bool LdtStart(double seconds, std::int32_t* us) {
+  const double value = std::round(seconds * kMicrosecondsPerSecond);
+  if (!(value >= -2147483648.0 && value <= 2147483647.0)) return false;
+  *us = static_cast<std::int32_t>(value);
   return true;
 }
 
-// The stored value of a current: its share of 100 pA times the scale,
-// rounded and kept within the 16-bit range.
-std::int16_t LdtSampleValue(float amperes, std::uint16_t scale) {
-  const double value = static_cast<double>(amperes) * kPicoamperesPerAmpere * scale / 100.0;
-  if (std::isnan(value)) return 0;
-  return static_cast<std::int16_t>(std::lround(std::clamp(value, -32767.0, 32767.0)));
+// Fills the layout, or names the first segment (0-based) that the file
+// cannot hold: its points with the pads overflow, its start lies beyond what
+// the start field holds in µs, or one of its currents exceeds what even
+// scale 1 stores.
+LdtPlanStatus PlanLdtFile(const DocumentState* document, LdtLayout* layout, std::int32_t* badSegment) {
+  const SelectedSegmentTable& table = document->selectedSegments;
+  *badSegment = -1;
+  const double interval = table.convertedInterval;
+  const double us = std::round(interval * kMicrosecondsPerSecond);
+  if (!(us >= 1 && us <= 65535)) return kLdtNoLayout;
+  layout->intervalUs = static_cast<std::uint16_t>(us);
+  const double pads = std::round(document->qubLeader / interval);
+  if (!(pads >= 0 && pads <= kInt32Max)) return kLdtNoLayout;
+  layout->padPoints = static_cast<std::int32_t>(pads);
+  float largest = 0.0f;
+  for (std::int32_t s = 0; s < table.count; ++s) {
+    const SelectedSegment& segment = table.records[s];
+    *badSegment = s;
+    if (segment.sampleCount < 0 ||
+        static_cast<std::int64_t>(segment.sampleCount) + 2 * static_cast<std::int64_t>(layout->padPoints) > kInt32Max) {
+      return kLdtNoLayout;
+    }
+    std::int32_t start = 0;
+    if (!LdtStart(segment.startTime, &start)) return kLdtStartTooLate;
+    float segmentLargest = 0.0f;
+    for (std::int32_t i = 0; i < segment.sampleCount; ++i) {
+      const float pA = std::fabs(LdtPicoamperes(segment.samples[i]));
+      if (std::isfinite(pA)) segmentLargest = std::max(segmentLargest, pA);
+    }
+    if (!LdtValueFits(segmentLargest, 1)) return kLdtCurrentTooLarge;
+    largest = std::max(largest, segmentLargest);
+  }
+  *badSegment = -1;
+  layout->scale = static_cast<std::uint16_t>(LdtScaleFor(largest));
+  return kLdtPlanned;
 }
 
-// A start that an i32 of µs cannot hold is written as 0.
-std::int32_t LdtStart(double seconds) {
-  const double us = std::round(seconds * kMicrosecondsPerSecond);
-  return us >= -2147483648.0 && us <= 2147483647.0 ? static_cast<std::int32_t>(us) : 0;
+std::int16_t LdtSampleValue(float amperes, std::uint16_t scale) {
+  return static_cast<std::int16_t>(LdtScaledValue(LdtPicoamperes(amperes), scale));
+}
+
+// The message of a refused plan, naming the segment as the Selection window
+// numbers it.
+void ShowLdtPlanError(WindowRecord* frame, LdtPlanStatus status, std::int32_t segment) {
+  const std::string number = std::to_string(segment + 1);
+  switch (status) {
+    case kLdtPlanned:
+      return;
+    case kLdtNoLayout:
+      ShowFileWriteError(frame);
+      return;
+    case kLdtStartTooLate:
+      ShowFileErrorText(frame, ("Segment " + number +
+                                " starts at a time a QUB data file cannot hold (its starts reach 2147.483647 s). "
+                                "The file was not written.")
+                                   .c_str());
+      return;
+    case kLdtCurrentTooLarge:
+      ShowFileErrorText(frame, ("Segment " + number +
+                                " holds a current of more than 3276700 pA (of either sign), more than a QUB data "
+                                "file can hold. The file was not written.")
+                                   .c_str());
+      return;
+  }
 }
 
 int WriteLdtHeader(FileHandle file, const LdtLayout& layout) {
@@ -236,7 +308,9 @@ int WriteLdtHeader(FileHandle file, const LdtLayout& layout) {
 
 int WriteLdtSegmentHeader(FileHandle file, const SelectedSegment& segment, const LdtLayout& layout) {
   unsigned char header[kLdtSegmentHeaderBytes];
-  PutLittle(header, static_cast<std::uint32_t>(LdtStart(segment.startTime)), 4);
+  std::int32_t start = 0;
+  LdtStart(segment.startTime, &start);  // the plan made sure it fits
+  PutLittle(header, static_cast<std::uint32_t>(start), 4);
   PutLittle(header + 4, static_cast<std::uint32_t>(segment.sampleCount + 2 * layout.padPoints), 4);
   return WriteBytes(file, header, kLdtSegmentHeaderBytes);
 }
@@ -389,8 +463,9 @@ int ExportQubSegments(WindowRecord* frame) {
   if (!HasSelectedSegments(frame)) return -1;
   const DocumentState* document = DocumentOf(frame);
   LdtLayout layout{};
-  if (!PlanLdtFile(document, &layout)) {
-    ShowFileWriteError(frame);
+  std::int32_t badSegment = -1;
+  if (const LdtPlanStatus status = PlanLdtFile(document, &layout, &badSegment); status != kLdtPlanned) {
+    ShowLdtPlanError(frame, status, badSegment);
     return -1;
   }
   return WriteExportFile(frame, nullptr, "Untitled.ldt",
