@@ -157,6 +157,9 @@ void DrawFitParameters(DocumentState* document, HistogramId id, WindowRect rect,
   DrawingRect box{rect.left, rect.top, 0, 0};
   box.right = box.left + SaturateToDevice(std::trunc(kFormulaBitmapWidth * scale));
   box.bottom = box.top + SaturateToDevice(std::trunc(kFormulaBitmapHeight * scale));
+  // The picture's set bits take the background colour: the window's own in
+  // every output, as the screen shows it.
+  SetBackgroundColor(&out->drawingRecord, HistogramStateOf(document, id)->fitBackgroundColor);
   const int error = DrawBitmapResource(document->instance, &out->drawingRecord, kFormulaBitmapId, &box);
   if (error == 0) {
     DrawFitTable(document, id, &document->screenBackEnd, box.left + lineHeight, box.bottom + lineHeight / 2,

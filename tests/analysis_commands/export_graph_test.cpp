@@ -312,6 +312,50 @@ INSTANTIATE_TEST_SUITE_P(Tables, TableEpsSpacingTest,
                            return std::string(ContentOf(info.param)->name);
                          });
 
+// ---------------------------------------------------------------- the formula picture
+
+// The distinct colours of every picture the SVG file embeds, as
+// svg_image_colours.py reads them: one line per picture.
+std::vector<std::string> EmbeddedImageColours(const std::string& svg) {
+  const std::string command = "/usr/bin/python3 '" + std::string(HOLMIRA_SOURCE_DIR) +
+                              "/tests/analysis_commands/svg_image_colours.py' '" + svg + "' 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  std::vector<std::string> lines;
+  if (pipe == nullptr) return lines;
+  char buffer[4096];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+    std::string line = buffer;
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    lines.push_back(line);
+  }
+  EXPECT_EQ(::pclose(pipe), 0) << ::testing::PrintToString(lines);
+  return lines;
+}
+
+// The Fit Parameters window shows its formula black on its white background;
+// its metafile and clipboard pictures, read by libwmf, show it the same way.
+TEST_F(GraphExportTest, TheFormulaPictureLiesOnTheWindowsBackground) {
+  InstallHistogramFitHost();
+  RegisterFormulaBitmap(document->instance);
+  BuildSweepHistogram(frame);
+  ASSERT_NE(Open(WindowKind::SweepHistogram), nullptr);
+  WindowRecord* window = Open(WindowKind::SweepFitParameters);
+  ASSERT_NE(window, nullptr);
+  SizeClient(window, 500, 300);
+
+  const std::string wmf = Answered("formula.wmf");
+  ExportAs(kMetafilePosition);
+  CtrlKey('C');
+  const std::string clip = WriteFile("formula-clipboard.wmf", plat::ClipboardPlaceableMetafile());
+  for (const std::string& picture : {wmf, clip}) {
+    SCOPED_TRACE(picture);
+    std::string svg;
+    ASSERT_TRUE(LibwmfAccepts(picture, &svg));
+    EXPECT_EQ(EmbeddedImageColours(picture + ".svg"), std::vector<std::string>{"#000000 #FFFFFF"});
+  }
+  EXPECT_TRUE(messages.shown.empty());
+}
+
 // ---------------------------------------------------------------- geometry
 
 // A 480 x 240 pixel window on the 96 dpi screen: the dialog offers 12.70 x
