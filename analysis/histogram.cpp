@@ -279,6 +279,10 @@ int WriteRow(FileHandle* file, const std::string& row) {
   return error;
 }
 
+// The text rows keep every digit: counts as whole numbers, every other value
+// with as many decimals (at least two) as it needs to read back unchanged.
+constexpr int kTextDecimals = 2;
+
 int WriteHistogramRows(AmplitudeHistogram* h, const HistogramWindowState* window, FileHandle* file) {
   std::int32_t n = UsableBinCount(h);
   double w = HistogramBinWidth(h);
@@ -288,18 +292,18 @@ int WriteHistogramRows(AmplitudeHistogram* h, const HistogramWindowState* window
   for (std::int32_t i = 1; i <= n; ++i) {
     double centre = h->origin + (i - 0.5) * w;
     row.clear();
-    AppendExponent(&row, centre, 2);
+    row += ExactExponentText(centre, kTextDecimals);
     row += '\t';
-    AppendExponent(&row, h->bins[i].count, 2);
+    AppendInteger(&row, h->bins[i].count);
     if (fitShown) {
       if (h->fitDisplay == 1 || h->fitDisplay == 2) {
         row += '\t';
-        AppendExponent(&row, FitCurve(h, centre, 0, terms), 2);
+        row += ExactExponentText(FitCurve(h, centre, 0, terms), kTextDecimals);
       }
       if (h->fitDisplay == 0 || h->fitDisplay == 2) {
         for (std::int32_t j = 0; j < std::max(terms, 1); ++j) {
           row += '\t';
-          AppendExponent(&row, FitCurve(h, centre, j, j + 1), 2);
+          row += ExactExponentText(FitCurve(h, centre, j, j + 1), kTextDecimals);
         }
       }
     }
@@ -314,11 +318,11 @@ int WriteTermRows(const AmplitudeHistogram* h, FileHandle* file) {
   std::string row;
   for (std::int32_t j = 0; j < terms; ++j) {
     row.clear();
-    AppendFixed(&row, h->terms[j].weight, 3);
+    row += ExactExponentText(h->terms[j].weight, kTextDecimals);
     row += '\t';
-    AppendExponent(&row, h->terms[j].current, 2);
+    row += ExactExponentText(h->terms[j].current, kTextDecimals);
     row += '\t';
-    AppendExponent(&row, h->terms[j].stdDev, 2);
+    row += ExactExponentText(h->terms[j].stdDev, kTextDecimals);
     int error = WriteRow(file, row);
     if (error != 0) return error;
   }

@@ -4,8 +4,13 @@
 // Selection without segments, a failed write.
 #include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <sstream>
 
+#include "analysis/histogram.h"
+#include "analysis_commands/histogram_commands.h"
 #include "analysis_commands/text_export.h"
+#include "analysis_windows/output/formula_bitmap.h"
 #include "resources/vyr/export_dialog_templates.h"
 #include "tests/analysis_commands/export_window_fixture.h"
 #include "tests/support/output/write_failure.h"
@@ -188,8 +193,8 @@ TEST_F(TextExportTest, WindowsWithoutRowsWriteTheFrame) {
       {WindowKind::SweepHistogram, kIgor, "Export histogram as:", "Histogram",
        {"IGOR", "WAVES /D Amplitude, Count", "BEGIN", "END"}},
       {WindowKind::SweepFitParameters, kIgor, "Export parameters as:", "Untitled",
-       {"IGOR", "WAVES /D Weight, Current, StdDev", "BEGIN", "0.250\t-1.00E-12\t2.00E-13",
-        "0.750\t-3.00E-12\t4.00E-13", "END"}},
+       {"IGOR", "WAVES /D Weight, Current, StdDev", "BEGIN", "2.50E-01\t-1.00E-12\t2.00E-13",
+        "7.50E-01\t-3.00E-12\t4.00E-13", "END"}},
       {WindowKind::SweepHistogram, kExcel, "Export histogram as:", "Untitled", {}},
   };
   for (const Case& c : cases) {
@@ -210,6 +215,97 @@ TEST_F(TextExportTest, WindowsWithoutRowsWriteTheFrame) {
   const std::string path = Answered("fit.txt");
   ExportText(kIgor, true);
   EXPECT_EQ(Lines(path)[1], "WAVES /D Amplitude, Count,\tFitSum,\tFit0,\tFit1");
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+std::vector<std::string> Fields(const std::string& row) {
+  std::vector<std::string> fields;
+  std::istringstream in(row);
+  for (std::string field; std::getline(in, field, '\t');) fields.push_back(field);
+  return fields;
+}
+
+double Read(const std::string& field) {
+  char* end = nullptr;
+  const double value = std::strtod(field.c_str(), &end);
+  EXPECT_EQ(*end, '\0') << field;
+  return value;
+}
+
+struct HistogramTextCase {
+  const char* what;
+  AmplitudeHistogram DocumentState::*histogram;
+  WindowKind histogramKind;
+  WindowKind fitKind;
+};
+
+// Both histograms write their counts as whole numbers and their bin centres,
+// fitted curves and fit parameters with the digits that read back to the
+// same numbers: 1021 stays 1021, neighbouring centres stay one bin width
+// apart, and each term reads back as it is.
+TEST_F(TextExportTest, HistogramsAndFitParametersKeepEveryDigit) {
+  InstallHistogramFitHost();
+  RegisterFormulaBitmap(document->instance);
+  const HistogramTextCase cases[] = {
+      {"sweep", &DocumentState::sweepHistogram, WindowKind::SweepHistogram, WindowKind::SweepFitParameters},
+      {"selection", &DocumentState::selectionHistogram, WindowKind::SelectionHistogram,
+       WindowKind::SelectionFitParameters},
+  };
+  const HistogramFitTerm terms[] = {{0.123456789012345, -1.2345678901234567e-12, 2.0000000000000004e-13, 0},
+                                    {0.876543210987655, -3.0000000000000001e-12, 4.1e-13, 0}};
+  for (const HistogramTextCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    AmplitudeHistogram& h = document->*c.histogram;
+    if (c.histogramKind == WindowKind::SweepHistogram) {
+      BuildSweepHistogram(frame);
+    } else {
+      BuildSelectionHistogram(frame);
+    }
+    ASSERT_NE(h.bins, nullptr);
+    const int n = h.tickCount * h.binsPerTick;
+    ASSERT_GE(n, 2);
+    // Opening a histogram's windows starts its fit afresh: the terms and
+    // counts are set once a window is open.
+    auto setFit = [&] {
+      h.fitDisplay = 2;
+      h.termCount = 2;
+      h.terms[0] = terms[0];
+      h.terms[1] = terms[1];
+      for (int i = 1; i <= n; ++i) h.bins[i].count = 1020 + i;
+    };
+    ASSERT_NE(Open(c.histogramKind), nullptr);
+    ASSERT_NE(Open(c.fitKind), nullptr);
+    setFit();
+
+    std::string path = Answered((std::string(c.what) + "fit.txt").c_str());
+    ExportText(kExcel, true);
+    std::vector<std::string> rows = Lines(path);
+    ASSERT_EQ(rows.size(), 2u);
+    for (int j = 0; j < 2; ++j) {
+      const std::vector<std::string> fields = Fields(rows[j]);
+      ASSERT_EQ(fields.size(), 3u);
+      EXPECT_EQ(Read(fields[0]), terms[j].weight) << fields[0];
+      EXPECT_EQ(Read(fields[1]), terms[j].current) << fields[1];
+      EXPECT_EQ(Read(fields[2]), terms[j].stdDev) << fields[2];
+    }
+
+    ASSERT_NE(Open(c.histogramKind), nullptr);
+    setFit();
+    path = Answered((std::string(c.what) + "bins.txt").c_str());
+    ExportText(kExcel, true);
+    rows = Lines(path);
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(n));
+    const double width = h.tickStep / h.binsPerTick;
+    for (int i = 0; i < n; ++i) {
+      const std::vector<std::string> fields = Fields(rows[i]);
+      ASSERT_EQ(fields.size(), 5u) << rows[i];  // centre, count, sum, two terms
+      EXPECT_EQ(fields[1], std::to_string(1021 + i));
+      if (i > 0) {
+        EXPECT_NEAR(Read(fields[0]) - Read(Fields(rows[i - 1])[0]), width, width * 1e-9) << i;
+      }
+      for (std::size_t k = 2; k < fields.size(); ++k) Read(fields[k]);
+    }
+  }
   EXPECT_TRUE(messages.shown.empty());
 }
 

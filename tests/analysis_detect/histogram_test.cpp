@@ -1,7 +1,9 @@
 #include "analysis/histogram.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/sys/sys.h"
@@ -310,17 +312,24 @@ TEST_F(HistogramTest, TextRowsOfBinsAndTerms) {
     return ReadTextFile(path);
   };
   EXPECT_EQ(write([&](FileHandle* f) { return WriteSweepHistogramText(&H(), &window, f); }),
-            "2.50E-13\t3.00E+00\r\n7.50E-13\t1.00E+00\r\n");
-  // With the Fit Parameters window open: the sum, then each term.
+            "2.50E-13\t3\r\n7.50E-13\t1\r\n");
+  // With the Fit Parameters window open: the sum, then each term, with the
+  // digits that read back to the curve's value.
   WindowRecord fitWindow{};
   window.fitWindow = &fitWindow;
   H().fitDisplay = 2;
   const double curve = 0.5e-12 * 4 * std::exp(-0.5) / (std::sqrt(2 * M_PI) * 0.25e-12);
-  char expected[128];
-  std::snprintf(expected, sizeof expected, "2.50E-13\t3.00E+00\t%.2E\t%.2E\r\n", curve, curve);
-  std::string rows = write([&](FileHandle* f) { return WriteSelectionHistogramText(&H(), &window, f); });
-  EXPECT_EQ(rows.substr(0, std::strlen(expected)), expected);
-  EXPECT_EQ(write([&](FileHandle* f) { return WriteSweepFitTermsText(&H(), f); }), "1.000\t5.00E-13\t2.50E-13\r\n");
+  const std::string rows = write([&](FileHandle* f) { return WriteSelectionHistogramText(&H(), &window, f); });
+  const std::string first = rows.substr(0, rows.find("\r\n"));
+  ASSERT_EQ(first.substr(0, 11), "2.50E-13\t3\t");
+  char* end = nullptr;
+  const double sum = std::strtod(first.c_str() + 11, &end);
+  ASSERT_EQ(*end, '\t');
+  const double term = std::strtod(end + 1, &end);
+  EXPECT_EQ(*end, '\0');
+  EXPECT_NEAR(sum, curve, curve * 1e-14);
+  EXPECT_EQ(sum, term);
+  EXPECT_EQ(write([&](FileHandle* f) { return WriteSweepFitTermsText(&H(), f); }), "1.00E+00\t5.00E-13\t2.50E-13\r\n");
 }
 
 }  // namespace
