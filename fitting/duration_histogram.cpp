@@ -249,7 +249,7 @@ int WriteFitDurationHistogramText(const FitDurationHistogramData* data, bool fit
   const auto centre = [&](std::int32_t k) { return data->firstDecade + (k - 0.5) / data->binsPerDecade; };
   return WriteFitHistogramRows(
       data->bins, GetFitDurationRegularBinCount(data), fitParametersShown, data->fitDisplay, ComponentCount(data),
-      file, [&](std::string* row, std::int32_t k) { AppendFitFixed(row, std::pow(10.0, centre(k)), 6); },
+      file, [&](std::string* row, std::int32_t k) { AppendFitExact(row, std::pow(10.0, centre(k))); },
       [&](std::int32_t k, std::int32_t first, std::int32_t last) {
         return GetFitExponentialLogDensity(data, centre(k), first, last);
       });

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "analysis/shared/number_text.h"
 #include "framework/base/text.h"
 #include "analysis_windows/output/text_lines.h"
 
@@ -25,6 +26,11 @@ void AppendDouble(std::string* row, double value, int decimals, const char* conv
 void AppendFitFixed(std::string* row, double value, int decimals) { AppendDouble(row, value, decimals, "f"); }
 
 void AppendFitExponent(std::string* row, double value, int decimals) { AppendDouble(row, value, decimals, "E"); }
+
+void AppendFitExact(std::string* row, double value) {
+  Separate(row);
+  row->append(ExactExponentText(value, 2));
+}
 
 void AppendFitInteger(std::string* row, std::int64_t value) {
   Separate(row);

@@ -12,6 +12,8 @@
 void AppendFitFixed(std::string* row, double value, int decimals);      // "%.<d>f"
 void AppendFitExponent(std::string* row, double value, int decimals);   // "%.<d>E"
 void AppendFitInteger(std::string* row, std::int64_t value);            // "%d"
+// "%.<d>E" with the fewest decimals, at least two, that read back as value.
+void AppendFitExact(std::string* row, double value);
 
 // Writes the row with CR LF. 0, or the write error: the line writer has
 // then closed the file and *file becomes kNoFileHandle.

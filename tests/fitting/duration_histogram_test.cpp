@@ -2,6 +2,7 @@
 // levels, dead-time and criterion exclusion, Autoscale, the log-binned
 // exponential curve and masses, and the Export Text rows.
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -205,11 +206,13 @@ TEST_F(DurationHistogramTest, ExportRows) {
   std::snprintf(d, sizeof d, "%.7E", GetFitExponentialLogDensity(&h(), -2.5, 0, 1));
   h().fitDisplay = FitShowBoth;
   FileHandle file = OpenScratch();
+  const std::string centre = "3.1622776601683794E-03";
+  ASSERT_EQ(std::strtod(centre.c_str(), nullptr), std::pow(10.0, -2.5));
   EXPECT_EQ(WriteFitDurationHistogramText(&h(), true, &file), 0);
-  EXPECT_EQ(ReadRows(file), (std::vector<std::string>{std::string("0.003162\t1.0000000E+00\t") + d + "\t" + d}));
+  EXPECT_EQ(ReadRows(file), (std::vector<std::string>{centre + "\t1.0000000E+00\t" + d + "\t" + d}));
   file = OpenScratch();
   EXPECT_EQ(WriteFitDurationHistogramText(&h(), false, &file), 0);
-  EXPECT_EQ(ReadRows(file), (std::vector<std::string>{"0.003162\t1.0000000E+00"}));
+  EXPECT_EQ(ReadRows(file), (std::vector<std::string>{centre + "\t1.0000000E+00"}));
   h().componentCount = 2;
   h().components[1] = {0.25, 0.0123456789, 0.0};
   file = OpenScratch();
@@ -218,6 +221,33 @@ TEST_F(DurationHistogramTest, ExportRows) {
   FileHandle full = OpenFullDevice();
   EXPECT_NE(WriteFitDurationHistogramText(&h(), true, &full), 0);
   EXPECT_EQ(full, kNoFileHandle);
+}
+
+// Bin centres keep the digits that read back to the same durations, down
+// to nanoseconds: each centre lies one bin's ratio above the one before.
+TEST_F(DurationHistogramTest, ExportedBinCentresKeepTheirDigits) {
+  h().firstDecade = -8;
+  h().decades = 3;
+  h().binsPerDecade = 10;
+  AddLevel(1e-12, 2e-7);
+  BuildFitDurationHistogram(&frame);
+  FileHandle file = OpenScratch();
+  ASSERT_EQ(WriteFitDurationHistogramText(&h(), false, &file), 0);
+  const std::vector<std::string> rows = ReadRows(file);
+  ASSERT_EQ(rows.size(), 30u);
+  const double ratio = std::pow(10.0, 0.1);
+  double previous = 0;
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    char* end = nullptr;
+    const double centre = std::strtod(rows[k].c_str(), &end);
+    ASSERT_EQ(*end, '\t') << rows[k];
+    if (k == 0) {
+      EXPECT_NEAR(centre, std::pow(10.0, -7.95), 1e-22);
+    } else {
+      EXPECT_NEAR(centre / previous, ratio, 1e-12) << rows[k];
+    }
+    previous = centre;
+  }
 }
 
 }  // namespace
