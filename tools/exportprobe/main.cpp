@@ -1,36 +1,57 @@
-// exportprobe RECORDING FOLDER: opens the recording as the analysis program
-// does (the type from its extension, the first channel), detects events with
-// the default settings, loads the relevant segments into the selection, opens
-// every window kind on a virtual screen and writes through the program's own
-// export routines, per kind <kind>.eps, <kind>.ai, <kind>.wmf and <kind>.txt
-// (Igor text), then data.ibw, template.ibw (when there is a template),
-// selection.ldt, selection.zul and events.evt. It prints one JSON line per
-// file, written or refused, and exits 1 when any routine failed, 2 when the
-// recording could not be opened or the arguments are wrong.
+// exportprobe [--type KEYWORD] RECORDING FOLDER: opens the recording as the
+// analysis program does (the type named by --type with the keywords of the
+// event tables, else the type its first bytes show, or for Igor waves and
+// Plenix files its extension; the first channel), detects events with the
+// default settings, loads the relevant segments of every sweep into the
+// selection (Selection > Load), fits two terms to each histogram
+// automatically, shows the first sweep from its start in the Data window,
+// opens every window kind on a virtual screen and writes through the
+// program's own export routines, per kind <kind>.eps, <kind>.ai, <kind>.wmf
+// and <kind>.txt (Igor text), then data.ibw, template.ibw (when there is a
+// template), selection.ldt, selection.zul and events.evt, into FOLDER (made
+// when missing). It prints one JSON line per file, written or refused, with
+// the rows or points the file holds, and exits 1 when any routine failed, 2
+// when the recording could not be opened or the arguments are wrong.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <new>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "analysis/document.h"
 #include "analysis/event_table_file.h"
+#include "analysis/data_view.h"
 #include "analysis/file_choice.h"
+#include "analysis/histogram.h"
+#include "analysis/shared/data_file_types.h"
 #include "analysis/shared/message_presenter.h"
 #include "analysis_commands/application.h"
 #include "analysis_commands/binary_export.h"
 #include "analysis_commands/detection_commands.h"
 #include "analysis_commands/file_commands.h"
 #include "analysis_commands/graph_export.h"
+#include "analysis_commands/histogram_commands.h"
 #include "analysis_commands/menu_commands.h"
 #include "analysis_commands/output_kinds.h"
+#include "analysis_commands/selection_commands.h"
+#include "analysis_commands/sweep_selection_commands.h"
 #include "analysis_commands/text_export.h"
+#include "analysis_windows/dataset_window.h"
+#include "analysis_windows/events_window.h"
+#include "analysis_windows/filelist_window.h"
+#include "analysis_windows/list_window.h"
 #include "analysis_windows/output/formula_bitmap.h"
+#include "analysis_windows/selection_window.h"
 #include "analysis_windows/window_kinds.h"
 #include "analysis_windows/window_services.h"
 #include "platform/backend/headless/headless.h"
+#include "platform/core/core.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/windraw/windraw.h"
 #include "resources/vyr/vyr_resources.h"
@@ -82,9 +103,10 @@ void Line(const std::string& file, const char* kind, const std::string& status, 
   std::fflush(stdout);
 }
 
-// Runs one export routine into folder/name and reports what became of it.
-template <typename Routine>
-void Write(const std::string& name, const char* kind, Routine routine) {
+// Runs one export routine into folder/name and reports what became of it,
+// with what `holds` says the written file holds (", \"rows\": n").
+template <typename Routine, typename Holds>
+void Write(const std::string& name, const char* kind, Routine routine, Holds holds) {
   const std::string path = gProbe.folder + "/" + name;
   std::remove(path.c_str());
   gProbe.target = path;
@@ -98,8 +120,85 @@ void Write(const std::string& name, const char* kind, Routine routine) {
     ++gProbe.failures;
     Line(name, kind, "failed", ", \"message\": \"no file was written\"");
   } else {
-    Line(name, kind, "written", ", \"bytes\": " + std::to_string(size));
+    Line(name, kind, "written", ", \"bytes\": " + std::to_string(size) + holds(path, size));
   }
+}
+
+std::string Count(const char* what, std::int64_t n) { return ", \"" + std::string(what) + "\": " + std::to_string(n); }
+
+// ---------------------------------------------------------------- what the files hold
+
+// Rows of a text file: its lines, without the Igor frame around them.
+std::string TextRows(const std::string& path, std::int64_t) {
+  std::ifstream in(path, std::ios::binary);
+  std::int64_t lines = 0;
+  std::string first;
+  for (std::string line; std::getline(in, line); ++lines) {
+    if (lines == 0) first = line;
+  }
+  const bool igor = first == "IGOR\r" || first == "IGOR";
+  return Count("rows", igor ? std::max<std::int64_t>(lines - 4, 0) : lines);
+}
+
+const ListWindowKind* ListKindOf(WindowKind kind) {
+  switch (kind) {
+    case WindowKind::Events: return &kEventsListKind;
+    case WindowKind::Dataset: return &kDatasetListKind;
+    case WindowKind::Filelist: return &kFilelistListKind;
+    case WindowKind::Selection: return &kSelectionListKind;
+    default: return nullptr;
+  }
+}
+
+// What a picture of the window shows: the rows of a list or table, the
+// samples of the Data window or the bins of a histogram.
+std::string PictureHolds(DocumentState* document, WindowKind kind) {
+  if (const ListWindowKind* list = ListKindOf(kind)) {
+    const ListWindowView view = list->view(document);
+    const std::int32_t first = *view.firstVisibleRow;
+    const std::int32_t rows =
+        first < 0 ? 0 : std::max(0, std::min(*view.visibleRowCount, list->entryCount(document) - first));
+    return Count("rows", rows);
+  }
+  switch (kind) {
+    case WindowKind::Data: {
+      const DataSettings& data = document->dataSettings;
+      const SampleSpan span = GetExportedSampleSpan(data.loadedStart, data.loadedInterval,
+                                                    GetDataExportView(document), true, false, data.loadedPoints);
+      return Count("points", span.last - span.first);
+    }
+    case WindowKind::SweepHistogram:
+      return Count("points", static_cast<std::int64_t>(document->sweepHistogram.tickCount) *
+                                 document->sweepHistogram.binsPerTick);
+    case WindowKind::SelectionHistogram:
+      return Count("points", static_cast<std::int64_t>(document->selectionHistogram.tickCount) *
+                                 document->selectionHistogram.binsPerTick);
+    case WindowKind::SweepFitParameters: return Count("rows", document->sweepHistogram.termCount);
+    case WindowKind::SelectionFitParameters: return Count("rows", document->selectionHistogram.termCount);
+    case WindowKind::Model: return Count("rows", document->kineticModel.stateCount);
+    default: return "";
+  }
+}
+
+std::string WavePoints(const std::string&, std::int64_t size) {
+  return Count("points", std::max<std::int64_t>((size - kIgorPointsOffset - kIgorPaddingBytes) / 4, 0));
+}
+
+std::string SegmentPoints(DocumentState* document) {
+  const SelectedSegmentTable& table = document->selectedSegments;
+  std::int64_t points = 0;
+  for (std::int32_t s = 0; table.records != nullptr && s < table.count; ++s) points += table.records[s].sampleCount;
+  return Count("rows", table.records != nullptr ? table.count : 0) + Count("points", points);
+}
+
+std::string EventRows(DocumentState* document) {
+  const FileTable& files = document->fileTable;
+  std::int64_t events = 0;
+  for (std::int32_t f = 0; files.records != nullptr && f < files.count; ++f) {
+    const SweepTable& sweeps = files.records[f].sweeps;
+    for (std::int32_t i = 0; sweeps.records != nullptr && i < sweeps.count; ++i) events += sweeps.records[i].events.count;
+  }
+  return Count("rows", events);
 }
 
 void Refused(const std::string& name, const char* kind, const char* reason) {
@@ -117,6 +216,15 @@ void PrepareGraph(DocumentState* document, std::uint8_t type) {
                         dpi);
 }
 
+// The Data window from the start of the loaded sweep, as it opens on a
+// sweep the user chose.
+void ShowFromSweepStart(WindowRecord* window) {
+  DocumentState* document = DocumentOf(window);
+  SetDataDisplayStart(window, document->dataSettings.loadedStart);
+  ComputeDataHorizontalScrollRange(document);
+  RefreshAnalysisWindow(WindowKind::Data, window);
+}
+
 void ExportKind(WindowRecord* frame, WindowKind kind) {
   DocumentState* document = DocumentOf(frame);
   const char* name = kKindNames[static_cast<int>(kind)];
@@ -128,22 +236,27 @@ void ExportKind(WindowRecord* frame, WindowKind kind) {
     return;
   }
   ActivateAnalysisWindow(window);
+  if (kind == WindowKind::Data) ShowFromSweepStart(window);
+  // The window is painted as on a screen first: its layout (the rows a list
+  // shows, the scale of a plot) is what the pictures draw.
+  plat::PumpMessages();
   const WindowOutputKind& row = OutputKindRow(kind);
+  const auto picture = [&](const std::string&, std::int64_t) { return PictureHolds(document, kind); };
   if (row.drawForExport == nullptr || row.renderMetafile == nullptr) {
     for (const char* ext : {".eps", ".ai", ".wmf"}) Refused(base + ext, name, "the window draws no pictures yet");
   } else {
     Write(base + ".eps", name, [&] {
       PrepareGraph(document, GraphFileEps);
       ExportWindowEps(frame, row);
-    });
+    }, picture);
     Write(base + ".ai", name, [&] {
       PrepareGraph(document, GraphFileIllustrator);
       ExportWindowIllustrator(frame, row);
-    });
+    }, picture);
     Write(base + ".wmf", name, [&] {
       PrepareGraph(document, GraphFileMetafile);
       ExportWindowMetafile(frame, row);
-    });
+    }, picture);
   }
   if (kind == WindowKind::Filelist || kind == WindowKind::Model) {
     Refused(base + ".txt", name, "the window has no text export");
@@ -151,18 +264,82 @@ void ExportKind(WindowRecord* frame, WindowKind kind) {
     Write(base + ".txt", name, [&] {
       document->textFileType = TextFileIgor;
       ExportActiveWindowText(frame);
-    });
+    }, TextRows);
   }
 }
 
-std::uint8_t TypeOfPath(const std::string& path) {
+// Two terms as the start of an automatic fit: at the currents below which a
+// fifth and four fifths of the included counts lie, each a tenth of the
+// histogram's span wide.
+void StartTwoTerms(AmplitudeHistogram* h) {
+  const std::int32_t n = h->tickCount * h->binsPerTick;
+  const double width = n > 0 ? h->tickStep / h->binsPerTick : 0.0;
+  double total = 0;
+  for (std::int32_t i = 1; i <= n; ++i) {
+    if ((h->bins[i].flags & kBinExcluded) == 0) total += h->bins[i].count;
+  }
+  double currents[2] = {h->origin + 0.25 * n * width, h->origin + 0.75 * n * width};
+  const double shares[2] = {0.2, 0.8};
+  for (int t = 0; t < 2; ++t) {
+    double sum = 0;
+    for (std::int32_t i = 1; i <= n && total > 0; ++i) {
+      if ((h->bins[i].flags & kBinExcluded) == 0) sum += h->bins[i].count;
+      if (sum >= shares[t] * total) {
+        currents[t] = h->origin + (i - 0.5) * width;
+        break;
+      }
+    }
+  }
+  const double spread = std::max(n * width / 10, width);
+  h->termCount = 2;
+  h->terms[0] = HistogramFitTerm{0.5, currents[0], spread, 0.0};
+  h->terms[1] = HistogramFitTerm{0.5, currents[1] > currents[0] ? currents[1] : currents[0] + spread, spread, 0.0};
+}
+
+// Automatic Fit of two terms in a histogram and its Fit Parameters window.
+void FitTwoTerms(WindowRecord* frame, bool sweep) {
+  DocumentState* document = DocumentOf(frame);
+  AmplitudeHistogram* h = sweep ? &document->sweepHistogram : &document->selectionHistogram;
+  OpenAnalysisWindow(frame, sweep ? WindowKind::SweepHistogram : WindowKind::SelectionHistogram);
+  if (sweep) {
+    OpenSweepFitParameters(frame);
+  } else {
+    OpenSelectionFitParameters(frame);
+  }
+  plat::PumpMessages();
+  if (h->bins == nullptr) return;
+  StartTwoTerms(h);
+  if (sweep) {
+    FitSweepHistogram(frame);
+  } else {
+    FitSelectionHistogram(frame);
+  }
+  plat::PumpMessages();
+}
+
+// The type of a recording from its first bytes: the reader probes'
+// recognisers; Igor waves and Plenix files by their extensions.
+std::uint8_t TypeOfRecording(const std::string& path) {
+  std::uint8_t head[512] = {};
+  std::ifstream in(path, std::ios::binary);
+  in.read(reinterpret_cast<char*>(head), sizeof head);
+  const auto size = static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0));
+  if (size == 0) return DataFileUndefined;
   const std::size_t dot = path.rfind('.');
   std::string ext = dot == std::string::npos ? "" : path.substr(dot + 1);
   for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  if (ext == "abf") return DataFilePClamp;
   if (ext == "ibw") return DataFileIgorWave;
-  if (ext == "pul") return DataFilePulse;
   if (ext == "zul" || ext == "vez") return DataFilePlenix;
+  const struct {
+    const char* format;
+    std::uint8_t type;
+  } kFormats[] = {{"ABF", DataFilePClamp}, {"Korvel", DataFileKorvel}, {"Pulse", DataFilePulse}};
+  for (std::size_t i = 0; i < kProbeFormatCount; ++i) {
+    if (!kProbeFormats[i].recognise(head, size, path.c_str())) continue;
+    for (const auto& f : kFormats) {
+      if (std::strcmp(f.format, kProbeFormats[i].name) == 0) return f.type;
+    }
+  }
   return DataFileUndefined;
 }
 
@@ -182,36 +359,68 @@ int ProbeRecording(WindowRecord* frame, const std::string& recording, std::uint8
   document->limitExportToWindow = 0;
   LoadOpenedDataFile(frame, 0, files.records[0].longestSweep);
   DetectAllEvents(frame);
-  BuildSelectedSegmentTable(frame);
+  LoadSelectedSegments(frame);
+  // The windows show the first sweep, as after choosing the file. The list
+  // windows are open and laid out first: a closed one would scroll its view
+  // by a row it has not shown.
+  for (WindowKind list : {WindowKind::Events, WindowKind::Dataset, WindowKind::Filelist, WindowKind::Selection}) {
+    OpenAnalysisWindow(frame, list);
+  }
+  plat::PumpMessages();
+  MakeFileSweepCurrent(frame, 0, -1);
+  plat::PumpMessages();
+  FitTwoTerms(frame, true);
+  FitTwoTerms(frame, false);
+  gProbe.messages.clear();
 
   for (int k = 0; k < kWindowKindCount; ++k) ExportKind(frame, static_cast<WindowKind>(k));
 
   OpenAnalysisWindow(frame, WindowKind::Data);
   const DataExportView view = GetDataExportView(document);
-  Write("data.ibw", "data", [&] { WriteDataIgorBinaryWave(frame, view); });
+  Write("data.ibw", "data", [&] { WriteDataIgorBinaryWave(frame, view); }, WavePoints);
   if (document->leakTemplate.entries != nullptr) {
-    Write("template.ibw", "data", [&] { WriteLeakIgorBinaryWave(frame, view); });
+    Write("template.ibw", "data", [&] { WriteLeakIgorBinaryWave(frame, view); }, WavePoints);
   } else {
     Refused("template.ibw", "data", "there is no leak template");
   }
-  Write("selection.ldt", "selection", [&] { ExportQubSegments(frame); });
-  Write("selection.zul", "selection", [&] { ExportZulSegments(frame); });
-  Write("events.evt", "events", [&] { SaveEventTable(frame, true); });
+  const auto segments = [&](const std::string&, std::int64_t) { return SegmentPoints(document); };
+  Write("selection.ldt", "selection", [&] { ExportQubSegments(frame); }, segments);
+  Write("selection.zul", "selection", [&] { ExportZulSegments(frame); }, segments);
+  Write("events.evt", "events", [&] { SaveEventTable(frame, true); },
+        [&](const std::string&, std::int64_t) { return EventRows(document); });
   return gProbe.failures == 0 ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: exportprobe RECORDING FOLDER\n");
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::uint8_t type = DataFileUndefined;
+  bool typeNamed = false;
+  if (args.size() == 4 && args[0] == "--type") {
+    type = DataFileTypeOfKeyword(args[1]);
+    if (type == DataFileUnknown || type == DataFileUndefined) {
+      std::fprintf(stderr, "exportprobe: unknown type %s\n", args[1].c_str());
+      return 2;
+    }
+    typeNamed = true;
+    args.erase(args.begin(), args.begin() + 2);
+  }
+  if (args.size() != 2) {
+    std::fprintf(stderr, "usage: exportprobe [--type KEYWORD] RECORDING FOLDER\n");
     return 2;
   }
-  const std::string recording = argv[1];
-  gProbe.folder = argv[2];
-  const std::uint8_t type = TypeOfPath(recording);
+  const std::string recording = args[0];
+  gProbe.folder = args[1];
+  if (!typeNamed) type = TypeOfRecording(recording);
   if (type == DataFileUndefined) {
     Line(recording, "recording", "refused", ", \"reason\": \"unknown file type\"");
+    return 2;
+  }
+  std::error_code error;
+  std::filesystem::create_directories(gProbe.folder, error);
+  if (error) {
+    Line(gProbe.folder, "folder", "refused", ", \"reason\": " + JsonString(error.message()));
     return 2;
   }
 

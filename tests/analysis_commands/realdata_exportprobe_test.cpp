@@ -1,0 +1,87 @@
+// tools/exportprobe on recordings written by real acquisition software: the
+// probe makes its output folder, opens each recording by its content, and
+// the list windows' EPS pictures, read by Ghostscript, hold rows below their
+// headers, as the JSON lines say.
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <map>
+
+#include "tests/analysis_commands/export_window_fixture.h"
+#include "tests/support/output/ghostscript.h"
+
+namespace {
+
+class RealDataExportProbe : public WindowExportTest {
+ protected:
+  int Probe(const std::string& recording, const std::string& folder, std::vector<std::string>* lines) {
+    const std::string out = (Scratch() / "probe.out").string();
+    const int rc = std::system((std::string(EXPORTPROBE) + " '" + recording + "' '" + folder + "' > '" + out +
+                                "' 2>/dev/null").c_str());
+    std::ifstream in(out);
+    for (std::string line; std::getline(in, line);) lines->push_back(line);
+    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  }
+  // The value of "name" in a JSON line: a string without its quotes (the
+  // probe's strings hold no escaped quotes here), else up to its comma or brace.
+  static std::string Field(const std::string& line, const std::string& name) {
+    const std::string key = "\"" + name + "\": ";
+    const std::size_t at = line.find(key);
+    if (at == std::string::npos) return "";
+    const std::size_t start = at + key.size();
+    if (line[start] == '"') return line.substr(start + 1, line.find('"', start + 1) - start - 1);
+    return line.substr(start, line.find_first_of(",}", start) - start);
+  }
+};
+
+struct ListHeader {
+  const char* kind;
+  std::size_t headerLines;
+};
+
+// Each recording goes into a folder that does not exist yet; every list
+// window's EPS holds text lines below its header lines, as many rows as its
+// JSON line reports (at least one).
+TEST_F(RealDataExportProbe, ListWindowPicturesHoldRowsBelowTheirHeaders) {
+  const std::filesystem::path data = HOLMIRA_DATA_DIR;
+  const char* recordings[] = {"abf1/05210017_vc_abf1.abf"};
+  const ListHeader lists[] = {{"events", 2}, {"dataset", 2}, {"filelist", 1}, {"selection", 2}};
+  int run = 0;
+  for (const char* name : recordings) {
+    SCOPED_TRACE(name);
+    const std::filesystem::path recording = data / name;
+    ASSERT_TRUE(std::filesystem::exists(recording)) << recording << " is missing (HOLMIRA_DATA_DIR)";
+    const std::string folder = (Scratch() / ("out" + std::to_string(run++)) / "pictures").string();
+    std::vector<std::string> lines;
+    EXPECT_EQ(Probe(recording.string(), folder, &lines), 0) << ::testing::PrintToString(lines);
+    std::map<std::string, std::string> byFile;
+    for (const std::string& line : lines) byFile[Field(line, "file")] = line;
+    for (const ListHeader& list : lists) {
+      SCOPED_TRACE(list.kind);
+      const std::string file = std::string(list.kind) + ".eps";
+      ASSERT_TRUE(byFile.count(file));
+      EXPECT_EQ(Field(byFile[file], "status"), "written");
+      const int rows = std::atoi(Field(byFile[file], "rows").c_str());
+      EXPECT_GE(rows, 1) << byFile[file];
+      const std::map<int, std::vector<TextSpan>> text = GhostscriptTextLines(folder + "/" + file, PictureFormat::Eps);
+      EXPECT_EQ(text.size(), list.headerLines + static_cast<std::size_t>(rows));
+      EXPECT_GT(text.size(), list.headerLines) << "no row below the header";
+    }
+    // The Data window shows samples from the start of the first sweep.
+    EXPECT_GE(std::atoi(Field(byFile["data.eps"], "points").c_str()), 1) << byFile["data.eps"];
+  }
+}
+
+// A HEKA PatchMaster bundle is known by its content and handed to the Pulse
+// front end, whose own reason for refusing it is reported, not an unknown type.
+TEST_F(RealDataExportProbe, PatchMasterBundlesGetTheFrontEndsAnswer) {
+  const std::filesystem::path recording = std::filesystem::path(HOLMIRA_DATA_DIR) / "heka" / "test2.dat";
+  ASSERT_TRUE(std::filesystem::exists(recording)) << recording << " is missing (HOLMIRA_DATA_DIR)";
+  std::vector<std::string> lines;
+  EXPECT_EQ(Probe(recording.string(), (Scratch() / "heka").string(), &lines), 2);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(Field(lines[0], "status"), "refused");
+  EXPECT_EQ(Field(lines[0], "message"), "Pulse: The file is a PatchMaster file, not a Pulse file set.");
+}
+
+}  // namespace
