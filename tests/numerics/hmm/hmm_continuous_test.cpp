@@ -1063,31 +1063,39 @@ TEST(ContinuousModel, NoiseFitReturnsTheModelItsFiltersCameFrom) {
 // (the samples and the filtered samples are single precision). Each model is
 // fitted to data of its own kind: the chain sampled per sample for the
 // discrete model, the channel passed through the kernel for the continuous
-// one; drift cases add a slow ramp and start the baseline off by 0.1 pA.
+// one; drift cases add a slow ramp and start the baseline off by 0.1 pA. The
+// last case estimates drift on flat data whose openings outlast a baseline
+// block, starting from the mean of the first block: there the baseline under
+// an opening and the open level trade against each other, and the open level
+// climbs to its value over many iterations.
 TEST(EmNeverGoesDown, LogLikelihoodRisesEveryIteration) {
   struct Case {
     const char* name;
     bool continuous;
     bool drift;
     bool excess;
+    bool longOpenings;
   } cases[] = {
-      {"discrete", false, false, false},
-      {"discrete, excess noise", false, false, true},
-      {"discrete, drift", false, true, false},
-      {"discrete, excess noise, drift", false, true, true},
-      {"continuous time", true, false, false},
-      {"continuous time, excess noise", true, false, true},
-      {"continuous time, drift", true, true, false},
-      {"continuous time, excess noise, drift", true, true, true},
+      {"discrete", false, false, false, false},
+      {"discrete, excess noise", false, false, true, false},
+      {"discrete, drift", false, true, false, false},
+      {"discrete, excess noise, drift", false, true, true, false},
+      {"continuous time", true, false, false, false},
+      {"continuous time, excess noise", true, false, true, false},
+      {"continuous time, drift", true, true, false, false},
+      {"continuous time, excess noise, drift", true, true, true, false},
+      {"discrete, drift estimated on flat data, openings longer than a block", false, true, false, true},
   };
   const double dt = 1e-4;
   const int T = 30000;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Truth truth;
-    truth.levels = {0.0, 0.0, -2e-12};
     truth.excess = {0.0, 0.0, c.excess ? 0.4e-12 : 0.0};
-    truth.rates = {{0, 300, 0}, {500, 0, 400}, {0, 550, 0}};
+    // Openings of about 900 samples against blocks of 500 in the last case.
+    const double slow = c.longOpenings ? 0.02 : 1.0;
+    truth.levels = {0.0, 0.0, c.longOpenings ? 2e-12 : -2e-12};
+    truth.rates = {{0, 300 * slow, 0}, {500 * slow, 0, 400 * slow}, {0, 550 * slow, 0}};
     truth.sigma = 0.5e-12;
     truth.phi = {0.3, 0.05};
     std::vector<float> y;
@@ -1103,19 +1111,26 @@ TEST(EmNeverGoesDown, LogLikelihoodRisesEveryIteration) {
       m.phi = truth.phi;
       y = hmmtest::GenerateChain(m, dt, T, 31).y;
     }
-    if (c.drift)
+    const int pointsPerVertex = c.longOpenings ? 500 : 2000;
+    double initialBaseline = c.drift ? 0.3e-12 : 0.0;
+    if (c.longOpenings) {
+      initialBaseline = 0.0;
+      for (int t = 0; t < pointsPerVertex; ++t) initialBaseline += y[t];
+      initialBaseline /= pointsPerVertex;
+    } else if (c.drift) {
       for (int t = 0; t < T; ++t) y[t] += static_cast<float>(0.2e-12 + 0.6e-12 * t / T);
+    }
     hmmtest::ModelSpec start;
-    start.levels = {0.0, 0.0, -1.5e-12};
+    start.levels = {0.0, 0.0, 0.75 * truth.levels[2]};
     start.excess = {0.0, 0.0, c.excess ? 0.2e-12 : 0.0};
     start.pi = {1.0 / 3, 1.0 / 3, 1.0 / 3};
-    start.rates = {{0, 200, 0}, {350, 0, 300}, {0, 700, 0}};
+    start.rates = {{0, 200 * slow, 0}, {350 * slow, 0, 300 * slow}, {0, 700 * slow, 0}};
     start.sigma = 0.7e-12;
     start.phi = {0.1, 0.0};
     hmmtest::Run run;
     run.SetModel(start);
-    run.SetSettings(dt, c.drift, 2000, 1e-9, c.continuous);
-    run.AddSegment(y, c.drift ? 0.3e-12 : 0.0);
+    run.SetSettings(dt, c.drift, pointsPerVertex, 1e-9, c.continuous);
+    run.AddSegment(y, initialBaseline);
     HmmRunRecord* r = run.record();
     ASSERT_EQ(PrepareHmmEstimator(r, 0), 0);
     ASSERT_EQ(ValidateHmmParameters(r), 0);
