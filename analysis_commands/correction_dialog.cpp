@@ -13,6 +13,7 @@
 #include "analysis/step_fit.h"
 #include "analysis_commands/histogram_commands.h"
 #include "analysis_commands/menu_commands.h"
+#include "analysis_windows/dataset_window.h"
 #include "analysis_windows/window_kinds.h"
 #include "analysis_windows/window_services.h"
 #include "framework/dialogs.h"
@@ -125,7 +126,8 @@ void SetButton(WindowRecord* dialog, int id, bool enabled) {
 }
 
 // Previous and Next: the sweep becomes current as the Data menu's sweep
-// commands make it, and every window that shows the sweep is drawn anew.
+// commands make it (an open Dataset window keeps it in view), and every
+// window that shows the sweep is drawn anew.
 void MoveToSweep(WindowRecord* window, bool next) {
   DocumentState* document = DocumentOf(window);
   DataFileRecord* file = CurrentFile(document);
@@ -133,7 +135,10 @@ void MoveToSweep(WindowRecord* window, bool next) {
   const std::int32_t current = document->leakTemplate.currentSweep;
   const std::int32_t target = next ? FindNextSweepOfKind(&file->sweeps, current, SweepKindSweep)
                                    : FindPreviousSweepOfKind(&file->sweeps, current, SweepKindSweep);
-  if (target >= 0 && target < file->sweeps.count) {
+  if (target >= 0 && target < file->sweeps.count && document->datasetWindow.window != nullptr) {
+    GoToSweep(document, target);
+    RedrawPendingWindows(document);
+  } else if (target >= 0 && target < file->sweeps.count) {
     WindowRecord* frame = DocumentFrame(document);
     LoadSweep(document, document->fileTable.currentFile, target);
     BuildSweepHistogram(frame);
@@ -249,6 +254,11 @@ void ActivateCorrectionDialog(WindowRecord* dialog, int active) {
 void HandleCorrectionAction(WindowRecord* dialog, int item) {
   DocumentState* document = DocumentOf(dialog);
   if (CurrentFile(document) == nullptr) return;
+  // Add, the fits and "Correct" work on the current sweep: without one (a
+  // file without sweeps left current) they are greyed and do nothing.
+  const bool needsSweep = item == kCorrectionAdd || item == kCorrectionFitExp || item == kCorrectionFitRamp ||
+                          item == kCorrectionFitLevel || item == kCorrectionCorrect;
+  if (needsSweep && CurrentSweep(document) == nullptr) return;
   switch (item) {
     case kCorrectionPrevious: MoveToSweep(dialog, false); return;
     case kCorrectionNext: MoveToSweep(dialog, true); return;
@@ -272,7 +282,10 @@ void HandleCorrectionAction(WindowRecord* dialog, int item) {
 void ApplyBaselineCorrection(DocumentState* document) {
   document->leakTemplate.correctionEnabled = gCorrect;
   WindowRecord* frame = DocumentFrame(document);
-  ReadSweepSamples(document, document->fileTable.currentFile, document->leakTemplate.currentSweep);
+  // Without a current sweep there is nothing to read again.
+  if (CurrentSweep(document) != nullptr) {
+    ReadSweepSamples(document, document->fileTable.currentFile, document->leakTemplate.currentSweep);
+  }
   BuildSweepHistogram(frame);
   if (document->dataWindow.detectionDialog != nullptr) ProposeNextEvent(document, GetLastEventIndex(document));
   RedrawDataWindow(document);
@@ -285,10 +298,11 @@ void UpdateCorrectionButtons(WindowRecord* window) {
   const LeakTemplate& leak = document->leakTemplate;
   const double interval = document->dataSettings.loadedInterval;
   const double mismatch = std::fabs(leak.templateInterval - interval);
-  SetButton(dialog, kCorrectionAdd, !(TemplateExists(leak) && mismatch > kIntervalTolerance));
-  SetButton(dialog, kCorrectionCorrect, TemplateCovers(document) && mismatch < interval);
+  const bool sweep = CurrentSweep(document) != nullptr;
+  SetButton(dialog, kCorrectionAdd, sweep && !(TemplateExists(leak) && mismatch > kIntervalTolerance));
+  SetButton(dialog, kCorrectionCorrect, sweep && TemplateCovers(document) && mismatch < interval);
   for (int fit : {kCorrectionFitExp, kCorrectionFitRamp, kCorrectionFitLevel}) {
-    SetButton(dialog, fit, TemplateCovers(document));
+    SetButton(dialog, fit, sweep && TemplateCovers(document));
   }
   if (DataFileRecord* file = CurrentFile(document)) {
     const std::int32_t current = leak.currentSweep;

@@ -242,6 +242,7 @@ void RemoveCurrentFile(WindowRecord* frame) {
     files.selectedEvent = -1;
     d->eventsWindow.firstVisibleRow = -1;
     BuildSweepHistogram(frame);
+    UpdateCorrectionButtons(frame);
     MarkEveryWindow(d);
   }
   d->datasetWindow.firstVisibleRow = 0;

@@ -7,6 +7,7 @@
 #include "analysis_commands/correction_dialog.h"
 #include "analysis_commands/file_settings_dialog.h"
 #include "analysis_commands/histogram_commands.h"
+#include "analysis_windows/filelist_window.h"
 #include "resources/vyr/dialog_file_settings.h"
 #include "resources/vyr/export_dialog_templates.h"
 #include "tests/analysis/test_front_end.h"
@@ -220,6 +221,73 @@ TEST_F(CorrectionTest, ButtonsFollowTheTemplateAndTheSweep) {
     EXPECT_EQ(Enabled(kCorrectionAdd), c.add) << c.interval;
     EXPECT_EQ(Enabled(kCorrectionCorrect), c.correct) << c.interval;
   }
+}
+
+// When Filelist > Remove leaves a current file without sweeps, nothing is
+// loaded: the buttons that need a sweep are greyed and do nothing, and
+// Undo and Clear still work on the template without reading any sweep.
+TEST_F(CorrectionTest, WithoutACurrentSweepOnlyTheTemplateButtonsWork) {
+  OpenFile({kOneSegment, kOneSegment}, [](std::int32_t, std::int32_t i) { return i + 0.5; });
+  source().sweeps.clear();
+  const char* cursor = nullptr;
+  ASSERT_EQ(OpenDataFileOfType(frame, "empty.abf", 0, DataFilePClamp, &cursor, nullptr), 0);
+  SelectFilelistEntry(frame, 0, -1);
+  ASSERT_NE(Open(WindowKind::Data), nullptr);
+  ASSERT_NE(OpenDialog(), nullptr);
+  Press(kCorrectionAdd);
+  ASSERT_FALSE(Template().empty());
+  messages.answers.push_back(MessageAnswerYes);
+  RemoveCurrentFile(frame);
+  ASSERT_EQ(document->leakTemplate.currentSweep, -1);
+  messages.Clear();
+
+  for (int item : {kCorrectionPrevious, kCorrectionNext, kCorrectionAdd, kCorrectionFitExp, kCorrectionFitRamp,
+                   kCorrectionFitLevel, kCorrectionCorrect}) {
+    EXPECT_FALSE(Enabled(item)) << item;
+  }
+  EXPECT_TRUE(Enabled(kCorrectionUndo));
+  EXPECT_TRUE(Enabled(kCorrectionClear));
+  Press(kCorrectionClear);
+  EXPECT_TRUE(Template().empty());
+  Press(kCorrectionUndo);
+  EXPECT_FALSE(Template().empty());
+  // Greyed buttons send nothing; a direct call does nothing either.
+  for (int item : {kCorrectionPrevious, kCorrectionNext, kCorrectionAdd, kCorrectionFitExp, kCorrectionFitRamp,
+                   kCorrectionFitLevel, kCorrectionCorrect}) {
+    HandleCorrectionAction(document->dataWindow.correctionDialog, item);
+  }
+  EXPECT_EQ(document->leakTemplate.currentSweep, -1);
+  EXPECT_EQ(document->dataSettings.loadedPoints, 0);
+  EXPECT_TRUE(messages.shown.empty()) << messages.Ids().front();
+}
+
+// Previous and Next make the sweep current as a click in the Dataset
+// window does: an open Dataset window scrolls to keep it in view.
+TEST_F(CorrectionTest, PreviousAndNextKeepTheSweepInTheDatasetWindow) {
+  OpenFile(std::vector<std::vector<double>>(30, kOneSegment), [](std::int32_t, std::int32_t i) { return i + 0.5; });
+  WindowRecord* dataset = Open(WindowKind::Dataset);
+  ASSERT_NE(dataset, nullptr);
+  SizeClient(dataset, 400, 120);
+  const DatasetWindowState& list = document->datasetWindow;
+  ASSERT_GT(list.visibleRowCount, 1);
+  ASSERT_LT(list.visibleRowCount, 20);
+  CtrlKey('L');
+  ASSERT_NE(document->dataWindow.correctionDialog, nullptr);
+  auto inView = [&] {
+    const std::int32_t current = document->leakTemplate.currentSweep;
+    return current >= list.firstVisibleRow && current < list.firstVisibleRow + list.visibleRowCount;
+  };
+  for (int i = 0; i < 25; ++i) {
+    Press(kCorrectionNext);
+    ASSERT_EQ(document->leakTemplate.currentSweep, i + 2);
+    EXPECT_TRUE(inView()) << "next to record " << i + 2 << ", rows from " << list.firstVisibleRow;
+  }
+  for (int i = 25; i > 0; --i) {
+    Press(kCorrectionPrevious);
+    ASSERT_EQ(document->leakTemplate.currentSweep, i);
+    EXPECT_TRUE(inView()) << "back to record " << i << ", rows from " << list.firstVisibleRow;
+  }
+  EXPECT_TRUE(messages.shown.empty());
 }
 
 // The dialog lives beside the frame: while active it brings the Data
