@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "analysis/data_view.h"
 #include "analysis/document.h"
 #include "analysis/messages.h"
 #include "analysis/selected_segments.h"
@@ -191,6 +192,24 @@ int ComputeInverseFilterCoefficients(WindowRecord* context, int entry) {
   return 0;
 }
 
+namespace {
+
+// A new filter can move the loaded data far from where they were (a long
+// kernel delays its first point by half the kernel, minutes at a very low
+// cut-off) or leave none: a view that no longer starts on the data starts
+// at their start.
+void KeepViewOnLoadedData(WindowRecord* frame) {
+  DocumentState* document = DocumentOf(frame);
+  const DataSettings& data = document->dataSettings;
+  const double end = data.loadedStart + data.loadedPoints * data.loadedInterval;
+  const double start = document->dataWindow.displayStart;
+  if (start >= data.loadedStart && start < end) return;
+  SetDataDisplayStart(frame, data.loadedStart);
+  UpdateDataHorizontalScrollRange(frame);
+}
+
+}  // namespace
+
 void RefilterCurrentSweep(WindowRecord* frame) {
   DocumentState* document = DocumentOf(frame);
   const FileTable& files = document->fileTable;
@@ -198,6 +217,7 @@ void RefilterCurrentSweep(WindowRecord* frame) {
   if (files.records != nullptr && files.currentFile >= 0 && files.currentFile < files.count &&
       document->leakTemplate.currentSweep >= 0) {
     ReadSweepSamples(document, files.currentFile, document->leakTemplate.currentSweep);
+    KeepViewOnLoadedData(frame);
   }
   BuildSweepHistogram(frame);
   ReproposeAfterDetectionChange(document);

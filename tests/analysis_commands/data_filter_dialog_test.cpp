@@ -176,4 +176,33 @@ TEST_F(DataFilterTest, FieldsOutsideTheirRangesGreyOk) {
   }
 }
 
+// A cut-off so low that the kernel outlasts the sweep leaves no filtered
+// point, the first of them due minutes after the sweep's start; a view
+// that went there comes back to the data when the filter is set back.
+TEST_F(DataFilterTest, AViewOutsideTheRefilteredDataMovesToItsStart) {
+  LoadTestSweep();  // 1000 samples at 0.1 ms
+  ASSERT_NE(Open(WindowKind::Data), nullptr);
+  Data().filterKind = kGaussian;
+  auto filter = [&](const char* hz) {
+    Run([&](DialogDriver& d) {
+      d.Type(kDataFilterFrequency, hz);
+      d.Click(kDataFilterOk);
+    });
+    h.Pump();
+  };
+  filter("0.001");
+  EXPECT_EQ(Data().loadedPoints, 0);
+  EXPECT_GT(Data().loadedStart, 100.0);
+  filter("2000");
+  ASSERT_GT(Data().loadedPoints, 0);
+  const double start = Data().loadedStart;
+  EXPECT_LT(start, 0.001);
+  EXPECT_EQ(document->dataWindow.displayStart, start);
+  // A view inside the data stays where it is.
+  document->dataWindow.displayStart = start + 0.05;
+  filter("1000");
+  EXPECT_EQ(document->dataWindow.displayStart, start + 0.05);
+  EXPECT_TRUE(messages.shown.empty());
+}
+
 }  // namespace
