@@ -139,14 +139,20 @@ void AddSegmentAt(WindowRecord* window, SweepRecord* sweep, int x) {
   const double t = s.displayStart + x * s.secondsPerPixel;
   const double length = std::max(d->dataSettings.loadedInterval, 2.0 * s.handleTolerance * s.secondsPerPixel);
   if (t + length > SweepEnd(d)) return;
+  // A segment begun before the sweep starts with it; one that would end
+  // there too would hold nothing.
+  const double first = std::max(t, SweepStart(d));
+  const double last = t + length;
+  if (!(last > first)) return;
   if (sweep->boundaryCapacity - sweep->boundaryCount < 2 &&
       !GrowSegmentBoundaries(window, sweep, std::max(2 * sweep->boundaryCapacity, sweep->boundaryCount + 2))) {
     return;
   }
-  const double relative = t - sweep->startTime;
-  if (!IsNewBoundaryTime(sweep, relative) || !IsNewBoundaryTime(sweep, relative + length)) return;
-  InsertSegmentBoundary(sweep, relative);
-  InsertSegmentBoundary(sweep, relative + length);
+  const double relativeFirst = first - sweep->startTime;
+  const double relativeLast = last - sweep->startTime;
+  if (!IsNewBoundaryTime(sweep, relativeFirst) || !IsNewBoundaryTime(sweep, relativeLast)) return;
+  InsertSegmentBoundary(sweep, relativeFirst);
+  InsertSegmentBoundary(sweep, relativeLast);
 }
 
 void DoubleClick(WindowRecord* window, SweepRecord* sweep, const WindowRect& client, int L, int x, int y) {

@@ -191,6 +191,7 @@ struct DoubleClickCase {
   const char* name;
   int x;     // negative: on boundary -x - 1
   bool strip;  // in the segment strip, else lower in the plot
+  double displayStart;  // s
   std::vector<double> boundaries;  // expected afterwards, relative to the sweep start
 };
 
@@ -204,15 +205,22 @@ TEST_F(DataWindowMouseTest, DoubleClicksRemoveAndAddSegments) {
   const double b0 = 150 * perPixel, b1 = 300 * perPixel;
   const double length = std::max(1e-4, 2.0 * S().handleTolerance * perPixel);
   ASSERT_GT(length, 1e-4);
+  // The sweep's last sample ends at the right edge for the case past the end.
+  const double endAtRightEdge = 1.0 - (c.right - 1) * perPixel;
+  // The view starts 200 pixels before the sweep for the cases at its start.
+  const double before = -200 * perPixel;
   const DoubleClickCase cases[] = {
-      {"OnTheStart", -1, false, {}},
-      {"OnTheEnd", -2, false, {}},
-      {"InTheStrip", 450, true, {b0, b1, 450 * perPixel, 450 * perPixel + length}},
+      {"OnTheStart", -1, false, 0.0, {}},
+      {"OnTheEnd", -2, false, 0.0, {}},
+      {"InTheStrip", 450, true, 0.0, {b0, b1, 450 * perPixel, 450 * perPixel + length}},
       // The boundary's box is tested before the strip: the segment goes.
-      {"InTheStripOnABoundary", 150, true, {}},
-      {"EndingOnABoundary", 146, true, {b0, b1}},
-      {"PastTheSweepEnd", c.right - 1, true, {b0, b1}},
-      {"ElsewhereInThePlot", 450, false, {b0, b1}},
+      {"InTheStripOnABoundary", 150, true, 0.0, {}},
+      {"EndingOnABoundary", 146, true, 0.0, {b0, b1}},
+      {"PastTheSweepEnd", c.right - 1, true, endAtRightEdge, {b0, b1}},
+      {"ElsewhereInThePlot", 450, false, 0.0, {b0, b1}},
+      // A segment is clipped to the sweep's start; one wholly before it is not added.
+      {"AcrossTheSweepStart", 198, true, before, {0.0, length - 2 * perPixel, b0, b1}},
+      {"BeforeTheSweepStart", 100, true, before, {b0, b1}},
   };
   for (const DoubleClickCase& k : cases) {
     SCOPED_TRACE(k.name);
@@ -220,8 +228,7 @@ TEST_F(DataWindowMouseTest, DoubleClicksRemoveAndAddSegments) {
     while (sweep->boundaryCount > 0) DeleteSegmentBoundary(sweep, 0);
     InsertSegmentBoundary(sweep, b0);
     InsertSegmentBoundary(sweep, b1);
-    // The sweep's last sample ends at the right edge for the case past the end.
-    S().displayStart = k.x == c.right - 1 ? 1.0 - (c.right - 1) * perPixel : 0.0;
+    S().displayStart = k.displayStart;
     Repaint();
     document->fileTable.eventsSaved = 1;
     int x = k.x, y = k.strip ? c.top + L + 3 : c.top + 200;
