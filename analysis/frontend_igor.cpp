@@ -17,6 +17,8 @@ namespace {
 constexpr std::int16_t kIgorInt16 = 16;
 constexpr std::int16_t kIgorFloat32 = 2;
 constexpr std::int16_t kIgorFloat64 = 4;
+// The binary header of a version 1 wave; version 2 has 16 bytes.
+constexpr std::int64_t kIgorSmallestBinHeader = 8;
 
 std::int32_t BytesPerPoint(std::int16_t type) {
   switch (type) {
@@ -107,10 +109,20 @@ bool ReadIgorWaveHeader(WindowRecord* window, std::int32_t index) {
     ShowFileReadError(window, error);
     return false;
   }
+  // A file too short for the headers (an empty one too) is a damaged wave,
+  // not a failed read.
+  if (fileLength < kIgorSmallestBinHeader + kIgorWaveHeaderBytes) {
+    ShowIgorWaveCorrupted(window);
+    return false;
+  }
   std::int32_t headerSize = 0;
   std::uint16_t checksum = 0, checksumWord = 0;
   std::int64_t sizes = 0;
   if (!ReadIgorBinHeader(window, record, &headerSize, &checksum, &checksumWord, &sizes)) return false;
+  if (headerSize + kIgorWaveHeaderBytes > fileLength) {
+    ShowIgorWaveCorrupted(window);
+    return false;
+  }
   if (!ReadIgorWaveHeaderFields(window, record, &checksum, headerSize)) return false;
   if (checksumWord != static_cast<std::uint16_t>(-checksum)) {
     ShowIgorWaveCorrupted(window);

@@ -223,7 +223,9 @@ TEST_F(IgorFrontEndTest, EveryCutOfAWaveIsRefused) {
     std::vector<std::uint8_t> part(full.begin(), full.begin() + static_cast<long>(cut));
     EXPECT_EQ(Open(WriteFile("cut.ibw", part), DataFileIgorWave), -1);
     EXPECT_EQ(document->fileTable.count, 0);
-    EXPECT_EQ(messages.shown.size(), 1u);
+    // The wave's own message, also for a file too short for its headers
+    // (an empty one included), never a read error.
+    EXPECT_EQ(messages.Ids(), std::vector<int>{433});
   }
   ASSERT_EQ(Open(WriteFile("cut.ibw", full), DataFileIgorWave), 0);
   EXPECT_EQ(ReadAll(0), w.points);
