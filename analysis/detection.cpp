@@ -14,9 +14,6 @@
 
 namespace {
 
-constexpr const char* kTooFewPointsText =
-    "Insufficient data points! Try to increase the duration of relavent segment.";
-
 SweepRecord* CurrentSweep(DocumentState* document) {
   FileTable& files = document->fileTable;
   if (files.records == nullptr || files.currentFile < 0 || files.currentFile >= files.count) return nullptr;
@@ -155,7 +152,6 @@ void ProposeNextEvent(DocumentState* document, std::int32_t startEvent) {
     t = event->time - sweep->startTime;
   }
   bool proposal = false;
-  bool skippedShort = false;
   for (std::int32_t k = FindRelevantSegment(sweep, t); k >= 0 && k + 1 < sweep->boundaryCount; k += 2) {
     SampleRange range{};
     if (!LocateRelevantSegment(frame, k, &range)) break;
@@ -165,14 +161,9 @@ void ProposeNextEvent(DocumentState* document, std::int32_t startEvent) {
       document->dataWindow.proposal.skip = 0;
       continue;
     }
-    if (result == kStepTooFewPoints) {
-      skippedShort = true;
-      continue;
-    }
     proposal = StepFitHasProposal(result);
     break;
   }
-  if (!proposal && skippedShort) ShowFitErrorText(frame, kTooFewPointsText);
   if (proposal) ScrollDataWindowToProposal(document);
   UpdateDetectionState(document, proposal);
 }

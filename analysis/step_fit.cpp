@@ -12,6 +12,8 @@ namespace {
 
 constexpr const char* kPostNoisyText = "Too much noise to determine the post-amplitude";
 constexpr const char* kPreNoisyText = "Too much noise to determine the pre-amplitude.";
+constexpr const char* kTooFewPointsText =
+    "Insufficient data points! Try to increase the duration of relavent segment.";
 constexpr const char* kRiseTooShortText =
     "The rise time is too small! The rise time has to be greater than the sampling interval.";
 
@@ -442,7 +444,10 @@ int FitEventStep(WindowRecord* window, const SampleRange* range, std::int32_t st
     return kStepRiseTooShort;
   }
   // A segment needs room for one whole window; one of exactly W samples is searched.
-  if (s.last - s.first + 1 < 2 * s.h + 1) return kStepTooFewPoints;
+  if (s.last - s.first + 1 < 2 * s.h + 1) {
+    ShowFitErrorText(window, kTooFewPointsText);
+    return kStepTooFewPoints;
+  }
   s.W = static_cast<std::int32_t>(2 * s.h + 1);
 
   double searchStart = 0;

@@ -31,8 +31,8 @@ bool StepFitHasProposal(int result);
 bool LocateRelevantSegment(WindowRecord* window, std::int32_t k, SampleRange* range);
 
 // One step search after event startEvent of the current sweep (-1: from the
-// segment start). Shows the messages of results 16, 17 and 19; result 18 is
-// silent, because its callers skip such a segment and go on.
+// segment start). Shows the messages of results 16, 17, 18 and 19, so its
+// callers only stop.
 int FitEventStep(WindowRecord* window, const SampleRange* range, std::int32_t startEvent);
 
 // Index of the current sweep record's last event, -1 when it has none or no

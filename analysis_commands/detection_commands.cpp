@@ -102,8 +102,8 @@ bool DetectEventsInSweep(WindowRecord* frame, std::int32_t last) {
     for (;;) {
       const std::int32_t before = last;
       const int result = FitEventStep(frame, &range, last);
-      // No step, or a segment too short for one window: the next segment.
-      if (result == kStepNone || result == kStepTooFewPoints) break;
+      // No step in this segment: the next one.
+      if (result == kStepNone) break;
       if (result >= kStepProposed) {
         // A step that does not lie after the last event would be found again
         // and again: the segment is done.

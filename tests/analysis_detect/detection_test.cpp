@@ -138,18 +138,35 @@ TEST_F(DetectionTest, ASweepWithoutSegmentsFinishesAtOnce) {
   EXPECT_TRUE(messages.shown.empty());
 }
 
-TEST_F(DetectionTest, SegmentsTooShortForAWindowAreSkipped) {
-  LoadTraces({SimulateTrace(7, 3000)});
-  SweepRecord& r = Record(0, 1);
-  // A segment of 3 samples, then one over the rest of the sweep.
-  r.boundaries[0] = 0.5 * kDt;
-  r.boundaries[1] = 3.5 * kDt;
-  ASSERT_TRUE(GrowSegmentBoundaries(frame, &r, 8));
-  InsertSegmentBoundary(&r, 5.5 * kDt);
-  InsertSegmentBoundary(&r, 2999.5 * kDt);
-  EXPECT_TRUE(DetectEventsInSweep(frame, -1));
-  EXPECT_EQ(Events(0, 1).count, static_cast<std::int32_t>(traces_[0].transitions.size()));
-  EXPECT_TRUE(messages.shown.empty());
+// A segment with fewer samples than the fitting window stops a run and the
+// Detection dialog's proposing alike, with the step fit's message shown
+// once; the segment after it is not searched.
+TEST_F(DetectionTest, ASegmentTooShortForAWindowStopsWithItsMessage) {
+  const std::vector<std::string> tooFew = {
+      "Insufficient data points! Try to increase the duration of relavent segment."};
+  for (bool stepwise : {false, true}) {
+    SCOPED_TRACE(stepwise ? "Detection dialog" : "Analysis > Sweep");
+    LoadTraces({SimulateTrace(7, 3000)}, stepwise ? "short2.abf" : "short1.abf");
+    SweepRecord& r = Record(document->fileTable.currentFile, 1);
+    // A segment of 3 samples, then one over the rest of the sweep.
+    r.boundaries[0] = 0.5 * kDt;
+    r.boundaries[1] = 3.5 * kDt;
+    ASSERT_TRUE(GrowSegmentBoundaries(frame, &r, 8));
+    InsertSegmentBoundary(&r, 5.5 * kDt);
+    InsertSegmentBoundary(&r, 2999.5 * kDt);
+    messages.Clear();
+    if (stepwise) {
+      StartDetection(frame);
+      ASSERT_NE(document->dataWindow.detectionDialog, nullptr);
+      EXPECT_EQ(Proposal().proposalShown, 0);
+      EXPECT_FALSE(Dialog().Enabled(kDetectionAccept));
+      CloseDetectionDialog(document);
+    } else {
+      EXPECT_FALSE(DetectEventsInSweep(frame, -1));
+    }
+    EXPECT_EQ(r.events.count, 0);
+    EXPECT_EQ(messages.Texts(), tooFew);
+  }
 }
 
 TEST_F(DetectionTest, ASegmentOutsideTheLoadedDataStopsTheRun) {

@@ -89,12 +89,13 @@ TEST_F(StepFitTest, ASegmentNeedsOneWholeWindow) {
   Load(Step(40, 12, 2 * kOnePa), 0, 10, 14);
   int result = Fit();
   EXPECT_NE(result, kStepTooFewPoints);
-  // Four samples: too few, and silent (the callers skip such a segment).
+  // Four samples: too few, and said so.
   messages.Clear();
   SweepRecord& r = Record(0, 1);
   r.boundaries[1] = 13.5 * kDt;
   EXPECT_EQ(Fit(), kStepTooFewPoints);
-  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>{
+                                  "Insufficient data points! Try to increase the duration of relavent segment."});
 }
 
 TEST_F(StepFitTest, ASampleOnTheBandEdgeLeavesItAndAStepOfThresholdSizeIsUnresolved) {
