@@ -6,6 +6,7 @@
 #include "analysis/event_list.h"
 #include "analysis/messages.h"
 #include "analysis/step_fit.h"
+#include "analysis_windows/events_window.h"
 #include "analysis_windows/window_services.h"
 #include "framework/base/text.h"
 
@@ -181,6 +182,9 @@ void RedrawAfterDetection(DocumentState* document, bool stopped) {
   }
   document->datasetWindow.redrawPending = 1;
   document->eventsWindow.redrawPending = 1;
+  // The Events window may have been opened on a sweep without events: the
+  // ones the run added are listed from the first.
+  ResetEventsFirstRow(document);
   UpdateEventsScrollRange(frame);
   RedrawPendingWindows(document);
 }

@@ -8,6 +8,7 @@
 
 #include "analysis/data_view.h"
 #include "analysis/document.h"
+#include "analysis_commands/detection_commands.h"
 #include "tests/analysis_windows/list_window_fixture.h"
 
 namespace {
@@ -190,6 +191,34 @@ TEST_F(EventsWindowTest, ASweepWithoutEventsShowsOnlyTheHeader) {
     EXPECT_EQ(window->typeTable->OnKeyDown(window, key), 1) << key;
     EXPECT_EQ(document->eventsWindow.firstVisibleRow, -1) << key;
   }
+}
+
+// A detection run that adds events to the sweep shown lists them at once,
+// also when the window was opened on the sweep while it had none.
+TEST_F(EventsWindowTest, ADetectionRunListsTheEventsItAddsAtOnce) {
+  // Closed, open from sample 300 to 599, closed again; a little noise of
+  // alternating sign.
+  frontEnd.source().sample = [](std::int32_t, std::int32_t i) {
+    return (i >= 300 && i < 600 ? 2e-12 : 0.0) + (i % 2 != 0 ? 0.05e-12 : -0.05e-12);
+  };
+  OpenFile("detect.abf", {SweepOf(0.0, 1000)});
+  DataSettings& s = document->dataSettings;
+  s.riseTime = 5e-4;
+  s.amplitudeMode = 1;
+  s.amplitude = 2e-12;
+  s.thresholdMode = 1;
+  s.search = 3;
+  s.noiseEstimate = 0.1e-12;
+  s.noiseLimit = 3;
+  s.sweepStartingLevel = 0;
+  WindowRecord* window = OpenWithRows(kEventsListKind, 6);
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(document->eventsWindow.firstVisibleRow, -1);
+  DetectSweepEvents(frame);
+  ASSERT_EQ(Events()->count, 2);
+  EXPECT_EQ(document->eventsWindow.firstVisibleRow, 0);
+  const auto calls = Record([&] { RefreshEventsWindow(window); });
+  EXPECT_EQ(RowsOf(calls).size(), 2u);
 }
 
 }  // namespace
