@@ -78,8 +78,19 @@ bool ScanPlenixChannels(WindowRecord* window, DataFileRecord* record, std::int32
 bool CheckPlenixHeader(WindowRecord* window, std::int32_t index) {
   DataFileRecord* record = GetDataFileRecord(window, index);
   if (record == nullptr) return false;
-  unsigned char h[4];
-  if (ReadFileBlock(window, record, 0, h, 4) != 0) return false;
+  // A file too short for the file header (an empty one too) is no Plenix
+  // file, not a failed read.
+  std::int64_t length = 0;
+  if (int error = GetFileLength64(record->fileHandle, &length); error != 0) {
+    ShowFileReadError(window, error);
+    return false;
+  }
+  if (length < kPlenixFileHeaderBytes) {
+    ShowWrongFileTypeMessage(window);
+    return false;
+  }
+  unsigned char h[kPlenixFileHeaderBytes];
+  if (ReadFileBlock(window, record, 0, h, kPlenixFileHeaderBytes) != 0) return false;
   PlenixFileHeader& f = record->plenixHeader;
   bool bigEndian = DecodeU16(h, false) != kPlenixMagic;
   f.byteSwap = bigEndian ? 1 : 0;

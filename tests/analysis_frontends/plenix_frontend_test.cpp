@@ -272,6 +272,8 @@ TEST_F(PlenixFrontEndTest, DamagedHeadersAreRefusedWithTheirMessage) {
     int message;
   };
   const Case cases[] = {
+      {"empty file", {}, 419},
+      {"shorter than the file header", {0xD0, 0xA5, 0x01}, 419},
       {"wrong magic", BuildZul({good}, false, 0x1234), 419},
       {"version 2", BuildZul({good}, false, 0xA5D0, 2), 419},
       {"only the file header", BuildZul({}, false), 420},
