@@ -102,6 +102,25 @@ double GetFitDurationBinEdge(const FitDurationHistogramData* data, std::int32_t 
   return std::pow(10.0, data->firstDecade + static_cast<double>(k) / data->binsPerDecade);
 }
 
+void GetFitDurationIncludedDecades(const FitDurationHistogramData* data, double* low, double* high) {
+  *low = data->firstDecade;
+  *high = static_cast<double>(data->firstDecade) + data->decades;
+  const std::int32_t n = GetFitDurationRegularBinCount(data);
+  std::int32_t first = 1;
+  while (first <= n && (data->bins[first].excluded & kFitBinExcluded)) ++first;
+  if (first > n) return;
+  std::int32_t last = n;
+  while (data->bins[last].excluded & kFitBinExcluded) --last;
+  *low = data->firstDecade + static_cast<double>(first - 1) / data->binsPerDecade;
+  *high = data->firstDecade + static_cast<double>(last) / data->binsPerDecade;
+}
+
+double GetFitDurationStartingTimeConstant(const FitDurationHistogramData* data) {
+  double low = 0.0, high = 0.0;
+  GetFitDurationIncludedDecades(data, &low, &high);
+  return std::pow(10.0, (low + high) / 2.0);
+}
+
 double GetFitDeadTime(const FitDurationHistogramData* data) { return 1.0 / (6.0 * data->filterFrequency); }
 
 double CorrectFitFilteredDuration(double t, double fc) {

@@ -25,6 +25,13 @@ bool GetFitDurationBinLayout(const FitDurationHistogramData* data, std::int32_t*
 std::int32_t GetFitDurationRegularBinCount(const FitDurationHistogramData* data);
 // Edge k (0 .. n) of the regular bins: 10^(firstDecade + k / binsPerDecade) s.
 double GetFitDurationBinEdge(const FitDurationHistogramData* data, std::int32_t k);
+// The included regular bins in decades: log10 of the left edge of the first
+// and of the right edge of the last. Without bins, or with none included,
+// the axis.
+void GetFitDurationIncludedDecades(const FitDurationHistogramData* data, double* low, double* high);
+// Where a duration term starts: the geometric middle of the included bins,
+// where the likelihood sees a term move.
+double GetFitDurationStartingTimeConstant(const FitDurationHistogramData* data);
 // The dead time 1 / (6 fc) of the recording filter.
 double GetFitDeadTime(const FitDurationHistogramData* data);
 // The duration at which a level of true duration t is counted: below half a

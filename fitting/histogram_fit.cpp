@@ -84,10 +84,19 @@ void EndRun(void*) { ShowArrowCursor(); }
 
 const FitRunHooks kRunHooks = {BeginRun, PeekRunKey, ReportRunStop, EndRun};
 
+// A term that the included bins cannot see leaves the likelihood flat, so
+// the engine's last iterations gained nothing there: a fit that ends with
+// one has not fitted the data, however well it converged.
+bool DurationTermsUnseen(const FitDocumentState* document, const FitDurationHistogramView* view) {
+  double p[kFitParameterCapacity] = {};
+  GetFitDurationParameters(&document->durationHistogram, p, kFitParameterCapacity);
+  return ExponentialTermsUnseen(&view->histogram, p, kFitParameterCapacity);
+}
+
 // A mean or time constant beyond the axis stops the fit; one that the noise
 // of the data carries a hair past an end (less than a tenth of a bin, as
-// drawn) still lies on the axis: a component at the axis end would
-// otherwise stop its fit half of the time.
+// drawn) still lies on the axis: a fit whose optimum lies on an end ends a
+// hair to either side of it, and would otherwise stop half of the time.
 bool OutsideAxis(double x, double lo, double hi, double margin) { return x < lo - margin || x > hi + margin; }
 
 // Areas in counts: the weights scaled so that the mixture over the included
@@ -168,9 +177,13 @@ std::int32_t RunHistogramPowellFit(WindowRecord* frame, FitJob* job, double* res
   job->document = &run;
   job->frame = &run;
   job->hooks = &kRunHooks;
-  const std::int32_t reason = RunPowellFit(job, result);
+  std::int32_t reason = RunPowellFit(job, result);
   job->document = run.document;
   job->frame = nullptr;
+  if (reason == kFitConverged && run.kind == kDurationFitMethods && DurationTermsUnseen(run.document, &run.duration)) {
+    reason = kFitOutOfRange;
+    ReportRunStop(&run, reason);
+  }
   return reason;
 }
 

@@ -50,8 +50,10 @@ bool BuildFitHistogramJob(FitDocumentState* document, FitMethodKind kind, FitJob
 // kept for the line search, each iteration drawn (means and time constants
 // clamped to the axis, which stops the fit), the cancel key watched; the
 // messages of a stop other than convergence; the windows of the kind
-// refreshed at every end. The components hold the final parameters; *result
-// the last objective value. Returns the engine's stop reason (kFitRefused,
+// refreshed at every end. A duration fit that converged with a term the
+// included bins cannot see (ExponentialTermsUnseen) stops out of range, with
+// that message. The components hold the final parameters; *result the last
+// objective value. Returns the engine's stop reason (kFitRefused,
 // with nothing run, for a job on neither table or a histogram without bins).
 std::int32_t RunHistogramPowellFit(WindowRecord* frame, FitJob* job, double* result);
 

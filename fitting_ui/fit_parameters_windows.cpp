@@ -185,7 +185,9 @@ void OpenDurationFitParametersWindow(WindowRecord* caller) {
   OpenFitWindow(caller, FitWindowKind::DurationFitParameters);
   if (wasOpen || d->durationHistogramWindow.fitWindow == nullptr) return;
   FitDurationHistogramData& a = d->durationHistogram;
-  a.components[0] = FitDurationComponent{0, std::pow(10.0, a.firstDecade + 1), 0};
+  // A term below or beyond the included bins leaves the likelihood flat, so
+  // the first term starts in their middle.
+  a.components[0] = FitDurationComponent{0, GetFitDurationStartingTimeConstant(&a), 0};
   UpdateDurationAutoFitItem(d);
   RefreshDurationHistogramWindow(d->durationHistogramWindow.window);
 }

@@ -380,6 +380,33 @@ TEST_F(HistogramFitTest, DefaultSettingsEndAtTheOptimumOrSaySo) {
   }
 }
 
+// ---------------------------------------------------------------- terms the data cannot see
+// A term that the included bins cannot see leaves the objective flat in its
+// parameters, so a fit started there stops at once and would call that
+// convergence. It ends with the message that asks for a better start.
+// 20,000 dwells of 1 ms and 10 ms on an axis from 10 ns; the bins below the
+// dead time of a 5 kHz filter (33 us) take no part.
+TEST_F(HistogramFitTest, FitsFromUnseenStartsNeverEndConverged) {
+  for (double t : SimulateDwells({{1e-3, 0.6}, {1e-2, 0.4}}, 20000, 20240718)) AddLevel(1e-12, t);
+  duration().filterFrequency = 5000;
+  AutoscaleFitDurationHistogram(&frame);
+  ASSERT_NE(duration().bins, nullptr);
+  ASSERT_EQ(duration().firstDecade, -8);
+  const std::vector<std::vector<Exponential>> starts = {
+      {{2e-8, 1.0}},
+      {{2e-8, 0.5}, {3e-8, 0.5}},
+      {{2e-3, 0.5}, {2e-8, 0.5}},
+  };
+  for (const std::vector<Exponential>& start : starts) {
+    messages.clear();
+    StartDuration(start);
+    ExpectMessage();
+    EXPECT_EQ(Fit(kDurationFitMethods, 1e-4, 20), kFitOutOfRange) << start.size() << " terms";
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("outside of the visible range"), std::string::npos) << messages[0];
+  }
+}
+
 // ---------------------------------------------------------------- the driver
 TEST_F(HistogramFitTest, DriverStopsWithItsMessages) {
   amplitude().firstAmplitude = -2.0;

@@ -59,6 +59,16 @@ class HistogramFlowTest : public FitWindowsTest {
   static plat::Point Centre(const FitTermHandleRecord& r) {
     return plat::Point{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
   }
+  // The geometric middle of the included regular bins, from the left edge of
+  // the first to the right edge of the last.
+  static double IncludedMiddle(const FitDurationHistogramData& a) {
+    const int n = a.decades * a.binsPerDecade;
+    int first = 1;
+    while (first < n && (a.bins[first].excluded & kFitBinExcluded)) ++first;
+    int last = n;
+    while (last > first && (a.bins[last].excluded & kFitBinExcluded)) --last;
+    return std::pow(10.0, a.firstDecade + (first - 1 + last) / (2.0 * a.binsPerDecade));
+  }
   // Two presses within the double-click time, after a pause longer than it.
   void DoubleClick(WindowRecord* w, plat::Point p) {
     h.AdvanceClock(GetDoubleClickInterval() + 1);
@@ -86,7 +96,7 @@ TEST_F(HistogramFlowTest, ManualThenAutomaticFitFindsBothPopulations) {
   h.Pump();
   ASSERT_NE(w.fitWindow, nullptr);
   ASSERT_EQ(a.componentCount, 1);
-  EXPECT_DOUBLE_EQ(a.components[0].timeConstant, std::pow(10.0, a.firstDecade + 1));
+  EXPECT_NEAR(a.components[0].timeConstant, IncludedMiddle(a), 1e-12 * IncludedMiddle(a));
   ASSERT_EQ(a.handleCount, 1);
 
   // A double click on the axis, away from the first handle, adds a component of area 0.
@@ -150,10 +160,35 @@ TEST_F(HistogramFlowTest, ManualThenAutomaticFitFindsBothPopulations) {
   EXPECT_EQ(labels[5], "1");
   EXPECT_EQ(labels[6], "0.000");
   char tau[32];
-  std::snprintf(tau, sizeof tau, "%.3Es", std::pow(10.0, a.firstDecade + 1));
+  std::snprintf(tau, sizeof tau, "%.3Es", IncludedMiddle(a));
   EXPECT_EQ(labels[7], tau);
   // The log likelihood is the objective's distance from the saturated value.
   EXPECT_EQ(labels[1].rfind("Log likelihood: ", 0), 0u);
+}
+
+// Behind a 5 kHz filter the bins below its dead time (33 us) take no part,
+// and the axis reaches decades below them: the term that Manual Fit starts
+// lies among the included bins, so Automatic Fit at once finds the data's
+// time scale and ends without a message.
+TEST_F(HistogramFlowTest, TheStartingTermLiesAmongTheIncludedBins) {
+  Open(25);
+  document->durationHistogram.filterFrequency = 5000;
+  Menu({"View", "Duration Histogram"});
+  h.Pump();
+  Menu({"Duration", "Autoscale"});
+  h.Pump();
+  FitDurationHistogramData& a = document->durationHistogram;
+  ASSERT_NE(a.bins, nullptr);
+  ASSERT_LT(std::pow(10.0, a.firstDecade + 1), 1.0 / (6 * 5000)) << "the axis must reach below the dead time";
+  Menu({"Duration", "Manual Fit"});
+  h.Pump();
+  ASSERT_EQ(a.componentCount, 1);
+  EXPECT_NEAR(a.components[0].timeConstant, IncludedMiddle(a), 1e-12 * IncludedMiddle(a));
+  Menu({"Duration", "Automatic Fit"});
+  h.Pump();
+  EXPECT_GT(a.components[0].timeConstant, 1e-3);
+  EXPECT_LT(a.components[0].timeConstant, 10e-3);
+  EXPECT_DOUBLE_EQ(a.components[0].weight, 1.0);
 }
 
 TEST_F(HistogramFlowTest, ClickTimingOfManualFitting) {
@@ -189,8 +224,10 @@ TEST_F(HistogramFlowTest, ClickTimingOfManualFitting) {
   EXPECT_EQ(a.componentCount, 1);
 
   // Up to ten components; the eleventh double click adds nothing.
-  // (Right of the first component's handle, which lies on the axis too.)
-  const int start = a.handles[0].right + 8;
+  // (Left of the first component's handle, which lies on the axis too, in
+  // the middle of the included bins.)
+  const int start = static_cast<int>(w.plotLeft);
+  ASSERT_LT(start + 14 * 11 + 8, a.handles[0].left);
   for (int n = 2; n <= 11; ++n) DoubleClick(w.window, plat::Point{start + 14 * n, axis.y});
   EXPECT_EQ(a.componentCount, 10);
 

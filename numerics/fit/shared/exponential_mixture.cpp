@@ -9,6 +9,9 @@
 namespace {
 
 constexpr double kFloor = kFitParameterFloor;
+// A term whose mass over the included bins is less than this share of its
+// weight is out of the data's sight.
+constexpr double kUnseenMassShare = 1e-12;
 // Up to this x = (hi - lo) / tau the factor 1 - e^(-x) is taken from the
 // rational approximation of e^x - 1.
 constexpr double kSeriesLimit = 0.1;
@@ -79,6 +82,24 @@ double ComputeExponentialNegLogLikelihood(const ExponentialHistogram* histogram,
     sum += n * (prob > 0.0 ? std::log(prob) : kBinnedLogOfNothing);
   }
   return ComputeExponentialIncludedMassLogTerm(histogram, p, capacity) - sum;
+}
+
+bool ExponentialTermsUnseen(const ExponentialHistogram* histogram, const double* p, std::int32_t capacity) {
+  const std::int32_t m = TermCount(histogram, capacity);
+  ExponentialHistogram single = *histogram;
+  single.termCount = 1;
+  for (std::int32_t j = 0; j < m; ++j) {
+    if (!(p[2 * j + 1] > 0.0)) continue;
+    const double unit[2] = {p[2 * j], 1.0};
+    if (ComputeExponentialIncludedMass(&single, unit, 2) < kUnseenMassShare) return true;
+  }
+  for (std::int32_t i = 0; i < histogram->binCount; ++i) {
+    if (Excluded(histogram, i) || histogram->counts[i] == 0.0) continue;
+    if (!(GetFitExponentialBinProbability(histogram, p, capacity, GetExponentialBinEdge(histogram, i),
+                                          GetExponentialBinEdge(histogram, i + 1)) > 0.0))
+      return true;
+  }
+  return false;
 }
 
 double ComputeExponentialSaturatedLikelihood(const ExponentialHistogram* histogram) {

@@ -49,6 +49,12 @@ double ComputeExponentialIncludedMassLogTerm(const ExponentialHistogram* histogr
 // with no counts add nothing).
 double ComputeExponentialNegLogLikelihood(const ExponentialHistogram* histogram, const double* p,
                                           std::int32_t capacity);
+// True when the included bins cannot see the mixture: an included bin with
+// counts gets probability 0 (its log term is the -12000 floor), or a term of
+// positive weight has a mass over the included bins below 1e-12 of that
+// weight. The likelihood is then flat in such a term's parameters, so a fit
+// that ends there has not fitted the data, whatever its last step gained.
+bool ExponentialTermsUnseen(const ExponentialHistogram* histogram, const double* p, std::int32_t capacity);
 // The objective's value for a perfect fit (see ComputeBinnedSaturatedLikelihood).
 double ComputeExponentialSaturatedLikelihood(const ExponentialHistogram* histogram);
 

@@ -209,20 +209,20 @@ std::int32_t RunPowellFit(FitJob* job, double* result) {
 
   // What the progress callback was last shown: a stop after line searches
   // shows the parameters they reached, so the document holds the result
-  // rather than the start of the last iteration. That last showing only
-  // displays: a term it clamps into the visible range does not turn a fit
-  // that converged (or ran out of iterations) into a refused one.
+  // rather than the start of the last iteration. When that showing refuses
+  // them (it had to move a term back into the visible range), the document
+  // no longer holds what the fit reached, so the fit ends out of range.
   double shown[kCap] = {};
   auto progress = [&](std::int32_t iteration) -> std::int32_t {
     const std::int32_t r = m->progress(job->frame, p, kCap, iteration);
     for (std::int32_t i = 0; i < n; ++i) shown[i] = p[i];
     return r;
   };
-  auto showFinal = [&](std::int32_t lastIteration) {
-    if (!m->progress) return;
+  auto showFinal = [&](std::int32_t lastIteration, std::int32_t outcome) -> std::int32_t {
+    if (!m->progress) return outcome;
     bool changed = false;
     for (std::int32_t i = 0; i < n; ++i) changed = changed || shown[i] != p[i];
-    if (changed) progress(lastIteration);
+    return changed && progress(lastIteration) < 0 ? kFitOutOfRange : outcome;
   };
 
   // A fit with a floor is a likelihood fit, and there one iteration's gain
@@ -243,8 +243,7 @@ std::int32_t RunPowellFit(FitJob* job, double* result) {
   double f = 0.0;
   for (std::int32_t iteration = 0;; ++iteration) {
     if (iteration >= job->maxIterations) {
-      reason = kFitNotConverged;
-      if (iteration > 0) showFinal(iteration - 1);
+      reason = iteration > 0 ? showFinal(iteration - 1, kFitNotConverged) : kFitNotConverged;
       break;
     }
     if (m->progress && progress(iteration) < 0) {
@@ -273,7 +272,7 @@ std::int32_t RunPowellFit(FitJob* job, double* result) {
     previousStart = fp;
     if (WithinTolerance(job, start, f)) {
       if (!likelihood || fromCallerDirections) {
-        showFinal(iteration);
+        reason = showFinal(iteration, kFitConverged);
         break;
       }
       for (std::int32_t i = 0; i < n; ++i) {

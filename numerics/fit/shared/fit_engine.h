@@ -125,7 +125,8 @@ struct FitJob {
 
 // Runs the fit. *result receives the last objective value. The parameters
 // in the job are the final ones, and the progress callback has been shown
-// them (also after the last iteration). Returns the stop reason.
+// them (also after the last iteration; when it refuses them there, the stop
+// reason is kFitOutOfRange). Returns the stop reason.
 std::int32_t RunPowellFit(FitJob* job, double* result);
 
 // ---------------------------------------------------------------- line search

@@ -126,6 +126,39 @@ TEST(ExponentialLikelihood, ReachesTheSaturatedValueOnlyForTheTrueMixture) {
   EXPECT_EQ(ComputeExponentialNegLogLikelihood(&single.view, none, kCap), -12000.0 + 2 * 12000.0);
 }
 
+// Terms the included bins cannot see leave the likelihood flat in their
+// parameters; a fit that ends with one has not fitted the data. Bins from
+// 1 us to 1 s, 10 per decade; those below 100 us excluded; counts from
+// 200 us to 200 ms.
+TEST(ExponentialLikelihood, TermsTheIncludedBinsCannotSee) {
+  TestHistogram h(-6, 10, 60, 2);
+  for (int i = 0; i < 20; ++i) h.excluded[i] = 1;
+  for (int i = 23; i < 54; ++i) h.counts[i] = 100.0 - 2.0 * (i - 23);
+  h.Sync();
+  struct Case {
+    const char* name;
+    std::vector<double> p;  // tau, weight per term
+    bool unseen;
+  } cases[] = {
+      {"terms over the counts", {1e-3, 0.6, 2e-2, 0.4}, false},
+      {"a term of weight 0 anywhere", {1e-3, 1.0, 1e-9, 0.0}, false},
+      // e^(-27) of its weight reaches the included bins: still seen.
+      {"a term at the edge of sight", {1e-3, 0.5, 1e-4 / 27.0, 0.5}, false},
+      {"a term far below the included bins", {1e-3, 0.5, 1e-6, 0.5}, true},
+      {"a term's mass below 1e-12 of its weight", {1e-3, 0.5, 1e-4 / 28.0, 0.5}, true},
+      // The term reaches the first included bins (e^(-10) of its weight),
+      // but the longest counted dwells lie beyond it: their bins' probability
+      // underflows to 0.
+      {"counts beyond every term", {1e-5, 1.0}, true},
+  };
+  for (const Case& c : cases) {
+    double q[kCap] = {};
+    std::copy(c.p.begin(), c.p.end(), q);
+    h.view.termCount = static_cast<std::int32_t>(c.p.size() / 2);
+    EXPECT_EQ(ExponentialTermsUnseen(&h.view, q, kCap), c.unseen) << c.name;
+  }
+}
+
 TEST(ExponentialCallbacks, StepNormaliseTrialPointExtrapolate) {
   // Step: every entry floored at 1e-30, the direction scaled to the move.
   double p[kCap] = {1e-3, 0.5, 2e-3, 0.5};

@@ -292,19 +292,11 @@ TEST(Powell, ConvergedRunShowsTheFinalParameters) {
   EXPECT_EQ(pr.progressSeen.back()[1], job.parameters[1]);
 }
 
-// The showing after the stop keeps the final parameters on display; what it
-// clamps there never turns the outcome into a refused fit.
-TEST(Powell, TheFinalShowingNeverChangesTheOutcome) {
-  struct Case {
-    int maxIterations;
-    std::int32_t reason;
-    std::vector<std::int32_t> reports;
-  };
-  const Case cases[] = {
-      {200, kFitConverged, {}},
-      {3, kFitNotConverged, {kFitNotConverged}},
-  };
-  for (const Case& c : cases) {
+// The showing after the stop keeps the final parameters on display. When it
+// had to move a term (back into the visible range) the document no longer
+// holds the fit's result, so the fit says so instead of reporting its end.
+TEST(Powell, AFinalShowingThatMovesATermStopsOutOfRange) {
+  for (int maxIterations : {200, 3}) {
     Problem pr;
     // The valley's floor lies at 1, so a relative tolerance ends the run
     // while the parameters still move.
@@ -312,11 +304,11 @@ TEST(Powell, TheFinalShowingNeverChangesTheOutcome) {
     pr.refuseFinalShowing = true;
     Host host;
     FitJob job = MakeJob(&pr, &host, {-1.2, 1.0});
-    job.maxIterations = c.maxIterations;
+    job.maxIterations = maxIterations;
     job.tolerance = 1e-8;
     double value = -1;
-    EXPECT_EQ(RunPowellFit(&job, &value), c.reason) << c.maxIterations;
-    EXPECT_EQ(host.reports, c.reports) << c.maxIterations;
+    EXPECT_EQ(RunPowellFit(&job, &value), kFitOutOfRange) << maxIterations;
+    EXPECT_EQ(host.reports, std::vector<std::int32_t>{kFitOutOfRange}) << maxIterations;
     ASSERT_GE(pr.progressIterations.size(), 2u);
     const std::size_t last = pr.progressIterations.size() - 1;
     EXPECT_EQ(pr.progressIterations[last], pr.progressIterations[last - 1]) << "the final showing was made";
