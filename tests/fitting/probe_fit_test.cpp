@@ -2,6 +2,7 @@
 // reported as members of the probe's JSON.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -9,8 +10,10 @@
 #include <random>
 #include <string>
 
+#include "fitting/document.h"
 #include "tests/fitting/fit_document_fixture.h"
 #include "tools/fitprobe/fitprobe.h"
+#include "tools/fitprobe/probe_fit.h"
 
 namespace {
 
@@ -89,6 +92,56 @@ TEST_F(ProbeFitTest, ComponentCountsOutsideTheRangeRunNoFit) {
               std::string::npos)
         << json;
   }
+}
+
+// Openings of two populations (0.3 ms and 5 ms, 60:40) between closings of
+// 10 ms at about 2 pA, 4,000 of each, from a seeded generator.
+std::string TwoTimeConstantTable() {
+  std::mt19937_64 rng(33);
+  std::uniform_real_distribution<double> uniform(0.0, 1.0);
+  std::string text = "5\r\nFile\r\nUndefined\r\nSweeps\r\n1\t100.000000\t0.000000\t100.000000\t0\t0\r\nSegments\r\nEvents\r\n";
+  double t = 0.0;
+  for (int i = 0; i < 8000; ++i) {
+    // Each event ends the dwell drawn before it: an opening ends a closing.
+    const bool open = i % 2 == 0;
+    const double tau = open ? 10e-3 : uniform(rng) < 0.6 ? 0.3e-3 : 5e-3;
+    t += -tau * std::log(1.0 - uniform(rng));
+    const double amplitude = 2e-12 + 0.1e-12 * (uniform(rng) - 0.5);
+    char line[160];
+    std::snprintf(line, sizeof line, "1\t%.8f\t%.7E\t%.7E\t%d\t0.0000000E+00\r\n", t, open ? 0.0 : amplitude,
+                  open ? amplitude : 0.0, open ? 1 : 0);
+    text += line;
+  }
+  return text;
+}
+
+// The fits start where a user would: the means spread over the amplitude
+// axis, the time constants over the included bins. From there the duration
+// fit of two terms finds both populations and ends within 0.05 of the
+// optimum that the same fit reaches at a tolerance of 1e-12.
+TEST(ProbeFitStart, TwoTimeConstantsEndAtTheOptimum) {
+  FitDocumentFixture fixture(FitDocumentFixture::Capacities{20000, 10});
+  ASSERT_TRUE(fixture.Read(TwoTimeConstantTable()));
+  const auto durationFit = [&] {
+    const std::string json = ProbeHistogramFits(fixture.frame(), 2);
+    return json.substr(json.find("\"durationFit\""));
+  };
+  const std::string atDefault = durationFit();
+  FitDurationHistogramData& d = fixture.document()->durationHistogram;
+  d.fractionalTolerance = 1e-12;
+  d.maximumIterations = 1000;
+  const std::string tight = durationFit();
+  for (const std::string& fit : {atDefault, tight}) {
+    EXPECT_EQ(Values(fit, "status"), std::vector<double>{0}) << fit;
+    std::vector<double> tau = Values(fit, "tau");
+    ASSERT_EQ(tau.size(), 2u) << fit;
+    std::sort(tau.begin(), tau.end());
+    // The histogram lengthens dwells shorter than half a period of the
+    // recording filter (5 kHz), which moves the short time constant.
+    EXPECT_NEAR(tau[0], 0.3e-3, 0.1e-3) << fit;
+    EXPECT_NEAR(tau[1], 5e-3, 1e-3) << fit;
+  }
+  EXPECT_GT(Values(atDefault, "logLikelihood")[0], Values(tight, "logLikelihood")[0] - 0.05) << atDefault << tight;
 }
 
 }  // namespace

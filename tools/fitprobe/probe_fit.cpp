@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "analysis/shared/message_presenter.h"
+#include "fitting/duration_histogram.h"
 #include "fitting/histogram_fit.h"
 #include "fitting/selection.h"
 #include "framework/base/text.h"
@@ -42,6 +43,10 @@ bool SelectedDurationSpan(const LevelTable* levels, double* shortest, double* lo
   return any;
 }
 
+// The components start where a user would place them: the means at equal
+// steps across the amplitude axis, the time constants at equal steps (in
+// decades) across the included duration bins, so that one component starts
+// where Manual Fit starts it, at their geometric middle.
 void SpreadComponents(FitDocumentState* document, std::int32_t n) {
   FitAmplitudeHistogramData& a = document->amplitudeHistogram;
   const double span = a.ticks * a.tickWidth;
@@ -49,10 +54,11 @@ void SpreadComponents(FitDocumentState* document, std::int32_t n) {
   a.componentCount = n;
   for (std::int32_t j = 0; j < n; ++j) a.components[j] = {1.0 / n, a.firstAmplitude + (j + 1) * step, step / 4.0, 0.0};
   FitDurationHistogramData& d = document->durationHistogram;
-  double shortest = 0.0, longest = 0.0;
-  SelectedDurationSpan(&document->levels, &shortest, &longest);
+  double low = 0.0, high = 0.0;
+  GetFitDurationIncludedDecades(&d, &low, &high);
   d.componentCount = n;
-  for (std::int32_t j = 0; j < n; ++j) d.components[j] = {1.0 / n, std::min(shortest * std::pow(10.0, j), longest), 0.0};
+  for (std::int32_t j = 0; j < n; ++j)
+    d.components[j] = {1.0 / n, std::pow(10.0, low + (j + 1) * (high - low) / (n + 1)), 0.0};
 }
 
 std::string RunFit(WindowRecord* frame, FitMethodKind kind, bool runnable) {

@@ -13,9 +13,10 @@ inline constexpr std::int32_t kProbeFitMaxComponents = 10;
 
 // Selects the open levels (level number not 0; the other criteria, the
 // position filter among them, as they stand), autoscales both histograms,
-// spreads `components` components over their axes (means at equal steps
-// across the amplitude axis; time constants one per decade from the
-// shortest selected duration, none beyond the longest) and runs both fits.
+// spreads `components` components as a user would place them (means at
+// equal steps across the amplitude axis; time constants at equal steps in
+// decades across the included duration bins, a single one at their
+// geometric middle) and runs both fits.
 // Returns the members
 //   "amplitudeFit":{"components":[{"weight":w,"mean":A,"sd":A},...],
 //                   "logLikelihood":L,"iterations":I,"status":S},
