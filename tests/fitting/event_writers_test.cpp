@@ -163,7 +163,10 @@ TEST_F(EventWritersTest, QubDwellTextHasOneSegmentPerSelectedRunAndStopsAtAJump)
   }
 }
 
-TEST_F(EventWritersTest, RealDataQubReaderReadsTheDocumentationExampleAndOurLevels) {
+// Reads the recordings folder, so it runs with the other real-data suites.
+class RealDataEventWriters : public EventWritersTest {};
+
+TEST_F(RealDataEventWriters, QubReaderReadsTheDocumentationExampleAndOurLevels) {
   std::vector<QubSegment> segments;
   std::string reason;
   ASSERT_TRUE(ReadQubDwellText(ReadWhole(std::filesystem::path(HOLMIRA_DATA_DIR) / "qub/qubdoc_example.dwt"),
