@@ -393,9 +393,10 @@ void ShowNewCurrentEntry(const ListWindowKind& kind, DocumentState* document, st
   }
   if (shown || current < 0) return;
   // Next to the view it moves by one row; farther away the entry is centred.
-  if (current + 1 == first) {
+  // A window never laid out has no rows to be next to: the entry heads it.
+  if (current + 1 == first && visible > 0) {
     *v.firstVisibleRow = first - 1;
-  } else if (current == first + visible && first >= 0) {
+  } else if (current == first + visible && first >= 0 && visible > 0) {
     *v.firstVisibleRow = first + 1;
   } else {
     *v.firstVisibleRow = std::max(current - visible / 2, 0);

@@ -3,9 +3,13 @@
 // full repaint would; larger jumps, and steps that move nothing, repaint
 // once at the end of the scroll sequence; Down at the last entry brings it
 // back into view; and with 100,000 entries a paint, a scroll and a new
-// current entry draw only what changed.
+// current entry draw only what changed; an entry chosen while the window was
+// never laid out is listed when it opens.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "analysis/document.h"
@@ -154,6 +158,41 @@ TEST_F(ListMechanicsTest, HundredThousandEntriesDrawOnlyTheRowsThatChange) {
   EXPECT_FALSE(rows[0].selected);
   EXPECT_TRUE(rows[1].selected);
   EXPECT_EQ(document->fileTable.selectedEvent, 14);
+}
+
+// An entry made current while its window is closed, before the window was
+// ever laid out (no visible rows yet), does not move the view: the window
+// opened afterwards lists it in its first row.
+TEST_F(ListWindowTest, AnEntryChosenWhileTheWindowWasNeverLaidOutIsListedWhenItOpens) {
+  struct Case {
+    const char* name;
+    const ListWindowKind* kind;
+    std::function<void()> choose;
+    const char* firstText;
+  };
+  OpenFile("only.abf", {SweepOf(0.0, 1000)});
+  AddEvents(3);
+  const Case cases[] = {
+      {"Filelist", &kFilelistListKind, [&] { SelectFilelistEntry(frame, 0, -1); }, "only.abf"},
+      {"Events", &kEventsListKind, [&] { SelectEventRow(frame, 0); }, "1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(*WindowKindRow(c.kind->kind).fields(document).window, nullptr);
+    ASSERT_EQ(*c.kind->view(document).visibleRowCount, 0);
+    c.choose();
+    h.Pump();
+    OpenAnalysisWindow(frame, c.kind->kind);
+    WindowRecord* window = *WindowKindRow(c.kind->kind).fields(document).window;
+    ASSERT_NE(window, nullptr);
+    const auto calls = Record([&] { RefreshAnalysisWindow(c.kind->kind, window); });
+    const std::vector<DrawnRow> rows = RowsOf(calls);
+    EXPECT_FALSE(rows.empty());
+    if (!rows.empty()) EXPECT_TRUE(rows[0].selected);
+    const std::vector<std::string> texts = TextsOf(calls);
+    EXPECT_TRUE(std::find(texts.begin(), texts.end(), c.firstText) != texts.end()) << c.firstText;
+    EXPECT_EQ(*c.kind->view(document).firstVisibleRow, 0);
+  }
 }
 
 }  // namespace

@@ -360,13 +360,7 @@ int ProbeRecording(WindowRecord* frame, const std::string& recording, std::uint8
   LoadOpenedDataFile(frame, 0, files.records[0].longestSweep);
   DetectAllEvents(frame);
   LoadSelectedSegments(frame);
-  // The windows show the first sweep, as after choosing the file. The list
-  // windows are open and laid out first: a closed one would scroll its view
-  // by a row it has not shown.
-  for (WindowKind list : {WindowKind::Events, WindowKind::Dataset, WindowKind::Filelist, WindowKind::Selection}) {
-    OpenAnalysisWindow(frame, list);
-  }
-  plat::PumpMessages();
+  // The windows show the first sweep, as after choosing the file.
   MakeFileSweepCurrent(frame, 0, -1);
   plat::PumpMessages();
   FitTwoTerms(frame, true);
