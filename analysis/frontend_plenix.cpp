@@ -59,13 +59,17 @@ bool ForEachPlenixRecord(WindowRecord* window, DataFileRecord* record, Visit vis
   return true;
 }
 
-// The smallest channel count of the complete records (0 for none); false
-// after a reported failure.
+// The channels that can be read: the smallest channel count of the complete
+// records that hold samples, and no more than a sweep record keeps (0 for
+// none); false after a reported failure. A record without samples holds
+// none of the channels it claims (the file need not have room for them), so
+// its count says nothing.
 bool ScanPlenixChannels(WindowRecord* window, DataFileRecord* record, std::int32_t* channels) {
-  std::int32_t smallest = 0;
+  std::int32_t smallest = kMaxSweepChannels;
   bool any = false;
   bool read = ForEachPlenixRecord(window, record, [&](const PlenixRecordHeader& header, std::int64_t) {
-    smallest = any ? std::min(smallest, header.channelCount) : header.channelCount;
+    if (header.sampleCount == 0) return true;
+    smallest = std::min(smallest, header.channelCount);
     any = true;
     return true;
   });
@@ -171,7 +175,7 @@ int AddPlenixBlockRecords(WindowRecord* window, const PlenixRecordHeader* header
 int ReadPlenixSweep(WindowRecord* window, DataFileRecord* record, std::int32_t, std::int32_t firstSample,
                     std::int32_t count, const std::int32_t[3], double* buffer, double** samples) {
   if (ReadStoredSampleBlock(window, record, firstSample, count, 4, buffer) != 0) return -1;
-  WidenFloatSamples(buffer, count, BigEndian(record), false);
+  WidenFloatSamples(buffer, count, BigEndian(record), true);
   *samples = buffer;
   return 0;
 }

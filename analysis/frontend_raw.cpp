@@ -102,7 +102,7 @@ int ReadRawContinuousSweep(WindowRecord* window, DataFileRecord* record, std::in
   if (ReadStoredSampleBlock(window, record, firstSample, count, b, buffer) != 0) return -1;
   const bool bigEndian = record->raw.byteOrder == 0;
   if (b == 4) {
-    WidenFloatSamples(buffer, count, bigEndian, false);
+    WidenFloatSamples(buffer, count, bigEndian, true);
   } else {
     WidenInt16Samples(buffer, count, bigEndian);
   }

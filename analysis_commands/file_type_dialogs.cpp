@@ -330,7 +330,9 @@ bool RunPlenixChannelDialog(WindowRecord* frame, std::int32_t fileIndex, std::in
   DataFileRecord* record = GetDataFileRecord(frame, fileIndex);
   if (record == nullptr) return false;
   gPlenix.target = record;
-  gPlenix.channelCount = channelCount;
+  // Only the channels a sweep record can hold are offered, however many the
+  // caller counted.
+  gPlenix.channelCount = std::clamp(channelCount, 0, kMaxSweepChannels);
   const bool ok = RunFileTypeDialog(frame, ShowPlenixChannelDialogBox, InitPlenixChannelDialog,
                                     HandlePlenixChannelItem, &gPlenix.lastItem);
   gPlenix.target = nullptr;

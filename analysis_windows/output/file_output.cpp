@@ -3,6 +3,8 @@
 // a table of the format's words.
 #include "analysis_windows/output/file_output.h"
 
+#include <cmath>
+
 #include "analysis_windows/output/postscript.h"
 
 namespace {
@@ -190,6 +192,9 @@ void Curve(OutputDeviceCore* device, const PostScriptDialect& dialect, const Cur
   for (std::int32_t k = 0; k < curve.pointCount && out.ok(); ++k) {
     double x = 0.0, y = 0.0;
     curve.point(curve.context, k, &x, &y);
+    // A point that is not finite has no place on the page: the curve ends
+    // before it.
+    if (!std::isfinite(x) || !std::isfinite(y)) break;
     if (k == 0)
       out.Move(x, y);
     else

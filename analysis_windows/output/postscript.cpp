@@ -17,7 +17,10 @@ namespace {
 // A double needs at most 309 digits before the point in fixed notation.
 constexpr int kNumberBufferSize = 352;
 
+// A number that is not finite has no PostScript spelling ("nan" would stop
+// a reader at that line): it is written as 0.
 void AppendFixed(std::string& line, double value, int decimals) {
+  if (!std::isfinite(value)) value = 0.0;
   char buffer[kNumberBufferSize];
   auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value,
                                  std::chars_format::fixed, decimals);

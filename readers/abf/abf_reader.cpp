@@ -437,13 +437,15 @@ AbfStatus GetAbfSweepDuration(const AbfFile* f, double* seconds) {
   }
 }
 
-void ComputeAbfChannelScale(AbfFile* f, int n) {
+// A scale or offset that is not a finite number would turn every sample of
+// the channel into one: the file is refused instead.
+AbfStatus ComputeAbfChannelScale(AbfFile* f, int n) {
   int p = PhysicalChannel(f, n);
   double factor = AdcUnitFactor(f, p);
   if (HeaderI16(f, kDataFormat) != 0) {
     f->scale = factor;
     f->offset = 0;
-    return;
+    return kAbfNoError;
   }
   bool signal = HeaderI16(f, kSignalType) != 0;
   double instrumentScale, programmableGain, signalGain, instrumentOffset, signalOffset, telegraphGain;
@@ -473,6 +475,8 @@ void ComputeAbfChannelScale(AbfFile* f, int n) {
   if (gain == 0) gain = 1;
   f->scale = static_cast<double>(HeaderF32(f, kADCRange)) / HeaderI32(f, kADCResolution) / gain * factor;
   f->offset = (instrumentOffset - (signal ? signalOffset : 0.0)) * factor;
+  if (!std::isfinite(gain) || !std::isfinite(f->scale) || !std::isfinite(f->offset)) return kAbfCorrupted;
+  return kAbfNoError;
 }
 
 double ScaleAbfSample(const AbfFile* f, double raw) { return raw * f->scale + f->offset; }
@@ -690,6 +694,9 @@ AbfStatus OpenAbfSteps(AbfFile* f) {
     s = kAbfBadFileType;
   if (s) return s;
   if ((s = ValidateAbfHeader(f))) return s;
+  for (std::int32_t n = 0; n < ChannelCount(f); ++n) {
+    if ((s = ComputeAbfChannelScale(f, n))) return s;
+  }
   if ((s = ReadAbfSynchArray(f))) return s;
   if ((s = ReadAbfTags(f))) return s;
   if ((s = ReadAbfDeltas(f))) return s;
@@ -997,7 +1004,7 @@ AbfStatus ReadAbfSamples(AbfFile* f, std::int32_t channel, std::int64_t first, s
   if (first < 0 || count < 1 || first > static_cast<std::int64_t>(perChannel) ||
       count > static_cast<std::int64_t>(perChannel) - first || !samples)
     return kAbfBadSweepSection;
-  ComputeAbfChannelScale(f, channel);
+  if (AbfStatus s = ComputeAbfChannelScale(f, channel)) return s;
   const std::int64_t frame = static_cast<std::int64_t>(ChannelCount(f)) * SampleWidth(f);
   std::int64_t before;  // samples per channel in the sweeps before the selected one
   if (OperationMode(f) == 1)

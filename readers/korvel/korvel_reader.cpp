@@ -2,6 +2,7 @@
 // parameters or markers) and the helpers shared by the version readers.
 #include "readers/korvel/korvel_reader.h"
 
+#include <cmath>
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -126,18 +127,24 @@ int DecodeKorvelCodes(const std::uint8_t* bytes, std::uint64_t size, KorvelEscap
   return kKorvelNoError;
 }
 
+// A calibration whose scale, offset or range is no finite number would make
+// every code of the channel one.
 int ComputeKorvelScale(const KorvelCalibration& c, double* scale, double* offset) {
   if (c.maximumCount == c.minimumCount || c.gain == 0.0) return kKorvelCorrupted;
   const double s = ((c.maximumValue - c.minimumValue) / (c.maximumCount - c.minimumCount)) / c.gain;
+  const double o = c.minimumValue / c.gain - c.minimumCount * s;
+  if (!std::isfinite(s) || !std::isfinite(o)) return kKorvelCorrupted;
   *scale = s;
-  *offset = c.minimumValue / c.gain - c.minimumCount * s;
+  *offset = o;
   return kKorvelNoError;
 }
 
 int ComputeKorvelRange(const KorvelCalibration& c, double* minimum, double* maximum) {
   if (c.maximumCount == c.minimumCount || c.gain == 0.0) return kKorvelCorrupted;
-  *minimum = c.minimumValue / c.gain;
-  *maximum = c.maximumValue / c.gain;
+  const double low = c.minimumValue / c.gain, high = c.maximumValue / c.gain;
+  if (!std::isfinite(low) || !std::isfinite(high)) return kKorvelCorrupted;
+  *minimum = low;
+  *maximum = high;
   return kKorvelNoError;
 }
 

@@ -121,6 +121,14 @@ TEST_F(FileTypeDialogTest, PlenixOffersTheFilesChannelsInOrder) {
     d.Click(2);
   });
   EXPECT_FALSE(RunPlenixChannelDialog(frame, index, 3));
+
+  // A million channels: only the 16 a sweep record holds are offered.
+  h.OnModal(kPlenixChannelDialogId, [](DialogDriver& d) {
+    EXPECT_EQ(plat::ListCount(d.Dialog(), 5), 16);
+    EXPECT_EQ(plat::ListItemText(d.Dialog(), 5, 15), "Channel 15");
+    d.Click(2);
+  });
+  EXPECT_FALSE(RunPlenixChannelDialog(frame, index, 1000000));
 }
 
 TEST_F(FileTypeDialogTest, AMissingRecordShowsNoDialog) {

@@ -182,26 +182,22 @@ TEST_F(PlenixFrontEndTest, OnlyTheChannelsThatEveryRecordHasAreOffered) {
   EXPECT_EQ(File().plenix.channel, 0);
 }
 
-// A channel the sweep records cannot hold (the 17th) is refused with message
-// 420 and does not become the default; one that opens does.
-TEST_F(PlenixFrontEndTest, OnlyAChannelThatOpensBecomesTheDefault) {
+// A channel the sweep records cannot hold (the 17th) is not offered; the
+// one chosen becomes the default once the file has opened with it.
+TEST_F(PlenixFrontEndTest, AChannelThatOpensBecomesTheDefault) {
   ZulRecord wide{"wide", 1e-4f, kFromSamples, kFromSamples, {}};
   for (int c = 0; c < 17; ++c) wide.samples.push_back(Ramp(5, 1, 10.0f * c));
   const std::string path = WriteFile("wide.zul", BuildZul({wide}, false));
   document->fileTable.plenixChannel = 2;
-  for (int chosen : {16, 15}) {
-    SCOPED_TRACE(chosen);
-    h.OnModal(kPlenixChannelDialogId, [chosen](plat::testing::DialogDriver& d) {
-      EXPECT_EQ(d.Selection(5), 2);
-      d.Choose(5, chosen);
-      d.Click(1);
-    });
-    messages.Clear();
-    const int result = OpenNoDialog(path, DataFilePlenix);
-    EXPECT_EQ(result, chosen == 16 ? -1 : 0);
-    EXPECT_EQ(messages.Ids(), chosen == 16 ? std::vector<int>{420} : std::vector<int>{});
-    EXPECT_EQ(document->fileTable.plenixChannel, chosen == 16 ? 2 : 15);
-  }
+  h.OnModal(kPlenixChannelDialogId, [](plat::testing::DialogDriver& d) {
+    EXPECT_EQ(d.Selection(5), 2);
+    EXPECT_EQ(plat::ListCount(d.Dialog(), 5), 16);
+    d.Choose(5, 15);
+    d.Click(1);
+  });
+  EXPECT_EQ(OpenNoDialog(path, DataFilePlenix), 0);
+  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_EQ(document->fileTable.plenixChannel, 15);
   EXPECT_EQ(ReadRecord(0, 1, 15)[1], 151.0);
 }
 
@@ -332,3 +328,49 @@ TEST_F(PlenixFrontEndTest, ATrailingRecordTheFileDoesNotHoldIsNotRead) {
 }
 
 }  // namespace
+
+// A record without samples holds none of the channels it claims: a file of
+// one such record (96 bytes claiming 2^31-1 channels) has no channel data,
+// and next to a record of samples it offers no more than a sweep record can
+// hold (16), however many it claims.
+TEST_F(PlenixFrontEndTest, ChannelsOfferedAreTheOnesTheFileAndASweepCanHold) {
+  const ZulRecord empty{"empty", 1e-4f, 0, 0x7fffffff, {}};
+  const std::vector<std::uint8_t> alone = BuildZul({empty}, false);
+  ASSERT_EQ(alone.size(), 96u);
+  std::string path = WriteFile("empty.zul", alone);
+  ASSERT_GE(CreateDataFileRecord(frame, path.c_str(), DataFilePlenix), 0);
+  ASSERT_TRUE(CheckPlenixHeader(frame, 0));
+  ASSERT_EQ(GetPlenixChannelCount(frame, 0), 0);
+  CloseDataFiles(frame, 0, 1);
+  EXPECT_EQ(OpenZulNoDialog(alone), -1);
+  EXPECT_EQ(messages.Ids(), std::vector<int>{420});
+  EXPECT_EQ(document->fileTable.count, 0);
+
+  ZulRecord wide{"wide", 1e-4f, kFromSamples, kFromSamples, {}};
+  for (int c = 0; c < 20; ++c) wide.samples.push_back(Ramp(5, 1, 10.0f * c));
+  int offered = -1;
+  h.OnModal(kPlenixChannelDialogId, [&](plat::testing::DialogDriver& d) {
+    offered = plat::ListCount(d.Dialog(), 5);
+    d.Choose(5, 15);
+    d.Click(1);
+  });
+  messages.Clear();
+  ASSERT_EQ(OpenZulNoDialog(BuildZul({empty, wide}, false), "wide.zul"), 0);
+  EXPECT_EQ(offered, 16);
+  EXPECT_EQ(ReadRecord(0, 2, 15), Widened(wide.samples[15]));
+}
+
+// Stored floats that are no finite number read as 0 on every channel.
+TEST_F(PlenixFrontEndTest, SamplesThatAreNoFiniteNumberReadAsZero) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  ZulRecord r{"bad", 1e-4f, kFromSamples, kFromSamples, {{1, nan, 3, -inf}, {inf, 6, nan, 8}}};
+  for (int channel : {0, 1}) {
+    SCOPED_TRACE(channel);
+    document->fileTable.plenixChannel = channel;
+    ASSERT_EQ(OpenZul(BuildZul({r}, channel == 1)), 0);
+    const std::vector<double> expected = channel == 0 ? std::vector<double>{1, 0, 3, 0} : std::vector<double>{0, 6, 0, 8};
+    EXPECT_EQ(ReadRecord(0, 1, channel), expected);
+    CloseDataFiles(frame, 0, 1);
+  }
+  EXPECT_TRUE(messages.shown.empty());
+}

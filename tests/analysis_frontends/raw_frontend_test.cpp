@@ -1,6 +1,7 @@
 // The raw continuous front end: sample counts from the file length and the
 // data offset, both byte orders and sample types, scaling and refusals.
 #include <cmath>
+#include <limits>
 
 #include "analysis/frontend_raw.h"
 #include "tests/analysis_frontends/frontend_fixture.h"
@@ -198,6 +199,30 @@ TEST_F(RawFrontEndTest, AMissingFileIsReportedAndLeavesNoRecord) {
   EXPECT_EQ(OpenNoDialog((Scratch() / "absent.dat").string(), DataFileRawContinuous), -1);
   EXPECT_EQ(document->fileTable.count, 0);
   EXPECT_EQ(messages.Ids(), std::vector<int>{441});
+}
+
+}  // namespace
+
+namespace {
+
+// Stored floats that are no finite number read as 0, in both byte orders.
+TEST_F(RawFrontEndTest, FloatsThatAreNoFiniteNumberReadAsZero) {
+  const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                       -std::numeric_limits<float>::infinity()};
+  for (bool be : {false, true}) {
+    SCOPED_TRACE(be ? "big" : "little");
+    std::vector<std::uint8_t> bytes = RawFile(40, 0, true, be);
+    for (int i = 0; i < 3; ++i) PutF32(&bytes, 4 * static_cast<std::size_t>(1 + 2 * i), bad[i], be);
+    Remember(0, true, be);
+    ASSERT_EQ(Open(WriteFile("nan.dat", bytes), DataFileRawContinuous), 0);
+    const std::vector<double> values = ReadAll(0);
+    ASSERT_EQ(values.size(), 10u);
+    for (int k = 0; k < 10; ++k) {
+      const bool zeroed = k == 1 || k == 3 || k == 5;
+      EXPECT_EQ(values[k], zeroed ? 0.0 : (k * 7 - 300) * 0.5) << k;
+    }
+    CloseDataFiles(frame, 0, 1);
+  }
 }
 
 }  // namespace

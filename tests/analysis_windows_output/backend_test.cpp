@@ -5,10 +5,12 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "analysis/histogram.h"
+#include "analysis_windows/output/file_output.h"
 #include "analysis_windows/output/output_backend.h"
 #include "analysis_windows/output/tables/output_tables.h"
 #include "platform/gfx/gfx.h"
@@ -186,6 +188,46 @@ TEST_F(BackEndTest, FileEntriesWriteTheirLinesInPageCoordinates) {
     EXPECT_EQ(device_.status, 0);
     EXPECT_EQ(Written(), c.lines);
   }
+}
+
+// A number that is not finite would end a reader's parse of the file: it is
+// written as 0, and a curve ends at its first point that is not finite.
+TEST_F(BackEndTest, NoNumberThatIsNotFiniteReachesAFile) {
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* name;
+    Target target;
+    std::function<void(const OutputBackEnd&, OutputDevice*)> draw;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"EPS move", Target::Eps, [=](const OutputBackEnd& b, OutputDevice* d) { b.moveTo(d, nan, 30); },
+       {"0.000 280.000 moveto"}},
+      {"Illustrator line", Target::Illustrator,
+       [=](const OutputBackEnd& b, OutputDevice* d) { b.lineTo(d, 10, inf); }, {"10.000 0.000 l"}},
+      {"EPS text", Target::Eps,
+       [=](const OutputBackEnd& b, OutputDevice* d) { b.drawText(d, -inf, 30, 0, "Hi", 8); },
+       {"/Helvetica findfont", "10 scalefont setfont", "0.000 280.000 moveto", "(Hi) show"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const OutputBackEnd& backEnd = Begin(c.target);
+    c.draw(backEnd, &device_);
+    EXPECT_EQ(device_.status, 0);
+    EXPECT_EQ(Written(), c.lines);
+  }
+
+  static const double points[][2] = {{15, 30}, {30, 60}, {45, nan}, {60, 90}};
+  CurveWalk curve{4, [](const void*, std::int32_t k, double* x, double* y) {
+                    *x = points[k][0];
+                    *y = points[k][1];
+                  }, nullptr};
+  Begin(Target::Eps);
+  DrawCurveEps(&device_, &curve, 0);
+  EXPECT_EQ(Written(), (std::vector<std::string>{"10.000 280.000 moveto", "20.000 260.000 lineto", "stroke"}));
+  Begin(Target::Illustrator);
+  DrawCurveIllustrator(&device_, &curve, 1);
+  EXPECT_EQ(Written(), (std::vector<std::string>{"15.000 270.000 m", "30.000 240.000 l", "0.25 w", "S"}));
+  EXPECT_EQ(device_.status, 0);
 }
 
 TEST_F(BackEndTest, FramesReturnTheirRectangleTruncatedAndSaturated) {

@@ -2,6 +2,7 @@
 // safely (the tests run under AddressSanitizer and UndefinedBehaviorSanitizer).
 #include "tests/readers/abf/abf_test_util.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -57,6 +58,9 @@ Reading Exercise(AbfFile* f) {
       AbfStatus rs = s ? s : (samples ? ReadAbfSamples(f, static_cast<std::int32_t>(n), 0, samples, v.data()) : kAbfBadSweepSection);
       r.statuses.push_back(rs);
       r.samples.push_back(rs == kAbfNoError ? v : std::vector<double>());
+      if (rs == kAbfNoError) {
+        EXPECT_TRUE(std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x); })) << "channel " << n;
+      }
     }
   }
   return r;
@@ -234,15 +238,23 @@ TEST(AbfHostile, Abf1MutationsAreRefusedOrReadSafely) {
          }
        },
        kAbfNoError},
-      {"NaN levels and gains",
+      {"NaN levels and start-to-start time",
        [=](auto* f) {
          PutF32(f, v1::fEpochInitLevel, kNaN);
          PutF32(f, v1::fDACHoldingLevel, kNaN);
-         PutF32(f, v1::fInstrumentScaleFactor, kNaN);
          PutF32(f, v1::fEpisodeStartToStart, kNaN);
-         PutF32(f, v1::fADCRange, kInf);
        },
        kAbfNoError},
+      // Whatever makes a channel's scale or offset no finite number.
+      {"NaN instrument scale of the second channel", F32At(v1::fInstrumentScaleFactor + 4, kNaN), kAbfCorrupted},
+      {"infinite instrument scale", F32At(v1::fInstrumentScaleFactor, kInf), kAbfCorrupted},
+      {"infinite ADC range", F32At(v1::fADCRange, kInf), kAbfCorrupted},
+      {"NaN ADC range", F32At(v1::fADCRange, kNaN), kAbfCorrupted},
+      {"infinite signal gain", [=](auto* f) {
+         Put16(f, v1::nSignalType, 1);
+         PutF32(f, v1::fSignalGain, kInf);
+       }, kAbfCorrupted},
+      {"NaN instrument offset", F32At(v1::fInstrumentOffset, kNaN), kAbfCorrupted},
       {"most negative clock change",
        [](auto* f) {
          Put32(f, v1::lClockChange, INT32_MIN);
@@ -370,6 +382,8 @@ TEST(AbfHostile, Abf2MutationsAreRefusedOrReadSafely) {
       {"synch beyond the file", blockAt(v2::Synch, 70000), kAbfCorrupted},
       {"zero sequence interval", [=](auto* f) { PutF32(f, protocol + 2, 0); }, kAbfCorrupted},
       {"zero resolution", [=](auto* f) { Put32(f, protocol + 118, 0); }, kAbfCorrupted},
+      {"NaN instrument scale of the second ADC",
+       [=](auto* f) { PutF32(f, adc + 128 + 40, std::numeric_limits<float>::quiet_NaN()); }, kAbfCorrupted},
       {"mode 9", [=](auto* f) { Put16(f, protocol, 9); }, kAbfCorrupted},
       {"string indexes at the limits",
        [=](auto* f) {

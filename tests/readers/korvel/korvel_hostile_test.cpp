@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <random>
 #include <string>
 
@@ -104,6 +105,9 @@ V1File RichV1() {
   return f;
 }
 
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
 struct Damage {
   const char* name;
   std::function<void(Written&)> damage;
@@ -196,6 +200,13 @@ INSTANTIATE_TEST_SUITE_P(
                kKorvelCorrupted},
         Damage{"CalibrationGainZero", SetDirF64("sweep0.1", 48 + 32, 0.0), "read samples",
                kKorvelCorrupted},
+        // A calibration that scales codes to no finite number.
+        Damage{"CalibrationGainNaN", SetDirF64("sweep0.1", 48 + 32, kNaN), "read samples",
+               kKorvelCorrupted},
+        Damage{"CalibrationMaximumInfinite", SetDirF64("sweep0.1", 48, kInf), "read samples",
+               kKorvelCorrupted},
+        Damage{"CalibrationGainTiny", SetDirF64("sweep0.1", 48 + 32, 1e-320), "read samples",
+               kKorvelCorrupted},
         // Damaged markers fail only the marker questions: every sample is read.
         Damage{"MarkerRecordLengthZero", SetFileI64("markerBlock0.1.0", 64, 0), "", 0},
         // Only the low 32 bits of offsets and counts are meaningful.
@@ -262,6 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"BlockPositionAtEnd", [](Written& w) { w.DirI64("blocks0.0.0.0", 16, FileSize(w)); },
                "read samples", kKorvelCorrupted},
         Damage{"GainZero", SetDirF64("channel1", 56, 0.0), "read samples", kKorvelCorrupted},
+        Damage{"GainNaN", SetDirF64("channel1", 56, kNaN), "read samples", kKorvelCorrupted},
         Damage{"EqualCounts", SetDirI64("channel0", 32, -32768), "read samples", kKorvelCorrupted}),
     [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
 

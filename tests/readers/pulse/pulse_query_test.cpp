@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -209,6 +210,26 @@ TEST(PulseTraces, DataFileShrunkAfterOpeningIsCorruptedNotStale) {
   Select(set.get(), 1, 1, 2);
   Read(set.get(), 0, 0, 8, kPulseCorrupted);
   ExpectSamples(Read(set.get(), 0, 0, 7), Scaled(fixture.groups[0].series[0].sweeps[1].traces[0], 1e-12, 0, 7));
+}
+
+// A trace whose scale is no finite number is refused; the other trace of the
+// same sweep still reads.
+TEST(PulseTraces, AScaleThatIsNoFiniteNumberIsCorrupted) {
+  for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+    SCOPED_TRACE(bad);
+    TempFolder folder;
+    Set fixture = SimpleSet(1, 6);
+    Sweep& sweep = fixture.groups[0].series[0].sweeps[0];
+    sweep.second = true;
+    sweep.scale1 = 0.5;
+    sweep.scale2 = bad;
+    sweep.traces = {RampValues(6, 0, 10), RampValues(6, 0, 11)};
+    SetPtr set = OpenFixture(folder, &fixture);
+    ASSERT_TRUE(set);
+    Select(set.get(), 1, 1, 1);
+    EXPECT_EQ(Read(set.get(), 1, 0, 6, kPulseCorrupted)[0], -99.0);
+    ExpectSamples(Read(set.get(), 0, 0, 6), Scaled(sweep.traces[0], 0.5));
+  }
 }
 
 // ---------------------------------------------------------------- selection
