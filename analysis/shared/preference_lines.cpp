@@ -208,10 +208,16 @@ int WriteFileReplacing(std::span<const Line> lines, void* document, const char* 
   return CommitFileReplacement(&job);
 }
 
+// A valid file holds a few hundred short lines. A file of any size costs no
+// more than this to read; values that do not lie within it make the file
+// damaged, and what follows the last value is never needed.
+constexpr std::int32_t kPreferencesReadLimit = 64 * 1024;
+
 bool ReadWholeFile(FileHandle handle, std::vector<char>* text) {
   std::int32_t length = 0;
   bool read = GetFileLength(handle, &length) == 0 && length >= 0;
   if (read) {
+    length = std::min(length, kPreferencesReadLimit);
     text->resize(static_cast<std::size_t>(length));
     std::int32_t count = length;
     read = (length == 0 || ReadFileBytes(handle, text->data(), &count) == 0) && count == length;

@@ -77,8 +77,9 @@ bool WriteLines(std::span<const Line> lines, void* document, const char* version
 int WriteFileReplacing(std::span<const Line> lines, void* document, const char* version, int minDecimals,
                        const char* path, bool* lineFailed);
 
-// The whole open file into text; the handle is closed in every case. False
-// when it could not be read.
+// The open file into text, at most its first 64 KB (far more than a valid
+// file holds); the handle is closed in every case. False when it could not
+// be read.
 bool ReadWholeFile(FileHandle handle, std::vector<char>* text);
 
 }  // namespace prefs

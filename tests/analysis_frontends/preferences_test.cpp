@@ -11,6 +11,7 @@
 #include "analysis/file_choice.h"
 #include "analysis/histogram.h"
 #include "analysis/preferences.h"
+#include "analysis/shared/preference_lines.h"
 #include "analysis_commands/file_commands.h"
 #include "tests/analysis_frontends/frontend_fixture.h"
 
@@ -533,6 +534,34 @@ TEST_F(PreferencesTest, DamagedFilesChangeNothing) {
       }
     }
   }
+}
+
+// A valid file is a few kilobytes: only its first 64 KB are read, whatever
+// its size. Values that do not lie within them make the file damaged; what
+// follows the last value is never looked at.
+TEST_F(PreferencesTest, OnlyTheStartOfAFileIsRead) {
+  ChangeSettings();
+  const std::string good = Written();
+  const std::string path = WriteFile("big.set", std::vector<std::uint8_t>(good.begin(), good.end()));
+  std::filesystem::resize_file(path, std::int64_t{1} << 30);  // sparse: costs no disk
+  FileHandle handle = kNoFileHandle;
+  ASSERT_EQ(OpenExistingFile(path.c_str(), &handle, 1), 0);
+  std::vector<char> text;
+  ASSERT_TRUE(prefs::ReadWholeFile(handle, &text));
+  ASSERT_EQ(text.size(), 65536u);
+  EXPECT_EQ(std::string(text.begin(), text.begin() + static_cast<long>(good.size())), good);
+
+  ResetToDefaults();
+  EXPECT_TRUE(ReadBack(good + std::string(200000, 'x')));
+  EXPECT_EQ(document->fontSize, 12);
+
+  std::vector<std::string> lines = Lines(good);
+  lines[0] += std::string(70000, ' ');  // the values start beyond 64 KB
+  ResetToDefaults();
+  messages.Clear();
+  EXPECT_FALSE(ReadBack(Join(lines, "\r\n")));
+  EXPECT_EQ(messages.Ids(), std::vector<int>{448});
+  EXPECT_EQ(document->fontSize, 10);
 }
 
 TEST_F(PreferencesTest, StartUpReadsTheDefaultFileSilentlyOrWelcomes) {
