@@ -102,13 +102,11 @@ int BeginFileReplacement(const char* path, FileReplacement* job) {
   if (path == nullptr || *path == '\0') return ENOENT;
   if (std::strlen(path) >= sizeof job->finalPath) return ENAMETOOLONG;
   std::strcpy(job->finalPath, path);
-  std::snprintf(job->tempPath, sizeof job->tempPath, "%s.tmpXXXXXX", path);
-  int fd = ::mkstemp(job->tempPath);
-  if (fd < 0) {
-    int err = errno;
-    job->tempPath[0] = '\0';
-    return err;
-  }
+  plat::FileHandle fd = plat::kNoFile;
+  std::string temp;
+  if (int err = plat::OpenReplacementFile(path, &fd, &temp)) return err;
+  // At most the final path and a 10-byte suffix: the buffer holds it.
+  std::memcpy(job->tempPath, temp.c_str(), temp.size() + 1);
   job->handle = FromFd(fd);
   return 0;
 }
@@ -117,17 +115,7 @@ int CommitFileReplacement(FileReplacement* job) {
   if (job->handle == kNoFileHandle) return EBADF;
   int fd = ToFd(job->handle);
   job->handle = kNoFileHandle;
-  int err = 0;
-  if (::fsync(fd) != 0) err = errno;
-  if (err == 0) {
-    // mkstemp creates 0600; give the file the permissions a plain create would.
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-  }
-  if (::close(fd) != 0 && err == 0) err = errno;
-  if (err == 0) err = plat::ReplaceFile(job->tempPath, job->finalPath);
-  if (err != 0) ::unlink(job->tempPath);
+  int err = plat::CommitReplacementFile(fd, job->tempPath, job->finalPath);
   job->tempPath[0] = '\0';
   return err;
 }
@@ -135,6 +123,7 @@ int CommitFileReplacement(FileReplacement* job) {
 void AbandonFileReplacement(FileReplacement* job, bool handleClosed) {
   if (!handleClosed && job->handle != kNoFileHandle) plat::CloseFile(ToFd(job->handle));
   job->handle = kNoFileHandle;
+  // A file without a name went with its handle.
   if (job->tempPath[0] != '\0') ::unlink(job->tempPath);
   job->tempPath[0] = '\0';
 }

@@ -8,9 +8,34 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace plat {
+
+namespace {
+
+// For a descriptor opened with O_NONBLOCK: closes it and returns EISDIR for
+// a folder or EINVAL for anything else that is not a regular file (a FIFO, a
+// device, a socket); a regular file is kept and reads and writes block again.
+int KeepOnlyRegularFile(int fd) {
+  struct stat st;
+  int err = 0;
+  if (::fstat(fd, &st) != 0) {
+    err = errno;
+  } else if (S_ISDIR(st.st_mode)) {
+    err = EISDIR;
+  } else if (!S_ISREG(st.st_mode)) {
+    err = EINVAL;
+  } else {
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) err = errno;
+  }
+  if (err != 0) ::close(fd);
+  return err;
+}
+
+}  // namespace
 
 int OpenFile(const char* path, FileAccess access, FileHandle* out) {
   *out = kNoFile;
@@ -21,17 +46,14 @@ int OpenFile(const char* path, FileAccess access, FileHandle* out) {
     case FileAccess::ReadWrite: flags |= O_RDWR; break;
     case FileAccess::Write: flags |= O_WRONLY; break;
   }
+  // Opening a FIFO waits for a writer, for ever if none comes: the open
+  // does not wait, and only a regular file stays open.
   int fd;
   do {
-    fd = ::open(path, flags);
+    fd = ::open(path, flags | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return errno;
-  // A folder opens read-only on POSIX; as a data file it is simply missing.
-  struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return EISDIR;
-  }
+  if (int err = KeepOnlyRegularFile(fd)) return err;
   *out = fd;
   return 0;
 }
@@ -137,23 +159,129 @@ bool IsDirectory(const char* path) {
   return path && ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// ---------------------------------------------------------------- replacing a file
+
+namespace {
+
+constexpr std::string_view kTemporarySuffix = ".tmpXXXXXX";
+
+// The folder part of a path ("." for a bare name), without the last '/'.
+std::string FolderOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// A template for mkstemp beside `path`. The name part is cut so that it and
+// the suffix fit the folder's name limit: a legal name of up to that limit
+// can then always be saved.
+std::string TemporaryTemplateFor(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  long limit = ::pathconf(FolderOf(path).c_str(), _PC_NAME_MAX);
+  if (limit <= 0) limit = NAME_MAX;
+  const std::size_t room = static_cast<std::size_t>(limit) - kTemporarySuffix.size();
+  return path.substr(0, nameStart) + path.substr(nameStart, room) + std::string(kTemporarySuffix);
+}
+
+// Six letters or digits for the end of a temporary name, different on every
+// call.
+std::string TemporaryLetters() {
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static std::uint64_t state = 0;
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  state += static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(::getpid()) << 32) ^
+           0x9E3779B97F4A7C15ull;
+  std::uint64_t x = state;
+  std::string letters;
+  for (int i = 0; i < 6; ++i) {
+    x ^= x >> 33;
+    x *= 0xFF51AFD7ED558CCDull;
+    letters.push_back(kLetters[x % (sizeof kLetters - 1)]);
+  }
+  return letters;
+}
+
+// Gives a file the permissions an ordinary new file would get (mkstemp
+// creates 0600).
+void SetNewFileMode(int fd) {
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
+}
+
+}  // namespace
+
+int OpenReplacementFile(const char* path, FileHandle* out, std::string* tempPath) {
+  *out = kNoFile;
+  tempPath->clear();
+  if (path == nullptr || *path == '\0') return ENOENT;
+  const std::string target = path;
+#ifdef O_TMPFILE
+  int fd;
+  do {
+    fd = ::open(FolderOf(target).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd >= 0) {
+    *out = fd;
+    return 0;
+  }
+  // Any failure here is asked again of a named file, which gives the
+  // error that counts (a missing folder, no permission) or succeeds where
+  // the file system has no unnamed files.
+#endif
+  std::string name = TemporaryTemplateFor(target);
+  int named = ::mkstemp(name.data());
+  if (named < 0) return errno;
+  *out = named;
+  *tempPath = std::move(name);
+  return 0;
+}
+
+int CommitReplacementFile(FileHandle h, const std::string& tempPath, const char* path) {
+  if (h == kNoFile) return EBADF;
+  int err = 0;
+  if (::fsync(h) != 0) err = errno;
+  std::string named = tempPath;
+  if (err == 0 && named.empty()) {
+    // linkat cannot replace an existing name: the complete file gets a
+    // fresh temporary name first, which rename then moves over the target.
+    const std::string link = "/proc/self/fd/" + std::to_string(h);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string candidate = TemporaryTemplateFor(path);
+      candidate.replace(candidate.size() - 6, 6, TemporaryLetters());
+      if (::linkat(AT_FDCWD, link.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        named = candidate;
+        break;
+      }
+      err = errno;
+      if (err != EEXIST) break;
+      err = 0;
+    }
+    if (err == 0 && named.empty()) err = EEXIST;
+  } else if (err == 0) {
+    SetNewFileMode(h);
+  }
+  if (::close(h) != 0 && err == 0) err = errno;
+  if (err == 0 && ::rename(named.c_str(), path) != 0) err = errno;
+  if (err != 0 && !named.empty()) ::unlink(named.c_str());
+  return err;
+}
+
 int WriteFileAtomically(const char* path, const void* data, std::size_t size) {
-  std::string tmp = std::string(path) + ".tmpXXXXXX";
-  int fd = ::mkstemp(tmp.data());
-  if (fd < 0) return errno;
+  FileHandle fd = kNoFile;
+  std::string tmp;
+  if (int err = OpenReplacementFile(path, &fd, &tmp)) return err;
   std::size_t n = size;
   int err = WriteFile(fd, data, &n);
-  if (err == 0 && ::fsync(fd) != 0) err = errno;
-  // Keep the permissions an ordinary new file would get.
-  if (err == 0) {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
+  if (err != 0) {
+    ::close(fd);
+    if (!tmp.empty()) ::unlink(tmp.c_str());
+    return err;
   }
-  if (::close(fd) != 0 && err == 0) err = errno;
-  if (err == 0 && ::rename(tmp.c_str(), path) != 0) err = errno;
-  if (err != 0) ::unlink(tmp.c_str());
-  return err;
+  return CommitReplacementFile(fd, tmp, path);
 }
 
 int GetAppDataDir(std::string* out) {

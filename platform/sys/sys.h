@@ -44,6 +44,17 @@ bool IsDirectory(const char* path);
 // `path` only after everything was written and flushed.
 int WriteFileAtomically(const char* path, const void* data, std::size_t size);
 
+// The two halves of such a replacement, for writers that write piece by
+// piece. The new file is created without a name in the folder of `path`
+// where the file system allows it (*tempPath empty), so that nothing is left
+// behind when the program dies while writing; elsewhere under a temporary
+// name beside `path` that fits the folder's name limit (*tempPath).
+int OpenReplacementFile(const char* path, FileHandle* out, std::string* tempPath);
+// Flushes and closes the file and puts it in place of `path` (through a
+// temporary name first when it had none). On failure nothing of the new file
+// is left and `path` is as it was.
+int CommitReplacementFile(FileHandle h, const std::string& tempPath, const char* path);
+
 // ---------------------------------------------------------------- memory
 // Zero-filled blocks. Both return nullptr when the injected failure fires or
 // the system has no memory.

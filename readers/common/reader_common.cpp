@@ -121,9 +121,11 @@ int OpenSampleFile(SampleFileHandle* file, const char16_t* name, int mode) {
   std::string path = PathFromWide(name);
   if (path.empty()) return ENOENT;
   int flags = (mode == 1 ? O_RDWR : O_RDONLY) | O_CLOEXEC;
+  // Opening a FIFO waits for a writer, for ever if none comes: the open
+  // does not wait, and only a regular file is kept (reads block again).
   int fd;
   do {
-    fd = ::open(path.c_str(), flags);
+    fd = ::open(path.c_str(), flags | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return errno;
   struct stat st;
@@ -132,9 +134,15 @@ int OpenSampleFile(SampleFileHandle* file, const char16_t* name, int mode) {
     ::close(fd);
     return e;
   }
-  if (S_ISDIR(st.st_mode)) {
+  if (!S_ISREG(st.st_mode)) {
     ::close(fd);
-    return EISDIR;
+    return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  }
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+    int e = errno;
+    ::close(fd);
+    return e;
   }
   if (mode == 1 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     int e = errno;

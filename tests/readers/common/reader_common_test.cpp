@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // A scratch folder per test, removed afterwards.
@@ -64,19 +67,30 @@ TEST_F(SampleFileTest, OpensNonAsciiNameReadsAndReportsSize) {
 
 TEST_F(SampleFileTest, OpenFailuresGiveErrnoAndNullHandle) {
   std::string missing = dir_ + "/missing.abf";
+  // A FIFO would make the open wait for a writer for ever (the alarm ends a
+  // test that would hang): it is refused at once, as every file that is not
+  // a regular one.
+  std::string fifo = dir_ + "/fifo.abf";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   struct Case {
     std::u16string name;
+    int mode;
     int expected;
   } cases[] = {
-      {WidePath(missing), ENOENT},
-      {WidePath(dir_), EISDIR},
-      {u"", ENOENT},
+      {WidePath(missing), 0, ENOENT},
+      {WidePath(dir_), 0, EISDIR},
+      {u"", 0, ENOENT},
+      {WidePath(fifo), 0, EINVAL},
+      {WidePath(fifo), 1, EINVAL},
+      {u"/dev/null", 0, EINVAL},
   };
+  ::alarm(20);
   for (const Case& c : cases) {
     SampleFileHandle f = 42;
-    EXPECT_EQ(OpenSampleFile(&f, c.name.c_str(), 0), c.expected);
+    EXPECT_EQ(OpenSampleFile(&f, c.name.c_str(), c.mode), c.expected);
     EXPECT_EQ(f, kNullSampleFile);
   }
+  ::alarm(0);
   SampleFileHandle f = 42;
   EXPECT_EQ(OpenSampleFile(&f, nullptr, 0), EINVAL);
   EXPECT_EQ(f, kNullSampleFile);
