@@ -8,7 +8,7 @@ int OpenExportFile(const char* path, ExportFile* file) {
   file->writer = kNoFileHandle;
   int error = BeginFileReplacement(path, &file->replacement);
   if (error != 0) return error;
-  error = OpenExistingFile(file->replacement.tempPath, &file->writer, 0);
+  error = DuplicateReplacementHandle(&file->replacement, &file->writer);
   if (error != 0) {
     file->writer = kNoFileHandle;
     AbandonFileReplacement(&file->replacement, false);

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -108,6 +109,15 @@ int BeginFileReplacement(const char* path, FileReplacement* job) {
   // At most the final path and a 10-byte suffix: the buffer holds it.
   std::memcpy(job->tempPath, temp.c_str(), temp.size() + 1);
   job->handle = FromFd(fd);
+  return 0;
+}
+
+int DuplicateReplacementHandle(const FileReplacement* job, FileHandle* copy) {
+  *copy = kNoFileHandle;
+  if (job->handle == kNoFileHandle) return EBADF;
+  const int fd = ::fcntl(ToFd(job->handle), F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return errno;
+  *copy = FromFd(fd);
   return 0;
 }
 

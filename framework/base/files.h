@@ -48,12 +48,19 @@ int SetFilePosition64(FileHandle handle, int mode, std::int64_t offset);
 // Replacing a file safely: the new contents go to a temporary file in the
 // same folder, which takes the final name only when everything was written.
 // A failed or abandoned replacement leaves the previous file untouched.
+// Where the file system allows, the temporary file has no name until it is
+// complete (tempPath is then empty), so a program killed while writing
+// leaves nothing behind: a second handle of it comes from
+// DuplicateReplacementHandle, never from its name.
 struct FileReplacement {
   FileHandle handle;                  // write here (0 once committed/abandoned)
   char finalPath[kPathBufferSize];
   char tempPath[kPathBufferSize + 16];
 };
 int BeginFileReplacement(const char* path, FileReplacement* job);
+// A second handle of the replacement's file, for a writer that closes its
+// own; 0 or the system error.
+int DuplicateReplacementHandle(const FileReplacement* job, FileHandle* copy);
 // Flushes, closes and renames. On failure the temporary file is removed and
 // the old file stays. handle is 0 afterwards in either case.
 int CommitFileReplacement(FileReplacement* job);

@@ -131,6 +131,17 @@ TEST_F(Files, ReplacementKeepsOldFileUntilCommit) {
   struct stat st;
   ASSERT_EQ(::stat(p.c_str(), &st), 0);
   EXPECT_NE(st.st_mode & S_IRUSR, 0u);
+
+  // A writer with a handle of its own, closed before the commit.
+  ASSERT_EQ(BeginFileReplacement(p.c_str(), &job), 0);
+  FileHandle writer = kNoFileHandle;
+  ASSERT_EQ(DuplicateReplacementHandle(&job, &writer), 0);
+  n = 6;
+  ASSERT_EQ(WriteFileBytes(writer, "second", &n), 0);
+  EXPECT_EQ(CloseFileHandle(writer), 0);
+  ASSERT_EQ(CommitFileReplacement(&job), 0);
+  EXPECT_EQ(Slurp(p), "second");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 1);
 }
 
 TEST_F(Files, ReplacementInMissingFolderFailsCleanly) {
