@@ -57,10 +57,18 @@ int ReadFakeSweep(WindowRecord*, DataFileRecord*, std::int32_t, std::int32_t fir
   return 0;
 }
 
+// Messages take their default button and file dialogs are cancelled, with
+// either kind of front end.
+void InstallAnswers() {
+  SetMessageBoxPresenter(AnswerWithDefault);
+  SetFileChooser(CancelFileDialog);
+}
+
+bool gFakesInstalled = false;
+
 void InstallFakeFrontEnds() {
-  static bool done = false;
-  if (done) return;
-  done = true;
+  if (gFakesInstalled) return;
+  gFakesInstalled = true;
   for (int type = 0; type < kDataFileTypeCount; ++type) {
     DataFileTypeOps ops = *GetDataFileTypeOps(static_cast<std::uint8_t>(type));
     ops.open = OpenFakeFile;
@@ -69,8 +77,6 @@ void InstallFakeFrontEnds() {
     ops.read = ReadFakeSweep;
     ReplaceDataFileTypeOps(static_cast<std::uint8_t>(type), ops);
   }
-  SetMessageBoxPresenter(AnswerWithDefault);
-  SetFileChooser(CancelFileDialog);
 }
 
 // The document record is large: allocating and faulting in a fresh one for
@@ -85,14 +91,21 @@ bool gBlockInUse = false;
 
 }  // namespace
 
-FuzzDocument::FuzzDocument() {
+FuzzDocument::FuzzDocument(FrontEnds frontEnds) {
   if (gBlockInUse) std::abort();  // one document at a time
   gBlockInUse = true;
-  InstallFakeFrontEnds();
+  InstallAnswers();
+  if (frontEnds == FrontEnds::Fake) {
+    InstallFakeFrontEnds();
+  } else if (gFakesInstalled) {
+    std::abort();  // the real ones are gone for this process
+  }
   document = new (DocumentBlock()) DocumentState{};
   ResetDocumentState(document);
   InitWindowStates(document);
-  document->dataSettings.filterKind = 4;  // no filter: the fake samples as they are
+  // No filter for the fake samples, which are taken as they are; real files
+  // go through the program's default filter.
+  if (frontEnds == FrontEnds::Fake) document->dataSettings.filterKind = 4;
   // Sweep tables of 100 entries (a setting of File Settings) rather than
   // 3000: each file's table is allocated zero-filled, and at the default
   // size that took most of a run.

@@ -7,10 +7,13 @@
 //
 // Each target gets <corpus folder>/<target>/ with one file per seed.
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/event_list.h"
@@ -20,6 +23,8 @@
 #include "fitting/document.h"
 #include "fitting/event_table_reader.h"
 #include "fitting/event_writers.h"
+#include "fitting_ui/fit_preferences.h"
+#include "numerics/hmm/hmm.h"
 #include "platform/wmf/wmf.h"
 #include "tests/fuzz/fuzz_document.h"
 #include "tests/fuzz/fuzz_input.h"
@@ -122,6 +127,211 @@ void KorvelSeeds() {
   Seed("korvel", "v4", WriteV4(OneSegmentV4(blocks)).bytes);
   Seed("korvel", "v2", WriteV2(OneSegmentV2(blocks)).bytes);
   Seed("korvel", "v1", WriteV1(OneSegmentV1(blocks)).bytes);
+}
+
+// ---------------------------------------------------------------- the analysis program's openers
+
+// The dialog choices that lead each opener's seeds (see fuzz_opener.h): the
+// first entries of every combo, and a second channel or mode where the type
+// has one.
+const Bytes kFirstChoices = {};
+const Bytes kSecondChoices = {1, 1, 1, 1, 1, 1};
+
+void PutLe(Bytes* b, std::size_t at, std::uint64_t v, int bytes) {
+  if (b->size() < at + static_cast<std::size_t>(bytes)) b->resize(at + static_cast<std::size_t>(bytes));
+  for (int i = 0; i < bytes; ++i) (*b)[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+void PutF32Le(Bytes* b, std::size_t at, float v) {
+  std::uint32_t bits;
+  std::memcpy(&bits, &v, 4);
+  PutLe(b, at, bits, 4);
+}
+void PutF64Le(Bytes* b, std::size_t at, double v) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &v, 8);
+  PutLe(b, at, bits, 8);
+}
+
+// A current that steps between 0 and 2 pA every 150 samples, with a little
+// ripple, so that detection finds steps.
+double StepCurrent(int i) { return ((i / 150) % 2 ? 2e-12 : 0.0) + ((i * 7919) % 13 - 6) * 1e-14; }
+
+void OpenerSeeds(const std::string& target, const std::string& name, const Bytes& file) {
+  Seed(target, name, fuzz::JoinParts({kFirstChoices, file}));
+  Seed(target, name + "_second_choices", fuzz::JoinParts({kSecondChoices, file}));
+}
+
+// Plenix files in their little-endian layout: magic and version, then
+// records of an 80-byte name, f32 interval, i32 count, i32 channels and the
+// samples channel after channel.
+Bytes PlenixFile(int records, int channels, int count) {
+  Bytes b;
+  PutLe(&b, 0, 0xA5D0, 2);
+  PutLe(&b, 2, 1, 2);
+  for (int r = 0; r < records; ++r) {
+    const std::size_t at = b.size();
+    b.resize(at + 92, 0);
+    std::memcpy(&b[at], "record", 6);
+    PutF32Le(&b, at + 80, 1e-4f);
+    PutLe(&b, at + 84, static_cast<std::uint32_t>(count), 4);
+    PutLe(&b, at + 88, static_cast<std::uint32_t>(channels), 4);
+    for (int c = 0; c < channels; ++c) {
+      for (int i = 0; i < count; ++i) PutF32Le(&b, b.size(), static_cast<float>(StepCurrent(i + 37 * c)));
+    }
+  }
+  return b;
+}
+
+// What the simulator writes (the data and the step response), in the
+// program's own Plenix layout.
+void SimulatedPlenixSeeds() {
+  HmmRunRecord run{};
+  run.stateCount = 2;
+  run.stateValues[0] = {0.0, 0.0, 0.5};
+  run.stateValues[1] = {2e-12, 0.0, 0.5};
+  run.rates[0][1] = 300;
+  run.rates[1][0] = 500;
+  run.backgroundNoiseStd = 2e-13;
+  run.arOrder = 1;
+  run.arCoefficients[0] = 0.2;
+  run.simSweepCount = 2;
+  run.simSampleCount = 2000 * 4;
+  run.simInterval = 2.5e-5 / 4;
+  run.simOversampling = 4;
+  run.simSeed = 7;
+  const std::string dataPath = fuzz::ScratchPath("Data.dat");
+  const std::string stepPath = fuzz::ScratchPath("Step.dat");
+  FileHandle data = kNoFileHandle, step = kNoFileHandle;
+  if (CreateEmptyFile(dataPath.c_str(), "", "") != 0 || CreateEmptyFile(stepPath.c_str(), "", "") != 0 ||
+      OpenExistingFile(dataPath.c_str(), &data, 0) != 0 || OpenExistingFile(stepPath.c_str(), &step, 0) != 0) {
+    return;
+  }
+  const bool simulated = SimulateHmmData(&run, data, step) == kHmmOk;
+  CloseFileHandle(data);
+  CloseFileHandle(step);
+  if (!simulated) return;
+  OpenerSeeds("open_plenix", "simulated_data", ReadFile(dataPath));
+  OpenerSeeds("open_plenix", "simulated_step_response", ReadFile(stepPath));
+}
+
+// An Igor binary wave of version 2, little-endian, of float32 (type 2) or
+// int16 (type 16) points, with its checksum.
+Bytes IgorWave(std::int16_t type, int points) {
+  constexpr std::size_t kBinHeader = 16, kWaveHeader = 126, kData = 110;
+  const std::size_t bytesPerPoint = type == 16 ? 2 : 4;
+  Bytes b(kBinHeader + kData + points * bytesPerPoint + 16, 0);
+  PutLe(&b, 0, 2, 2);
+  PutLe(&b, 2, kWaveHeader + points * bytesPerPoint, 4);
+  PutLe(&b, kBinHeader + 0, static_cast<std::uint16_t>(type), 2);
+  std::memcpy(&b[kBinHeader + 6], "wave0", 6);
+  PutLe(&b, kBinHeader + 42, static_cast<std::uint32_t>(points), 4);
+  PutF64Le(&b, kBinHeader + 48, 1e-4);
+  for (int i = 0; i < points; ++i) {
+    const std::size_t at = kBinHeader + kData + static_cast<std::size_t>(i) * bytesPerPoint;
+    if (type == 16) PutLe(&b, at, static_cast<std::uint16_t>(static_cast<std::int16_t>(StepCurrent(i) * 1e13)), 2);
+    else PutF32Le(&b, at, static_cast<float>(StepCurrent(i)));
+  }
+  std::uint16_t sum = 0;
+  for (std::size_t at = 0; at < kBinHeader + kWaveHeader; at += 2) sum = static_cast<std::uint16_t>(sum + (b[at] | b[at + 1] << 8));
+  PutLe(&b, 14, static_cast<std::uint16_t>(-sum), 2);
+  return b;
+}
+
+// Raw continuous choices: byte order, sample type, data offset (2 bytes),
+// then the interval, gain and AD scale as doubles.
+Bytes RawChoices(std::uint8_t byteOrder, std::uint8_t dataType, std::uint16_t offset) {
+  Bytes b = {byteOrder, dataType};
+  PutLe(&b, 2, offset, 2);
+  PutF64Le(&b, 4, 1e-4);     // s
+  PutF64Le(&b, 12, 5e8);     // V/A
+  PutF64Le(&b, 20, 0.3125);  // mV per bit
+  return b;
+}
+
+void OpenerFixtureSeeds() {
+  {
+    using namespace abftest;
+    Abf1File episodic;
+    episodic.channels = 2;
+    OpenerSeeds("open_abf", "abf1_episodic", MakeAbf1(episodic).Build());
+    Abf1File gapFree;
+    gapFree.mode = 3;
+    gapFree.sweeps = 1;
+    gapFree.samples = 4000;
+    OpenerSeeds("open_abf", "abf1_gap_free", MakeAbf1(gapFree).Build());
+    Abf1File variable;
+    variable.mode = 1;
+    variable.channels = 2;
+    variable.variableSamples = {120, 80, 30};
+    OpenerSeeds("open_abf", "abf1_variable_length", MakeAbf1(variable).Build());
+    Abf2File two;
+    two.adcs = {Abf2Adc{3, 4}, Abf2Adc{3, 4}};
+    two.epochsPerDac = {{0, 0, 1, -70, 0, 100, 0}, {1, 0, 2, 0, 0, 50, 0}};
+    two.synch = {{0, 200}, {1000, 200}};
+    OpenerSeeds("open_abf", "abf2_episodic", MakeAbf2(two));
+  }
+  {
+    using namespace pulsefx;
+    for (const auto& [name, set] : {std::pair{"simple", SimpleSet(3, 400)}, std::pair{"two_sweeps", SimpleSet(2, 64)}}) {
+      Set copy = set;
+      Files f = Build(&copy);
+      Seed("open_pulse", name, fuzz::JoinParts({kFirstChoices, f.pul, f.pgf, f.dat, f.sol}));
+      Seed("open_pulse", std::string(name) + "_second_choices",
+           fuzz::JoinParts({kSecondChoices, f.pul, f.pgf, f.dat, f.sol}));
+    }
+  }
+  {
+    using namespace korvel_test;
+    const std::vector<Block> blocks = SplitIntoBlocks(RampCodes(3000, 7), 1000);
+    V5File v5 = OneSegmentV5(blocks);
+    v5.channels.push_back(Channel{u"V", u"", u"V", 0});
+    v5.series[0].sweeps[0].segments[0].blocks.push_back(SplitIntoBlocks(RampCodes(3000, 9), 1000));
+    OpenerSeeds("open_korvel", "v5", WriteV5(v5).bytes);
+    OpenerSeeds("open_korvel", "v4", WriteV4(OneSegmentV4(blocks)).bytes);
+    OpenerSeeds("open_korvel", "v2", WriteV2(OneSegmentV2(blocks)).bytes);
+    OpenerSeeds("open_korvel", "v1", WriteV1(OneSegmentV1(blocks)).bytes);
+  }
+  OpenerSeeds("open_plenix", "two_records_two_channels", PlenixFile(2, 2, 1500));
+  // A record of no samples claiming 2^31-1 channels once made the channel
+  // dialog fill a combo until memory ran out.
+  Bytes claim = PlenixFile(1, 1, 0);
+  PutLe(&claim, 4 + 88, 0x7FFFFFFF, 4);
+  OpenerSeeds("open_plenix", "finding_channels_of_an_empty_record", claim);
+  SimulatedPlenixSeeds();
+  OpenerSeeds("open_igor", "float_wave", IgorWave(2, 3000));
+  OpenerSeeds("open_igor", "int16_wave", IgorWave(16, 3000));
+  Bytes int16s, floats;
+  for (int i = 0; i < 3000; ++i) {
+    PutLe(&int16s, int16s.size(), static_cast<std::uint16_t>(static_cast<std::int16_t>(StepCurrent(i) * 1e13)), 2);
+    PutF32Le(&floats, floats.size(), static_cast<float>(StepCurrent(i)));
+  }
+  Seed("open_raw", "int16_little", fuzz::JoinParts({RawChoices(1, 0, 0), int16s}));
+  Seed("open_raw", "int16_big_offset", fuzz::JoinParts({RawChoices(0, 0, 6), int16s}));
+  Seed("open_raw", "float_little", fuzz::JoinParts({RawChoices(1, 1, 0), floats}));
+}
+
+// The fitting program's preferences as it writes them: a fresh start's and
+// one with settings changed.
+void FitPreferencesSeeds() {
+  auto written = [](FitDocumentState* document, const char* name) {
+    WindowRecord frame{};
+    frame.ownerData = document;
+    document->frameWindow = &frame;
+    const std::string path = fuzz::ScratchPath(name);
+    FileReplacement job{};
+    if (BeginFileReplacement(path.c_str(), &job) != 0) return Bytes{};
+    FileHandle file = job.handle;
+    if (!WriteFitPreferences(&frame, &file) || CommitFileReplacement(&job) != 0) return Bytes{};
+    return ReadFile(path);
+  };
+  auto document = std::make_unique<FitDocumentState>();
+  ResetFitDocumentState(document.get());
+  const Bytes defaults = written(document.get(), "fit_defaults.set");
+  if (defaults.empty()) return;
+  Seed("fit_preferences", "defaults", defaults);
+  const std::string text(defaults.begin(), defaults.end());
+  // Cut in the middle: damaged, changes nothing.
+  Seed("fit_preferences", "cut", FromText(text.substr(0, text.size() / 2)));
 }
 
 // ---------------------------------------------------------------- the analysis program's files
@@ -360,14 +570,29 @@ void DataSeeds(const fs::path& data) {
   for (const char* folder : {"abf1", "abf2", "single_channel"}) {
     if (!fs::is_directory(data / folder)) continue;
     for (const auto& entry : fs::directory_iterator(data / folder)) {
-      if (entry.path().extension() == ".abf") Seed("abf", entry.path().filename().string(), ReadFile(entry.path()));
+      if (entry.path().extension() != ".abf") continue;
+      const Bytes file = ReadFile(entry.path());
+      Seed("abf", entry.path().filename().string(), file);
+      Seed("open_abf", entry.path().filename().string(), fuzz::JoinParts({kFirstChoices, file}));
+    }
+  }
+  // A recording read as headerless samples from its start.
+  if (fs::is_regular_file(data / "single_channel" / "outfinaltest985sined.abf"))
+    Seed("open_raw", "abf_as_raw_int16",
+         fuzz::JoinParts({RawChoices(1, 0, 0), ReadFile(data / "single_channel" / "outfinaltest985sined.abf")}));
+  if (fs::is_directory(data / "ibw")) {
+    for (const auto& entry : fs::directory_iterator(data / "ibw")) {
+      if (entry.path().extension() == ".ibw")
+        Seed("open_igor", entry.path().filename().string(), fuzz::JoinParts({kFirstChoices, ReadFile(entry.path())}));
     }
   }
   // Bundled Pulse recordings: offered as the tree member of a set.
   if (fs::is_directory(data / "heka")) {
     for (const auto& entry : fs::directory_iterator(data / "heka")) {
-      if (entry.path().extension() == ".dat")
-        Seed("pulse", entry.path().filename().string(), fuzz::JoinParts({ReadFile(entry.path()), {}, {}, {}}));
+      if (entry.path().extension() != ".dat") continue;
+      const Bytes file = ReadFile(entry.path());
+      Seed("pulse", entry.path().filename().string(), fuzz::JoinParts({file, {}, {}, {}}));
+      Seed("open_pulse", entry.path().filename().string(), fuzz::JoinParts({kFirstChoices, {}, {}, file, {}}));
     }
   }
   // Dwell lists and event sheets of other programs: refused, but outside input all the same.
@@ -402,6 +627,8 @@ int main(int argc, char** argv) {
   LeakTemplateSeeds();
   PreferencesSeeds();
   MetafileSeeds();
+  OpenerFixtureSeeds();
+  FitPreferencesSeeds();
   if (argc > 2) DataSeeds(argv[2]);
   std::printf("make_corpus: %d seeds in %s\n", gSeeds, gCorpus.c_str());
   return 0;
