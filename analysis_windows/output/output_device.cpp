@@ -50,5 +50,7 @@ double LimitScreenCoordinate(double value) {
 
 std::int32_t LayoutFontSizeForOutput(std::int32_t fontSize, double scale, bool eps) {
   if (!eps || !(scale > 0)) return fontSize;
-  return SaturateToDevice(fontSize * scale);
+  // Rounded up: a text measured smaller than the page sets it would reach
+  // past the edge it is aligned to (a long right-aligned path past the left).
+  return SaturateToDevice(std::ceil(fontSize * scale));
 }

@@ -79,7 +79,7 @@ double LimitScreenCoordinate(double value);
 // is laid out with. An EPS file sets its text in points while its
 // coordinates are display pixels divided by the device's scale (display
 // pixels per point), so there the text is laid out as many pixels high as it
-// will be on the page; measured at the bare point size, neighbouring lines
+// will be on the page, rounded up; measured at the bare point size, neighbouring lines
 // and cells would run together. Other outputs, and a scale not yet set, keep
 // fontSize.
 std::int32_t LayoutFontSizeForOutput(std::int32_t fontSize, double scale, bool eps);

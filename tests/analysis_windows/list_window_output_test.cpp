@@ -17,6 +17,7 @@
 #include "analysis_windows/output/postscript.h"
 #include "tests/analysis_windows/list_window_fixture.h"
 #include "tests/support/output/ghostscript.h"
+#include "tests/support/output/picture_file.h"
 #include "tests/support/read_whole.h"
 
 namespace {
@@ -90,6 +91,48 @@ TEST_F(ListWindowOutputTest, EpsAndIllustratorFilesReadBackByGhostscript) {
       const std::string text = GhostscriptText(path, format);
       for (const char* expected : k.texts) EXPECT_NE(text.find(expected), std::string::npos) << expected << " in " << text;
     }
+  }
+}
+
+// A Filelist path as wide as the picture allows ends at its column's edge
+// and begins inside the picture: an EPS laid out at the 96 dpi screen's 4/3
+// pixels per point, and an Illustrator file, read back by Ghostscript.
+TEST_F(ListWindowOutputTest, LongFilelistPathsBeginInsideThePicture) {
+  const std::string longPath = (Scratch() / (std::string(60, 'w') + " recorded (long).abf")).string();
+  OpenFile(longPath, {SweepOf(0.0, 1000)});
+  h.Pump();
+  constexpr std::int32_t kWidth = 900, kHeight = 300;
+  OutputDevice& out = document->outputDevice;
+  std::strcpy(out.fontName, "Helvetica");
+  out.fontSize = 10;
+  out.lineWidth = 1;
+  out.pageHeight = kHeight;
+  document->outputFontSize = 10;
+  struct Case {
+    PictureFormat format;
+    double scale;
+  };
+  for (const Case& c : {Case{PictureFormat::Eps, 96.0 / 72.0}, Case{PictureFormat::Illustrator, 1.0}}) {
+    const bool eps = c.format == PictureFormat::Eps;
+    SCOPED_TRACE(eps ? "EPS" : "Illustrator");
+    out.scale = c.scale;
+    out.pageHeight = eps ? kHeight / c.scale : kHeight;
+    const std::string path = (Scratch() / (eps ? "long.eps" : "long.ai")).string();
+    ASSERT_EQ(WritePictureFile(path, c.format, kWidth, kHeight, &out,
+                               [&] {
+                                 return ListOutput<kFilelistListKind>::Draw(
+                                     document, eps ? &document->epsBackEnd : &document->illustratorBackEnd,
+                                     WindowRect{0, 0, kWidth, kHeight});
+                               }),
+              0);
+    PageBox declared;
+    ASSERT_TRUE(DeclaredBoundingBox(path, &declared));
+    bool sawPath = false;
+    for (const TextSpan& span : GhostscriptTextSpans(path, c.format)) {
+      EXPECT_GE(span.left, declared.left) << span.text;
+      if (span.text.find("recorded (long).abf") != std::string::npos) sawPath = true;
+    }
+    EXPECT_TRUE(sawPath);
   }
 }
 
