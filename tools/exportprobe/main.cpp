@@ -1,20 +1,25 @@
 // exportprobe [--type KEYWORD] RECORDING FOLDER: opens the recording as the
 // analysis program does (the type named by --type with the keywords of the
 // event tables, else the type its first bytes show, or for Igor waves and
-// Plenix files its extension; the first channel), detects events with the
-// default settings, loads the relevant segments of every sweep into the
-// selection (Selection > Load), fits two terms to each histogram
-// automatically, shows the first sweep from its start in the Data window,
+// Plenix files its extension; the first channel), detects events in every
+// sweep with the default settings, then turns the filter off so that every
+// file holds the samples as recorded, loads the relevant segments of every
+// sweep into the selection (Selection > Load), fits two terms to each
+// histogram automatically, shows the first sweep with events (else the first
+// sweep) from its start in the Data window,
 // opens every window kind on a virtual screen and writes through the
 // program's own export routines, per kind <kind>.eps, <kind>.ai, <kind>.wmf
 // and <kind>.txt (Igor text), then data.ibw, template.ibw (when there is a
 // template), selection.ldt, selection.zul and events.evt, into FOLDER (made
 // when missing). It prints one JSON line per file, written or refused, with
-// the rows or points the file holds, and exits 1 when any routine failed, 2
+// the rows or points the file holds (a file the recording cannot be written
+// to, refused by the program with its message, is reported as refused), and
+// exits 1 when any routine failed, 2
 // when the recording could not be opened or the arguments are wrong.
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -28,6 +33,7 @@
 #include "analysis/event_table_file.h"
 #include "analysis/data_view.h"
 #include "analysis/file_choice.h"
+#include "numerics/filters/data_filter.h"
 #include "analysis/histogram.h"
 #include "analysis/shared/data_file_types.h"
 #include "analysis/shared/message_presenter.h"
@@ -105,15 +111,22 @@ void Line(const std::string& file, const char* kind, const std::string& status, 
 
 // Runs one export routine into folder/name and reports what became of it,
 // with what `holds` says the written file holds (", \"rows\": n").
+// When the recording holds what the file cannot (`refusalExpected`), the
+// program's own refusal, a message and no file, is reported as refused.
 template <typename Routine, typename Holds>
-void Write(const std::string& name, const char* kind, Routine routine, Holds holds) {
+void Write(const std::string& name, const char* kind, Routine routine, Holds holds, bool refusalExpected = false) {
   const std::string path = gProbe.folder + "/" + name;
   std::remove(path.c_str());
   gProbe.target = path;
   gProbe.messages.clear();
   routine();
   const std::int64_t size = FileSize(path);
-  if (!gProbe.messages.empty()) {
+  if (refusalExpected && !gProbe.messages.empty() && size < 0) {
+    Line(name, kind, "refused", ", \"message\": " + JsonString(gProbe.messages.front()));
+  } else if (refusalExpected) {
+    ++gProbe.failures;
+    Line(name, kind, "failed", ", \"message\": \"the file cannot hold the recording, yet no refusal came\"");
+  } else if (!gProbe.messages.empty()) {
     ++gProbe.failures;
     Line(name, kind, "failed", ", \"message\": " + JsonString(gProbe.messages.front()));
   } else if (size < 0) {
@@ -189,6 +202,20 @@ std::string SegmentPoints(DocumentState* document) {
   std::int64_t points = 0;
   for (std::int32_t s = 0; table.records != nullptr && s < table.count; ++s) points += table.records[s].sampleCount;
   return Count("rows", table.records != nullptr ? table.count : 0) + Count("points", points);
+}
+
+// A QUB data file stores currents up to 32767 x 100 pA (at scale 1): a
+// recording whose channel is not a current in pA range, such as one in volts
+// read as amperes, cannot be written.
+bool QubCannotHoldSelection(const DocumentState* document) {
+  const SelectedSegmentTable& table = document->selectedSegments;
+  for (std::int32_t s = 0; table.records != nullptr && s < table.count; ++s) {
+    for (std::int32_t i = 0; i < table.records[s].sampleCount; ++i) {
+      const double pA = std::fabs(static_cast<double>(table.records[s].samples[i]) * 1e12);
+      if (std::isfinite(pA) && std::trunc(pA / 100.0) > 32767.0) return true;
+    }
+  }
+  return false;
 }
 
 std::string EventRows(DocumentState* document) {
@@ -343,6 +370,15 @@ std::uint8_t TypeOfRecording(const std::string& path) {
   return DataFileUndefined;
 }
 
+// The first sweep record holding events; -1 (the first sweep) when none does.
+std::int32_t FirstSweepWithEvents(const SweepTable& sweeps) {
+  for (std::int32_t i = 0; sweeps.records != nullptr && i < sweeps.count; ++i) {
+    const SweepRecord& sweep = sweeps.records[i];
+    if (sweep.kind == SweepKindSweep && sweep.events.count > 0) return i;
+  }
+  return -1;
+}
+
 // Opens the recording and writes every export: the exit status.
 int ProbeRecording(WindowRecord* frame, const std::string& recording, std::uint8_t type) {
   DocumentState* document = DocumentOf(frame);
@@ -359,9 +395,14 @@ int ProbeRecording(WindowRecord* frame, const std::string& recording, std::uint8
   document->limitExportToWindow = 0;
   LoadOpenedDataFile(frame, 0, files.records[0].longestSweep);
   DetectAllEvents(frame);
+  // The events are found in the filtered samples, as with the default
+  // settings; everything loaded from here on holds the samples as recorded,
+  // so that a reader of the recording finds them in the exported files.
+  document->dataSettings.filterKind = kFilterNone;
   LoadSelectedSegments(frame);
-  // The windows show the first sweep, as after choosing the file.
-  MakeFileSweepCurrent(frame, 0, -1);
+  // The windows show the first sweep with events (the first sweep when none
+  // has any), so that the Events window lists rows whenever there are events.
+  MakeFileSweepCurrent(frame, 0, FirstSweepWithEvents(files.records[0].sweeps));
   plat::PumpMessages();
   FitTwoTerms(frame, true);
   FitTwoTerms(frame, false);
@@ -378,7 +419,7 @@ int ProbeRecording(WindowRecord* frame, const std::string& recording, std::uint8
     Refused("template.ibw", "data", "there is no leak template");
   }
   const auto segments = [&](const std::string&, std::int64_t) { return SegmentPoints(document); };
-  Write("selection.ldt", "selection", [&] { ExportQubSegments(frame); }, segments);
+  Write("selection.ldt", "selection", [&] { ExportQubSegments(frame); }, segments, QubCannotHoldSelection(document));
   Write("selection.zul", "selection", [&] { ExportZulSegments(frame); }, segments);
   Write("events.evt", "events", [&] { SaveEventTable(frame, true); },
         [&](const std::string&, std::int64_t) { return EventRows(document); });
