@@ -48,7 +48,9 @@ struct ListHeader {
 // JSON line reports (at least one).
 TEST_F(RealDataExportProbe, ListWindowPicturesHoldRowsBelowTheirHeaders) {
   const std::filesystem::path data = HOLMIRA_DATA_DIR;
-  const char* recordings[] = {"abf1/05210017_vc_abf1.abf"};
+  // Recordings of both ABF versions in which the default detection finds
+  // events (a four-channel one among them).
+  const char* recordings[] = {"abf1/05210017_vc_abf1.abf", "abf1/pclamp11_4ch_abf1.abf", "abf2/17o05024_vc_steps.abf"};
   const ListHeader lists[] = {{"events", 2}, {"dataset", 2}, {"filelist", 1}, {"selection", 2}};
   int run = 0;
   for (const char* name : recordings) {
