@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fitting/document.h"
+#include "tests/support/full_device.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/testing/harness.h"
 
@@ -86,8 +87,8 @@ class FitAnalysisTest : public ::testing::Test {
   }
   // A file whose every write fails for want of space.
   static FileHandle OpenFullDevice() {
-    FileHandle file = kNoFileHandle;
-    EXPECT_EQ(OpenExistingFile("/dev/full", &file, 0), 0);
+    FileHandle file = OpenFullDeviceForWriting();
+    EXPECT_NE(file, kNoFileHandle);
     return file;
   }
   std::vector<std::string> ReadRows(FileHandle file) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "framework/base/files.h"
+#include "tests/support/full_device.h"
 #include "hmm_test_support.h"
 #include "numerics/hmm/hmm_internal.h"
 
@@ -91,8 +92,8 @@ TEST(HmmLog, NoLogFileWritesNothing) {
 }
 
 TEST(HmmLog, WriteErrorReturnsTheSystemCode) {
-  FileHandle full = kNoFileHandle;
-  if (OpenExistingFile("/dev/full", &full, 0) != 0) GTEST_SKIP() << "no /dev/full";
+  FileHandle full = OpenFullDeviceForWriting();
+  if (full == kNoFileHandle) GTEST_SKIP() << "no /dev/full";
   const double v[] = {1.0, 2.0};
   EXPECT_EQ(WriteLogVector(v, 2, full), ENOSPC);
   HmmMarkovParameters mk{};

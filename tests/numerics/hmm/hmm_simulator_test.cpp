@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "framework/base/files.h"
+#include "tests/support/full_device.h"
 #include "hmm_test_support.h"
 #include "numerics/hmm/hmm_internal.h"
 #include "numerics/hmm/hmm_random.h"
@@ -313,8 +314,8 @@ TEST(Simulator, RefusedModelsWriteNothing) {
 }
 
 TEST(Simulator, WriteFailureGivesSixAfterWritingBothFiles) {
-  FileHandle full = kNoFileHandle;
-  if (OpenExistingFile("/dev/full", &full, 0) != 0) GTEST_SKIP() << "no /dev/full";
+  FileHandle full = OpenFullDeviceForWriting();
+  if (full == kNoFileHandle) GTEST_SKIP() << "no /dev/full";
   hmmtest::Run run;
   run.SetModel(SimModel());
   SetSimulation(run.record(), 2, 800, 8, 1e-5, -1);
