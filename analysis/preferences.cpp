@@ -4,6 +4,7 @@
 #include <array>
 #include <cfloat>
 #include <climits>
+#include <limits>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -40,6 +41,13 @@ constexpr PreferenceLine Byte(void* (*f)(void*), double high) {
 constexpr PreferenceLine Real(void* (*f)(void*), Range range = Range::Any) {
   return {Form::Real, f, range, 0, 0};
 }
+// Font and pen sizes in points, at most the largest both programs draw.
+constexpr PreferenceLine FontSize(void* (*f)(void*)) {
+  return {Form::Integer, f, Range::Capped, 1, kLargestFontPoints};
+}
+constexpr PreferenceLine PenSize(void* (*f)(void*)) {
+  return {Form::Real, f, Range::Capped, std::numeric_limits<double>::denorm_min(), kLargestPenPoints};
+}
 constexpr PreferenceLine Pico(void* (*f)(void*)) { return {Form::Pico, f, Range::Any, 0, 0}; }
 constexpr PreferenceLine Colour(void* (*f)(void*)) { return {Form::Colour, f, Range::Bounded, 0, 65535}; }
 constexpr PreferenceLine Rect(void* (*f)(void*)) { return {Form::Rect, f, Range::Any, 0, 0}; }
@@ -74,8 +82,8 @@ constexpr PreferenceLine Rect(void* (*f)(void*)) { return {Form::Rect, f, Range:
 // The file's lines after the version, in their fixed order.
 constexpr PreferenceLine kLines[] = {
     Flag(FIELD(hideFileSettingsAtStartup)),
-    Int(FIELD(fontSize), 1),
-    Real(FIELD(penSize), Range::Positive),
+    FontSize(FIELD(fontSize)),
+    PenSize(FIELD(penSize)),
     Rect(FIELD(mainWindowRect)),
     Int(FIELD(mainWindowState), 0, 2),
     Byte(FIELD(fileTable.dataFileType), 5),

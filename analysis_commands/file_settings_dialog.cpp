@@ -1,5 +1,7 @@
 #include "analysis_commands/file_settings_dialog.h"
 
+#include <limits>
+
 #include "analysis/document.h"
 #include "analysis_windows/window_services.h"
 #include "framework/dialogs.h"
@@ -8,9 +10,8 @@
 
 namespace {
 
-// Fonts are scaled by printer and metafile resolutions; a larger size would
-// take their device coordinates out of range.
-constexpr std::int32_t kMaxFontSize = 1000;
+// The smallest pen size above 0 points.
+constexpr double kThinnestPen = std::numeric_limits<double>::denorm_min();
 
 // The dialog's values, in the units it shows, kept between runs.
 std::int32_t gDataFileType = 1;  // 1-based entry of the combo
@@ -97,9 +98,9 @@ int HandleFileSettingsItem(WindowRecord* context, int itemId) {
     case kFileSettingsSweepPoints:
       return ValidateDialogFieldIntegerRange(&dialog, itemId, &gErrors, &gSweepPoints, 1, 536870911, 1);
     case kFileSettingsFontSize:
-      return ValidateDialogFieldIntegerRange(&dialog, itemId, &gErrors, &gFontSize, 1, kMaxFontSize, 4);
+      return ValidateDialogFieldIntegerRange(&dialog, itemId, &gErrors, &gFontSize, 1, kLargestFontPoints, 4);
     case kFileSettingsPenSize:
-      return ValidateDialogFieldPositive(&dialog, itemId, &gErrors, &gPenSize, 5);
+      return ValidateDialogFieldDoubleRange(&dialog, itemId, &gErrors, &gPenSize, kLargestPenPoints, kThinnestPen, 5);
     case kFileSettingsHideAtStartup:
       return ToggleDialogFieldCheck(&dialog, itemId, &gHideAtStartup);
     default:

@@ -74,7 +74,7 @@ WindowRect PlotOf(WindowRect r, int lineHeight) {
 void SetUpOutputRecord(DocumentState* document) {
   DrawingRecord* drawing = &document->outputDevice.drawingRecord;
   SetUpDrawingRecord(drawing);
-  SetPenWidth(drawing, static_cast<int>(std::ceil(document->outputPenWidth)));
+  SetPenWidth(drawing, PenWidthToDevice(document->outputPenWidth));
   SetFontSize(drawing, document->outputFontSize);
 }
 

@@ -40,8 +40,8 @@ class WindowContext {
     BeginWindowDrawing(window_, &drawing);
     SetUpDrawingRecord(&drawing);
     const double ppi = GetPixelsPerInch(&drawing);
-    SetFontSize(&drawing, static_cast<int>(std::trunc(document_->fontSize * ppi / 72.0)));
-    SetPenWidth(&drawing, static_cast<int>(std::ceil(document_->penSize * ppi / 72.0)));
+    SetFontSize(&drawing, FontPointsToDevice(document_->fontSize, ppi));
+    SetPenWidth(&drawing, PenPointsToDevice(document_->penSize, ppi));
     metrics = MeasureWindowFont(&drawing);
     document_->outputDevice.drawingRecord = drawing;
   }

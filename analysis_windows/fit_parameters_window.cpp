@@ -89,7 +89,7 @@ void DrawOnScreen(DocumentState* document, HistogramId id, WindowRecord* window)
   SetClipRect(dr, client.left, client.top, client.right, client.bottom);
   SetBackgroundColor(dr, s.fitBackgroundColor);
   EraseRect(dr, client.left, client.top, client.right, client.bottom);
-  SetFontSize(dr, static_cast<int>(std::trunc(document->fontSize * document->screenResolution / 72.0)));
+  SetFontSize(dr, FontPointsToDevice(document->fontSize, document->screenResolution));
   const std::int32_t lineHeight = SpacedLineHeight(dr);
   LayoutSelectionFitColumns(dr, s.columnRight, &client);
   DrawFitParameters(document, id, client, document->screenResolution, lineHeight);

@@ -291,7 +291,7 @@ PictureRecord* RenderHistogramWindowMetafile(DocumentState* document, HistogramI
   AmplitudeHistogram& h = *HistogramOf(document, id);
   HistogramWindowState& s = *HistogramStateOf(document, id);
   OutputDevice& out = document->outputDevice;
-  const int penWidth = static_cast<int>(std::ceil(document->outputPenWidth));
+  const int penWidth = PenWidthToDevice(document->outputPenWidth);
   const WindowRect& r = document->exportRect;
   WindowRecord* window = s.window != nullptr ? s.window : DocumentFrame(document);
   DrawingRecord measure{};
@@ -330,7 +330,7 @@ void PrintHistogramWindow(DocumentState* document, HistogramId id, DrawingRecord
   out.drawingRecord = *printer;
   SetUpDrawingRecord(&out.drawingRecord);
   SetFontSize(&out.drawingRecord, document->outputFontSize);
-  SetPenWidth(&out.drawingRecord, static_cast<int>(std::ceil(document->outputPenWidth)));
+  SetPenWidth(&out.drawingRecord, PenWidthToDevice(document->outputPenWidth));
   out.status = 0;
   LayoutHistogram(document, id, &document->screenBackEnd, document->exportRect);
   DrawHistogram(document, id, &document->screenBackEnd, document->exportRect);
@@ -360,8 +360,8 @@ void DrawHistogramFitIteration(DocumentState* document, HistogramId id, std::int
   GetClientBounds(s.window, &client);
   SetBackgroundColor(dr, s.backgroundColor);
   EraseRect(dr, client.left, client.top, client.right, client.bottom);
-  SetPenWidth(dr, static_cast<int>(std::ceil(document->penSize)));
-  SetFontSize(dr, static_cast<int>(std::trunc(document->fontSize * GetPixelsPerInch(dr) / 72.0)));
+  SetPenWidth(dr, PenWidthToDevice(document->penSize));
+  SetFontSize(dr, FontPointsToDevice(document->fontSize, GetPixelsPerInch(dr)));
   // Other windows may have laid out since the last paint: the bars take
   // this window's own scales.
   out.binCount = BinCountOf(h);

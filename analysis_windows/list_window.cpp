@@ -110,7 +110,7 @@ ListMetrics MeasureListMetrics(const ListWindowKind& kind, DrawingRecord* drawin
 
 ListMetrics ScreenListMetrics(const ListWindowKind& kind, DocumentState* document, DrawingRecord* drawing) {
   const double ppi = GetPixelsPerInch(drawing);
-  SetFontSize(drawing, static_cast<int>(std::trunc(document->fontSize * ppi / 72.0)));
+  SetFontSize(drawing, FontPointsToDevice(document->fontSize, ppi));
   return MeasureListMetrics(kind, drawing, ListMetricsFor::Screen);
 }
 

@@ -350,8 +350,8 @@ WindowRect BeginAnalysisWindowPaint(DocumentState* document, WindowRecord* windo
   // A Fit Parameters window draws for its exporter too and keeps its status.
   if (!IsFitParameters(kind)) out.status = 0;
   const double ppi = GetPixelsPerInch(dr);
-  SetFontSize(dr, static_cast<int>(std::trunc(document->fontSize * ppi / 72.0)));
-  if (graphPen) SetPenWidth(dr, static_cast<int>(std::ceil(document->penSize * ppi / 72.0)));
+  SetFontSize(dr, FontPointsToDevice(document->fontSize, ppi));
+  if (graphPen) SetPenWidth(dr, PenPointsToDevice(document->penSize, ppi));
   WindowRect client;
   GetClientBounds(window, &client);
   if (auto of = WindowKindRow(kind).background) {

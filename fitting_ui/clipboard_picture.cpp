@@ -42,7 +42,7 @@ void CopyFitWindowPicture(WindowRecord* frame) {
   EndWindowDrawing(active, &drawing);
   const double ppi = d->screenResolution;
   d->exportResolution = ppi;
-  d->exportFontSize = static_cast<std::int32_t>(std::trunc(d->fontSize * ppi / 72.0));
+  d->exportFontSize = FontPointsToDevice(d->fontSize, ppi);
   d->exportPenWidth = d->penSize * ppi / 72.0;
   WindowRect client{};
   GetClientBounds(active, &client);

@@ -369,10 +369,11 @@ int HandleFitFileSettingsItem(WindowRecord* context, int item) {
       status = ValidateDialogFieldIntegerRange(&dialog, item, &v.errors, &v.sweepEntries, 1, kLargestSweepEntries, 2);
       break;
     case kFitFileSettingsFontSize:
-      status = ValidateDialogFieldIntegerRange(&dialog, item, &v.errors, &v.fontSize, 1, INT32_MAX, 3);
+      status = ValidateDialogFieldIntegerRange(&dialog, item, &v.errors, &v.fontSize, 1, kLargestFontPoints, 3);
       break;
     case kFitFileSettingsPenSize:
-      status = ValidateDialogFieldPositive(&dialog, item, &v.errors, &v.penSize, 4);
+      status = ValidateDialogFieldDoubleRange(&dialog, item, &v.errors, &v.penSize, kLargestPenPoints,
+                                              std::numeric_limits<double>::denorm_min(), 4);
       break;
     default:
       return 0;

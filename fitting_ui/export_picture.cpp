@@ -7,9 +7,7 @@
 
 #include "framework/drawing.h"
 
-int FitExportPenWidth(const FitDocumentState* d) {
-  return static_cast<int>(std::trunc(std::ceil(d->exportPenWidth)));
-}
+int FitExportPenWidth(const FitDocumentState* d) { return PenWidthToDevice(d->exportPenWidth); }
 
 PictureRecord* BeginFitExportPicture(FitDocumentState* d, const FitPictureSetup& setup) {
   const WindowRect& r = d->exportRect;

@@ -102,7 +102,7 @@ void RedrawNow(FitDocumentState* d, WindowRecord* window, const RgbColor& backgr
   SetClipRect(dr, client.left, client.top, client.right, client.bottom);
   SetBackgroundColor(dr, background);
   EraseRect(dr, client.left, client.top, client.right, client.bottom);
-  SetFontSize(dr, static_cast<int>(std::trunc(d->fontSize * d->screenResolution / 72.0)));
+  SetFontSize(dr, FontPointsToDevice(d->fontSize, d->screenResolution));
   const int rowHeight = RowHeightOf(dr);
   if (amplitude) {
     LayoutSelectionFitColumns(dr, d->amplitudeHistogramWindow.fitColumnRight, &client);
@@ -127,7 +127,7 @@ void Paint(WindowRecord* window, DrawingRecord* paint, bool amplitude) {
   GetClientBounds(window, &client);
   SetBackgroundColor(dr, w.fitBackgroundColor);
   EraseRect(dr, client.left, client.top, client.right, client.bottom);
-  SetFontSize(dr, static_cast<int>(std::trunc(d->fontSize * d->screenResolution / 72.0)));
+  SetFontSize(dr, FontPointsToDevice(d->fontSize, d->screenResolution));
   const int rowHeight = RowHeightOf(dr);
   if (amplitude)
     LayoutSelectionFitColumns(dr, w.fitColumnRight, &client);

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cfloat>
 #include <climits>
+#include <limits>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -41,6 +42,13 @@ constexpr PreferenceLine Real(void* (*f)(void*), Range range = Range::Any, doubl
                               double high = 0) {
   return {Form::Real, f, range, low, high};
 }
+// Font and pen sizes in points, at most the largest both programs draw.
+constexpr PreferenceLine FontSize(void* (*f)(void*)) {
+  return {Form::Integer, f, Range::Capped, 1, kLargestFontPoints};
+}
+constexpr PreferenceLine PenSize(void* (*f)(void*)) {
+  return {Form::Real, f, Range::Capped, std::numeric_limits<double>::denorm_min(), kLargestPenPoints};
+}
 constexpr PreferenceLine Pico(void* (*f)(void*)) { return {Form::Pico, f, Range::Any, 0, 0}; }
 constexpr PreferenceLine Milli(void* (*f)(void*), Range range = Range::Any) {
   return {Form::Milli, f, range, 0, 0};
@@ -69,8 +77,8 @@ constexpr PreferenceLine Rect(void* (*f)(void*)) { return {Form::Rect16, f, Rang
 // The file's lines after the version, in their fixed order.
 constexpr PreferenceLine kLines[] = {
     Flag(FIELD(doNotShowFileSettings)),
-    Int(FIELD(fontSize), 1),
-    Real(FIELD(penSize), Range::Positive),
+    FontSize(FIELD(fontSize)),
+    PenSize(FIELD(penSize)),
     Byte(FIELD(saveLevelsType), 1),
     Short(FIELD(framePlacement.top)),
     Short(FIELD(framePlacement.left)),

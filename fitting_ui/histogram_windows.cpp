@@ -346,7 +346,7 @@ void PaintHistogram(WindowRecord* window, DrawingRecord* paint, FitWindowKind ki
   FitDocumentState* d = FitDocumentOf(window);
   const FitPaintMetrics m = BeginFitWindowPaint(d, window, paint, kind);
   DrawingRecord* dr = &d->outputDevice.drawingRecord;
-  SetPenWidth(dr, static_cast<int>(std::ceil(d->penSize * GetPixelsPerInch(dr) / 72.0)));
+  SetPenWidth(dr, PenPointsToDevice(d->penSize, GetPixelsPerInch(dr)));
   plot.layout(d, &d->gdiBackEnd, &m.client);
   SetClipRect(dr, m.client.left, m.client.top, m.client.right, m.client.bottom);
   plot.draw(d, &d->gdiBackEnd, &m.client);
@@ -359,7 +359,7 @@ void PrintHistogram(FitDocumentState* d, DrawingRecord* printer, const PlotRouti
   *dr = *printer;
   SetUpDrawingRecord(dr);
   SetFontSize(dr, d->exportFontSize);
-  SetPenWidth(dr, static_cast<int>(std::ceil(d->exportPenWidth)));
+  SetPenWidth(dr, PenWidthToDevice(d->exportPenWidth));
   d->outputDevice.status = 0;
   plot.layout(d, &d->gdiBackEnd, &d->exportRect);
   plot.draw(d, &d->gdiBackEnd, &d->exportRect);
@@ -423,8 +423,8 @@ void DrawIteration(FitDocumentState* d, FitMethodKind kind, std::int32_t iterati
   BeginWindowDrawing(w.window, dr);
   SetUpDrawingRecord(dr);
   const double ppi = GetPixelsPerInch(dr);
-  SetPenWidth(dr, static_cast<int>(std::ceil(ppi * d->penSize / 72.0)));
-  SetFontSize(dr, static_cast<int>(std::trunc(ppi * d->fontSize / 72.0)));
+  SetPenWidth(dr, PenPointsToDevice(d->penSize, ppi));
+  SetFontSize(dr, FontPointsToDevice(d->fontSize, ppi));
   WindowRect client;
   GetClientBounds(w.window, &client);
   SetBackgroundColor(dr, w.backgroundColor);

@@ -65,7 +65,7 @@ std::uint8_t PrintFitWindowPage(WindowRecord* frame, PrintRecord* record) {
 
 void ScaleFitForPrinter(FitDocumentState* d, DrawingRecord* printer, const WindowRect* client) {
   const double p = GetPixelsPerInch(printer);
-  d->exportFontSize = static_cast<std::int32_t>(std::trunc(d->fontSize * p / 72.0));
+  d->exportFontSize = FontPointsToDevice(d->fontSize, p);
   d->exportPenWidth = d->penSize * p / 72.0;
   const auto width = static_cast<std::int32_t>(std::trunc((client->right - client->left) * p / d->screenResolution));
   const auto height = static_cast<std::int32_t>(std::trunc((client->bottom - client->top) * p / d->screenResolution));

@@ -266,7 +266,7 @@ void Paint(const ScatterKind& k, WindowRecord* window, DrawingRecord* paint) {
   FitDocumentState* d = FitDocumentOf(window);
   const FitPaintMetrics m = BeginFitWindowPaint(d, window, paint, k.kind);
   DrawingRecord* dr = &d->outputDevice.drawingRecord;
-  SetPenWidth(dr, static_cast<int>(std::trunc(std::ceil(d->penSize * GetPixelsPerInch(dr) / 72))));
+  SetPenWidth(dr, PenPointsToDevice(d->penSize, GetPixelsPerInch(dr)));
   k.layout(d, &m.client, true);
   SetClipRect(dr, m.client.left, m.client.top, m.client.right, m.client.bottom);
   k.draw(d, &d->gdiBackEnd, &m.client);

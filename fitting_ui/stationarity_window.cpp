@@ -36,10 +36,6 @@ void FormatValue(std::uint8_t plotType, double v, char* text, int size) {
     FormatDouble(v, 3, "f", text, size);
 }
 
-int PenWidthFor(double points, double resolution) {
-  return static_cast<int>(std::trunc(std::ceil(points * resolution / 72)));
-}
-
 }  // namespace
 
 void InitStationarityWindowState(StationarityWindowState* w) {
@@ -227,7 +223,7 @@ void PaintStationarityWindow(WindowRecord* window, DrawingRecord* paint) {
   FitDocumentState* d = FitDocumentOf(window);
   const FitPaintMetrics m = BeginFitWindowPaint(d, window, paint, kKind);
   DrawingRecord* dr = &d->outputDevice.drawingRecord;
-  SetPenWidth(dr, PenWidthFor(d->penSize, GetPixelsPerInch(dr)));
+  SetPenWidth(dr, PenPointsToDevice(d->penSize, GetPixelsPerInch(dr)));
   SetClipRect(dr, m.client.left, m.client.top, m.client.right, m.client.bottom);
   PrepareStationarityPlot(d, &m.client);
   DrawStationarity(d, &d->gdiBackEnd, &m.client);

@@ -390,7 +390,7 @@ FitPlotArea FitPlotAreaOf(const WindowRect& rect) {
 }
 
 int FitScreenFontSize(FitDocumentState* document, DrawingRecord* drawing) {
-  return static_cast<int>(std::trunc(GetPixelsPerInch(drawing) * document->fontSize / 72.0));
+  return FontPointsToDevice(document->fontSize, GetPixelsPerInch(drawing));
 }
 
 FitPaintMetrics BeginFitWindowPaint(FitDocumentState* document, WindowRecord* window, DrawingRecord* paint,

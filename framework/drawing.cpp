@@ -1,6 +1,8 @@
 #include "framework/drawing.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <map>
 #include <string_view>
 #include <vector>
@@ -23,6 +25,13 @@ plat::DeviceRect ToDevice(const DrawingRect& r) { return {r.left, r.top, r.right
 void ReselectRecordObjects(DrawingRecord* d) {
   plat::SelectPen(Dc(d), Pen(d) ? Pen(d) : plat::StockBlackPen());
   plat::SelectBrush(Dc(d), Brush(d) ? Brush(d) : plat::StockWhiteBrush());
+}
+
+int SaturateToInt(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
+  if (value <= static_cast<double>(INT_MIN)) return INT_MIN;
+  return static_cast<int>(value);
 }
 
 std::map<InstanceHandle, std::vector<BitmapResource>>& Bitmaps() {
@@ -111,10 +120,16 @@ void SetPenMode(DrawingRecord* drawing, int mode) {
   if (Dc(drawing)) plat::SetRop2(Dc(drawing), mode == 1 ? plat::Rop2::NotXor : plat::Rop2::Copy);
 }
 
+int FontPointsToDevice(double points, double ppi) { return SaturateToInt(std::trunc(points * ppi / 72.0)); }
+
+int PenPointsToDevice(double points, double ppi) { return PenWidthToDevice(points * ppi / 72.0); }
+
+int PenWidthToDevice(double width) { return SaturateToInt(std::ceil(width)); }
+
 void SetFontSize(DrawingRecord* drawing, int size) {
   plat::FontSpec spec;
   if (Font(drawing)) spec = plat::GetFontSpec(Font(drawing));
-  spec.height = -size;
+  spec.height = -std::max(size, -INT_MAX);
   spec.width = 0;
   plat::FontObj* font = plat::CreateFont(spec);
   if (Dc(drawing)) plat::SelectFont(Dc(drawing), font);

@@ -23,6 +23,20 @@ using DrawingRect = plat::Rect;
 // The workspace grey that SetUpDrawingRecord makes the background colour.
 inline constexpr std::uint32_t kAppWorkspaceColor = 0xABABAB;
 
+// The largest font and pen sizes, in points, that either program's File
+// Settings and preferences files take: printers and exports scale them by
+// their resolutions, and larger ones would leave the device coordinates.
+inline constexpr std::int32_t kLargestFontPoints = 1000;
+inline constexpr double kLargestPenPoints = 1000;
+
+// A size in points on a device of ppi pixels per inch: the font size
+// truncated, the pen width rounded up to a whole pixel. Beyond the int
+// range they stop at its ends; NaN gives 0.
+int FontPointsToDevice(double points, double ppi);
+int PenPointsToDevice(double points, double ppi);
+// A pen width already in device units, rounded up the same way.
+int PenWidthToDevice(double width);
+
 // ---------------------------------------------------------------- obtaining
 void BeginWindowDrawing(WindowRecord* record, DrawingRecord* drawing);
 void EndWindowDrawing(WindowRecord* record, DrawingRecord* drawing);

@@ -27,9 +27,12 @@ bool InRange(const Line& line, double v) {
     case Range::NonNegative: return v >= 0;
     case Range::NonZero: return v != 0;
     case Range::Bounded: return v >= line.low && v <= line.high;
+    case Range::Capped: return v >= line.low;
     default: return true;
   }
 }
+
+double Capped(const Line& line, double v) { return line.range == Range::Capped ? std::min(v, line.high) : v; }
 
 // One value read from the text, in the document's unit, checked against its
 // line's range in the file's unit.
@@ -37,12 +40,12 @@ bool ParseValue(const Line& line, const char* token, double* value) {
   if (!IsRealForm(line.form)) {
     std::int32_t v = 0;
     if (ParseInteger(&v, token) != 0) return false;
-    *value = v;
+    *value = Capped(line, v);
     return InRange(line, v);
   }
   double v = 0;
   if (ParseDouble(&v, token) != 0 || !InRange(line, v)) return false;
-  *value = v * UnitOf(line.form);
+  *value = Capped(line, v) * UnitOf(line.form);
   return std::isfinite(*value);
 }
 
@@ -87,7 +90,7 @@ void StoreValues(void* document, const Line& line, const double* v) {
 
 // The integer written for a value: held outside its range, the nearest end.
 std::int32_t IntegerToWrite(const Line& line, std::int32_t value) {
-  if (line.range != Range::Bounded) return value;
+  if (line.range != Range::Bounded && line.range != Range::Capped) return value;
   return static_cast<std::int32_t>(std::clamp<double>(value, line.low, line.high));
 }
 
@@ -102,7 +105,8 @@ double RealToWrite(const Line& line, double value) {
     case Range::Positive: return q > 0 ? q : DBL_MIN;
     case Range::NonNegative: return q >= 0 ? q : 0;
     case Range::NonZero: return q != 0 ? q : DBL_MIN;
-    case Range::Bounded: return std::clamp(q, line.low, line.high);
+    case Range::Bounded:
+    case Range::Capped: return std::clamp(q, line.low, line.high);
     default: return q;
   }
 }

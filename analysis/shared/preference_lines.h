@@ -34,13 +34,15 @@ enum class Form : std::uint8_t {
 // What a value may be, in the unit the file holds. A file holding a value
 // outside its range is damaged: a hand-edited zero divisor or negative
 // capacity must not reach the program.
-enum class Range : std::uint8_t { Any, Positive, NonNegative, NonZero, Bounded };
+// Capped: at least low; a value above high reads as high (a limit added
+// after files could hold larger values).
+enum class Range : std::uint8_t { Any, Positive, NonNegative, NonZero, Bounded, Capped };
 
 struct Line {
   Form form;
   void* (*field)(void* document);
   Range range;
-  double low;  // Bounded
+  double low;  // Bounded, Capped
   double high;
 };
 

@@ -99,7 +99,8 @@ FaceEntry* ResolveFace(const FontSpec& spec) {
 }
 
 double EmSize(const FontObj* font, const FaceEntry* face) {
-  int h = font->spec.height;
+  // In doubles: every int height has its size.
+  double h = font->spec.height;
   if (h < 0) return -h;
   if (h == 0) h = 12;
   // A positive height is the cell height: ascent plus descent.

@@ -54,8 +54,10 @@ TEST_F(FileSettingsDialogTest, OutOfRangeFieldsGreyOk) {
       {kFileSettingsFileEntries, "9418788", "9418787"},     {kFileSettingsFontSize, "0", "1000"},
       {kFileSettingsPenSize, "0", "0.01"},                  {kFileSettingsSweepPoints, "", "1"},
       {kFileSettingsPenSize, "-1", "3"},                    {kFileSettingsFileEntries, "12a", "12"},
-      // Fonts are scaled by printer and metafile resolutions: at most 1000 points.
+      // Fonts and pens are scaled by printer and metafile resolutions: at
+      // most 1000 points, as in the fitting program.
       {kFileSettingsFontSize, "1001", "1"},
+      {kFileSettingsPenSize, "1000.01", "1000"},
   };
   for (const Case& c : cases) {
     h.OnModal(kFileSettingsDialogId, [&](DialogDriver& d) {

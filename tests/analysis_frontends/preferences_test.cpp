@@ -13,6 +13,7 @@
 #include "analysis/preferences.h"
 #include "analysis/shared/preference_lines.h"
 #include "analysis_commands/file_commands.h"
+#include "framework/drawing.h"
 #include "tests/analysis_frontends/frontend_fixture.h"
 
 namespace {
@@ -89,8 +90,8 @@ struct Setting {
 
 const Setting kSettings[] = {
     SETTING(hideFileSettingsAtStartup, 0, 1),
-    SETTING(fontSize, 1, INT32_MAX),
-    SETTING(penSize, kTiny, kHuge),
+    SETTING(fontSize, 1, kLargestFontPoints),
+    SETTING(penSize, kTiny, kLargestPenPoints),
     SETTING(mainWindowRect, kFarUp, kFarDown),
     SETTING(mainWindowState, 0, 2),
     SETTING(fileTable.dataFileType, 0, 5),
@@ -443,6 +444,39 @@ TEST_F(PreferencesTest, ValuesBeyondTheFilesRangesAreWrittenAtTheirLimits) {
   EXPECT_TRUE(SamePico(document->dataSettings.amplitude, kHugePico));
   EXPECT_TRUE(SamePico(document->dataSettings.threshold, -kHugePico));
   EXPECT_EQ(document->kineticModel.baselineEstimate, kHuge);
+}
+
+// Font and pen sizes above the largest the dialogs take (files of the
+// fitting program could hold them) read as the largest; below 1 point or
+// 0 points they are damage as before.
+TEST_F(PreferencesTest, FontAndPenSizesAboveTheLargestReadAsTheLargest) {
+  const std::vector<std::string> good = Lines(Written());
+  struct Case {
+    const char* font;
+    const char* pen;
+    bool applied;
+    std::int32_t fontSize;
+    double penSize;
+  };
+  const Case cases[] = {
+      {"2147483647", "1.00E+30", true, kLargestFontPoints, kLargestPenPoints},
+      {"1001", "1.7976931348623157E+308", true, kLargestFontPoints, kLargestPenPoints},
+      {"1000", "1.00E+03", true, kLargestFontPoints, kLargestPenPoints},
+      {"0", "2.50E-01", false, 10, 0.25},
+      {"12", "0.00E+00", false, 10, 0.25},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.font) + " " + c.pen);
+    std::vector<std::string> lines = good;
+    lines[2] = c.font;
+    lines[3] = c.pen;
+    document->fontSize = 10;
+    document->penSize = 0.25;
+    messages.Clear();
+    EXPECT_EQ(ReadBack(Join(lines, "\r\n"), true), c.applied);
+    EXPECT_EQ(document->fontSize, c.fontSize);
+    EXPECT_EQ(document->penSize, c.penSize);
+  }
 }
 
 TEST_F(PreferencesTest, AmpereLinesAreWrittenInPicoamperesAndReadBackExactly) {

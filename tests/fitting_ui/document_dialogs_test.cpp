@@ -57,8 +57,15 @@ TEST_F(DocumentDialogsTest, FieldsAcceptTheirRangesAndAnyRefusalGreysOk) {
       {kFitFileSettingsDialogId, kFitFileSettingsSweepEntries, "2147483647", false},
       {kFitFileSettingsDialogId, kFitFileSettingsSweepEntries, "1000000", true},
       {kFitFileSettingsDialogId, kFitFileSettingsFontSize, "0", false},
+      // Fonts and pens are scaled by printer and metafile resolutions: at
+      // most 1000 points, as in the analysis program.
+      {kFitFileSettingsDialogId, kFitFileSettingsFontSize, "1000", true},
+      {kFitFileSettingsDialogId, kFitFileSettingsFontSize, "1001", false},
+      {kFitFileSettingsDialogId, kFitFileSettingsFontSize, "2147483647", false},
       {kFitFileSettingsDialogId, kFitFileSettingsPenSize, "0", false},
       {kFitFileSettingsDialogId, kFitFileSettingsPenSize, "0.01", true},
+      {kFitFileSettingsDialogId, kFitFileSettingsPenSize, "1000", true},
+      {kFitFileSettingsDialogId, kFitFileSettingsPenSize, "1000.01", false},
       {kLevelTagValueDialogId, kLevelTagValueManualValue, "-1.5E+03", true},
       {kLevelTagValueDialogId, kLevelTagValueManualValue, "tag", false},
   };

@@ -20,6 +20,7 @@
 #include "fitting_ui/commands.h"
 #include "fitting_ui/fit_preferences.h"
 #include "fitting_ui/window_set.h"
+#include "framework/drawing.h"
 #include "resources/pirnel/pirnel_resources.h"
 #include "platform/dialogs/dialogs.h"
 #include "tests/fitting_ui/fit_windows_fixture.h"
@@ -226,6 +227,39 @@ TEST_F(FitPreferencesTest, ARefusedFileKeepsTheSettingsAndIsReported) {
     const std::string message = LoadThroughMenu(c.text, true);
     EXPECT_NE(message.find(c.message), std::string::npos) << message;
     EXPECT_EQ(Written(), before);
+  }
+}
+
+// Files written before the sizes had a largest value may hold larger ones:
+// they read as the largest, as in the analysis program.
+TEST_F(FitPreferencesTest, FontAndPenSizesAboveTheLargestReadAsTheLargest) {
+  std::vector<std::string> lines;
+  ASSERT_TRUE(SplitCrLf(Written(), &lines));
+  struct Case {
+    const char* font;
+    const char* pen;
+    bool applied;
+    std::int32_t fontSize;
+    double penSize;
+  };
+  const Case cases[] = {
+      {"2147483647", "1.000E+30", true, kLargestFontPoints, kLargestPenPoints},
+      {"1000", "1.000E+03", true, kLargestFontPoints, kLargestPenPoints},
+      {"999", "2.000E+00", true, 999, 2.0},
+      {"0", "2.500E-01", false, 10, 0.25},
+      {"10", "0.000E+00", false, 10, 0.25},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.font) + " " + c.pen);
+    std::vector<std::string> l = lines;
+    l[2] = c.font;
+    l[3] = c.pen;
+    const std::string text = JoinCrLf(l);
+    FitDocumentState scratch{};
+    ResetFitDocumentState(&scratch);
+    EXPECT_EQ(ApplyFitPreferencesText(&scratch, text.data(), static_cast<std::int64_t>(text.size())), c.applied);
+    EXPECT_EQ(scratch.fontSize, c.fontSize);
+    EXPECT_EQ(scratch.penSize, c.penSize);
   }
 }
 

@@ -97,6 +97,49 @@ TEST(DrawingRecord, TextBeforeAnyFontSizeUsesTheContextsFont) {
   RestoreDrawingRecord(&r.d);
 }
 
+// Sizes in points become device units for any resolution a device or an
+// export can have: beyond the int range they stop at its ends, never wrap.
+TEST(DrawingRecord, PointSizesSaturateInDeviceUnits) {
+  struct Case {
+    double points;
+    double ppi;
+    int font;  // truncated
+    int pen;   // rounded up
+  };
+  const Case cases[] = {
+      {10, 96, 13, 14},
+      {0.25, 96, 0, 1},
+      {double(kLargestFontPoints), 96, 1333, 1334},
+      {double(kLargestFontPoints), 1e300, INT32_MAX, INT32_MAX},
+      {2147483647.0, 96, INT32_MAX, INT32_MAX},
+      {1e30, 96, INT32_MAX, INT32_MAX},
+      {-1e30, 96, INT32_MIN, INT32_MIN},
+      {10, 0.0 / 0.0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FontPointsToDevice(c.points, c.ppi), c.font) << c.points << " pt at " << c.ppi;
+    EXPECT_EQ(PenPointsToDevice(c.points, c.ppi), c.pen) << c.points << " pt at " << c.ppi;
+  }
+}
+
+// The font's height is the size negated; the one size without a negation
+// in the int range takes the nearest one.
+TEST(DrawingRecord, EveryFontSizeHasAHeight) {
+  struct Case {
+    int size;
+    int height;
+  } cases[] = {{INT32_MAX, -INT32_MAX}, {INT32_MIN, INT32_MAX}, {7, -7}};
+  for (const Case& c : cases) {
+    Recorded r;
+    SetUpDrawingRecord(&r.d);
+    SetFontSize(&r.d, c.size);
+    DrawTextRun(&r.d, "x", 1);
+    ASSERT_EQ(r.log().size(), 1u);
+    EXPECT_EQ(r.log()[0].fontHeight, c.height) << c.size;
+    RestoreDrawingRecord(&r.d);
+  }
+}
+
 TEST(DrawingRecord, PenModeOneDrawsTwiceBackToTheOriginal) {
   Pixels p;
   for (auto& px : p.img.pixels) px = 0xFF000000u | (reinterpret_cast<std::uintptr_t>(&px) & 0xFFFFFF);
