@@ -4,9 +4,9 @@
 #include <array>
 #include <cfloat>
 #include <climits>
-#include <limits>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -65,7 +65,7 @@ constexpr PreferenceLine Rect(void* (*f)(void*)) { return {Form::Rect, f, Range:
     Real(FIELD(h.tickStep), Range::Positive),             \
     Int(FIELD(h.minYTicks), 2, 3000),                     \
     Int(FIELD(h.countsPerTick), 1, kMaxCountsPerTick),    \
-    Real(FIELD(h.fitTolerance)),                          \
+    Real(FIELD(h.fitTolerance), Range::Positive),         \
     Int(FIELD(h.fitMaxIterations), 1),                    \
     Byte(FIELD(h.fitDisplay), 2),                         \
     Byte(FIELD(h.barStyle), 2),                           \

@@ -281,8 +281,9 @@ int HandleFitSettings(WindowRecord* context, int itemId) {
       return 1;
     case kHistogramDialogCancel:
       return 1;
+    // A tolerance of 0 or less could never be met: it must be positive.
     case kHistogramFitTolerance:
-      return ValidateDialogFieldDouble(&dialog, itemId, &v.errors, &v.tolerance, 1);
+      return ValidateDialogFieldPositive(&dialog, itemId, &v.errors, &v.tolerance, 1);
     case kHistogramFitMaxIterations:
       return ValidateDialogFieldIntegerRange(&dialog, itemId, &v.errors, &v.maxIterations, 1, 2147483647, 2);
     default:

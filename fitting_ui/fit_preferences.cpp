@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <cfloat>
 #include <climits>
-#include <limits>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -116,7 +116,7 @@ constexpr PreferenceLine kLines[] = {
     Int(FIELD(amplitudeHistogram.minimumTicks), 2),
     Int(FIELD(amplitudeHistogram.countsPerTick), 1),
     Real(FIELD(amplitudeHistogram.widthHandleScale), Range::Positive),
-    Real(FIELD(amplitudeHistogram.fractionalTolerance)),
+    Real(FIELD(amplitudeHistogram.fractionalTolerance), Range::Positive),
     Int(FIELD(amplitudeHistogram.maximumIterations), 1),
     Byte(FIELD(amplitudeHistogram.fitDisplay), 2),
     Byte(FIELD(amplitudeHistogram.barStyle), 2),
@@ -139,7 +139,7 @@ constexpr PreferenceLine kLines[] = {
     Int(FIELD(durationHistogram.countsPerTick), 1),
     Byte(FIELD(durationHistogram.squareRootScale), 1),
     Real(FIELD(durationHistogram.filterFrequency), Range::Positive),
-    Real(FIELD(durationHistogram.fractionalTolerance)),
+    Real(FIELD(durationHistogram.fractionalTolerance), Range::Positive),
     Int(FIELD(durationHistogram.maximumIterations), 1),
     Byte(FIELD(durationHistogram.fitDisplay), 2),
     Byte(FIELD(durationHistogram.barStyle), 2),
@@ -233,6 +233,10 @@ constexpr PreferenceLine kLines[] = {
 
 static_assert(prefs::CountValues(kLines) == kFitPreferenceValueCount, "the file holds exactly the listed values");
 
+// Files of this program are known by their first character, and their
+// last line may be missing (it then reads as 0).
+constexpr prefs::TextRules kFitTextRules{true, true};
+
 // Writes the whole file through a replacement of path: the old file stays
 // until the new one is complete. 0 or the error, reported.
 int WriteFitPreferencesFileAt(WindowRecord* frame, const char* path, bool defaultFile) {
@@ -259,7 +263,7 @@ bool ReadWhole(WindowRecord* frame, const char* name, FileHandle handle, bool si
   std::vector<char> text;
   if (!prefs::ReadWholeFile(handle, &text)) return false;
   *result = prefs::ApplyText(kLines, FitDocumentOf(frame), kFitPreferencesVersion, text.data(),
-                             static_cast<std::int64_t>(text.size()));
+                             static_cast<std::int64_t>(text.size()), kFitTextRules);
   if (!silent && *result == PreferencesRead::OtherVersion) ShowFitVersionError(frame, name);
   if (!silent && *result == PreferencesRead::Damaged) ShowFitCorruptPreferences(frame);
   return true;
@@ -288,7 +292,8 @@ bool WriteFitPreferences(WindowRecord* frame, FileHandle* file) {
 }
 
 bool ApplyFitPreferencesText(FitDocumentState* document, const char* text, std::int64_t size) {
-  return prefs::ApplyText(kLines, document, kFitPreferencesVersion, text, size) == PreferencesRead::Applied;
+  return prefs::ApplyText(kLines, document, kFitPreferencesVersion, text, size, kFitTextRules) ==
+         PreferencesRead::Applied;
 }
 
 bool ReadFitPreferences(WindowRecord* frame, const char* name, FileHandle handle, bool silent) {
@@ -315,15 +320,16 @@ void SaveFitPreferencesAs(WindowRecord* frame) {
 void LoadFitPreferencesFile(WindowRecord* frame) {
   char path[kPathBufferSize] = {};
   if (RunFileDialog(frame, path, "Preference file:", "", FileDialogOpen) == 0) return;
+  // The messages name the file without its folder.
+  const char* slash = std::strrchr(path, '/');
+  const char* name = slash != nullptr ? slash + 1 : path;
   FileHandle handle = kNoFileHandle;
   const int error = OpenExistingFile(path, &handle, 1);
   if (error != 0) {
-    ShowFitOpenError(frame, path, error);
+    ShowFitOpenError(frame, name, error);
     return;
   }
-  // The version message names the file without its folder.
-  const char* name = std::strrchr(path, '/');
-  ReadFitPreferences(frame, name != nullptr ? name + 1 : path, handle, false);
+  ReadFitPreferences(frame, name, handle, false);
 }
 
 bool ReadStartupFitPreferences(WindowRecord* frame) {
@@ -338,6 +344,9 @@ bool ReadStartupFitPreferences(WindowRecord* frame) {
     // settings it holds can still be looked at or loaded by hand.
     const std::string rejected = std::string(path) + kRejectedFitPreferencesSuffix;
     plat::ReplaceFile(path, rejected.c_str());
+    // A file of another version is expected after a change of program and
+    // stays silent; a damaged one means the user's settings are gone.
+    if (result == PreferencesRead::Damaged) ShowFitCorruptPreferences(frame);
   }
   // The first fit components start where the loaded scales put them.
   FitDocumentState* d = FitDocumentOf(frame);

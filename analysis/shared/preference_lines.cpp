@@ -130,11 +130,14 @@ bool WriteColour(FileHandle* file, const RgbColor& c) {
 }  // namespace
 
 ReadResult ApplyText(std::span<const Line> lines, void* document, const char* version, const char* text,
-                     std::int64_t size) {
+                     std::int64_t size, const TextRules& rules) {
   const char* cursor = text;
   const char* end = text + (size > 0 ? size : 0);
   char token[32];
-  if (!ReadPreferencesToken(&cursor, token, sizeof token, end) || std::strcmp(token, version) != 0) {
+  if (rules.versionIsFirstCharacter) {
+    if (cursor == end || *cursor != version[0]) return ReadResult::OtherVersion;
+    cursor += std::min<std::int64_t>(2, end - cursor);
+  } else if (!ReadPreferencesToken(&cursor, token, sizeof token, end) || std::strcmp(token, version) != 0) {
     return ReadResult::OtherVersion;
   }
   // Every value is read and checked before any is applied.
@@ -142,6 +145,16 @@ ReadResult ApplyText(std::span<const Line> lines, void* document, const char* ve
   std::size_t next = 0;
   for (const Line& line : lines) {
     for (int k = 0; k < ValuesOf(line.form); ++k) {
+      const bool last = next + 1 == values.size();
+      if (last && rules.missingLastValueIsZero && cursor < end) {
+        const char* after = cursor;
+        SkipWhitespace(&after, end);
+        if (after == end) {
+          values[next++] = 0;
+          if (!InRange(line, 0)) return ReadResult::Damaged;
+          continue;
+        }
+      }
       if (!ReadPreferencesToken(&cursor, token, sizeof token, end) || !ParseValue(line, token, &values[next])) {
         return ReadResult::Damaged;
       }

@@ -58,10 +58,22 @@ constexpr int CountValues(std::span<const Line> lines) {
 
 enum class ReadResult { Applied, OtherVersion, Damaged };
 
-// Checks the whole text (the version token, then every value) and only
-// then stores the values into the document.
+// Where the two programs read their files differently.
+struct TextRules {
+  // Only the first character of the version is compared, and the values
+  // start two characters on (after a one-character version and its CR);
+  // otherwise the whole first token must be the version.
+  bool versionIsFirstCharacter;
+  // A missing last value reads as 0 when the text goes on after the value
+  // before it (its line is ended); otherwise it makes the file damaged.
+  bool missingLastValueIsZero;
+};
+inline constexpr TextRules kWholeTextRules{false, false};
+
+// Checks the whole text (the version, then every value) and only then
+// stores the values into the document.
 ReadResult ApplyText(std::span<const Line> lines, void* document, const char* version, const char* text,
-                     std::int64_t size);
+                     std::int64_t size, const TextRules& rules = kWholeTextRules);
 
 // One value as a line ended by CR LF: an integer, or a double in exponent
 // notation with at least minDecimals decimals and as many more as it needs

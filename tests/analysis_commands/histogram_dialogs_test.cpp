@@ -151,23 +151,31 @@ TEST_F(HistogramDialogsTest, ScalingFieldsOutsideTheirRangesGreyOk) {
   EXPECT_EQ(Hist().binsPerTick, 20);
 }
 
-// Fit Settings takes any tolerance and a positive iteration limit, and
-// redraws nothing.
+// Fit Settings takes a positive tolerance (one of 0 or less could never be
+// met) and a positive iteration limit, and redraws nothing.
 TEST_F(HistogramDialogsTest, FitSettingsStoreTheToleranceAndLimitWithoutARedraw) {
-  h.OnModal(kHistogramFitSettingsDialogId, [](DialogDriver& d) {
-    EXPECT_EQ(d.Text(kHistogramFitTolerance), "1.00E-04");
-    EXPECT_EQ(d.Text(kHistogramFitMaxIterations), "20");
-    d.Type(kHistogramFitMaxIterations, "0");
-    EXPECT_FALSE(d.Enabled(kHistogramDialogOk));
-    d.Type(kHistogramFitMaxIterations, "2147483647");
-    d.Type(kHistogramFitTolerance, "-1");
-    EXPECT_TRUE(d.Enabled(kHistogramDialogOk));
-    d.Type(kHistogramFitTolerance, "0");
-    d.Click(kHistogramDialogOk);
-  });
-  DispatchSweepHistogramMenu(frame, 6);
-  EXPECT_EQ(Hist().fitTolerance, 0.0);
-  EXPECT_EQ(Hist().fitMaxIterations, 2147483647);
+  for (void (*dispatch)(WindowRecord*, int) : {DispatchSweepHistogramMenu, DispatchSelectionHistogramMenu}) {
+    h.OnModal(kHistogramFitSettingsDialogId, [](DialogDriver& d) {
+      EXPECT_EQ(d.Text(kHistogramFitTolerance), "1.00E-04");
+      EXPECT_EQ(d.Text(kHistogramFitMaxIterations), "20");
+      d.Type(kHistogramFitMaxIterations, "0");
+      EXPECT_FALSE(d.Enabled(kHistogramDialogOk));
+      d.Type(kHistogramFitMaxIterations, "2147483647");
+      EXPECT_TRUE(d.Enabled(kHistogramDialogOk));
+      for (const char* refused : {"-1", "0", "", "-1E-300"}) {
+        d.Type(kHistogramFitTolerance, refused);
+        EXPECT_FALSE(d.Enabled(kHistogramDialogOk)) << "'" << refused << "'";
+      }
+      d.Type(kHistogramFitTolerance, "2.5E-07");
+      EXPECT_TRUE(d.Enabled(kHistogramDialogOk));
+      d.Click(kHistogramDialogOk);
+    });
+    dispatch(frame, 6);
+  }
+  for (const AmplitudeHistogram* h : {&document->sweepHistogram, &document->selectionHistogram}) {
+    EXPECT_EQ(h->fitTolerance, 2.5e-7);
+    EXPECT_EQ(h->fitMaxIterations, 2147483647);
+  }
   EXPECT_FALSE(Refreshed(window));
 }
 

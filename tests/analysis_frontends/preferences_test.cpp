@@ -212,7 +212,7 @@ const Setting kSettings[] = {
     SETTING(sweepHistogram.tickStep, kTiny, kHuge),
     SETTING(sweepHistogram.minYTicks, 2, 3000),
     SETTING(sweepHistogram.countsPerTick, 1, kMaxCountsPerTick),
-    SETTING(sweepHistogram.fitTolerance, -kHuge, kHuge),
+    SETTING(sweepHistogram.fitTolerance, kTiny, kHuge),
     SETTING(sweepHistogram.fitMaxIterations, 1, INT32_MAX),
     SETTING(sweepHistogram.fitDisplay, 0, 2),
     SETTING(sweepHistogram.barStyle, 0, 2),
@@ -235,7 +235,7 @@ const Setting kSettings[] = {
     SETTING(selectionHistogram.tickStep, kTiny, kHuge),
     SETTING(selectionHistogram.minYTicks, 2, 3000),
     SETTING(selectionHistogram.countsPerTick, 1, kMaxCountsPerTick),
-    SETTING(selectionHistogram.fitTolerance, -kHuge, kHuge),
+    SETTING(selectionHistogram.fitTolerance, kTiny, kHuge),
     SETTING(selectionHistogram.fitMaxIterations, 1, INT32_MAX),
     SETTING(selectionHistogram.fitDisplay, 0, 2),
     SETTING(selectionHistogram.barStyle, 0, 2),
@@ -541,6 +541,8 @@ TEST_F(PreferencesTest, DamagedFilesChangeNothing) {
       {"a word for a number", with(16, "fast"), 448},
       {"a number too long for a token", with(16, "2000.000000000000000000000000000000000000"), 448},
       {"a seed that is not negative", with(251, "5"), 448},
+      {"a fit tolerance of 0", with(174, "0.00E+00"), 448},
+      {"a negative fit tolerance", with(213, "-1.00E-04"), 448},
   };
   ChangeSettings();
   FileTable& files = document->fileTable;

@@ -4,10 +4,13 @@
 // file at start-up and Exit, and a failed write that keeps the earlier file.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -217,6 +220,9 @@ TEST_F(FitPreferencesTest, ARefusedFileKeepsTheSettingsAndIsReported) {
       {"tick count 0", with(86, "0"), "corrupted"},
       {"tau 0", with(189, "0.000E+00"), "corrupted"},
       {"colour above 65535", with(17, "65536"), "corrupted"},
+      // The Fit Settings dialogs take positive tolerances only.
+      {"amplitude tolerance 0", with(93, "0.000E+00"), "corrupted"},
+      {"duration tolerance below 0", with(131, "-1.000E-04"), "corrupted"},
       {"code out of range", with(5, "2"), "corrupted"},
       {"a token longer than any value", with(3, std::string(40, '1').c_str()), "corrupted"},
       {"another version", with(1, "9"), "different version"},
@@ -268,7 +274,7 @@ TEST_F(FitPreferencesTest, BlankLinesAndAMissingLastLineEndAreAccepted) {
   document->fontSize = 33;
   // Blank lines and spaces between values do not shift them, and the last
   // value needs no line end.
-  std::string loose = "\r\n" + text.substr(0, text.size() - 2);
+  std::string loose = text.substr(0, text.size() - 2);
   loose.insert(loose.find("\r\n", 3), "  \r\n\r\n");
   LoadThroughMenu(loose, false);
   EXPECT_EQ(document->fontSize, 10);
@@ -303,16 +309,101 @@ TEST_F(FitPreferencesTest, SettingsChangedBeforeExitComeBackAtTheNextStart) {
   document->frameWindow = nullptr;
 }
 
-// A damaged default file is refused silently at start-up and moved aside,
-// so that Exit does not overwrite what it held.
-TEST_F(FitPreferencesTest, ADamagedDefaultFileIsMovedAsideSilently) {
+// The version is the file's first character, and the values start two
+// characters on; the last value may be missing when the line before it is
+// ended, and then reads as 0.
+TEST_F(FitPreferencesTest, TheVersionIsTheFirstCharacterAndAMissingLastValueAfterALineEndIsZero) {
+  std::vector<std::string> lines;
+  document->durationScatterWindow.savedRect.right = 7;
+  ASSERT_TRUE(SplitCrLf(Written(), &lines));
+  std::string all = JoinCrLf(lines);
+  std::vector<std::string> first301(lines.begin(), lines.begin() + 301);
+  std::string withoutLast = JoinCrLf(first301);
+  struct Case {
+    const char* name;
+    std::string text;
+    bool applied;
+  };
+  const Case cases[] = {
+      {"version 80", "80" + all.substr(1), true},
+      {"version 8 and the first value on its line", "8 " + all.substr(3), true},
+      {"line 302 missing after a line end", withoutLast, true},
+      {"line 302 missing, line 301 not ended", withoutLast.substr(0, withoutLast.size() - 2), false},
+      {"version 9", "9" + all.substr(1), false},
+      {"version 18", "18" + all.substr(1), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FitDocumentState scratch{};
+    ResetFitDocumentState(&scratch);
+    scratch.durationScatterWindow.savedRect.right = 99;
+    scratch.fontSize = 11;
+    EXPECT_EQ(ApplyFitPreferencesText(&scratch, c.text.data(), static_cast<std::int64_t>(c.text.size())),
+              c.applied);
+    EXPECT_EQ(scratch.fontSize, c.applied ? 10 : 11);
+  }
+  FitDocumentState scratch{};
+  ResetFitDocumentState(&scratch);
+  ASSERT_TRUE(ApplyFitPreferencesText(&scratch, withoutLast.data(), static_cast<std::int64_t>(withoutLast.size())));
+  EXPECT_EQ(scratch.durationScatterWindow.savedRect.right, 0);
+  ASSERT_TRUE(ApplyFitPreferencesText(&scratch, all.data(), static_cast<std::int64_t>(all.size())));
+  EXPECT_EQ(scratch.durationScatterWindow.savedRect.right, 7);
+}
+
+// A damaged default file is refused at start-up, moved aside so that Exit
+// does not overwrite what it held, and announced; a file of another
+// version is expected after a change of program and is moved aside silently.
+TEST_F(FitPreferencesTest, ADamagedDefaultFileIsMovedAsideAndAnnounced) {
   std::filesystem::create_directories(std::filesystem::path(DefaultFile()).parent_path());
   { std::ofstream(DefaultFile(), std::ios::binary) << "8\r\n1\r\nnot a number\r\n"; }
   document->fontSize = 21;
+  std::vector<std::string> shown;
+  h.OnMessageBox([&shown](DialogDriver& d) {
+    shown.push_back(d.Text(plat::kMessageBoxTextId));
+    d.Click(plat::kAnswerOk);
+  });
   EXPECT_TRUE(ReadStartupFitPreferences(frame));
+  h.Pump();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], "The preferences file is corrupted. Pirnel will use the default settings.");
   EXPECT_EQ(document->fontSize, 21);
   EXPECT_FALSE(std::filesystem::exists(DefaultFile()));
   EXPECT_EQ(ReadWhole(DefaultFile() + ".rejected"), "8\r\n1\r\nnot a number\r\n");
+
+  { std::ofstream(DefaultFile(), std::ios::binary) << "7\r\n1\r\n"; }
+  EXPECT_TRUE(ReadStartupFitPreferences(frame));
+  h.Pump();
+  EXPECT_EQ(shown.size(), 1u) << "no message for another version";
+  EXPECT_EQ(ReadWhole(DefaultFile() + ".rejected"), "7\r\n1\r\n");
+}
+
+// A chosen file that cannot be opened is named without its folder, as in
+// every other message about a preferences file.
+TEST_F(FitPreferencesTest, AFileThatCannotBeOpenedIsNamedWithoutItsFolder) {
+  // A socket is there for the file dialog but cannot be opened as a file.
+  const std::string path = Path("socket.set");
+  const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(s, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, path.c_str());
+  ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  h.OnFileDialog([path](DialogDriver& d) {
+    d.Type(plat::kFileNameId, path);
+    d.Key(plat::kVkReturn);
+  });
+  std::string message;
+  h.OnMessageBox([&message](DialogDriver& d) {
+    message = d.Text(plat::kMessageBoxTextId);
+    d.Click(plat::kAnswerOk);
+  });
+  document->fontSize = 33;
+  EXPECT_TRUE(h.ChooseMenu(frame->hwnd, {"File", "Load Preferences..."}));
+  h.Pump();
+  ::close(s);
+  EXPECT_EQ(message, "Could not open file socket.set. Error code 6.");
+  EXPECT_EQ(document->fontSize, 33);
 }
 
 TEST_F(FitPreferencesTest, AFailedSaveKeepsTheEarlierFileAndSaysSoOnce) {
