@@ -177,11 +177,6 @@ PictureRecord* RenderStatisticsWindowMetafile(FitDocumentState* d) {
   const WindowRect& r = d->exportRect;
   d->outputDevice.status = 0;
   const RowMetrics m = MeasureOnWindow(d, r.left, d->exportFontSize);
-  // A picture's device measures no text, so each column's texts start where
-  // the previous column ends: the edges move one column to the right.
-  double* right = d->statisticsWindow.columnRight;
-  for (int c = kColumns - 1; c >= 1; --c) right[c] = right[c - 1];
-  right[0] = 0;
   const FitPictureSetup setup{FitPicturePen::None, 0, true};
   PictureRecord* picture = BeginFitExportPicture(d, setup);
   if (picture == nullptr) return nullptr;

@@ -11,6 +11,7 @@
 #include "fitting_ui/statistics_window.h"
 #include "framework/base/files.h"
 #include "framework/drawing.h"
+#include "framework/picture.h"
 #include "platform/gfx/gfx.h"
 #include "tests/fitting_ui/fit_windows_fixture.h"
 #include "tests/support/fit_output/fit_recorder.h"
@@ -136,6 +137,28 @@ TEST_F(StatisticsDrawersTest, AWideValueWidensItsColumnAndMovesTheRest) {
   ASSERT_GT(grown, 0);
   for (int c = 0; c < 6; ++c) EXPECT_EQ(after[c], before[c]) << c;
   for (int c = 6; c < 11; ++c) EXPECT_EQ(after[c], before[c] + grown) << c;
+}
+
+// The picture keeps the screen's column edges: each value stands right-
+// aligned at its own column's edge and "Total events:" starts at the Level
+// column's, not at the picture's left edge.
+TEST_F(StatisticsDrawersTest, ThePictureKeepsTheColumnEdgesOfTheScreen) {
+  SetRows({Row(1, 2, 1e-12)}, 2);
+  OpenStatisticsWindow(frame);
+  ASSERT_NE(document->statisticsWindow.window, nullptr);
+  document->exportRect = WindowRect{0, 0, 560, 300};
+  document->exportResolution = 96;
+  document->exportFontSize = 13;
+  document->outputDevice.pictureFileName[0] = '\0';
+  PictureRecord* picture = RenderStatisticsWindowMetafile(document);
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(document->outputDevice.status, 0);
+  DisposePicture(frame, picture);
+  const double* right = document->statisticsWindow.columnRight;
+  EXPECT_EQ(right[0], Width("LevelI"));
+  EXPECT_EQ(right[1] - right[0], Width("NumEvents"));
+  EXPECT_EQ(right[10] - right[9], Width("AmplitudeMaxEI"));
+  DestroyStatisticsWindow(document->statisticsWindow.window);
 }
 
 }  // namespace
