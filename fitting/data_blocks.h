@@ -106,6 +106,9 @@ struct FitDurationHistogramData {
   std::uint8_t constrainToPositive;
   std::uint8_t showAxes;
   std::uint8_t showLabels;
+  // Set while the last build could not have its bins (reported then): a
+  // layout leaves the histogram empty instead of asking again.
+  std::uint8_t binsRefused;
 };
 
 // ---------------------------------------------------------------- statistics

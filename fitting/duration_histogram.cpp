@@ -78,6 +78,7 @@ void ResetFitDurationHistogram(FitDurationHistogramData* data) {
   data->constrainToPositive = 0;
   data->showAxes = 1;
   data->showLabels = 1;
+  data->binsRefused = 0;
 }
 
 void FreeFitDurationHistogramBins(FitDurationHistogramData* data) {
@@ -138,6 +139,7 @@ void BuildFitDurationHistogram(WindowRecord* frame) {
   std::int32_t n = 0;
   if (GetFitDurationBinLayout(data, &n))
     data->bins = static_cast<FitHistogramBin*>(AllocLocalMemory((static_cast<std::size_t>(n) + 2) * sizeof(FitHistogramBin)));
+  data->binsRefused = data->bins == nullptr ? 1 : 0;
   if (data->bins == nullptr) {
     data->totalCount = 0;
     data->maximumValue = 0.0;

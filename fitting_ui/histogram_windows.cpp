@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "analysis_windows/output/output_device.h"
 #include "fitting/amplitude_histogram.h"
 #include "fitting/duration_histogram.h"
 #include "fitting/histogram_fit.h"
@@ -103,6 +104,17 @@ void LayoutVertical(FitHistogramWindowState& block, const WindowRect* rect) {
 
 // ---------------------------------------------------------------- y axis
 
+// The height of a count label in the plot's units: the selected font's on a
+// drawing context (a picture's measures no text, and draws in the export
+// font), the output font's in files.
+double CountLabelHeight(FitDocumentState* d, const FitOutputBackEnd* b) {
+  const FitOutputDevice& out = d->outputDevice;
+  if (b != &d->gdiBackEnd) return LayoutFontSizeForOutput(out.fontSize, out.scale, b == &d->epsBackEnd);
+  int ascent = 0, descent = 0, leading = 0;
+  GetFontAscentDescent(&d->outputDevice.drawingRecord, &ascent, &descent, &leading);
+  return ascent + descent > 0 ? ascent + descent : d->exportFontSize;
+}
+
 // The count axis of both windows; `mirrored` repeats every tick below the x
 // axis with the negated count (a duration fit free to go negative).
 template <class Histogram>
@@ -122,17 +134,23 @@ void DrawYAxis(FitDocumentState* d, const FitOutputBackEnd* b, const FitHistogra
   }
   if (!(maximum > 0) && !(mirrored && maximum != 0)) return;
   const double tick = width / 48;
+  // Ticks closer than a label is high (counts per tick far below the
+  // tallest bar) label only every so many: labels never run together.
+  const double labelHeight = a.showLabels ? CountLabelHeight(d, b) : 0;
+  double labelledOffset = 0;
   std::int64_t count = 0;
   double offset = 0;
   for (int n = 0; n < kMaxCountTicks; ++n) {
     char text[32];
+    const bool labelled = n == 0 || offset - labelledOffset >= labelHeight;
+    if (labelled) labelledOffset = offset;
     for (int side = 0; side < (mirrored ? 2 : 1); ++side) {
       const double y = side == 0 ? B - offset : B + offset;
       if (a.showAxes) {
         Stroke(b, d, w.axisColor);
         b->DrawFitSegment(out, L, y, L - tick, y);
       }
-      if (a.showLabels) {
+      if (a.showLabels && labelled) {
         Fill(b, d, w.labelColor);
         FormatInteger(static_cast<std::int32_t>(side == 0 ? count : -count), text);
         Label(b, d, L - w.tickLabelOffset, y, 2, text);
@@ -618,7 +636,7 @@ void LayoutDurationHistogramPlot(FitDocumentState* d, const FitOutputBackEnd* ba
   LayoutVertical(w, rect);
   if (!a.constrainToPositive) w.plotBottom = w.plotTop + (w.plotBottom - w.plotTop) / 2;
   LayoutDurationHistogramAxis(d, backEnd, rect);
-  if (a.bins == nullptr && d->frameWindow != nullptr) BuildFitDurationHistogram(d->frameWindow);
+  if (a.bins == nullptr && a.binsRefused == 0 && d->frameWindow != nullptr) BuildFitDurationHistogram(d->frameWindow);
   LayoutCounts(d, w, a, true);
 }
 

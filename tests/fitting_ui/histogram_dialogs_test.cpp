@@ -134,6 +134,43 @@ TEST_F(HistogramDialogsTest, ScalingStoresRebuildsAndMarksItsWindows) {
   EXPECT_EQ(h.PendingScripts(), 0u);
 }
 
+// Bins that cannot be had are reported once for the OK that asked for
+// them: the repaint that follows draws an empty histogram without asking
+// again, and the next OK asks anew.
+TEST_F(HistogramDialogsTest, BinsThatCannotBeHadAreReportedOncePerRequest) {
+  OpenFitWindow(frame, FitWindowKind::DurationHistogram);
+  h.Pump();
+  std::vector<std::string> shown;
+  auto answer = [&shown](DialogDriver& d) {
+    shown.push_back(d.Text(plat::kMessageBoxTextId));
+    d.Click(plat::kAnswerOk);
+  };
+  for (const char* bins : {"1000000000", "2000000000"}) {
+    h.OnModal(kDurationScalingDialogId, [bins](DialogDriver& d) {
+      d.Type(kDurationScalingBinsPerDecade, bins);
+      d.Click(kDurationScalingOk);
+    });
+    h.OnMessageBox(answer);
+    RunDurationHistogramScalingDialog(frame);
+    h.Pump();
+    RefreshFitWindow(FitWindowKind::DurationHistogram, document->durationHistogramWindow.window);
+    h.Pump();
+  }
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].rfind("Insufficient memory for duration histogram.", 0), 0u) << shown[0];
+  EXPECT_EQ(document->durationHistogram.bins, nullptr);
+
+  // Bins that can be had come back at the next OK.
+  h.OnModal(kDurationScalingDialogId, [](DialogDriver& d) {
+    d.Type(kDurationScalingBinsPerDecade, "20");
+    d.Click(kDurationScalingOk);
+  });
+  RunDurationHistogramScalingDialog(frame);
+  h.Pump();
+  EXPECT_NE(document->durationHistogram.bins, nullptr);
+  EXPECT_EQ(h.PendingScripts(), 0u);
+}
+
 TEST_F(HistogramDialogsTest, StyleAndFitSettingsGoToTheirHistogram) {
   h.OnModal(kFitHistogramStyleDialogId, [](DialogDriver& d) {
     EXPECT_EQ(d.Selection(kFitHistogramStyleFit), 1);  // "Sum" (entries count from 0 here)

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <new>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -142,6 +144,39 @@ TEST(HistogramDrawers, CountLabelsFollowTheScale) {
     if (c.squareRoot) {
       EXPECT_NEAR(ys[1], w.plotBottom - (w.plotBottom - w.plotTop) * 0.5, 1e-9);
     }
+  }
+}
+
+// Counts per tick far below the tallest bar (bins per decade lowered after
+// the last Autoscale) put the ticks closer than a label is high: the labels
+// keep at least their own height apart instead of running into a band.
+TEST(HistogramDrawers, CountLabelsKeepTheirHeightApart) {
+  for (std::uint8_t constrain : {1, 0}) {
+    Plot p;
+    p.Duration(-5, 4, 4, 2000, 1).constrainToPositive = constrain;
+    p.d.durationHistogram.showAxes = 1;
+    p.d.durationHistogram.showLabels = 1;
+    p.d.outputDevice.fontSize = 12;
+    const WindowRect rect{0, 0, 600, 400};
+    LayoutDurationHistogramPlot(&p.d, p.r.table(), &rect);
+    DrawDurationHistogram(&p.d, p.r.table(), &rect);
+    const FitHistogramWindowState& w = p.d.durationHistogramWindow;
+    // The label positions on each side of the axis, from the axis outwards;
+    // a mirrored plot draws its 0 for both sides at the axis.
+    std::set<double> above, below;
+    for (const FitCall& c : p.Calls(FitOperation::Label)) {
+      if (c.numbers[2] != 2) continue;  // right-aligned: the count labels
+      (c.numbers[1] <= w.plotBottom ? above : below).insert(c.numbers[1]);
+    }
+    SCOPED_TRACE(constrain ? "constrained" : "mirrored");
+    ASSERT_GT(above.size(), 5u);
+    EXPECT_DOUBLE_EQ(*above.rbegin(), w.plotBottom) << "0 stays at the axis";
+    for (auto y = std::next(above.begin()); y != above.end(); ++y) EXPECT_GE(*y - *std::prev(y), 12.0) << *y;
+    below.insert(w.plotBottom);
+    for (auto y = std::next(below.begin()); y != below.end(); ++y) EXPECT_GE(*y - *std::prev(y), 12.0) << *y;
+    EXPECT_EQ(below.size() == 1, constrain == 1);
+    // Every tick is still drawn.
+    EXPECT_GT(p.r.Count(FitOperation::Segment), 2000u);
   }
 }
 
