@@ -557,10 +557,12 @@ Rect ComputeMaximizedRect(WinId win, MinMaxInfo* infoOut) {
     info.maxSize = {pc.width() + 2 * b, pc.height() + 2 * b};
     info.maxPosition = {-b, -b};
   } else {
+    // A top-level window fits the screen with its border: nothing else on
+    // the screen would show what lies beyond it.
     const std::int32_t sw = s.backend ? s.backend->screenWidth : 1280;
     const std::int32_t sh = s.backend ? s.backend->screenHeight : 1024;
-    info.maxSize = {sw + 2 * b, sh + 2 * b};
-    info.maxPosition = {-b, -b};
+    info.maxSize = {sw, sh};
+    info.maxPosition = {0, 0};
   }
   info.minTrackSize = {112, MinimumWindowHeight()};
   info.maxTrackSize = {32767, 32767};

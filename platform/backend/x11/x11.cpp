@@ -55,7 +55,8 @@ struct State {
   GC gc = nullptr;
   Window utility = 0;  // owns the CLIPBOARD selection
   Atom wmProtocols = 0, wmDelete = 0, clipboard = 0, targets = 0, png = 0, wmf = 0, appWmf = 0, incr = 0,
-       utf8 = 0, netName = 0, netIcon = 0, netType = 0, typeDialog = 0, typePopup = 0, typeNormal = 0;
+       utf8 = 0, netName = 0, netIcon = 0, netType = 0, typeDialog = 0, typePopup = 0, typeNormal = 0,
+       motifHints = 0;
   Cursor arrow = 0, watch = 0;
   int cursorShape = 0;
   bool useShm = false;  // MIT-SHM works with this server (same machine)
@@ -559,6 +560,23 @@ void Handle(XEvent& ev) {
 
 // ------------------------------------------------------------------ back-end entries
 
+// The standard Motif hints of a window: which of the fields are set, then
+// the functions and decorations a window manager gives it.
+constexpr long kMotifHintsFunctions = 1, kMotifHintsDecorations = 2;
+constexpr long kMotifFunctionMove = 4, kMotifFunctionClose = 32;
+constexpr long kMotifDecorBorder = 2, kMotifDecorTitle = 8, kMotifDecorMenu = 16;
+
+// Dialogs and message boxes are neither sized, minimised nor maximised: a
+// window manager offers only moving and closing, under a title (a message
+// box's is empty) with its menu, inside a border.
+void SetFixedDialogHints(Window xw) {
+  State& st = S();
+  const long hints[5] = {kMotifHintsFunctions | kMotifHintsDecorations, kMotifFunctionMove | kMotifFunctionClose,
+                         kMotifDecorBorder | kMotifDecorTitle | kMotifDecorMenu, 0, 0};
+  XChangeProperty(st.dpy, xw, st.motifHints, st.motifHints, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(hints), 5);
+}
+
 // The class icon for the desktop's task list and title bars, at the two
 // sizes window managers ask for most.
 void SetWindowIcon(Window xw, WinId win) {
@@ -614,6 +632,7 @@ std::uintptr_t CreateSurface(WinId win, SurfaceKind kind, const Rect& r, const c
                                                                                   : st.typeNormal;
   XChangeProperty(st.dpy, xw, st.netType, XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(&type), 1);
+  if (kind == SurfaceKind::Dialog || kind == SurfaceKind::MessageBox) SetFixedDialogHints(xw);
   if (kind != SurfaceKind::Frame) {
     WinId owner = GetOwner(win);
     if (owner != kNoWindow) {
@@ -783,6 +802,7 @@ const Backend* Open(const char* displayName, std::string* error) {
   st.typeDialog = atom("_NET_WM_WINDOW_TYPE_DIALOG");
   st.typePopup = atom("_NET_WM_WINDOW_TYPE_POPUP_MENU");
   st.typeNormal = atom("_NET_WM_WINDOW_TYPE_NORMAL");
+  st.motifHints = atom("_MOTIF_WM_HINTS");
   st.arrow = XCreateFontCursor(st.dpy, XC_left_ptr);
   st.watch = XCreateFontCursor(st.dpy, XC_watch);
   st.utility = XCreateSimpleWindow(st.dpy, RootWindow(st.dpy, st.screen), 0, 0, 1, 1, 0, 0, 0);

@@ -1,7 +1,7 @@
-// A small program on the framework for the X11 smoke test: a frame with a
-// menu bar, a child window, a dialog, a message box and printing. It says on standard
-// output what happened, one line per event, so that a test driving it with
-// synthetic input (xdotool) can follow.
+// A small program on the framework for the X11 tests: a frame with a menu
+// bar, a child window, a dialog, a message box, printing and maximising. It
+// says on standard output what happened, one line per event, so that a test
+// driving it with synthetic input (xdotool) can follow.
 #include <cstdio>
 #include <string>
 
@@ -22,12 +22,13 @@ namespace res = plat::res;
 
 enum : std::uint16_t {
   kDialogItem = 257, kMessageItem = 258, kNewWindowItem = 259, kPrintItem = 260, kLongPrintItem = 261,
-  kExitItem = 263,
+  kExitItem = 263, kMaximizeItem = 264,
 };
 constexpr res::MenuItemTemplate kFileItems[] = {
     res::Item("&Dialog...", kDialogItem), res::Item("&Message...", kMessageItem),
     res::Item("New &Window", kNewWindowItem), res::Item("&Print...", kPrintItem),
-    res::Item("Print &Long...", kLongPrintItem), res::Separator(), res::Item("E&xit", kExitItem),
+    res::Item("Print &Long...", kLongPrintItem), res::Item("Maximi&ze", kMaximizeItem), res::Separator(),
+    res::Item("E&xit", kExitItem),
 };
 constexpr res::MenuItemTemplate kBarItems[] = {res::Popup("&File", kFileItems)};
 constexpr res::MenuTemplate kMenus[] = {{100, kBarItems}};
@@ -194,6 +195,10 @@ void FrameCommand(WindowRecord* frame, int menu, int item) {
       break;
     case kLongPrintItem:
       Print(frame, 5000);
+      break;
+    case kMaximizeItem:
+      plat::ShowWindow(frame->hwnd, plat::kShowMaximized);
+      Say("maximized");
       break;
     case kExitItem:
       DestroyWindowRecord(frame);
