@@ -129,19 +129,11 @@ void DrawCells(WindowRecord* window, const OutputBackEnd* backEnd, std::int32_t 
   }
 }
 
-// Metafile texts start at their columns' left edges: each right-aligned
-// column takes the edge of the one before it.
-void ShiftColumns(WindowRecord* window) {
-  auto& c = DocumentOf(window)->datasetWindow.columns;
-  for (int i = kTag; i >= 1; --i) c[i].x = c[i - 1].x;
-  c[kType].x = 0;
-}
-
 }  // namespace
 
 const ListWindowKind kDatasetListKind = {
     WindowKind::Dataset, View,     Entries,   Background, 2, 1, 0, 1, 1, RowTop, Count, Current, nullptr,
-    LayoutDatasetColumns, DrawDatasetHeader, DrawCells, ShiftColumns, Previous, Next, ChooseSweep, nullptr,
+    LayoutDatasetColumns, DrawDatasetHeader, DrawCells, Previous, Next, ChooseSweep, nullptr,
 };
 
 // ---------------------------------------------------------------- the kind's operations

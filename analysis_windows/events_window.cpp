@@ -101,17 +101,11 @@ int OwnKey(WindowRecord* window, int virtualKey) {
   return 1;
 }
 
-void ShiftColumns(WindowRecord* window) {
-  auto& c = DocumentOf(window)->eventsWindow.columns;
-  for (int i = kColumnCount - 1; i >= 1; --i) c[i].x = c[i - 1].x;
-  c[0].x = 0;
-}
-
 }  // namespace
 
 const ListWindowKind kEventsListKind = {
     WindowKind::Events, View,           Entries,          Background,         1, 0, 1, 1, 0, RowTop, Count,
-    Current,            ShowsTable,     LayoutEventsColumns, DrawEventsHeader, DrawCells, ShiftColumns,
+    Current,            ShowsTable,     LayoutEventsColumns, DrawEventsHeader, DrawCells,
     Previous,           Next,           SelectEventRow,   OwnKey,
 };
 

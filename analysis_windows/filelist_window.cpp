@@ -82,13 +82,6 @@ int OwnKey(WindowRecord* window, int virtualKey) {
   return 1;
 }
 
-// Metafile texts start at their columns' left edges.
-void ShiftColumns(WindowRecord* window) {
-  FilelistWindowState& s = DocumentOf(window)->filelistWindow;
-  s.typeColumn.x = s.nameColumn.x;
-  s.nameColumn.x = 0;
-}
-
 // The selected segments name files by their index in the file table: a
 // table holding segments of a removed file, or of one after it, goes.
 void UnloadSegmentsFrom(DocumentState* d, std::int32_t removed) {
@@ -114,7 +107,7 @@ void MarkEveryWindow(DocumentState* d) {
 
 const ListWindowKind kFilelistListKind = {
     WindowKind::Filelist, View,       Entries,   Background,   2,        1,        0, 1, 0, RowTop, Count, Current,
-    nullptr,              LayoutFilelistColumns, DrawFilelistHeader, DrawCells, ShiftColumns, Previous, Next,
+    nullptr,              LayoutFilelistColumns, DrawFilelistHeader, DrawCells, Previous, Next,
     ChooseFile,           OwnKey,
 };
 

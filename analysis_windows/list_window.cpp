@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <utility>
 
 #include "analysis/document.h"
 #include "analysis_windows/window_services.h"
@@ -81,6 +83,96 @@ WindowRect ScrolledRowArea(const ListWindowKind& kind, WindowRecord* window, con
   area.top += kind.rowTop(m);
   area.bottom = area.top + visible * m.rowHeight;
   return area;
+}
+
+// ---------------------------------------------------------------- picture columns
+
+// A metafile's drawing record measures every text 0 wide, so the screen
+// back-end would start a right-aligned text at its column's right edge. In
+// a picture the texts of a right-aligned column start at the column's left
+// edge (the right edge of the column before it, 0 for the first) instead,
+// or further right where the column before holds a text that needs the
+// room: between the start of a column and the start of the next lie at
+// least the column's widest text and a space. A left-aligned text keeps its
+// start unless the right-aligned column before it needs the room.
+//
+// A column is known by where the screen aligns its texts and how: a
+// right-aligned column (0) comes before a left-aligned one (1) at the same x.
+using ColumnKey = std::pair<double, int>;
+ColumnKey KeyOf(double x, std::int32_t alignment) { return {x, alignment != 0 ? 0 : 1}; }
+struct PictureColumn {
+  double edge;   // where the screen aligns its texts
+  int widest;    // the widest of them in the picture's font
+  double start;  // where the picture starts them
+};
+using DrawTextOperation = void (*)(OutputDevice* device, double x, double y, std::int32_t alignment,
+                                   const char* text, std::int32_t maxLength);
+// The columns of the picture being drawn and the screen's text operation
+// that draws into it. The back-end's operations are handed only the output
+// record, so these live here; pictures are drawn one at a time.
+struct PictureColumns {
+  std::map<ColumnKey, PictureColumn> columns;
+  DrawTextOperation drawText;
+} gPicture;
+
+// The measuring pass: every text widens its column, measured on the drawing
+// record the layout measured on. A list draws only rows, colours, clips and
+// texts; only the texts count here.
+void MeasureColumnText(OutputDevice* device, double x, double, std::int32_t alignment, const char* text,
+                       std::int32_t maxLength) {
+  const int length = (text != nullptr && maxLength > 0) ? static_cast<int>(strnlen(text, maxLength)) : 0;
+  PictureColumn& column = gPicture.columns.try_emplace(KeyOf(x, alignment), PictureColumn{x, 0, x}).first->second;
+  if (length > 0) column.widest = std::max(column.widest, GetTextWidth(&device->drawingRecord, text, length));
+}
+void SkipColor(OutputDevice*, const char*, std::int32_t, RgbColor) {}
+void SkipClip(OutputDevice*, std::int32_t, std::int32_t, std::int32_t, std::int32_t) {}
+void SkipClearClip(OutputDevice*) {}
+void SkipRow(OutputDevice*, RgbColor, RgbColor, const char*, std::int32_t, WindowRect) {}
+
+// The picture's starts of the measured columns, from left to right; returns
+// how far right the texts of the right-aligned columns reach.
+double PlacePictureColumns(int space) {
+  const PictureColumn* before = nullptr;  // the last right-aligned column
+  double end = 0;
+  for (auto& [key, column] : gPicture.columns) {
+    const double room = before != nullptr ? before->start + before->widest + space : 0.0;
+    const bool rightAligned = key.second == 0;
+    column.start = std::max(rightAligned ? (before != nullptr ? before->edge : 0.0) : column.edge, room);
+    if (!rightAligned) continue;
+    end = std::max(end, column.start + column.widest);
+    before = &column;
+  }
+  return end;
+}
+
+void DrawPictureColumnText(OutputDevice* device, double x, double y, std::int32_t alignment, const char* text,
+                           std::int32_t maxLength) {
+  const auto found = gPicture.columns.find(KeyOf(x, alignment));
+  gPicture.drawText(device, found != gPicture.columns.end() ? found->second.start : x, y, 0, text, maxLength);
+}
+
+// Measures the table's texts as `drawing` sets them and places the columns;
+// the row boxes reach past the right-aligned columns' texts.
+void LayOutPictureColumns(const ListWindowKind& kind, WindowRecord* window, DrawingRecord* drawing, WindowRect rect,
+                          const ListMetrics& m) {
+  DocumentState* document = DocumentOf(window);
+  OutputDevice& out = document->outputDevice;
+  OutputBackEnd measure = document->screenBackEnd;
+  measure.setClip = SkipClip;
+  measure.clearClip = SkipClearClip;
+  measure.setColor = SkipColor;
+  measure.drawText = MeasureColumnText;
+  measure.paintSelectedRow = SkipRow;
+  measure.paintPlainRow = SkipRow;
+  const DrawingRecord saved = out.drawingRecord;
+  out.drawingRecord = *drawing;
+  out.status = 0;
+  gPicture.columns.clear();
+  DrawListTable(kind, window, &measure, rect, m);
+  out.drawingRecord = saved;
+  const double end = PlacePictureColumns(GetTextWidth(drawing, " ", 1));
+  WindowRect& rows = *kind.view(document).rowArea;
+  if (rows.right < end) rows.right = SaturateToDevice(std::ceil(end) + 1);
 }
 
 }  // namespace
@@ -236,10 +328,10 @@ PictureRecord* RenderListWindowMetafile(const ListWindowKind& kind, DocumentStat
     const std::int32_t visible = *v.visibleRowCount;
     kind.layout(window, &drawing, LayoutRect(kind, window, r), m, true);
     *v.visibleRowCount = visible;
+    LayOutPictureColumns(kind, window, &drawing, r, m);
     RestoreDrawingRecord(&drawing);
     EndWindowDrawing(window, &drawing);
   }
-  if (kind.shiftColumnsForMetafile != nullptr) kind.shiftColumnsForMetafile(window);
   out.status = 0;
   PictureRecord* picture =
       BeginPicture(DocumentFrame(document), &out.drawingRecord, out.pictureFileName, r.left, r.top, r.right, r.bottom,
@@ -251,7 +343,10 @@ PictureRecord* RenderListWindowMetafile(const ListWindowKind& kind, DocumentStat
   }
   SetUpDrawingRecord(&out.drawingRecord);
   SetFontSize(&out.drawingRecord, document->outputFontSize);
-  DrawListTable(kind, window, &document->screenBackEnd, r, m);
+  OutputBackEnd columns = document->screenBackEnd;
+  gPicture.drawText = columns.drawText;
+  columns.drawText = DrawPictureColumnText;
+  DrawListTable(kind, window, &columns, r, m);
   if (EndPicture(&out.drawingRecord, picture) == 0) out.status = -1;
   RestoreDrawingRecord(&out.drawingRecord);
   RefreshAnalysisWindow(kind.kind, WindowOf(kind, document));

@@ -74,9 +74,6 @@ struct ListWindowKind {
   // text colour are set already.
   void (*drawCells)(WindowRecord* window, const OutputBackEnd* backEnd, std::int32_t entry, double y,
                     const ListMetrics& metrics);
-  // null: a metafile keeps the columns. Otherwise moves each right-aligned
-  // column to its left edge (metafile text widths are 0).
-  void (*shiftColumnsForMetafile)(WindowRecord* window);
   // The entries Up and Down step to from `current`; -1: none.
   std::int32_t (*previousEntry)(DocumentState* document, std::int32_t current);
   std::int32_t (*nextEntry)(DocumentState* document, std::int32_t current);

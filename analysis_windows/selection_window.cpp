@@ -167,12 +167,11 @@ void DrawCells(WindowRecord* window, const OutputBackEnd* backEnd, std::int32_t 
 }  // namespace
 
 // Two leadings per row with the baseline below the first; every output lays
-// out on the client area, its row boxes widened to the last column, and
-// keeps the columns where the screen has them; Down and Up stop at the ends
-// of the table without moving the view.
+// out on the client area, its row boxes widened to the last column; Down and
+// Up stop at the ends of the table without moving the view.
 const ListWindowKind kSelectionListKind = {
     WindowKind::Selection, View, EntriesColor, BackgroundColor, 2, 1, 0, 0, 0, RowTop, EntryCount, Current, nullptr,
-    LayoutSelectionColumns, DrawSelectionHeader, DrawCells, nullptr, Previous, Next, Choose, nullptr,
+    LayoutSelectionColumns, DrawSelectionHeader, DrawCells, Previous, Next, Choose, nullptr,
 };
 
 // ---------------------------------------------------------------- the kind's operations
@@ -212,9 +211,9 @@ void LayoutSelectionColumns(WindowRecord* window, DrawingRecord* measure, Window
   view.rowArea = rect;
   view.rowArea.top = rect.top + RowTop(m);
   // A page or picture lays the columns out in its own larger units on the
-  // window's client area: the row boxes reach one column past the last (a
-  // picture's texts start at their column's edge), or the current row's
-  // texts, drawn in the background colour, would vanish beyond its box.
+  // window's client area: the row boxes reach one column past the last, or
+  // the current row's texts, drawn in the background colour, would vanish
+  // beyond its box.
   const double tableRight = right + lastWidth;
   if (widen && view.rowArea.right < tableRight) view.rowArea.right = SaturateToDevice(std::ceil(tableRight));
   view.visibleRowCount = m.rowHeight > 0 ? (rect.bottom - view.rowArea.top) / m.rowHeight : 0;

@@ -1,20 +1,30 @@
 // The list windows drawn for the exporters and the printer: EPS and
 // Illustrator files read back whole by Ghostscript (a Filelist path holding
-// parentheses included), metafiles read back by libwmf with each column's
-// texts starting at its left edge, an export that stops at the first failed
-// write, and a printed page showing the entries the window shows.
+// parentheses included), metafile and clipboard pictures read back by libwmf
+// with the texts of neighbouring columns a space apart, an export that stops
+// at the first failed write, and a printed page showing the entries the
+// window shows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "analysis/document.h"
+#include "analysis/selected_segments.h"
+#include "analysis_commands/print_commands.h"
 #include "analysis_windows/output/postscript.h"
+#include "analysis_windows/selection_window.h"
+#include "analysis_windows/shared/window_operations.h"
+#include "framework/base/files.h"
+#include "platform/clipboard/clipboard.h"
 #include "tests/analysis_windows/list_window_fixture.h"
 #include "tests/support/output/ghostscript.h"
 #include "tests/support/output/picture_file.h"
@@ -37,6 +47,8 @@ const OutputKind kKinds[] = {
      {"Relevant", "Episode 2", "Continuation"}},
     {"Filelist", &kFilelistListKind, ListOutput<kFilelistListKind>::Draw, ListOutput<kFilelistListKind>::Metafile,
      {"Name", "(copy", "ABF(pClamp)"}},
+    {"Selection", &kSelectionListKind, ListOutput<kSelectionListKind>::Draw, ListOutput<kSelectionListKind>::Metafile,
+     {"Segment", "Autoregressive", "-2.00E-12"}},
 };
 
 class ListWindowOutputTest : public ListWindowTest {
@@ -49,11 +61,41 @@ class ListWindowOutputTest : public ListWindowTest {
     const std::string parenthesised = (Scratch() / "run (copy) 2).abf").string();
     OpenFile(parenthesised, {SweepOf(0.0, 1000), continued});
     AddEvents(6);
+    SelectSegments();
     for (const OutputKind& k : kKinds) {
       OpenAnalysisWindow(frame, k.kind->kind);
       h.Pump();
     }
     document->outputFontSize = 10;
+  }
+
+  // Two segments of the first file with a model of two states and one AR
+  // coefficient each.
+  void SelectSegments() {
+    ASSERT_TRUE(AllocateSelectedSegments(frame, 2));
+    SelectedSegmentTable& table = document->selectedSegments;
+    table.convertedInterval = 1e-4;
+    for (std::int32_t n = 0; n < 2; ++n) {
+      SelectedSegment& s = table.records[table.count++];
+      s.fileIndex = 0;
+      s.sweepIndex = n;
+      s.sampleCount = 500 + n;
+      s.stateCount = 2;
+      s.arOrder = 1;
+      s.states = static_cast<KineticState*>(AllocGlobalMemory(2 * sizeof(KineticState)));
+      s.rates = static_cast<KineticRate*>(AllocGlobalMemory(4 * sizeof(KineticRate)));
+      s.arCoefficients = static_cast<double*>(AllocGlobalMemory(sizeof(double)));
+      ASSERT_TRUE(s.states != nullptr && s.rates != nullptr && s.arCoefficients != nullptr);
+      s.states[0] = {0.0, 1e-13, 1.0, 0, 0};
+      s.states[1] = {-2e-12, 2e-13, 0.0, 0, 0};
+      for (int r = 0; r < 4; ++r) s.rates[r] = {r % 3 == 0 ? 0.0 : 150.0 * r, 0};
+      s.arCoefficients[0] = 0.25;
+      s.backgroundStd = 3e-13;
+      s.logLikelihood = -1234.5678;
+      s.status = kSegmentFitted;
+    }
+    table.currentSegment = 1;
+    document->selectionWindow.firstVisibleRow = 0;
   }
 };
 
@@ -136,51 +178,147 @@ TEST_F(ListWindowOutputTest, LongFilelistPathsBeginInsideThePicture) {
   }
 }
 
-TEST_F(ListWindowOutputTest, MetafilesReadBackByLibwmfWithTextsFromTheColumnsLeftEdges) {
-  document->exportRect = WindowRect{0, 0, 600, 400};
+// A picture as wmf2svg reads it back: each text with its start and
+// baseline in the SVG's units, in drawing order, and the rectangles (the
+// row boxes) in the same units.
+struct SvgText {
+  double x;
+  double y;
+  std::string text;
+  std::size_t offset;  // in the SVG file
+};
+struct SvgBox {
+  double x;
+  double width;
+};
+struct SvgPicture {
+  std::vector<SvgText> texts;
+  std::vector<SvgBox> boxes;
+  std::string whole;
+};
+
+std::string XmlText(std::string text) {
+  const std::pair<const char*, const char*> entities[] = {
+      {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}};
+  for (const auto& [entity, plain] : entities) {
+    for (std::size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at + 1))
+      text.replace(at, std::strlen(entity), plain);
+  }
+  return text;
+}
+
+// The number after the first `key` at or after `from`, 0 without one.
+double NumberAfter(const std::string& svg, const std::string& key, std::size_t from) {
+  const std::size_t at = svg.find(key, from);
+  return at == std::string::npos ? 0.0 : std::strtod(svg.c_str() + at + key.size(), nullptr);
+}
+
+SvgPicture ReadBackByLibwmf(const std::string& wmf) {
+  SvgPicture picture;
+  const std::string svg = wmf + ".svg";
+  if (std::system(("wmf2svg -o '" + svg + "' '" + wmf + "' > /dev/null 2>&1").c_str()) != 0) return picture;
+  picture.whole = ReadWhole(svg);
+  const std::string& w = picture.whole;
+  // <text ... transform="matrix(a b c d x y)" ...>text</text>
+  for (std::size_t at = w.find("<text"); at != std::string::npos; at = w.find("<text", at + 1)) {
+    const std::size_t matrix = w.find("matrix(", at);
+    const std::size_t open = w.find('>', at);
+    const std::size_t close = w.find("</text>", at);
+    if (matrix == std::string::npos || open == std::string::npos || close == std::string::npos) break;
+    std::istringstream numbers(w.substr(matrix + 7, w.find(')', matrix) - matrix - 7));
+    double m[6] = {};
+    for (double& v : m) numbers >> v;
+    picture.texts.push_back({m[4], m[5], XmlText(w.substr(open + 1, close - open - 1)), at});
+  }
+  // <rect x="..." y="..." width="..." ...
+  for (std::size_t at = w.find("<rect"); at != std::string::npos; at = w.find("<rect", at + 1))
+    picture.boxes.push_back({NumberAfter(w, "x=\"", at), NumberAfter(w, "width=\"", at)});
+  return picture;
+}
+
+// Metafile and clipboard pictures of every list window, read back by libwmf:
+// the first column starts at the picture's left edge, every text at a column
+// of the header, and within every line each text starts at least a space
+// (in the picture's font) after the previous one ends, a Filelist path as
+// wide as its column included. libwmf places a text exactly where the
+// picture starts it; its width is the font's at the picture's size.
+TEST_F(ListWindowOutputTest, PicturesKeepASpaceBetweenTheColumnsTexts) {
+  // The reader keeps texts of up to about 120 characters whole.
+  OpenFile("/recordings/" + std::string(75, 'w') + " (long).abf", {SweepOf(0.0, 1000)});
+  // The file with the events is the current one again.
+  SelectFilelistEntry(frame, 1, -1);
+  h.Pump();
+  document->exportRect = WindowRect{0, 0, 1600, 400};
   document->exportResolution = 96;
   for (const OutputKind& k : kKinds) {
-    SCOPED_TRACE(k.name);
-    const std::string path = (Scratch() / (std::string(k.name) + ".wmf")).string();
-    std::strcpy(document->outputDevice.pictureFileName, path.c_str());
-    PictureRecord* picture = k.metafile(document);
-    ASSERT_NE(picture, nullptr);
-    EXPECT_EQ(document->outputDevice.status, 0);
-    ASSERT_EQ(DisposePicture(frame, picture), 1);
-    const std::string svg = (Scratch() / (std::string(k.name) + ".svg")).string();
-    ASSERT_EQ(std::system(("wmf2svg -o '" + svg + "' '" + path + "' > /dev/null 2>&1").c_str()), 0);
-    const std::string converted = ReadWhole(svg);
-    for (const char* expected : k.texts) EXPECT_NE(converted.find(expected), std::string::npos) << expected;
-  }
-  // In a metafile the Filelist's paths start at the left edge and the type
-  // names where the paths' column ended on the screen.
-  OutputRecorder recorder;
-  const OutputBackEnd screen = document->screenBackEnd;
-  document->screenBackEnd = *recorder.table();
-  RefreshFilelistWindow(document->filelistWindow.window);
-  h.Pump();
-  const double nameEdge = document->filelistWindow.nameColumn.x;
-  recorder.calls.clear();
-  document->outputDevice.pictureFileName[0] = '\0';
-  PictureRecord* picture = ListOutput<kFilelistListKind>::Metafile(document);
-  document->screenBackEnd = screen;
-  ASSERT_NE(picture, nullptr);
-  DisposePicture(frame, picture);
-  bool sawPath = false, sawType = false;
-  for (const OutputCall& c : recorder.calls) {
-    if (c.operation != OutputOperation::DrawText) continue;
-    if (c.text == "plain.abf") {
-      sawPath = true;
-      EXPECT_EQ(c.numbers[0], 0.0);
+    for (const bool clipboard : {false, true}) {
+      SCOPED_TRACE(std::string(k.name) + (clipboard ? " clipboard" : " metafile"));
+      WindowRecord* window = *WindowKindRow(k.kind->kind).fields(document).window;
+      ASSERT_NE(window, nullptr);
+      const std::string path = (Scratch() / (std::string(k.name) + (clipboard ? "-clip.wmf" : ".wmf"))).string();
+      if (clipboard) {
+        ResizeWindow(window, 1200, 300);
+        ActivateAnalysisWindow(window);
+        h.Pump();
+        plat::ResetClipboard();
+        CopyWindowPicture(frame);
+        const std::vector<std::uint8_t> copied = plat::ClipboardPlaceableMetafile();
+        ASSERT_FALSE(copied.empty());
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(copied.data()),
+                                                    static_cast<std::streamsize>(copied.size()));
+      } else {
+        document->outputFontSize = 10;
+        std::strcpy(document->outputDevice.pictureFileName, path.c_str());
+        PictureRecord* picture = k.metafile(document);
+        ASSERT_NE(picture, nullptr);
+        ASSERT_EQ(DisposePicture(frame, picture), 1);
+      }
+      EXPECT_EQ(document->outputDevice.status, 0);
+      // The row boxes span the row area: they give the reader's scale.
+      const WindowRect rows = *k.kind->view(document).rowArea;
+      const SvgPicture read = ReadBackByLibwmf(path);
+      for (const char* expected : k.texts) EXPECT_NE(read.whole.find(expected), std::string::npos) << expected;
+      if (k.kind == &kFilelistListKind) {
+        EXPECT_NE(read.whole.find("w (long).abf"), std::string::npos);
+      }
+      ASSERT_FALSE(read.boxes.empty()) << read.whole;
+      ASSERT_GT(read.boxes[0].width, 0.0);
+      const double units = (rows.right - rows.left) / read.boxes[0].width;
+      auto at = [&](const SvgText& t) { return rows.left + (t.x - read.boxes[0].x) * units; };
+
+      DrawingRecord measure{};
+      BeginWindowDrawing(frame, &measure);
+      SetUpDrawingRecord(&measure);
+      SetFontSize(&measure, document->outputFontSize);
+      auto width = [&](const std::string& t) { return GetTextWidth(&measure, t.c_str(), static_cast<int>(t.size())); };
+      const int space = width(" ");
+      // The header's texts come before the first row box.
+      std::set<long> columns;
+      std::map<double, std::vector<const SvgText*>> lines;
+      std::size_t headerTexts = 0;
+      for (const SvgText& t : read.texts) {
+        if (t.offset < read.whole.find("<rect")) {
+          columns.insert(std::lround(at(t)));
+          ++headerTexts;
+        }
+        lines[t.y].push_back(&t);
+      }
+      ASSERT_GT(headerTexts, 0u);
+      EXPECT_EQ(*columns.begin(), 0);
+      std::size_t checked = 0;
+      for (auto& [y, line] : lines) {
+        std::sort(line.begin(), line.end(), [](const SvgText* a, const SvgText* b) { return a->x < b->x; });
+        for (const SvgText* t : line) EXPECT_EQ(columns.count(std::lround(at(*t))), 1u) << t->text;
+        for (std::size_t i = 1; i < line.size(); ++i, ++checked) {
+          EXPECT_GE(at(*line[i]) - (at(*line[i - 1]) + width(line[i - 1]->text)), space - 0.01)
+              << "\"" << line[i - 1]->text << "\" then \"" << line[i]->text << "\"";
+        }
+      }
+      EXPECT_GT(checked, 2u);
+      RestoreDrawingRecord(&measure);
+      EndWindowDrawing(frame, &measure);
     }
-    if (c.text == "ABF(pClamp)" && !sawType) {
-      sawType = true;
-      EXPECT_GT(c.numbers[0], 0.0);
-      EXPECT_LE(c.numbers[0], nameEdge);
-    }
   }
-  EXPECT_TRUE(sawPath);
-  EXPECT_TRUE(sawType);
 }
 
 // A file back-end that fails during the header: no row is drawn and the
