@@ -9,8 +9,8 @@
 #include "analysis/document.h"
 #include "analysis/file_choice.h"
 #include "analysis/messages.h"
-#include "analysis/shared/number_text.h"
-#include "analysis_windows/output/text_lines.h"
+#include "common/formats/number_text.h"
+#include "common/output/text_lines.h"
 #include "framework/base/text.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "analysis/shared/event_table_tokens.h"
+#include "common/formats/event_table_tokens.h"
 #include "framework/base/files.h"
 
 struct WindowRecord;

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "analysis/shared/data_file_types.h"
-#include "analysis/shared/descriptors.h"
+#include "common/formats/data_file_types.h"
+#include "common/formats/descriptors.h"
 #include "analysis/sweep_table.h"
 #include "framework/base/files.h"
 

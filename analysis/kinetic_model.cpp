@@ -11,8 +11,8 @@
 #include "analysis/document.h"
 #include "analysis/event_table_file.h"
 #include "analysis/messages.h"
-#include "analysis/shared/number_text.h"
-#include "analysis_windows/output/text_lines.h"
+#include "common/formats/number_text.h"
+#include "common/output/text_lines.h"
 #include "framework/base/text.h"
 
 namespace {

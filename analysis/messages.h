@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "analysis/shared/message_presenter.h"
+#include "common/formats/message_presenter.h"
 
 struct WindowRecord;
 

@@ -14,9 +14,9 @@
 #include "analysis/event_table_file.h"
 #include "analysis/file_choice.h"
 #include "analysis/messages.h"
-#include "analysis/shared/number_text.h"
-#include "analysis/shared/preference_lines.h"
-#include "analysis_windows/output/text_lines.h"
+#include "common/formats/number_text.h"
+#include "common/formats/preference_lines.h"
+#include "common/output/text_lines.h"
 #include "framework/base/text.h"
 #include "platform/sys/sys.h"
 

@@ -8,8 +8,8 @@
 
 #include "analysis/document.h"
 #include "analysis/messages.h"
-#include "analysis/shared/number_text.h"
-#include "analysis_windows/output/text_lines.h"
+#include "common/formats/number_text.h"
+#include "common/output/text_lines.h"
 #include "numerics/filters/data_filter.h"
 
 namespace {

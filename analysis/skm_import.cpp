@@ -6,7 +6,7 @@
 #include "analysis/document.h"
 #include "analysis/event_table_reader.h"
 #include "analysis/messages.h"
-#include "analysis/shared/event_table_tokens.h"
+#include "common/formats/event_table_tokens.h"
 #include "framework/base/text.h"
 
 namespace {

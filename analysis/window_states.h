@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "analysis/step_proposal.h"
-#include "analysis_windows/output/output_backend.h"
+#include "analysis/output_backend.h"
 #include "framework/drawing.h"
 #include "framework/window.h"
 

@@ -18,7 +18,7 @@
 #include "analysis_commands/file_type_dialogs.h"
 #include "analysis_commands/histogram_commands.h"
 #include "analysis_commands/menu_commands.h"
-#include "analysis_windows/output/formula_bitmap.h"
+#include "common/output/formula_bitmap.h"
 #include "analysis_windows/window_services.h"
 #include "framework/dialogs.h"
 

@@ -1,10 +1,10 @@
 // The file of a graph or text export of the analysis program: asked for with
 // the save dialog, then written through the shared export file (see
-// analysis_commands/shared/export_target.h), so no export leaves a partial
+// common/ui/export_target.h), so no export leaves a partial
 // file or spoils an earlier one.
 #pragma once
 
-#include "analysis_commands/shared/export_target.h"
+#include "common/ui/export_target.h"
 #include "framework/base/files.h"
 
 struct WindowRecord;

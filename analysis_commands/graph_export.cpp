@@ -10,8 +10,8 @@
 #include "analysis_commands/modal_dialog.h"
 #include "analysis_commands/output_kinds.h"
 #include "analysis_commands/print_commands.h"
-#include "analysis_commands/shared/picture_export.h"
-#include "analysis_windows/output/postscript.h"
+#include "common/ui/picture_export.h"
+#include "common/output/postscript.h"
 #include "framework/fields.h"
 #include "resources/vyr/export_dialog_templates.h"
 

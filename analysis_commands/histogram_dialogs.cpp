@@ -8,7 +8,7 @@
 #include "analysis/document.h"
 #include "analysis/histogram.h"
 #include "analysis_commands/modal_dialog.h"
-#include "analysis_commands/shared/histogram_style_combos.h"
+#include "common/ui/histogram_style_combos.h"
 #include "analysis_windows/histogram_window.h"
 #include "analysis_windows/window_services.h"
 #include "framework/fields.h"

@@ -3,7 +3,7 @@
 // the frame.
 #pragma once
 
-#include "analysis_commands/shared/combo_fills.h"
+#include "common/ui/combo_fills.h"
 #include "framework/dialogs.h"
 
 // Runs one dialog on a fresh context: the id of the control that ended it,

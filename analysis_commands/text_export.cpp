@@ -9,7 +9,7 @@
 #include "analysis/messages.h"
 #include "analysis_commands/export_file.h"
 #include "analysis_commands/modal_dialog.h"
-#include "analysis_windows/output/text_lines.h"
+#include "common/output/text_lines.h"
 #include "analysis_windows/window_kinds.h"
 #include "framework/fields.h"
 #include "resources/vyr/export_dialog_templates.h"

@@ -14,7 +14,7 @@
 #include "analysis/step_fit.h"
 #include "analysis/sweep_table.h"
 #include "analysis_commands/correction_dialog.h"
-#include "analysis_windows/shared/window_operations.h"
+#include "common/ui/window_operations.h"
 #include "analysis_windows/window_services.h"
 #include "framework/base/text.h"
 

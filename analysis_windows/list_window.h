@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "analysis_windows/output/output_backend.h"
+#include "analysis/output_backend.h"
 #include "analysis_windows/window_kinds.h"
 #include "framework/drawing.h"
 #include "framework/picture.h"

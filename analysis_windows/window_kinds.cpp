@@ -19,7 +19,7 @@
 #include "analysis_windows/histogram_window.h"
 #include "analysis_windows/histogram_window_mouse.h"
 #include "analysis_windows/model_window.h"
-#include "analysis_windows/output/output_device.h"
+#include "common/output/output_device.h"
 #include "analysis_windows/selection_window.h"
 #include "framework/base/files.h"
 #include "framework/dialogs.h"

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "analysis_windows/shared/window_operations.h"
+#include "common/ui/window_operations.h"
 #include "framework/drawing.h"
 #include "framework/window.h"
 

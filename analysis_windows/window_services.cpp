@@ -6,7 +6,7 @@
 
 #include "analysis/data_view.h"
 #include "analysis/document.h"
-#include "analysis_windows/output/tables/output_tables.h"
+#include "analysis_windows/output_tables.h"
 #include "analysis_windows/window_kinds.h"
 #include "framework/drawing.h"
 #include "framework/window.h"

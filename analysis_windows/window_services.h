@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "analysis/window_states.h"
-#include "analysis_windows/output/fit_parameter_columns.h"
+#include "common/output/fit_parameter_columns.h"
 
 struct DocumentState;
 

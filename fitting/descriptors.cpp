@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "analysis/shared/data_file_types.h"
-#include "analysis/shared/descriptors.h"
+#include "common/formats/data_file_types.h"
+#include "common/formats/descriptors.h"
 #include "fitting/text_rows.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <limits>
 #include <memory>
 
-#include "analysis/shared/data_file_types.h"
-#include "analysis/shared/event_table_tokens.h"
+#include "common/formats/data_file_types.h"
+#include "common/formats/event_table_tokens.h"
 #include "fitting/descriptors.h"
 #include "fitting/document.h"
 #include "fitting/messages.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "analysis/shared/descriptors.h"
+#include "common/formats/descriptors.h"
 #include "framework/base/files.h"
 
 struct WindowRecord;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "analysis/shared/message_presenter.h"
+#include "common/formats/message_presenter.h"
 #include "framework/base/text.h"
 #include "framework/dialogs.h"
 #include "resources/pirnel/pirnel_resources.h"

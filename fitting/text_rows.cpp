@@ -3,9 +3,9 @@
 #include <cstring>
 #include <vector>
 
-#include "analysis/shared/number_text.h"
+#include "common/formats/number_text.h"
 #include "framework/base/text.h"
-#include "analysis_windows/output/text_lines.h"
+#include "common/output/text_lines.h"
 
 namespace {
 

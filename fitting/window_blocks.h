@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "analysis_windows/output/output_device.h"
+#include "common/output/output_device.h"
 #include "fitting/data_blocks.h"
 #include "framework/drawing.h"
 #include "framework/window.h"

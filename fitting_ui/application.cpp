@@ -3,7 +3,7 @@
 
 #include <new>
 
-#include "analysis_windows/shared/window_operations.h"
+#include "common/ui/window_operations.h"
 #include "fitting/document.h"
 #include "fitting/event_table_file.h"
 #include "fitting/messages.h"

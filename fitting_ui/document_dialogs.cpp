@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "analysis_commands/shared/combo_fills.h"
+#include "common/ui/combo_fills.h"
 #include "fitting/document.h"
 #include "fitting/level_derivation.h"
 #include "fitting/level_filters.h"

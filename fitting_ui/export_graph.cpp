@@ -12,10 +12,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "analysis_commands/shared/combo_fills.h"
-#include "analysis_commands/shared/export_target.h"
-#include "analysis_commands/shared/picture_export.h"
-#include "analysis_windows/output/postscript.h"
+#include "common/ui/combo_fills.h"
+#include "common/ui/export_target.h"
+#include "common/ui/picture_export.h"
+#include "common/output/postscript.h"
 #include "fitting/messages.h"
 #include "fitting_ui/clipboard_picture.h"
 #include "fitting_ui/fit_backends.h"

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string>
 
-#include "analysis_commands/shared/combo_fills.h"
-#include "analysis_commands/shared/export_target.h"
-#include "analysis_windows/output/text_lines.h"
+#include "common/ui/combo_fills.h"
+#include "common/ui/export_target.h"
+#include "common/output/text_lines.h"
 #include "fitting/messages.h"
 #include "fitting/text_rows.h"
 #include "fitting_ui/dialog_fields.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "analysis_commands/shared/combo_fills.h"
+#include "common/ui/combo_fills.h"
 #include "fitting/amplitude_histogram.h"
 #include "fitting/document.h"
 #include "fitting/duration_histogram.h"

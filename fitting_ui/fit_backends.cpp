@@ -1,8 +1,8 @@
 // The fitting program's Illustrator and EPS back-ends.
 #include "fitting_ui/fit_backends.h"
 
-#include "analysis_windows/output/file_output.h"
-#include "analysis_windows/output/postscript.h"
+#include "common/output/file_output.h"
+#include "common/output/postscript.h"
 #include "fitting_ui/output_backend.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "analysis_windows/output/fit_parameter_columns.h"
-#include "analysis_windows/output/formula_bitmap.h"
-#include "analysis_windows/output/output_device.h"
+#include "common/output/fit_parameter_columns.h"
+#include "common/output/formula_bitmap.h"
+#include "common/output/output_device.h"
 #include "fitting/amplitude_histogram.h"
 #include "fitting/duration_histogram.h"
 #include "fitting/histogram_fit.h"

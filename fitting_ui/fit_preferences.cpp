@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "analysis/shared/number_text.h"
-#include "analysis/shared/preference_lines.h"
-#include "analysis_windows/output/text_lines.h"
+#include "common/formats/number_text.h"
+#include "common/formats/preference_lines.h"
+#include "common/output/text_lines.h"
 #include "fitting/document.h"
 #include "fitting/messages.h"
 #include "fitting_ui/application.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "analysis_commands/shared/histogram_style_combos.h"
+#include "common/ui/histogram_style_combos.h"
 #include "fitting/amplitude_histogram.h"
 #include "fitting/document.h"
 #include "fitting/duration_histogram.h"

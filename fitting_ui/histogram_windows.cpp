@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "analysis_windows/output/output_device.h"
+#include "common/output/output_device.h"
 #include "fitting/amplitude_histogram.h"
 #include "fitting/duration_histogram.h"
 #include "fitting/histogram_fit.h"

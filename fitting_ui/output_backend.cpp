@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "analysis_windows/output/screen_output.h"
+#include "common/output/screen_output.h"
 #include "fitting/amplitude_histogram.h"
 #include "fitting/duration_histogram.h"
 

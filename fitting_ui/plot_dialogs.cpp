@@ -5,7 +5,7 @@
 #include <cfloat>
 #include <climits>
 
-#include "analysis_commands/shared/combo_fills.h"
+#include "common/ui/combo_fills.h"
 #include "fitting/selection.h"
 #include "fitting/statistics.h"
 #include "fitting/view_hooks.h"

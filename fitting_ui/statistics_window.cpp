@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "analysis_windows/output/output_device.h"
+#include "common/output/output_device.h"
 #include "fitting/statistics.h"
 #include "fitting_ui/export_picture.h"
 #include "fitting_ui/window_set.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "analysis_windows/output/output_device.h"
+#include "common/output/output_device.h"
 #include "fitting/event_table.h"
 #include "fitting/level_table.h"
 #include "fitting/sweep_table.h"

@@ -6,8 +6,8 @@
 
 #include <cmath>
 
-#include "analysis_windows/output/postscript.h"
-#include "analysis_windows/shared/window_operations.h"
+#include "common/output/postscript.h"
+#include "common/ui/window_operations.h"
 #include "fitting/messages.h"
 #include "fitting/selection.h"
 #include "fitting/view_hooks.h"

@@ -14,7 +14,7 @@
 #include "analysis_commands/graph_export.h"
 #include "analysis_commands/histogram_commands.h"
 #include "analysis_commands/output_kinds.h"
-#include "analysis_windows/output/formula_bitmap.h"
+#include "common/output/formula_bitmap.h"
 #include "framework/print_dialogs.h"
 #include "framework/printing.h"
 #include "platform/print/print.h"

@@ -10,7 +10,7 @@
 #include "analysis/histogram.h"
 #include "analysis_commands/histogram_commands.h"
 #include "analysis_commands/text_export.h"
-#include "analysis_windows/output/formula_bitmap.h"
+#include "common/output/formula_bitmap.h"
 #include "resources/vyr/export_dialog_templates.h"
 #include "tests/analysis_commands/export_window_fixture.h"
 #include "tests/support/output/write_failure.h"

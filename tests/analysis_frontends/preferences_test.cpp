@@ -11,7 +11,7 @@
 #include "analysis/file_choice.h"
 #include "analysis/histogram.h"
 #include "analysis/preferences.h"
-#include "analysis/shared/preference_lines.h"
+#include "common/formats/preference_lines.h"
 #include "analysis_commands/file_commands.h"
 #include "framework/drawing.h"
 #include "tests/analysis_frontends/frontend_fixture.h"

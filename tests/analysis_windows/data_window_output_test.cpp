@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis_windows/output/postscript.h"
+#include "common/output/postscript.h"
 #include "tests/analysis_windows/data_window_fixture.h"
 #include "tests/support/output/ghostscript.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis_windows/output/fit_parameter_columns.h"
+#include "common/output/fit_parameter_columns.h"
 #include "framework/base/text.h"
 #include "numerics/fit/shared/gaussian_mixture.h"
 #include "tests/analysis_windows/histogram_fixture.h"

@@ -14,7 +14,7 @@
 #include "analysis_commands/menu_commands.h"
 #include "analysis_windows/fit_parameters_window.h"
 #include "analysis_windows/histogram_window.h"
-#include "analysis_windows/output/formula_bitmap.h"
+#include "common/output/formula_bitmap.h"
 #include "analysis_windows/window_kinds.h"
 #include "platform/windraw/windraw.h"
 #include "tests/analysis/test_support.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/shared/data_file_types.h"
+#include "common/formats/data_file_types.h"
 #include "fitting/event_table_file.h"
 #include "fitting/event_table_reader.h"
 #include "tests/fitting/fit_document_fixture.h"

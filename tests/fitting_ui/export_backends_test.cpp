@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "analysis_windows/output/postscript.h"
+#include "common/output/postscript.h"
 #include "fitting/window_blocks.h"
 #include "fitting_ui/fit_backends.h"
-#include "tests/analysis_windows_output/output_fixture.h"
+#include "tests/common/output/output_fixture.h"
 #include "tests/support/output/ghostscript.h"
 #include "tests/support/output/write_failure.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis_windows/output/formula_bitmap.h"
+#include "common/output/formula_bitmap.h"
 #include "fitting/document.h"
 #include "fitting_ui/fit_parameters_windows.h"
 #include "fitting_ui/histogram_windows.h"

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <memory>
 
-#include "analysis/shared/message_presenter.h"
+#include "common/formats/message_presenter.h"
 #include "fitting/document.h"
 #include "fitting/event_table_file.h"
 #include "fitting/event_writers.h"

@@ -8,7 +8,7 @@
 #include <new>
 #include <sstream>
 
-#include "analysis/shared/message_presenter.h"
+#include "common/formats/message_presenter.h"
 #include "fitting/document.h"
 #include "fitting/event_table_reader.h"
 #include "fitting/selection.h"

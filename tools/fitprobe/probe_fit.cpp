@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "analysis/shared/message_presenter.h"
+#include "common/formats/message_presenter.h"
 #include "fitting/duration_histogram.h"
 #include "fitting/histogram_fit.h"
 #include "fitting/selection.h"

@@ -1,6 +1,6 @@
 #include "tests/support/output/picture_file.h"
 
-#include "analysis_windows/output/postscript.h"
+#include "common/output/postscript.h"
 
 std::int32_t WritePictureFile(const std::string& path, PictureFormat format, std::int32_t width,
                               std::int32_t height, OutputDeviceCore* device,

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "analysis_windows/output/output_device.h"
+#include "common/output/output_device.h"
 #include "tests/support/output/ghostscript.h"
 
 // Creates the file, writes the format's header for a picture of width x

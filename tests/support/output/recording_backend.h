@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis_windows/output/output_backend.h"
+#include "analysis/output_backend.h"
 
 // The 17 operations in table order.
 enum class OutputOperation {

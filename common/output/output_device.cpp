@@ -1,0 +1,56 @@
+// The bar walk and the integer conversions shared by every drawing primitive.
+#include "common/output/output_device.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Edges are computed as left + n x width, whose rounding can put an exact
+// last edge a few ulps past the limit; this share of the widths absorbs it.
+constexpr double kEdgeTolerance = 1e-9;
+
+double BinValue(const BarWalk& walk, std::int32_t n) {
+  if (!walk.values) return 0.0;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(walk.values);
+  return *reinterpret_cast<const double*>(bytes + static_cast<std::ptrdiff_t>(n) * walk.valueStride);
+}
+
+}  // namespace
+
+WalkBar BarOfWalk(const BarWalk& walk, std::int32_t n) {
+  WalkBar bar;
+  bar.left = walk.left + (n - 1) * walk.binWidth;
+  bar.right = walk.left + n * walk.binWidth;
+  double value = BinValue(walk, n);
+  double height = walk.scaleToPlot ? (walk.baseline - walk.topLimit) * (value / walk.fullScaleValue)
+                                   : value * walk.unitsPerValue;
+  if (std::isnan(height)) height = 0.0;
+  bar.top = walk.baseline - height;
+  if (bar.top < walk.topLimit) bar.top = walk.topLimit;
+  return bar;
+}
+
+bool BarFitsWalk(const BarWalk& walk, const WalkBar& bar) {
+  double span = std::max(std::fabs(walk.binWidth), std::fabs(walk.rightLimit - walk.left));
+  return bar.right <= walk.rightLimit + kEdgeTolerance * span;
+}
+
+std::int32_t SaturateToDevice(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= 2147483647.0) return INT32_MAX;
+  if (value <= -2147483648.0) return INT32_MIN;
+  return static_cast<std::int32_t>(value);
+}
+
+double LimitScreenCoordinate(double value) {
+  if (std::isnan(value)) return kScreenCoordinateLimit;
+  return std::clamp(value, -kScreenCoordinateLimit, kScreenCoordinateLimit);
+}
+
+std::int32_t LayoutFontSizeForOutput(std::int32_t fontSize, double scale, bool eps) {
+  if (!eps || !(scale > 0)) return fontSize;
+  // Rounded up: a text measured smaller than the page sets it would reach
+  // past the edge it is aligned to (a long right-aligned path past the left).
+  return SaturateToDevice(std::ceil(fontSize * scale));
+}

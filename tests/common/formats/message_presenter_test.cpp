@@ -1,0 +1,29 @@
+#include "common/formats/message_presenter.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+MessageBoxRequest gSeen{};
+int AnswerNo(const MessageBoxRequest& request) {
+  gSeen = request;
+  return MessageAnswerNo;
+}
+int AnswerCancel(const MessageBoxRequest&) { return MessageAnswerCancel; }
+
+TEST(MessagePresenter, TheInstalledPresenterShowsAndAnswers) {
+  MessageBoxPresenter original = SetMessageBoxPresenter(AnswerNo);
+  MessageBoxRequest request{nullptr, 266, 431, "Erase all events?", 2, 2, 2};
+  EXPECT_EQ(PresentMessage(request), MessageAnswerNo);
+  EXPECT_EQ(gSeen.text, "Erase all events?");
+  EXPECT_EQ(gSeen.alertNumber, 266);
+  EXPECT_EQ(gSeen.stringId, 431);
+  EXPECT_EQ(gSeen.buttons, 2);
+  EXPECT_EQ(gSeen.defaultButton, 2);
+  // Installing returns what was there, so a test can put it back.
+  EXPECT_EQ(SetMessageBoxPresenter(AnswerCancel), AnswerNo);
+  EXPECT_EQ(PresentMessage(request), MessageAnswerCancel);
+  SetMessageBoxPresenter(original);
+}
+
+}  // namespace
