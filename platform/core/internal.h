@@ -106,6 +106,9 @@ void TrackMenuBar(WinId topLevel, int startPosition, bool keyboard, std::uint32_
 MsgParam SendSysCommand(WinId win, std::int32_t code, MsgParam lp = 0);
 
 void NotifyNonClient(WinId win);
+// Another top-level window becomes the active one when `leaving` hides or
+// goes away: its owner where it can be, else the topmost visible one.
+void ActivateAnotherTopLevel(WinId leaving);
 void FreeMenuTree(MenuHandle m);
 void DestroyPopupTracking();
 Rect ComputeMaximizedRect(WinId win, MinMaxInfo* infoOut);

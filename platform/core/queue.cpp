@@ -439,6 +439,8 @@ WinId CurrentlyDispatching() {
 }
 
 void QueueInput(const InputEvent& event) { S().input.push_back(event); }
+
+bool QuitPosted() { return S().quitPosted; }
 bool HasQueuedInput() { return !S().input.empty(); }
 
 const Backend* SetBackend(const Backend* backend) {
