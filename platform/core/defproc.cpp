@@ -13,28 +13,6 @@ MsgParam SendSysCommand(WinId win, std::int32_t code, MsgParam lp) {
   return SendMessage(win, kMsgSysCommand, code, lp);
 }
 
-void TrackCaptionMove(WinId win, Point start) {
-  WindowData* w = Find(win);
-  if (!w || w->state == kStateMaximized) return;
-  const Rect orig = w->rect;
-  for (;;) {
-    InputEvent ev;
-    if (!PopInput(&ev)) {
-      if (!WaitForInput(-1)) return;
-      continue;
-    }
-    if (!Find(win)) return;
-    if (ev.kind == InputEvent::MouseMove || ev.kind == InputEvent::ButtonUp) {
-      const std::int32_t dx = ev.x - start.x, dy = ev.y - start.y;
-      SetWindowPos(win, orig.left + dx, orig.top + dy, 0, 0, kPosNoSize);
-      if (ev.kind == InputEvent::ButtonUp) return;
-    } else if (ev.kind == InputEvent::KeyDown && ev.key == kVkEscape) {
-      SetWindowPos(win, orig.left, orig.top, 0, 0, kPosNoSize);
-      return;
-    }
-  }
-}
-
 namespace {
 
 // Which edges a sizing moves.
@@ -58,103 +36,136 @@ void SizeByEdges(WinId win, const Rect& orig, const MinMaxInfo& info, Edges e, s
 // Pixels one arrow key moves a window or an edge in the keyboard modes.
 constexpr std::int32_t kKeyboardStep = 8;
 
-}  // namespace
+// A window being moved or sized: where it was, where the mouse grabbed it,
+// and for sizing the edges that move and the tracking limits.
+struct Placement {
+  WinId win = kNoWindow;
+  Rect orig;
+  Point start;
+  bool sizing = false;
+  MinMaxInfo info;
+  Edges edges;
+  std::int32_t dx = 0, dy = 0;  // how far the arrow keys have gone
+};
+
+// Moves the window, or sizes it by its chosen edges, by dx, dy from where it was.
+void PlaceBy(const Placement& p, std::int32_t dx, std::int32_t dy) {
+  if (p.sizing) SizeByEdges(p.win, p.orig, p.info, p.edges, dx, dy);
+  else SetWindowPos(p.win, p.orig.left + dx, p.orig.top + dy, 0, 0, kPosNoSize);
+}
+
+void PutBack(const Placement& p) {
+  SetWindowPos(p.win, p.orig.left, p.orig.top, p.orig.width(), p.orig.height(), p.sizing ? 0u : kPosNoSize);
+}
+
+// A drag of the caption or a border: the window follows the mouse until the
+// button is released; Escape puts it back.
+bool DragStep(void* context, const InputEvent& ev) {
+  const Placement& p = *static_cast<const Placement*>(context);
+  if (ev.kind == InputEvent::MouseMove || ev.kind == InputEvent::ButtonUp) {
+    PlaceBy(p, ev.x - p.start.x, ev.y - p.start.y);
+    return ev.kind == InputEvent::ButtonUp;
+  }
+  if (ev.kind == InputEvent::KeyDown && ev.key == kVkEscape) {
+    PutBack(p);
+    return true;
+  }
+  return false;
+}
 
 // Move and Size of the system menu: arrows move the window, or the edge the
 // first arrow chose; Enter or a click keeps it, Escape puts it back.
+bool KeyboardPlacementStep(void* context, const InputEvent& ev) {
+  Placement& p = *static_cast<Placement*>(context);
+  if (ev.kind == InputEvent::ButtonDown) return true;
+  if (ev.kind != InputEvent::KeyDown) return false;
+  if (ev.key == kVkReturn) return true;
+  if (ev.key == kVkEscape) {
+    PutBack(p);
+    return true;
+  }
+  const bool horizontal = ev.key == kVkLeft || ev.key == kVkRight;
+  const bool vertical = ev.key == kVkUp || ev.key == kVkDown;
+  if (!horizontal && !vertical) return false;
+  const std::int32_t step = (ev.key == kVkLeft || ev.key == kVkUp) ? -kKeyboardStep : kKeyboardStep;
+  if (p.sizing && horizontal && !p.edges.left && !p.edges.right) {
+    (ev.key == kVkLeft ? p.edges.left : p.edges.right) = true;
+    return false;
+  }
+  if (p.sizing && vertical && !p.edges.top && !p.edges.bottom) {
+    (ev.key == kVkUp ? p.edges.top : p.edges.bottom) = true;
+    return false;
+  }
+  (horizontal ? p.dx : p.dy) += step;
+  PlaceBy(p, p.dx, p.dy);
+  return false;
+}
+
+struct CaptionButton {
+  WinId win = kNoWindow;
+  HitCode hit = kHitNowhere;
+  NcPart part = NcPart::CloseBox;
+};
+
+// A caption button acts when the button is released over it.
+bool CaptionButtonStep(void* context, const InputEvent& ev) {
+  const CaptionButton& b = *static_cast<const CaptionButton*>(context);
+  if (ev.kind != InputEvent::ButtonUp) return false;
+  Rect r = GetNcPartRect(b.win, b.part);
+  Rect scr = GetWindowScreenRect(b.win);
+  if (!OffsetRect(r, scr.left, scr.top).contains(ev.x, ev.y)) return true;
+  std::int32_t code = kScClose;
+  if (b.hit == kHitMinButton) code = kScMinimize;
+  if (b.hit == kHitMaxButton) code = GetShowState(b.win) == kStateMaximized ? kScRestore : kScMaximize;
+  SendSysCommand(b.win, code);
+  return true;
+}
+
+}  // namespace
+
+void TrackCaptionMove(WinId win, Point start) {
+  WindowData* w = Find(win);
+  if (!w || w->state == kStateMaximized) return;
+  Placement p;
+  p.win = win;
+  p.orig = w->rect;
+  p.start = start;
+  RunTrackingLoop({.win = win, .step = DragStep, .context = &p});
+}
+
 void TrackKeyboardPlacement(WinId win, bool sizing) {
   WindowData* w = Find(win);
   if (!w || w->state == kStateMaximized || (sizing && w->state != kStateNormal)) return;
-  const Rect orig = w->rect;
-  MinMaxInfo info;
-  ComputeMaximizedRect(win, &info);
-  Edges edges;
-  std::int32_t dx = 0, dy = 0;
-  for (;;) {
-    InputEvent ev;
-    if (!PopInput(&ev)) {
-      if (!WaitForInput(-1)) return;
-      continue;
-    }
-    if (!Find(win)) return;
-    if (ev.kind == InputEvent::ButtonDown) return;
-    if (ev.kind != InputEvent::KeyDown) continue;
-    if (ev.key == kVkReturn) return;
-    if (ev.key == kVkEscape) {
-      SetWindowPos(win, orig.left, orig.top, orig.width(), orig.height(), sizing ? 0u : kPosNoSize);
-      return;
-    }
-    const bool horizontal = ev.key == kVkLeft || ev.key == kVkRight;
-    const bool vertical = ev.key == kVkUp || ev.key == kVkDown;
-    if (!horizontal && !vertical) continue;
-    const std::int32_t step = (ev.key == kVkLeft || ev.key == kVkUp) ? -kKeyboardStep : kKeyboardStep;
-    if (!sizing) {
-      (horizontal ? dx : dy) += step;
-      SetWindowPos(win, orig.left + dx, orig.top + dy, 0, 0, kPosNoSize);
-      continue;
-    }
-    if (horizontal && !edges.left && !edges.right) {
-      (ev.key == kVkLeft ? edges.left : edges.right) = true;
-      continue;
-    }
-    if (vertical && !edges.top && !edges.bottom) {
-      (ev.key == kVkUp ? edges.top : edges.bottom) = true;
-      continue;
-    }
-    (horizontal ? dx : dy) += step;
-    SizeByEdges(win, orig, info, edges, dx, dy);
-  }
+  Placement p;
+  p.win = win;
+  p.orig = w->rect;
+  p.sizing = sizing;
+  ComputeMaximizedRect(win, &p.info);
+  RunTrackingLoop({.win = win, .step = KeyboardPlacementStep, .context = &p});
 }
 
 void TrackBorderSize(WinId win, HitCode hit, Point start) {
   WindowData* w = Find(win);
   if (!w || w->state != kStateNormal) return;
-  const Rect orig = w->rect;
-  MinMaxInfo info;
-  ComputeMaximizedRect(win, &info);
-  Edges edges;
-  edges.left = hit == kHitLeft || hit == kHitTopLeft || hit == kHitBottomLeft;
-  edges.right = hit == kHitRight || hit == kHitTopRight || hit == kHitBottomRight;
-  edges.top = hit == kHitTop || hit == kHitTopLeft || hit == kHitTopRight;
-  edges.bottom = hit == kHitBottom || hit == kHitBottomLeft || hit == kHitBottomRight;
-  auto apply = [&](std::int32_t dx, std::int32_t dy) { SizeByEdges(win, orig, info, edges, dx, dy); };
-  for (;;) {
-    InputEvent ev;
-    if (!PopInput(&ev)) {
-      if (!WaitForInput(-1)) return;
-      continue;
-    }
-    if (!Find(win)) return;
-    if (ev.kind == InputEvent::MouseMove || ev.kind == InputEvent::ButtonUp) {
-      apply(ev.x - start.x, ev.y - start.y);
-      if (ev.kind == InputEvent::ButtonUp) return;
-    } else if (ev.kind == InputEvent::KeyDown && ev.key == kVkEscape) {
-      SetWindowPos(win, orig.left, orig.top, orig.width(), orig.height(), 0);
-      return;
-    }
-  }
+  Placement p;
+  p.win = win;
+  p.orig = w->rect;
+  p.start = start;
+  p.sizing = true;
+  ComputeMaximizedRect(win, &p.info);
+  p.edges.left = hit == kHitLeft || hit == kHitTopLeft || hit == kHitBottomLeft;
+  p.edges.right = hit == kHitRight || hit == kHitTopRight || hit == kHitBottomRight;
+  p.edges.top = hit == kHitTop || hit == kHitTopLeft || hit == kHitTopRight;
+  p.edges.bottom = hit == kHitBottom || hit == kHitBottomLeft || hit == kHitBottomRight;
+  RunTrackingLoop({.win = win, .step = DragStep, .context = &p});
 }
 
 void TrackCaptionButton(WinId win, HitCode hit) {
-  NcPart part = hit == kHitCloseButton ? NcPart::CloseBox
-                : hit == kHitMaxButton ? NcPart::MaxBox : NcPart::MinBox;
-  for (;;) {
-    InputEvent ev;
-    if (!PopInput(&ev)) {
-      if (!WaitForInput(-1)) return;
-      continue;
-    }
-    if (!Find(win)) return;
-    if (ev.kind != InputEvent::ButtonUp) continue;
-    Rect r = GetNcPartRect(win, part);
-    Rect scr = GetWindowScreenRect(win);
-    if (!OffsetRect(r, scr.left, scr.top).contains(ev.x, ev.y)) return;
-    std::int32_t code = kScClose;
-    if (hit == kHitMinButton) code = kScMinimize;
-    if (hit == kHitMaxButton) code = GetShowState(win) == kStateMaximized ? kScRestore : kScMaximize;
-    SendSysCommand(win, code);
-    return;
-  }
+  CaptionButton b;
+  b.win = win;
+  b.hit = hit;
+  b.part = hit == kHitCloseButton ? NcPart::CloseBox : hit == kHitMaxButton ? NcPart::MaxBox : NcPart::MinBox;
+  RunTrackingLoop({.win = win, .step = CaptionButtonStep, .context = &b});
 }
 
 namespace {
@@ -194,78 +205,102 @@ std::int32_t CodeOf(SbPart p) {
   }
 }
 
+// A scroll bar held by the mouse.
+struct ScrollTrack {
+  WinId win = kNoWindow;
+  ScrollBarKind bar = kBarVertical;
+  std::uint32_t msgId = 0;
+  SbPart part = SbPart::None;
+  // The thumb: its track (screen coordinates along the bar), where the mouse
+  // grabbed it, the bar's range and the position last sent.
+  std::int32_t trackLen = 0, thumbLen = 0, trackStart = 0, grab = 0;
+  std::int32_t lo = 0, hi = 0, pos = 0;
+  // A button or page area: when it repeats next, and where the mouse is.
+  std::uint32_t next = 0;
+  Point mouse;
+};
+
+void SendScroll(const ScrollTrack& t, std::int32_t code, std::int32_t pos) {
+  SendMessage(t.win, t.msgId, PackScroll(code, pos), 0);
+}
+
+// The scroll position the thumb stands for with the mouse at p.
+std::int32_t ThumbPositionAt(const ScrollTrack& t, Point p) {
+  const std::int32_t span = t.trackLen - t.thumbLen;
+  if (span <= 0 || t.hi <= t.lo) return t.lo;
+  const std::int32_t off = std::clamp((t.bar == kBarVertical ? p.y : p.x) - t.grab - t.trackStart, 0, span);
+  return t.lo + static_cast<std::int32_t>((static_cast<std::int64_t>(off) * (t.hi - t.lo) + span / 2) / span);
+}
+
+// The thumb follows the mouse (ThumbTrack at each new position) until the
+// release (ThumbPosition).
+bool ThumbStep(void* context, const InputEvent& ev) {
+  ScrollTrack& t = *static_cast<ScrollTrack*>(context);
+  if (ev.kind == InputEvent::MouseMove) {
+    const std::int32_t np = ThumbPositionAt(t, {ev.x, ev.y});
+    if (np != t.pos) {
+      t.pos = np;
+      SendScroll(t, kScrollThumbTrack, t.pos);
+    }
+  } else if (ev.kind == InputEvent::ButtonUp) {
+    t.pos = ThumbPositionAt(t, {ev.x, ev.y});
+    SendScroll(t, kScrollThumbPosition, t.pos);
+    return true;
+  }
+  return false;
+}
+
+bool RepeatStep(void* context, const InputEvent& ev) {
+  ScrollTrack& t = *static_cast<ScrollTrack*>(context);
+  if (ev.kind == InputEvent::MouseMove) t.mouse = {ev.x, ev.y};
+  return ev.kind == InputEvent::ButtonUp;
+}
+
+// A held button or page area repeats while the mouse is over it; the wait
+// for input lasts until the next repeat is due.
+std::int32_t RepeatIdle(void* context) {
+  ScrollTrack& t = *static_cast<ScrollTrack*>(context);
+  const std::uint32_t now = TickCount();
+  if (static_cast<std::int32_t>(now - t.next) >= 0) {
+    if (ScrollPartAt(t.win, t.bar, t.mouse) == t.part) SendScroll(t, CodeOf(t.part), 0);
+    t.next += kScrollRepeatIntervalMs;
+    if (static_cast<std::int32_t>(TickCount() - t.next) > 0) t.next = TickCount() + kScrollRepeatIntervalMs;
+    return 0;
+  }
+  return static_cast<std::int32_t>(t.next - now);
+}
+
 }  // namespace
 
 void TrackScrollBar(WinId win, ScrollBarKind bar, Point start) {
-  const std::uint32_t msgId = bar == kBarVertical ? kMsgVScroll : kMsgHScroll;
-  const SbPart part = ScrollPartAt(win, bar, start);
-  if (part == SbPart::None) return;
-  auto send = [&](std::int32_t code, std::int32_t pos) {
-    SendMessage(win, msgId, PackScroll(code, pos), 0);
-  };
-  if (part == SbPart::Thumb) {
+  ScrollTrack t;
+  t.win = win;
+  t.bar = bar;
+  t.msgId = bar == kBarVertical ? kMsgVScroll : kMsgHScroll;
+  t.part = ScrollPartAt(win, bar, start);
+  if (t.part == SbPart::None) return;
+  if (t.part == SbPart::Thumb) {
     const bool v = bar == kBarVertical;
     Rect scr = GetWindowScreenRect(win);
     Rect whole = GetNcPartRect(win, v ? NcPart::VScroll : NcPart::HScroll);
     Rect thumb0 = GetNcPartRect(win, v ? NcPart::VScrollThumb : NcPart::HScrollThumb);
     const std::int32_t sb = ScrollBarSize();
-    const std::int32_t trackLen = (v ? whole.height() : whole.width()) - 2 * sb;
-    const std::int32_t thumbLen = v ? thumb0.height() : thumb0.width();
-    const std::int32_t trackStart = (v ? whole.top + scr.top : whole.left + scr.left) + sb;
-    const std::int32_t grab = (v ? start.y - (thumb0.top + scr.top) : start.x - (thumb0.left + scr.left));
-    std::int32_t lo = 0, hi = 0;
-    GetScrollRange(win, bar, &lo, &hi);
-    std::int32_t pos = GetScrollPos(win, bar);
-    auto posAt = [&](Point p) {
-      const std::int32_t span = trackLen - thumbLen;
-      if (span <= 0 || hi <= lo) return lo;
-      const std::int32_t off = std::clamp((v ? p.y : p.x) - grab - trackStart, 0, span);
-      return lo + static_cast<std::int32_t>((static_cast<std::int64_t>(off) * (hi - lo) + span / 2) / span);
-    };
-    for (;;) {
-      InputEvent ev;
-      if (!PopInput(&ev)) {
-        if (!WaitForInput(-1)) break;
-        continue;
-      }
-      if (!Find(win)) return;
-      if (ev.kind == InputEvent::MouseMove) {
-        std::int32_t np = posAt({ev.x, ev.y});
-        if (np != pos) {
-          pos = np;
-          send(kScrollThumbTrack, pos);
-        }
-      } else if (ev.kind == InputEvent::ButtonUp) {
-        pos = posAt({ev.x, ev.y});
-        send(kScrollThumbPosition, pos);
-        break;
-      }
-    }
-    if (Find(win)) send(kScrollEnd, GetScrollPos(win, bar));
+    t.trackLen = (v ? whole.height() : whole.width()) - 2 * sb;
+    t.thumbLen = v ? thumb0.height() : thumb0.width();
+    t.trackStart = (v ? whole.top + scr.top : whole.left + scr.left) + sb;
+    t.grab = (v ? start.y - (thumb0.top + scr.top) : start.x - (thumb0.left + scr.left));
+    GetScrollRange(win, bar, &t.lo, &t.hi);
+    t.pos = GetScrollPos(win, bar);
+    RunTrackingLoop({.win = win, .step = ThumbStep, .context = &t});
+    if (Find(win)) SendScroll(t, kScrollEnd, GetScrollPos(win, bar));
     return;
   }
   // Buttons and page areas repeat while held over the same part.
-  send(CodeOf(part), 0);
-  std::uint32_t next = TickCount() + kScrollRepeatDelayMs;
-  Point mouse = start;
-  for (;;) {
-    if (!Find(win)) return;
-    InputEvent ev;
-    if (PopInput(&ev)) {
-      if (ev.kind == InputEvent::MouseMove) mouse = {ev.x, ev.y};
-      else if (ev.kind == InputEvent::ButtonUp) break;
-      continue;
-    }
-    const std::uint32_t now = TickCount();
-    if (static_cast<std::int32_t>(now - next) >= 0) {
-      if (ScrollPartAt(win, bar, mouse) == part) send(CodeOf(part), 0);
-      next += kScrollRepeatIntervalMs;
-      if (static_cast<std::int32_t>(TickCount() - next) > 0) next = TickCount() + kScrollRepeatIntervalMs;
-      continue;
-    }
-    if (!WaitForInput(static_cast<std::int32_t>(next - now))) break;
-  }
-  if (Find(win)) send(kScrollEnd, 0);
+  SendScroll(t, CodeOf(t.part), 0);
+  t.next = TickCount() + kScrollRepeatDelayMs;
+  t.mouse = start;
+  RunTrackingLoop({.win = win, .endsBeforeInput = true, .step = RepeatStep, .idle = RepeatIdle, .context = &t});
+  if (Find(win)) SendScroll(t, kScrollEnd, 0);
 }
 
 }  // namespace detail

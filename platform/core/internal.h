@@ -96,6 +96,22 @@ bool PopInput(InputEvent* ev);
 void PaintPendingWindows();
 void ApplyKeyState(const InputEvent& ev);
 
+// A modal tracking loop: raw input goes to `step` (true: done) until it is
+// done, its window is gone, or no input will ever come. When no input waits,
+// `idle` (if set) runs and says how long to wait for some: -1 as long as it
+// takes, 0 not at all (look again at once), else milliseconds.
+struct TrackingLoop {
+  WinId win = kNoWindow;
+  // A drag looks at its window once it has taken an input, so the input that
+  // finds the window gone (the release ending the drag) is used up with it;
+  // a held scroll-bar button and a menu stop before taking any more.
+  bool endsBeforeInput = false;
+  bool (*step)(void* context, const InputEvent& ev) = nullptr;
+  std::int32_t (*idle)(void* context) = nullptr;
+  void* context = nullptr;
+};
+void RunTrackingLoop(const TrackingLoop& loop);
+
 // Default handling of non-client mouse presses (tracking loops).
 void TrackCaptionMove(WinId win, Point start);
 void TrackBorderSize(WinId win, HitCode hit, Point start);

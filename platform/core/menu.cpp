@@ -422,133 +422,145 @@ int StepItem(MenuHandle m, int from, int dir) {
   return -1;
 }
 
+// Ends the menu loop with a command.
+bool Choose(std::int32_t* chosen, std::int32_t id) {
+  *chosen = id;
+  return true;
+}
+
+// An open menu leaves the windows below painting as they would between two
+// inputs of the main loop: a change made just before the menu opened, or
+// while it is open, shows at once.
+std::int32_t MenuIdle(void*) {
+  PaintPendingWindows();
+  return -1;
+}
+
+// One input to the open menus; true ends the loop. The id of a chosen
+// command goes to *context (an std::int32_t that stays -1 otherwise).
+bool MenuStep(void* context, const InputEvent& ev) {
+  auto* chosen = static_cast<std::int32_t*>(context);
+  auto& t = T();
+  const Point pt{ev.x, ev.y};
+  if (ev.kind == InputEvent::MouseMove || ev.kind == InputEvent::ButtonDown ||
+      ev.kind == InputEvent::ButtonUp) {
+    std::size_t level = 0;
+    int item = -1;
+    if (PopupHit(pt, &level, &item)) {
+      OpenPopup& p = t.stack[level];
+      if (ev.kind != InputEvent::ButtonUp && item != p.sel) {
+        p.sel = item;
+        ClosePopupsFrom(level + 1);
+        if (item >= 0 && (GetMenuItemFlags(p.menu, item) & kMenuPopup)) OpenSubmenu(level, item, false);
+      }
+      if (ev.kind == InputEvent::ButtonUp && item >= 0) {
+        const std::uint32_t f = GetMenuItemFlags(t.stack[level].menu, item);
+        if (!(f & (kMenuSeparator | kMenuPopup | kMenuGreyed)))
+          return Choose(chosen, GetMenuItemId(t.stack[level].menu, item));
+      }
+      return false;
+    }
+    const int title = BarHit(pt);
+    if (title >= 0) {
+      if (ev.kind == InputEvent::ButtonDown) {
+        // A click on the open title closes the menu, like a second click anywhere else.
+        if (title == t.barSel && !t.stack.empty()) return true;
+        OpenBarTitle(title, false);
+      } else if (ev.kind == InputEvent::MouseMove && !t.stack.empty() && title != t.barSel) {
+        OpenBarTitle(title, false);
+      }
+      return false;
+    }
+    return ev.kind == InputEvent::ButtonDown;
+  }
+  if (ev.kind == InputEvent::CloseRequest) return true;
+  if (ev.kind != InputEvent::KeyDown) return false;
+  const bool inPopup = !t.stack.empty();
+  switch (ev.key) {
+    case kVkEscape:
+      if (t.stack.size() > 1) ClosePopupsFrom(t.stack.size() - 1);
+      else if (inPopup && t.bar) ClosePopupsFrom(0);
+      else return true;
+      return false;
+    case kVkAlt:
+    case kVkF10:
+      return true;
+    case kVkLeft:
+    case kVkRight: {
+      const int dir = ev.key == kVkLeft ? -1 : 1;
+      if (inPopup) {
+        OpenPopup& p = t.stack.back();
+        if (dir > 0 && p.sel >= 0 && (GetMenuItemFlags(p.menu, p.sel) & kMenuPopup)) {
+          OpenSubmenu(t.stack.size() - 1, p.sel, true);
+          return false;
+        }
+        if (dir < 0 && t.stack.size() > 1) {
+          ClosePopupsFrom(t.stack.size() - 1);
+          return false;
+        }
+      }
+      if (t.bar && GetMenuItemCount(t.bar) > 0) {
+        const int n = GetMenuItemCount(t.bar);
+        const int next = ((t.barSel < 0 ? 0 : t.barSel) + dir + n) % n;
+        if (inPopup) OpenBarTitle(next, true);
+        else t.barSel = next;
+      }
+      return false;
+    }
+    case kVkUp:
+    case kVkDown:
+      if (inPopup) {
+        OpenPopup& p = t.stack.back();
+        p.sel = StepItem(p.menu, p.sel, ev.key == kVkUp ? -1 : 1);
+      } else if (t.bar && t.barSel >= 0) {
+        OpenBarTitle(t.barSel, true);
+      }
+      return false;
+    case kVkReturn:
+      if (inPopup) {
+        OpenPopup& p = t.stack.back();
+        if (p.sel < 0) return false;
+        const std::uint32_t f = GetMenuItemFlags(p.menu, p.sel);
+        if (f & kMenuPopup) OpenSubmenu(t.stack.size() - 1, p.sel, true);
+        else if (!(f & (kMenuGreyed | kMenuSeparator))) return Choose(chosen, GetMenuItemId(p.menu, p.sel));
+      } else if (t.bar && t.barSel >= 0) {
+        OpenBarTitle(t.barSel, true);
+      }
+      return false;
+    default:
+      break;
+  }
+  int ch = static_cast<int>(ev.character);
+  if (ch == 0 && ev.key >= 'A' && ev.key <= 'Z') ch = ev.key;
+  if (ch >= 1 && ch <= 26 && (ev.mods & kModCtrl)) return false;
+  ch = std::tolower(ch);
+  if (ch == 0) return false;
+  MenuHandle m = inPopup ? t.stack.back().menu : t.bar;
+  int found = -1;
+  for (int i = 0; i < GetMenuItemCount(m); ++i)
+    if (MnemonicOf(GetMenuItemText(m, i)) == ch) {
+      found = i;
+      break;
+    }
+  if (found < 0) return false;
+  if (!inPopup) {
+    OpenBarTitle(found, true);
+    return false;
+  }
+  OpenPopup& p = t.stack.back();
+  p.sel = found;
+  const std::uint32_t f = GetMenuItemFlags(m, found);
+  if (f & kMenuPopup) OpenSubmenu(t.stack.size() - 1, found, true);
+  else if (!(f & (kMenuGreyed | kMenuSeparator))) return Choose(chosen, GetMenuItemId(m, found));
+  return false;
+}
+
 // Runs the menu loop; returns the chosen command id or -1.
 std::int32_t RunMenuLoop() {
-  auto& t = T();
-  for (;;) {
-    if (!IsWindow(t.owner)) return -1;
-    InputEvent ev;
-    if (!PopInput(&ev)) {
-      // An open menu leaves the windows below painting as they would
-      // between two inputs of the main loop: a change made just before the
-      // menu opened, or while it is open, shows at once.
-      PaintPendingWindows();
-      if (!WaitForInput(-1)) return -1;
-      continue;
-    }
-    const Point pt{ev.x, ev.y};
-    if (ev.kind == InputEvent::MouseMove || ev.kind == InputEvent::ButtonDown ||
-        ev.kind == InputEvent::ButtonUp) {
-      std::size_t level = 0;
-      int item = -1;
-      if (PopupHit(pt, &level, &item)) {
-        OpenPopup& p = t.stack[level];
-        if (ev.kind != InputEvent::ButtonUp && item != p.sel) {
-          p.sel = item;
-          ClosePopupsFrom(level + 1);
-          if (item >= 0 && (GetMenuItemFlags(p.menu, item) & kMenuPopup)) OpenSubmenu(level, item, false);
-        }
-        if (ev.kind == InputEvent::ButtonUp && item >= 0) {
-          const std::uint32_t f = GetMenuItemFlags(t.stack[level].menu, item);
-          if (!(f & (kMenuSeparator | kMenuPopup | kMenuGreyed)))
-            return GetMenuItemId(t.stack[level].menu, item);
-        }
-        continue;
-      }
-      const int title = BarHit(pt);
-      if (title >= 0) {
-        if (ev.kind == InputEvent::ButtonDown) {
-          // A click on the open title closes the menu, like a second click anywhere else.
-          if (title == t.barSel && !t.stack.empty()) return -1;
-          OpenBarTitle(title, false);
-        } else if (ev.kind == InputEvent::MouseMove && !t.stack.empty() && title != t.barSel) {
-          OpenBarTitle(title, false);
-        }
-        continue;
-      }
-      if (ev.kind == InputEvent::ButtonDown) return -1;
-      continue;
-    }
-    if (ev.kind == InputEvent::CloseRequest) return -1;
-    if (ev.kind != InputEvent::KeyDown) continue;
-    const bool inPopup = !t.stack.empty();
-    switch (ev.key) {
-      case kVkEscape:
-        if (t.stack.size() > 1) ClosePopupsFrom(t.stack.size() - 1);
-        else if (inPopup && t.bar) ClosePopupsFrom(0);
-        else return -1;
-        continue;
-      case kVkAlt:
-      case kVkF10:
-        return -1;
-      case kVkLeft:
-      case kVkRight: {
-        const int dir = ev.key == kVkLeft ? -1 : 1;
-        if (inPopup) {
-          OpenPopup& p = t.stack.back();
-          if (dir > 0 && p.sel >= 0 && (GetMenuItemFlags(p.menu, p.sel) & kMenuPopup)) {
-            OpenSubmenu(t.stack.size() - 1, p.sel, true);
-            continue;
-          }
-          if (dir < 0 && t.stack.size() > 1) {
-            ClosePopupsFrom(t.stack.size() - 1);
-            continue;
-          }
-        }
-        if (t.bar && GetMenuItemCount(t.bar) > 0) {
-          const int n = GetMenuItemCount(t.bar);
-          const int next = ((t.barSel < 0 ? 0 : t.barSel) + dir + n) % n;
-          if (inPopup) OpenBarTitle(next, true);
-          else t.barSel = next;
-        }
-        continue;
-      }
-      case kVkUp:
-      case kVkDown:
-        if (inPopup) {
-          OpenPopup& p = t.stack.back();
-          p.sel = StepItem(p.menu, p.sel, ev.key == kVkUp ? -1 : 1);
-        } else if (t.bar && t.barSel >= 0) {
-          OpenBarTitle(t.barSel, true);
-        }
-        continue;
-      case kVkReturn:
-        if (inPopup) {
-          OpenPopup& p = t.stack.back();
-          if (p.sel < 0) continue;
-          const std::uint32_t f = GetMenuItemFlags(p.menu, p.sel);
-          if (f & kMenuPopup) OpenSubmenu(t.stack.size() - 1, p.sel, true);
-          else if (!(f & (kMenuGreyed | kMenuSeparator))) return GetMenuItemId(p.menu, p.sel);
-        } else if (t.bar && t.barSel >= 0) {
-          OpenBarTitle(t.barSel, true);
-        }
-        continue;
-      default:
-        break;
-    }
-    int ch = static_cast<int>(ev.character);
-    if (ch == 0 && ev.key >= 'A' && ev.key <= 'Z') ch = ev.key;
-    if (ch >= 1 && ch <= 26 && (ev.mods & kModCtrl)) continue;
-    ch = std::tolower(ch);
-    if (ch == 0) continue;
-    MenuHandle m = inPopup ? t.stack.back().menu : t.bar;
-    int found = -1;
-    for (int i = 0; i < GetMenuItemCount(m); ++i)
-      if (MnemonicOf(GetMenuItemText(m, i)) == ch) {
-        found = i;
-        break;
-      }
-    if (found < 0) continue;
-    if (!inPopup) {
-      OpenBarTitle(found, true);
-      continue;
-    }
-    OpenPopup& p = t.stack.back();
-    p.sel = found;
-    const std::uint32_t f = GetMenuItemFlags(m, found);
-    if (f & kMenuPopup) OpenSubmenu(t.stack.size() - 1, found, true);
-    else if (!(f & (kMenuGreyed | kMenuSeparator))) return GetMenuItemId(m, found);
-  }
+  std::int32_t chosen = -1;
+  RunTrackingLoop(
+      {.win = T().owner, .endsBeforeInput = true, .step = MenuStep, .idle = MenuIdle, .context = &chosen});
+  return chosen;
 }
 
 void FinishMenu(std::int32_t chosen, bool sysCommands) {
