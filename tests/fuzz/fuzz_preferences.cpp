@@ -1,49 +1,20 @@
 // The preferences file, read as File > Load Preferences does. A file that is
 // applied must survive the round trip the program makes at every exit and
-// start: what is written then reads back, and writing again gives the same
-// file. The input is the file.
+// start. The input is the file.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "analysis/preferences.h"
 #include "tests/fuzz/fuzz_document.h"
-#include "tests/fuzz/fuzz_input.h"
-
-namespace {
-
-bool Read(const fuzz::FuzzDocument& doc, const std::string& path) {
-  FileHandle file = kNoFileHandle;
-  if (OpenExistingFile(path.c_str(), &file, 1) != 0) return false;
-  return ReadPreferencesFile(doc.frame, path.c_str(), static_cast<std::int32_t>(path.size() + 1), file, false);
-}
-
-std::string Write(const fuzz::FuzzDocument& doc, const std::string& path) {
-  FileReplacement job{};
-  if (BeginFileReplacement(path.c_str(), &job) != 0) std::abort();
-  FileHandle file = job.handle;
-  if (!WritePreferences(doc.frame, &file) || CommitFileReplacement(&job) != 0) std::abort();
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-}  // namespace
+#include "tests/fuzz/settings_round_trip.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::string input = fuzz::ScratchPath("input.set");
-  static const std::string written = fuzz::ScratchPath("written.set");
-  if (!fuzz::WriteWholeFile(input, {data, size})) return 0;
-  std::string first;
-  {
-    fuzz::FuzzDocument doc;
-    if (!Read(doc, input)) return 0;
-    first = Write(doc, written);
-  }
-  fuzz::FuzzDocument next;
-  if (!Read(next, written)) std::abort();  // the settings would be lost at the next start
-  if (Write(next, written) != first) std::abort();
-  return 0;
+  return fuzz::CheckSettingsRoundTrip<fuzz::FuzzDocument>(
+      data, size,
+      [](fuzz::FuzzDocument& doc, const std::string& path, FileHandle file) {
+        return ReadPreferencesFile(doc.frame, path.c_str(), static_cast<std::int32_t>(path.size() + 1), file,
+                                   false);
+      },
+      [](fuzz::FuzzDocument& doc, FileHandle* file) { return WritePreferences(doc.frame, file); });
 }

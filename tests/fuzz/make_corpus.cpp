@@ -31,6 +31,7 @@
 #include "tests/readers/abf/abf_fixtures.h"
 #include "tests/readers/korvel/korvel_fixture.h"
 #include "tests/readers/pulse/pulse_fixture.h"
+#include "tests/support/plenix_file.h"
 
 namespace {
 
@@ -161,25 +162,20 @@ void OpenerSeeds(const std::string& target, const std::string& name, const Bytes
   Seed(target, name + "_second_choices", fuzz::JoinParts({kSecondChoices, file}));
 }
 
-// Plenix files in their little-endian layout: magic and version, then
-// records of an 80-byte name, f32 interval, i32 count, i32 channels and the
-// samples channel after channel.
+// Plenix files, little-endian, of `records` records of `channels` channels
+// of `count` samples each.
 Bytes PlenixFile(int records, int channels, int count) {
-  Bytes b;
-  PutLe(&b, 0, 0xA5D0, 2);
-  PutLe(&b, 2, 1, 2);
-  for (int r = 0; r < records; ++r) {
-    const std::size_t at = b.size();
-    b.resize(at + 92, 0);
-    std::memcpy(&b[at], "record", 6);
-    PutF32Le(&b, at + 80, 1e-4f);
-    PutLe(&b, at + 84, static_cast<std::uint32_t>(count), 4);
-    PutLe(&b, at + 88, static_cast<std::uint32_t>(channels), 4);
+  std::vector<ZulRecord> zul(static_cast<std::size_t>(records));
+  for (ZulRecord& r : zul) {
+    r.name = "record";
+    r.count = count;
+    r.channels = channels;
+    r.samples.resize(static_cast<std::size_t>(channels));
     for (int c = 0; c < channels; ++c) {
-      for (int i = 0; i < count; ++i) PutF32Le(&b, b.size(), static_cast<float>(StepCurrent(i + 37 * c)));
+      for (int i = 0; i < count; ++i) r.samples[c].push_back(static_cast<float>(StepCurrent(i + 37 * c)));
     }
   }
-  return b;
+  return BuildZul(zul, false);
 }
 
 // What the simulator writes (the data and the step response), in the
