@@ -15,12 +15,10 @@
 #include "analysis_commands/histogram_commands.h"
 #include "analysis_commands/output_kinds.h"
 #include "common/output/formula_bitmap.h"
-#include "framework/print_dialogs.h"
 #include "framework/printing.h"
-#include "platform/print/print.h"
 #include "resources/vyr/export_dialog_templates.h"
 #include "tests/analysis/test_front_end.h"
-#include "tests/analysis_commands/export_window_fixture.h"
+#include "tests/analysis_commands/graph_export_fixture.h"
 #include "tests/support/output/ghostscript.h"
 #include "tests/support/output/write_failure.h"
 
@@ -84,23 +82,8 @@ std::vector<WindowKind> ExportedKinds() {
   return kinds;
 }
 
-// Combo positions of the file types (0-based).
-constexpr int kIllustratorPosition = 0;
-constexpr int kClipboardPosition = 1;
-constexpr int kEpsPosition = 2;
-constexpr int kMetafilePosition = 3;
-
-class GraphExportTest : public WindowExportTest {
+class GraphExportTest : public PrintingExportTest {
  protected:
-  void SetUp() override {
-    WindowExportTest::SetUp();
-    InstallPrintDialogs();
-  }
-  void TearDown() override {
-    SetPrintDialogRunner(nullptr);
-    plat::SetPrinterProvider(nullptr);
-    WindowExportTest::TearDown();
-  }
   // Export Graph with the dialog confirmed on a file type.
   void ExportAs(int position) {
     h.OnModal(kExportGraphDialogId, [position](DialogDriver& d) {

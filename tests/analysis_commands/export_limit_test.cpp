@@ -8,34 +8,18 @@
 #include "analysis/data_view.h"
 #include "analysis_commands/binary_export.h"
 #include "analysis_commands/text_export.h"
-#include "framework/print_dialogs.h"
 #include "framework/printing.h"
-#include "platform/print/print.h"
 #include "resources/vyr/export_dialog_templates.h"
-#include "tests/analysis_commands/export_window_fixture.h"
+#include "tests/analysis_commands/graph_export_fixture.h"
 
 namespace {
 
 using plat::testing::DialogDriver;
 
-// Combo positions of the graph file types (0-based).
-constexpr int kClipboardPosition = 1;
-constexpr int kEpsPosition = 2;
-constexpr int kMetafilePosition = 3;
-
 constexpr double kInterval = 1e-4;
 
-class LimitedExportTest : public WindowExportTest {
+class LimitedExportTest : public PrintingExportTest {
  protected:
-  void SetUp() override {
-    WindowExportTest::SetUp();
-    InstallPrintDialogs();
-  }
-  void TearDown() override {
-    SetPrintDialogRunner(nullptr);
-    plat::SetPrinterProvider(nullptr);
-    WindowExportTest::TearDown();
-  }
   void ExportGraph(int position, const char* resolution) {
     h.OnModal(kExportGraphDialogId, [position, resolution](DialogDriver& d) {
       d.Choose(kExportGraphFileType, position);

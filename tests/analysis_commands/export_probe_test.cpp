@@ -1,8 +1,6 @@
 // tools/exportprobe on a small recording: one JSON line per file, every
 // file there and read back by a reader that did not write it, and a
 // non-zero exit when a recording cannot be opened.
-#include <sys/wait.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,12 +8,12 @@
 
 #include "analysis_commands/binary_export.h"
 #include "analysis/frontend_igor.h"
-#include "tests/analysis_commands/export_window_fixture.h"
+#include "tests/analysis_commands/export_probe_fixture.h"
 #include "tests/support/output/ghostscript.h"
 
 namespace {
 
-class ExportProbeTest : public WindowExportTest {
+class ExportProbeTest : public ExportProbeRunTest {
  protected:
   // A big-endian Igor wave of 4000 float samples 100 µs apart: a channel
   // that opens to -2 pA for 20 ms out of every 50 ms.
@@ -42,21 +40,6 @@ class ExportProbeTest : public WindowExportTest {
     bytes[14] = static_cast<std::uint8_t>(checksum >> 8);
     bytes[15] = static_cast<std::uint8_t>(checksum);
     return WriteFile("recording.ibw", bytes);
-  }
-  // Runs the probe: its exit code and its lines.
-  int Probe(const std::string& recording, const std::string& folder, std::vector<std::string>* lines) {
-    const std::string out = (Scratch() / "probe.out").string();
-    const int rc = std::system((std::string(EXPORTPROBE) + " '" + recording + "' '" + folder + "' > '" + out +
-                                "' 2>/dev/null").c_str());
-    std::ifstream in(out);
-    for (std::string line; std::getline(in, line);) lines->push_back(line);
-    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  }
-  static std::string Field(const std::string& line, const std::string& name) {
-    const std::string key = "\"" + name + "\": \"";
-    const std::size_t at = line.find(key);
-    if (at == std::string::npos) return "";
-    return line.substr(at + key.size(), line.find('"', at + key.size()) - at - key.size());
   }
 };
 

@@ -4,39 +4,17 @@
 // headers, as the JSON lines say; the exported samples are the recording's
 // as neo reads it; files the recording cannot be written to are refused by
 // the program, not failed.
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <map>
 #include <sstream>
 
-#include "tests/analysis_commands/export_window_fixture.h"
+#include "tests/analysis_commands/export_probe_fixture.h"
 #include "tests/support/output/ghostscript.h"
 #include "tests/support/read_whole.h"
 
 namespace {
 
-class RealDataExportProbe : public WindowExportTest {
- protected:
-  int Probe(const std::string& recording, const std::string& folder, std::vector<std::string>* lines) {
-    const std::string out = (Scratch() / "probe.out").string();
-    const int rc = std::system((std::string(EXPORTPROBE) + " '" + recording + "' '" + folder + "' > '" + out +
-                                "' 2>/dev/null").c_str());
-    std::ifstream in(out);
-    for (std::string line; std::getline(in, line);) lines->push_back(line);
-    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  }
-  // The value of "name" in a JSON line: a string without its quotes (the
-  // probe's strings hold no escaped quotes here), else up to its comma or brace.
-  static std::string Field(const std::string& line, const std::string& name) {
-    const std::string key = "\"" + name + "\": ";
-    const std::size_t at = line.find(key);
-    if (at == std::string::npos) return "";
-    const std::size_t start = at + key.size();
-    if (line[start] == '"') return line.substr(start + 1, line.find('"', start + 1) - start - 1);
-    return line.substr(start, line.find_first_of(",}", start) - start);
-  }
-};
+using RealDataExportProbe = ExportProbeRunTest;
 
 struct ListHeader {
   const char* kind;
@@ -60,8 +38,7 @@ TEST_F(RealDataExportProbe, ListWindowPicturesHoldRowsBelowTheirHeaders) {
     const std::string folder = (Scratch() / ("out" + std::to_string(run++)) / "pictures").string();
     std::vector<std::string> lines;
     EXPECT_EQ(Probe(recording.string(), folder, &lines), 0) << ::testing::PrintToString(lines);
-    std::map<std::string, std::string> byFile;
-    for (const std::string& line : lines) byFile[Field(line, "file")] = line;
+    std::map<std::string, std::string> byFile = ByFile(lines);
     for (const ListHeader& list : lists) {
       SCOPED_TRACE(list.kind);
       const std::string file = std::string(list.kind) + ".eps";
@@ -95,8 +72,7 @@ TEST_F(RealDataExportProbe, RecordingsWithoutEventsOrBeyondTheQubRangeAreReporte
     const std::string folder = (Scratch() / ("quiet" + std::to_string(run++))).string();
     std::vector<std::string> lines;
     EXPECT_EQ(Probe(recording.string(), folder, &lines), 0) << ::testing::PrintToString(lines);
-    std::map<std::string, std::string> byFile;
-    for (const std::string& line : lines) byFile[Field(line, "file")] = line;
+    std::map<std::string, std::string> byFile = ByFile(lines);
     EXPECT_EQ(Field(byFile["selection.ldt"], "status"), "refused");
     EXPECT_EQ(Field(byFile["selection.ldt"], "message").rfind("Segment 1 holds a current of more than 3276700 pA", 0),
               0u)
