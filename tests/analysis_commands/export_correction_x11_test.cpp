@@ -32,11 +32,9 @@ class RecordingOnX11 {
   // Empty when every step came in time, otherwise what did not come.
   std::string Open(const std::string& configHome) {
     if (!std::filesystem::exists(kRecording)) return "the shared recording " + kRecording + " is missing";
-    if (!Have("Xvfb")) return "Xvfb (package xvfb) is not installed";
-    if (!Have("xdotool")) return "xdotool (package xdotool) is not installed";
-    d = OpenServer(&xvfb_, &display);
-    if (d == nullptr) return "Xvfb did not start";
-    keep_.reset(d);
+    if (std::string started = StartSession(&x11_, kNeedsXdotool); !started.empty()) return started;
+    d = x11_.d;
+    display = x11_.display;
     std::string failure;
     // File Settings takes the first entry of the data-file types: "Axon ABF (pClamp)".
     if (!StartAnalysisProgramToFrame(&vyr_, VYR_PROGRAM, d, display, configHome, {"Home", "Return"}, &frame,
@@ -54,15 +52,9 @@ class RecordingOnX11 {
     for (std::uint32_t p : c.pixels) n += p == colour;
     return n;
   }
-  ~RecordingOnX11() {
-    keep_.reset();
-    vyr_.child.Stop();
-    xvfb_.Stop();
-  }
 
  private:
-  Child xvfb_;
-  DisplayPtr keep_;
+  Session x11_;
   Program vyr_;
 };
 

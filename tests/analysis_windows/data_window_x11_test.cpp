@@ -20,13 +20,10 @@ const std::string kRecording = std::string(HOLMIRA_DATA_DIR) + "/single_channel/
 
 TEST(RealDataDataWindowOnX11, ARecordingOpenedByKeyboardIsDrawnInsideThePlot) {
   ASSERT_TRUE(std::filesystem::exists(kRecording)) << "the shared recording " << kRecording << " is missing";
-  if (!Have("Xvfb")) FAIL() << "Xvfb (package xvfb) is not installed";
-  if (!Have("xdotool")) FAIL() << "xdotool (package xdotool) is not installed";
-  Child xvfb;
-  std::string display;
-  Display* d = OpenServer(&xvfb, &display);
-  ASSERT_NE(d, nullptr) << "Xvfb did not start";
-  DisplayPtr keep(d);
+  Session x11;
+  ASSERT_EQ(StartSession(&x11, kNeedsXdotool), "");
+  Display* d = x11.d;
+  const std::string& display = x11.display;
   ScratchFolder scratch("vyr_data_x11");
   ASSERT_FALSE(scratch.path.empty());
 
@@ -65,9 +62,7 @@ TEST(RealDataDataWindowOnX11, ARecordingOpenedByKeyboardIsDrawnInsideThePlot) {
       },
       30);
   EXPECT_TRUE(shown) << "background " << background << ", data " << data << ", grid " << grid;
-  keep.reset();
   vyr.child.Stop();
-  xvfb.Stop();
 }
 
 }  // namespace

@@ -27,13 +27,10 @@ int CountPixels(Display* d, int x, int y, int w, int h, std::uint32_t colour) {
 }
 
 TEST(HistogramWindowOnX11, ShowsTheFormulaPictureAndBarsInTheHistogramColour) {
-  if (!Have("Xvfb")) FAIL() << "Xvfb (package xvfb) is not installed";
-  if (!Have("xdotool")) FAIL() << "xdotool (package xdotool) is not installed";
-  Child xvfb;
-  std::string display;
-  Display* d = OpenServer(&xvfb, &display);
-  ASSERT_NE(d, nullptr) << "Xvfb did not start";
-  DisplayPtr keep(d);
+  Session x11;
+  ASSERT_EQ(StartSession(&x11, kNeedsXdotool), "");
+  Display* d = x11.d;
+  const std::string& display = x11.display;
   ScratchFolder scratch("vyr_histogram_x11");
   ASSERT_FALSE(scratch.path.empty());
   // Half the samples at 0 pA, half at 2 pA, a little noise.
@@ -84,9 +81,7 @@ TEST(HistogramWindowOnX11, ShowsTheFormulaPictureAndBarsInTheHistogramColour) {
   ASSERT_GT(h, 150);
   const bool bars = WaitFor([&] { return CountPixels(d, histogramLeft, histogramTop, w, h, 0xFF0000) > 200; }, 15);
   EXPECT_TRUE(bars) << "histogram-colour pixels: " << CountPixels(d, histogramLeft, histogramTop, w, h, 0xFF0000);
-  keep.reset();
   vyr.child.Stop();
-  xvfb.Stop();
 }
 
 }  // namespace

@@ -16,13 +16,10 @@ namespace {
 using namespace x11test;
 
 TEST(ModelWindowOnX11, OpenedByKeyboardShowsItsTextInTheModelColours) {
-  if (!Have("Xvfb")) FAIL() << "Xvfb (package xvfb) is not installed";
-  if (!Have("xdotool")) FAIL() << "xdotool (package xdotool) is not installed";
-  Child xvfb;
-  std::string display;
-  Display* d = OpenServer(&xvfb, &display);
-  ASSERT_NE(d, nullptr) << "Xvfb did not start";
-  DisplayPtr keep(d);
+  Session x11;
+  ASSERT_EQ(StartSession(&x11, kNeedsXdotool), "");
+  Display* d = x11.d;
+  const std::string& display = x11.display;
   ScratchFolder scratch("vyr_model_x11");
   ASSERT_FALSE(scratch.path.empty());
   const std::string modelFile = scratch.path + "/two_states.mdl";
@@ -67,9 +64,7 @@ TEST(ModelWindowOnX11, OpenedByKeyboardShowsItsTextInTheModelColours) {
       },
       15);
   EXPECT_TRUE(shown) << "background " << background << ", model " << model << ", header " << header;
-  keep.reset();
   vyr.child.Stop();
-  xvfb.Stop();
 }
 
 }  // namespace

@@ -21,13 +21,10 @@ const std::string kRecording = std::string(HOLMIRA_DATA_DIR) + "/single_channel/
 
 TEST(RealDataSelectionWindowOnX11, LoadListsTheSegmentInTheEntriesColour) {
   ASSERT_TRUE(std::filesystem::exists(kRecording)) << "the shared recording " << kRecording << " is missing";
-  if (!Have("Xvfb")) FAIL() << "Xvfb (package xvfb) is not installed";
-  if (!Have("xdotool")) FAIL() << "xdotool (package xdotool) is not installed";
-  Child xvfb;
-  std::string display;
-  Display* d = OpenServer(&xvfb, &display);
-  ASSERT_NE(d, nullptr) << "Xvfb did not start";
-  DisplayPtr keep(d);
+  Session x11;
+  ASSERT_EQ(StartSession(&x11, kNeedsXdotool), "");
+  Display* d = x11.d;
+  const std::string& display = x11.display;
   ScratchFolder scratch("vyr_selection_x11");
   ASSERT_FALSE(scratch.path.empty());
 
@@ -76,9 +73,7 @@ TEST(RealDataSelectionWindowOnX11, LoadListsTheSegmentInTheEntriesColour) {
   Xdo(display, "key l");  // &Load
   const bool shown = WaitFor([&] { return capture() && entries > w * rowHeight / 2 && text > 10; }, 30);
   EXPECT_TRUE(shown) << "header " << header << ", entries " << entries << ", text " << text;
-  keep.reset();
   vyr.child.Stop();
-  xvfb.Stop();
 }
 
 }  // namespace

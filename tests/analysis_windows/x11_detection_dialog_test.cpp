@@ -65,9 +65,8 @@ std::string SaveEventsThroughTheMenus(Display* d, const std::string& display, co
 // with the shared recording open and the Detection dialog shown.
 class RealDataDetectionDialogOnX11 : public ::testing::Test {
  protected:
-  Child xvfb, wm;
+  Session x11;
   std::string display;
-  DisplayPtr keep;
   Display* d = nullptr;
   Program vyr;
   Shown frame, dialog;
@@ -76,14 +75,12 @@ class RealDataDetectionDialogOnX11 : public ::testing::Test {
   // Empty when every step came in time, otherwise what did not come.
   std::string Open(bool windowManager) {
     if (!std::filesystem::exists(kRecording)) return "the shared recording " + kRecording + " is missing";
-    if (!Have("Xvfb")) return "Xvfb (package xvfb) is not installed";
-    if (!Have("xdotool")) return "xdotool (package xdotool) is not installed";
-    d = OpenServer(&xvfb, &display);
-    if (d == nullptr) return "Xvfb did not start";
-    keep.reset(d);
+    const unsigned needs = kNeedsXdotool | (windowManager ? kNeedsWindowManager : 0u);
+    if (std::string started = StartSession(&x11, needs); !started.empty()) return started;
+    d = x11.d;
+    display = x11.display;
     scratch = std::make_unique<ScratchFolder>("vyr_detection_x11");
     if (scratch->path.empty()) return "no scratch folder";
-    if (windowManager && !StartFocusingWindowManager(&wm, d, display)) return "the window manager did not start";
     std::string failure;
     if (!StartAnalysisProgramToFrame(&vyr, VYR_PROGRAM, d, display, scratch->path + "/config", {"Home", "Return"},
                                      &frame, &failure)) {
@@ -96,12 +93,8 @@ class RealDataDetectionDialogOnX11 : public ::testing::Test {
     if (!FindViewable(d, "Detection", &dialog)) return "Ctrl+D showed no Detection dialog";
     return {};
   }
-  void TearDown() override {
-    keep.reset();
-    vyr.child.Stop();
-    wm.Stop();
-    xvfb.Stop();
-  }
+  // The program ends before the fixture removes its scratch folder.
+  void TearDown() override { vyr.child.Stop(); }
 };
 
 TEST_F(RealDataDetectionDialogOnX11, ItsLettersAndButtonsStepThroughProposalsAndTheFramesMenusServeIt) {

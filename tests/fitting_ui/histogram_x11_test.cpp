@@ -27,13 +27,10 @@ void CountFitColours(Display* d, const Shown& s, int* red, int* blue) {
 }
 
 TEST(X11PirnelHistogram, DurationHistogramShowsBarsAndTheFittedCurve) {
-  if (!Have("Xvfb")) FAIL() << "Xvfb (package xvfb) is not installed";
-  if (!Have("xdotool")) FAIL() << "xdotool (package xdotool) is not installed";
-  Child xvfb;
-  std::string display;
-  Display* d = OpenServer(&xvfb, &display);
-  ASSERT_NE(d, nullptr) << "Xvfb did not start";
-  DisplayPtr keep(d);
+  Session x11;
+  ASSERT_EQ(StartSession(&x11, kNeedsXdotool), "");
+  Display* d = x11.d;
+  const std::string& display = x11.display;
   ScratchFolder scratch("pirnel_histogram_x11");
   ASSERT_FALSE(scratch.path.empty());
   const std::string table = scratch.path + "/two.evt";
@@ -78,9 +75,7 @@ TEST(X11PirnelHistogram, DurationHistogramShowsBarsAndTheFittedCurve) {
   if (const char* shot = std::getenv("PIRNEL_HISTOGRAM_SCREENSHOT"))
     std::system(("import -display " + display + " -window root " + shot).c_str());
   EXPECT_TRUE(shown) << "the Duration Histogram shows " << red << " red and " << blue << " blue pixels";
-  keep.reset();
   pirnel.child.Stop();
-  xvfb.Stop();
 }
 
 }  // namespace

@@ -56,13 +56,10 @@ std::string LineOf(const std::string& text, int number) {
 }
 
 TEST(X11PirnelExport, AnEpsExportReadsBackAndASettingOutlivesExit) {
-  if (!Have("Xvfb")) FAIL() << "Xvfb (package xvfb) is not installed";
-  if (!Have("xdotool")) FAIL() << "xdotool (package xdotool) is not installed";
-  Child xvfb;
-  std::string display;
-  Display* d = OpenServer(&xvfb, &display);
-  ASSERT_NE(d, nullptr) << "Xvfb did not start";
-  DisplayPtr keep(d);
+  Session x11;
+  ASSERT_EQ(StartSession(&x11, kNeedsXdotool), "");
+  Display* d = x11.d;
+  const std::string& display = x11.display;
   SetScreenDpi(d, 120);
   ScratchFolder scratch("pirnel_export_x11");
   ASSERT_FALSE(scratch.path.empty());
@@ -139,8 +136,6 @@ TEST(X11PirnelExport, AnEpsExportReadsBackAndASettingOutlivesExit) {
   Shown settingsDialog;
   EXPECT_FALSE(FindViewable(d, "File Settings", &settingsDialog, 1));
   again.child.Stop();
-  keep.reset();
-  xvfb.Stop();
 }
 
 }  // namespace

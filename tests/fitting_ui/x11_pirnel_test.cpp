@@ -28,13 +28,10 @@ void CountTableColours(Display* d, int x, int y, int w, int h, int* blue, int* b
 }
 
 TEST(X11Pirnel, OpensATableByKeyboardAndItsLevelWindowShowsBlueHeaderAndBlackRows) {
-  if (!Have("Xvfb")) FAIL() << "Xvfb (package xvfb) is not installed";
-  if (!Have("xdotool")) FAIL() << "xdotool (package xdotool) is not installed";
-  Child xvfb;
-  std::string display;
-  Display* d = OpenServer(&xvfb, &display);
-  ASSERT_NE(d, nullptr) << "Xvfb did not start";
-  DisplayPtr keep(d);
+  Session x11;
+  ASSERT_EQ(StartSession(&x11, kNeedsXdotool), "");
+  Display* d = x11.d;
+  const std::string& display = x11.display;
   ScratchFolder scratch("pirnel_x11");
   ASSERT_FALSE(scratch.path.empty());
   const std::string table = scratch.path + "/seed.evt";
@@ -66,9 +63,7 @@ TEST(X11Pirnel, OpensATableByKeyboardAndItsLevelWindowShowsBlueHeaderAndBlackRow
       },
       20);
   EXPECT_TRUE(shown) << "the Level window shows " << blue << " header-blue and " << black << " black pixels";
-  keep.reset();
   pirnel.child.Stop();
-  xvfb.Stop();
 }
 
 }  // namespace

@@ -34,13 +34,10 @@ Colours CountColours(Display* d, int x, int y, int w, int h) {
 }
 
 TEST(X11PirnelPlots, EachPlotWindowOfViewShowsItsDrawing) {
-  if (!Have("Xvfb")) FAIL() << "Xvfb (package xvfb) is not installed";
-  if (!Have("xdotool")) FAIL() << "xdotool (package xdotool) is not installed";
-  Child xvfb;
-  std::string display;
-  Display* d = OpenServer(&xvfb, &display);
-  ASSERT_NE(d, nullptr) << "Xvfb did not start";
-  DisplayPtr keep(d);
+  Session x11;
+  ASSERT_EQ(StartSession(&x11, kNeedsXdotool), "");
+  Display* d = x11.d;
+  const std::string& display = x11.display;
   ScratchFolder scratch("pirnel_plots_x11");
   ASSERT_FALSE(scratch.path.empty());
   const std::string table = scratch.path + "/seed.evt";
@@ -89,9 +86,7 @@ TEST(X11PirnelPlots, EachPlotWindowOfViewShowsItsDrawing) {
     EXPECT_TRUE(shown) << c.window << " shows " << n.red << " red, " << n.blue << " blue and " << n.black
                        << " black pixels";
   }
-  keep.reset();
   pirnel.child.Stop();
-  xvfb.Stop();
 }
 
 }  // namespace

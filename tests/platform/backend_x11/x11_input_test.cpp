@@ -47,12 +47,10 @@ XEvent PointerEvent(Display* d, Window w, int type, int rootX, int rootY) {
 }
 
 TEST(X11Input, MotionAfterAButtonReleaseStaysAfterIt) {
-  if (!Have("Xvfb")) FAIL() << "Xvfb (package xvfb) is not installed";
-  Child xvfb;
-  std::string display;
-  Display* d = OpenServer(&xvfb, &display);
-  ASSERT_NE(d, nullptr) << "Xvfb did not start";
-  DisplayPtr keep(d);
+  Session x11;
+  ASSERT_EQ(StartSession(&x11, kNeedsXvfbOnly), "");
+  Display* d = x11.d;
+  const std::string& display = x11.display;
 
   setenv("DISPLAY", display.c_str(), 1);
   plat::x11::RegisterX11Backend();

@@ -31,13 +31,10 @@ std::vector<std::string> FilesIn(const std::string& dir) {
 }
 
 TEST(X11Smoke, AnalysisProgramShowsItsFrameAndOpensAMenu) {
-  if (!Have("Xvfb")) FAIL() << "Xvfb (package xvfb) is not installed";
-  if (!Have("xdotool")) FAIL() << "xdotool (package xdotool) is not installed";
-  Child xvfb;
-  std::string display;
-  Display* d = OpenServer(&xvfb, &display);
-  ASSERT_NE(d, nullptr) << "Xvfb did not start";
-  DisplayPtr keep(d);
+  Session x11;
+  ASSERT_EQ(StartSession(&x11, kNeedsXdotool), "");
+  Display* d = x11.d;
+  const std::string& display = x11.display;
   ScratchFolder config("vyr_x11_smoke");
   Program vyr;
   ASSERT_TRUE(StartAnalysisProgram(&vyr, VYR_PROGRAM, display, config.path));
@@ -58,9 +55,7 @@ TEST(X11Smoke, AnalysisProgramShowsItsFrameAndOpensAMenu) {
   EXPECT_GT(popup.h, 40);
   ASSERT_TRUE(WaitFor([&] { return Colours(d, popup, &dark) >= 3 && dark > 20; }, 10))
       << "the open menu shows no items";
-  keep.reset();
   vyr.child.Stop();
-  xvfb.Stop();
 }
 
 // Run once with shared-memory images and once with plain ones: both ways
@@ -68,13 +63,10 @@ TEST(X11Smoke, AnalysisProgramShowsItsFrameAndOpensAMenu) {
 class X11Probe : public ::testing::TestWithParam<bool> {};
 
 TEST_P(X11Probe, DialogsByKeyboardAndChildWindowsByMouse) {
-  if (!Have("Xvfb")) FAIL() << "Xvfb (package xvfb) is not installed";
-  if (!Have("xdotool")) FAIL() << "xdotool (package xdotool) is not installed";
-  Child xvfb;
-  std::string display;
-  Display* d = OpenServer(&xvfb, &display);
-  ASSERT_NE(d, nullptr) << "Xvfb did not start";
-  DisplayPtr keep(d);
+  Session x11;
+  ASSERT_EQ(StartSession(&x11, kNeedsXdotool), "");
+  Display* d = x11.d;
+  const std::string& display = x11.display;
   ScratchFolder scratch("x11_probe");
   ASSERT_FALSE(scratch.path.empty());
   const std::string home = scratch.path;
@@ -190,9 +182,7 @@ TEST_P(X11Probe, DialogsByKeyboardAndChildWindowsByMouse) {
   Xdo(display, "key alt+f");
   Xdo(display, "key x");
   EXPECT_EQ(probe.Expect("quit"), "quit");
-  keep.reset();
   probe.child.Stop();
-  xvfb.Stop();
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, X11Probe, ::testing::Values(false, true),

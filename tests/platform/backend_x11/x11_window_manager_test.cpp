@@ -73,17 +73,10 @@ void ExpectFixedDialogHints(const MotifHints& h, const char* what) {
 class X11WindowManagerHints : public ::testing::TestWithParam<bool> {};
 
 TEST_P(X11WindowManagerHints, DialogsAndMessageBoxesOfferNeitherMinimiseNorMaximise) {
-  if (!Have("Xvfb")) FAIL() << "Xvfb (package xvfb) is not installed";
-  if (!Have("xdotool")) FAIL() << "xdotool (package xdotool) is not installed";
-  Child xvfb;
-  std::string display;
-  Display* d = OpenServer(&xvfb, &display);
-  ASSERT_NE(d, nullptr) << "Xvfb did not start";
-  DisplayPtr keep(d);
-  Child wm;
-  if (GetParam()) {
-    ASSERT_TRUE(StartFocusingWindowManager(&wm, d, display)) << "the window manager did not start";
-  }
+  Session x11;
+  ASSERT_EQ(StartSession(&x11, kNeedsXdotool | (GetParam() ? kNeedsWindowManager : 0u)), "");
+  Display* d = x11.d;
+  const std::string& display = x11.display;
   ScratchFolder scratch("x11_hints");
   Program probe;
   ASSERT_TRUE(probe.Start(PROBE_PROGRAM, display, {"HOME=" + scratch.path}));
@@ -139,10 +132,7 @@ TEST_P(X11WindowManagerHints, DialogsAndMessageBoxesOfferNeitherMinimiseNorMaxim
   Xdo(display, "key alt+f");
   Xdo(display, "key x");
   EXPECT_EQ(probe.Expect("quit"), "quit");
-  keep.reset();
   probe.child.Stop();
-  wm.Stop();
-  xvfb.Stop();
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManager, X11WindowManagerHints, ::testing::Values(false, true),

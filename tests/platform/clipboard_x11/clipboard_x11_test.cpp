@@ -58,17 +58,14 @@ int ReadSelection(const std::string& display, const char* target, const std::str
 }
 
 TEST(ClipboardOnX11, OtherProgramsReadSmallAndLargePicturesWhole) {
-  if (!Have("Xvfb")) FAIL() << "Xvfb (package xvfb) is not installed";
-  if (!Have("xclip")) FAIL() << "xclip (package xclip) is not installed";
-  Child xvfb;
-  std::string display;
-  DisplayPtr server(OpenServer(&xvfb, &display));
-  ASSERT_NE(server, nullptr);
+  Session x11;
+  ASSERT_EQ(StartSession(&x11, kNeedsXclip), "");
+  const std::string& display = x11.display;
   setenv("DISPLAY", display.c_str(), 1);
   plat::x11::RegisterX11Backend();
   std::string error;
   ASSERT_TRUE(plat::StartDisplayBackend(&error)) << error;
-  const long oneRequest = XMaxRequestSize(server.get()) * 4;
+  const long oneRequest = XMaxRequestSize(x11.d) * 4;
 
   char dir[] = "/tmp/clipboard_x11_XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);

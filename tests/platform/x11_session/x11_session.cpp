@@ -89,6 +89,18 @@ Display* OpenServer(Child* xvfb, std::string* display) {
   return nullptr;
 }
 
+std::string StartSession(Session* s, unsigned needs) {
+  if (!Have("Xvfb")) return "Xvfb (package xvfb) is not installed";
+  if ((needs & kNeedsXdotool) && !Have("xdotool")) return "xdotool (package xdotool) is not installed";
+  if ((needs & kNeedsXclip) && !Have("xclip")) return "xclip (package xclip) is not installed";
+  s->d = OpenServer(&s->xvfb, &s->display);
+  if (s->d == nullptr) return "Xvfb did not start";
+  s->connection.reset(s->d);
+  if ((needs & kNeedsWindowManager) && !StartFocusingWindowManager(&s->wm, s->d, s->display))
+    return "the window manager did not start";
+  return {};
+}
+
 std::vector<Shown> Viewable(Display* d) {
   std::vector<Shown> out;
   Window root, parent, *kids = nullptr;

@@ -55,6 +55,30 @@ Display* OpenServer(Child* xvfb, std::string* display);
 // goes, to the one shown before it. False when it did not come up in time.
 bool StartFocusingWindowManager(Child* wm, Display* d, const std::string& display);
 
+// What a test on a real X server stands on: a server of its own, a
+// connection to it and, if asked for, the focusing window manager. Dropped,
+// it closes the connection, then ends the window manager and the server;
+// programs the test started after it have ended by then.
+struct Session {
+  Child xvfb;
+  Child wm;
+  DisplayPtr connection;
+  Display* d = nullptr;
+  std::string display;  // ":N"
+};
+
+// What a session needs besides Xvfb.
+enum SessionNeeds : unsigned {
+  kNeedsXvfbOnly = 0,
+  kNeedsXdotool = 1u << 0,        // synthetic input
+  kNeedsXclip = 1u << 1,          // reading the clipboard as another program
+  kNeedsWindowManager = 1u << 2,  // StartFocusingWindowManager on the server
+};
+
+// Starts the session: empty when it runs, otherwise what is not installed
+// or did not start.
+std::string StartSession(Session* s, unsigned needs);
+
 // A top-level window that is viewable, with its screen rectangle.
 struct Shown {
   Window win = 0;
