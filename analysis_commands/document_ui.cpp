@@ -7,6 +7,35 @@
 #include "analysis_windows/dataset_window.h"
 #include "analysis_windows/window_services.h"
 
+namespace {
+
+// The bar a window or the document names, built by its installer.
+void InstallMenuBar(WindowRecord* frame, MenuBar bar) {
+  switch (bar) {
+    case MenuBar::Default: InstallDefaultMenus(frame); break;
+    case MenuBar::Data: InstallDataWindowMenus(frame); break;
+    case MenuBar::DetectionDialog: InstallDetectionDialogMenus(frame); break;
+    case MenuBar::Events: InstallEventsWindowMenus(frame); break;
+    case MenuBar::SweepHistogram: InstallSweepHistogramMenus(frame); break;
+    case MenuBar::SelectionHistogram: InstallSelectionHistogramMenus(frame); break;
+    case MenuBar::Dataset: InstallDatasetWindowMenus(frame); break;
+    case MenuBar::Selection: InstallSelectionWindowMenus(frame); break;
+    case MenuBar::Filelist: InstallFilelistWindowMenus(frame); break;
+    case MenuBar::Model: InstallModelWindowMenus(frame); break;
+  }
+}
+
+// Only the two histogram bars have fit items.
+void EnableHistogramFitItems(DocumentState* document, MenuBar bar) {
+  if (bar == MenuBar::SweepHistogram) {
+    EnableSweepHistogramFitItems(document);
+  } else if (bar == MenuBar::SelectionHistogram) {
+    EnableSelectionHistogramFitItem(document);
+  }
+}
+
+}  // namespace
+
 void InstallDocumentUiHooks() {
   DocumentUiHooks hooks{};
   hooks.redrawPendingWindows = RedrawPendingWindows;
@@ -16,9 +45,10 @@ void InstallDocumentUiHooks() {
   hooks.updateDataVerticalScrollRange = UpdateDataVerticalScrollRange;
   hooks.updateEventsScrollRange = UpdateEventsScrollRange;
   hooks.goToSweep = GoToSweep;
-  hooks.installDefaultMenus = InstallDefaultMenus;
-  hooks.installDetectionDialogMenus = InstallDetectionDialogMenus;
+  hooks.installMenuBar = InstallMenuBar;
+  hooks.enableHistogramFitItems = EnableHistogramFitItems;
   hooks.updateCorrectionButtons = UpdateCorrectionButtons;
+  hooks.closeCorrectionDialog = CloseCorrectionDialog;
   hooks.runAbfFileDialog = RunAbfFileDialog;
   hooks.runKorvelChannelDialog = RunKorvelChannelDialog;
   hooks.runPlenixChannelDialog = RunPlenixChannelDialog;

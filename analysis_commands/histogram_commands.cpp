@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include "analysis/detection.h"
 #include "analysis/document.h"
 #include "analysis/histogram.h"
+#include "analysis/histogram_fit_target.h"
 #include "analysis/messages.h"
 #include "analysis/step_fit.h"
 #include "analysis_commands/correction_dialog.h"
@@ -23,18 +23,6 @@ namespace {
 // The mouse makes at most ten terms; the engine holds 3 parameters each.
 constexpr std::int32_t kMaxFitTerms = kFitParameterCapacity / 3;
 
-// The engine reads a histogram as plain arrays of counts and exclusion flags,
-// and writes its terms in its own record; one view per histogram, rebuilt at
-// every request (the engine asks at every objective evaluation and progress
-// step). The terms are copied back when the progress step paints.
-struct HistogramView {
-  std::vector<double> counts;
-  std::vector<std::uint8_t> excluded;
-  MixtureFitTerm terms[kMaxHistogramTerms];
-  std::int32_t termCount = 0;
-};
-HistogramView gViews[2];
-
 AmplitudeHistogram* HistogramOf(DocumentState* document, std::int32_t which) {
   return ::HistogramOf(document, static_cast<HistogramId>(which));
 }
@@ -43,40 +31,9 @@ HistogramWindowState& WindowOf(DocumentState* document, std::int32_t which) {
   return *HistogramStateOf(document, static_cast<HistogramId>(which));
 }
 
-// The regular bins the block really holds.
-std::int32_t RegularBins(const AmplitudeHistogram* h) {
-  if (h->bins == nullptr || h->tickCount <= 0 || h->binsPerTick <= 0) return 0;
-  const std::int64_t n = static_cast<std::int64_t>(h->tickCount) * h->binsPerTick;
-  return static_cast<std::int32_t>(std::min<std::int64_t>(n, h->allocatedBins - 2));
-}
-
+// The engine reads the histogram through the document's view of it.
 bool GetHistogram(void* frame, std::int32_t which, MixtureFitTarget* out) {
-  if (which != kSweepHistogramFit && which != kSelectionHistogramFit) return false;
-  DocumentState* document = DocumentOf(static_cast<WindowRecord*>(frame));
-  AmplitudeHistogram* h = HistogramOf(document, which);
-  const std::int32_t n = RegularBins(h);
-  const double width = HistogramBinWidth(h);
-  if (n <= 0 || !(width > 0)) return false;
-  HistogramView& view = gViews[which];
-  view.counts.resize(static_cast<std::size_t>(n));
-  view.excluded.resize(static_cast<std::size_t>(n));
-  for (std::int32_t i = 0; i < n; ++i) {
-    const HistogramBin& bin = h->bins[i + 1];
-    view.counts[i] = bin.count;
-    view.excluded[i] = (bin.flags & kBinExcluded) != 0;
-  }
-  view.termCount = std::clamp(h->termCount, 0, kMaxHistogramTerms);
-  for (std::int32_t j = 0; j < view.termCount; ++j) {
-    const HistogramFitTerm& t = h->terms[j];
-    view.terms[j] = {t.weight, t.current, t.stdDev, t.countWeight};
-  }
-  out->histogram = {h->origin, width, n, view.counts.data(), view.excluded.data(),
-                    static_cast<double>(h->includedCount), view.termCount};
-  out->rangeLow = h->origin;
-  out->rangeHigh = h->origin + h->tickCount * h->tickStep;
-  out->minimumDeviation = width / 10;
-  out->terms = view.terms;
-  return true;
+  return GetHistogramFitTarget(DocumentOf(static_cast<WindowRecord*>(frame)), which, out);
 }
 
 void MarkHistogramWindows(DocumentState* document, std::int32_t which) {
@@ -91,13 +48,7 @@ void MarkHistogramWindows(DocumentState* document, std::int32_t which) {
 void PaintHistogramProgress(void* frame, std::int32_t which, std::int32_t iteration) {
   if (which != kSweepHistogramFit && which != kSelectionHistogramFit) return;
   DocumentState* document = DocumentOf(static_cast<WindowRecord*>(frame));
-  AmplitudeHistogram* h = HistogramOf(document, which);
-  const HistogramView& view = gViews[which];
-  const std::int32_t count = std::min(view.termCount, std::clamp(h->termCount, 0, kMaxHistogramTerms));
-  for (std::int32_t j = 0; j < count; ++j) {
-    const MixtureFitTerm& t = view.terms[j];
-    h->terms[j] = {t.weight, t.current, t.standardDeviation, t.expectedCount};
-  }
+  TakeHistogramFitTerms(document, which);
   const auto id = static_cast<HistogramId>(which);
   DrawHistogramFitIteration(document, id, iteration);
   RedrawFitParameters(document, id);
@@ -220,7 +171,7 @@ std::int32_t RunHistogramFit(WindowRecord* frame, std::int32_t which) {
   AmplitudeHistogram* h = HistogramOf(document, which);
   const std::int32_t terms = h->termCount;
   if ((which != kSweepHistogramFit && which != kSelectionHistogramFit) || terms < 1 || terms > kMaxFitTerms ||
-      RegularBins(h) <= 0) {
+      HistogramRegularBins(h) <= 0) {
     return -1;
   }
   if (gTables[which].objective == nullptr) InstallHistogramFitHost();

@@ -10,7 +10,7 @@
 #include "analysis/data_view.h"
 #include "analysis/detection.h"
 #include "analysis/document.h"
-#include "analysis_commands/correction_dialog.h"
+#include "analysis/ui_hooks.h"
 #include "analysis_windows/data_window_scroll.h"
 #include "analysis_windows/data_window_traces.h"
 #include "analysis_windows/window_kinds.h"
@@ -112,7 +112,7 @@ void IgnoreDataDrag(WindowRecord*, std::int32_t, std::int32_t) {}
 // The dialogs that work on the window's sweep go with it.
 void CloseDataWindowDialogs(DocumentState* document) {
   CloseDetectionDialog(document);
-  CloseCorrectionDialog(document);
+  UiCloseCorrectionDialog(document);
 }
 
 // The hit boxes belong to the window's last drawing.

@@ -13,7 +13,7 @@
 #include "analysis/histogram.h"
 #include "analysis/step_fit.h"
 #include "analysis/sweep_table.h"
-#include "analysis_commands/correction_dialog.h"
+#include "analysis/ui_hooks.h"
 #include "common/ui/window_operations.h"
 #include "analysis_windows/window_services.h"
 #include "framework/base/text.h"
@@ -279,7 +279,7 @@ void HandleDatasetWindowMouseDown(WindowRecord* window, int x, int y) {
   const SweepTable* table = CurrentTable(d);
   if (entry < 0 || table == nullptr || entry == Current(d) || table->records[entry].kind != SweepKindSweep) return;
   GoToSweep(d, entry);
-  UpdateCorrectionButtons(DocumentFrame(d));
+  UiUpdateCorrectionButtons(DocumentFrame(d));
   RedrawPendingWindows(d);
 }
 

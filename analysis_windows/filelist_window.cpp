@@ -15,7 +15,7 @@
 #include "analysis/messages.h"
 #include "analysis/selected_segments.h"
 #include "analysis/step_fit.h"
-#include "analysis_commands/correction_dialog.h"
+#include "analysis/ui_hooks.h"
 #include "analysis_windows/dataset_window.h"
 #include "analysis_windows/window_services.h"
 
@@ -192,7 +192,7 @@ void SelectFilelistEntry(WindowRecord* window, std::int32_t fileIndex, std::int3
   ShowNewCurrentEntry(kFilelistListKind, d, previous, d->fileTable.currentFile);
   if (d->dataWindow.detectionDialog != nullptr) ProposeNextEvent(d, GetLastEventIndex(d));
   RetitleDatasetWindow(d);
-  UpdateCorrectionButtons(frame);
+  UiUpdateCorrectionButtons(frame);
   DatasetWindowState& dataset = d->datasetWindow;
   dataset.firstVisibleRow = sweepIndex >= dataset.visibleRowCount ? sweepIndex - dataset.visibleRowCount / 2 : 0;
   UpdateDatasetScrollRange(frame);
@@ -226,7 +226,7 @@ void RemoveCurrentFile(WindowRecord* frame) {
     LoadSweep(d, current, sweep);
     BuildSweepHistogram(frame);
     if (d->dataWindow.detectionDialog != nullptr) ProposeNextEvent(d, GetLastEventIndex(d));
-    UpdateCorrectionButtons(frame);
+    UiUpdateCorrectionButtons(frame);
   } else {
     // Nothing of the new current file can be shown: no sweep stays loaded
     // and every window is drawn anew.
@@ -235,7 +235,7 @@ void RemoveCurrentFile(WindowRecord* frame) {
     files.selectedEvent = -1;
     d->eventsWindow.firstVisibleRow = -1;
     BuildSweepHistogram(frame);
-    UpdateCorrectionButtons(frame);
+    UiUpdateCorrectionButtons(frame);
     MarkEveryWindow(d);
   }
   d->datasetWindow.firstVisibleRow = 0;

@@ -8,8 +8,8 @@
 
 #include "analysis/document.h"
 #include "analysis/histogram.h"
-#include "analysis_commands/histogram_commands.h"
-#include "analysis_commands/menu_commands.h"
+#include "analysis/histogram_fit_target.h"
+#include "analysis/ui_hooks.h"
 #include "common/output/fit_parameter_columns.h"
 #include "common/output/formula_bitmap.h"
 #include "analysis_windows/window_kinds.h"
@@ -110,11 +110,8 @@ void StartFitMode(WindowRecord* window, HistogramId id) {
 }
 
 void EndFitMode(DocumentState* document, HistogramId id) {
-  if (id == HistogramId::Sweep) {
-    EnableSweepHistogramFitItems(document);
-  } else {
-    EnableSelectionHistogramFitItem(document);
-  }
+  // The Fit Parameters window shows its histogram's bar, whose fit items it governs.
+  UiEnableHistogramFitItems(document, WindowKindRow(FitKindOf(id)).menuBar);
   HistogramOf(document, id)->termCount = 1;
   RefreshHistogramOf(document, id);
 }
@@ -184,8 +181,7 @@ double ComputeFitLogLikelihoodRatio(DocumentState* document, HistogramId id) {
   const double objective = sweep ? ComputeSweepHistogramNegLogLikelihood(frame, p, kFitParameterCapacity)
                                  : ComputeSelectionHistogramNegLogLikelihood(frame, p, kFitParameterCapacity);
   MixtureFitTarget target{};
-  const FitHost* host = HistogramFitHost();
-  if (!host->getHistogram(frame, sweep ? kSweepHistogramFit : kSelectionHistogramFit, &target)) return 0.0;
+  if (!GetHistogramFitTarget(document, sweep ? kSweepHistogramFit : kSelectionHistogramFit, &target)) return 0.0;
   const double perfect = sweep ? ComputeSweepHistogramSaturatedLikelihood(&target.histogram)
                                : ComputeSelectionHistogramSaturatedLikelihood(&target.histogram);
   // Both values are negative log likelihoods: the fit's log likelihood less

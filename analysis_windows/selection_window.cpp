@@ -10,7 +10,8 @@
 
 #include "analysis/data_view.h"
 #include "analysis/document.h"
-#include "analysis_commands/sweep_selection_commands.h"
+#include "analysis_windows/dataset_window.h"
+#include "analysis_windows/filelist_window.h"
 #include "analysis_windows/window_kinds.h"
 #include "analysis_windows/window_services.h"
 #include "framework/base/text.h"
@@ -135,9 +136,9 @@ void ShowSegmentInData(DocumentState* document, const SelectedSegment& segment) 
   WindowRecord* frame = DocumentFrame(document);
   document->dataWindow.redrawPending = 1;
   if (segment.fileIndex != document->fileTable.currentFile) {
-    MakeFileSweepCurrent(frame, segment.fileIndex, segment.sweepIndex);
+    SelectFilelistEntry(frame, segment.fileIndex, segment.sweepIndex);
   } else if (segment.sweepIndex != document->leakTemplate.currentSweep) {
-    MakeSweepCurrent(document, segment.sweepIndex);
+    GoToSweep(document, segment.sweepIndex);
   } else {
     document->eventsWindow.redrawPending = 1;
   }

@@ -9,8 +9,8 @@
 #include <iterator>
 
 #include "analysis/document.h"
-#include "analysis_commands/menu_commands.h"
 #include "analysis/messages.h"
+#include "analysis/ui_hooks.h"
 #include "analysis_windows/data_window.h"
 #include "analysis_windows/dataset_window.h"
 #include "analysis_windows/events_window.h"
@@ -137,41 +137,41 @@ void FillSelectionHistogramSlots(WindowTypeTable* table) {
 // already are.
 const AnalysisWindowKind kKinds[kWindowKindCount] = {
     // Data
-    {"Data", DataFields, DataBackground, 1, 1, 1, InstallDataWindowMenus, PaintDataWindow, FillDataWindowSlots,
+    {"Data", DataFields, DataBackground, 1, 1, 1, MenuBar::Data, PaintDataWindow, FillDataWindowSlots,
      nullptr, FinishDataWindowOpen, CloseDataWindowDialogs, ForgetDataWindowHitBoxes, DataColor, nullptr},
     // Events
-    {"Events", EventsFields, EventsBackground, 0, 1, 1, InstallEventsWindowMenus, PaintEventsWindow,
+    {"Events", EventsFields, EventsBackground, 0, 1, 1, MenuBar::Events, PaintEventsWindow,
      FillEventsWindowSlots, nullptr, FinishEventsWindowOpen, nullptr, nullptr, EventsColor, nullptr},
     // Sweep Histogram
     {"Sweep Histogram", SweepHistogramFields, SweepHistogramBackground, 0, 0, 1,
-     InstallSweepHistogramMenus, PaintSweepHistogramWindow, FillSweepHistogramSlots, nullptr, nullptr,
+     MenuBar::SweepHistogram, PaintSweepHistogramWindow, FillSweepHistogramSlots, nullptr, nullptr,
      DestroySweepFitWindow, nullptr, SweepHistogramColor, nullptr},
     // Sweep Histogram Fit Parameters: its histogram's fit mode
-    {"Sweep Histogram Fit Parameters", SweepFitFields, nullptr, 0, 0, 0, InstallSweepHistogramMenus,
+    {"Sweep Histogram Fit Parameters", SweepFitFields, nullptr, 0, 0, 0, MenuBar::SweepHistogram,
      PaintSweepFitParametersWindow, nullptr, nullptr, StartSweepFitMode, nullptr, EndSweepFitMode, nullptr,
      "creating <Data Histogram Fit Parameters> window"},
     // Filelist
-    {nullptr, FilelistFields, FilelistBackground, 0, 1, 1, InstallFilelistWindowMenus, PaintFilelistWindow,
+    {nullptr, FilelistFields, FilelistBackground, 0, 1, 1, MenuBar::Filelist, PaintFilelistWindow,
      FillFilelistWindowSlots, PrepareFilelistWindowOpen, FinishFilelistWindowOpen, nullptr, nullptr, FilelistColor,
      nullptr},
     // Kinetic Model
-    {"Kinetic Model", ModelFields, ModelBackground, 0, 0, 1, InstallModelWindowMenus,
+    {"Kinetic Model", ModelFields, ModelBackground, 0, 0, 1, MenuBar::Model,
      PaintModelWindow, nullptr, nullptr, nullptr, nullptr, nullptr, ModelColor, nullptr},
     // Dataset
-    {nullptr, DatasetFields, DatasetBackground, 0, 1, 1, InstallDatasetWindowMenus, PaintDatasetWindow,
+    {nullptr, DatasetFields, DatasetBackground, 0, 1, 1, MenuBar::Dataset, PaintDatasetWindow,
      FillDatasetWindowSlots, PrepareDatasetWindowOpen, FinishDatasetWindowOpen, nullptr, nullptr, DatasetColor,
      nullptr},
     // Selection
-    {"Selection", SelectionFields, SelectionBackground, 0, 1, 1, InstallSelectionWindowMenus,
+    {"Selection", SelectionFields, SelectionBackground, 0, 1, 1, MenuBar::Selection,
      PaintSelectionWindow, FillSelectionWindowSlots, nullptr, FinishSelectionWindowOpen, nullptr, nullptr,
      SelectionColor, nullptr},
     // Selection Histogram
     {"Selection Histogram", SelectionHistogramFields, SelectionHistogramBackground, 0, 0, 1,
-     InstallSelectionHistogramMenus, PaintSelectionHistogramWindow, FillSelectionHistogramSlots, nullptr,
+     MenuBar::SelectionHistogram, PaintSelectionHistogramWindow, FillSelectionHistogramSlots, nullptr,
      nullptr, DestroySelectionFitWindow, nullptr, SelectionHistogramColor, nullptr},
     // Selection Histogram Fit Parameters: its histogram's fit mode
     {"Selection Histogram Fit Parameters", SelectionFitFields, nullptr, 0, 0, 0,
-     InstallSelectionHistogramMenus, PaintSelectionFitParametersWindow, nullptr, nullptr,
+     MenuBar::SelectionHistogram, PaintSelectionFitParametersWindow, nullptr, nullptr,
      StartSelectionFitMode, nullptr, EndSelectionFitMode, nullptr,
      "creating <Cumulative Histogram Fit Parameters> window"},
 };
@@ -202,7 +202,7 @@ void ResizeKind(WindowKind kind, WindowRecord* window, int sizeState) {
 // Parameters window only goes: its histogram's bar stays right.
 void CloseKind(WindowKind kind, WindowRecord* window) {
   DocumentState* d = DocumentOf(window);
-  if (!IsFitParameters(kind)) InstallDefaultMenus(d->mainWindow);
+  if (!IsFitParameters(kind)) UiInstallDefaultMenus(d->mainWindow);
   DestroyAnalysisWindow(kind, window);
 }
 
@@ -211,9 +211,9 @@ void CloseKind(WindowKind kind, WindowRecord* window) {
 void ActivateKind(WindowKind kind, WindowRecord* window, int active) {
   DocumentState* d = DocumentOf(window);
   if (active) {
-    kKinds[static_cast<int>(kind)].installMenus(d->mainWindow);
+    UiInstallMenuBar(d->mainWindow, kKinds[static_cast<int>(kind)].menuBar);
   } else if (!OtherMainWindowOpen(d, kind)) {
-    InstallDefaultMenus(d->mainWindow);
+    UiInstallDefaultMenus(d->mainWindow);
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "analysis/ui_hooks.h"
 #include "common/ui/window_operations.h"
 #include "framework/drawing.h"
 #include "framework/window.h"
@@ -52,7 +53,7 @@ struct AnalysisWindowKind {
   // the fit mode of its histogram and counts for nothing.
   std::uint8_t mainKind;
   // The frame's menu bar while the window is active.
-  void (*installMenus)(WindowRecord* frame);
+  MenuBar menuBar;
   void (*paint)(WindowRecord* window, DrawingRecord* drawing);
   // The kind's own slots, filled over the common ones.
   void (*fillSlots)(WindowTypeTable* table);
