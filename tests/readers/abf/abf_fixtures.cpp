@@ -289,4 +289,44 @@ std::u16string Widen(const std::string& utf8) {
   return s;
 }
 
+std::vector<std::uint8_t> RichAbf1(int mode) {
+  Abf1File spec;
+  spec.mode = mode;
+  spec.channels = 2;
+  spec.sweeps = 2;
+  spec.samples = 300;
+  if (mode == 1) spec.variableSamples = {300, 200};
+  Abf1Image im = MakeAbf1(spec);
+  Bytes& h = im.header;
+  h.I16(v1::nWaveformSource, 1);
+  for (int e = 0; e < 3; ++e) {
+    h.I16(v1::nEpochType + 2 * e, 1 + e);
+    h.I32(v1::lEpochInitDuration + 4 * e, 50);
+  }
+  h.I16(v1::nULEnable, 1);
+  h.I16(v1::nULParamToVary, 21);
+  h.Text(v1::sULParamValueList, 256, "1,2,3", '\0');
+  if (mode != 1) {
+    Bytes synch;
+    synch.I32(0, 0);
+    synch.I32(4, 600);
+    synch.I32(8, 1000);
+    synch.I32(12, 600);
+    h.I32(v1::lSynchArraySize, 2);
+    h.I32(v1::lSynchArrayPtr, AppendAbf1Section(&im, synch.data));
+  }
+  h.I32(v1::lNumTagEntries, 2);
+  h.I32(v1::lTagSectionPtr, AppendAbf1Section(&im, std::vector<std::uint8_t>(128, 'T')));
+  h.I32(v1::lNumDeltas, 3);
+  h.I32(v1::lDeltaArrayPtr, AppendAbf1Section(&im, std::vector<std::uint8_t>(36, 'D')));
+  Bytes notes;
+  notes.I32(8, 2);
+  notes.I32(16, 12);
+  notes.Raw(44, std::string("first\0second", 12));
+  notes.U8(55, 0);
+  h.I32(v1::lNumAnnotations, 2);
+  h.I32(v1::lAnnotationSectionPtr, AppendAbf1Section(&im, notes.data));
+  return im.Build();
+}
+
 }  // namespace abftest

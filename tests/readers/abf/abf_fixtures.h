@@ -125,6 +125,11 @@ std::vector<std::uint8_t> MakeAbf2(const Abf2File& spec);
 // The block of a section as written in the descriptor at `descriptor`.
 std::uint32_t Abf2Block(const std::vector<std::uint8_t>& file, std::size_t descriptor);
 
+// A version 1 file with two channels, two sweeps (mode 1: of 300 and 200
+// samples), an epoch table, a user list, a synch array (not in mode 1),
+// tags, deltas and annotations.
+std::vector<std::uint8_t> RichAbf1(int mode = 5);
+
 // ---------------------------------------------------------------- files
 
 // A scratch file that is removed with the object.

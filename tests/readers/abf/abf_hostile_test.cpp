@@ -1,5 +1,8 @@
-// Hostile and truncated files: every one is refused with a status or read
-// safely (the tests run under AddressSanitizer and UndefinedBehaviorSanitizer).
+// Hostile files and a file that shrinks while open: every one is refused
+// with a status or read safely (the tests run under AddressSanitizer and
+// UndefinedBehaviorSanitizer). Files cut short are swept with the other
+// readers' in tests/readers/common/truncation_test.cpp.
+#include "tests/readers/abf/abf_exercise.h"
 #include "tests/readers/abf/abf_test_util.h"
 
 #include <algorithm>
@@ -10,61 +13,6 @@
 
 namespace abftest {
 namespace {
-
-// Calls every query on every channel, sweep, DAC and epoch, and reads every
-// sample. Returns the samples read per (sweep, channel) with the status of
-// each read, so that two readings of a file can be compared.
-struct Reading {
-  std::vector<AbfStatus> statuses;
-  std::vector<std::vector<double>> samples;
-};
-
-Reading Exercise(AbfFile* f) {
-  Reading r;
-  std::uint32_t channels = 0, sweeps = 0, u = 0;
-  double d = 0;
-  std::int32_t a, b, c;
-  std::int64_t l1, l2;
-  char text[32];
-  EXPECT_EQ(GetAbfChannelCount(f, &channels), kAbfNoError);
-  EXPECT_LE(channels, 16u);
-  EXPECT_EQ(GetAbfSweepCount(f, &sweeps), kAbfNoError);
-  GetAbfOperationMode(f, &u);
-  GetAbfSampleInterval(f, &d);
-  GetAbfSplitClock(f, &d, &u);
-  GetAbfFileVersion(f, &d);
-  for (std::int32_t n = -1; n <= static_cast<std::int32_t>(channels); ++n) {
-    GetAbfChannelNumber(f, n, &u);
-    GetAbfChannelName(f, n, text, sizeof text);
-    GetAbfChannelUnits(f, n, text, sizeof text);
-    GetAbfChannelUnits(f, n, text, 2);
-  }
-  std::uint32_t last = std::min<std::uint32_t>(sweeps, 5);
-  for (std::uint32_t k = 1; k <= last; ++k) {
-    EXPECT_EQ(SelectAbfSweep(f, static_cast<std::int32_t>(k)), kAbfNoError);
-    GetAbfSweepStartTime(f, &d);
-    GetAbfEpochOffset(f, &u);
-    for (std::int32_t dac = -1; dac <= 2; ++dac) {
-      GetAbfHoldingLevel(f, dac, &d);
-      for (std::int32_t e = -1; e <= 10; ++e) {
-        GetAbfEpoch(f, dac, e, &a, &b, &d, &c);
-        GetAbfEpochWindow(f, dac, e, &l1, &l2);
-      }
-    }
-    std::uint32_t samples = 0;
-    AbfStatus s = GetAbfSweepSampleCount(f, &samples);
-    for (std::uint32_t n = 0; n < channels; ++n) {
-      std::vector<double> v(std::max<std::uint32_t>(samples, 1));
-      AbfStatus rs = s ? s : (samples ? ReadAbfSamples(f, static_cast<std::int32_t>(n), 0, samples, v.data()) : kAbfBadSweepSection);
-      r.statuses.push_back(rs);
-      r.samples.push_back(rs == kAbfNoError ? v : std::vector<double>());
-      if (rs == kAbfNoError) {
-        EXPECT_TRUE(std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x); })) << "channel " << n;
-      }
-    }
-  }
-  return r;
-}
 
 // ---------------------------------------------------------------- mutation tables
 
@@ -98,48 +46,6 @@ auto I32At(std::size_t at, std::int64_t v) {
 }
 auto F32At(std::size_t at, float v) {
   return [=](std::vector<std::uint8_t>* f) { PutF32(f, at, v); };
-}
-
-// Two channels, two sweeps, an epoch table, a user list, a synch array,
-// tags, deltas and annotations.
-std::vector<std::uint8_t> RichAbf1(int mode = 5) {
-  Abf1File spec;
-  spec.mode = mode;
-  spec.channels = 2;
-  spec.sweeps = 2;
-  spec.samples = 300;
-  if (mode == 1) spec.variableSamples = {300, 200};
-  Abf1Image im = MakeAbf1(spec);
-  Bytes& h = im.header;
-  h.I16(v1::nWaveformSource, 1);
-  for (int e = 0; e < 3; ++e) {
-    h.I16(v1::nEpochType + 2 * e, 1 + e);
-    h.I32(v1::lEpochInitDuration + 4 * e, 50);
-  }
-  h.I16(v1::nULEnable, 1);
-  h.I16(v1::nULParamToVary, 21);
-  h.Text(v1::sULParamValueList, 256, "1,2,3", '\0');
-  if (mode != 1) {
-    Bytes synch;
-    synch.I32(0, 0);
-    synch.I32(4, 600);
-    synch.I32(8, 1000);
-    synch.I32(12, 600);
-    h.I32(v1::lSynchArraySize, 2);
-    h.I32(v1::lSynchArrayPtr, AppendAbf1Section(&im, synch.data));
-  }
-  h.I32(v1::lNumTagEntries, 2);
-  h.I32(v1::lTagSectionPtr, AppendAbf1Section(&im, std::vector<std::uint8_t>(128, 'T')));
-  h.I32(v1::lNumDeltas, 3);
-  h.I32(v1::lDeltaArrayPtr, AppendAbf1Section(&im, std::vector<std::uint8_t>(36, 'D')));
-  Bytes notes;
-  notes.I32(8, 2);
-  notes.I32(16, 12);
-  notes.Raw(44, std::string("first\0second", 12));
-  notes.U8(55, 0);
-  h.I32(v1::lNumAnnotations, 2);
-  h.I32(v1::lAnnotationSectionPtr, AppendAbf1Section(&im, notes.data));
-  return im.Build();
 }
 
 std::size_t AnnotationAt(const std::vector<std::uint8_t>& f) {
@@ -415,49 +321,7 @@ TEST(AbfHostile, Abf2MutationsAreRefusedOrReadSafely) {
   });
 }
 
-// ---------------------------------------------------------------- truncation
-
-void TruncationSweep(const std::vector<std::uint8_t>& full, std::size_t step) {
-  OpenedAbf whole(full);
-  ASSERT_EQ(whole.status, kAbfNoError);
-  const Reading reference = Exercise(whole.get());
-  for (AbfStatus s : reference.statuses) ASSERT_EQ(s, kAbfNoError);
-  std::size_t opened = 0;
-  for (std::size_t cut = 0; cut < full.size(); cut += (cut < 700 ? 1 : step)) {
-    std::vector<std::uint8_t> part(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(cut));
-    OpenedAbf o(part);
-    if (o.status != kAbfNoError) {
-      EXPECT_TRUE(o.status == kAbfCorrupted || o.status == kAbfBadFileType) << "cut " << cut << " status " << o.status;
-      continue;
-    }
-    ++opened;
-    Reading r = Exercise(o.get());
-    ASSERT_EQ(r.samples.size(), reference.samples.size()) << "cut " << cut;
-    for (std::size_t i = 0; i < r.samples.size(); ++i) {
-      if (r.statuses[i] != kAbfNoError) {
-        EXPECT_EQ(r.statuses[i], kAbfCorrupted) << "cut " << cut;
-        continue;
-      }
-      EXPECT_EQ(r.samples[i], reference.samples[i]) << "cut " << cut << " read " << i;
-    }
-  }
-  // Every section of these files is needed, so no cut may open.
-  EXPECT_EQ(opened, 0u);
-}
-
-TEST(AbfTruncation, CutAbf1FilesFailWithAStatus) {
-  TruncationSweep(RichAbf1(), 3);
-  TruncationSweep(RichAbf1(1), 5);
-}
-
-TEST(AbfTruncation, CutAbf2FilesFailWithAStatus) {
-  Abf2File spec;
-  spec.adcs = {Abf2Adc{3, 4}, Abf2Adc{3, 4}};
-  spec.epochsPerDac = {{0, 0, 1, -70, 0, 100, 0}};
-  spec.epochDigital = {1};
-  spec.synch = {{0, 200}, {1000, 200}};
-  TruncationSweep(MakeAbf2(spec), 3);
-}
+// ---------------------------------------------------------------- a file shrinking
 
 // A file that shrinks after it was opened: reads of the missing bytes report
 // a corrupted file instead of returning whatever the buffer held, and what

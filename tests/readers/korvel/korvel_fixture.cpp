@@ -941,4 +941,96 @@ Walk WalkKorvelFile(const Bytes& bytes) {
   return finish();
 }
 
+// ---------------------------------------------------------------- rich files
+
+// Two series (the second with one sweep), two sweeps of two segments, two
+// channels, blocks of uneven length, parameters and markers.
+V5File RichV5() {
+  V5File f;
+  f.channels = {Channel{u"I", u"", u"A", 0}, Channel{u"V", u"", u"V", 1}};
+  f.parameters = {Parameter{u"p", u"", u"", u"", 0, 0}};
+  for (int s = 0; s < 2; ++s) {
+    Series series{u"series", u"protocol", 1000 * s, {}};
+    for (int w = 0; w < (s == 0 ? 2 : 1); ++w) {
+      Sweep sweep;
+      sweep.calibration = {Calibration{}, Calibration{10, -10, 32767, -32768, 2}};
+      sweep.parameters = {0.5 * w};
+      for (int g = 0; g < 2; ++g) {
+        Segment seg;
+        seg.start = 500 * g;
+        seg.blocks = {SplitIntoBlocks(RampCodes(300 + 10 * g, s * 100 + w * 10 + g), 128),
+                      SplitIntoBlocks(RampCodes(300 + 10 * g, s * 100 + w * 10 + g + 50), 100)};
+        sweep.segments.push_back(seg);
+      }
+      Marker m;
+      m.code = 1;
+      m.position = 10 * w;
+      m.text = u"m";
+      sweep.markerBlocks = {{m}};
+      series.sweeps.push_back(sweep);
+    }
+    f.series.push_back(series);
+  }
+  return f;
+}
+
+V4File RichV4() {
+  V4File f;
+  f.channels = {u"I", u"V"};
+  f.furtherCalibrations = 1;
+  f.parameters = {Parameter{u"p", u"", u"", u"", 0, 0}};
+  for (int w = 0; w < 2; ++w) {
+    Sweep sweep;
+    sweep.parameters = {1.0 * w};
+    for (int g = 0; g < 2; ++g) {
+      Segment seg;
+      seg.blocks = {SplitIntoBlocks(RampCodes(200 + g, w * 10 + g), 64),
+                    SplitIntoBlocks(RampCodes(200 + g, w * 10 + g + 5), 90)};
+      sweep.segments.push_back(seg);
+    }
+    Marker m;
+    m.code = 0;
+    m.text = u"t";
+    sweep.markerBlocks = {{m}};
+    f.sweeps.push_back(sweep);
+  }
+  return f;
+}
+
+V2File RichV2() {
+  V2File f;
+  f.channels = {V2Channel{Calibration{}, u"I", 100, 4096},
+                V2Channel{Calibration{}, u"V", 100, 4096}};
+  f.extraRecords[1] = {V2Record{5, Bytes(24, 1)}};
+  for (int w = 0; w < 2; ++w) {
+    Sweep sweep;
+    for (int g = 0; g < 2; ++g) {
+      Segment seg;
+      seg.blocks = {SplitIntoBlocks(RampCodes(250 + g, w * 10 + g), 100),
+                    SplitIntoBlocks(RampCodes(250 + g, w * 10 + g + 5), 100)};
+      sweep.segments.push_back(seg);
+    }
+    f.sweeps.push_back(sweep);
+  }
+  return f;
+}
+
+V1File RichV1() {
+  V1File f;
+  f.channels = {V1Channel{Calibration{}, "I"}, V1Channel{Calibration{}, "V"}};
+  f.blockBufferSize = 4096;
+  for (int w = 0; w < 2; ++w) {
+    V1Sweep sweep;
+    sweep.samplesPerBlock = 100;
+    for (int g = 0; g < 2; ++g) {
+      Segment seg;
+      seg.blocks = {SplitIntoBlocks(RampCodes(250 + g, w * 10 + g), 100),
+                    SplitIntoBlocks(RampCodes(250 + g, w * 10 + g + 5), 100)};
+      sweep.segments.push_back(seg);
+    }
+    f.sweeps.push_back(sweep);
+  }
+  return f;
+}
+
 }  // namespace korvel_test

@@ -237,6 +237,14 @@ Written WriteV1(const V1File& file);
 // Splits codes into blocks of `perBlock` samples.
 std::vector<Block> SplitIntoBlocks(const std::vector<std::int32_t>& codes, std::size_t perBlock);
 
+// A file of each layout with two channels, two sweeps of two segments,
+// blocks of uneven length and, where the layout has them, parameters,
+// markers and other records; version 5 has a second series of one sweep.
+V5File RichV5();
+V4File RichV4();
+V2File RichV2();
+V1File RichV1();
+
 // A file in a fresh temporary folder; removed by the destructor.
 class TempFile {
  public:

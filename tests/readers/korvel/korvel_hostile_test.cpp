@@ -1,7 +1,7 @@
-// Hostile and truncated files: every damaged field of every layout gives
-// a status at the step that meets it (never a read outside the file's
-// structures), and a file cut anywhere either fails or reads exactly the
-// samples of the whole file.
+// Hostile files: every damaged field of every layout gives a status at the
+// step that meets it (never a read outside the file's structures). Files
+// cut short are swept with the other readers' in
+// tests/readers/common/truncation_test.cpp.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,96 +14,6 @@
 
 namespace korvel_test {
 namespace {
-
-// Two series (the second with one sweep), two sweeps of two segments, two
-// channels, blocks of uneven length, parameters and markers.
-V5File RichV5() {
-  V5File f;
-  f.channels = {Channel{u"I", u"", u"A", 0}, Channel{u"V", u"", u"V", 1}};
-  f.parameters = {Parameter{u"p", u"", u"", u"", 0, 0}};
-  for (int s = 0; s < 2; ++s) {
-    Series series{u"series", u"protocol", 1000 * s, {}};
-    for (int w = 0; w < (s == 0 ? 2 : 1); ++w) {
-      Sweep sweep;
-      sweep.calibration = {Calibration{}, Calibration{10, -10, 32767, -32768, 2}};
-      sweep.parameters = {0.5 * w};
-      for (int g = 0; g < 2; ++g) {
-        Segment seg;
-        seg.start = 500 * g;
-        seg.blocks = {SplitIntoBlocks(RampCodes(300 + 10 * g, s * 100 + w * 10 + g), 128),
-                      SplitIntoBlocks(RampCodes(300 + 10 * g, s * 100 + w * 10 + g + 50), 100)};
-        sweep.segments.push_back(seg);
-      }
-      Marker m;
-      m.code = 1;
-      m.position = 10 * w;
-      m.text = u"m";
-      sweep.markerBlocks = {{m}};
-      series.sweeps.push_back(sweep);
-    }
-    f.series.push_back(series);
-  }
-  return f;
-}
-
-V4File RichV4() {
-  V4File f;
-  f.channels = {u"I", u"V"};
-  f.furtherCalibrations = 1;
-  f.parameters = {Parameter{u"p", u"", u"", u"", 0, 0}};
-  for (int w = 0; w < 2; ++w) {
-    Sweep sweep;
-    sweep.parameters = {1.0 * w};
-    for (int g = 0; g < 2; ++g) {
-      Segment seg;
-      seg.blocks = {SplitIntoBlocks(RampCodes(200 + g, w * 10 + g), 64),
-                    SplitIntoBlocks(RampCodes(200 + g, w * 10 + g + 5), 90)};
-      sweep.segments.push_back(seg);
-    }
-    Marker m;
-    m.code = 0;
-    m.text = u"t";
-    sweep.markerBlocks = {{m}};
-    f.sweeps.push_back(sweep);
-  }
-  return f;
-}
-
-V2File RichV2() {
-  V2File f;
-  f.channels = {V2Channel{Calibration{}, u"I", 100, 4096},
-                V2Channel{Calibration{}, u"V", 100, 4096}};
-  f.extraRecords[1] = {V2Record{5, Bytes(24, 1)}};
-  for (int w = 0; w < 2; ++w) {
-    Sweep sweep;
-    for (int g = 0; g < 2; ++g) {
-      Segment seg;
-      seg.blocks = {SplitIntoBlocks(RampCodes(250 + g, w * 10 + g), 100),
-                    SplitIntoBlocks(RampCodes(250 + g, w * 10 + g + 5), 100)};
-      sweep.segments.push_back(seg);
-    }
-    f.sweeps.push_back(sweep);
-  }
-  return f;
-}
-
-V1File RichV1() {
-  V1File f;
-  f.channels = {V1Channel{Calibration{}, "I"}, V1Channel{Calibration{}, "V"}};
-  f.blockBufferSize = 4096;
-  for (int w = 0; w < 2; ++w) {
-    V1Sweep sweep;
-    sweep.samplesPerBlock = 100;
-    for (int g = 0; g < 2; ++g) {
-      Segment seg;
-      seg.blocks = {SplitIntoBlocks(RampCodes(250 + g, w * 10 + g), 100),
-                    SplitIntoBlocks(RampCodes(250 + g, w * 10 + g + 5), 100)};
-      sweep.segments.push_back(seg);
-    }
-    f.sweeps.push_back(sweep);
-  }
-  return f;
-}
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -310,31 +220,6 @@ INSTANTIATE_TEST_SUITE_P(
                "read samples", kKorvelCorrupted},
         Damage{"GainZero", SetDirF64("channels", 72 + 32, 0.0), "read samples", kKorvelCorrupted}),
     [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
-
-// Cuts at many points: each cut file fails with a status at some step, or
-// reads exactly the samples of the whole file.
-void TruncationSweep(const Bytes& bytes) {
-  const Walk whole = WalkKorvelFile(bytes);
-  ASSERT_EQ(whole.status, 0) << whole.step;
-  ASSERT_FALSE(whole.samples.empty());
-  int failed = 0;
-  for (std::size_t cut = 0; cut < bytes.size();
-       cut += (cut < 64 || bytes.size() - cut < 64) ? 1 : 3) {
-    const Bytes part(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut));
-    const Walk walk = WalkKorvelFile(part);
-    if (walk.status != 0) {
-      ++failed;
-      continue;
-    }
-    ASSERT_EQ(walk.samples, whole.samples) << "file cut at " << cut << " of " << bytes.size();
-  }
-  EXPECT_GT(failed, 0);
-}
-
-TEST(KorvelTruncation, Version5) { TruncationSweep(WriteV5(RichV5()).bytes); }
-TEST(KorvelTruncation, Version4) { TruncationSweep(WriteV4(RichV4()).bytes); }
-TEST(KorvelTruncation, Version2) { TruncationSweep(WriteV2(RichV2()).bytes); }
-TEST(KorvelTruncation, Version1) { TruncationSweep(WriteV1(RichV1()).bytes); }
 
 // Seeded random damage to the directory and the version header: whatever
 // the walk answers, it must stay inside the file's structures (the

@@ -1,5 +1,7 @@
 // Opening Pulse file sets: member names, failures of each file, hostile and
 // truncated trees, out-of-memory paths, status texts and the object's life.
+// Files cut at every length are swept with the other readers' in
+// tests/readers/common/truncation_test.cpp.
 
 #include <cerrno>
 #include <cmath>
@@ -484,7 +486,7 @@ TEST(PulseHostile, ShortRecordLevelsReadAbsentFieldsAsZero) {
   EXPECT_EQ(w.channel0, std::vector<double>(4, 0.0));
 }
 
-// ---------------------------------------------------------------- truncation
+// ---------------------------------------------------------------- memory
 
 SetValues OriginalValues(const fs::path& stem) {
   PulseStatus status = -1;
@@ -494,61 +496,6 @@ SetValues OriginalValues(const fs::path& stem) {
   EXPECT_EQ(Snapshot(set.get(), &values), kPulseOk);
   return values;
 }
-
-TEST(PulseTruncation, EveryCutFailsWithAStatusOrReadsTheOriginal) {
-  TempFolder folder;
-  fs::path stem = folder.path() / "cell";
-  Set fixture = SimpleSet(3, 5);
-  fixture.groups[0].series[0].sweeps[1].second = true;
-  fixture.groups[0].series[0].sweeps[1].traces.push_back(RampValues(5, 0, 4));
-  fixture.withSolutions = true;
-  fixture.solutions.push_back(Solution{2, "Pipette", {Chemical{10.0f, "KCl"}, Chemical{1.0f, "EGTA"}}});
-  fixture.stimuli[0].dataStartFlag = 1;
-  fixture.stimuli[0].dataStartSegment = 2;
-  const Files files = Build(&fixture);
-  WriteSet(stem, files);
-  const SetValues original = OriginalValues(stem);
-  ASSERT_EQ(original.groups.at(0).at(0).sweeps.size(), 3u);
-
-  struct Member {
-    const char* extension;
-    const std::vector<std::uint8_t>* bytes;
-  };
-  const Member members[] = {{".pul", &files.pul}, {".pgf", &files.pgf}, {".dat", &files.dat},
-                            {".sol", &files.sol}};
-  for (const Member& m : members) {
-    int failures = 0;
-    // Every cut in the headers and at the end, and a stride through the rest
-    // that meets every field alignment.
-    std::vector<std::size_t> cuts;
-    for (std::size_t cut = 0; cut < m.bytes->size(); ++cut) {
-      if (cut < 64 || cut % 7 == 0 || cut + 16 > m.bytes->size()) cuts.push_back(cut);
-    }
-    for (std::size_t cut : cuts) {
-      std::vector<std::uint8_t> part(m.bytes->begin(), m.bytes->begin() + std::ptrdiff_t(cut));
-      WriteBytes(stem.string() + m.extension, part);
-      PulseStatus status = -1;
-      SetPtr set = OpenNamed(Wide(stem), &status);
-      SetValues values;
-      if (status == kPulseOk) status = Snapshot(set.get(), &values);
-      if (status != kPulseOk) {
-        ++failures;
-        EXPECT_NE(StatusText(set.get(), status).find("Pulse: "), std::string::npos);
-      } else {
-        EXPECT_EQ(values, original) << m.extension << " cut at " << cut;
-      }
-    }
-    WriteBytes(stem.string() + m.extension, *m.bytes);
-    // The optional solutions never matter; every other cut loses something.
-    if (std::string(m.extension) == ".sol") {
-      EXPECT_EQ(failures, 0);
-    } else {
-      EXPECT_GT(failures, 0) << m.extension;
-    }
-  }
-}
-
-// ---------------------------------------------------------------- memory
 
 TEST(PulseMemory, EveryFailedAllocationGivesOutOfMemoryOrTheWholeSet) {
   TempFolder folder;
