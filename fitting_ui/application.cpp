@@ -12,7 +12,7 @@
 #include "fitting_ui/document_dialogs.h"
 #include "fitting_ui/fit_preferences.h"
 #include "fitting_ui/menus.h"
-#include "fitting_ui/window_set.h"
+#include "fitting_ui/window_kinds.h"
 #include "framework/base/files.h"
 
 // Slot 22 (characters) stays empty.

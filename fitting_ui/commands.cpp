@@ -17,7 +17,7 @@
 #include "fitting_ui/menus.h"
 #include "fitting_ui/print_window.h"
 #include "fitting_ui/table_windows.h"
-#include "fitting_ui/window_set.h"
+#include "fitting_ui/window_kinds.h"
 #include "framework/base/files.h"
 #include "framework/dialogs.h"
 

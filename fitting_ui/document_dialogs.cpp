@@ -17,7 +17,7 @@
 #include "fitting/view_hooks.h"
 #include "fitting_ui/commands.h"
 #include "fitting_ui/dialog_fields.h"
-#include "fitting_ui/window_set.h"
+#include "fitting_ui/window_kinds.h"
 #include "framework/dialogs.h"
 #include "framework/fields.h"
 #include "resources/pirnel/pirnel_dialogs.h"

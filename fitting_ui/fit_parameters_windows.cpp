@@ -19,7 +19,7 @@
 #include "fitting_ui/export_picture.h"
 #include "fitting_ui/histogram_windows.h"
 #include "fitting_ui/menus.h"
-#include "fitting_ui/window_set.h"
+#include "fitting_ui/window_kinds.h"
 #include "framework/base/text.h"
 #include "framework/drawing.h"
 #include "framework/window.h"

@@ -14,7 +14,7 @@
 #include "fitting/view_hooks.h"
 #include "fitting_ui/dialog_fields.h"
 #include "fitting_ui/histogram_windows.h"
-#include "fitting_ui/window_set.h"
+#include "fitting_ui/window_kinds.h"
 #include "framework/dialogs.h"
 #include "framework/fields.h"
 #include "resources/pirnel/pirnel_histogram_dialogs.h"

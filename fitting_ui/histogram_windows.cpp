@@ -18,7 +18,7 @@
 #include "fitting_ui/histogram_dialogs.h"
 #include "fitting_ui/manual_fit.h"
 #include "fitting_ui/menus.h"
-#include "fitting_ui/window_set.h"
+#include "fitting_ui/window_kinds.h"
 #include "framework/base/text.h"
 #include "framework/drawing.h"
 #include "framework/window.h"

@@ -10,7 +10,7 @@
 #include "fitting_ui/plot_dialogs.h"
 #include "fitting_ui/histogram_windows.h"
 #include "fitting_ui/table_windows.h"
-#include "fitting_ui/window_set.h"
+#include "fitting_ui/window_kinds.h"
 #include "framework/menus.h"
 #include "resources/pirnel/pirnel_resources.h"
 

@@ -13,7 +13,7 @@
 #include "fitting_ui/scatter_windows.h"
 #include "fitting_ui/stationarity_window.h"
 #include "fitting_ui/statistics_window.h"
-#include "fitting_ui/window_set.h"
+#include "fitting_ui/window_kinds.h"
 #include "framework/dialogs.h"
 #include "framework/fields.h"
 #include "resources/pirnel/plot_dialogs.h"

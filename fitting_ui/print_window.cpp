@@ -5,7 +5,7 @@
 
 #include "fitting/messages.h"
 #include "fitting_ui/export_kinds.h"
-#include "fitting_ui/window_set.h"
+#include "fitting_ui/window_kinds.h"
 #include "framework/window.h"
 
 namespace {

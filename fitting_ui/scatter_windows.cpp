@@ -1,6 +1,6 @@
 // The three scatter windows as one implementation: a row per window names
 // its block, its settings, its layout scales, its axes and its points; the
-// window machinery of window_set does opening, closing and refreshing.
+// window machinery of window_kinds does opening, closing and refreshing.
 #include "fitting_ui/scatter_windows.h"
 
 #include <algorithm>
@@ -10,7 +10,7 @@
 
 #include "fitting/scatter.h"
 #include "fitting_ui/export_picture.h"
-#include "fitting_ui/window_set.h"
+#include "fitting_ui/window_kinds.h"
 #include "framework/base/text.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "common/output/output_device.h"
 #include "fitting/statistics.h"
 #include "fitting_ui/export_picture.h"
-#include "fitting_ui/window_set.h"
+#include "fitting_ui/window_kinds.h"
 #include "framework/base/text.h"
 
 namespace {

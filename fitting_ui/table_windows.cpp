@@ -12,7 +12,7 @@
 #include "fitting/sweep_table.h"
 #include "fitting_ui/document_dialogs.h"
 #include "fitting_ui/export_picture.h"
-#include "fitting_ui/window_set.h"
+#include "fitting_ui/window_kinds.h"
 #include "framework/base/text.h"
 #include "framework/dialogs.h"
 

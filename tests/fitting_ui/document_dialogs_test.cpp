@@ -9,7 +9,7 @@
 #include "fitting/table_blocks.h"
 #include "fitting_ui/commands.h"
 #include "fitting_ui/document_dialogs.h"
-#include "fitting_ui/window_set.h"
+#include "fitting_ui/window_kinds.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/gfx/gfx.h"
 #include "resources/pirnel/pirnel_dialogs.h"

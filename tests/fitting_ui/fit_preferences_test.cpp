@@ -22,7 +22,7 @@
 #include "fitting_ui/application.h"
 #include "fitting_ui/commands.h"
 #include "fitting_ui/fit_preferences.h"
-#include "fitting_ui/window_set.h"
+#include "fitting_ui/window_kinds.h"
 #include "framework/drawing.h"
 #include "resources/pirnel/pirnel_resources.h"
 #include "platform/dialogs/dialogs.h"

@@ -7,7 +7,7 @@
 #include "fitting/selection.h"
 #include "fitting_ui/application.h"
 #include "fitting_ui/menus.h"
-#include "fitting_ui/window_set.h"
+#include "fitting_ui/window_kinds.h"
 #include "framework/base/files.h"
 #include "platform/windraw/windraw.h"
 #include "resources/pirnel/pirnel_resources.h"

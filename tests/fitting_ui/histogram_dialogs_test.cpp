@@ -13,7 +13,7 @@
 #include "fitting_ui/filter_dialogs.h"
 #include "fitting_ui/fit_parameters_windows.h"
 #include "fitting_ui/histogram_dialogs.h"
-#include "fitting_ui/window_set.h"
+#include "fitting_ui/window_kinds.h"
 #include "platform/gfx/gfx.h"
 #include "resources/pirnel/pirnel_histogram_dialogs.h"
 #include "tests/fitting_ui/fit_windows_fixture.h"

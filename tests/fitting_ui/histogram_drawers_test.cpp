@@ -13,7 +13,7 @@
 
 #include "fitting/document.h"
 #include "fitting_ui/histogram_windows.h"
-#include "fitting_ui/window_set.h"
+#include "fitting_ui/window_kinds.h"
 #include "tests/support/fit_output/fit_recorder.h"
 
 namespace {

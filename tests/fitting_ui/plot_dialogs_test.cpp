@@ -10,7 +10,7 @@
 #include "fitting/statistics.h"
 #include "fitting_ui/menus.h"
 #include "fitting_ui/plot_dialogs.h"
-#include "fitting_ui/window_set.h"
+#include "fitting_ui/window_kinds.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/gfx/gfx.h"
 #include "resources/pirnel/pirnel_dialogs.h"

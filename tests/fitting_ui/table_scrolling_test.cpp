@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fitting_ui/table_windows.h"
-#include "fitting_ui/window_set.h"
+#include "fitting_ui/window_kinds.h"
 #include "framework/drawing.h"
 #include "tests/fitting_ui/fit_windows_fixture.h"
 #include "tests/support/fit_output/fit_recorder.h"

@@ -17,7 +17,7 @@
 #include "fitting_ui/export_kinds.h"
 #include "fitting_ui/export_text.h"
 #include "fitting_ui/menus.h"
-#include "fitting_ui/window_set.h"
+#include "fitting_ui/window_kinds.h"
 #include "framework/base/files.h"
 #include "platform/backend/headless/headless.h"
 #include "platform/windraw/windraw.h"

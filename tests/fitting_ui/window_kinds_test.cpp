@@ -1,4 +1,4 @@
-// The window set: cascaded placement, one window per kind, the remembered
+// The window kinds: cascaded placement, one window per kind, the remembered
 // rectangle, the menu bar that follows the windows, the memory message, the
 // redraw marks and the plot rectangle; the screen back-end's own entries.
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 #include "fitting_ui/menus.h"
 #include "fitting_ui/output_backend.h"
 #include "fitting_ui/table_windows.h"
-#include "fitting_ui/window_set.h"
+#include "fitting_ui/window_kinds.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/gfx/gfx.h"
 #include "platform/sys/sys.h"
@@ -19,7 +19,7 @@
 
 namespace {
 
-class WindowSetTest : public FitWindowsTest {
+class WindowKindsTest : public FitWindowsTest {
  protected:
   void SetUp() override {
     FitWindowsTest::SetUp();
@@ -46,7 +46,7 @@ class WindowSetTest : public FitWindowsTest {
 
 const std::vector<std::string> kPlainBar = {"File", "Settings", "View", "Help"};
 
-TEST_F(WindowSetTest, NewWindowsCascadeAndAnOpenKindIsOnlyBroughtToTheFront) {
+TEST_F(WindowKindsTest, NewWindowsCascadeAndAnOpenKindIsOnlyBroughtToTheFront) {
   const int step = document->cascadeStep;
   EXPECT_EQ(step, GetMinimumWindowHeight());
   const WindowRect client = Client();
@@ -71,7 +71,7 @@ TEST_F(WindowSetTest, NewWindowsCascadeAndAnOpenKindIsOnlyBroughtToTheFront) {
   EXPECT_EQ(document->cascadeOffset, 3 * step);
 }
 
-TEST_F(WindowSetTest, OnlyTheNormalStateRemembersTheRectangle) {
+TEST_F(WindowKindsTest, OnlyTheNormalStateRemembersTheRectangle) {
   WindowRecord* level = Open(FitWindowKind::Level);
   const WindowRect cascaded = Saved(FitWindowKind::Level);
   ShowWindowMaximised(level);
@@ -96,7 +96,7 @@ TEST_F(WindowSetTest, OnlyTheNormalStateRemembersTheRectangle) {
   EXPECT_EQ(plat::GetWindowRect(level->hwnd), moved);
 }
 
-TEST_F(WindowSetTest, TheBarFollowsTheActiveWindowAndAFitParametersWindowLeavesItsMenu) {
+TEST_F(WindowKindsTest, TheBarFollowsTheActiveWindowAndAFitParametersWindowLeavesItsMenu) {
   InstallFitFileMenu(frame);
   WindowRecord* event = Open(FitWindowKind::Event);
   EXPECT_EQ(BarTitles(), (std::vector<std::string>{"File", "Settings", "View", "Event", "Help"}));
@@ -123,7 +123,7 @@ TEST_F(WindowSetTest, TheBarFollowsTheActiveWindowAndAFitParametersWindowLeavesI
   EXPECT_EQ(BarTitles(), (std::vector<std::string>{"File", "Settings", "View", "Amplitude", "Help"}));
 }
 
-TEST_F(WindowSetTest, AWindowWithoutMemoryNamesItsKindAndStaysClosed) {
+TEST_F(WindowKindsTest, AWindowWithoutMemoryNamesItsKindAndStaysClosed) {
   std::string text;
   h.OnMessageBox([&](plat::testing::DialogDriver& d) {
     text = d.Text(plat::kMessageBoxTextId);
@@ -142,7 +142,7 @@ TEST_F(WindowSetTest, AWindowWithoutMemoryNamesItsKindAndStaysClosed) {
 }
 
 // Marks turn into one refresh each; a window that is closed loses its mark.
-TEST_F(WindowSetTest, RedrawsFollowTheMarksAndCloseAllClosesEveryKind) {
+TEST_F(WindowKindsTest, RedrawsFollowTheMarksAndCloseAllClosesEveryKind) {
   for (int k = 0; k < kFitWindowKindCount; ++k) Open(static_cast<FitWindowKind>(k));
   EXPECT_EQ(plat::GetChildren(frame->hwnd).size(), 12u);
   RedrawPendingFitWindows(document);

@@ -103,7 +103,7 @@ bool FitWindowKindOfRecord(const WindowRecord* window, FitWindowKind* kind);
 // the colour when one was chosen, 0 when cancelled or for an item without colour.
 int ChooseFitWindowColor(FitDocumentState* document, FitWindowKind kind, int item, RgbColor* chosen);
 
-// ---------------------------------------------------------------- the set
+// ---------------------------------------------------------------- all windows
 // Every block's defaults, the cascade and the three back-end tables.
 void InitFitWindowStates(FitDocumentState* document);
 // Destroys every open window (closed kinds are skipped).

@@ -1,8 +1,8 @@
 // The table of the fitting program's window kinds and the operations every
 // kind shares: open, attach, destroy, the saved rectangle, refresh, the
 // redraw marks, the common slots, the common paint steps and the colour
-// chooser of the Colors menus; the set-wide operations in their orders.
-#include "fitting_ui/window_set.h"
+// chooser of the Colors menus; the operations on all windows in their orders.
+#include "fitting_ui/window_kinds.h"
 
 #include <cmath>
 
@@ -191,7 +191,7 @@ const FitWindowKindRow kKinds[kFitWindowKindCount] = {
 
 const FitWindowKindRow& Row(FitWindowKind kind) { return kKinds[static_cast<int>(kind)]; }
 
-// The orders of the set-wide operations.
+// The orders of the operations on all windows.
 constexpr FitWindowKind kStateOrder[] = {
     FitWindowKind::AmplitudeHistogram,     FitWindowKind::DurationHistogram,     FitWindowKind::Event,
     FitWindowKind::Level,                  FitWindowKind::AmplitudeFitParameters, FitWindowKind::DurationFitParameters,
@@ -342,7 +342,7 @@ int ChooseFitWindowColor(FitDocumentState* document, FitWindowKind kind, int ite
              : 0;
 }
 
-// ---------------------------------------------------------------- the set
+// ---------------------------------------------------------------- all windows
 
 void InitFitWindowStates(FitDocumentState* document) {
   for (FitWindowKind kind : kStateOrder) {
