@@ -23,8 +23,8 @@ constexpr int kCancel = 2;
 DocumentState* DocumentOfContext(WindowRecord* context) { return DocumentOf(context); }
 
 // Runs one file-type dialog on a fresh context; true when it ended with OK.
-bool RunFileTypeDialog(WindowRecord* frame, DialogRunner box, DialogInitCallback init,
-                       DialogCommandCallback handler, int* lastItem) {
+bool RunFileTypeDialog(WindowRecord* frame, ModuleDialogRunner box, ModuleDialogInitCallback init,
+                       ModuleDialogCommandCallback handler, int* lastItem) {
   *lastItem = 0;
   const int result = RunDocumentDialog(frame, box, init, handler);
   return *lastItem == kOk && result >= 0;

@@ -1,6 +1,7 @@
 // The steps that every modal dialog of the program shares: a context record
 // for one run, whose owner data is the document, and the dialog box owned by
-// the frame.
+// the frame. The dialog's values record belongs to the caller, which passes
+// it through to the dialog's callbacks.
 #pragma once
 
 #include "common/ui/combo_fills.h"
@@ -9,7 +10,14 @@
 // Runs one dialog on a fresh context: the id of the control that ended it,
 // the init's non-zero value, or -1 when no context could be had (the dialog
 // is then not shown).
-int RunDocumentDialog(WindowRecord* frame, DialogRunner box, DialogInitCallback init, DialogCommandCallback handler);
+int RunDocumentDialog(WindowRecord* frame, void* values, DialogRunner box, DialogInitCallback init,
+                      DialogCommandCallback handler);
 // The dialog-box function's one call: the dialog of template dialogId.
-int ShowDocumentDialogBox(WindowRecord* context, int dialogId, DialogInitCallback init,
+int ShowDocumentDialogBox(WindowRecord* context, void* values, int dialogId, DialogInitCallback init,
                           DialogCommandCallback handler);
+
+// The same for dialogs that keep their values in their own module.
+int RunDocumentDialog(WindowRecord* frame, ModuleDialogRunner box, ModuleDialogInitCallback init,
+                      ModuleDialogCommandCallback handler);
+int ShowDocumentDialogBox(WindowRecord* context, int dialogId, ModuleDialogInitCallback init,
+                          ModuleDialogCommandCallback handler);

@@ -20,8 +20,24 @@ int ToggleDialogCheckFlag(WindowRecord* dialog, int id, std::uint8_t* flag) {
   return SetDialogItemCheck(dialog, id, *flag);
 }
 
-int RunFitDialogOnContext(WindowRecord* frame, DialogRunner show, DialogInitCallback init,
+int RunFitDialogOnContext(WindowRecord* frame, void* values, DialogRunner show, DialogInitCallback init,
                           DialogCommandCallback handle) {
+  auto* context = static_cast<WindowRecord*>(AllocLocalMemory(sizeof(WindowRecord)));
+  if (context == nullptr) return -1;
+  context->ownerData = FitDocumentOf(frame);
+  const int result = RunDialog(context, values, show, init, handle);
+  FreeLocalMemory(context);
+  return result;
+}
+
+int ShowFitDialogBox(WindowRecord* context, void* values, int dialogId, DialogInitCallback init,
+                     DialogCommandCallback handle) {
+  FitDocumentState* d = FitDocumentOf(context);
+  return RunModalDialog(d->instance, d->frameWindow, context, values, dialogId, init, handle);
+}
+
+int RunFitDialogOnContext(WindowRecord* frame, ModuleDialogRunner show, ModuleDialogInitCallback init,
+                          ModuleDialogCommandCallback handle) {
   auto* context = static_cast<WindowRecord*>(AllocLocalMemory(sizeof(WindowRecord)));
   if (context == nullptr) return -1;
   context->ownerData = FitDocumentOf(frame);
@@ -30,7 +46,8 @@ int RunFitDialogOnContext(WindowRecord* frame, DialogRunner show, DialogInitCall
   return result;
 }
 
-int ShowFitDialogBox(WindowRecord* context, int dialogId, DialogInitCallback init, DialogCommandCallback handle) {
+int ShowFitDialogBox(WindowRecord* context, int dialogId, ModuleDialogInitCallback init,
+                     ModuleDialogCommandCallback handle) {
   FitDocumentState* d = FitDocumentOf(context);
   return RunModalDialog(d->instance, d->frameWindow, context, dialogId, init, handle);
 }

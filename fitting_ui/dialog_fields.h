@@ -17,11 +17,17 @@ int MoveDialogRadioCheck(WindowRecord* dialog, int clickedId, int firstId, int l
 int ToggleDialogCheckFlag(WindowRecord* dialog, int id, std::uint8_t* flag);
 
 // Runs one dialog on a fresh context whose owner data is the frame's
-// document; the dialog's end value, or -1 without memory for the context
-// (no dialog then).
-int RunFitDialogOnContext(WindowRecord* frame, DialogRunner show, DialogInitCallback init,
+// document, with the caller's values record; the dialog's end value, or -1
+// without memory for the context (no dialog then).
+int RunFitDialogOnContext(WindowRecord* frame, void* values, DialogRunner show, DialogInitCallback init,
                           DialogCommandCallback handle);
 // The modal run of a dialog resource, owned by the document's frame.
-int ShowFitDialogBox(WindowRecord* context, int dialogId, DialogInitCallback init, DialogCommandCallback handle);
+int ShowFitDialogBox(WindowRecord* context, void* values, int dialogId, DialogInitCallback init,
+                     DialogCommandCallback handle);
+// The same for dialogs that keep their values in their own module.
+int RunFitDialogOnContext(WindowRecord* frame, ModuleDialogRunner show, ModuleDialogInitCallback init,
+                          ModuleDialogCommandCallback handle);
+int ShowFitDialogBox(WindowRecord* context, int dialogId, ModuleDialogInitCallback init,
+                     ModuleDialogCommandCallback handle);
 // The 1-based selection of a combo, or current when none is selected.
 int FitComboSelection(WindowRecord* context, int id, int current);

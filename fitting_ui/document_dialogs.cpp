@@ -26,10 +26,10 @@ namespace {
 
 FitDocumentState* DocumentOfContext(WindowRecord* context) { return FitDocumentOf(context); }
 
-int RunOnContext(WindowRecord* frame, DialogRunner show, DialogInitCallback init, DialogCommandCallback handle) {
+int RunOnContext(WindowRecord* frame, ModuleDialogRunner show, ModuleDialogInitCallback init, ModuleDialogCommandCallback handle) {
   return RunFitDialogOnContext(frame, show, init, handle);
 }
-int ShowBox(WindowRecord* context, int dialogId, DialogInitCallback init, DialogCommandCallback handle) {
+int ShowBox(WindowRecord* context, int dialogId, ModuleDialogInitCallback init, ModuleDialogCommandCallback handle) {
   return ShowFitDialogBox(context, dialogId, init, handle);
 }
 int Selection(WindowRecord* context, int id, int current) { return FitComboSelection(context, id, current); }

@@ -126,13 +126,13 @@ StyleFields StyleFieldsOf(FitDocumentState* d, StyleTarget target) {
   }
 }
 
-int RunScatterStyle(WindowRecord* frame, StyleTarget target, DialogRunner show, DialogInitCallback init,
-                    DialogCommandCallback handle) {
+int RunScatterStyle(WindowRecord* frame, StyleTarget target, ModuleDialogRunner show, ModuleDialogInitCallback init,
+                    ModuleDialogCommandCallback handle) {
   gStyleTarget = target;
   return RunFitDialogOnContext(frame, show, init, handle);
 }
 
-int ShowScatterStyle(WindowRecord* context, DialogInitCallback init, DialogCommandCallback handle) {
+int ShowScatterStyle(WindowRecord* context, ModuleDialogInitCallback init, ModuleDialogCommandCallback handle) {
   return ShowFitDialogBox(context, kScatterStyleDialogId, init, handle);
 }
 

@@ -15,16 +15,48 @@ plat::WinId Hwnd(WindowRecord* r) { return r ? r->hwnd : plat::kNoWindow; }
 }  // namespace
 
 // ---------------------------------------------------------------- modal dialogs
-int RunDialog(WindowRecord* context, DialogRunner runner, DialogInitCallback, DialogCommandCallback) {
+int RunDialog(WindowRecord* context, void* values, DialogRunner runner, DialogInitCallback, DialogCommandCallback) {
+  return runner ? runner(context, values) : -1;
+}
+
+int RunModalDialog(InstanceHandle instance, WindowRecord* owner, WindowRecord* context, void* values, int dialogId,
+                   DialogInitCallback init, DialogCommandCallback command) {
+  const plat::res::DialogTemplate* tmpl = plat::res::FindDialog(instance, dialogId);
+  if (!tmpl) return -1;
+  ModalDialogBinding binding{init, command, context, values};
+  return static_cast<int>(plat::RunDialogBox(tmpl, Hwnd(owner), ModalDialogProc, &binding));
+}
+
+namespace {
+
+// A dialog whose values live in its module runs with its own two callbacks
+// as the values record.
+struct ModuleCallbacks {
+  ModuleDialogInitCallback init;
+  ModuleDialogCommandCallback command;
+};
+
+int InitModuleDialog(WindowRecord* context, void* values) {
+  const auto* callbacks = static_cast<ModuleCallbacks*>(values);
+  return callbacks->init ? callbacks->init(context) : 0;
+}
+
+int HandleModuleDialogItem(WindowRecord* context, void* values, int controlId) {
+  const auto* callbacks = static_cast<ModuleCallbacks*>(values);
+  return callbacks->command ? callbacks->command(context, controlId) : 0;
+}
+
+}  // namespace
+
+int RunDialog(WindowRecord* context, ModuleDialogRunner runner, ModuleDialogInitCallback,
+              ModuleDialogCommandCallback) {
   return runner ? runner(context) : -1;
 }
 
 int RunModalDialog(InstanceHandle instance, WindowRecord* owner, WindowRecord* context, int dialogId,
-                   DialogInitCallback init, DialogCommandCallback command) {
-  const plat::res::DialogTemplate* tmpl = plat::res::FindDialog(instance, dialogId);
-  if (!tmpl) return -1;
-  ModalDialogBinding binding{init, command, context};
-  return static_cast<int>(plat::RunDialogBox(tmpl, Hwnd(owner), ModalDialogProc, &binding));
+                   ModuleDialogInitCallback init, ModuleDialogCommandCallback command) {
+  ModuleCallbacks callbacks{init, command};
+  return RunModalDialog(instance, owner, context, &callbacks, dialogId, InitModuleDialog, HandleModuleDialogItem);
 }
 
 MsgParam ModalDialogProc(plat::WinId dialog, std::uint32_t msg, MsgParam wp, MsgParam lp) {
@@ -32,7 +64,7 @@ MsgParam ModalDialogProc(plat::WinId dialog, std::uint32_t msg, MsgParam wp, Msg
     auto* binding = reinterpret_cast<ModalDialogBinding*>(lp);
     plat::SetProperty(dialog, kWindowRecordProperty, binding);
     if (binding->context) binding->context->hwnd = dialog;
-    const int r = binding->init ? binding->init(binding->context) : 0;
+    const int r = binding->init ? binding->init(binding->context, binding->values) : 0;
     if (r != 0) {
       plat::RemoveProperty(dialog, kWindowRecordProperty);
       plat::EndDialog(dialog, r);
@@ -43,7 +75,7 @@ MsgParam ModalDialogProc(plat::WinId dialog, std::uint32_t msg, MsgParam wp, Msg
     auto* binding = static_cast<ModalDialogBinding*>(plat::GetProperty(dialog, kWindowRecordProperty));
     if (!binding) return 0;
     const int id = static_cast<int>(wp & 0xFFFF);
-    if (binding->command && binding->command(binding->context, id) != 0) {
+    if (binding->command && binding->command(binding->context, binding->values, id) != 0) {
       plat::RemoveProperty(dialog, kWindowRecordProperty);
       plat::EndDialog(dialog, id);
     }

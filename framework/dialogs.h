@@ -8,15 +8,25 @@
 #include "framework/drawing.h"
 #include "framework/window.h"
 
-using DialogInitCallback = int (*)(WindowRecord* context);
-using DialogCommandCallback = int (*)(WindowRecord* context, int controlId);
-using DialogRunner = int (*)(WindowRecord* context);
+// A modal dialog's callbacks get its context (the dialog's window and, as
+// owner data, the document) and the values record its caller handed to
+// RunDialog: what the dialog edits lives there for the length of one run,
+// usually on the caller's stack, so nothing of one run reaches the next.
+using DialogInitCallback = int (*)(WindowRecord* context, void* values);
+using DialogCommandCallback = int (*)(WindowRecord* context, void* values, int controlId);
+using DialogRunner = int (*)(WindowRecord* context, void* values);
+
+// The callbacks of dialogs that keep their values in their own module.
+using ModuleDialogInitCallback = int (*)(WindowRecord* context);
+using ModuleDialogCommandCallback = int (*)(WindowRecord* context, int controlId);
+using ModuleDialogRunner = int (*)(WindowRecord* context);
 
 // Lives on the stack of RunModalDialog while the dialog runs.
 struct ModalDialogBinding {
   DialogInitCallback init;
   DialogCommandCallback command;
   WindowRecord* context;
+  void* values;
 };
 
 enum MessageBoxButtons : int {
@@ -26,9 +36,14 @@ enum MessageBoxIcon : int { MessageBoxIconStop = 1, MessageBoxIconExclamation = 
 enum MessageBoxAnswer : int { MessageBoxAnswerOkYes = 1, MessageBoxAnswerCancel = 2, MessageBoxAnswerNo = 3 };
 
 // ---------------------------------------------------------------- modal dialogs
-int RunDialog(WindowRecord* context, DialogRunner runner, DialogInitCallback init, DialogCommandCallback command);
-int RunModalDialog(InstanceHandle instance, WindowRecord* owner, WindowRecord* context, int dialogId,
+int RunDialog(WindowRecord* context, void* values, DialogRunner runner, DialogInitCallback init,
+              DialogCommandCallback command);
+int RunModalDialog(InstanceHandle instance, WindowRecord* owner, WindowRecord* context, void* values, int dialogId,
                    DialogInitCallback init, DialogCommandCallback command);
+int RunDialog(WindowRecord* context, ModuleDialogRunner runner, ModuleDialogInitCallback init,
+              ModuleDialogCommandCallback command);
+int RunModalDialog(InstanceHandle instance, WindowRecord* owner, WindowRecord* context, int dialogId,
+                   ModuleDialogInitCallback init, ModuleDialogCommandCallback command);
 plat::MsgParam ModalDialogProc(plat::WinId dialog, std::uint32_t msg, plat::MsgParam wp, plat::MsgParam lp);
 
 // ---------------------------------------------------------------- modeless dialogs

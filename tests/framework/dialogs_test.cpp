@@ -25,7 +25,7 @@ class DialogFixture : public FrameworkTest {
     FreeLocalMemory(context);
     FrameworkTest::TearDown();
   }
-  int Run(DialogInitCallback init, DialogCommandCallback command) {
+  int Run(ModuleDialogInitCallback init, ModuleDialogCommandCallback command) {
     return RunModalDialog(TestResources(), frame, context, kDialogId, init, command);
   }
   WindowRecord* context = nullptr;
@@ -63,6 +63,44 @@ int RunnerCalls = 0;
 int Runner(WindowRecord*) { return ++RunnerCalls + 40; }
 TEST_F(DialogFixture, RunDialogReturnsWhatTheRunnerReturns) {
   EXPECT_EQ(RunDialog(context, Runner, nullptr, nullptr), 41);
+}
+
+// ---------------------------------------------------------------- the values record
+// What one run of a dialog edits: the caller's record, handed to the runner,
+// the init and every command.
+struct RunValues {
+  int inits = 0;
+  std::vector<int> items;
+};
+int InitCounting(WindowRecord*, void* values) {
+  ++static_cast<RunValues*>(values)->inits;
+  return 0;
+}
+int CommandRecording(WindowRecord*, void* values, int id) {
+  static_cast<RunValues*>(values)->items.push_back(id);
+  return id == 1 || id == 2;
+}
+// The runner finds the owner in the context, as the programs' runners find
+// their document there.
+int ShowWithValues(WindowRecord* context, void* values) {
+  return RunModalDialog(TestResources(), static_cast<WindowRecord*>(context->ownerData), context, values, kDialogId,
+                        InitCounting, CommandRecording);
+}
+
+TEST_F(DialogFixture, EachRunEditsTheValuesItsCallerPassed) {
+  context->ownerData = frame;
+  RunValues first, second;
+  h.OnModal(kDialogId, [](DialogDriver& d) {
+    d.Click(12);
+    d.Click(1);
+  });
+  EXPECT_EQ(RunDialog(context, &first, ShowWithValues, InitCounting, CommandRecording), 1);
+  h.OnModal(kDialogId, [](DialogDriver& d) { d.Click(2); });
+  EXPECT_EQ(RunDialog(context, &second, ShowWithValues, InitCounting, CommandRecording), 2);
+  EXPECT_EQ(first.inits, 1);
+  EXPECT_EQ(first.items, (std::vector<int>{12, 1}));
+  EXPECT_EQ(second.inits, 1);
+  EXPECT_EQ(second.items, std::vector<int>{2});
 }
 
 // ---------------------------------------------------------------- combo wrappers
