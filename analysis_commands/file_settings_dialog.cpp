@@ -13,21 +13,25 @@ namespace {
 // The smallest pen size above 0 points.
 constexpr double kThinnestPen = std::numeric_limits<double>::denorm_min();
 
-// The dialog's values, in the units it shows, kept between runs.
-std::int32_t gDataFileType = 1;  // 1-based entry of the combo
-std::int32_t gDatasetEntries = 0;
-std::int32_t gFileEntries = 0;
-std::int32_t gSweepPoints = 0;
-std::int32_t gFontSize = 0;
-double gPenSize = 0;
-std::uint8_t gHideAtStartup = 0;
-FieldErrorMask gErrors = 0;
+// One run's values, in the units the dialog shows.
+struct FileSettingsValues {
+  std::int32_t dataFileType = 1;  // 1-based entry of the combo
+  std::int32_t datasetEntries = 0;
+  std::int32_t fileEntries = 0;
+  std::int32_t sweepPoints = 0;
+  std::int32_t fontSize = 0;
+  double penSize = 0;
+  std::uint8_t hideAtStartup = 0;
+  FieldErrorMask errors = 0;
+};
+
+FileSettingsValues& ValuesOf(void* values) { return *static_cast<FileSettingsValues*>(values); }
 
 constexpr const char* kDataFileTypeNames[] = {"Axon ABF (pClamp)", "Holmira Korvel", "Holmira Plenix",
                                               "HEKA Pulse",        "Igor Wave",      "Raw Continuous"};
 
-void ApplyValues(DocumentState* document) {
-  if (gFontSize != document->fontSize || gPenSize != document->penSize) {
+void ApplyValues(const FileSettingsValues& v, DocumentState* document) {
+  if (v.fontSize != document->fontSize || v.penSize != document->penSize) {
     document->dataWindow.redrawPending = 1;
     document->eventsWindow.redrawPending = 1;
     document->sweepHistogramWindow.redrawPending = 1;
@@ -37,13 +41,13 @@ void ApplyValues(DocumentState* document) {
     document->datasetWindow.redrawPending = 1;
     RedrawPendingWindows(document);
   }
-  document->leakTemplate.sweepTableCapacity = gDatasetEntries;
-  document->dataSettings.sweepPoints = gSweepPoints;
-  document->fileTable.capacity = gFileEntries;
-  document->fontSize = gFontSize;
-  document->penSize = gPenSize;
-  document->fileTable.dataFileType = static_cast<std::uint8_t>(gDataFileType - 1);
-  document->hideFileSettingsAtStartup = gHideAtStartup;
+  document->leakTemplate.sweepTableCapacity = v.datasetEntries;
+  document->dataSettings.sweepPoints = v.sweepPoints;
+  document->fileTable.capacity = v.fileEntries;
+  document->fontSize = v.fontSize;
+  document->penSize = v.penSize;
+  document->fileTable.dataFileType = static_cast<std::uint8_t>(v.dataFileType - 1);
+  document->hideFileSettingsAtStartup = v.hideAtStartup;
 }
 
 }  // namespace
@@ -56,61 +60,63 @@ int FillDataFileTypeCombo(WindowRecord* context) {
   return 0;
 }
 
-int InitFileSettingsDialog(WindowRecord* context) {
+int InitFileSettingsDialog(WindowRecord* context, void* values) {
+  FileSettingsValues& v = ValuesOf(values);
   DocumentState* document = DocumentOf(context);
   if (FillDataFileTypeCombo(context) != 0) return -1;
-  gDataFileType = document->fileTable.dataFileType + 1;
-  gDatasetEntries = document->leakTemplate.sweepTableCapacity;
-  gFileEntries = document->fileTable.capacity;
-  gSweepPoints = document->dataSettings.sweepPoints;
-  gFontSize = document->fontSize;
-  gPenSize = document->penSize;
-  gHideAtStartup = document->hideFileSettingsAtStartup;
+  v.dataFileType = document->fileTable.dataFileType + 1;
+  v.datasetEntries = document->leakTemplate.sweepTableCapacity;
+  v.fileEntries = document->fileTable.capacity;
+  v.sweepPoints = document->dataSettings.sweepPoints;
+  v.fontSize = document->fontSize;
+  v.penSize = document->penSize;
+  v.hideAtStartup = document->hideFileSettingsAtStartup;
   WindowRecord* dialog = context;
-  SetComboBoxSelection(context, kFileSettingsDataFileType, gDataFileType);
-  SetDialogFieldInteger(&dialog, kFileSettingsSweepPoints, gSweepPoints);
-  SetDialogFieldInteger(&dialog, kFileSettingsDatasetEntries, gDatasetEntries);
-  SetDialogFieldInteger(&dialog, kFileSettingsFontSize, gFontSize);
-  SetDialogFieldDoubleFixed(&dialog, kFileSettingsPenSize, 2, gPenSize);
-  SetDialogFieldCheck(&dialog, kFileSettingsHideAtStartup, gHideAtStartup);
-  SetDialogFieldInteger(&dialog, kFileSettingsFileEntries, gFileEntries);
+  SetComboBoxSelection(context, kFileSettingsDataFileType, v.dataFileType);
+  SetDialogFieldInteger(&dialog, kFileSettingsSweepPoints, v.sweepPoints);
+  SetDialogFieldInteger(&dialog, kFileSettingsDatasetEntries, v.datasetEntries);
+  SetDialogFieldInteger(&dialog, kFileSettingsFontSize, v.fontSize);
+  SetDialogFieldDoubleFixed(&dialog, kFileSettingsPenSize, 2, v.penSize);
+  SetDialogFieldCheck(&dialog, kFileSettingsHideAtStartup, v.hideAtStartup);
+  SetDialogFieldInteger(&dialog, kFileSettingsFileEntries, v.fileEntries);
   return 0;
 }
 
-int HandleFileSettingsItem(WindowRecord* context, int itemId) {
+int HandleFileSettingsItem(WindowRecord* context, void* values, int itemId) {
+  FileSettingsValues& v = ValuesOf(values);
   WindowRecord* dialog = context;
   switch (itemId) {
     case kFileSettingsOk:
-      if (gErrors != 0) return 0;
-      ApplyValues(DocumentOf(context));
+      if (v.errors != 0) return 0;
+      ApplyValues(v, DocumentOf(context));
       return 1;
     case kFileSettingsCancel:
       return 1;
     case kFileSettingsDataFileType: {
       std::int32_t index = 0;
-      if (GetComboBoxSelection(context, kFileSettingsDataFileType, &index) == 0) gDataFileType = index;
+      if (GetComboBoxSelection(context, kFileSettingsDataFileType, &index) == 0) v.dataFileType = index;
       return 0;
     }
     case kFileSettingsDatasetEntries:
-      return ValidateDialogFieldIntegerRange(&dialog, itemId, &gErrors, &gDatasetEntries, 1, 15339168, 2);
+      return ValidateDialogFieldIntegerRange(&dialog, itemId, &v.errors, &v.datasetEntries, 1, 15339168, 2);
     case kFileSettingsFileEntries:
-      return ValidateDialogFieldIntegerRange(&dialog, itemId, &gErrors, &gFileEntries, 1, 9418787, 3);
+      return ValidateDialogFieldIntegerRange(&dialog, itemId, &v.errors, &v.fileEntries, 1, 9418787, 3);
     case kFileSettingsSweepPoints:
-      return ValidateDialogFieldIntegerRange(&dialog, itemId, &gErrors, &gSweepPoints, 1, 536870911, 1);
+      return ValidateDialogFieldIntegerRange(&dialog, itemId, &v.errors, &v.sweepPoints, 1, 536870911, 1);
     case kFileSettingsFontSize:
-      return ValidateDialogFieldIntegerRange(&dialog, itemId, &gErrors, &gFontSize, 1, kLargestFontPoints, 4);
+      return ValidateDialogFieldIntegerRange(&dialog, itemId, &v.errors, &v.fontSize, 1, kLargestFontPoints, 4);
     case kFileSettingsPenSize:
-      return ValidateDialogFieldDoubleRange(&dialog, itemId, &gErrors, &gPenSize, kLargestPenPoints, kThinnestPen, 5);
+      return ValidateDialogFieldDoubleRange(&dialog, itemId, &v.errors, &v.penSize, kLargestPenPoints, kThinnestPen, 5);
     case kFileSettingsHideAtStartup:
-      return ToggleDialogFieldCheck(&dialog, itemId, &gHideAtStartup);
+      return ToggleDialogFieldCheck(&dialog, itemId, &v.hideAtStartup);
     default:
       return 0;
   }
 }
 
-int ShowFileSettingsDialogBox(WindowRecord* context) {
+int ShowFileSettingsDialogBox(WindowRecord* context, void* values) {
   DocumentState* document = DocumentOf(context);
-  return RunModalDialog(document->instance, document->mainWindow, context, kFileSettingsDialogId,
+  return RunModalDialog(document->instance, document->mainWindow, context, values, kFileSettingsDialogId,
                         InitFileSettingsDialog, HandleFileSettingsItem);
 }
 
@@ -118,8 +124,8 @@ int RunFileSettingsDialog(WindowRecord* frame) {
   auto* context = static_cast<WindowRecord*>(AllocLocalMemory(sizeof(WindowRecord)));
   if (context == nullptr) return 0;
   context->ownerData = DocumentOf(frame);
-  gErrors = 0;
-  RunDialog(context, ShowFileSettingsDialogBox, InitFileSettingsDialog, HandleFileSettingsItem);
+  FileSettingsValues values;
+  RunDialog(context, &values, ShowFileSettingsDialogBox, InitFileSettingsDialog, HandleFileSettingsItem);
   FreeLocalMemory(context);
   return 0;
 }

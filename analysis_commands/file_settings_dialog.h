@@ -7,8 +7,9 @@ struct WindowRecord;
 // Runs the dialog for the document of the frame; OK stores the values. 0
 // always (also when the dialog's context cannot be had).
 int RunFileSettingsDialog(WindowRecord* frame);
-int ShowFileSettingsDialogBox(WindowRecord* context);
-int InitFileSettingsDialog(WindowRecord* context);
+// The dialog's callbacks; values is the record of one run's values.
+int ShowFileSettingsDialogBox(WindowRecord* context, void* values);
+int InitFileSettingsDialog(WindowRecord* context, void* values);
 int FillDataFileTypeCombo(WindowRecord* context);
-int HandleFileSettingsItem(WindowRecord* context, int itemId);
+int HandleFileSettingsItem(WindowRecord* context, void* values, int itemId);
 void InitFileSettingsModule();
