@@ -17,32 +17,35 @@ constexpr std::int32_t kMaxDivisions = 3000;
 constexpr int kHorizontalBit = 4;
 constexpr int kVerticalBit = 5;
 
+// One run's values.
 struct DataDisplayValues {
-  int gridStyle;  // 1-based
-  std::int32_t horizontalDivisions;
-  std::int32_t verticalDivisions;
-  std::uint8_t showData;
-  std::uint8_t showLeakTemplate;
-  std::uint8_t showLabels;
-  FieldErrorMask mask;
-} gDisplay{1, 8, 8, 1, 1, 1, 0};
+  int gridStyle = 1;  // 1-based
+  std::int32_t horizontalDivisions = 8;
+  std::int32_t verticalDivisions = 8;
+  std::uint8_t showData = 1;
+  std::uint8_t showLeakTemplate = 1;
+  std::uint8_t showLabels = 1;
+  FieldErrorMask mask = 0;
+};
 
-bool DiffersFrom(const DataWindowState& s) {
-  return gDisplay.horizontalDivisions != s.horizontalDivisions || gDisplay.verticalDivisions != s.verticalDivisions ||
-         gDisplay.showLabels != s.showLabels || gDisplay.gridStyle - 1 != s.gridStyle ||
-         gDisplay.showData != s.showData || gDisplay.showLeakTemplate != s.showLeakTemplate;
+DataDisplayValues& ValuesOf(void* values) { return *static_cast<DataDisplayValues*>(values); }
+
+bool DiffersFrom(const DataDisplayValues& v, const DataWindowState& s) {
+  return v.horizontalDivisions != s.horizontalDivisions || v.verticalDivisions != s.verticalDivisions ||
+         v.showLabels != s.showLabels || v.gridStyle - 1 != s.gridStyle ||
+         v.showData != s.showData || v.showLeakTemplate != s.showLeakTemplate;
 }
 
-void ApplyValues(WindowRecord* context) {
+void ApplyValues(WindowRecord* context, const DataDisplayValues& v) {
   DocumentState* document = DocumentOf(context);
   DataWindowState& s = document->dataWindow;
-  if (!DiffersFrom(s)) return;
-  s.horizontalDivisions = gDisplay.horizontalDivisions;
-  s.verticalDivisions = gDisplay.verticalDivisions;
-  s.showLabels = gDisplay.showLabels;
-  s.gridStyle = static_cast<std::uint8_t>(gDisplay.gridStyle - 1);
-  s.showData = gDisplay.showData;
-  s.showLeakTemplate = gDisplay.showLeakTemplate;
+  if (!DiffersFrom(v, s)) return;
+  s.horizontalDivisions = v.horizontalDivisions;
+  s.verticalDivisions = v.verticalDivisions;
+  s.showLabels = v.showLabels;
+  s.gridStyle = static_cast<std::uint8_t>(v.gridStyle - 1);
+  s.showData = v.showData;
+  s.showLeakTemplate = v.showLeakTemplate;
   WindowRecord* frame = DocumentFrame(document);
   UpdateDataHorizontalScrollRange(frame);
   UpdateDataVerticalScrollRange(frame);
@@ -58,62 +61,64 @@ int FillDataGridCombo(WindowRecord* context) {
   return FillComboBox(context, kDataDisplayGrid, {"Lines", "Ticks", "None"});
 }
 
-int InitDataDisplayDialog(WindowRecord* context) {
+int InitDataDisplayDialog(WindowRecord* context, void* values) {
+  DataDisplayValues& v = ValuesOf(values);
   if (FillDataGridCombo(context) != 0) return -1;
   const DataWindowState& s = DocumentOf(context)->dataWindow;
-  gDisplay.gridStyle = s.gridStyle + 1;
-  gDisplay.horizontalDivisions = s.horizontalDivisions;
-  gDisplay.verticalDivisions = s.verticalDivisions;
-  gDisplay.showData = s.showData;
-  gDisplay.showLeakTemplate = s.showLeakTemplate;
-  gDisplay.showLabels = s.showLabels;
+  v.gridStyle = s.gridStyle + 1;
+  v.horizontalDivisions = s.horizontalDivisions;
+  v.verticalDivisions = s.verticalDivisions;
+  v.showData = s.showData;
+  v.showLeakTemplate = s.showLeakTemplate;
+  v.showLabels = s.showLabels;
   WindowRecord* dialog = context;
-  SetDialogFieldInteger(&dialog, kDataDisplayHorizontal, gDisplay.horizontalDivisions);
-  SetDialogFieldInteger(&dialog, kDataDisplayVertical, gDisplay.verticalDivisions);
-  SetDialogFieldCheck(&dialog, kDataDisplayLabels, gDisplay.showLabels);
-  SetDialogFieldCheck(&dialog, kDataDisplayData, gDisplay.showData);
-  SetDialogFieldCheck(&dialog, kDataDisplayLeakTemplate, gDisplay.showLeakTemplate);
-  return SetComboBoxSelection(context, kDataDisplayGrid, gDisplay.gridStyle) != 0 ? -1 : 0;
+  SetDialogFieldInteger(&dialog, kDataDisplayHorizontal, v.horizontalDivisions);
+  SetDialogFieldInteger(&dialog, kDataDisplayVertical, v.verticalDivisions);
+  SetDialogFieldCheck(&dialog, kDataDisplayLabels, v.showLabels);
+  SetDialogFieldCheck(&dialog, kDataDisplayData, v.showData);
+  SetDialogFieldCheck(&dialog, kDataDisplayLeakTemplate, v.showLeakTemplate);
+  return SetComboBoxSelection(context, kDataDisplayGrid, v.gridStyle) != 0 ? -1 : 0;
 }
 
-int HandleDataDisplayItem(WindowRecord* context, int itemId) {
+int HandleDataDisplayItem(WindowRecord* context, void* values, int itemId) {
+  DataDisplayValues& v = ValuesOf(values);
   WindowRecord* dialog = context;
   switch (itemId) {
     case kOk:
-      if (gDisplay.mask != 0) return 0;
-      ApplyValues(context);
+      if (v.mask != 0) return 0;
+      ApplyValues(context, v);
       return 1;
     case kCancel:
       return 1;
     case kDataDisplayGrid: {
-      int index = gDisplay.gridStyle;
-      if (GetComboBoxSelection(context, itemId, &index) == 0) gDisplay.gridStyle = index;
+      int index = v.gridStyle;
+      if (GetComboBoxSelection(context, itemId, &index) == 0) v.gridStyle = index;
       return 0;
     }
     case kDataDisplayHorizontal:
-      return ValidateDialogFieldIntegerRange(&dialog, itemId, &gDisplay.mask, &gDisplay.horizontalDivisions,
+      return ValidateDialogFieldIntegerRange(&dialog, itemId, &v.mask, &v.horizontalDivisions,
                                              kMinDivisions, kMaxDivisions, kHorizontalBit);
     case kDataDisplayVertical:
-      return ValidateDialogFieldIntegerRange(&dialog, itemId, &gDisplay.mask, &gDisplay.verticalDivisions,
+      return ValidateDialogFieldIntegerRange(&dialog, itemId, &v.mask, &v.verticalDivisions,
                                              kMinDivisions, kMaxDivisions, kVerticalBit);
     case kDataDisplayData:
-      return ToggleDialogFieldCheck(&dialog, itemId, &gDisplay.showData);
+      return ToggleDialogFieldCheck(&dialog, itemId, &v.showData);
     case kDataDisplayLeakTemplate:
-      return ToggleDialogFieldCheck(&dialog, itemId, &gDisplay.showLeakTemplate);
+      return ToggleDialogFieldCheck(&dialog, itemId, &v.showLeakTemplate);
     case kDataDisplayLabels:
-      return ToggleDialogFieldCheck(&dialog, itemId, &gDisplay.showLabels);
+      return ToggleDialogFieldCheck(&dialog, itemId, &v.showLabels);
     default:
       return 0;
   }
 }
 
-int ShowDataDisplayDialogBox(WindowRecord* context) {
-  return ShowDocumentDialogBox(context, kDataDisplayDialogId, InitDataDisplayDialog, HandleDataDisplayItem);
+int ShowDataDisplayDialogBox(WindowRecord* context, void* values) {
+  return ShowDocumentDialogBox(context, values, kDataDisplayDialogId, InitDataDisplayDialog, HandleDataDisplayItem);
 }
 
 void RunDataDisplayDialog(WindowRecord* frame) {
-  gDisplay.mask = 0;
-  RunDocumentDialog(frame, ShowDataDisplayDialogBox, InitDataDisplayDialog, HandleDataDisplayItem);
+  DataDisplayValues values;
+  RunDocumentDialog(frame, &values, ShowDataDisplayDialogBox, InitDataDisplayDialog, HandleDataDisplayItem);
 }
 
 void InitDataDisplayModule() {

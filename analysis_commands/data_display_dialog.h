@@ -10,8 +10,8 @@ void DoDataDisplay(WindowRecord* frame);
 // OK stores the six values when one of them changed, then updates the Data
 // window's scroll ranges and redraws it.
 void RunDataDisplayDialog(WindowRecord* frame);
-int ShowDataDisplayDialogBox(WindowRecord* context);
-int InitDataDisplayDialog(WindowRecord* context);
+int ShowDataDisplayDialogBox(WindowRecord* context, void* values);
+int InitDataDisplayDialog(WindowRecord* context, void* values);
 int FillDataGridCombo(WindowRecord* context);
-int HandleDataDisplayItem(WindowRecord* context, int itemId);
+int HandleDataDisplayItem(WindowRecord* context, void* values, int itemId);
 void InitDataDisplayModule();

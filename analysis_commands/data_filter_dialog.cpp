@@ -15,14 +15,8 @@
 #include "numerics/filters/inverse_filter.h"
 #include "resources/vyr/data_dialog_templates.h"
 
-namespace {
-
-// A step response sampled more coarsely than the data by this much or more
-// cannot make their inverse filter.
-constexpr double kIntervalTolerance = 1e-7;
-
-// The dialog's values, the kind shown when it opened, and whether Update
-// made new coefficients in this run.
+// One run's values, the kind shown when the dialog opened, and whether
+// Update made new coefficients in this run.
 struct DataFilterValues {
   int kind = 1;  // 1-based entry
   double bandwidth = 5000;
@@ -33,7 +27,15 @@ struct DataFilterValues {
   int shownKind = 1;
   bool updated = false;
   FieldErrorMask errors = 0;
-} gValues;
+};
+
+namespace {
+
+// A step response sampled more coarsely than the data by this much or more
+// cannot make their inverse filter.
+constexpr double kIntervalTolerance = 1e-7;
+
+DataFilterValues& ValuesOf(void* values) { return *static_cast<DataFilterValues*>(values); }
 
 bool IsInverse(int kind) {
   return kind == kFilterInverseUser || kind == kFilterInverseBessel4 || kind == kFilterInverseBessel8;
@@ -44,8 +46,7 @@ bool HasCoefficients(const DataSettings& d) {
 }
 
 // The filtering the dialog's values make is the one the sweep has.
-bool FilteringUnchanged(const DataSettings& d) {
-  const DataFilterValues& v = gValues;
+bool FilteringUnchanged(const DataFilterValues& v, const DataSettings& d) {
   const int kind = v.kind - 1;
   if (v.kind != v.shownKind || v.multiplier != d.multiplier || v.bandwidth != d.recordingBandwidth) return false;
   if (kind == kFilterGaussian) return v.frequency == d.gaussianFrequency && v.pointsPerWave == d.pointsPerWave;
@@ -55,11 +56,11 @@ bool FilteringUnchanged(const DataSettings& d) {
 
 // The coefficients of one design into a fresh buffer; false (the buffer
 // freed, its message shown) when it fails.
-bool DesignCoefficients(WindowRecord* frame, int kind, float** taps, std::int32_t* count) {
+bool DesignCoefficients(WindowRecord* frame, const DataFilterValues& v, int kind, float** taps,
+                        std::int32_t* count) {
   DocumentState* document = DocumentOf(frame);
   const DataSettings& d = document->dataSettings;
   const LeakTemplate& leak = document->leakTemplate;
-  const DataFilterValues& v = gValues;
   float* step = nullptr;
   if (kind == kFilterInverseUser) {
     step = ConvertTemplateToStepResponse(frame);
@@ -97,10 +98,10 @@ int FillDataFilterCombo(WindowRecord* context) {
                       {"Gaussian", "Inverse, User's", "Inverse, 4 pole Bessel", "Inverse, 8 pole Bessel", "None"});
 }
 
-int InitDataFilterDialog(WindowRecord* context) {
+int InitDataFilterDialog(WindowRecord* context, void* values) {
   if (int status = FillDataFilterCombo(context); status < 0) return status;
   const DataSettings& d = DocumentOf(context)->dataSettings;
-  DataFilterValues& v = gValues;
+  DataFilterValues& v = ValuesOf(values);
   v.kind = d.filterKind + 1;
   v.shownKind = v.kind;
   v.bandwidth = d.recordingBandwidth;
@@ -119,8 +120,8 @@ int InitDataFilterDialog(WindowRecord* context) {
   return SetComboBoxSelection(context, kDataFilterKind, v.kind) < 0 ? -1 : 0;
 }
 
-int HandleDataFilterItem(WindowRecord* context, int itemId) {
-  DataFilterValues& v = gValues;
+int HandleDataFilterItem(WindowRecord* context, void* values, int itemId) {
+  DataFilterValues& v = ValuesOf(values);
   WindowRecord* dialog = context;
   switch (itemId) {
     case kDataFilterOk:
@@ -142,7 +143,7 @@ int HandleDataFilterItem(WindowRecord* context, int itemId) {
     case kDataFilterDecimation:
       return ValidateDialogFieldIntegerRange(&dialog, itemId, &v.errors, &v.decimation, 1, 2147483647, 4);
     case kDataFilterUpdate:
-      return ComputeInverseFilterCoefficients(context, v.kind);
+      return ComputeInverseFilterCoefficients(context, &v, v.kind);
     default:
       return 0;
   }
@@ -159,7 +160,7 @@ float* ConvertTemplateToStepResponse(WindowRecord* frame) {
   return step;
 }
 
-int ComputeInverseFilterCoefficients(WindowRecord* context, int entry) {
+int ComputeInverseFilterCoefficients(WindowRecord* context, DataFilterValues* values, int entry) {
   const int kind = entry - 1;
   if (!IsInverse(kind)) return 0;
   DocumentState* document = DocumentOf(context);
@@ -182,11 +183,11 @@ int ComputeInverseFilterCoefficients(WindowRecord* context, int entry) {
   }
   float* taps = nullptr;
   std::int32_t count = 0;
-  if (!DesignCoefficients(frame, kind, &taps, &count)) return 0;
+  if (!DesignCoefficients(frame, *values, kind, &taps, &count)) return 0;
   FreeInverseFilterCoefficients(&d);
   d.inverseCoefficients = taps;
   d.inverseCoefficientCount = count;
-  gValues.updated = true;
+  values->updated = true;
   WindowRecord* dialog = context;
   SetDialogFieldText(&dialog, kDataFilterCoefficients, "Available", 0);
   return 0;
@@ -228,11 +229,10 @@ void RefilterCurrentSweep(WindowRecord* frame) {
   RedrawPendingWindows(document);
 }
 
-void ApplyDataFilterSettings(WindowRecord* frame) {
+void ApplyDataFilterSettings(WindowRecord* frame, const DataFilterValues& v) {
   DocumentState* document = DocumentOf(frame);
   DataSettings& d = document->dataSettings;
-  const DataFilterValues& v = gValues;
-  const bool unchanged = FilteringUnchanged(d);
+  const bool unchanged = FilteringUnchanged(v, d);
   // Coefficients that Update made stay whatever is answered here.
   if (!unchanged && !ConfirmDetectionChange(frame)) return;
   d.filterKind = static_cast<std::uint8_t>(v.kind - 1);
@@ -244,18 +244,19 @@ void ApplyDataFilterSettings(WindowRecord* frame) {
   if (!unchanged) RefilterCurrentSweep(frame);
 }
 
-void ApplyDataFilterIfAccepted(WindowRecord* frame, int result) {
-  if (result == kDataFilterOk && gValues.errors == 0) ApplyDataFilterSettings(frame);
+void ApplyDataFilterIfAccepted(WindowRecord* frame, const DataFilterValues& values, int result) {
+  if (result == kDataFilterOk && values.errors == 0) ApplyDataFilterSettings(frame, values);
 }
 
-int ShowDataFilterDialogBox(WindowRecord* context) {
-  return ShowDocumentDialogBox(context, kDataFilterDialogId, InitDataFilterDialog, HandleDataFilterItem);
+int ShowDataFilterDialogBox(WindowRecord* context, void* values) {
+  return ShowDocumentDialogBox(context, values, kDataFilterDialogId, InitDataFilterDialog, HandleDataFilterItem);
 }
 
 void RunDataFilterDialog(WindowRecord* frame) {
-  gValues.errors = 0;
-  const int result = RunDocumentDialog(frame, ShowDataFilterDialogBox, InitDataFilterDialog, HandleDataFilterItem);
-  ApplyDataFilterIfAccepted(frame, result);
+  DataFilterValues values;
+  const int result =
+      RunDocumentDialog(frame, &values, ShowDataFilterDialogBox, InitDataFilterDialog, HandleDataFilterItem);
+  ApplyDataFilterIfAccepted(frame, values, result);
 }
 
 void DoDataFilter(WindowRecord* frame) { RunDataFilterDialog(frame); }

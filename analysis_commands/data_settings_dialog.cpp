@@ -11,13 +11,8 @@
 #include "framework/fields.h"
 #include "resources/vyr/data_dialog_templates.h"
 
-namespace {
-
-constexpr double kPicoampere = 1e-12;
-constexpr double kMillisecond = 1e-3;
-
-// The dialog's values in the units it shows, and the rise time and noise
-// estimate as shown when it opened.
+// One run's values in the units the dialog shows, and the rise time and
+// noise estimate as shown when it opened.
 struct DataSettingsValues {
   double amplitude = 1.2;
   std::uint8_t amplitudeMode = 1;
@@ -31,7 +26,14 @@ struct DataSettingsValues {
   double shownRiseTime = 1;
   double shownNoiseEstimate = 100;
   FieldErrorMask errors = 0;
-} gValues;
+};
+
+namespace {
+
+constexpr double kPicoampere = 1e-12;
+constexpr double kMillisecond = 1e-3;
+
+DataSettingsValues& ValuesOf(void* values) { return *static_cast<DataSettingsValues*>(values); }
 
 bool AnySweepHoldsEvents(const FileTable& files) {
   for (std::int32_t f = 0; files.records != nullptr && f < files.count; ++f) {
@@ -46,8 +48,7 @@ bool AnySweepHoldsEvents(const FileTable& files) {
 // The detection settings other than the rise time; the noise estimate
 // against what the dialog showed, so a value that only rounds differently
 // on its way into the field is no change.
-bool OtherDetectionSettingsDiffer(const DataSettings& d) {
-  const DataSettingsValues& v = gValues;
+bool OtherDetectionSettingsDiffer(const DataSettingsValues& v, const DataSettings& d) {
   return v.amplitudeMode != d.amplitudeMode || v.amplitude * kPicoampere != d.amplitude ||
          v.thresholdMode != d.thresholdMode || v.threshold * kPicoampere != d.threshold ||
          v.noiseEstimate != v.shownNoiseEstimate || v.search != d.search || v.noiseLimit != d.noiseLimit;
@@ -65,15 +66,14 @@ void ReproposeAfterDetectionChange(DocumentState* document) {
   document->dataWindow.redrawPending = 1;
 }
 
-void ApplyDetectionSettings(DocumentState* document) {
+void ApplyDetectionSettings(DocumentState* document, const DataSettingsValues& v) {
   DataSettings& d = document->dataSettings;
-  const DataSettingsValues& v = gValues;
   // The question compares the rise time with what the dialog showed; the
   // decision to store compares it with the document's seconds. The sweep
   // starting level does not affect detection: it never asks.
-  const bool detectionChanged = OtherDetectionSettingsDiffer(d) || v.riseTime != v.shownRiseTime;
+  const bool detectionChanged = OtherDetectionSettingsDiffer(v, d) || v.riseTime != v.shownRiseTime;
   if (detectionChanged && !ConfirmDetectionChange(DocumentFrame(document))) return;
-  const bool anyChanged = OtherDetectionSettingsDiffer(d) || v.riseTime * kMillisecond != d.riseTime ||
+  const bool anyChanged = OtherDetectionSettingsDiffer(v, d) || v.riseTime * kMillisecond != d.riseTime ||
                           v.startingLevel != d.sweepStartingLevel;
   if (!anyChanged) {
     RedrawPendingWindows(document);
@@ -92,9 +92,9 @@ void ApplyDetectionSettings(DocumentState* document) {
   RedrawPendingWindows(document);
 }
 
-int InitDataSettingsDialog(WindowRecord* context) {
+int InitDataSettingsDialog(WindowRecord* context, void* values) {
   const DataSettings& d = DocumentOf(context)->dataSettings;
-  DataSettingsValues& v = gValues;
+  DataSettingsValues& v = ValuesOf(values);
   v.amplitude = d.amplitude / kPicoampere;
   v.amplitudeMode = d.amplitudeMode;
   v.threshold = d.threshold / kPicoampere;
@@ -121,12 +121,12 @@ int InitDataSettingsDialog(WindowRecord* context) {
   return 0;
 }
 
-int HandleDataSettingsItem(WindowRecord* context, int itemId) {
-  DataSettingsValues& v = gValues;
+int HandleDataSettingsItem(WindowRecord* context, void* values, int itemId) {
+  DataSettingsValues& v = ValuesOf(values);
   WindowRecord* dialog = context;
   switch (itemId) {
     case kDataSettingsOk:
-      if (v.errors == 0) ApplyDetectionSettings(DocumentOf(context));
+      if (v.errors == 0) ApplyDetectionSettings(DocumentOf(context), v);
       return 1;
     case kDataSettingsCancel:
       return 1;
@@ -157,13 +157,13 @@ int HandleDataSettingsItem(WindowRecord* context, int itemId) {
   }
 }
 
-int ShowDataSettingsDialogBox(WindowRecord* context) {
-  return ShowDocumentDialogBox(context, kDataSettingsDialogId, InitDataSettingsDialog, HandleDataSettingsItem);
+int ShowDataSettingsDialogBox(WindowRecord* context, void* values) {
+  return ShowDocumentDialogBox(context, values, kDataSettingsDialogId, InitDataSettingsDialog, HandleDataSettingsItem);
 }
 
 void RunDataSettingsDialog(WindowRecord* frame) {
-  gValues.errors = 0;
-  RunDocumentDialog(frame, ShowDataSettingsDialogBox, InitDataSettingsDialog, HandleDataSettingsItem);
+  DataSettingsValues values;
+  RunDocumentDialog(frame, &values, ShowDataSettingsDialogBox, InitDataSettingsDialog, HandleDataSettingsItem);
 }
 
 void DoDataSettings(WindowRecord* frame) { RunDataSettingsDialog(frame); }

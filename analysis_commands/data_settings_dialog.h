@@ -3,17 +3,18 @@
 // detection settings asks while the event table holds events.
 #pragma once
 
+struct DataSettingsValues;
 struct DocumentState;
 struct WindowRecord;
 
 void DoDataSettings(WindowRecord* frame);
 void RunDataSettingsDialog(WindowRecord* frame);
-int ShowDataSettingsDialogBox(WindowRecord* context);
-int InitDataSettingsDialog(WindowRecord* context);
-int HandleDataSettingsItem(WindowRecord* context, int itemId);
-// Stores the dialog's values when they differ (asking first while events
+int ShowDataSettingsDialogBox(WindowRecord* context, void* values);
+int InitDataSettingsDialog(WindowRecord* context, void* values);
+int HandleDataSettingsItem(WindowRecord* context, void* values, int itemId);
+// Stores one run's values when they differ (asking first while events
 // exist), recomputes the Detection dialog's proposal, and redraws.
-void ApplyDetectionSettings(DocumentState* document);
+void ApplyDetectionSettings(DocumentState* document, const DataSettingsValues& values);
 void InitDataSettingsModule();
 
 // Whether a change that makes future events incompatible with the stored

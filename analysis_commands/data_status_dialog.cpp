@@ -22,11 +22,14 @@ constexpr double kSecondsPerMs = 0.001;
 constexpr std::uint8_t kRelevantAmplitude = 0;
 constexpr std::uint8_t kRelevantDuration = 1;
 
+// One run's values.
 struct DataStatusValues {
-  double relevantValue;
-  std::int32_t level;
-  FieldErrorMask mask;
-} gStatus{0.0, 0, 0};
+  double relevantValue = 0.0;
+  std::int32_t level = 0;
+  FieldErrorMask mask = 0;
+};
+
+DataStatusValues& ValuesOf(void* values) { return *static_cast<DataStatusValues*>(values); }
 
 // The current sweep record, or null when there is no current file or sweep.
 // Both are looked up without a message: the menus offer the command only
@@ -50,18 +53,18 @@ const char* RelevantValueLabel(std::uint8_t kind) {
 
 bool ProposalShown(const DocumentState* document) { return document->dataWindow.detectionMode != 0; }
 
-void ApplyValues(WindowRecord* context) {
+void ApplyValues(WindowRecord* context, const DataStatusValues& v) {
   DocumentState* document = DocumentOf(context);
   SweepRecord* sweep = CurrentSweep(document);
   if (sweep == nullptr) return;
-  if (gStatus.relevantValue != sweep->relevantValue) {
-    sweep->relevantValue = gStatus.relevantValue;
+  if (v.relevantValue != sweep->relevantValue) {
+    sweep->relevantValue = v.relevantValue;
     document->datasetWindow.redrawPending = 1;
     // The relevant value is saved with the event table.
     document->fileTable.eventsSaved = 0;
   }
   if (ProposalShown(document)) {
-    document->dataWindow.proposal.proposalLevel = gStatus.level;
+    document->dataWindow.proposal.proposalLevel = v.level;
     document->dataWindow.redrawPending = 1;
   }
   RedrawPendingWindows(document);
@@ -71,54 +74,56 @@ void ApplyValues(WindowRecord* context) {
 
 void DoDataStatus(WindowRecord* frame) { RunDataStatusDialog(frame); }
 
-int InitDataStatusDialog(WindowRecord* context) {
+int InitDataStatusDialog(WindowRecord* context, void* values) {
+  DataStatusValues& v = ValuesOf(values);
   DocumentState* document = DocumentOf(context);
   const SweepRecord* sweep = CurrentSweep(document);
   if (sweep == nullptr) return -1;
-  gStatus.relevantValue = sweep->relevantValue;
+  v.relevantValue = sweep->relevantValue;
   WindowRecord* dialog = context;
-  SetDialogFieldDoubleFixed(&dialog, kDataStatusValue, 6, gStatus.relevantValue);
+  SetDialogFieldDoubleFixed(&dialog, kDataStatusValue, 6, v.relevantValue);
   SetDialogFieldText(&dialog, kDataStatusValueLabel, RelevantValueLabel(document->fileTable.pulseRelevantValueMode), 0);
   SetDialogFieldDoubleFixed(&dialog, kDataStatusSampling, 3, document->dataSettings.loadedInterval / kSecondsPerMs);
   if (ProposalShown(document)) {
-    gStatus.level = document->dataWindow.proposal.proposalLevel;
-    SetDialogFieldInteger(&dialog, kDataStatusLevel, gStatus.level);
+    v.level = document->dataWindow.proposal.proposalLevel;
+    SetDialogFieldInteger(&dialog, kDataStatusLevel, v.level);
   } else {
     SetDialogFieldText(&dialog, kDataStatusLevel, "N/A", 0);
   }
   return 0;
 }
 
-int HandleDataStatusItem(WindowRecord* context, int itemId) {
+int HandleDataStatusItem(WindowRecord* context, void* values, int itemId) {
+  DataStatusValues& v = ValuesOf(values);
   WindowRecord* dialog = context;
   switch (itemId) {
     case kOk:
-      if (gStatus.mask != 0) return 0;
-      ApplyValues(context);
+      if (v.mask != 0) return 0;
+      ApplyValues(context, v);
       return 1;
     case kCancel:
       return 1;
     case kDataStatusValue:
-      return ValidateDialogFieldDoubleRange(&dialog, itemId, &gStatus.mask, &gStatus.relevantValue, kMaxRelevantValue,
+      return ValidateDialogFieldDoubleRange(&dialog, itemId, &v.mask, &v.relevantValue, kMaxRelevantValue,
                                             -kMaxRelevantValue, kValueBit);
     case kDataStatusLevel:
       if (!ProposalShown(DocumentOf(context))) return 0;
-      return ValidateDialogFieldIntegerRange(&dialog, itemId, &gStatus.mask, &gStatus.level, -kMaxLevel, kMaxLevel,
+      return ValidateDialogFieldIntegerRange(&dialog, itemId, &v.mask, &v.level, -kMaxLevel, kMaxLevel,
                                              kLevelBit);
     default:
       return 0;
   }
 }
 
-int ShowDataStatusDialogBox(WindowRecord* context) {
-  return ShowDocumentDialogBox(context, kDataStatusDialogId, InitDataStatusDialog, HandleDataStatusItem);
+int ShowDataStatusDialogBox(WindowRecord* context, void* values) {
+  return ShowDocumentDialogBox(context, values, kDataStatusDialogId, InitDataStatusDialog, HandleDataStatusItem);
 }
 
 void RunDataStatusDialog(WindowRecord* frame) {
-  gStatus.mask = 0;
   // Without a current sweep there is nothing to show: the dialog is not made.
   if (CurrentSweep(DocumentOf(frame)) == nullptr) return;
-  RunDocumentDialog(frame, ShowDataStatusDialogBox, InitDataStatusDialog, HandleDataStatusItem);
+  DataStatusValues values;
+  RunDocumentDialog(frame, &values, ShowDataStatusDialogBox, InitDataStatusDialog, HandleDataStatusItem);
 }
 
 void InitDataStatusModule() {

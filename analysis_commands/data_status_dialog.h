@@ -11,7 +11,7 @@ void DoDataStatus(WindowRecord* frame);
 // stores a changed relevant value (the event table then counts as changed)
 // and, while a proposal is shown, its level.
 void RunDataStatusDialog(WindowRecord* frame);
-int ShowDataStatusDialogBox(WindowRecord* context);
-int InitDataStatusDialog(WindowRecord* context);
-int HandleDataStatusItem(WindowRecord* context, int itemId);
+int ShowDataStatusDialogBox(WindowRecord* context, void* values);
+int InitDataStatusDialog(WindowRecord* context, void* values);
+int HandleDataStatusItem(WindowRecord* context, void* values, int itemId);
 void InitDataStatusModule();

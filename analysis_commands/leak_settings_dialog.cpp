@@ -20,30 +20,33 @@ constexpr int kToleranceBit = 3;
 constexpr int kIterationsBit = 4;
 constexpr int kIntervalBit = 5;
 
+// One run's values.
 struct LeakSettingsValues {
-  double dataToTemplate;
-  double templateToData;
-  double intervalUs;
+  double dataToTemplate = 1.0;
+  double templateToData = 1.0;
+  double intervalUs = 500.0;
   // The interval as its field shows it (rounded to the shown decimals): an
   // interval left as shown keeps the template's exact value.
-  double shownIntervalUs;
-  double tolerance;
-  std::int32_t maxIterations;
-  FieldErrorMask mask;
-} gLeak{1.0, 1.0, 500.0, 500.0, 1e-4, 20, 0};
+  double shownIntervalUs = 500.0;
+  double tolerance = 1e-4;
+  std::int32_t maxIterations = 20;
+  FieldErrorMask mask = 0;
+};
 
-void ApplyValues(WindowRecord* context) {
+LeakSettingsValues& ValuesOf(void* values) { return *static_cast<LeakSettingsValues*>(values); }
+
+void ApplyValues(WindowRecord* context, const LeakSettingsValues& v) {
   DocumentState* document = DocumentOf(context);
   LeakTemplate& leak = document->leakTemplate;
-  if (gLeak.intervalUs != gLeak.shownIntervalUs) {
-    const double interval = gLeak.intervalUs * kSecondsPerMicrosecond;
+  if (v.intervalUs != v.shownIntervalUs) {
+    const double interval = v.intervalUs * kSecondsPerMicrosecond;
     if (interval != leak.templateInterval) document->dataWindow.redrawPending = 1;
     leak.templateInterval = interval;
   }
-  leak.dataToTemplate = gLeak.dataToTemplate;
-  leak.templateToData = gLeak.templateToData;
-  leak.fitTolerance = gLeak.tolerance;
-  leak.fitMaxIterations = gLeak.maxIterations;
+  leak.dataToTemplate = v.dataToTemplate;
+  leak.templateToData = v.templateToData;
+  leak.fitTolerance = v.tolerance;
+  leak.fitMaxIterations = v.maxIterations;
   WindowRecord* frame = DocumentFrame(document);
   UpdateCorrectionButtons(frame);
   RedrawPendingWindows(document);
@@ -53,57 +56,60 @@ void ApplyValues(WindowRecord* context) {
 
 void DoDataLeakSettings(WindowRecord* frame) { RunDataLeakSettingsDialog(frame); }
 
-int InitDataLeakSettingsDialog(WindowRecord* context) {
+int InitDataLeakSettingsDialog(WindowRecord* context, void* values) {
+  LeakSettingsValues& v = ValuesOf(values);
   const LeakTemplate& leak = DocumentOf(context)->leakTemplate;
-  gLeak.dataToTemplate = leak.dataToTemplate;
-  gLeak.templateToData = leak.templateToData;
-  gLeak.intervalUs = leak.templateInterval / kSecondsPerMicrosecond;
-  gLeak.tolerance = leak.fitTolerance;
-  gLeak.maxIterations = leak.fitMaxIterations;
+  v.dataToTemplate = leak.dataToTemplate;
+  v.templateToData = leak.templateToData;
+  v.intervalUs = leak.templateInterval / kSecondsPerMicrosecond;
+  v.tolerance = leak.fitTolerance;
+  v.maxIterations = leak.fitMaxIterations;
   WindowRecord* dialog = context;
-  SetDialogFieldDoubleFixed(&dialog, kLeakDataToTemplate, 2, gLeak.dataToTemplate);
-  SetDialogFieldDoubleSci(&dialog, kLeakTolerance, gLeak.tolerance);
-  SetDialogFieldInteger(&dialog, kLeakMaxIterations, gLeak.maxIterations);
-  SetDialogFieldDoubleFixed(&dialog, kLeakInterval, 3, gLeak.intervalUs);
-  GetDialogFieldDouble(&dialog, kLeakInterval, &gLeak.intervalUs);
-  gLeak.shownIntervalUs = gLeak.intervalUs;
-  SetDialogFieldDoubleFixed(&dialog, kLeakTemplateToData, 2, gLeak.templateToData);
+  SetDialogFieldDoubleFixed(&dialog, kLeakDataToTemplate, 2, v.dataToTemplate);
+  SetDialogFieldDoubleSci(&dialog, kLeakTolerance, v.tolerance);
+  SetDialogFieldInteger(&dialog, kLeakMaxIterations, v.maxIterations);
+  SetDialogFieldDoubleFixed(&dialog, kLeakInterval, 3, v.intervalUs);
+  GetDialogFieldDouble(&dialog, kLeakInterval, &v.intervalUs);
+  v.shownIntervalUs = v.intervalUs;
+  SetDialogFieldDoubleFixed(&dialog, kLeakTemplateToData, 2, v.templateToData);
   return 0;
 }
 
-int HandleDataLeakSettingsItem(WindowRecord* context, int itemId) {
+int HandleDataLeakSettingsItem(WindowRecord* context, void* values, int itemId) {
+  LeakSettingsValues& v = ValuesOf(values);
   WindowRecord* dialog = context;
   switch (itemId) {
     case kOk:
-      if (gLeak.mask != 0) return 0;
-      ApplyValues(context);
+      if (v.mask != 0) return 0;
+      ApplyValues(context, v);
       return 1;
     case kCancel:
       return 1;
     case kLeakDataToTemplate:
-      return ValidateDialogFieldDouble(&dialog, itemId, &gLeak.mask, &gLeak.dataToTemplate, kDataToTemplateBit);
+      return ValidateDialogFieldDouble(&dialog, itemId, &v.mask, &v.dataToTemplate, kDataToTemplateBit);
     case kLeakTemplateToData:
-      return ValidateDialogFieldDouble(&dialog, itemId, &gLeak.mask, &gLeak.templateToData, kTemplateToDataBit);
+      return ValidateDialogFieldDouble(&dialog, itemId, &v.mask, &v.templateToData, kTemplateToDataBit);
     case kLeakTolerance:
-      return ValidateDialogFieldDouble(&dialog, itemId, &gLeak.mask, &gLeak.tolerance, kToleranceBit);
+      return ValidateDialogFieldDouble(&dialog, itemId, &v.mask, &v.tolerance, kToleranceBit);
     case kLeakInterval:
-      return ValidateDialogFieldPositive(&dialog, itemId, &gLeak.mask, &gLeak.intervalUs, kIntervalBit);
+      return ValidateDialogFieldPositive(&dialog, itemId, &v.mask, &v.intervalUs, kIntervalBit);
     case kLeakMaxIterations:
-      return ValidateDialogFieldIntegerRange(&dialog, itemId, &gLeak.mask, &gLeak.maxIterations, 1, 2147483647,
+      return ValidateDialogFieldIntegerRange(&dialog, itemId, &v.mask, &v.maxIterations, 1, 2147483647,
                                              kIterationsBit);
     default:
       return 0;
   }
 }
 
-int ShowDataLeakSettingsDialogBox(WindowRecord* context) {
-  return ShowDocumentDialogBox(context, kLeakSettingsDialogId, InitDataLeakSettingsDialog,
+int ShowDataLeakSettingsDialogBox(WindowRecord* context, void* values) {
+  return ShowDocumentDialogBox(context, values, kLeakSettingsDialogId, InitDataLeakSettingsDialog,
                                HandleDataLeakSettingsItem);
 }
 
 void RunDataLeakSettingsDialog(WindowRecord* frame) {
-  gLeak.mask = 0;
-  RunDocumentDialog(frame, ShowDataLeakSettingsDialogBox, InitDataLeakSettingsDialog, HandleDataLeakSettingsItem);
+  LeakSettingsValues values;
+  RunDocumentDialog(frame, &values, ShowDataLeakSettingsDialogBox, InitDataLeakSettingsDialog,
+                    HandleDataLeakSettingsItem);
 }
 
 void InitDataLeakSettingsModule() {

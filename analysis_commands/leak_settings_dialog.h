@@ -10,7 +10,7 @@ void DoDataLeakSettings(WindowRecord* frame);
 // OK stores the five values; a changed interval redraws the Data window, and
 // the Correction dialog's buttons follow the new interval.
 void RunDataLeakSettingsDialog(WindowRecord* frame);
-int ShowDataLeakSettingsDialogBox(WindowRecord* context);
-int InitDataLeakSettingsDialog(WindowRecord* context);
-int HandleDataLeakSettingsItem(WindowRecord* context, int itemId);
+int ShowDataLeakSettingsDialogBox(WindowRecord* context, void* values);
+int InitDataLeakSettingsDialog(WindowRecord* context, void* values);
+int HandleDataLeakSettingsItem(WindowRecord* context, void* values, int itemId);
 void InitDataLeakSettingsModule();
