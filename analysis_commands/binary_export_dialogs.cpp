@@ -16,22 +16,27 @@ constexpr int kOk = 1;
 constexpr int kCancel = 2;
 
 // ---------------------------------------------------------------- Data window
+// One run's values.
 struct ExportBinaryValues {
-  int lastItem;
-  int fileType;  // 1-based: General, Igor
-  std::uint8_t limitToWindow;
-} gBinary{0, 1, 1};
+  int lastItem = 0;
+  int fileType = 1;  // 1-based: General, Igor
+  std::uint8_t limitToWindow = 1;
+};
+
+ExportBinaryValues& BinaryValuesOf(void* values) { return *static_cast<ExportBinaryValues*>(values); }
 
 // ---------------------------------------------------------------- Selection window
 struct ExportSegmentsValues {
-  int lastItem;
-  int fileType;     // 1-based: ZUL, QUB
-  double leaderMs;
+  int lastItem = 0;
+  int fileType = 2;  // 1-based: ZUL, QUB
+  double leaderMs = 0.0;
   // The leader as its field shows it (rounded to the shown decimals): a
   // leader left as shown keeps the document's exact value.
-  double shownLeaderMs;
-  FieldErrorMask mask;
-} gSegments{0, 2, 0.0, 0.0, 0};
+  double shownLeaderMs = 0.0;
+  FieldErrorMask mask = 0;
+};
+
+ExportSegmentsValues& SegmentsValuesOf(void* values) { return *static_cast<ExportSegmentsValues*>(values); }
 
 constexpr int kLeaderBit = 1;
 constexpr double kSecondsPerMs = 0.001;
@@ -60,47 +65,50 @@ int FillBinaryFileTypeCombo(WindowRecord* context) {
   return FillComboBox(context, kExportBinaryFileType, {"General", "Igor"});
 }
 
-int InitExportBinaryDialog(WindowRecord* context) {
+int InitExportBinaryDialog(WindowRecord* context, void* values) {
+  ExportBinaryValues& v = BinaryValuesOf(values);
   DocumentState* document = DocumentOf(context);
   if (FillBinaryFileTypeCombo(context) != 0) return -1;
-  gBinary.fileType = document->binaryFileType + 1;
-  gBinary.limitToWindow = document->limitExportToWindow;
+  v.fileType = document->binaryFileType + 1;
+  v.limitToWindow = document->limitExportToWindow;
   WindowRecord* dialog = context;
-  if (SetDialogFieldCheck(&dialog, kExportBinaryLimit, gBinary.limitToWindow) < 0) return -1;
-  return SetComboBoxSelection(context, kExportBinaryFileType, gBinary.fileType) != 0 ? -1 : 0;
+  if (SetDialogFieldCheck(&dialog, kExportBinaryLimit, v.limitToWindow) < 0) return -1;
+  return SetComboBoxSelection(context, kExportBinaryFileType, v.fileType) != 0 ? -1 : 0;
 }
 
-int HandleExportBinaryItem(WindowRecord* context, int itemId) {
-  gBinary.lastItem = itemId;
+int HandleExportBinaryItem(WindowRecord* context, void* values, int itemId) {
+  ExportBinaryValues& v = BinaryValuesOf(values);
+  v.lastItem = itemId;
   WindowRecord* dialog = context;
   switch (itemId) {
     case kOk: {
       DocumentState* document = DocumentOf(context);
-      document->binaryFileType = static_cast<std::uint8_t>(gBinary.fileType - 1);
-      document->limitExportToWindow = gBinary.limitToWindow;
+      document->binaryFileType = static_cast<std::uint8_t>(v.fileType - 1);
+      document->limitExportToWindow = v.limitToWindow;
       return 1;
     }
     case kCancel:
       return 1;
     case kExportBinaryFileType:
-      gBinary.fileType = ComboSelection(context, itemId, gBinary.fileType);
+      v.fileType = ComboSelection(context, itemId, v.fileType);
       return 0;
     case kExportBinaryLimit:
-      return ToggleDialogFieldCheck(&dialog, itemId, &gBinary.limitToWindow);
+      return ToggleDialogFieldCheck(&dialog, itemId, &v.limitToWindow);
     default:
       return 0;
   }
 }
 
-int ShowExportBinaryDialogBox(WindowRecord* context) {
-  return ShowDocumentDialogBox(context, kExportBinaryDialogId, InitExportBinaryDialog, HandleExportBinaryItem);
+int ShowExportBinaryDialogBox(WindowRecord* context, void* values) {
+  return ShowDocumentDialogBox(context, values, kExportBinaryDialogId, InitExportBinaryDialog,
+                               HandleExportBinaryItem);
 }
 
 void RunExportBinaryDialog(WindowRecord* frame) {
-  gBinary.lastItem = 0;
+  ExportBinaryValues values;
   const int result =
-      RunDocumentDialog(frame, ShowExportBinaryDialogBox, InitExportBinaryDialog, HandleExportBinaryItem);
-  if (result >= 0 && gBinary.lastItem == kOk) ExportBinaryData(frame);
+      RunDocumentDialog(frame, &values, ShowExportBinaryDialogBox, InitExportBinaryDialog, HandleExportBinaryItem);
+  if (result >= 0 && values.lastItem == kOk) ExportBinaryData(frame);
 }
 
 void InitExportBinaryModule() {
@@ -119,53 +127,54 @@ int FillSegmentFileTypeCombo(WindowRecord* context) {
   return FillComboBox(context, kExportSegmentsFileType, {"ZUL", "QUB"});
 }
 
-int InitExportSegmentsDialog(WindowRecord* context) {
+int InitExportSegmentsDialog(WindowRecord* context, void* values) {
+  ExportSegmentsValues& v = SegmentsValuesOf(values);
   DocumentState* document = DocumentOf(context);
   if (FillSegmentFileTypeCombo(context) != 0) return -1;
-  gSegments.fileType = document->segmentFileType + 1;
-  gSegments.leaderMs = document->qubLeader / kSecondsPerMs;
+  v.fileType = document->segmentFileType + 1;
+  v.leaderMs = document->qubLeader / kSecondsPerMs;
   WindowRecord* dialog = context;
-  if (SetDialogFieldDoubleFixed(&dialog, kExportSegmentsLeader, 3, gSegments.leaderMs) < 0) return -1;
-  GetDialogFieldDouble(&dialog, kExportSegmentsLeader, &gSegments.leaderMs);
-  gSegments.shownLeaderMs = gSegments.leaderMs;
-  return SetComboBoxSelection(context, kExportSegmentsFileType, gSegments.fileType) != 0 ? -1 : 0;
+  if (SetDialogFieldDoubleFixed(&dialog, kExportSegmentsLeader, 3, v.leaderMs) < 0) return -1;
+  GetDialogFieldDouble(&dialog, kExportSegmentsLeader, &v.leaderMs);
+  v.shownLeaderMs = v.leaderMs;
+  return SetComboBoxSelection(context, kExportSegmentsFileType, v.fileType) != 0 ? -1 : 0;
 }
 
-int HandleExportSegmentsItem(WindowRecord* context, int itemId) {
-  gSegments.lastItem = itemId;
+int HandleExportSegmentsItem(WindowRecord* context, void* values, int itemId) {
+  ExportSegmentsValues& v = SegmentsValuesOf(values);
+  v.lastItem = itemId;
   WindowRecord* dialog = context;
   switch (itemId) {
     case kOk: {
-      if (gSegments.mask != 0) return 0;
+      if (v.mask != 0) return 0;
       DocumentState* document = DocumentOf(context);
-      if (gSegments.leaderMs != gSegments.shownLeaderMs) document->qubLeader = gSegments.leaderMs * kSecondsPerMs;
-      document->segmentFileType = static_cast<std::uint8_t>(gSegments.fileType - 1);
+      if (v.leaderMs != v.shownLeaderMs) document->qubLeader = v.leaderMs * kSecondsPerMs;
+      document->segmentFileType = static_cast<std::uint8_t>(v.fileType - 1);
       return 1;
     }
     case kCancel:
       return 1;
     case kExportSegmentsFileType:
-      gSegments.fileType = ComboSelection(context, itemId, gSegments.fileType);
+      v.fileType = ComboSelection(context, itemId, v.fileType);
       return 0;
     case kExportSegmentsLeader:
-      return ValidateDialogFieldDoubleRange(&dialog, itemId, &gSegments.mask, &gSegments.leaderMs, DBL_MAX, 0.0,
+      return ValidateDialogFieldDoubleRange(&dialog, itemId, &v.mask, &v.leaderMs, DBL_MAX, 0.0,
                                             kLeaderBit);
     default:
       return 0;
   }
 }
 
-int ShowExportSegmentsDialogBox(WindowRecord* context) {
-  return ShowDocumentDialogBox(context, kExportSegmentsDialogId, InitExportSegmentsDialog,
+int ShowExportSegmentsDialogBox(WindowRecord* context, void* values) {
+  return ShowDocumentDialogBox(context, values, kExportSegmentsDialogId, InitExportSegmentsDialog,
                                HandleExportSegmentsItem);
 }
 
 void RunExportSegmentsDialog(WindowRecord* frame) {
-  gSegments.lastItem = 0;
-  gSegments.mask = 0;
-  const int result =
-      RunDocumentDialog(frame, ShowExportSegmentsDialogBox, InitExportSegmentsDialog, HandleExportSegmentsItem);
-  if (result >= 0 && gSegments.lastItem == kOk) ExportSelectedSegments(frame);
+  ExportSegmentsValues values;
+  const int result = RunDocumentDialog(frame, &values, ShowExportSegmentsDialogBox, InitExportSegmentsDialog,
+                                       HandleExportSegmentsItem);
+  if (result >= 0 && values.lastItem == kOk) ExportSelectedSegments(frame);
 }
 
 void InitExportSegmentsModule() {

@@ -10,15 +10,15 @@ struct WindowRecord;
 void DoExportBinary(WindowRecord* frame);
 
 void RunExportBinaryDialog(WindowRecord* frame);
-int ShowExportBinaryDialogBox(WindowRecord* context);
-int InitExportBinaryDialog(WindowRecord* context);
+int ShowExportBinaryDialogBox(WindowRecord* context, void* values);
+int InitExportBinaryDialog(WindowRecord* context, void* values);
 int FillBinaryFileTypeCombo(WindowRecord* context);
-int HandleExportBinaryItem(WindowRecord* context, int itemId);
+int HandleExportBinaryItem(WindowRecord* context, void* values, int itemId);
 void InitExportBinaryModule();
 
 void RunExportSegmentsDialog(WindowRecord* frame);
-int ShowExportSegmentsDialogBox(WindowRecord* context);
-int InitExportSegmentsDialog(WindowRecord* context);
+int ShowExportSegmentsDialogBox(WindowRecord* context, void* values);
+int InitExportSegmentsDialog(WindowRecord* context, void* values);
 int FillSegmentFileTypeCombo(WindowRecord* context);
-int HandleExportSegmentsItem(WindowRecord* context, int itemId);
+int HandleExportSegmentsItem(WindowRecord* context, void* values, int itemId);
 void InitExportSegmentsModule();

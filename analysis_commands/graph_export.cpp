@@ -35,40 +35,41 @@ constexpr double kMinWidthCm = 5.0;
 constexpr double kMaxSizeCm = 1e20;
 constexpr std::int32_t kMaxSegmentsPerPath = 999999;
 
-// The dialog's values, kept from one export to the next. Height and width
-// are set from the active window before every dialog.
+// One run's values. Height and width are the active window's size, set
+// before the dialog runs.
 struct ExportGraphValues {
-  double height;      // cm
-  double width;       // cm
-  double resolution;  // dpi, of the metafile
-  std::int32_t segmentsPerPath;
-  int fileType;  // 1-based combo position: GraphFileType + 1
-  FieldErrorMask mask;
-} gGraph{0.0, 0.0, 96.0, 1000, 1, 0};
+  double height = 0.0;       // cm
+  double width = 0.0;        // cm
+  double resolution = 96.0;  // dpi, of the metafile
+  std::int32_t segmentsPerPath = 1000;
+  int fileType = 1;  // 1-based combo position: GraphFileType + 1
+  FieldErrorMask mask = 0;
+};
+
+ExportGraphValues& ValuesOf(void* values) { return *static_cast<ExportGraphValues*>(values); }
 
 // The last file an Illustrator or EPS export was given; the next save
 // dialog starts there.
 char gExportPath[kPathBufferSize] = {};
 
-std::uint8_t SelectedFileType() {
-  return static_cast<std::uint8_t>(std::clamp(gGraph.fileType, 1, 4) - 1);
+std::uint8_t SelectedFileType(const ExportGraphValues& v) {
+  return static_cast<std::uint8_t>(std::clamp(v.fileType, 1, 4) - 1);
 }
 
 // Sets or clears a mask bit that no field validator keeps, greying OK as
 // the validators do when the mask turns non-empty and enabling it when the
 // mask empties.
-void UpdateMaskBit(WindowRecord* dialog, int bit, bool valid) {
-  const FieldErrorMask before = gGraph.mask;
+void UpdateMaskBit(WindowRecord* dialog, ExportGraphValues* v, int bit, bool valid) {
+  const FieldErrorMask before = v->mask;
   const FieldErrorMask b = FieldErrorMask{1} << bit;
-  gGraph.mask = valid ? (gGraph.mask & ~b) : (gGraph.mask | b);
-  if (before == 0 && gGraph.mask != 0) DisableDialogItem(dialog, kOk);
-  if (before != 0 && gGraph.mask == 0) EnableDialogItem(dialog, kOk);
+  v->mask = valid ? (v->mask & ~b) : (v->mask | b);
+  if (before == 0 && v->mask != 0) DisableDialogItem(dialog, kOk);
+  if (before != 0 && v->mask == 0) EnableDialogItem(dialog, kOk);
 }
 
-void CheckGeometry(WindowRecord* context) {
-  UpdateMaskBit(context, kGeometryBit,
-                ExportGeometryFits(DocumentOf(context), SelectedFileType(), gGraph.height, gGraph.width,
-                                   gGraph.resolution));
+void CheckGeometry(WindowRecord* context, ExportGraphValues* v) {
+  UpdateMaskBit(context, v, kGeometryBit,
+                ExportGeometryFits(DocumentOf(context), SelectedFileType(*v), v->height, v->width, v->resolution));
 }
 
 // ---------------------------------------------------------------- PostScript pictures
@@ -123,10 +124,14 @@ void FinishPostScriptExport(WindowRecord* frame, const WindowOutputKind& kind, E
 void ExportGraph(WindowRecord* frame) {
   DocumentState* document = DocumentOf(frame);
   if (!MeasureActiveWindow(document)) return;
-  gGraph.mask = 0;
+  // The dialog proposes the window's size.
+  ExportGraphValues values;
+  const WindowRect& r = document->exportRect;
+  values.height = (r.bottom - r.top) * kCmPerInch / document->screenResolution;
+  values.width = (r.right - r.left) * kCmPerInch / document->screenResolution;
   const int result =
-      RunDocumentDialog(frame, ShowExportGraphDialogBox, InitExportGraphDialog, HandleExportGraphItem);
-  if (result != kOk || gGraph.mask != 0) return;
+      RunDocumentDialog(frame, &values, ShowExportGraphDialogBox, InitExportGraphDialog, HandleExportGraphItem);
+  if (result != kOk || values.mask != 0) return;
   const WindowOutputKind* kind = ActiveOutputKind(frame, nullptr);
   if (kind != nullptr) ExportWindowGraph(frame, *kind);
 }
@@ -140,8 +145,6 @@ bool MeasureActiveWindow(DocumentState* document) {
   WindowRect client{};
   GetClientBounds(active, &client);
   document->exportRect = WindowRect{0, 0, client.right - client.left, client.bottom - client.top};
-  gGraph.height = (client.bottom - client.top) * kCmPerInch / dpi;
-  gGraph.width = (client.right - client.left) * kCmPerInch / dpi;
   return true;
 }
 
@@ -186,64 +189,66 @@ bool ExportGeometryFits(const DocumentState* document, std::uint8_t fileType, do
 
 // ---------------------------------------------------------------- dialog 135
 
-int InitExportGraphDialog(WindowRecord* context) {
+int InitExportGraphDialog(WindowRecord* context, void* values) {
+  ExportGraphValues& v = ValuesOf(values);
   DocumentState* document = DocumentOf(context);
   if (FillGraphFileTypeCombo(context) != 0) return -1;
-  gGraph.fileType = std::min<int>(document->graphFileType, GraphFileMetafile) + 1;
-  gGraph.resolution = document->exportResolution;
-  gGraph.segmentsPerPath = document->dataWindow.segmentsPerPath;
-  if (SetComboBoxSelection(context, kExportGraphFileType, gGraph.fileType) != 0) return -1;
+  v.fileType = std::min<int>(document->graphFileType, GraphFileMetafile) + 1;
+  v.resolution = document->exportResolution;
+  v.segmentsPerPath = document->dataWindow.segmentsPerPath;
+  if (SetComboBoxSelection(context, kExportGraphFileType, v.fileType) != 0) return -1;
   WindowRecord* dialog = context;
-  SetDialogFieldDoubleFixed(&dialog, kExportGraphHeight, 2, gGraph.height);
-  SetDialogFieldDoubleFixed(&dialog, kExportGraphWidth, 2, gGraph.width);
-  SetDialogFieldDoubleFixed(&dialog, kExportGraphResolution, 2, gGraph.resolution);
-  SetDialogFieldInteger(&dialog, kExportGraphSegments, gGraph.segmentsPerPath);
-  CheckGeometry(context);
+  SetDialogFieldDoubleFixed(&dialog, kExportGraphHeight, 2, v.height);
+  SetDialogFieldDoubleFixed(&dialog, kExportGraphWidth, 2, v.width);
+  SetDialogFieldDoubleFixed(&dialog, kExportGraphResolution, 2, v.resolution);
+  SetDialogFieldInteger(&dialog, kExportGraphSegments, v.segmentsPerPath);
+  CheckGeometry(context, &v);
   return 0;
 }
 
-int HandleExportGraphItem(WindowRecord* context, int itemId) {
+int HandleExportGraphItem(WindowRecord* context, void* values, int itemId) {
+  ExportGraphValues& v = ValuesOf(values);
   WindowRecord* dialog = context;
   int result = 0;
   switch (itemId) {
     case kOk:
-      if (gGraph.mask == 0) {
+      if (v.mask == 0) {
         DocumentState* document = DocumentOf(context);
-        document->graphFileType = SelectedFileType();
-        document->dataWindow.segmentsPerPath = gGraph.segmentsPerPath;
-        ComputeExportGeometry(document, gGraph.height, gGraph.width, gGraph.resolution);
+        document->graphFileType = SelectedFileType(v);
+        document->dataWindow.segmentsPerPath = v.segmentsPerPath;
+        ComputeExportGeometry(document, v.height, v.width, v.resolution);
       }
       return 1;
     case kCancel:
       return 1;
     case kExportGraphHeight:
-      result = ValidateDialogFieldDoubleRange(&dialog, itemId, &gGraph.mask, &gGraph.height, kMaxSizeCm,
+      result = ValidateDialogFieldDoubleRange(&dialog, itemId, &v.mask, &v.height, kMaxSizeCm,
                                               kMinHeightCm, kHeightBit);
       break;
     case kExportGraphWidth:
-      result = ValidateDialogFieldDoubleRange(&dialog, itemId, &gGraph.mask, &gGraph.width, kMaxSizeCm,
+      result = ValidateDialogFieldDoubleRange(&dialog, itemId, &v.mask, &v.width, kMaxSizeCm,
                                               kMinWidthCm, kWidthBit);
       break;
     case kExportGraphResolution:
-      result = ValidateDialogFieldPositive(&dialog, itemId, &gGraph.mask, &gGraph.resolution, kResolutionBit);
+      result = ValidateDialogFieldPositive(&dialog, itemId, &v.mask, &v.resolution, kResolutionBit);
       break;
     case kExportGraphSegments:
-      return ValidateDialogFieldIntegerRange(&dialog, itemId, &gGraph.mask, &gGraph.segmentsPerPath, 1,
+      return ValidateDialogFieldIntegerRange(&dialog, itemId, &v.mask, &v.segmentsPerPath, 1,
                                              kMaxSegmentsPerPath, kSegmentsBit);
     case kExportGraphFileType: {
-      int index = gGraph.fileType;
-      if (GetComboBoxSelection(context, kExportGraphFileType, &index) == 0) gGraph.fileType = index;
+      int index = v.fileType;
+      if (GetComboBoxSelection(context, kExportGraphFileType, &index) == 0) v.fileType = index;
       break;
     }
     default:
       return 0;
   }
-  CheckGeometry(context);
+  CheckGeometry(context, &v);
   return result;
 }
 
-int ShowExportGraphDialogBox(WindowRecord* context) {
-  return ShowDocumentDialogBox(context, kExportGraphDialogId, InitExportGraphDialog, HandleExportGraphItem);
+int ShowExportGraphDialogBox(WindowRecord* context, void* values) {
+  return ShowDocumentDialogBox(context, values, kExportGraphDialogId, InitExportGraphDialog, HandleExportGraphItem);
 }
 
 // ---------------------------------------------------------------- exporters

@@ -42,9 +42,9 @@ bool ExportGeometryFits(const DocumentState* document, std::uint8_t fileType, do
                         double resolution);
 
 // Dialog 135.
-int ShowExportGraphDialogBox(WindowRecord* context);
-int InitExportGraphDialog(WindowRecord* context);
-int HandleExportGraphItem(WindowRecord* context, int itemId);
+int ShowExportGraphDialogBox(WindowRecord* context, void* values);
+int InitExportGraphDialog(WindowRecord* context, void* values);
+int HandleExportGraphItem(WindowRecord* context, void* values, int itemId);
 
 // The exporters of one kind, by the document's graphFileType (the clipboard
 // choice is CopyWindowPicture). Each asks for its file; a cancelled dialog

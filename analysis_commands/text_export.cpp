@@ -19,11 +19,13 @@ namespace {
 constexpr int kOk = 1;
 constexpr int kCancel = 2;
 
-// The dialog's values, kept from one export to the next.
+// One run's values.
 struct ExportTextValues {
-  int fileType;  // 1-based combo position: TextFileType + 1
-  std::uint8_t limitToWindow;
-} gText{1, 1};
+  int fileType = 1;  // 1-based combo position: TextFileType + 1
+  std::uint8_t limitToWindow = 1;
+};
+
+ExportTextValues& ValuesOf(void* values) { return *static_cast<ExportTextValues*>(values); }
 
 char gExportPath[kPathBufferSize] = {};
 
@@ -205,7 +207,10 @@ void ExportKindText(WindowRecord* frame, const TextExportKind& kind) {
 // ---------------------------------------------------------------- the command
 
 void ExportText(WindowRecord* frame) {
-  if (RunDocumentDialog(frame, ShowExportTextDialogBox, InitExportTextDialog, HandleExportTextItem) != kOk) return;
+  ExportTextValues values;
+  if (RunDocumentDialog(frame, &values, ShowExportTextDialogBox, InitExportTextDialog, HandleExportTextItem) != kOk) {
+    return;
+  }
   ExportActiveWindowText(frame);
 }
 
@@ -216,41 +221,43 @@ void ExportActiveWindowText(WindowRecord* frame) {
 
 // ---------------------------------------------------------------- dialog 129
 
-int InitExportTextDialog(WindowRecord* context) {
+int InitExportTextDialog(WindowRecord* context, void* values) {
+  ExportTextValues& v = ValuesOf(values);
   DocumentState* document = DocumentOf(context);
   if (FillTextFileTypeCombo(context) != 0) return -1;
-  gText.fileType = std::min<int>(document->textFileType, TextFileIgor) + 1;
-  gText.limitToWindow = document->limitExportToWindow != 0 ? 1 : 0;
-  if (SetComboBoxSelection(context, kExportTextFileType, gText.fileType) != 0) return -1;
+  v.fileType = std::min<int>(document->textFileType, TextFileIgor) + 1;
+  v.limitToWindow = document->limitExportToWindow != 0 ? 1 : 0;
+  if (SetComboBoxSelection(context, kExportTextFileType, v.fileType) != 0) return -1;
   WindowRecord* dialog = context;
-  return SetDialogFieldCheck(&dialog, kExportTextLimit, gText.limitToWindow) < 0 ? -1 : 0;
+  return SetDialogFieldCheck(&dialog, kExportTextLimit, v.limitToWindow) < 0 ? -1 : 0;
 }
 
-int HandleExportTextItem(WindowRecord* context, int itemId) {
+int HandleExportTextItem(WindowRecord* context, void* values, int itemId) {
+  ExportTextValues& v = ValuesOf(values);
   WindowRecord* dialog = context;
   switch (itemId) {
     case kOk: {
       DocumentState* document = DocumentOf(context);
-      document->textFileType = static_cast<std::uint8_t>(std::clamp(gText.fileType, 1, 2) - 1);
-      document->limitExportToWindow = gText.limitToWindow;
+      document->textFileType = static_cast<std::uint8_t>(std::clamp(v.fileType, 1, 2) - 1);
+      document->limitExportToWindow = v.limitToWindow;
       return 1;
     }
     case kCancel:
       return 1;
     case kExportTextFileType: {
-      int index = gText.fileType;
-      if (GetComboBoxSelection(context, kExportTextFileType, &index) == 0) gText.fileType = index;
+      int index = v.fileType;
+      if (GetComboBoxSelection(context, kExportTextFileType, &index) == 0) v.fileType = index;
       return 0;
     }
     case kExportTextLimit:
-      return ToggleDialogFieldCheck(&dialog, kExportTextLimit, &gText.limitToWindow) < 0 ? -1 : 0;
+      return ToggleDialogFieldCheck(&dialog, kExportTextLimit, &v.limitToWindow) < 0 ? -1 : 0;
     default:
       return 0;
   }
 }
 
-int ShowExportTextDialogBox(WindowRecord* context) {
-  return ShowDocumentDialogBox(context, kExportTextDialogId, InitExportTextDialog, HandleExportTextItem);
+int ShowExportTextDialogBox(WindowRecord* context, void* values) {
+  return ShowDocumentDialogBox(context, values, kExportTextDialogId, InitExportTextDialog, HandleExportTextItem);
 }
 
 // ---------------------------------------------------------------- column names

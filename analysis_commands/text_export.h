@@ -17,9 +17,9 @@ enum TextFileType : std::uint8_t { TextFileExcel = 0, TextFileIgor = 1 };
 void ExportText(WindowRecord* frame);
 
 // Dialog 129.
-int ShowExportTextDialogBox(WindowRecord* context);
-int InitExportTextDialog(WindowRecord* context);
-int HandleExportTextItem(WindowRecord* context, int itemId);
+int ShowExportTextDialogBox(WindowRecord* context, void* values);
+int InitExportTextDialog(WindowRecord* context, void* values);
+int HandleExportTextItem(WindowRecord* context, void* values, int itemId);
 
 // One kind's export by the document's textFileType and limitExportToWindow.
 // Without a text export for the active window's kind nothing is written.
