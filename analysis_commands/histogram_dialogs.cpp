@@ -1,6 +1,6 @@
 // The histogram dialogs, one design on two histograms: each callback is made
-// for its histogram from a template, so the Sweep and Selection modules keep
-// their own values and field errors.
+// for its histogram from a template; every run keeps its values and field
+// errors in its own record.
 #include "analysis_commands/histogram_dialogs.h"
 
 #include <utility>
@@ -14,20 +14,15 @@
 #include "framework/fields.h"
 #include "resources/vyr/histogram_dialog_templates.h"
 
-namespace {
-
-constexpr double kPicoampere = 1e-12;
-
-// The values of one histogram's dialogs, in the units they show, kept
-// between runs.
-struct FilterValues {
+// One run's values of a histogram's dialogs, in the units they show.
+struct HistogramFilterValues {
   int mode = 1;  // 1-based entry
   double low = -100;
   double high = 100;
   FieldErrorMask errors = 0;
 };
 
-struct ScalingValues {
+struct HistogramScalingValues {
   double origin = 0;
   double tickStep = 1;
   std::int32_t tickCount = 5;
@@ -38,6 +33,10 @@ struct ScalingValues {
   FieldErrorMask errors = 0;
   int lastItem = 0;  // the id of the last item handled: OK applies the values
 };
+
+namespace {
+
+constexpr double kPicoampere = 1e-12;
 
 struct FitSettingsValues {
   double tolerance = 1e-4;
@@ -52,17 +51,9 @@ struct StyleValues {
   std::uint8_t labels = 1;
 };
 
-struct HistogramDialogValues {
-  FilterValues filter;
-  ScalingValues scaling;
-  FitSettingsValues fitSettings;
-  StyleValues style;
-};
-HistogramDialogValues gValues[2];
-
-template <HistogramId Id>
-HistogramDialogValues& ValuesOf() {
-  return gValues[static_cast<int>(Id)];
+template <typename Values>
+Values& ValuesOf(void* values) {
+  return *static_cast<Values*>(values);
 }
 
 template <HistogramId Id>
@@ -100,8 +91,7 @@ bool SetFilterRange(AmplitudeHistogram* h, double low, double high, std::uint8_t
 }
 
 template <HistogramId Id>
-void ApplyFilter(DocumentState* document) {
-  const FilterValues& v = ValuesOf<Id>().filter;
+void ApplyFilter(DocumentState* document, const HistogramFilterValues& v) {
   if (!SetFilterRange(HistogramOf(document, Id), v.low * kPicoampere, v.high * kPicoampere,
                       static_cast<std::uint8_t>(v.mode - 1))) {
     return;
@@ -112,10 +102,10 @@ void ApplyFilter(DocumentState* document) {
 }
 
 template <HistogramId Id>
-int InitFilter(WindowRecord* context) {
+int InitFilter(WindowRecord* context, void* values) {
   if (int status = FillFilterCombo(context); status < 0) return status;
   const AmplitudeHistogram& h = *HistogramOf(DocumentOf(context), Id);
-  FilterValues& v = ValuesOf<Id>().filter;
+  HistogramFilterValues& v = ValuesOf<HistogramFilterValues>(values);
   v.mode = h.filterMode + 1;
   v.low = h.filterLow / kPicoampere;
   v.high = h.filterHigh / kPicoampere;
@@ -126,12 +116,12 @@ int InitFilter(WindowRecord* context) {
 }
 
 template <HistogramId Id>
-int HandleFilter(WindowRecord* context, int itemId) {
-  FilterValues& v = ValuesOf<Id>().filter;
+int HandleFilter(WindowRecord* context, void* values, int itemId) {
+  HistogramFilterValues& v = ValuesOf<HistogramFilterValues>(values);
   WindowRecord* dialog = context;
   switch (itemId) {
     case kHistogramDialogOk:
-      if (v.errors == 0) ApplyFilter<Id>(DocumentOf(context));
+      if (v.errors == 0) ApplyFilter<Id>(DocumentOf(context), v);
       return 1;
     case kHistogramDialogCancel:
       return 1;
@@ -150,21 +140,20 @@ int HandleFilter(WindowRecord* context, int itemId) {
 }
 
 template <HistogramId Id>
-int ShowFilterBox(WindowRecord* context) {
-  return ShowDocumentDialogBox(context, kHistogramFilterDialogId, InitFilter<Id>, HandleFilter<Id>);
+int ShowFilterBox(WindowRecord* context, void* values) {
+  return ShowDocumentDialogBox(context, values, kHistogramFilterDialogId, InitFilter<Id>, HandleFilter<Id>);
 }
 
 template <HistogramId Id>
 void RunFilter(WindowRecord* frame) {
-  ValuesOf<Id>().filter.errors = 0;
-  RunDocumentDialog(frame, ShowFilterBox<Id>, InitFilter<Id>, HandleFilter<Id>);
+  HistogramFilterValues values;
+  RunDocumentDialog(frame, &values, ShowFilterBox<Id>, InitFilter<Id>, HandleFilter<Id>);
 }
 
 // ---------------------------------------------------------------- "Histogram Scaling"
 
 template <HistogramId Id>
-void ApplyScaling(DocumentState* document) {
-  const ScalingValues& v = ValuesOf<Id>().scaling;
+void ApplyScaling(DocumentState* document, const HistogramScalingValues& v) {
   if (v.errors != 0) return;
   AmplitudeHistogram& h = *HistogramOf(document, Id);
   HistogramWindowState& s = *HistogramStateOf(document, Id);
@@ -189,9 +178,9 @@ void ApplyScaling(DocumentState* document) {
 }
 
 template <HistogramId Id>
-int InitScaling(WindowRecord* context) {
+int InitScaling(WindowRecord* context, void* values) {
   const AmplitudeHistogram& h = *HistogramOf(DocumentOf(context), Id);
-  ScalingValues& v = ValuesOf<Id>().scaling;
+  HistogramScalingValues& v = ValuesOf<HistogramScalingValues>(values);
   v.origin = h.origin / kPicoampere;
   v.tickStep = h.tickStep / kPicoampere;
   v.tickCount = h.tickCount;
@@ -211,8 +200,8 @@ int InitScaling(WindowRecord* context) {
 }
 
 template <HistogramId Id>
-int HandleScaling(WindowRecord* context, int itemId) {
-  ScalingValues& v = ValuesOf<Id>().scaling;
+int HandleScaling(WindowRecord* context, void* values, int itemId) {
+  HistogramScalingValues& v = ValuesOf<HistogramScalingValues>(values);
   v.lastItem = itemId;
   WindowRecord* dialog = context;
   switch (itemId) {
@@ -239,25 +228,23 @@ int HandleScaling(WindowRecord* context, int itemId) {
 }
 
 template <HistogramId Id>
-int ShowScalingBox(WindowRecord* context) {
-  return ShowDocumentDialogBox(context, kHistogramScalingDialogId, InitScaling<Id>, HandleScaling<Id>);
+int ShowScalingBox(WindowRecord* context, void* values) {
+  return ShowDocumentDialogBox(context, values, kHistogramScalingDialogId, InitScaling<Id>, HandleScaling<Id>);
 }
 
 template <HistogramId Id>
 void RunScaling(WindowRecord* frame) {
-  ScalingValues& v = ValuesOf<Id>().scaling;
-  v.errors = 0;
-  v.lastItem = 0;
-  const int result = RunDocumentDialog(frame, ShowScalingBox<Id>, InitScaling<Id>, HandleScaling<Id>);
-  if (v.lastItem == kHistogramDialogOk && result >= 0) ApplyScaling<Id>(DocumentOf(frame));
+  HistogramScalingValues values;
+  const int result = RunDocumentDialog(frame, &values, ShowScalingBox<Id>, InitScaling<Id>, HandleScaling<Id>);
+  if (values.lastItem == kHistogramDialogOk && result >= 0) ApplyScaling<Id>(DocumentOf(frame), values);
 }
 
 // ---------------------------------------------------------------- "Histogram Fit Settings"
 
 template <HistogramId Id>
-int InitFitSettings(WindowRecord* context) {
+int InitFitSettings(WindowRecord* context, void* values) {
   const AmplitudeHistogram& h = *HistogramOf(DocumentOf(context), Id);
-  FitSettingsValues& v = ValuesOf<Id>().fitSettings;
+  FitSettingsValues& v = ValuesOf<FitSettingsValues>(values);
   v.tolerance = h.fitTolerance;
   v.maxIterations = h.fitMaxIterations;
   WindowRecord* dialog = context;
@@ -267,8 +254,8 @@ int InitFitSettings(WindowRecord* context) {
 }
 
 template <HistogramId Id>
-int HandleFitSettings(WindowRecord* context, int itemId) {
-  FitSettingsValues& v = ValuesOf<Id>().fitSettings;
+int HandleFitSettings(WindowRecord* context, void* values, int itemId) {
+  FitSettingsValues& v = ValuesOf<FitSettingsValues>(values);
   WindowRecord* dialog = context;
   switch (itemId) {
     case kHistogramDialogOk:
@@ -292,25 +279,26 @@ int HandleFitSettings(WindowRecord* context, int itemId) {
 }
 
 template <HistogramId Id>
-int ShowFitSettingsBox(WindowRecord* context) {
-  return ShowDocumentDialogBox(context, kHistogramFitSettingsDialogId, InitFitSettings<Id>, HandleFitSettings<Id>);
+int ShowFitSettingsBox(WindowRecord* context, void* values) {
+  return ShowDocumentDialogBox(context, values, kHistogramFitSettingsDialogId, InitFitSettings<Id>,
+                               HandleFitSettings<Id>);
 }
 
 template <HistogramId Id>
 void RunFitSettings(WindowRecord* frame) {
-  ValuesOf<Id>().fitSettings.errors = 0;
-  RunDocumentDialog(frame, ShowFitSettingsBox<Id>, InitFitSettings<Id>, HandleFitSettings<Id>);
+  FitSettingsValues values;
+  RunDocumentDialog(frame, &values, ShowFitSettingsBox<Id>, InitFitSettings<Id>, HandleFitSettings<Id>);
 }
 
 // ---------------------------------------------------------------- "Histogram Style"
 
 template <HistogramId Id>
-int InitStyle(WindowRecord* context) {
+int InitStyle(WindowRecord* context, void* values) {
   const int filled = Id == HistogramId::Sweep ? FillSweepHistogramStyleCombos(context)
                                               : FillSelectionHistogramStyleCombos(context);
   if (filled < 0) return filled;
   const AmplitudeHistogram& h = *HistogramOf(DocumentOf(context), Id);
-  StyleValues& v = ValuesOf<Id>().style;
+  StyleValues& v = ValuesOf<StyleValues>(values);
   v.bars = h.barStyle + 1;
   v.fit = h.fitDisplay + 1;
   v.axes = h.showAxes;
@@ -323,8 +311,8 @@ int InitStyle(WindowRecord* context) {
 }
 
 template <HistogramId Id>
-int HandleStyle(WindowRecord* context, int itemId) {
-  StyleValues& v = ValuesOf<Id>().style;
+int HandleStyle(WindowRecord* context, void* values, int itemId) {
+  StyleValues& v = ValuesOf<StyleValues>(values);
   WindowRecord* dialog = context;
   switch (itemId) {
     case kHistogramDialogOk: {
@@ -355,13 +343,14 @@ int HandleStyle(WindowRecord* context, int itemId) {
 }
 
 template <HistogramId Id>
-int ShowStyleBox(WindowRecord* context) {
-  return ShowDocumentDialogBox(context, kHistogramStyleDialogId, InitStyle<Id>, HandleStyle<Id>);
+int ShowStyleBox(WindowRecord* context, void* values) {
+  return ShowDocumentDialogBox(context, values, kHistogramStyleDialogId, InitStyle<Id>, HandleStyle<Id>);
 }
 
 template <HistogramId Id>
 void RunStyle(WindowRecord* frame) {
-  RunDocumentDialog(frame, ShowStyleBox<Id>, InitStyle<Id>, HandleStyle<Id>);
+  StyleValues values;
+  RunDocumentDialog(frame, &values, ShowStyleBox<Id>, InitStyle<Id>, HandleStyle<Id>);
 }
 
 void InitOnce(bool* done) {
@@ -382,24 +371,30 @@ void RunSweepHistogramFilterDialog(WindowRecord* frame) { RunFilter<kSweep>(fram
 void RunSweepHistogramScalingDialog(WindowRecord* frame) { RunScaling<kSweep>(frame); }
 void RunSweepHistogramFitSettingsDialog(WindowRecord* frame) { RunFitSettings<kSweep>(frame); }
 void RunSweepHistogramStyleDialog(WindowRecord* frame) { RunStyle<kSweep>(frame); }
-int ShowSweepHistogramFilterDialogBox(WindowRecord* c) { return ShowFilterBox<kSweep>(c); }
-int ShowSweepHistogramScalingDialogBox(WindowRecord* c) { return ShowScalingBox<kSweep>(c); }
-int ShowSweepHistogramFitSettingsDialogBox(WindowRecord* c) { return ShowFitSettingsBox<kSweep>(c); }
-int ShowSweepHistogramStyleDialogBox(WindowRecord* c) { return ShowStyleBox<kSweep>(c); }
-int InitSweepHistogramFilterDialog(WindowRecord* c) { return InitFilter<kSweep>(c); }
-int InitSweepHistogramScalingDialog(WindowRecord* c) { return InitScaling<kSweep>(c); }
-int InitSweepHistogramFitSettingsDialog(WindowRecord* c) { return InitFitSettings<kSweep>(c); }
-int InitSweepHistogramStyleDialog(WindowRecord* c) { return InitStyle<kSweep>(c); }
-int HandleSweepHistogramFilterItem(WindowRecord* c, int id) { return HandleFilter<kSweep>(c, id); }
-int HandleSweepHistogramScalingItem(WindowRecord* c, int id) { return HandleScaling<kSweep>(c, id); }
-int HandleSweepHistogramFitSettingsItem(WindowRecord* c, int id) { return HandleFitSettings<kSweep>(c, id); }
-int HandleSweepHistogramStyleItem(WindowRecord* c, int id) { return HandleStyle<kSweep>(c, id); }
+int ShowSweepHistogramFilterDialogBox(WindowRecord* c, void* v) { return ShowFilterBox<kSweep>(c, v); }
+int ShowSweepHistogramScalingDialogBox(WindowRecord* c, void* v) { return ShowScalingBox<kSweep>(c, v); }
+int ShowSweepHistogramFitSettingsDialogBox(WindowRecord* c, void* v) { return ShowFitSettingsBox<kSweep>(c, v); }
+int ShowSweepHistogramStyleDialogBox(WindowRecord* c, void* v) { return ShowStyleBox<kSweep>(c, v); }
+int InitSweepHistogramFilterDialog(WindowRecord* c, void* v) { return InitFilter<kSweep>(c, v); }
+int InitSweepHistogramScalingDialog(WindowRecord* c, void* v) { return InitScaling<kSweep>(c, v); }
+int InitSweepHistogramFitSettingsDialog(WindowRecord* c, void* v) { return InitFitSettings<kSweep>(c, v); }
+int InitSweepHistogramStyleDialog(WindowRecord* c, void* v) { return InitStyle<kSweep>(c, v); }
+int HandleSweepHistogramFilterItem(WindowRecord* c, void* v, int id) { return HandleFilter<kSweep>(c, v, id); }
+int HandleSweepHistogramScalingItem(WindowRecord* c, void* v, int id) { return HandleScaling<kSweep>(c, v, id); }
+int HandleSweepHistogramFitSettingsItem(WindowRecord* c, void* v, int id) {
+  return HandleFitSettings<kSweep>(c, v, id);
+}
+int HandleSweepHistogramStyleItem(WindowRecord* c, void* v, int id) { return HandleStyle<kSweep>(c, v, id); }
 int FillSweepHistogramFilterCombo(WindowRecord* c) { return FillFilterCombo(c); }
 bool SetSweepHistogramFilterRange(AmplitudeHistogram* h, double low, double high, std::uint8_t mode) {
   return SetFilterRange(h, low, high, mode);
 }
-void ApplySweepHistogramFilter(DocumentState* document) { ApplyFilter<kSweep>(document); }
-void ApplySweepHistogramScaling(DocumentState* document) { ApplyScaling<kSweep>(document); }
+void ApplySweepHistogramFilter(DocumentState* document, const HistogramFilterValues& values) {
+  ApplyFilter<kSweep>(document, values);
+}
+void ApplySweepHistogramScaling(DocumentState* document, const HistogramScalingValues& values) {
+  ApplyScaling<kSweep>(document, values);
+}
 
 // ---------------------------------------------------------------- Selection Histogram
 
@@ -407,24 +402,34 @@ void RunSelectionHistogramFilterDialog(WindowRecord* frame) { RunFilter<kSelecti
 void RunSelectionHistogramScalingDialog(WindowRecord* frame) { RunScaling<kSelection>(frame); }
 void RunSelectionHistogramFitSettingsDialog(WindowRecord* frame) { RunFitSettings<kSelection>(frame); }
 void RunSelectionHistogramStyleDialog(WindowRecord* frame) { RunStyle<kSelection>(frame); }
-int ShowSelectionHistogramFilterDialogBox(WindowRecord* c) { return ShowFilterBox<kSelection>(c); }
-int ShowSelectionHistogramScalingDialogBox(WindowRecord* c) { return ShowScalingBox<kSelection>(c); }
-int ShowSelectionHistogramFitSettingsDialogBox(WindowRecord* c) { return ShowFitSettingsBox<kSelection>(c); }
-int ShowSelectionHistogramStyleDialogBox(WindowRecord* c) { return ShowStyleBox<kSelection>(c); }
-int InitSelectionHistogramFilterDialog(WindowRecord* c) { return InitFilter<kSelection>(c); }
-int InitSelectionHistogramScalingDialog(WindowRecord* c) { return InitScaling<kSelection>(c); }
-int InitSelectionHistogramFitSettingsDialog(WindowRecord* c) { return InitFitSettings<kSelection>(c); }
-int InitSelectionHistogramStyleDialog(WindowRecord* c) { return InitStyle<kSelection>(c); }
-int HandleSelectionHistogramFilterItem(WindowRecord* c, int id) { return HandleFilter<kSelection>(c, id); }
-int HandleSelectionHistogramScalingItem(WindowRecord* c, int id) { return HandleScaling<kSelection>(c, id); }
-int HandleSelectionHistogramFitSettingsItem(WindowRecord* c, int id) { return HandleFitSettings<kSelection>(c, id); }
-int HandleSelectionHistogramStyleItem(WindowRecord* c, int id) { return HandleStyle<kSelection>(c, id); }
+int ShowSelectionHistogramFilterDialogBox(WindowRecord* c, void* v) { return ShowFilterBox<kSelection>(c, v); }
+int ShowSelectionHistogramScalingDialogBox(WindowRecord* c, void* v) { return ShowScalingBox<kSelection>(c, v); }
+int ShowSelectionHistogramFitSettingsDialogBox(WindowRecord* c, void* v) {
+  return ShowFitSettingsBox<kSelection>(c, v);
+}
+int ShowSelectionHistogramStyleDialogBox(WindowRecord* c, void* v) { return ShowStyleBox<kSelection>(c, v); }
+int InitSelectionHistogramFilterDialog(WindowRecord* c, void* v) { return InitFilter<kSelection>(c, v); }
+int InitSelectionHistogramScalingDialog(WindowRecord* c, void* v) { return InitScaling<kSelection>(c, v); }
+int InitSelectionHistogramFitSettingsDialog(WindowRecord* c, void* v) { return InitFitSettings<kSelection>(c, v); }
+int InitSelectionHistogramStyleDialog(WindowRecord* c, void* v) { return InitStyle<kSelection>(c, v); }
+int HandleSelectionHistogramFilterItem(WindowRecord* c, void* v, int id) { return HandleFilter<kSelection>(c, v, id); }
+int HandleSelectionHistogramScalingItem(WindowRecord* c, void* v, int id) {
+  return HandleScaling<kSelection>(c, v, id);
+}
+int HandleSelectionHistogramFitSettingsItem(WindowRecord* c, void* v, int id) {
+  return HandleFitSettings<kSelection>(c, v, id);
+}
+int HandleSelectionHistogramStyleItem(WindowRecord* c, void* v, int id) { return HandleStyle<kSelection>(c, v, id); }
 int FillSelectionHistogramFilterCombo(WindowRecord* c) { return FillFilterCombo(c); }
 bool SetSelectionHistogramFilterRange(AmplitudeHistogram* h, double low, double high, std::uint8_t mode) {
   return SetFilterRange(h, low, high, mode);
 }
-void ApplySelectionHistogramFilter(DocumentState* document) { ApplyFilter<kSelection>(document); }
-void ApplySelectionHistogramScaling(DocumentState* document) { ApplyScaling<kSelection>(document); }
+void ApplySelectionHistogramFilter(DocumentState* document, const HistogramFilterValues& values) {
+  ApplyFilter<kSelection>(document, values);
+}
+void ApplySelectionHistogramScaling(DocumentState* document, const HistogramScalingValues& values) {
+  ApplyScaling<kSelection>(document, values);
+}
 
 // ---------------------------------------------------------------- module inits
 

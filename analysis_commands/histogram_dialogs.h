@@ -2,14 +2,16 @@
 // (which bins take part), "Histogram Scaling" (axes, bin width and the
 // length of the width bars), "Histogram Fit Settings" (tolerance and
 // iteration limit of the automatic fit) and "Histogram Style" (bars, fit
-// curves, axes and labels). The Selection and Sweep modules keep their
-// values and field errors apart.
+// curves, axes and labels). Each run keeps its values and field errors in a
+// record of its own, which the callbacks get as values.
 #pragma once
 
 #include <cstdint>
 
 struct AmplitudeHistogram;
 struct DocumentState;
+struct HistogramFilterValues;
+struct HistogramScalingValues;
 struct WindowRecord;
 
 // ---- Sweep Histogram
@@ -17,46 +19,46 @@ void RunSweepHistogramFilterDialog(WindowRecord* frame);
 void RunSweepHistogramScalingDialog(WindowRecord* frame);
 void RunSweepHistogramFitSettingsDialog(WindowRecord* frame);
 void RunSweepHistogramStyleDialog(WindowRecord* frame);
-int ShowSweepHistogramFilterDialogBox(WindowRecord* context);
-int ShowSweepHistogramScalingDialogBox(WindowRecord* context);
-int ShowSweepHistogramFitSettingsDialogBox(WindowRecord* context);
-int ShowSweepHistogramStyleDialogBox(WindowRecord* context);
-int InitSweepHistogramFilterDialog(WindowRecord* context);
-int InitSweepHistogramScalingDialog(WindowRecord* context);
-int InitSweepHistogramFitSettingsDialog(WindowRecord* context);
-int InitSweepHistogramStyleDialog(WindowRecord* context);
-int HandleSweepHistogramFilterItem(WindowRecord* context, int itemId);
-int HandleSweepHistogramScalingItem(WindowRecord* context, int itemId);
-int HandleSweepHistogramFitSettingsItem(WindowRecord* context, int itemId);
-int HandleSweepHistogramStyleItem(WindowRecord* context, int itemId);
+int ShowSweepHistogramFilterDialogBox(WindowRecord* context, void* values);
+int ShowSweepHistogramScalingDialogBox(WindowRecord* context, void* values);
+int ShowSweepHistogramFitSettingsDialogBox(WindowRecord* context, void* values);
+int ShowSweepHistogramStyleDialogBox(WindowRecord* context, void* values);
+int InitSweepHistogramFilterDialog(WindowRecord* context, void* values);
+int InitSweepHistogramScalingDialog(WindowRecord* context, void* values);
+int InitSweepHistogramFitSettingsDialog(WindowRecord* context, void* values);
+int InitSweepHistogramStyleDialog(WindowRecord* context, void* values);
+int HandleSweepHistogramFilterItem(WindowRecord* context, void* values, int itemId);
+int HandleSweepHistogramScalingItem(WindowRecord* context, void* values, int itemId);
+int HandleSweepHistogramFitSettingsItem(WindowRecord* context, void* values, int itemId);
+int HandleSweepHistogramStyleItem(WindowRecord* context, void* values, int itemId);
 int FillSweepHistogramFilterCombo(WindowRecord* context);
 // Stores the range and mode, the range in order; false (nothing stored)
 // when all three are what the histogram holds.
 bool SetSweepHistogramFilterRange(AmplitudeHistogram* histogram, double low, double high, std::uint8_t mode);
-void ApplySweepHistogramFilter(DocumentState* document);
-void ApplySweepHistogramScaling(DocumentState* document);
+void ApplySweepHistogramFilter(DocumentState* document, const HistogramFilterValues& values);
+void ApplySweepHistogramScaling(DocumentState* document, const HistogramScalingValues& values);
 
 // ---- Selection Histogram
 void RunSelectionHistogramFilterDialog(WindowRecord* frame);
 void RunSelectionHistogramScalingDialog(WindowRecord* frame);
 void RunSelectionHistogramFitSettingsDialog(WindowRecord* frame);
 void RunSelectionHistogramStyleDialog(WindowRecord* frame);
-int ShowSelectionHistogramFilterDialogBox(WindowRecord* context);
-int ShowSelectionHistogramScalingDialogBox(WindowRecord* context);
-int ShowSelectionHistogramFitSettingsDialogBox(WindowRecord* context);
-int ShowSelectionHistogramStyleDialogBox(WindowRecord* context);
-int InitSelectionHistogramFilterDialog(WindowRecord* context);
-int InitSelectionHistogramScalingDialog(WindowRecord* context);
-int InitSelectionHistogramFitSettingsDialog(WindowRecord* context);
-int InitSelectionHistogramStyleDialog(WindowRecord* context);
-int HandleSelectionHistogramFilterItem(WindowRecord* context, int itemId);
-int HandleSelectionHistogramScalingItem(WindowRecord* context, int itemId);
-int HandleSelectionHistogramFitSettingsItem(WindowRecord* context, int itemId);
-int HandleSelectionHistogramStyleItem(WindowRecord* context, int itemId);
+int ShowSelectionHistogramFilterDialogBox(WindowRecord* context, void* values);
+int ShowSelectionHistogramScalingDialogBox(WindowRecord* context, void* values);
+int ShowSelectionHistogramFitSettingsDialogBox(WindowRecord* context, void* values);
+int ShowSelectionHistogramStyleDialogBox(WindowRecord* context, void* values);
+int InitSelectionHistogramFilterDialog(WindowRecord* context, void* values);
+int InitSelectionHistogramScalingDialog(WindowRecord* context, void* values);
+int InitSelectionHistogramFitSettingsDialog(WindowRecord* context, void* values);
+int InitSelectionHistogramStyleDialog(WindowRecord* context, void* values);
+int HandleSelectionHistogramFilterItem(WindowRecord* context, void* values, int itemId);
+int HandleSelectionHistogramScalingItem(WindowRecord* context, void* values, int itemId);
+int HandleSelectionHistogramFitSettingsItem(WindowRecord* context, void* values, int itemId);
+int HandleSelectionHistogramStyleItem(WindowRecord* context, void* values, int itemId);
 int FillSelectionHistogramFilterCombo(WindowRecord* context);
 bool SetSelectionHistogramFilterRange(AmplitudeHistogram* histogram, double low, double high, std::uint8_t mode);
-void ApplySelectionHistogramFilter(DocumentState* document);
-void ApplySelectionHistogramScaling(DocumentState* document);
+void ApplySelectionHistogramFilter(DocumentState* document, const HistogramFilterValues& values);
+void ApplySelectionHistogramScaling(DocumentState* document, const HistogramScalingValues& values);
 
 // The module inits, four per histogram.
 void InitSweepHistogramFilterModule();
