@@ -15,29 +15,11 @@
 #include "resources/vyr/dialog_abf_file.h"
 #include "resources/vyr/filetype_dialog_templates.h"
 
-namespace {
+// ---------------------------------------------------------------- the run records
+// One run's values of each dialog (combos 1-based) and the record of the
+// file it asks about.
 
-constexpr int kOk = 1;
-constexpr int kCancel = 2;
-
-DocumentState* DocumentOfContext(WindowRecord* context) { return DocumentOf(context); }
-
-// Runs one file-type dialog on a fresh context; true when it ended with OK.
-bool RunFileTypeDialog(WindowRecord* frame, ModuleDialogRunner box, ModuleDialogInitCallback init,
-                       ModuleDialogCommandCallback handler, int* lastItem) {
-  *lastItem = 0;
-  const int result = RunDocumentDialog(frame, box, init, handler);
-  return *lastItem == kOk && result >= 0;
-}
-
-// The 1-based selection of a combo box, or `fallback` when none can be read.
-int Selection(WindowRecord* context, int id, int fallback) {
-  int index = fallback;
-  if (GetComboBoxSelection(context, id, &index) != 0) return fallback;
-  return index;
-}
-
-// ---------------------------------------------------------------- "HEKA Pulse"
+// "HEKA Pulse"
 struct PulseDialogValues {
   DataFileRecord* target;
   int lastItem;
@@ -48,19 +30,70 @@ struct PulseDialogValues {
   int xKind;
   std::int32_t xNumber;
   int relevantKind;
-} gPulse;
+};
 
-// ---------------------------------------------------------------- "Holmira Korvel", "Holmira Plenix"
-// The two channel dialogs: one combo (item 5) of the file's channels.
+// "Holmira Korvel", "Holmira Plenix": one combo (item 5) of the file's channels.
 struct ChannelDialogValues {
   DataFileRecord* target;
   int lastItem;
   std::int32_t channelCount;
   int channel;  // 1-based
 };
-ChannelDialogValues gKorvel;
-ChannelDialogValues gPlenix;
 
+// "Raw Continuous"
+struct RawDialogValues {
+  DataFileRecord* target;
+  int lastItem;
+  FieldErrorMask mask;
+  int byteOrder;  // 1-based
+  int dataType;   // 1-based
+  double adScale;   // mV per bit
+  double gain;      // mV/pA
+  double interval;  // us
+  std::int32_t offset;
+};
+
+// "Axon ABF (pClamp)"
+struct AbfDialogValues {
+  DataFileRecord* target = nullptr;
+  int lastItem = 0;
+  FieldErrorMask mask = 0;
+  std::int32_t channel = 1;
+  double scaling = 1.0;
+  std::int32_t detectionMode = 1;
+  std::int32_t detectionEpoch = 1;
+  std::int32_t sweepValueMode = 3;
+  std::int32_t sweepValueEpoch = 1;
+};
+
+namespace {
+
+constexpr int kOk = 1;
+constexpr int kCancel = 2;
+
+DocumentState* DocumentOfContext(WindowRecord* context) { return DocumentOf(context); }
+
+template <typename Values>
+Values& ValuesOf(void* values) {
+  return *static_cast<Values*>(values);
+}
+
+// Runs one file-type dialog on a fresh context; true when it ended with OK.
+bool RunFileTypeDialog(WindowRecord* frame, void* values, DialogRunner box, DialogInitCallback init,
+                       DialogCommandCallback handler, int* lastItem) {
+  *lastItem = 0;
+  const int result = RunDocumentDialog(frame, values, box, init, handler);
+  return *lastItem == kOk && result >= 0;
+}
+
+// The 1-based selection of a combo box, or `fallback` when none can be read.
+int Selection(WindowRecord* context, int id, int fallback) {
+  int index = fallback;
+  if (GetComboBoxSelection(context, id, &index) != 0) return fallback;
+  return index;
+}
+
+// ---------------------------------------------------------------- "Holmira Korvel", "Holmira Plenix"
 // Selects the channel remembered in the file table when the file has it,
 // otherwise the first.
 int SelectRememberedChannel(WindowRecord* context, ChannelDialogValues* values, std::int32_t remembered) {
@@ -93,18 +126,6 @@ int HandleChannelItem(WindowRecord* context, int item, ChannelDialogValues* valu
 }
 
 // ---------------------------------------------------------------- "Raw Continuous"
-struct RawDialogValues {
-  DataFileRecord* target;
-  int lastItem;
-  FieldErrorMask mask;
-  int byteOrder;  // 1-based
-  int dataType;   // 1-based
-  double adScale;   // mV per bit
-  double gain;      // mV/pA
-  double interval;  // us
-  std::int32_t offset;
-} gRaw;
-
 // The AD scale is kept as entered; the field shows it with at least two
 // decimals and as many more as it takes for OK to store the same value.
 int SetAdScaleField(WindowRecord** context, int id, double value) {
@@ -121,51 +142,40 @@ int SetAdScaleField(WindowRecord** context, int id, double value) {
 struct LoadEventsValues {
   int lastItem;
   int fileType;  // 1-based
-} gLoadEvents;
+};
 
 // ---------------------------------------------------------------- "Axon ABF (pClamp)"
-// The dialog's values (combos 1-based) and its target, kept between runs.
-struct AbfDialogValues {
-  DataFileRecord* target;
-  int lastItem;
-  FieldErrorMask mask;
-  std::int32_t channel;
-  double scaling;
-  std::int32_t detectionMode;
-  std::int32_t detectionEpoch;
-  std::int32_t sweepValueMode;
-  std::int32_t sweepValueEpoch;
-} gAbf{nullptr, 0, 0, 1, 1.0, 1, 1, 3, 1};
-
 constexpr int kDetectionEpochBit = 3;
 constexpr int kSweepValueEpochBit = 5;
 
-AbfFile* Reader() { return gAbf.target != nullptr ? static_cast<AbfFile*>(gAbf.target->reader) : nullptr; }
+AbfFile* Reader(const AbfDialogValues& v) {
+  return v.target != nullptr ? static_cast<AbfFile*>(v.target->reader) : nullptr;
+}
 
 // The epoch exists when the reader reports it with a type other than 0 (for
 // the first sweep, which is selected while the dialog runs).
-bool EpochExists(std::int32_t number) {
+bool EpochExists(const AbfDialogValues& v, std::int32_t number) {
   std::int32_t type = 0, duration = 0, digital = 0;
   double level = 0;
-  return GetAbfEpoch(Reader(), 0, number - 1, &type, &duration, &level, &digital) == kAbfNoError && type != 0;
+  return GetAbfEpoch(Reader(v), 0, number - 1, &type, &duration, &level, &digital) == kAbfNoError && type != 0;
 }
 
 // Sets or clears a bit of the mask and greys or enables OK when the mask
 // changes between empty and not empty.
-void SetErrorBit(WindowRecord* context, int bit, bool error) {
-  FieldErrorMask old = gAbf.mask;
+void SetErrorBit(WindowRecord* context, AbfDialogValues* v, int bit, bool error) {
+  FieldErrorMask old = v->mask;
   FieldErrorMask flag = FieldErrorMask{1} << (bit % 32);
-  gAbf.mask = error ? (gAbf.mask | flag) : (gAbf.mask & ~flag);
-  if (old == 0 && gAbf.mask != 0) DisableDialogItem(context, kAbfFileOk);
-  if (old != 0 && gAbf.mask == 0) EnableDialogItem(context, kAbfFileOk);
+  v->mask = error ? (v->mask | flag) : (v->mask & ~flag);
+  if (old == 0 && v->mask != 0) DisableDialogItem(context, kAbfFileOk);
+  if (old != 0 && v->mask == 0) EnableDialogItem(context, kAbfFileOk);
 }
 
-void CheckDetectionEpoch(WindowRecord* context) {
-  SetErrorBit(context, kDetectionEpochBit, gAbf.detectionMode != 1 && !EpochExists(gAbf.detectionEpoch));
+void CheckDetectionEpoch(WindowRecord* context, AbfDialogValues* v) {
+  SetErrorBit(context, v, kDetectionEpochBit, v->detectionMode != 1 && !EpochExists(*v, v->detectionEpoch));
 }
 
-void CheckSweepValueEpoch(WindowRecord* context) {
-  SetErrorBit(context, kSweepValueEpochBit, gAbf.sweepValueMode != 3 && !EpochExists(gAbf.sweepValueEpoch));
+void CheckSweepValueEpoch(WindowRecord* context, AbfDialogValues* v) {
+  SetErrorBit(context, v, kSweepValueEpochBit, v->sweepValueMode != 3 && !EpochExists(*v, v->sweepValueEpoch));
 }
 
 std::string OperationModeText(AbfFile* reader) {
@@ -192,16 +202,14 @@ std::string OperationModeText(AbfFile* reader) {
 bool RunPulseFileDialog(WindowRecord* frame, std::int32_t fileIndex) {
   DataFileRecord* record = GetDataFileRecord(frame, fileIndex);
   if (record == nullptr) return false;
-  gPulse.mask = 0;
-  gPulse.target = record;
-  const bool ok =
-      RunFileTypeDialog(frame, ShowPulseFileDialogBox, InitPulseFileDialog, HandlePulseFileItem, &gPulse.lastItem);
-  gPulse.target = nullptr;
-  return ok;
+  PulseDialogValues values{};
+  values.target = record;
+  return RunFileTypeDialog(frame, &values, ShowPulseFileDialogBox, InitPulseFileDialog, HandlePulseFileItem,
+                           &values.lastItem);
 }
 
-int ShowPulseFileDialogBox(WindowRecord* context) {
-  return ShowDocumentDialogBox(context, kPulseFileDialogId, InitPulseFileDialog, HandlePulseFileItem);
+int ShowPulseFileDialogBox(WindowRecord* context, void* values) {
+  return ShowDocumentDialogBox(context, values, kPulseFileDialogId, InitPulseFileDialog, HandlePulseFileItem);
 }
 
 int FillPulseCombos(WindowRecord* context) {
@@ -213,54 +221,56 @@ int FillPulseCombos(WindowRecord* context) {
   return 0;
 }
 
-int InitPulseFileDialog(WindowRecord* context) {
+int InitPulseFileDialog(WindowRecord* context, void* values) {
+  PulseDialogValues& v = ValuesOf<PulseDialogValues>(values);
   if (FillPulseCombos(context) < 0) return -1;
   const FileTable& files = DocumentOfContext(context)->fileTable;
-  gPulse.channel = files.pulseChannel == 1 ? 2 : 1;
-  gPulse.yKind = files.pulseYSegmentMode + 1;
-  gPulse.yNumber = files.pulseYSegmentNumber;
-  gPulse.xKind = files.pulseXSegmentMode + 1;
-  gPulse.xNumber = files.pulseXSegmentNumber;
-  gPulse.relevantKind = files.pulseRelevantValueMode + 1;
+  v.channel = files.pulseChannel == 1 ? 2 : 1;
+  v.yKind = files.pulseYSegmentMode + 1;
+  v.yNumber = files.pulseYSegmentNumber;
+  v.xKind = files.pulseXSegmentMode + 1;
+  v.xNumber = files.pulseXSegmentNumber;
+  v.relevantKind = files.pulseRelevantValueMode + 1;
   WindowRecord* c = context;
-  if (SetComboBoxSelection(context, 5, gPulse.channel) != 0 || SetComboBoxSelection(context, 7, gPulse.yKind) != 0 ||
-      SetComboBoxSelection(context, 10, gPulse.xKind) != 0 || SetComboBoxSelection(context, 12, gPulse.relevantKind) != 0 ||
-      SetDialogFieldInteger(&c, 8, gPulse.yNumber) != 0 || SetDialogFieldInteger(&c, 11, gPulse.xNumber) != 0) {
+  if (SetComboBoxSelection(context, 5, v.channel) != 0 || SetComboBoxSelection(context, 7, v.yKind) != 0 ||
+      SetComboBoxSelection(context, 10, v.xKind) != 0 || SetComboBoxSelection(context, 12, v.relevantKind) != 0 ||
+      SetDialogFieldInteger(&c, 8, v.yNumber) != 0 || SetDialogFieldInteger(&c, 11, v.xNumber) != 0) {
     return -1;
   }
   return 0;
 }
 
-int HandlePulseFileItem(WindowRecord* context, int item) {
+int HandlePulseFileItem(WindowRecord* context, void* values, int item) {
+  PulseDialogValues& v = ValuesOf<PulseDialogValues>(values);
   WindowRecord* c = context;
   switch (item) {
     case kOk: {
       FileTable& files = DocumentOfContext(context)->fileTable;
-      files.pulseChannel = gPulse.channel - 1;
-      files.pulseYSegmentMode = static_cast<std::uint8_t>(gPulse.yKind - 1);
-      files.pulseYSegmentNumber = gPulse.yNumber;
-      files.pulseXSegmentMode = static_cast<std::uint8_t>(gPulse.xKind - 1);
-      files.pulseXSegmentNumber = gPulse.xNumber;
-      files.pulseRelevantValueMode = static_cast<std::uint8_t>(gPulse.relevantKind - 1);
-      PulseFileFields& f = gPulse.target->pulse;
+      files.pulseChannel = v.channel - 1;
+      files.pulseYSegmentMode = static_cast<std::uint8_t>(v.yKind - 1);
+      files.pulseYSegmentNumber = v.yNumber;
+      files.pulseXSegmentMode = static_cast<std::uint8_t>(v.xKind - 1);
+      files.pulseXSegmentNumber = v.xNumber;
+      files.pulseRelevantValueMode = static_cast<std::uint8_t>(v.relevantKind - 1);
+      PulseFileFields& f = v.target->pulse;
       f.channel = files.pulseChannel;
       f.ySegmentMode = files.pulseYSegmentMode;
       f.ySegmentNumber = files.pulseYSegmentNumber;
       f.xSegmentMode = files.pulseXSegmentMode;
       f.xSegmentNumber = files.pulseXSegmentNumber;
       f.relevantValueMode = files.pulseRelevantValueMode;
-      gPulse.lastItem = kOk;
+      v.lastItem = kOk;
       return 1;
     }
     case kCancel:
-      gPulse.lastItem = kCancel;
+      v.lastItem = kCancel;
       return 1;
-    case 5: gPulse.channel = Selection(context, 5, gPulse.channel); return 0;
-    case 7: gPulse.yKind = Selection(context, 7, gPulse.yKind); return 0;
-    case 10: gPulse.xKind = Selection(context, 10, gPulse.xKind); return 0;
-    case 12: gPulse.relevantKind = Selection(context, 12, gPulse.relevantKind); return 0;
-    case 8: return ValidateDialogFieldIntegerRange(&c, 8, &gPulse.mask, &gPulse.yNumber, 1, 3000, 1);
-    case 11: return ValidateDialogFieldIntegerRange(&c, 11, &gPulse.mask, &gPulse.xNumber, 1, 3000, 2);
+    case 5: v.channel = Selection(context, 5, v.channel); return 0;
+    case 7: v.yKind = Selection(context, 7, v.yKind); return 0;
+    case 10: v.xKind = Selection(context, 10, v.xKind); return 0;
+    case 12: v.relevantKind = Selection(context, 12, v.relevantKind); return 0;
+    case 8: return ValidateDialogFieldIntegerRange(&c, 8, &v.mask, &v.yNumber, 1, 3000, 1);
+    case 11: return ValidateDialogFieldIntegerRange(&c, 11, &v.mask, &v.xNumber, 1, 3000, 2);
     default: return 0;
   }
 }
@@ -278,24 +288,25 @@ void InitPulseDialogModule() {
 bool RunKorvelChannelDialog(WindowRecord* frame, std::int32_t fileIndex) {
   DataFileRecord* record = GetDataFileRecord(frame, fileIndex);
   if (record == nullptr) return false;
-  gKorvel.target = record;
-  const bool ok = RunFileTypeDialog(frame, ShowKorvelChannelDialogBox, InitKorvelChannelDialog,
-                                    HandleKorvelChannelItem, &gKorvel.lastItem);
-  gKorvel.target = nullptr;
-  return ok;
+  ChannelDialogValues values{};
+  values.target = record;
+  return RunFileTypeDialog(frame, &values, ShowKorvelChannelDialogBox, InitKorvelChannelDialog,
+                           HandleKorvelChannelItem, &values.lastItem);
 }
 
-int ShowKorvelChannelDialogBox(WindowRecord* context) {
-  return ShowDocumentDialogBox(context, kKorvelChannelDialogId, InitKorvelChannelDialog, HandleKorvelChannelItem);
+int ShowKorvelChannelDialogBox(WindowRecord* context, void* values) {
+  return ShowDocumentDialogBox(context, values, kKorvelChannelDialogId, InitKorvelChannelDialog,
+                               HandleKorvelChannelItem);
 }
 
-int FillKorvelChannelCombo(WindowRecord* context) {
-  auto* file = static_cast<KorvelFile*>(gKorvel.target->reader);
+int FillKorvelChannelCombo(WindowRecord* context, ChannelDialogValues* values) {
+  ChannelDialogValues& v = *values;
+  auto* file = static_cast<KorvelFile*>(v.target->reader);
   std::uint32_t count = 0;
   if (file == nullptr || GetKorvelChannelCount(file, &count) != kKorvelNoError) return -1;
-  gKorvel.channelCount = static_cast<std::int32_t>(std::min<std::uint32_t>(count, INT32_MAX));
+  v.channelCount = static_cast<std::int32_t>(std::min<std::uint32_t>(count, INT32_MAX));
   if (ClearComboBox(context, 5) != 0) return -1;
-  for (std::int32_t i = 0; i < gKorvel.channelCount; ++i) {
+  for (std::int32_t i = 0; i < v.channelCount; ++i) {
     // At most 32 characters of the name; the narrow buffer holds them whole.
     char16_t wide[33] = {};
     if (GetKorvelChannelName(file, i, wide, 33, nullptr, 0) != kKorvelNoError) return -1;
@@ -306,14 +317,15 @@ int FillKorvelChannelCombo(WindowRecord* context) {
   return 0;
 }
 
-int InitKorvelChannelDialog(WindowRecord* context) {
-  if (FillKorvelChannelCombo(context) < 0) return -1;
+int InitKorvelChannelDialog(WindowRecord* context, void* values) {
+  ChannelDialogValues* v = &ValuesOf<ChannelDialogValues>(values);
+  if (FillKorvelChannelCombo(context, v) < 0) return -1;
   // A channel remembered from a file with more channels selects the first.
-  return SelectRememberedChannel(context, &gKorvel, DocumentOfContext(context)->fileTable.korvelChannel);
+  return SelectRememberedChannel(context, v, DocumentOfContext(context)->fileTable.korvelChannel);
 }
 
-int HandleKorvelChannelItem(WindowRecord* context, int item) {
-  return HandleChannelItem(context, item, &gKorvel, KorvelChannelOf);
+int HandleKorvelChannelItem(WindowRecord* context, void* values, int item) {
+  return HandleChannelItem(context, item, &ValuesOf<ChannelDialogValues>(values), KorvelChannelOf);
 }
 
 void InitKorvelDialogModule() {
@@ -329,38 +341,39 @@ void InitKorvelDialogModule() {
 bool RunPlenixChannelDialog(WindowRecord* frame, std::int32_t fileIndex, std::int32_t channelCount) {
   DataFileRecord* record = GetDataFileRecord(frame, fileIndex);
   if (record == nullptr) return false;
-  gPlenix.target = record;
+  ChannelDialogValues values{};
+  values.target = record;
   // Only the channels a sweep record can hold are offered, however many the
   // caller counted.
-  gPlenix.channelCount = std::clamp(channelCount, 0, kMaxSweepChannels);
-  const bool ok = RunFileTypeDialog(frame, ShowPlenixChannelDialogBox, InitPlenixChannelDialog,
-                                    HandlePlenixChannelItem, &gPlenix.lastItem);
-  gPlenix.target = nullptr;
-  return ok;
+  values.channelCount = std::clamp(channelCount, 0, kMaxSweepChannels);
+  return RunFileTypeDialog(frame, &values, ShowPlenixChannelDialogBox, InitPlenixChannelDialog,
+                           HandlePlenixChannelItem, &values.lastItem);
 }
 
-int ShowPlenixChannelDialogBox(WindowRecord* context) {
-  return ShowDocumentDialogBox(context, kPlenixChannelDialogId, InitPlenixChannelDialog, HandlePlenixChannelItem);
+int ShowPlenixChannelDialogBox(WindowRecord* context, void* values) {
+  return ShowDocumentDialogBox(context, values, kPlenixChannelDialogId, InitPlenixChannelDialog,
+                               HandlePlenixChannelItem);
 }
 
-int FillPlenixChannelCombo(WindowRecord* context) {
+int FillPlenixChannelCombo(WindowRecord* context, const ChannelDialogValues& values) {
   if (ClearComboBox(context, 5) != 0) return -1;
   // In index order, so that an entry's position is its channel.
-  for (std::int32_t i = 0; i < gPlenix.channelCount; ++i) {
+  for (std::int32_t i = 0; i < values.channelCount; ++i) {
     std::string entry = "Channel " + std::to_string(i);
     if (AddComboBoxItem(context, 5, entry.c_str()) != 0) return -1;
   }
   return 0;
 }
 
-int InitPlenixChannelDialog(WindowRecord* context) {
-  if (FillPlenixChannelCombo(context) < 0) return -1;
+int InitPlenixChannelDialog(WindowRecord* context, void* values) {
+  ChannelDialogValues* v = &ValuesOf<ChannelDialogValues>(values);
+  if (FillPlenixChannelCombo(context, *v) < 0) return -1;
   // A channel remembered from a file with more channels is not offered.
-  return SelectRememberedChannel(context, &gPlenix, DocumentOfContext(context)->fileTable.plenixChannel);
+  return SelectRememberedChannel(context, v, DocumentOfContext(context)->fileTable.plenixChannel);
 }
 
-int HandlePlenixChannelItem(WindowRecord* context, int item) {
-  return HandleChannelItem(context, item, &gPlenix, PlenixChannelOf);
+int HandlePlenixChannelItem(WindowRecord* context, void* values, int item) {
+  return HandleChannelItem(context, item, &ValuesOf<ChannelDialogValues>(values), PlenixChannelOf);
 }
 
 void InitPlenixDialogModule() {
@@ -376,16 +389,15 @@ void InitPlenixDialogModule() {
 bool RunRawContinuousDialog(WindowRecord* frame, std::int32_t fileIndex) {
   DataFileRecord* record = GetDataFileRecord(frame, fileIndex);
   if (record == nullptr) return false;
-  gRaw.mask = 0;
-  gRaw.target = record;
-  const bool ok = RunFileTypeDialog(frame, ShowRawContinuousDialogBox, InitRawContinuousDialog,
-                                    HandleRawContinuousItem, &gRaw.lastItem);
-  gRaw.target = nullptr;
-  return ok;
+  RawDialogValues values{};
+  values.target = record;
+  return RunFileTypeDialog(frame, &values, ShowRawContinuousDialogBox, InitRawContinuousDialog,
+                           HandleRawContinuousItem, &values.lastItem);
 }
 
-int ShowRawContinuousDialogBox(WindowRecord* context) {
-  return ShowDocumentDialogBox(context, kRawContinuousDialogId, InitRawContinuousDialog, HandleRawContinuousItem);
+int ShowRawContinuousDialogBox(WindowRecord* context, void* values) {
+  return ShowDocumentDialogBox(context, values, kRawContinuousDialogId, InitRawContinuousDialog,
+                               HandleRawContinuousItem);
 }
 
 int FillRawFormatCombos(WindowRecord* context) {
@@ -395,63 +407,66 @@ int FillRawFormatCombos(WindowRecord* context) {
   return 0;
 }
 
-int ValidateRawContinuousFields(WindowRecord* context) {
+int ValidateRawContinuousFields(WindowRecord* context, RawDialogValues* values) {
+  RawDialogValues& v = *values;
   WindowRecord* c = context;
-  ValidateDialogFieldNonZero(&c, 9, &gRaw.mask, &gRaw.gain, 1);
-  ValidateDialogFieldPositive(&c, 11, &gRaw.mask, &gRaw.interval, 2);
-  ValidateDialogFieldIntegerRange(&c, 13, &gRaw.mask, &gRaw.offset, 0, INT32_MAX, 3);
-  ValidateDialogFieldPositive(&c, 7, &gRaw.mask, &gRaw.adScale, 4);
+  ValidateDialogFieldNonZero(&c, 9, &v.mask, &v.gain, 1);
+  ValidateDialogFieldPositive(&c, 11, &v.mask, &v.interval, 2);
+  ValidateDialogFieldIntegerRange(&c, 13, &v.mask, &v.offset, 0, INT32_MAX, 3);
+  ValidateDialogFieldPositive(&c, 7, &v.mask, &v.adScale, 4);
   return 0;
 }
 
-int InitRawContinuousDialog(WindowRecord* context) {
+int InitRawContinuousDialog(WindowRecord* context, void* values) {
+  RawDialogValues& v = ValuesOf<RawDialogValues>(values);
   if (FillRawFormatCombos(context) < 0) return -1;
   const FileTable& files = DocumentOfContext(context)->fileTable;
-  gRaw.byteOrder = files.rawByteOrder + 1;
-  gRaw.dataType = files.rawDataType + 1;
-  gRaw.adScale = files.rawAdScale;
-  gRaw.gain = files.rawGain * 1e-12 / 0.001;
-  gRaw.interval = files.rawSamplingInterval / 1e-6;
-  gRaw.offset = files.rawDataOffset;
+  v.byteOrder = files.rawByteOrder + 1;
+  v.dataType = files.rawDataType + 1;
+  v.adScale = files.rawAdScale;
+  v.gain = files.rawGain * 1e-12 / 0.001;
+  v.interval = files.rawSamplingInterval / 1e-6;
+  v.offset = files.rawDataOffset;
   WindowRecord* c = context;
-  if (SetDialogFieldDoubleFixed(&c, 9, 2, gRaw.gain) != 0 || SetDialogFieldDoubleFixed(&c, 11, 2, gRaw.interval) != 0 ||
-      SetDialogFieldInteger(&c, 13, gRaw.offset) != 0 || SetAdScaleField(&c, 7, gRaw.adScale) != 0 ||
-      SetComboBoxSelection(context, 4, gRaw.byteOrder) != 0 || SetComboBoxSelection(context, 5, gRaw.dataType) != 0) {
+  if (SetDialogFieldDoubleFixed(&c, 9, 2, v.gain) != 0 || SetDialogFieldDoubleFixed(&c, 11, 2, v.interval) != 0 ||
+      SetDialogFieldInteger(&c, 13, v.offset) != 0 || SetAdScaleField(&c, 7, v.adScale) != 0 ||
+      SetComboBoxSelection(context, 4, v.byteOrder) != 0 || SetComboBoxSelection(context, 5, v.dataType) != 0) {
     return -1;
   }
-  return ValidateRawContinuousFields(context);
+  return ValidateRawContinuousFields(context, &v);
 }
 
-int HandleRawContinuousItem(WindowRecord* context, int item) {
+int HandleRawContinuousItem(WindowRecord* context, void* values, int item) {
+  RawDialogValues& v = ValuesOf<RawDialogValues>(values);
   WindowRecord* c = context;
   switch (item) {
     case kOk: {
       FileTable& files = DocumentOfContext(context)->fileTable;
-      files.rawSamplingInterval = gRaw.interval * 1e-6;
-      files.rawGain = gRaw.gain * 0.001 / 1e-12;
-      files.rawDataOffset = gRaw.offset;
-      files.rawAdScale = gRaw.adScale;
-      files.rawByteOrder = static_cast<std::uint8_t>(gRaw.byteOrder - 1);
-      files.rawDataType = static_cast<std::uint8_t>(gRaw.dataType - 1);
-      RawContinuousFileFields& f = gRaw.target->raw;
+      files.rawSamplingInterval = v.interval * 1e-6;
+      files.rawGain = v.gain * 0.001 / 1e-12;
+      files.rawDataOffset = v.offset;
+      files.rawAdScale = v.adScale;
+      files.rawByteOrder = static_cast<std::uint8_t>(v.byteOrder - 1);
+      files.rawDataType = static_cast<std::uint8_t>(v.dataType - 1);
+      RawContinuousFileFields& f = v.target->raw;
       f.samplingInterval = files.rawSamplingInterval;
       f.gain = files.rawGain;
       f.dataOffset = files.rawDataOffset;
       f.adScale = files.rawAdScale;
       f.byteOrder = files.rawByteOrder;
       f.dataType = files.rawDataType;
-      gRaw.lastItem = kOk;
+      v.lastItem = kOk;
       return 1;
     }
     case kCancel:
-      gRaw.lastItem = kCancel;
+      v.lastItem = kCancel;
       return 1;
-    case 4: gRaw.byteOrder = Selection(context, 4, gRaw.byteOrder); return 0;
-    case 5: gRaw.dataType = Selection(context, 5, gRaw.dataType); return 0;
-    case 7: return ValidateDialogFieldPositive(&c, 7, &gRaw.mask, &gRaw.adScale, 4);
-    case 9: return ValidateDialogFieldNonZero(&c, 9, &gRaw.mask, &gRaw.gain, 1);
-    case 11: return ValidateDialogFieldPositive(&c, 11, &gRaw.mask, &gRaw.interval, 2);
-    case 13: return ValidateDialogFieldIntegerRange(&c, 13, &gRaw.mask, &gRaw.offset, 0, INT32_MAX, 3);
+    case 4: v.byteOrder = Selection(context, 4, v.byteOrder); return 0;
+    case 5: v.dataType = Selection(context, 5, v.dataType); return 0;
+    case 7: return ValidateDialogFieldPositive(&c, 7, &v.mask, &v.adScale, 4);
+    case 9: return ValidateDialogFieldNonZero(&c, 9, &v.mask, &v.gain, 1);
+    case 11: return ValidateDialogFieldPositive(&c, 11, &v.mask, &v.interval, 2);
+    case 13: return ValidateDialogFieldIntegerRange(&c, 13, &v.mask, &v.offset, 0, INT32_MAX, 3);
     default: return 0;
   }
 }
@@ -467,32 +482,35 @@ void InitRawContinuousModule() {
 // ================================================================ File Load Events
 
 bool RunLoadEventsDialog(WindowRecord* frame) {
-  return RunFileTypeDialog(frame, ShowLoadEventsDialogBox, InitLoadEventsDialog, HandleLoadEventsItem,
-                           &gLoadEvents.lastItem);
+  LoadEventsValues values{};
+  return RunFileTypeDialog(frame, &values, ShowLoadEventsDialogBox, InitLoadEventsDialog, HandleLoadEventsItem,
+                           &values.lastItem);
 }
 
-int ShowLoadEventsDialogBox(WindowRecord* context) {
-  return ShowDocumentDialogBox(context, kLoadEventsDialogId, InitLoadEventsDialog, HandleLoadEventsItem);
+int ShowLoadEventsDialogBox(WindowRecord* context, void* values) {
+  return ShowDocumentDialogBox(context, values, kLoadEventsDialogId, InitLoadEventsDialog, HandleLoadEventsItem);
 }
 
 
-int InitLoadEventsDialog(WindowRecord* context) {
+int InitLoadEventsDialog(WindowRecord* context, void* values) {
+  LoadEventsValues& v = ValuesOf<LoadEventsValues>(values);
   if (FillEventFileTypeCombo(context) < 0) return -1;
-  gLoadEvents.fileType = DocumentOfContext(context)->eventFileType + 1;
-  return SetComboBoxSelection(context, 3, gLoadEvents.fileType) != 0 ? -1 : 0;
+  v.fileType = DocumentOfContext(context)->eventFileType + 1;
+  return SetComboBoxSelection(context, 3, v.fileType) != 0 ? -1 : 0;
 }
 
-int HandleLoadEventsItem(WindowRecord* context, int item) {
+int HandleLoadEventsItem(WindowRecord* context, void* values, int item) {
+  LoadEventsValues& v = ValuesOf<LoadEventsValues>(values);
   switch (item) {
     case kOk:
-      DocumentOfContext(context)->eventFileType = static_cast<std::uint8_t>(gLoadEvents.fileType - 1);
-      gLoadEvents.lastItem = kOk;
+      DocumentOfContext(context)->eventFileType = static_cast<std::uint8_t>(v.fileType - 1);
+      v.lastItem = kOk;
       return 1;
     case kCancel:
-      gLoadEvents.lastItem = kCancel;
+      v.lastItem = kCancel;
       return 1;
     case 3:
-      gLoadEvents.fileType = Selection(context, 3, gLoadEvents.fileType);
+      v.fileType = Selection(context, 3, v.fileType);
       return 0;
     default:
       return 0;
@@ -509,8 +527,8 @@ void InitLoadEventsModule() {
 
 // ================================================================ ABF
 
-int FillAbfValueCombos(WindowRecord* context) {
-  AbfFile* reader = Reader();
+int FillAbfValueCombos(WindowRecord* context, const AbfDialogValues& values) {
+  AbfFile* reader = Reader(values);
   FileTable& files = DocumentOf(context)->fileTable;
   std::uint32_t count = 0;
   if (GetAbfChannelCount(reader, &count) != kAbfNoError) return -1;
@@ -537,50 +555,52 @@ int FillAbfValueCombos(WindowRecord* context) {
   return 0;
 }
 
-int LoadAbfDialogFields(WindowRecord* context) {
+int LoadAbfDialogFields(WindowRecord* context, AbfDialogValues* values) {
+  AbfDialogValues& v = *values;
   FileTable& files = DocumentOf(context)->fileTable;
   // The scaling follows the remembered channel's units: the reader gives
   // them without their prefix, so only a bare prefix is left to scale.
   char units[9] = {};
-  GetAbfChannelUnits(Reader(), files.abfChannel, units, sizeof units);
+  GetAbfChannelUnits(Reader(v), files.abfChannel, units, sizeof units);
   files.abfScaling = (units[0] == 'p' || units[0] == 'P') ? 1e-12 : (units[0] == 'n' || units[0] == 'N') ? 1e-9 : 1.0;
-  gAbf.channel = files.abfChannel + 1;
-  gAbf.scaling = files.abfScaling;
-  gAbf.detectionMode = files.abfDetectionMode + 1;
-  gAbf.detectionEpoch = files.abfDetectionEpoch;
-  gAbf.sweepValueMode = files.abfSweepValueMode + 1;
-  gAbf.sweepValueEpoch = files.abfSweepValueEpoch;
+  v.channel = files.abfChannel + 1;
+  v.scaling = files.abfScaling;
+  v.detectionMode = files.abfDetectionMode + 1;
+  v.detectionEpoch = files.abfDetectionEpoch;
+  v.sweepValueMode = files.abfSweepValueMode + 1;
+  v.sweepValueEpoch = files.abfSweepValueEpoch;
   WindowRecord* dialog = context;
-  SetComboBoxSelection(context, kAbfFileChannel, gAbf.channel);
-  SetComboBoxSelection(context, kAbfFileDetection, gAbf.detectionMode);
-  SetComboBoxSelection(context, kAbfFileSweepValue, gAbf.sweepValueMode);
-  SetDialogFieldInteger(&dialog, kAbfFileDetectionEpoch, gAbf.detectionEpoch);
-  SetDialogFieldInteger(&dialog, kAbfFileSweepValueEpoch, gAbf.sweepValueEpoch);
-  SetDialogFieldDoubleSci(&dialog, kAbfFileScaling, gAbf.scaling);
+  SetComboBoxSelection(context, kAbfFileChannel, v.channel);
+  SetComboBoxSelection(context, kAbfFileDetection, v.detectionMode);
+  SetComboBoxSelection(context, kAbfFileSweepValue, v.sweepValueMode);
+  SetDialogFieldInteger(&dialog, kAbfFileDetectionEpoch, v.detectionEpoch);
+  SetDialogFieldInteger(&dialog, kAbfFileSweepValueEpoch, v.sweepValueEpoch);
+  SetDialogFieldDoubleSci(&dialog, kAbfFileScaling, v.scaling);
   return 0;
 }
 
-int InitAbfFileDialog(WindowRecord* context) {
-  if (FillAbfValueCombos(context) != 0) return -1;
-  WriteDialogItemText(context, kAbfFileNotes, OperationModeText(Reader()).c_str());
-  LoadAbfDialogFields(context);
+int InitAbfFileDialog(WindowRecord* context, void* values) {
+  AbfDialogValues& v = ValuesOf<AbfDialogValues>(values);
+  if (FillAbfValueCombos(context, v) != 0) return -1;
+  WriteDialogItemText(context, kAbfFileNotes, OperationModeText(Reader(v)).c_str());
+  LoadAbfDialogFields(context, &v);
   WindowRecord* dialog = context;
-  ValidateDialogFieldIntegerRange(&dialog, kAbfFileDetectionEpoch, &gAbf.mask, &gAbf.detectionEpoch, 1, 8, 2);
-  ValidateDialogFieldIntegerRange(&dialog, kAbfFileSweepValueEpoch, &gAbf.mask, &gAbf.sweepValueEpoch, 1, 8, 4);
-  CheckDetectionEpoch(context);
-  CheckSweepValueEpoch(context);
+  ValidateDialogFieldIntegerRange(&dialog, kAbfFileDetectionEpoch, &v.mask, &v.detectionEpoch, 1, 8, 2);
+  ValidateDialogFieldIntegerRange(&dialog, kAbfFileSweepValueEpoch, &v.mask, &v.sweepValueEpoch, 1, 8, 4);
+  CheckDetectionEpoch(context, &v);
+  CheckSweepValueEpoch(context, &v);
   return 0;
 }
 
-void StoreAbfFileSettings(WindowRecord* context) {
+void StoreAbfFileSettings(WindowRecord* context, const AbfDialogValues& v) {
   FileTable& files = DocumentOf(context)->fileTable;
-  files.abfDetectionEpoch = gAbf.detectionEpoch;
-  files.abfDetectionMode = static_cast<std::uint8_t>(gAbf.detectionMode - 1);
-  files.abfSweepValueEpoch = gAbf.sweepValueEpoch;
-  files.abfSweepValueMode = static_cast<std::uint8_t>(gAbf.sweepValueMode - 1);
-  files.abfChannel = gAbf.channel - 1;
-  files.abfScaling = gAbf.scaling;
-  PClampFileFields& fields = gAbf.target->pclamp;
+  files.abfDetectionEpoch = v.detectionEpoch;
+  files.abfDetectionMode = static_cast<std::uint8_t>(v.detectionMode - 1);
+  files.abfSweepValueEpoch = v.sweepValueEpoch;
+  files.abfSweepValueMode = static_cast<std::uint8_t>(v.sweepValueMode - 1);
+  files.abfChannel = v.channel - 1;
+  files.abfScaling = v.scaling;
+  PClampFileFields& fields = v.target->pclamp;
   fields.detectionEpoch = files.abfDetectionEpoch;
   fields.detectionMode = files.abfDetectionMode;
   fields.sweepValueEpoch = files.abfSweepValueEpoch;
@@ -589,39 +609,40 @@ void StoreAbfFileSettings(WindowRecord* context) {
   fields.scaling = files.abfScaling;
 }
 
-int HandleAbfFileDialogItem(WindowRecord* context, int itemId) {
+int HandleAbfFileDialogItem(WindowRecord* context, void* values, int itemId) {
+  AbfDialogValues& v = ValuesOf<AbfDialogValues>(values);
   WindowRecord* dialog = context;
   std::int32_t index = 0;
   switch (itemId) {
     case kAbfFileOk:
-      if (gAbf.mask != 0) return 0;
-      StoreAbfFileSettings(context);
-      gAbf.lastItem = itemId;
+      if (v.mask != 0) return 0;
+      StoreAbfFileSettings(context, v);
+      v.lastItem = itemId;
       return 1;
     case kAbfFileCancel:
-      gAbf.lastItem = itemId;
+      v.lastItem = itemId;
       return 1;
     case kAbfFileChannel:
-      if (GetComboBoxSelection(context, itemId, &index) == 0) gAbf.channel = index;
+      if (GetComboBoxSelection(context, itemId, &index) == 0) v.channel = index;
       return 0;
     case kAbfFileScaling:
-      return ValidateDialogFieldNonZero(&dialog, itemId, &gAbf.mask, &gAbf.scaling, 1);
+      return ValidateDialogFieldNonZero(&dialog, itemId, &v.mask, &v.scaling, 1);
     case kAbfFileDetection:
-      if (GetComboBoxSelection(context, itemId, &index) == 0) gAbf.detectionMode = index;
-      CheckDetectionEpoch(context);
+      if (GetComboBoxSelection(context, itemId, &index) == 0) v.detectionMode = index;
+      CheckDetectionEpoch(context, &v);
       return 0;
     case kAbfFileDetectionEpoch: {
-      int result = ValidateDialogFieldIntegerRange(&dialog, itemId, &gAbf.mask, &gAbf.detectionEpoch, 1, 8, 2);
-      CheckDetectionEpoch(context);
+      int result = ValidateDialogFieldIntegerRange(&dialog, itemId, &v.mask, &v.detectionEpoch, 1, 8, 2);
+      CheckDetectionEpoch(context, &v);
       return result;
     }
     case kAbfFileSweepValue:
-      if (GetComboBoxSelection(context, itemId, &index) == 0) gAbf.sweepValueMode = index;
-      CheckSweepValueEpoch(context);
+      if (GetComboBoxSelection(context, itemId, &index) == 0) v.sweepValueMode = index;
+      CheckSweepValueEpoch(context, &v);
       return 0;
     case kAbfFileSweepValueEpoch: {
-      int result = ValidateDialogFieldIntegerRange(&dialog, itemId, &gAbf.mask, &gAbf.sweepValueEpoch, 1, 8, 4);
-      CheckSweepValueEpoch(context);
+      int result = ValidateDialogFieldIntegerRange(&dialog, itemId, &v.mask, &v.sweepValueEpoch, 1, 8, 4);
+      CheckSweepValueEpoch(context, &v);
       return result;
     }
     default:
@@ -629,10 +650,10 @@ int HandleAbfFileDialogItem(WindowRecord* context, int itemId) {
   }
 }
 
-int ShowAbfFileDialogBox(WindowRecord* context) {
+int ShowAbfFileDialogBox(WindowRecord* context, void* values) {
   DocumentState* document = DocumentOf(context);
-  return RunModalDialog(document->instance, document->mainWindow, context, kAbfFileDialogId, InitAbfFileDialog,
-                        HandleAbfFileDialogItem);
+  return RunModalDialog(document->instance, document->mainWindow, context, values, kAbfFileDialogId,
+                        InitAbfFileDialog, HandleAbfFileDialogItem);
 }
 
 bool RunAbfFileDialog(WindowRecord* window, std::int32_t fileIndex) {
@@ -641,15 +662,13 @@ bool RunAbfFileDialog(WindowRecord* window, std::int32_t fileIndex) {
   auto* context = static_cast<WindowRecord*>(AllocLocalMemory(sizeof(WindowRecord)));
   if (context == nullptr) return false;
   context->ownerData = DocumentOf(window);
-  gAbf.mask = 0;
-  gAbf.lastItem = 0;
-  gAbf.target = record;
+  AbfDialogValues values;
+  values.target = record;
   // The epochs answer for a selected sweep: the first one stands for all.
-  SelectAbfSweep(Reader(), 1);
-  int result = RunDialog(context, ShowAbfFileDialogBox, InitAbfFileDialog, HandleAbfFileDialogItem);
+  SelectAbfSweep(Reader(values), 1);
+  int result = RunDialog(context, &values, ShowAbfFileDialogBox, InitAbfFileDialog, HandleAbfFileDialogItem);
   FreeLocalMemory(context);
-  gAbf.target = nullptr;
-  return gAbf.lastItem == kAbfFileOk && result >= 0;
+  return values.lastItem == kAbfFileOk && result >= 0;
 }
 
 void InitAbfDialogModule() {

@@ -10,17 +10,20 @@
 
 #include <cstdint>
 
+struct AbfDialogValues;
+struct ChannelDialogValues;
+struct RawDialogValues;
 struct WindowRecord;
 
 // "Axon ABF (pClamp)": the channel, the scaling, the detection and the sweep
 // value of the file at this index.
 bool RunAbfFileDialog(WindowRecord* window, std::int32_t fileIndex);
-int ShowAbfFileDialogBox(WindowRecord* context);
-int InitAbfFileDialog(WindowRecord* context);
-int FillAbfValueCombos(WindowRecord* context);
-int LoadAbfDialogFields(WindowRecord* context);
-int HandleAbfFileDialogItem(WindowRecord* context, int itemId);
-void StoreAbfFileSettings(WindowRecord* context);
+int ShowAbfFileDialogBox(WindowRecord* context, void* values);
+int InitAbfFileDialog(WindowRecord* context, void* values);
+int FillAbfValueCombos(WindowRecord* context, const AbfDialogValues& values);
+int LoadAbfDialogFields(WindowRecord* context, AbfDialogValues* values);
+int HandleAbfFileDialogItem(WindowRecord* context, void* values, int itemId);
+void StoreAbfFileSettings(WindowRecord* context, const AbfDialogValues& values);
 void InitAbfDialogModule();
 
 bool RunPulseFileDialog(WindowRecord* frame, std::int32_t fileIndex);
@@ -29,33 +32,35 @@ bool RunPlenixChannelDialog(WindowRecord* frame, std::int32_t fileIndex, std::in
 bool RunRawContinuousDialog(WindowRecord* frame, std::int32_t fileIndex);
 bool RunLoadEventsDialog(WindowRecord* frame);
 
-// The five functions of each dialog module.
-int ShowPulseFileDialogBox(WindowRecord* context);
-int InitPulseFileDialog(WindowRecord* context);
+// The five functions of each dialog module. The callbacks get the run's
+// values record (its DialogValues type, with the file record it asks about)
+// as values.
+int ShowPulseFileDialogBox(WindowRecord* context, void* values);
+int InitPulseFileDialog(WindowRecord* context, void* values);
 int FillPulseCombos(WindowRecord* context);
-int HandlePulseFileItem(WindowRecord* context, int item);
+int HandlePulseFileItem(WindowRecord* context, void* values, int item);
 void InitPulseDialogModule();
 
-int ShowKorvelChannelDialogBox(WindowRecord* context);
-int InitKorvelChannelDialog(WindowRecord* context);
-int FillKorvelChannelCombo(WindowRecord* context);
-int HandleKorvelChannelItem(WindowRecord* context, int item);
+int ShowKorvelChannelDialogBox(WindowRecord* context, void* values);
+int InitKorvelChannelDialog(WindowRecord* context, void* values);
+int FillKorvelChannelCombo(WindowRecord* context, ChannelDialogValues* values);
+int HandleKorvelChannelItem(WindowRecord* context, void* values, int item);
 void InitKorvelDialogModule();
 
-int ShowPlenixChannelDialogBox(WindowRecord* context);
-int InitPlenixChannelDialog(WindowRecord* context);
-int FillPlenixChannelCombo(WindowRecord* context);
-int HandlePlenixChannelItem(WindowRecord* context, int item);
+int ShowPlenixChannelDialogBox(WindowRecord* context, void* values);
+int InitPlenixChannelDialog(WindowRecord* context, void* values);
+int FillPlenixChannelCombo(WindowRecord* context, const ChannelDialogValues& values);
+int HandlePlenixChannelItem(WindowRecord* context, void* values, int item);
 void InitPlenixDialogModule();
 
-int ShowRawContinuousDialogBox(WindowRecord* context);
-int InitRawContinuousDialog(WindowRecord* context);
+int ShowRawContinuousDialogBox(WindowRecord* context, void* values);
+int InitRawContinuousDialog(WindowRecord* context, void* values);
 int FillRawFormatCombos(WindowRecord* context);
-int ValidateRawContinuousFields(WindowRecord* context);
-int HandleRawContinuousItem(WindowRecord* context, int item);
+int ValidateRawContinuousFields(WindowRecord* context, RawDialogValues* values);
+int HandleRawContinuousItem(WindowRecord* context, void* values, int item);
 void InitRawContinuousModule();
 
-int ShowLoadEventsDialogBox(WindowRecord* context);
-int InitLoadEventsDialog(WindowRecord* context);
-int HandleLoadEventsItem(WindowRecord* context, int item);
+int ShowLoadEventsDialogBox(WindowRecord* context, void* values);
+int InitLoadEventsDialog(WindowRecord* context, void* values);
+int HandleLoadEventsItem(WindowRecord* context, void* values, int item);
 void InitLoadEventsModule();
