@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "analysis/document.h"
+#include "analysis_commands/modal_dialog.h"
 #include "analysis_windows/window_services.h"
-#include "framework/dialogs.h"
 #include "framework/fields.h"
 #include "resources/vyr/dialog_model_settings.h"
 
@@ -19,10 +19,8 @@ constexpr int kEstimateBit = 5;
 
 constexpr double kAmperesPerPicoampere = 1e-12;
 
-// One run of the dialog, the values in the units it shows; the context
-// record comes first so the callbacks reach the values through it.
-struct ModelSettingsDialog {
-  WindowRecord context;
+// One run's values, in the units the dialog shows.
+struct ModelSettingsValues {
   std::uint8_t fitBySegment;
   std::uint8_t continuousTimeModel;
   std::uint8_t automaticBaseline;
@@ -36,7 +34,7 @@ struct ModelSettingsDialog {
   FieldErrorMask errors;
 };
 
-ModelSettingsDialog* DialogOf(WindowRecord* context) { return reinterpret_cast<ModelSettingsDialog*>(context); }
+ModelSettingsValues* ValuesOf(void* values) { return static_cast<ModelSettingsValues*>(values); }
 
 // A choice of one of two radio buttons: the value is the offset from the first.
 int ChooseRadio(WindowRecord* context, int item, int first, std::uint8_t* value) {
@@ -45,7 +43,7 @@ int ChooseRadio(WindowRecord* context, int item, int first, std::uint8_t* value)
   return 0;
 }
 
-void StoreValues(const ModelSettingsDialog& d, KineticModel* model) {
+void StoreValues(const ModelSettingsValues& d, KineticModel* model) {
   model->fitBySegment = d.fitBySegment;
   model->continuousTimeModel = d.continuousTimeModel;
   model->automaticBaseline = d.automaticBaseline;
@@ -60,8 +58,8 @@ void StoreValues(const ModelSettingsDialog& d, KineticModel* model) {
 
 }  // namespace
 
-int InitModelSettingsDialog(WindowRecord* context) {
-  ModelSettingsDialog* d = DialogOf(context);
+int InitModelSettingsDialog(WindowRecord* context, void* values) {
+  ModelSettingsValues* d = ValuesOf(values);
   const KineticModel& m = DocumentOf(context)->kineticModel;
   d->fitBySegment = m.fitBySegment ? 1 : 0;
   d->continuousTimeModel = m.continuousTimeModel ? 1 : 0;
@@ -87,8 +85,8 @@ int InitModelSettingsDialog(WindowRecord* context) {
   return 0;
 }
 
-int HandleModelSettingsItem(WindowRecord* context, int item) {
-  ModelSettingsDialog* d = DialogOf(context);
+int HandleModelSettingsItem(WindowRecord* context, void* values, int item) {
+  ModelSettingsValues* d = ValuesOf(values);
   switch (item) {
     case kModelSettingsOk:
       if (d->errors == 0) StoreValues(*d, &DocumentOf(context)->kineticModel);
@@ -125,18 +123,14 @@ int HandleModelSettingsItem(WindowRecord* context, int item) {
   }
 }
 
-int ShowModelSettingsDialogBox(WindowRecord* context) {
-  DocumentState* document = DocumentOf(context);
-  return RunModalDialog(document->instance, DocumentFrame(document), context, kModelSettingsDialogId,
-                        InitModelSettingsDialog, HandleModelSettingsItem);
+int ShowModelSettingsDialogBox(WindowRecord* context, void* values) {
+  return ShowDocumentDialogBox(context, values, kModelSettingsDialogId, InitModelSettingsDialog,
+                               HandleModelSettingsItem);
 }
 
 void RunModelSettingsDialog(WindowRecord* frame) {
-  auto* dialog = static_cast<ModelSettingsDialog*>(AllocLocalMemory(sizeof(ModelSettingsDialog)));
-  if (dialog == nullptr) return;
-  dialog->context.ownerData = DocumentOf(frame);
-  RunDialog(&dialog->context, ShowModelSettingsDialogBox, InitModelSettingsDialog, HandleModelSettingsItem);
-  FreeLocalMemory(dialog);
+  ModelSettingsValues values{};
+  RunDocumentDialog(frame, &values, ShowModelSettingsDialogBox, InitModelSettingsDialog, HandleModelSettingsItem);
 }
 
 void DoModelSettings(WindowRecord* frame) { RunModelSettingsDialog(frame); }

@@ -6,7 +6,7 @@ struct WindowRecord;
 
 void DoModelSettings(WindowRecord* frame);
 void RunModelSettingsDialog(WindowRecord* frame);
-int ShowModelSettingsDialogBox(WindowRecord* context);
-int InitModelSettingsDialog(WindowRecord* context);
-int HandleModelSettingsItem(WindowRecord* context, int item);
+int ShowModelSettingsDialogBox(WindowRecord* context, void* values);
+int InitModelSettingsDialog(WindowRecord* context, void* values);
+int HandleModelSettingsItem(WindowRecord* context, void* values, int item);
 void InitModelSettingsModule();

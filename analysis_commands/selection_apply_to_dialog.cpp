@@ -4,7 +4,7 @@
 
 #include "analysis/document.h"
 #include "analysis/messages.h"
-#include "framework/dialogs.h"
+#include "analysis_commands/modal_dialog.h"
 #include "framework/fields.h"
 #include "resources/vyr/dialog_selection.h"
 
@@ -12,22 +12,20 @@ namespace {
 
 constexpr int kCountBit = 1;
 
-// One run of the dialog: its context record first, so the callbacks reach
-// the values through the context they are given.
-struct ApplyToDialog {
-  WindowRecord context;
+// One run's values, and whether Apply stored them.
+struct ApplyToValues {
   std::uint8_t mode;
   std::int32_t count;
   FieldErrorMask errors;
   bool applied;
 };
 
-ApplyToDialog* DialogOf(WindowRecord* context) { return reinterpret_cast<ApplyToDialog*>(context); }
+ApplyToValues* ValuesOf(void* values) { return static_cast<ApplyToValues*>(values); }
 
 }  // namespace
 
-int InitSelectionApplyToDialog(WindowRecord* context) {
-  ApplyToDialog* dialog = DialogOf(context);
+int InitSelectionApplyToDialog(WindowRecord* context, void* values) {
+  ApplyToValues* dialog = ValuesOf(values);
   const LeakTemplate& settings = DocumentOf(context)->leakTemplate;
   dialog->mode = settings.applyToMode <= 2 ? settings.applyToMode : 1;
   dialog->count = settings.applyToSweepCount;
@@ -36,8 +34,8 @@ int InitSelectionApplyToDialog(WindowRecord* context) {
   return 0;
 }
 
-int HandleSelectionApplyToItem(WindowRecord* context, int item) {
-  ApplyToDialog* dialog = DialogOf(context);
+int HandleSelectionApplyToItem(WindowRecord* context, void* values, int item) {
+  ApplyToValues* dialog = ValuesOf(values);
   switch (item) {
     case kApplyToApply: {
       if (dialog->errors != 0) return 0;
@@ -67,22 +65,16 @@ int HandleSelectionApplyToItem(WindowRecord* context, int item) {
   }
 }
 
-int ShowSelectionApplyToDialogBox(WindowRecord* context) {
-  DocumentState* document = DocumentOf(context);
-  return RunModalDialog(document->instance, DocumentFrame(document), context, kSelectionApplyToDialogId,
-                        InitSelectionApplyToDialog, HandleSelectionApplyToItem);
+int ShowSelectionApplyToDialogBox(WindowRecord* context, void* values) {
+  return ShowDocumentDialogBox(context, values, kSelectionApplyToDialogId, InitSelectionApplyToDialog,
+                               HandleSelectionApplyToItem);
 }
 
 bool RunSelectionApplyToDialog(WindowRecord* frame) {
-  auto* dialog = static_cast<ApplyToDialog*>(AllocLocalMemory(sizeof(ApplyToDialog)));
-  if (dialog == nullptr) return false;
-  dialog->context.ownerData = DocumentOf(frame);
-  dialog->errors = 0;
-  RunDialog(&dialog->context, ShowSelectionApplyToDialogBox, InitSelectionApplyToDialog,
-            HandleSelectionApplyToItem);
-  const bool applied = dialog->applied;
-  FreeLocalMemory(dialog);
-  return applied;
+  ApplyToValues values{};
+  RunDocumentDialog(frame, &values, ShowSelectionApplyToDialogBox, InitSelectionApplyToDialog,
+                    HandleSelectionApplyToItem);
+  return values.applied;
 }
 
 void InitSelectionApplyToModule() {

@@ -8,7 +8,7 @@ struct WindowRecord;
 // True when the dialog was closed with Apply; false for Cancel, or when the
 // dialog could not be shown.
 bool RunSelectionApplyToDialog(WindowRecord* frame);
-int ShowSelectionApplyToDialogBox(WindowRecord* context);
-int InitSelectionApplyToDialog(WindowRecord* context);
-int HandleSelectionApplyToItem(WindowRecord* context, int item);
+int ShowSelectionApplyToDialogBox(WindowRecord* context, void* values);
+int InitSelectionApplyToDialog(WindowRecord* context, void* values);
+int HandleSelectionApplyToItem(WindowRecord* context, void* values, int item);
 void InitSelectionApplyToModule();

@@ -6,6 +6,7 @@
 #include "analysis/document.h"
 #include "analysis/histogram.h"
 #include "analysis/messages.h"
+#include "analysis_commands/modal_dialog.h"
 #include "analysis_commands/sweep_selection_commands.h"
 #include "analysis_windows/selection_window.h"
 #include "analysis_windows/window_services.h"
@@ -29,14 +30,12 @@ void ShowSelectionTable(DocumentState* document) {
 // follow from item 6.
 int DisplayItemOfFlag(int k) { return k == 0 ? kSelectionDisplayDuration : kSelectionDisplayHmm + k - 1; }
 
-struct SelectionDisplayDialog {
-  WindowRecord context;
+// One run's show flags.
+struct SelectionDisplayValues {
   std::uint8_t flags[kSelectionShowFlags];
 };
 
-SelectionDisplayDialog* DialogOf(WindowRecord* context) {
-  return reinterpret_cast<SelectionDisplayDialog*>(context);
-}
+SelectionDisplayValues* ValuesOf(void* values) { return static_cast<SelectionDisplayValues*>(values); }
 
 }  // namespace
 
@@ -102,8 +101,8 @@ void DeselectFailedSegments(WindowRecord* frame) {
 
 void DoSelectionDisplay(WindowRecord* frame) { RunSelectionDisplayDialog(frame); }
 
-int InitSelectionDisplayDialog(WindowRecord* context) {
-  SelectionDisplayDialog* dialog = DialogOf(context);
+int InitSelectionDisplayDialog(WindowRecord* context, void* values) {
+  SelectionDisplayValues* dialog = ValuesOf(values);
   const SelectionWindowState& view = DocumentOf(context)->selectionWindow;
   for (int k = 0; k < kSelectionShowFlags; ++k) {
     dialog->flags[k] = view.showFlags[k] ? 1 : 0;
@@ -112,8 +111,8 @@ int InitSelectionDisplayDialog(WindowRecord* context) {
   return 0;
 }
 
-int HandleSelectionDisplayItem(WindowRecord* context, int item) {
-  SelectionDisplayDialog* dialog = DialogOf(context);
+int HandleSelectionDisplayItem(WindowRecord* context, void* values, int item) {
+  SelectionDisplayValues* dialog = ValuesOf(values);
   if (item == kSelectionDisplayOk) {
     DocumentState* document = DocumentOf(context);
     for (int k = 0; k < kSelectionShowFlags; ++k) document->selectionWindow.showFlags[k] = dialog->flags[k];
@@ -128,18 +127,15 @@ int HandleSelectionDisplayItem(WindowRecord* context, int item) {
   return 0;
 }
 
-int ShowSelectionDisplayDialogBox(WindowRecord* context) {
-  DocumentState* document = DocumentOf(context);
-  return RunModalDialog(document->instance, DocumentFrame(document), context, kSelectionDisplayDialogId,
-                        InitSelectionDisplayDialog, HandleSelectionDisplayItem);
+int ShowSelectionDisplayDialogBox(WindowRecord* context, void* values) {
+  return ShowDocumentDialogBox(context, values, kSelectionDisplayDialogId, InitSelectionDisplayDialog,
+                               HandleSelectionDisplayItem);
 }
 
 void RunSelectionDisplayDialog(WindowRecord* frame) {
-  auto* dialog = static_cast<SelectionDisplayDialog*>(AllocLocalMemory(sizeof(SelectionDisplayDialog)));
-  if (dialog == nullptr) return;
-  dialog->context.ownerData = DocumentOf(frame);
-  RunDialog(&dialog->context, ShowSelectionDisplayDialogBox, InitSelectionDisplayDialog, HandleSelectionDisplayItem);
-  FreeLocalMemory(dialog);
+  SelectionDisplayValues values{};
+  RunDocumentDialog(frame, &values, ShowSelectionDisplayDialogBox, InitSelectionDisplayDialog,
+                    HandleSelectionDisplayItem);
 }
 
 void InitSelectionDisplayModule() {

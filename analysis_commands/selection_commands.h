@@ -13,8 +13,8 @@ void DoSelectionDisplay(WindowRecord* frame);
 
 // The "Selection Dispay" dialog: OK applies all nine show flags at once.
 void RunSelectionDisplayDialog(WindowRecord* frame);
-int ShowSelectionDisplayDialogBox(WindowRecord* context);
-int InitSelectionDisplayDialog(WindowRecord* context);
-int HandleSelectionDisplayItem(WindowRecord* context, int item);
+int ShowSelectionDisplayDialogBox(WindowRecord* context, void* values);
+int InitSelectionDisplayDialog(WindowRecord* context, void* values);
+int HandleSelectionDisplayItem(WindowRecord* context, void* values, int item);
 void InitSelectionDisplayModule();
 void InitSelectionCommandsModule();
