@@ -33,13 +33,13 @@ constexpr double kIntervalTolerance = 1e-6;
 // The smallest step of the fitted amplitude and level (A).
 constexpr double kSmallestCurrentScale = 1e-15;
 
-// "Correct" as the dialog shows it; kept between uses of the dialog.
-std::uint8_t gCorrect = 0;
-
 // What the running exponential fit works on: a copy of the backup it
 // starts from, the live curve it writes, and the sample ranges of the
 // current sweep's relevant segments. The fit engine reads and writes its own
 // point records; the progress step copies the curve into the template.
+// Program state rather than the dialog's: one fit runs at a time, inside
+// the Fit command, and the fit host's callbacks that reach it get only the
+// frame.
 struct BaselineFit {
   bool running = false;
   std::vector<CorrectionPoint> points;
@@ -49,7 +49,7 @@ struct BaselineFit {
   std::int64_t last = 0;
   double interval = 0;
   double parameters[3] = {};
-} gFit;
+} gBaselineFit;
 
 // ---------------------------------------------------------------- the document
 
@@ -219,9 +219,10 @@ void CloseCorrectionDialog(DocumentState* document) {
 void AttachCorrectionDialog(WindowRecord* dialog) {
   DocumentState* document = DocumentOf(dialog);
   document->dataWindow.correctionDialog = dialog;
-  gCorrect = document->leakTemplate.correctionEnabled != 0 ? 1 : 0;
+  // "Correct" is the document's own flag: the box shows it, and its clicks
+  // change it.
   WindowRecord* record = dialog;
-  SetDialogFieldCheck(&record, kCorrectionCorrect, gCorrect);
+  SetDialogFieldCheck(&record, kCorrectionCorrect, document->leakTemplate.correctionEnabled != 0 ? 1 : 0);
 }
 
 void CloseCorrectionDialogWindow(WindowRecord* dialog) { CloseCorrectionDialog(DocumentOf(dialog)); }
@@ -270,7 +271,7 @@ void HandleCorrectionAction(WindowRecord* dialog, int item) {
     case kCorrectionFitLevel: FitBaselineLevel(dialog); break;
     case kCorrectionCorrect: {
       WindowRecord* record = dialog;
-      ToggleDialogFieldCheck(&record, kCorrectionCorrect, &gCorrect);
+      ToggleDialogFieldCheck(&record, kCorrectionCorrect, &document->leakTemplate.correctionEnabled);
       break;
     }
     default: return;
@@ -280,7 +281,6 @@ void HandleCorrectionAction(WindowRecord* dialog, int item) {
 }
 
 void ApplyBaselineCorrection(DocumentState* document) {
-  document->leakTemplate.correctionEnabled = gCorrect;
   WindowRecord* frame = DocumentFrame(document);
   // Without a current sweep there is nothing to read again.
   if (CurrentSweep(document) != nullptr) {
@@ -482,26 +482,27 @@ void FitBaselineExponential(WindowRecord* window) {
   leak.fitOffset = c;
 
   WindowRecord* frame = DocumentFrame(fit.document);
-  gFit.points.assign(static_cast<std::size_t>(leak.backupEntries), CorrectionPoint{});
-  for (std::int32_t i = 0; i < leak.backupEntries; ++i) gFit.points[i] = {leak.backup[i].sum, leak.backup[i].count};
-  gFit.live.assign(static_cast<std::size_t>(leak.templateEntries), CorrectionPoint{});
-  for (std::int32_t i = 0; i < leak.templateEntries; ++i) gFit.live[i] = {leak.entries[i].sum, leak.entries[i].count};
-  gFit.ranges.clear();
+  BaselineFit& state = gBaselineFit;
+  state.points.assign(static_cast<std::size_t>(leak.backupEntries), CorrectionPoint{});
+  for (std::int32_t i = 0; i < leak.backupEntries; ++i) state.points[i] = {leak.backup[i].sum, leak.backup[i].count};
+  state.live.assign(static_cast<std::size_t>(leak.templateEntries), CorrectionPoint{});
+  for (std::int32_t i = 0; i < leak.templateEntries; ++i) state.live[i] = {leak.entries[i].sum, leak.entries[i].count};
+  state.ranges.clear();
   if (const SweepRecord* sweep = CurrentSweep(fit.document)) {
     const DataSettings& data = fit.document->dataSettings;
     for (std::int32_t pair = 1; 2 * pair <= sweep->boundaryCount; ++pair) {
       std::int32_t f = 0, l = -1;
       MapSegmentToSamples(sweep, data.loadedStart, data.loadedInterval, data.loadedPoints, pair, &f, &l);
-      if (f <= l) gFit.ranges.push_back({f, l});
+      if (f <= l) state.ranges.push_back({f, l});
     }
   }
-  gFit.first = fit.first;
-  gFit.last = fit.last;
-  gFit.interval = fit.dt;
-  gFit.parameters[0] = a;
-  gFit.parameters[1] = k;
-  gFit.parameters[2] = c;
-  gFit.running = true;
+  state.first = fit.first;
+  state.last = fit.last;
+  state.interval = fit.dt;
+  state.parameters[0] = a;
+  state.parameters[1] = k;
+  state.parameters[2] = c;
+  state.running = true;
 
   FitJob job{};
   job.document = fit.document;
@@ -523,41 +524,42 @@ void FitBaselineExponential(WindowRecord* window) {
   job.hooks = BaselineFitRunHooks();
   double value = 0;
   RunPowellFit(&job, &value);
-  gFit = BaselineFit{};
+  state = BaselineFit{};
 }
 
 // ---------------------------------------------------------------- the fit's host
 
 bool GetBaselineFitData(void*, BaselineFitData* out) {
-  if (!gFit.running) return false;
-  out->points = gFit.points.data();
-  out->pointCount = static_cast<std::int64_t>(gFit.points.size());
-  out->first = gFit.first;
-  out->last = gFit.last;
-  out->interval = gFit.interval;
+  if (!gBaselineFit.running) return false;
+  out->points = gBaselineFit.points.data();
+  out->pointCount = static_cast<std::int64_t>(gBaselineFit.points.size());
+  out->first = gBaselineFit.first;
+  out->last = gBaselineFit.last;
+  out->interval = gBaselineFit.interval;
   return true;
 }
 
 bool GetBaselineFitOutput(void*, BaselineFitOutput* out) {
-  if (!gFit.running) return false;
-  out->parameters = gFit.parameters;
-  out->live = gFit.live.data();
-  out->liveCount = static_cast<std::int64_t>(gFit.live.size());
-  out->ranges = gFit.ranges.data();
-  out->rangeCount = static_cast<std::int32_t>(gFit.ranges.size());
-  out->interval = gFit.interval;
+  if (!gBaselineFit.running) return false;
+  out->parameters = gBaselineFit.parameters;
+  out->live = gBaselineFit.live.data();
+  out->liveCount = static_cast<std::int64_t>(gBaselineFit.live.size());
+  out->ranges = gBaselineFit.ranges.data();
+  out->rangeCount = static_cast<std::int32_t>(gBaselineFit.ranges.size());
+  out->interval = gBaselineFit.interval;
   return true;
 }
 
 void PaintBaselineFitProgress(void* frame) {
   DocumentState* document = DocumentOf(static_cast<WindowRecord*>(frame));
   LeakTemplate& leak = document->leakTemplate;
-  if (gFit.running) {
-    const std::int64_t n = std::min<std::int64_t>(leak.templateEntries, static_cast<std::int64_t>(gFit.live.size()));
-    for (std::int64_t i = 0; i < n; ++i) leak.entries[i] = {gFit.live[i].sum, gFit.live[i].count};
-    leak.fitAmplitude = gFit.parameters[0];
-    leak.fitRate = gFit.parameters[1];
-    leak.fitOffset = gFit.parameters[2];
+  const BaselineFit& state = gBaselineFit;
+  if (state.running) {
+    const std::int64_t n = std::min<std::int64_t>(leak.templateEntries, static_cast<std::int64_t>(state.live.size()));
+    for (std::int64_t i = 0; i < n; ++i) leak.entries[i] = {state.live[i].sum, state.live[i].count};
+    leak.fitAmplitude = state.parameters[0];
+    leak.fitRate = state.parameters[1];
+    leak.fitOffset = state.parameters[2];
   }
   RedrawDataWindow(document);
 }

@@ -32,8 +32,8 @@ void HandleCorrectionAction(WindowRecord* dialog, int item);
 // While the dialog is open its buttons follow the leak template and the
 // loaded sweep; a closed dialog has nothing to update.
 void UpdateCorrectionButtons(WindowRecord* window);
-// "Correct" into the template's correctionEnabled, then the current sweep
-// read again (and corrected when that is on and the template fits it).
+// The current sweep read again (and corrected when the template's
+// correctionEnabled is on and the template fits it).
 void ApplyBaselineCorrection(DocumentState* document);
 
 // ---------------------------------------------------------------- the actions

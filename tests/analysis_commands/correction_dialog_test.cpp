@@ -3,6 +3,7 @@
 // buttons that follow the template and the sweep, and its life beside the
 // frame (its bar, disabled under a modal dialog, its place kept).
 #include <cmath>
+#include <memory>
 
 #include "analysis_commands/correction_dialog.h"
 #include "analysis_commands/file_settings_dialog.h"
@@ -221,6 +222,27 @@ TEST_F(CorrectionTest, ButtonsFollowTheTemplateAndTheSweep) {
     EXPECT_EQ(Enabled(kCorrectionAdd), c.add) << c.interval;
     EXPECT_EQ(Enabled(kCorrectionCorrect), c.correct) << c.interval;
   }
+}
+
+// "Correct" is the document's: another document's dialog, opened with it
+// off, leaves this document's subtraction on through the next Add.
+TEST_F(CorrectionTest, CorrectBelongsToItsDocument) {
+  OpenFile({kOneSegment}, [](std::int32_t, std::int32_t i) { return i + 0.5; });
+  ASSERT_NE(Open(WindowKind::Data), nullptr);
+  ASSERT_NE(OpenDialog(), nullptr);
+  Press(kCorrectionAdd);
+  Press(kCorrectionCorrect);
+  ASSERT_EQ(document->leakTemplate.correctionEnabled, 1);
+
+  auto other = std::make_unique<DocumentState>();
+  ResetDocumentState(other.get());
+  WindowRecord otherDialog{};
+  otherDialog.ownerData = other.get();
+  AttachCorrectionDialog(&otherDialog);
+  Press(kCorrectionAdd);
+  EXPECT_EQ(document->leakTemplate.correctionEnabled, 1);
+  EXPECT_TRUE(DialogDriver(&h, document->dataWindow.correctionDialog->hwnd).Checked(kCorrectionCorrect));
+  EXPECT_EQ(other->leakTemplate.correctionEnabled, 0);
 }
 
 // When Filelist > Remove leaves a current file without sweeps, nothing is
