@@ -3,8 +3,8 @@
 #include <limits>
 
 #include "analysis/document.h"
+#include "analysis_commands/modal_dialog.h"
 #include "analysis_windows/window_services.h"
-#include "framework/dialogs.h"
 #include "framework/fields.h"
 #include "resources/vyr/dialog_file_settings.h"
 
@@ -121,12 +121,8 @@ int ShowFileSettingsDialogBox(WindowRecord* context, void* values) {
 }
 
 int RunFileSettingsDialog(WindowRecord* frame) {
-  auto* context = static_cast<WindowRecord*>(AllocLocalMemory(sizeof(WindowRecord)));
-  if (context == nullptr) return 0;
-  context->ownerData = DocumentOf(frame);
   FileSettingsValues values;
-  RunDialog(context, &values, ShowFileSettingsDialogBox, InitFileSettingsDialog, HandleFileSettingsItem);
-  FreeLocalMemory(context);
+  RunDocumentDialog(frame, &values, ShowFileSettingsDialogBox, InitFileSettingsDialog, HandleFileSettingsItem);
   return 0;
 }
 

@@ -15,9 +15,3 @@ int RunDocumentDialog(WindowRecord* frame, void* values, DialogRunner box, Dialo
 // The dialog-box function's one call: the dialog of template dialogId.
 int ShowDocumentDialogBox(WindowRecord* context, void* values, int dialogId, DialogInitCallback init,
                           DialogCommandCallback handler);
-
-// The same for dialogs that keep their values in their own module.
-int RunDocumentDialog(WindowRecord* frame, ModuleDialogRunner box, ModuleDialogInitCallback init,
-                      ModuleDialogCommandCallback handler);
-int ShowDocumentDialogBox(WindowRecord* context, int dialogId, ModuleDialogInitCallback init,
-                          ModuleDialogCommandCallback handler);

@@ -22,12 +22,7 @@ int ToggleDialogCheckFlag(WindowRecord* dialog, int id, std::uint8_t* flag) {
 
 int RunFitDialogOnContext(WindowRecord* frame, void* values, DialogRunner show, DialogInitCallback init,
                           DialogCommandCallback handle) {
-  auto* context = static_cast<WindowRecord*>(AllocLocalMemory(sizeof(WindowRecord)));
-  if (context == nullptr) return -1;
-  context->ownerData = FitDocumentOf(frame);
-  const int result = RunDialog(context, values, show, init, handle);
-  FreeLocalMemory(context);
-  return result;
+  return RunDialogOnNewContext(FitDocumentOf(frame), values, show, init, handle);
 }
 
 int ShowFitDialogBox(WindowRecord* context, void* values, int dialogId, DialogInitCallback init,

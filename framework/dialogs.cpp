@@ -27,6 +27,16 @@ int RunModalDialog(InstanceHandle instance, WindowRecord* owner, WindowRecord* c
   return static_cast<int>(plat::RunDialogBox(tmpl, Hwnd(owner), ModalDialogProc, &binding));
 }
 
+int RunDialogOnNewContext(void* ownerData, void* values, DialogRunner runner, DialogInitCallback init,
+                          DialogCommandCallback command) {
+  auto* context = static_cast<WindowRecord*>(AllocLocalMemory(sizeof(WindowRecord)));
+  if (context == nullptr) return -1;
+  context->ownerData = ownerData;
+  const int result = RunDialog(context, values, runner, init, command);
+  FreeLocalMemory(context);
+  return result;
+}
+
 namespace {
 
 // A dialog whose values live in its module runs with its own two callbacks

@@ -40,6 +40,11 @@ int RunDialog(WindowRecord* context, void* values, DialogRunner runner, DialogIn
               DialogCommandCallback command);
 int RunModalDialog(InstanceHandle instance, WindowRecord* owner, WindowRecord* context, void* values, int dialogId,
                    DialogInitCallback init, DialogCommandCallback command);
+// RunDialog on a context record made for this one run (zero-filled, with
+// the owner data) and freed after it: the runner's result, or -1 when no
+// record could be had (nothing is shown then).
+int RunDialogOnNewContext(void* ownerData, void* values, DialogRunner runner, DialogInitCallback init,
+                          DialogCommandCallback command);
 int RunDialog(WindowRecord* context, ModuleDialogRunner runner, ModuleDialogInitCallback init,
               ModuleDialogCommandCallback command);
 int RunModalDialog(InstanceHandle instance, WindowRecord* owner, WindowRecord* context, int dialogId,
