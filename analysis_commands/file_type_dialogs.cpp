@@ -86,6 +86,17 @@ bool RunFileTypeDialog(WindowRecord* frame, void* values, DialogRunner box, Dial
   return *lastItem == kOk && result >= 0;
 }
 
+// Runs the dialog that asks about the file at fileIndex, whose record
+// becomes the run's target; true when it ended with OK, false at once
+// without the record.
+template <typename Values>
+bool RunDialogForFile(WindowRecord* frame, std::int32_t fileIndex, Values* values, DialogRunner box,
+                      DialogInitCallback init, DialogCommandCallback handler) {
+  values->target = GetDataFileRecord(frame, fileIndex);
+  if (values->target == nullptr) return false;
+  return RunFileTypeDialog(frame, values, box, init, handler, &values->lastItem);
+}
+
 // The 1-based selection of a combo box, or `fallback` when none can be read.
 int Selection(WindowRecord* context, int id, int fallback) {
   int index = fallback;
@@ -200,12 +211,9 @@ std::string OperationModeText(AbfFile* reader) {
 // ================================================================ Pulse
 
 bool RunPulseFileDialog(WindowRecord* frame, std::int32_t fileIndex) {
-  DataFileRecord* record = GetDataFileRecord(frame, fileIndex);
-  if (record == nullptr) return false;
   PulseDialogValues values{};
-  values.target = record;
-  return RunFileTypeDialog(frame, &values, ShowPulseFileDialogBox, InitPulseFileDialog, HandlePulseFileItem,
-                           &values.lastItem);
+  return RunDialogForFile(frame, fileIndex, &values, ShowPulseFileDialogBox, InitPulseFileDialog,
+                          HandlePulseFileItem);
 }
 
 int ShowPulseFileDialogBox(WindowRecord* context, void* values) {
@@ -286,12 +294,9 @@ void InitPulseDialogModule() {
 // ================================================================ Korvel
 
 bool RunKorvelChannelDialog(WindowRecord* frame, std::int32_t fileIndex) {
-  DataFileRecord* record = GetDataFileRecord(frame, fileIndex);
-  if (record == nullptr) return false;
   ChannelDialogValues values{};
-  values.target = record;
-  return RunFileTypeDialog(frame, &values, ShowKorvelChannelDialogBox, InitKorvelChannelDialog,
-                           HandleKorvelChannelItem, &values.lastItem);
+  return RunDialogForFile(frame, fileIndex, &values, ShowKorvelChannelDialogBox, InitKorvelChannelDialog,
+                          HandleKorvelChannelItem);
 }
 
 int ShowKorvelChannelDialogBox(WindowRecord* context, void* values) {
@@ -339,15 +344,12 @@ void InitKorvelDialogModule() {
 // ================================================================ Plenix
 
 bool RunPlenixChannelDialog(WindowRecord* frame, std::int32_t fileIndex, std::int32_t channelCount) {
-  DataFileRecord* record = GetDataFileRecord(frame, fileIndex);
-  if (record == nullptr) return false;
   ChannelDialogValues values{};
-  values.target = record;
   // Only the channels a sweep record can hold are offered, however many the
   // caller counted.
   values.channelCount = std::clamp(channelCount, 0, kMaxSweepChannels);
-  return RunFileTypeDialog(frame, &values, ShowPlenixChannelDialogBox, InitPlenixChannelDialog,
-                           HandlePlenixChannelItem, &values.lastItem);
+  return RunDialogForFile(frame, fileIndex, &values, ShowPlenixChannelDialogBox, InitPlenixChannelDialog,
+                          HandlePlenixChannelItem);
 }
 
 int ShowPlenixChannelDialogBox(WindowRecord* context, void* values) {
@@ -387,12 +389,9 @@ void InitPlenixDialogModule() {
 // ================================================================ Raw Continuous
 
 bool RunRawContinuousDialog(WindowRecord* frame, std::int32_t fileIndex) {
-  DataFileRecord* record = GetDataFileRecord(frame, fileIndex);
-  if (record == nullptr) return false;
   RawDialogValues values{};
-  values.target = record;
-  return RunFileTypeDialog(frame, &values, ShowRawContinuousDialogBox, InitRawContinuousDialog,
-                           HandleRawContinuousItem, &values.lastItem);
+  return RunDialogForFile(frame, fileIndex, &values, ShowRawContinuousDialogBox, InitRawContinuousDialog,
+                          HandleRawContinuousItem);
 }
 
 int ShowRawContinuousDialogBox(WindowRecord* context, void* values) {
