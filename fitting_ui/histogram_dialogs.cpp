@@ -1,6 +1,6 @@
-// The settings dialogs of the histogram windows. Working values live in
-// module storage between runs; every Init reloads them from the document
-// and every Run clears the field-error mask.
+// The settings dialogs of the histogram windows. Each run's working values
+// live in a record on the Run function's stack, which the callbacks get as
+// values; every Init loads them from the document.
 #include "fitting_ui/histogram_dialogs.h"
 
 #include <climits>
@@ -26,116 +26,132 @@ void Redraw(FitDocumentState* d, std::uint32_t windows) {
   RedrawPendingFitWindows(d);
 }
 
-// Which histogram a shared dialog edits while it runs.
-bool gAmplitude = true;
+template <typename Values>
+Values& ValuesOf(void* values) {
+  return *static_cast<Values*>(values);
+}
 
 // ================================================================ Histogram Style
 
 struct StyleValues {
-  int bars;  // 1-based entries: code + 1
+  bool amplitude;  // which histogram the shared dialog edits
+  int bars;        // 1-based entries: code + 1
   int fit;
   std::uint8_t axes;
   std::uint8_t labels;
 };
-StyleValues gStyle{};
 
 static_assert(kFitHistogramStyleBars == kStyleBarsCombo && kFitHistogramStyleFit == kStyleFitCombo,
               "the shared fill addresses the style combos by these ids");
 
-int InitStyle(WindowRecord* context) {
+template <typename Data>
+void LoadStyle(const Data& a, StyleValues* v) {
+  v->bars = a.barStyle + 1;
+  v->fit = a.fitDisplay + 1;
+  v->axes = a.showAxes;
+  v->labels = a.showLabels;
+}
+
+int InitStyle(WindowRecord* context, void* values) {
+  StyleValues& v = ValuesOf<StyleValues>(values);
   if (FillSelectionHistogramStyleCombos(context) != 0) return -1;
   const FitDocumentState* d = FitDocumentOf(context);
-  if (gAmplitude) {
-    const FitAmplitudeHistogramData& a = d->amplitudeHistogram;
-    gStyle = StyleValues{a.barStyle + 1, a.fitDisplay + 1, a.showAxes, a.showLabels};
+  if (v.amplitude) {
+    LoadStyle(d->amplitudeHistogram, &v);
   } else {
-    const FitDurationHistogramData& a = d->durationHistogram;
-    gStyle = StyleValues{a.barStyle + 1, a.fitDisplay + 1, a.showAxes, a.showLabels};
+    LoadStyle(d->durationHistogram, &v);
   }
   WindowRecord* dialog = context;
-  SetComboBoxSelection(context, kFitHistogramStyleBars, gStyle.bars);
-  SetComboBoxSelection(context, kFitHistogramStyleFit, gStyle.fit);
-  if (SetDialogFieldCheck(&dialog, kFitHistogramStyleAxes, gStyle.axes) < 0) return -1;
-  if (SetDialogFieldCheck(&dialog, kFitHistogramStyleLabels, gStyle.labels) < 0) return -1;
+  SetComboBoxSelection(context, kFitHistogramStyleBars, v.bars);
+  SetComboBoxSelection(context, kFitHistogramStyleFit, v.fit);
+  if (SetDialogFieldCheck(&dialog, kFitHistogramStyleAxes, v.axes) < 0) return -1;
+  if (SetDialogFieldCheck(&dialog, kFitHistogramStyleLabels, v.labels) < 0) return -1;
   return 0;
 }
 
 template <typename Data>
-void StoreStyle(Data& a) {
-  a.barStyle = static_cast<std::uint8_t>(gStyle.bars - 1);
-  a.fitDisplay = static_cast<std::uint8_t>(gStyle.fit - 1);
-  a.showAxes = gStyle.axes;
-  a.showLabels = gStyle.labels;
+void StoreStyle(const StyleValues& v, Data& a) {
+  a.barStyle = static_cast<std::uint8_t>(v.bars - 1);
+  a.fitDisplay = static_cast<std::uint8_t>(v.fit - 1);
+  a.showAxes = v.axes;
+  a.showLabels = v.labels;
 }
 
-int HandleStyle(WindowRecord* context, int item) {
+int HandleStyle(WindowRecord* context, void* values, int item) {
+  StyleValues& v = ValuesOf<StyleValues>(values);
   switch (item) {
     case kFitHistogramStyleOk: {
       FitDocumentState* d = FitDocumentOf(context);
-      if (gAmplitude) {
-        StoreStyle(d->amplitudeHistogram);
+      if (v.amplitude) {
+        StoreStyle(v, d->amplitudeHistogram);
         RefreshAmplitudeHistogramWindow(d->amplitudeHistogramWindow.window);
       } else {
-        StoreStyle(d->durationHistogram);
+        StoreStyle(v, d->durationHistogram);
         RefreshDurationHistogramWindow(d->durationHistogramWindow.window);
       }
       return 1;
     }
     case kFitHistogramStyleCancel: return 1;
-    case kFitHistogramStyleBars: gStyle.bars = FitComboSelection(context, item, gStyle.bars); return 0;
-    case kFitHistogramStyleFit: gStyle.fit = FitComboSelection(context, item, gStyle.fit); return 0;
-    case kFitHistogramStyleAxes: return ToggleDialogCheckFlag(context, item, &gStyle.axes);
-    case kFitHistogramStyleLabels: return ToggleDialogCheckFlag(context, item, &gStyle.labels);
+    case kFitHistogramStyleBars: v.bars = FitComboSelection(context, item, v.bars); return 0;
+    case kFitHistogramStyleFit: v.fit = FitComboSelection(context, item, v.fit); return 0;
+    case kFitHistogramStyleAxes: return ToggleDialogCheckFlag(context, item, &v.axes);
+    case kFitHistogramStyleLabels: return ToggleDialogCheckFlag(context, item, &v.labels);
     default: return 0;
   }
 }
 
-int ShowStyle(WindowRecord* context) { return ShowFitDialogBox(context, kFitHistogramStyleDialogId, InitStyle, HandleStyle); }
+int ShowStyle(WindowRecord* context, void* values) {
+  return ShowFitDialogBox(context, values, kFitHistogramStyleDialogId, InitStyle, HandleStyle);
+}
 
 // ================================================================ Fit Settings
 
 struct FitValues {
+  bool amplitude;  // which histogram the shared dialog edits
   double tolerance;
   std::int32_t iterations;
   FieldErrorMask errors;
 };
-FitValues gFit{};
 
-int InitFit(WindowRecord* context) {
+int InitFit(WindowRecord* context, void* values) {
+  FitValues& v = ValuesOf<FitValues>(values);
   const FitDocumentState* d = FitDocumentOf(context);
-  gFit.tolerance = gAmplitude ? d->amplitudeHistogram.fractionalTolerance : d->durationHistogram.fractionalTolerance;
-  gFit.iterations = gAmplitude ? d->amplitudeHistogram.maximumIterations : d->durationHistogram.maximumIterations;
+  v.tolerance = v.amplitude ? d->amplitudeHistogram.fractionalTolerance : d->durationHistogram.fractionalTolerance;
+  v.iterations = v.amplitude ? d->amplitudeHistogram.maximumIterations : d->durationHistogram.maximumIterations;
   WindowRecord* dialog = context;
-  if (SetDialogItemFixed4(context, kFitSettingsTolerance, gFit.tolerance) < 0) return -1;
-  if (SetDialogFieldInteger(&dialog, kFitSettingsIterations, gFit.iterations) < 0) return -1;
+  if (SetDialogItemFixed4(context, kFitSettingsTolerance, v.tolerance) < 0) return -1;
+  if (SetDialogFieldInteger(&dialog, kFitSettingsIterations, v.iterations) < 0) return -1;
   return 0;
 }
 
-int HandleFit(WindowRecord* context, int item) {
+int HandleFit(WindowRecord* context, void* values, int item) {
+  FitValues& v = ValuesOf<FitValues>(values);
   WindowRecord* dialog = context;
   switch (item) {
     case kFitSettingsOk: {
-      if (gFit.errors != 0) return 0;
+      if (v.errors != 0) return 0;
       FitDocumentState* d = FitDocumentOf(context);
-      if (gAmplitude) {
-        d->amplitudeHistogram.fractionalTolerance = gFit.tolerance;
-        d->amplitudeHistogram.maximumIterations = gFit.iterations;
+      if (v.amplitude) {
+        d->amplitudeHistogram.fractionalTolerance = v.tolerance;
+        d->amplitudeHistogram.maximumIterations = v.iterations;
       } else {
-        d->durationHistogram.fractionalTolerance = gFit.tolerance;
-        d->durationHistogram.maximumIterations = gFit.iterations;
+        d->durationHistogram.fractionalTolerance = v.tolerance;
+        d->durationHistogram.maximumIterations = v.iterations;
       }
       return 1;
     }
     case kFitSettingsCancel: return 1;
     // A tolerance of 0 or less could never be met: it must be positive.
-    case kFitSettingsTolerance: return ValidateDialogFieldPositive(&dialog, item, &gFit.errors, &gFit.tolerance, 1);
+    case kFitSettingsTolerance: return ValidateDialogFieldPositive(&dialog, item, &v.errors, &v.tolerance, 1);
     case kFitSettingsIterations:
-      return ValidateDialogFieldIntegerRange(&dialog, item, &gFit.errors, &gFit.iterations, 1, INT32_MAX, 2);
+      return ValidateDialogFieldIntegerRange(&dialog, item, &v.errors, &v.iterations, 1, INT32_MAX, 2);
     default: return 0;
   }
 }
 
-int ShowFit(WindowRecord* context) { return ShowFitDialogBox(context, kFitSettingsDialogId, InitFit, HandleFit); }
+int ShowFit(WindowRecord* context, void* values) {
+  return ShowFitDialogBox(context, values, kFitSettingsDialogId, InitFit, HandleFit);
+}
 
 // ================================================================ Amplitude Histogram Scaling
 
@@ -149,11 +165,10 @@ struct AmplitudeScaleValues {
   std::int32_t minimumTicks;
   FieldErrorMask errors;
 };
-AmplitudeScaleValues gAmplitudeScale{};
 
-int InitAmplitudeScale(WindowRecord* context) {
+int InitAmplitudeScale(WindowRecord* context, void* values) {
   const FitAmplitudeHistogramData& a = FitDocumentOf(context)->amplitudeHistogram;
-  AmplitudeScaleValues& v = gAmplitudeScale;
+  AmplitudeScaleValues& v = ValuesOf<AmplitudeScaleValues>(values);
   v.minimum = a.firstAmplitude;
   v.tickWidth = a.tickWidth;
   v.ticks = a.ticks;
@@ -174,9 +189,9 @@ int InitAmplitudeScale(WindowRecord* context) {
   return 0;
 }
 
-int HandleAmplitudeScale(WindowRecord* context, int item) {
+int HandleAmplitudeScale(WindowRecord* context, void* values, int item) {
   WindowRecord* dialog = context;
-  AmplitudeScaleValues& v = gAmplitudeScale;
+  AmplitudeScaleValues& v = ValuesOf<AmplitudeScaleValues>(values);
   switch (item) {
     case kAmplitudeScalingOk: {
       if (v.errors != 0) return 0;
@@ -214,8 +229,8 @@ int HandleAmplitudeScale(WindowRecord* context, int item) {
   }
 }
 
-int ShowAmplitudeScale(WindowRecord* context) {
-  return ShowFitDialogBox(context, kAmplitudeScalingDialogId, InitAmplitudeScale, HandleAmplitudeScale);
+int ShowAmplitudeScale(WindowRecord* context, void* values) {
+  return ShowFitDialogBox(context, values, kAmplitudeScalingDialogId, InitAmplitudeScale, HandleAmplitudeScale);
 }
 
 // ================================================================ Duration Histogram Scaling
@@ -231,11 +246,10 @@ struct DurationScaleValues {
   std::int32_t minimumTicks;
   FieldErrorMask errors;
 };
-DurationScaleValues gDurationScale{};
 
-int InitDurationScale(WindowRecord* context) {
+int InitDurationScale(WindowRecord* context, void* values) {
   const FitDurationHistogramData& a = FitDocumentOf(context)->durationHistogram;
-  DurationScaleValues& v = gDurationScale;
+  DurationScaleValues& v = ValuesOf<DurationScaleValues>(values);
   v.firstDecade = a.firstDecade;
   v.decades = a.decades;
   v.ticksPerDecade = a.ticksPerDecade;
@@ -258,9 +272,9 @@ int InitDurationScale(WindowRecord* context) {
   return 0;
 }
 
-int HandleDurationScale(WindowRecord* context, int item) {
+int HandleDurationScale(WindowRecord* context, void* values, int item) {
   WindowRecord* dialog = context;
-  DurationScaleValues& v = gDurationScale;
+  DurationScaleValues& v = ValuesOf<DurationScaleValues>(values);
   switch (item) {
     case kDurationScalingOk: {
       if (v.errors != 0) return 0;
@@ -303,8 +317,8 @@ int HandleDurationScale(WindowRecord* context, int item) {
   }
 }
 
-int ShowDurationScale(WindowRecord* context) {
-  return ShowFitDialogBox(context, kDurationScalingDialogId, InitDurationScale, HandleDurationScale);
+int ShowDurationScale(WindowRecord* context, void* values) {
+  return ShowFitDialogBox(context, values, kDurationScalingDialogId, InitDurationScale, HandleDurationScale);
 }
 
 // ================================================================ Correction
@@ -313,72 +327,75 @@ struct CorrectionValues {
   double frequency;  // Hz
   FieldErrorMask errors;
 };
-CorrectionValues gCorrection{};
 
-int InitCorrection(WindowRecord* context) {
-  gCorrection.frequency = FitDocumentOf(context)->durationHistogram.filterFrequency;
+int InitCorrection(WindowRecord* context, void* values) {
+  CorrectionValues& v = ValuesOf<CorrectionValues>(values);
+  v.frequency = FitDocumentOf(context)->durationHistogram.filterFrequency;
   WindowRecord* dialog = context;
-  if (SetDialogFieldDoubleFixed(&dialog, kFitCorrectionFilterFrequency, 2, gCorrection.frequency) < 0) return -1;
+  if (SetDialogFieldDoubleFixed(&dialog, kFitCorrectionFilterFrequency, 2, v.frequency) < 0) return -1;
   return 0;
 }
 
-int HandleCorrection(WindowRecord* context, int item) {
+int HandleCorrection(WindowRecord* context, void* values, int item) {
+  CorrectionValues& v = ValuesOf<CorrectionValues>(values);
   WindowRecord* dialog = context;
   switch (item) {
     case kFitCorrectionOk: {
-      if (gCorrection.errors != 0) return 0;
+      if (v.errors != 0) return 0;
       FitDocumentState* d = FitDocumentOf(context);
-      d->durationHistogram.filterFrequency = gCorrection.frequency;
+      d->durationHistogram.filterFrequency = v.frequency;
       BuildFitDurationHistogram(d->frameWindow);
       Redraw(d, FitWindowDurationHistogram | FitWindowDurationFitParameters);
       return 1;
     }
     case kFitCorrectionCancel: return 1;
     case kFitCorrectionFilterFrequency:
-      return ValidateDialogFieldPositive(&dialog, item, &gCorrection.errors, &gCorrection.frequency, 1);
+      return ValidateDialogFieldPositive(&dialog, item, &v.errors, &v.frequency, 1);
     default: return 0;
   }
 }
 
-int ShowCorrection(WindowRecord* context) {
-  return ShowFitDialogBox(context, kFitCorrectionDialogId, InitCorrection, HandleCorrection);
+int ShowCorrection(WindowRecord* context, void* values) {
+  return ShowFitDialogBox(context, values, kFitCorrectionDialogId, InitCorrection, HandleCorrection);
 }
 
 }  // namespace
 
 void RunAmplitudeHistogramScalingDialog(WindowRecord* frame) {
-  gAmplitudeScale.errors = 0;
-  RunFitDialogOnContext(frame, ShowAmplitudeScale, InitAmplitudeScale, HandleAmplitudeScale);
+  AmplitudeScaleValues values{};
+  RunFitDialogOnContext(frame, &values, ShowAmplitudeScale, InitAmplitudeScale, HandleAmplitudeScale);
 }
 
 void RunDurationHistogramScalingDialog(WindowRecord* frame) {
-  gDurationScale.errors = 0;
-  RunFitDialogOnContext(frame, ShowDurationScale, InitDurationScale, HandleDurationScale);
+  DurationScaleValues values{};
+  RunFitDialogOnContext(frame, &values, ShowDurationScale, InitDurationScale, HandleDurationScale);
 }
 
 void RunAmplitudeHistogramStyleDialog(WindowRecord* frame) {
-  gAmplitude = true;
-  RunFitDialogOnContext(frame, ShowStyle, InitStyle, HandleStyle);
+  StyleValues values{};
+  values.amplitude = true;
+  RunFitDialogOnContext(frame, &values, ShowStyle, InitStyle, HandleStyle);
 }
 
 void RunDurationHistogramStyleDialog(WindowRecord* frame) {
-  gAmplitude = false;
-  RunFitDialogOnContext(frame, ShowStyle, InitStyle, HandleStyle);
+  StyleValues values{};
+  values.amplitude = false;
+  RunFitDialogOnContext(frame, &values, ShowStyle, InitStyle, HandleStyle);
 }
 
 void RunAmplitudeFitSettingsDialog(WindowRecord* frame) {
-  gAmplitude = true;
-  gFit.errors = 0;
-  RunFitDialogOnContext(frame, ShowFit, InitFit, HandleFit);
+  FitValues values{};
+  values.amplitude = true;
+  RunFitDialogOnContext(frame, &values, ShowFit, InitFit, HandleFit);
 }
 
 void RunDurationFitSettingsDialog(WindowRecord* frame) {
-  gAmplitude = false;
-  gFit.errors = 0;
-  RunFitDialogOnContext(frame, ShowFit, InitFit, HandleFit);
+  FitValues values{};
+  values.amplitude = false;
+  RunFitDialogOnContext(frame, &values, ShowFit, InitFit, HandleFit);
 }
 
 void RunDurationCorrectionDialog(WindowRecord* frame) {
-  gCorrection.errors = 0;
-  RunFitDialogOnContext(frame, ShowCorrection, InitCorrection, HandleCorrection);
+  CorrectionValues values{};
+  RunFitDialogOnContext(frame, &values, ShowCorrection, InitCorrection, HandleCorrection);
 }
