@@ -24,6 +24,11 @@ constexpr double kPicoampere = 1e-12;
 
 FitDocumentState* DocumentOf(WindowRecord* context) { return FitDocumentOf(context); }
 
+template <typename Values>
+Values& ValuesOf(void* values) {
+  return *static_cast<Values*>(values);
+}
+
 // Marks the windows and refreshes every marked window once.
 void MarkAndRedraw(FitDocumentState* d, std::uint32_t windows) {
   MarkFitWindows(d, windows);
@@ -60,8 +65,6 @@ struct ScatterScalingValues {
   double symbolSize;
   FieldErrorMask errors;
 };
-ScatterScalingValues gAmplitudeScaling{};
-ScatterScalingValues gDurationScaling{};
 
 int SetXFields(WindowRecord* context, const ScatterScalingValues& v) {
   WindowRecord* dialog = context;
@@ -99,12 +102,15 @@ struct StyleValues {
   std::uint8_t showAxes;
   std::uint8_t showLabels;
 };
-StyleValues gScatterStyle{};
-StyleValues gStationarityStyle{};
 
 // The window a run of "Scatter Style" is for.
 enum class StyleTarget { AmplitudeScatter, DurationScatter, AmplitudeDuration };
-StyleTarget gStyleTarget = StyleTarget::AmplitudeScatter;
+
+// One run of "Scatter Style": its window and the flags.
+struct ScatterStyleValues {
+  StyleTarget target;
+  StyleValues style;
+};
 
 struct StyleFields {
   std::uint8_t* showAxes;
@@ -126,37 +132,39 @@ StyleFields StyleFieldsOf(FitDocumentState* d, StyleTarget target) {
   }
 }
 
-int RunScatterStyle(WindowRecord* frame, StyleTarget target, ModuleDialogRunner show, ModuleDialogInitCallback init,
-                    ModuleDialogCommandCallback handle) {
-  gStyleTarget = target;
-  return RunFitDialogOnContext(frame, show, init, handle);
+int RunScatterStyle(WindowRecord* frame, StyleTarget target, DialogRunner show, DialogInitCallback init,
+                    DialogCommandCallback handle) {
+  ScatterStyleValues values{target, {}};
+  return RunFitDialogOnContext(frame, &values, show, init, handle);
 }
 
-int ShowScatterStyle(WindowRecord* context, ModuleDialogInitCallback init, ModuleDialogCommandCallback handle) {
-  return ShowFitDialogBox(context, kScatterStyleDialogId, init, handle);
+int ShowScatterStyle(WindowRecord* context, void* values, DialogInitCallback init, DialogCommandCallback handle) {
+  return ShowFitDialogBox(context, values, kScatterStyleDialogId, init, handle);
 }
 
-int InitScatterStyle(WindowRecord* context) {
-  const StyleFields f = StyleFieldsOf(DocumentOf(context), gStyleTarget);
-  gScatterStyle = {*f.showAxes, *f.showLabels};
+int InitScatterStyle(WindowRecord* context, void* values) {
+  ScatterStyleValues& v = ValuesOf<ScatterStyleValues>(values);
+  const StyleFields f = StyleFieldsOf(DocumentOf(context), v.target);
+  v.style = {*f.showAxes, *f.showLabels};
   WindowRecord* dialog = context;
-  if (SetDialogFieldCheck(&dialog, kScatterStyleAxes, gScatterStyle.showAxes) < 0) return -1;
-  if (SetDialogFieldCheck(&dialog, kScatterStyleLabels, gScatterStyle.showLabels) < 0) return -1;
+  if (SetDialogFieldCheck(&dialog, kScatterStyleAxes, v.style.showAxes) < 0) return -1;
+  if (SetDialogFieldCheck(&dialog, kScatterStyleLabels, v.style.showLabels) < 0) return -1;
   return 0;
 }
 
-int HandleScatterStyle(WindowRecord* context, int item) {
+int HandleScatterStyle(WindowRecord* context, void* values, int item) {
+  ScatterStyleValues& v = ValuesOf<ScatterStyleValues>(values);
   switch (item) {
     case kPlotDialogOk: {
-      const StyleFields f = StyleFieldsOf(DocumentOf(context), gStyleTarget);
-      *f.showAxes = gScatterStyle.showAxes;
-      *f.showLabels = gScatterStyle.showLabels;
+      const StyleFields f = StyleFieldsOf(DocumentOf(context), v.target);
+      *f.showAxes = v.style.showAxes;
+      *f.showLabels = v.style.showLabels;
       f.refresh(f.window);
       return 1;
     }
     case kPlotDialogCancel: return 1;
-    case kScatterStyleAxes: return ToggleDialogCheckFlag(context, item, &gScatterStyle.showAxes) < 0 ? -1 : 0;
-    case kScatterStyleLabels: return ToggleDialogCheckFlag(context, item, &gScatterStyle.showLabels) < 0 ? -1 : 0;
+    case kScatterStyleAxes: return ToggleDialogCheckFlag(context, item, &v.style.showAxes) < 0 ? -1 : 0;
+    case kScatterStyleLabels: return ToggleDialogCheckFlag(context, item, &v.style.showLabels) < 0 ? -1 : 0;
     default: return 0;
   }
 }
@@ -168,9 +176,10 @@ struct StationaritySettingsValues {
   double tau;  // ms
   FieldErrorMask errors;
 };
-StationaritySettingsValues gStationaritySettings{};
 
-int gStatisticsReference = 0;  // 1-based entry: reference + 1
+struct StatisticsSettingsValues {
+  int reference;  // 1-based entry: reference + 1
+};
 
 void InitDialogUnit() {
   static bool done = false;
@@ -188,21 +197,21 @@ void InitDialogUnit() {
 // ================================================================ Amplitude Scatter Scaling
 
 int RunAmplitudeScatterScalingDialog(WindowRecord* frame) {
-  gAmplitudeScaling.errors = 0;
-  return RunFitDialogOnContext(frame, ShowAmplitudeScatterScalingDialogBox, InitAmplitudeScatterScalingDialog,
+  ScatterScalingValues values{};
+  return RunFitDialogOnContext(frame, &values, ShowAmplitudeScatterScalingDialogBox, InitAmplitudeScatterScalingDialog,
                                HandleAmplitudeScatterScalingItem);
 }
 
-int ShowAmplitudeScatterScalingDialogBox(WindowRecord* context) {
-  return ShowFitDialogBox(context, kAmplitudeScatterScalingDialogId, InitAmplitudeScatterScalingDialog,
+int ShowAmplitudeScatterScalingDialogBox(WindowRecord* context, void* values) {
+  return ShowFitDialogBox(context, values, kAmplitudeScatterScalingDialogId, InitAmplitudeScatterScalingDialog,
                           HandleAmplitudeScatterScalingItem);
 }
 
 int FillAmplitudeScatterValueCombo(WindowRecord* context) { return FillScatterValueCombo(context); }
 
-int InitAmplitudeScatterScalingDialog(WindowRecord* context) {
+int InitAmplitudeScatterScalingDialog(WindowRecord* context, void* values) {
   const AmplitudeScatterSettings& s = DocumentOf(context)->amplitudeScatter;
-  ScatterScalingValues& v = gAmplitudeScaling;
+  ScatterScalingValues& v = ValuesOf<ScatterScalingValues>(values);
   v.value = s.xValue + 1;
   v.xMinimum = s.xMinimum;
   v.xTicks = s.xTickCount;
@@ -219,8 +228,8 @@ int InitAmplitudeScatterScalingDialog(WindowRecord* context) {
   return 0;
 }
 
-int HandleAmplitudeScatterScalingItem(WindowRecord* context, int item) {
-  ScatterScalingValues& v = gAmplitudeScaling;
+int HandleAmplitudeScatterScalingItem(WindowRecord* context, void* values, int item) {
+  ScatterScalingValues& v = ValuesOf<ScatterScalingValues>(values);
   WindowRecord* dialog = context;
   int result = 0;
   if (HandleXItem(context, item, v, 1, &result)) return result;
@@ -253,21 +262,21 @@ void InitAmplitudeScatterScalingDialogUnit() { InitDialogUnit(); }
 // ================================================================ Duration Scatter Scaling
 
 int RunDurationScatterScalingDialog(WindowRecord* frame) {
-  gDurationScaling.errors = 0;
-  return RunFitDialogOnContext(frame, ShowDurationScatterScalingDialogBox, InitDurationScatterScalingDialog,
+  ScatterScalingValues values{};
+  return RunFitDialogOnContext(frame, &values, ShowDurationScatterScalingDialogBox, InitDurationScatterScalingDialog,
                                HandleDurationScatterScalingItem);
 }
 
-int ShowDurationScatterScalingDialogBox(WindowRecord* context) {
-  return ShowFitDialogBox(context, kDurationScatterScalingDialogId, InitDurationScatterScalingDialog,
+int ShowDurationScatterScalingDialogBox(WindowRecord* context, void* values) {
+  return ShowFitDialogBox(context, values, kDurationScatterScalingDialogId, InitDurationScatterScalingDialog,
                           HandleDurationScatterScalingItem);
 }
 
 int FillDurationScatterValueCombo(WindowRecord* context) { return FillScatterValueCombo(context); }
 
-int InitDurationScatterScalingDialog(WindowRecord* context) {
+int InitDurationScatterScalingDialog(WindowRecord* context, void* values) {
   const DurationScatterSettings& s = DocumentOf(context)->durationScatter;
-  ScatterScalingValues& v = gDurationScaling;
+  ScatterScalingValues& v = ValuesOf<ScatterScalingValues>(values);
   v.value = s.xValue + 1;
   v.xMinimum = s.xMinimum;
   v.xTicks = s.xTickCount;
@@ -284,8 +293,8 @@ int InitDurationScatterScalingDialog(WindowRecord* context) {
   return 0;
 }
 
-int HandleDurationScatterScalingItem(WindowRecord* context, int item) {
-  ScatterScalingValues& v = gDurationScaling;
+int HandleDurationScatterScalingItem(WindowRecord* context, void* values, int item) {
+  ScatterScalingValues& v = ValuesOf<ScatterScalingValues>(values);
   WindowRecord* dialog = context;
   int result = 0;
   if (HandleXItem(context, item, v, 2, &result)) return result;
@@ -329,23 +338,22 @@ struct AmplitudeDurationValues {
   double symbolSize;
   FieldErrorMask errors;
 };
-AmplitudeDurationValues gAmplitudeDuration{};
 }  // namespace
 
 int RunAmplitudeDurationScalingDialog(WindowRecord* frame) {
-  gAmplitudeDuration.errors = 0;
-  return RunFitDialogOnContext(frame, ShowAmplitudeDurationScalingDialogBox, InitAmplitudeDurationScalingDialog,
-                               HandleAmplitudeDurationScalingItem);
+  AmplitudeDurationValues values{};
+  return RunFitDialogOnContext(frame, &values, ShowAmplitudeDurationScalingDialogBox,
+                               InitAmplitudeDurationScalingDialog, HandleAmplitudeDurationScalingItem);
 }
 
-int ShowAmplitudeDurationScalingDialogBox(WindowRecord* context) {
-  return ShowFitDialogBox(context, kAmplitudeDurationScalingDialogId, InitAmplitudeDurationScalingDialog,
+int ShowAmplitudeDurationScalingDialogBox(WindowRecord* context, void* values) {
+  return ShowFitDialogBox(context, values, kAmplitudeDurationScalingDialogId, InitAmplitudeDurationScalingDialog,
                           HandleAmplitudeDurationScalingItem);
 }
 
-int InitAmplitudeDurationScalingDialog(WindowRecord* context) {
+int InitAmplitudeDurationScalingDialog(WindowRecord* context, void* values) {
   const ScatterPlotSettings& s = DocumentOf(context)->scatterPlot;
-  AmplitudeDurationValues& v = gAmplitudeDuration;
+  AmplitudeDurationValues& v = ValuesOf<AmplitudeDurationValues>(values);
   v.xMinimumExponent = s.xMinimumExponent;
   v.xDecades = s.xDecades;
   v.xTicksPerDecade = s.xTicksPerDecade;
@@ -364,8 +372,8 @@ int InitAmplitudeDurationScalingDialog(WindowRecord* context) {
   return 0;
 }
 
-int HandleAmplitudeDurationScalingItem(WindowRecord* context, int item) {
-  AmplitudeDurationValues& v = gAmplitudeDuration;
+int HandleAmplitudeDurationScalingItem(WindowRecord* context, void* values, int item) {
+  AmplitudeDurationValues& v = ValuesOf<AmplitudeDurationValues>(values);
   WindowRecord* dialog = context;
   switch (item) {
     case kPlotDialogOk: {
@@ -404,59 +412,67 @@ int RunAmplitudeScatterStyleDialog(WindowRecord* frame) {
   return RunScatterStyle(frame, StyleTarget::AmplitudeScatter, ShowAmplitudeScatterStyleDialogBox,
                          InitAmplitudeScatterStyleDialog, HandleAmplitudeScatterStyleItem);
 }
-int ShowAmplitudeScatterStyleDialogBox(WindowRecord* context) {
-  return ShowScatterStyle(context, InitAmplitudeScatterStyleDialog, HandleAmplitudeScatterStyleItem);
+int ShowAmplitudeScatterStyleDialogBox(WindowRecord* context, void* values) {
+  return ShowScatterStyle(context, values, InitAmplitudeScatterStyleDialog, HandleAmplitudeScatterStyleItem);
 }
-int InitAmplitudeScatterStyleDialog(WindowRecord* context) { return InitScatterStyle(context); }
-int HandleAmplitudeScatterStyleItem(WindowRecord* context, int item) { return HandleScatterStyle(context, item); }
+int InitAmplitudeScatterStyleDialog(WindowRecord* context, void* values) { return InitScatterStyle(context, values); }
+int HandleAmplitudeScatterStyleItem(WindowRecord* context, void* values, int item) {
+  return HandleScatterStyle(context, values, item);
+}
 void InitAmplitudeScatterStyleDialogUnit() { InitDialogUnit(); }
 
 int RunDurationScatterStyleDialog(WindowRecord* frame) {
   return RunScatterStyle(frame, StyleTarget::DurationScatter, ShowDurationScatterStyleDialogBox,
                          InitDurationScatterStyleDialog, HandleDurationScatterStyleItem);
 }
-int ShowDurationScatterStyleDialogBox(WindowRecord* context) {
-  return ShowScatterStyle(context, InitDurationScatterStyleDialog, HandleDurationScatterStyleItem);
+int ShowDurationScatterStyleDialogBox(WindowRecord* context, void* values) {
+  return ShowScatterStyle(context, values, InitDurationScatterStyleDialog, HandleDurationScatterStyleItem);
 }
-int InitDurationScatterStyleDialog(WindowRecord* context) { return InitScatterStyle(context); }
-int HandleDurationScatterStyleItem(WindowRecord* context, int item) { return HandleScatterStyle(context, item); }
+int InitDurationScatterStyleDialog(WindowRecord* context, void* values) { return InitScatterStyle(context, values); }
+int HandleDurationScatterStyleItem(WindowRecord* context, void* values, int item) {
+  return HandleScatterStyle(context, values, item);
+}
 void InitDurationScatterStyleDialogUnit() { InitDialogUnit(); }
 
 int RunAmplitudeDurationStyleDialog(WindowRecord* frame) {
   return RunScatterStyle(frame, StyleTarget::AmplitudeDuration, ShowAmplitudeDurationStyleDialogBox,
                          InitAmplitudeDurationStyleDialog, HandleAmplitudeDurationStyleItem);
 }
-int ShowAmplitudeDurationStyleDialogBox(WindowRecord* context) {
-  return ShowScatterStyle(context, InitAmplitudeDurationStyleDialog, HandleAmplitudeDurationStyleItem);
+int ShowAmplitudeDurationStyleDialogBox(WindowRecord* context, void* values) {
+  return ShowScatterStyle(context, values, InitAmplitudeDurationStyleDialog, HandleAmplitudeDurationStyleItem);
 }
-int InitAmplitudeDurationStyleDialog(WindowRecord* context) { return InitScatterStyle(context); }
-int HandleAmplitudeDurationStyleItem(WindowRecord* context, int item) { return HandleScatterStyle(context, item); }
+int InitAmplitudeDurationStyleDialog(WindowRecord* context, void* values) { return InitScatterStyle(context, values); }
+int HandleAmplitudeDurationStyleItem(WindowRecord* context, void* values, int item) {
+  return HandleScatterStyle(context, values, item);
+}
 void InitAmplitudeDurationStyleDialogUnit() { InitDialogUnit(); }
 
 // ================================================================ Stationarity Style
 
 int RunStationarityStyleDialog(WindowRecord* frame) {
-  return RunFitDialogOnContext(frame, ShowStationarityStyleDialogBox, InitStationarityStyleDialog,
+  StyleValues values{};
+  return RunFitDialogOnContext(frame, &values, ShowStationarityStyleDialogBox, InitStationarityStyleDialog,
                                HandleStationarityStyleItem);
 }
 
-int ShowStationarityStyleDialogBox(WindowRecord* context) {
-  return ShowFitDialogBox(context, kStationarityStyleDialogId, InitStationarityStyleDialog,
+int ShowStationarityStyleDialogBox(WindowRecord* context, void* values) {
+  return ShowFitDialogBox(context, values, kStationarityStyleDialogId, InitStationarityStyleDialog,
                           HandleStationarityStyleItem);
 }
 
-int InitStationarityStyleDialog(WindowRecord* context) {
+int InitStationarityStyleDialog(WindowRecord* context, void* values) {
   const StationarityData& s = DocumentOf(context)->stationarity;
-  gStationarityStyle = {s.showAxes, s.showLabels};
+  StyleValues& v = ValuesOf<StyleValues>(values);
+  v = {s.showAxes, s.showLabels};
   WindowRecord* dialog = context;
-  if (SetDialogFieldCheck(&dialog, kStationarityStyleAxes, gStationarityStyle.showAxes) < 0) return -1;
-  if (SetDialogFieldCheck(&dialog, kStationarityStyleLabels, gStationarityStyle.showLabels) < 0) return -1;
+  if (SetDialogFieldCheck(&dialog, kStationarityStyleAxes, v.showAxes) < 0) return -1;
+  if (SetDialogFieldCheck(&dialog, kStationarityStyleLabels, v.showLabels) < 0) return -1;
   return 0;
 }
 
 // An unchanged style only carries out the redraws already pending.
-int HandleStationarityStyleItem(WindowRecord* context, int item) {
-  StyleValues& v = gStationarityStyle;
+int HandleStationarityStyleItem(WindowRecord* context, void* values, int item) {
+  StyleValues& v = ValuesOf<StyleValues>(values);
   switch (item) {
     case kPlotDialogOk: {
       FitDocumentState* d = DocumentOf(context);
@@ -482,13 +498,13 @@ void InitStationarityStyleDialogUnit() { InitDialogUnit(); }
 // ================================================================ Stationarity Settings
 
 int RunStationaritySettingsDialog(WindowRecord* frame) {
-  gStationaritySettings.errors = 0;
-  return RunFitDialogOnContext(frame, ShowStationaritySettingsDialogBox, InitStationaritySettingsDialog,
+  StationaritySettingsValues values{};
+  return RunFitDialogOnContext(frame, &values, ShowStationaritySettingsDialogBox, InitStationaritySettingsDialog,
                                HandleStationaritySettingsItem);
 }
 
-int ShowStationaritySettingsDialogBox(WindowRecord* context) {
-  return ShowFitDialogBox(context, kStationaritySettingsDialogId, InitStationaritySettingsDialog,
+int ShowStationaritySettingsDialogBox(WindowRecord* context, void* values) {
+  return ShowFitDialogBox(context, values, kStationaritySettingsDialogId, InitStationaritySettingsDialog,
                           HandleStationaritySettingsItem);
 }
 
@@ -496,10 +512,10 @@ int FillStationarityTypeCombo(WindowRecord* context) {
   return FillComboBox(context, kStationaritySettingsType, {"1", "Amplitude", "Duration", "Level"}) != 0 ? -1 : 0;
 }
 
-int InitStationaritySettingsDialog(WindowRecord* context) {
+int InitStationaritySettingsDialog(WindowRecord* context, void* values) {
   if (FillStationarityTypeCombo(context) != 0) return -1;
   const StationarityData& s = DocumentOf(context)->stationarity;
-  StationaritySettingsValues& v = gStationaritySettings;
+  StationaritySettingsValues& v = ValuesOf<StationaritySettingsValues>(values);
   v.type = s.plotType + 1;
   v.tau = s.tau / 0.001;
   SetComboBoxSelection(context, kStationaritySettingsType, v.type);
@@ -510,8 +526,8 @@ int InitStationaritySettingsDialog(WindowRecord* context) {
 
 // Unchanged settings mark nothing, yet the redraws already pending are
 // carried out.
-int HandleStationaritySettingsItem(WindowRecord* context, int item) {
-  StationaritySettingsValues& v = gStationaritySettings;
+int HandleStationaritySettingsItem(WindowRecord* context, void* values, int item) {
+  StationaritySettingsValues& v = ValuesOf<StationaritySettingsValues>(values);
   WindowRecord* dialog = context;
   switch (item) {
     case kPlotDialogOk: {
@@ -539,12 +555,13 @@ void InitStationaritySettingsDialogUnit() { InitDialogUnit(); }
 // ================================================================ Statistics Settings
 
 int RunStatisticsSettingsDialog(WindowRecord* frame) {
-  return RunFitDialogOnContext(frame, ShowStatisticsSettingsDialogBox, InitStatisticsSettingsDialog,
+  StatisticsSettingsValues values{};
+  return RunFitDialogOnContext(frame, &values, ShowStatisticsSettingsDialogBox, InitStatisticsSettingsDialog,
                                HandleStatisticsSettingsItem);
 }
 
-int ShowStatisticsSettingsDialogBox(WindowRecord* context) {
-  return ShowFitDialogBox(context, kStatisticsSettingsDialogId, InitStatisticsSettingsDialog,
+int ShowStatisticsSettingsDialogBox(WindowRecord* context, void* values) {
+  return ShowFitDialogBox(context, values, kStatisticsSettingsDialogId, InitStatisticsSettingsDialog,
                           HandleStatisticsSettingsItem);
 }
 
@@ -552,27 +569,29 @@ int FillStatisticsReferenceCombo(WindowRecord* context) {
   return FillComboBox(context, kStatisticsSettingsReference, {"Levels", "Relevant Segment", "Sweep"}) != 0 ? -1 : 0;
 }
 
-int InitStatisticsSettingsDialog(WindowRecord* context) {
+int InitStatisticsSettingsDialog(WindowRecord* context, void* values) {
   if (FillStatisticsReferenceCombo(context) != 0) return -1;
-  gStatisticsReference = DocumentOf(context)->statistics.reference + 1;
-  SetComboBoxSelection(context, kStatisticsSettingsReference, gStatisticsReference);
+  StatisticsSettingsValues& v = ValuesOf<StatisticsSettingsValues>(values);
+  v.reference = DocumentOf(context)->statistics.reference + 1;
+  SetComboBoxSelection(context, kStatisticsSettingsReference, v.reference);
   return 0;
 }
 
 // The same reference keeps the statistics as they are.
-int HandleStatisticsSettingsItem(WindowRecord* context, int item) {
+int HandleStatisticsSettingsItem(WindowRecord* context, void* values, int item) {
+  StatisticsSettingsValues& v = ValuesOf<StatisticsSettingsValues>(values);
   switch (item) {
     case kPlotDialogOk: {
       FitDocumentState* d = DocumentOf(context);
-      if (gStatisticsReference - 1 == d->statistics.reference) return 1;
-      d->statistics.reference = static_cast<std::uint8_t>(gStatisticsReference - 1);
+      if (v.reference - 1 == d->statistics.reference) return 1;
+      d->statistics.reference = static_cast<std::uint8_t>(v.reference - 1);
       ComputeLevelStatistics(d);
       MarkAndRedraw(d, FitWindowStatistics);
       return 1;
     }
     case kPlotDialogCancel: return 1;
     case kStatisticsSettingsReference:
-      gStatisticsReference = FitComboSelection(context, item, gStatisticsReference);
+      v.reference = FitComboSelection(context, item, v.reference);
       return 0;
     default: return 0;
   }

@@ -1,9 +1,10 @@
 // The settings dialogs of the scatter, stationarity and statistics windows
 // and the commands of those windows' menus. Each dialog is one module of
-// five routines: Run (a context whose owner data is the document, the error
-// mask cleared, the dialog, the context freed), Show, Init, the item handler
-// and a unit init. Working values live in module storage and are reloaded by
-// every Init; the document changes only at OK.
+// five routines: Run (a context whose owner data is the document and a
+// values record on its stack, the dialog, the context freed), Show, Init,
+// the item handler and a unit init. The callbacks get the run's values
+// record as values; Init loads it from the document, which changes only at
+// OK.
 #pragma once
 
 #include <cstdint>
@@ -12,64 +13,64 @@
 
 // ---------------------------------------------------------------- Amplitude Scatter Scaling (133)
 int RunAmplitudeScatterScalingDialog(WindowRecord* frame);
-int ShowAmplitudeScatterScalingDialogBox(WindowRecord* context);
-int InitAmplitudeScatterScalingDialog(WindowRecord* context);
-int HandleAmplitudeScatterScalingItem(WindowRecord* context, int item);
+int ShowAmplitudeScatterScalingDialogBox(WindowRecord* context, void* values);
+int InitAmplitudeScatterScalingDialog(WindowRecord* context, void* values);
+int HandleAmplitudeScatterScalingItem(WindowRecord* context, void* values, int item);
 int FillAmplitudeScatterValueCombo(WindowRecord* context);
 void InitAmplitudeScatterScalingDialogUnit();
 
 // ---------------------------------------------------------------- Duration Scatter Scaling (135)
 int RunDurationScatterScalingDialog(WindowRecord* frame);
-int ShowDurationScatterScalingDialogBox(WindowRecord* context);
-int InitDurationScatterScalingDialog(WindowRecord* context);
-int HandleDurationScatterScalingItem(WindowRecord* context, int item);
+int ShowDurationScatterScalingDialogBox(WindowRecord* context, void* values);
+int InitDurationScatterScalingDialog(WindowRecord* context, void* values);
+int HandleDurationScatterScalingItem(WindowRecord* context, void* values, int item);
 int FillDurationScatterValueCombo(WindowRecord* context);
 void InitDurationScatterScalingDialogUnit();
 
 // ---------------------------------------------------------------- Amplitude/Duration Scaling (130)
 int RunAmplitudeDurationScalingDialog(WindowRecord* frame);
-int ShowAmplitudeDurationScalingDialogBox(WindowRecord* context);
-int InitAmplitudeDurationScalingDialog(WindowRecord* context);
-int HandleAmplitudeDurationScalingItem(WindowRecord* context, int item);
+int ShowAmplitudeDurationScalingDialogBox(WindowRecord* context, void* values);
+int InitAmplitudeDurationScalingDialog(WindowRecord* context, void* values);
+int HandleAmplitudeDurationScalingItem(WindowRecord* context, void* values, int item);
 void InitAmplitudeDurationScalingDialogUnit();
 
 // ---------------------------------------------------------------- Scatter Style (137), three uses
 int RunAmplitudeScatterStyleDialog(WindowRecord* frame);
-int ShowAmplitudeScatterStyleDialogBox(WindowRecord* context);
-int InitAmplitudeScatterStyleDialog(WindowRecord* context);
-int HandleAmplitudeScatterStyleItem(WindowRecord* context, int item);
+int ShowAmplitudeScatterStyleDialogBox(WindowRecord* context, void* values);
+int InitAmplitudeScatterStyleDialog(WindowRecord* context, void* values);
+int HandleAmplitudeScatterStyleItem(WindowRecord* context, void* values, int item);
 void InitAmplitudeScatterStyleDialogUnit();
 int RunDurationScatterStyleDialog(WindowRecord* frame);
-int ShowDurationScatterStyleDialogBox(WindowRecord* context);
-int InitDurationScatterStyleDialog(WindowRecord* context);
-int HandleDurationScatterStyleItem(WindowRecord* context, int item);
+int ShowDurationScatterStyleDialogBox(WindowRecord* context, void* values);
+int InitDurationScatterStyleDialog(WindowRecord* context, void* values);
+int HandleDurationScatterStyleItem(WindowRecord* context, void* values, int item);
 void InitDurationScatterStyleDialogUnit();
 int RunAmplitudeDurationStyleDialog(WindowRecord* frame);
-int ShowAmplitudeDurationStyleDialogBox(WindowRecord* context);
-int InitAmplitudeDurationStyleDialog(WindowRecord* context);
-int HandleAmplitudeDurationStyleItem(WindowRecord* context, int item);
+int ShowAmplitudeDurationStyleDialogBox(WindowRecord* context, void* values);
+int InitAmplitudeDurationStyleDialog(WindowRecord* context, void* values);
+int HandleAmplitudeDurationStyleItem(WindowRecord* context, void* values, int item);
 void InitAmplitudeDurationStyleDialogUnit();
 
 // ---------------------------------------------------------------- Stationarity Style (141)
 int RunStationarityStyleDialog(WindowRecord* frame);
-int ShowStationarityStyleDialogBox(WindowRecord* context);
-int InitStationarityStyleDialog(WindowRecord* context);
-int HandleStationarityStyleItem(WindowRecord* context, int item);
+int ShowStationarityStyleDialogBox(WindowRecord* context, void* values);
+int InitStationarityStyleDialog(WindowRecord* context, void* values);
+int HandleStationarityStyleItem(WindowRecord* context, void* values, int item);
 void InitStationarityStyleDialogUnit();
 
 // ---------------------------------------------------------------- Stationarity Settings (142)
 int RunStationaritySettingsDialog(WindowRecord* frame);
-int ShowStationaritySettingsDialogBox(WindowRecord* context);
-int InitStationaritySettingsDialog(WindowRecord* context);
-int HandleStationaritySettingsItem(WindowRecord* context, int item);
+int ShowStationaritySettingsDialogBox(WindowRecord* context, void* values);
+int InitStationaritySettingsDialog(WindowRecord* context, void* values);
+int HandleStationaritySettingsItem(WindowRecord* context, void* values, int item);
 int FillStationarityTypeCombo(WindowRecord* context);
 void InitStationaritySettingsDialogUnit();
 
 // ---------------------------------------------------------------- Statistics Settings (138)
 int RunStatisticsSettingsDialog(WindowRecord* frame);
-int ShowStatisticsSettingsDialogBox(WindowRecord* context);
-int InitStatisticsSettingsDialog(WindowRecord* context);
-int HandleStatisticsSettingsItem(WindowRecord* context, int item);
+int ShowStatisticsSettingsDialogBox(WindowRecord* context, void* values);
+int InitStatisticsSettingsDialog(WindowRecord* context, void* values);
+int HandleStatisticsSettingsItem(WindowRecord* context, void* values, int item);
 int FillStatisticsReferenceCombo(WindowRecord* context);
 void InitStatisticsSettingsDialogUnit();
 
