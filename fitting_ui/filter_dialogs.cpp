@@ -23,6 +23,11 @@
 
 namespace {
 
+template <typename Values>
+Values& ValuesOf(void* values) {
+  return *static_cast<Values*>(values);
+}
+
 int FillModes(WindowRecord* context, int id) { return FillComboBox(context, id, {"Select All", "Include", "Exclude"}); }
 
 // Any finite number (the tag values): the double validator, then a refusal
@@ -34,6 +39,7 @@ int ValidateFinite(WindowRecord* context, int id, FieldErrorMask* mask, double* 
 
 // ================================================================ Filter Levels
 
+// One run's values, and the criteria set it edits.
 struct LevelValues {
   int set;  // LevelCriteriaSet
   int amplitudeMode, durationMode, levelMode, tagMode, position;  // 1-based entries
@@ -43,7 +49,6 @@ struct LevelValues {
   double tagLow, tagHigh;
   FieldErrorMask errors;
 };
-LevelValues gLevels{};
 
 // The windows that show the selected levels.
 constexpr std::uint32_t kLevelViews = FitWindowLevel | FitWindowAmplitudeHistogram | FitWindowAmplitudeFitParameters |
@@ -60,23 +65,22 @@ void RebuildLevelViews(FitDocumentState* d) {
   ComputeLevelStatistics(d);
 }
 
-int ShowLevels(WindowRecord* context);
-int InitLevels(WindowRecord* context);
-int HandleLevels(WindowRecord* context, int item);
+int InitLevels(WindowRecord* context, void* values);
+int HandleLevels(WindowRecord* context, void* values, int item);
 
-int ShowLevels(WindowRecord* context) {
-  return ShowFitDialogBox(context, kFilterLevelsDialogId, InitLevels, HandleLevels);
+int ShowLevels(WindowRecord* context, void* values) {
+  return ShowFitDialogBox(context, values, kFilterLevelsDialogId, InitLevels, HandleLevels);
 }
 
-int InitLevels(WindowRecord* context) {
+int InitLevels(WindowRecord* context, void* values) {
+  LevelValues& v = ValuesOf<LevelValues>(values);
   for (int id : {kFilterLevelsAmplitudeMode, kFilterLevelsDurationMode, kFilterLevelsLevelMode, kFilterLevelsTagMode})
     if (FillModes(context, id) != 0) return -1;
   if (FillComboBox(context, kFilterLevelsPosition,
                    {"All", "All But First", "All But First And Last", "All But Last", "First", "First And Last",
                     "Last"}) != 0)
     return -1;
-  const LevelFilterCriteria& c = FitDocumentOf(context)->levels.criteria[gLevels.set];
-  LevelValues& v = gLevels;
+  const LevelFilterCriteria& c = FitDocumentOf(context)->levels.criteria[v.set];
   v.amplitudeMode = c.amplitudeMode + 1;
   v.durationMode = c.durationMode + 1;
   v.levelMode = c.levelMode + 1;
@@ -107,9 +111,8 @@ int InitLevels(WindowRecord* context) {
   return 0;
 }
 
-void ApplyLevels(FitDocumentState* d) {
-  LevelFilterCriteria* c = &d->levels.criteria[gLevels.set];
-  const LevelValues& v = gLevels;
+void ApplyLevels(FitDocumentState* d, const LevelValues& v) {
+  LevelFilterCriteria* c = &d->levels.criteria[v.set];
   // Every setter runs: none may be skipped because an earlier one changed.
   bool changed = SetLevelAmplitudeCriterion(c, v.amplitudeLow * 1e-12, v.amplitudeHigh * 1e-12,
                                             static_cast<std::uint8_t>(v.amplitudeMode - 1));
@@ -124,13 +127,13 @@ void ApplyLevels(FitDocumentState* d) {
   RedrawPendingFitWindows(d);
 }
 
-int HandleLevels(WindowRecord* context, int item) {
+int HandleLevels(WindowRecord* context, void* values, int item) {
   WindowRecord* dialog = context;
-  LevelValues& v = gLevels;
+  LevelValues& v = ValuesOf<LevelValues>(values);
   switch (item) {
     case kFilterLevelsOk:
       if (v.errors != 0) return 0;
-      ApplyLevels(FitDocumentOf(context));
+      ApplyLevels(FitDocumentOf(context), v);
       return 1;
     case kFilterLevelsCancel: return 1;
     case kFilterLevelsAmplitudeMode: v.amplitudeMode = FitComboSelection(context, item, v.amplitudeMode); return 0;
@@ -162,20 +165,19 @@ struct SweepValues {
   double relevantLow, relevantHigh, tagLow, tagHigh;
   FieldErrorMask errors;
 };
-SweepValues gSweeps{};
 
-int InitSweeps(WindowRecord* context);
-int HandleSweeps(WindowRecord* context, int item);
+int InitSweeps(WindowRecord* context, void* values);
+int HandleSweeps(WindowRecord* context, void* values, int item);
 
-int ShowSweeps(WindowRecord* context) {
-  return ShowFitDialogBox(context, kFilterSweepsDialogId, InitSweeps, HandleSweeps);
+int ShowSweeps(WindowRecord* context, void* values) {
+  return ShowFitDialogBox(context, values, kFilterSweepsDialogId, InitSweeps, HandleSweeps);
 }
 
-int InitSweeps(WindowRecord* context) {
+int InitSweeps(WindowRecord* context, void* values) {
   for (int id : {kFilterSweepsFileMode, kFilterSweepsIndexMode, kFilterSweepsRelevantMode, kFilterSweepsTagMode})
     if (FillModes(context, id) != 0) return -1;
   const SweepFilterCriteria& c = FitDocumentOf(context)->sweeps.criteria;
-  SweepValues& v = gSweeps;
+  SweepValues& v = ValuesOf<SweepValues>(values);
   v.fileMode = c.fileMode + 1;
   v.indexMode = c.indexMode + 1;
   v.relevantMode = c.relevantMode + 1;
@@ -204,8 +206,7 @@ int InitSweeps(WindowRecord* context) {
   return 0;
 }
 
-void ApplySweeps(FitDocumentState* d) {
-  const SweepValues& v = gSweeps;
+void ApplySweeps(FitDocumentState* d, const SweepValues& v) {
   FitSweepTable* t = &d->sweeps;
   bool changed = SetSweepFileCriterion(t, v.fileLow, v.fileHigh, static_cast<std::uint8_t>(v.fileMode - 1));
   changed |= SetSweepIndexCriterion(t, v.indexLow, v.indexHigh, static_cast<std::uint8_t>(v.indexMode - 1));
@@ -221,13 +222,13 @@ void ApplySweeps(FitDocumentState* d) {
   RedrawPendingFitWindows(d);
 }
 
-int HandleSweeps(WindowRecord* context, int item) {
+int HandleSweeps(WindowRecord* context, void* values, int item) {
   WindowRecord* dialog = context;
-  SweepValues& v = gSweeps;
+  SweepValues& v = ValuesOf<SweepValues>(values);
   switch (item) {
     case kFilterSweepsOk:
       if (v.errors != 0) return 0;
-      ApplySweeps(FitDocumentOf(context));
+      ApplySweeps(FitDocumentOf(context), v);
       return 1;
     case kFilterSweepsCancel: return 1;
     case kFilterSweepsFileMode: v.fileMode = FitComboSelection(context, item, v.fileMode); return 0;
@@ -253,12 +254,12 @@ int HandleSweeps(WindowRecord* context, int item) {
 }  // namespace
 
 int RunFilterLevelsDialog(WindowRecord* frame, LevelCriteriaSet set) {
-  gLevels.set = set;
-  gLevels.errors = 0;
-  return RunFitDialogOnContext(frame, ShowLevels, InitLevels, HandleLevels);
+  LevelValues values{};
+  values.set = set;
+  return RunFitDialogOnContext(frame, &values, ShowLevels, InitLevels, HandleLevels);
 }
 
 int RunFilterSweepsDialog(WindowRecord* frame) {
-  gSweeps.errors = 0;
-  return RunFitDialogOnContext(frame, ShowSweeps, InitSweeps, HandleSweeps);
+  SweepValues values{};
+  return RunFitDialogOnContext(frame, &values, ShowSweeps, InitSweeps, HandleSweeps);
 }
