@@ -1,6 +1,6 @@
 // The "Events", "Level Tag Value", "File Settings" and "Save Levels" dialogs.
-// Working values live in module storage between runs and are reloaded by
-// every Init.
+// Each run's working values live in a record on the Run function's stack,
+// which the callbacks get as values; every Init loads them.
 #include "fitting_ui/document_dialogs.h"
 
 #include <algorithm>
@@ -26,11 +26,17 @@ namespace {
 
 FitDocumentState* DocumentOfContext(WindowRecord* context) { return FitDocumentOf(context); }
 
-int RunOnContext(WindowRecord* frame, ModuleDialogRunner show, ModuleDialogInitCallback init, ModuleDialogCommandCallback handle) {
-  return RunFitDialogOnContext(frame, show, init, handle);
+int RunOnContext(WindowRecord* frame, void* values, DialogRunner show, DialogInitCallback init,
+                 DialogCommandCallback handle) {
+  return RunFitDialogOnContext(frame, values, show, init, handle);
 }
-int ShowBox(WindowRecord* context, int dialogId, ModuleDialogInitCallback init, ModuleDialogCommandCallback handle) {
-  return ShowFitDialogBox(context, dialogId, init, handle);
+int ShowBox(WindowRecord* context, void* values, int dialogId, DialogInitCallback init,
+            DialogCommandCallback handle) {
+  return ShowFitDialogBox(context, values, dialogId, init, handle);
+}
+template <typename Values>
+Values& ValuesOf(void* values) {
+  return *static_cast<Values*>(values);
 }
 int Selection(WindowRecord* context, int id, int current) { return FitComboSelection(context, id, current); }
 
@@ -68,18 +74,15 @@ struct EventsValues {
   std::int32_t baseLevel;
   FieldErrorMask errors;
 };
-EventsValues gEvents{};
 
-bool EventsUnchanged(const FitDocumentState* d) {
-  const EventsValues& v = gEvents;
+bool EventsUnchanged(const EventsValues& v, const FitDocumentState* d) {
   return v.amplitude - 1 == d->events.levelAmplitudeMode && v.range - 1 == d->levels.levelRange &&
          v.tagValue - 1 == d->levels.tagValueSource && v.openings - 1 == d->levels.multipleOpenings &&
          v.baseLevel == d->levels.baseLevel && v.instrumentDelay * 0.001 == d->levels.instrumentDelay &&
          v.burstResolution * 0.001 == d->events.burstResolution;
 }
 
-void StoreEvents(FitDocumentState* d) {
-  const EventsValues& v = gEvents;
+void StoreEvents(const EventsValues& v, FitDocumentState* d) {
   d->events.levelAmplitudeMode = static_cast<std::uint8_t>(v.amplitude - 1);
   d->levels.levelRange = static_cast<std::uint8_t>(v.range - 1);
   d->levels.tagValueSource = static_cast<std::uint8_t>(v.tagValue - 1);
@@ -96,7 +99,6 @@ struct TagValues {
   double manual;
   FieldErrorMask errors;
 };
-TagValues gTag{};
 
 // ================================================================ File Settings
 
@@ -109,7 +111,6 @@ struct FileSettingsValues {
   FieldErrorMask errors;
   int lastCommand;
 };
-FileSettingsValues gSettings{};
 
 // The largest capacity whose record block and pointer array can be had: the
 // event value sizes both the event and the level table.
@@ -128,8 +129,8 @@ constexpr std::uint32_t kGraphicsWindows = FitWindowEvent | FitWindowLevel | Fit
                                            FitWindowStationarity | FitWindowStatistics | FitWindowSweep;
 
 // "&OK" follows "O&pen..." (which the validators grey themselves).
-void FollowOpenButton(WindowRecord* context) {
-  if (gSettings.errors != 0)
+void FollowOpenButton(WindowRecord* context, const FileSettingsValues& v) {
+  if (v.errors != 0)
     DisableDialogItem(context, kFitFileSettingsOk);
   else
     EnableDialogItem(context, kFitFileSettingsOk);
@@ -141,19 +142,18 @@ struct SaveLevelsValues {
   int fileType;  // 1-based entry: saveLevelsType + 1
   int lastCommand;
 };
-SaveLevelsValues gSaveLevels{};
 
 }  // namespace
 
 // ================================================================ Events
 
 int RunEventsSettingsDialog(WindowRecord* frame) {
-  gEvents.errors = 0;
-  return RunOnContext(frame, ShowEventsSettingsDialogBox, InitEventsSettingsDialog, HandleEventsSettingsItem);
+  EventsValues values{};
+  return RunOnContext(frame, &values, ShowEventsSettingsDialogBox, InitEventsSettingsDialog, HandleEventsSettingsItem);
 }
 
-int ShowEventsSettingsDialogBox(WindowRecord* context) {
-  return ShowBox(context, kEventsSettingsDialogId, InitEventsSettingsDialog, HandleEventsSettingsItem);
+int ShowEventsSettingsDialogBox(WindowRecord* context, void* values) {
+  return ShowBox(context, values, kEventsSettingsDialogId, InitEventsSettingsDialog, HandleEventsSettingsItem);
 }
 
 int FillEventsSettingsCombos(WindowRecord* context) {
@@ -164,10 +164,10 @@ int FillEventsSettingsCombos(WindowRecord* context) {
   return 0;
 }
 
-int InitEventsSettingsDialog(WindowRecord* context) {
+int InitEventsSettingsDialog(WindowRecord* context, void* values) {
   if (FillEventsSettingsCombos(context) != 0) return -1;
   const FitDocumentState* d = DocumentOfContext(context);
-  EventsValues& v = gEvents;
+  EventsValues& v = ValuesOf<EventsValues>(values);
   v.amplitude = d->events.levelAmplitudeMode + 1;
   v.range = d->levels.levelRange + 1;
   v.tagValue = d->levels.tagValueSource + 1;
@@ -186,15 +186,15 @@ int InitEventsSettingsDialog(WindowRecord* context) {
   return 0;
 }
 
-int HandleEventsSettingsItem(WindowRecord* context, int item) {
+int HandleEventsSettingsItem(WindowRecord* context, void* values, int item) {
   WindowRecord* dialog = context;
-  EventsValues& v = gEvents;
+  EventsValues& v = ValuesOf<EventsValues>(values);
   switch (item) {
     case kEventsSettingsOk: {
       if (v.errors != 0) return 0;
       FitDocumentState* d = DocumentOfContext(context);
-      if (EventsUnchanged(d)) return 1;
-      StoreEvents(d);
+      if (EventsUnchanged(v, d)) return 1;
+      StoreEvents(v, d);
       RebuildLevels(d);
       RedrawLevelViews(d, 0);
       return 1;
@@ -236,20 +236,21 @@ void InitEventsSettingsDialogUnit() {
 // ================================================================ Level Tag Value
 
 int RunLevelTagValueDialog(WindowRecord* frame) {
-  gTag.errors = 0;
-  return RunOnContext(frame, ShowLevelTagValueDialogBox, InitLevelTagValueDialog, HandleLevelTagValueItem);
+  TagValues values{};
+  return RunOnContext(frame, &values, ShowLevelTagValueDialogBox, InitLevelTagValueDialog, HandleLevelTagValueItem);
 }
 
-int ShowLevelTagValueDialogBox(WindowRecord* context) {
-  return ShowBox(context, kLevelTagValueDialogId, InitLevelTagValueDialog, HandleLevelTagValueItem);
+int ShowLevelTagValueDialogBox(WindowRecord* context, void* values) {
+  return ShowBox(context, values, kLevelTagValueDialogId, InitLevelTagValueDialog, HandleLevelTagValueItem);
 }
 
-int InitLevelTagValueDialog(WindowRecord* context) {
+int InitLevelTagValueDialog(WindowRecord* context, void* values) {
+  TagValues& v = ValuesOf<TagValues>(values);
   const FitDocumentState* d = DocumentOfContext(context);
-  gTag.mode = d->events.levelTagMode != 0 ? 1 : 0;
-  gTag.manual = d->events.manualTagValue;
-  SetDialogRadioButton(context, kLevelTagValueFromLevel, kLevelTagValueManual, kLevelTagValueFromLevel + gTag.mode);
-  if (SetDialogItemFixed4(context, kLevelTagValueManualValue, gTag.manual) < 0) return -1;
+  v.mode = d->events.levelTagMode != 0 ? 1 : 0;
+  v.manual = d->events.manualTagValue;
+  SetDialogRadioButton(context, kLevelTagValueFromLevel, kLevelTagValueManual, kLevelTagValueFromLevel + v.mode);
+  if (SetDialogItemFixed4(context, kLevelTagValueManualValue, v.manual) < 0) return -1;
   return 0;
 }
 
@@ -267,14 +268,15 @@ void ApplyLevelTagValue(FitDocumentState* document) {
   }
 }
 
-int HandleLevelTagValueItem(WindowRecord* context, int item) {
+int HandleLevelTagValueItem(WindowRecord* context, void* values, int item) {
+  TagValues& v = ValuesOf<TagValues>(values);
   WindowRecord* dialog = context;
   switch (item) {
     case kLevelTagValueSet: {
-      if (gTag.errors != 0) return 0;
+      if (v.errors != 0) return 0;
       FitDocumentState* d = DocumentOfContext(context);
-      d->events.manualTagValue = gTag.manual;
-      d->events.levelTagMode = gTag.mode;
+      d->events.manualTagValue = v.manual;
+      d->events.levelTagMode = v.mode;
       ApplyLevelTagValue(d);
       RebuildLevels(d);
       RedrawLevelViews(d, FitWindowEvent);
@@ -284,10 +286,10 @@ int HandleLevelTagValueItem(WindowRecord* context, int item) {
       return 1;
     case kLevelTagValueFromLevel:
     case kLevelTagValueManual:
-      gTag.mode = static_cast<std::uint8_t>(item - kLevelTagValueFromLevel);
+      v.mode = static_cast<std::uint8_t>(item - kLevelTagValueFromLevel);
       return MoveDialogRadioCheck(context, item, kLevelTagValueFromLevel, kLevelTagValueManual);
     case kLevelTagValueManualValue:
-      return ValidateDialogFieldDouble(&dialog, item, &gTag.errors, &gTag.manual, 1);
+      return ValidateDialogFieldDouble(&dialog, item, &v.errors, &v.manual, 1);
     default:
       return 0;
   }
@@ -304,23 +306,22 @@ void InitLevelTagValueDialogUnit() {
 // ================================================================ File Settings
 
 int RunFitFileSettingsDialog(WindowRecord* frame) {
-  gSettings.errors = 0;
-  gSettings.lastCommand = 0;
-  const int result =
-      RunOnContext(frame, ShowFitFileSettingsDialogBox, InitFitFileSettingsDialog, HandleFitFileSettingsItem);
+  FileSettingsValues values{};
+  const int result = RunOnContext(frame, &values, ShowFitFileSettingsDialogBox, InitFitFileSettingsDialog,
+                                  HandleFitFileSettingsItem);
   // "O&pen..." is the way into the program's work: the settings are stored,
   // then an event table is opened.
-  if (result >= 0 && gSettings.lastCommand == kFitFileSettingsOpen) DoFitOpen(frame);
+  if (result >= 0 && values.lastCommand == kFitFileSettingsOpen) DoFitOpen(frame);
   return result;
 }
 
-int ShowFitFileSettingsDialogBox(WindowRecord* context) {
-  return ShowBox(context, kFitFileSettingsDialogId, InitFitFileSettingsDialog, HandleFitFileSettingsItem);
+int ShowFitFileSettingsDialogBox(WindowRecord* context, void* values) {
+  return ShowBox(context, values, kFitFileSettingsDialogId, InitFitFileSettingsDialog, HandleFitFileSettingsItem);
 }
 
-int InitFitFileSettingsDialog(WindowRecord* context) {
+int InitFitFileSettingsDialog(WindowRecord* context, void* values) {
   const FitDocumentState* d = DocumentOfContext(context);
-  FileSettingsValues& v = gSettings;
+  FileSettingsValues& v = ValuesOf<FileSettingsValues>(values);
   v.eventEntries = d->events.capacity;
   v.sweepEntries = d->sweeps.capacity;
   v.fontSize = d->fontSize;
@@ -335,9 +336,9 @@ int InitFitFileSettingsDialog(WindowRecord* context) {
   return 0;
 }
 
-int HandleFitFileSettingsItem(WindowRecord* context, int item) {
+int HandleFitFileSettingsItem(WindowRecord* context, void* values, int item) {
   WindowRecord* dialog = context;
-  FileSettingsValues& v = gSettings;
+  FileSettingsValues& v = ValuesOf<FileSettingsValues>(values);
   v.lastCommand = item;
   int status = 0;
   switch (item) {
@@ -378,7 +379,7 @@ int HandleFitFileSettingsItem(WindowRecord* context, int item) {
     default:
       return 0;
   }
-  FollowOpenButton(context);
+  FollowOpenButton(context, v);
   return status;
 }
 
@@ -393,31 +394,34 @@ void InitFitFileSettingsDialogUnit() {
 // ================================================================ Save Levels
 
 bool RunSaveLevelsDialog(WindowRecord* frame) {
-  gSaveLevels.lastCommand = 0;
-  const int result = RunOnContext(frame, ShowSaveLevelsDialogBox, InitSaveLevelsDialog, HandleSaveLevelsItem);
-  return gSaveLevels.lastCommand == kSaveLevelsOk && result >= 0;
+  SaveLevelsValues values{};
+  const int result =
+      RunOnContext(frame, &values, ShowSaveLevelsDialogBox, InitSaveLevelsDialog, HandleSaveLevelsItem);
+  return values.lastCommand == kSaveLevelsOk && result >= 0;
 }
 
-int ShowSaveLevelsDialogBox(WindowRecord* context) {
-  return ShowBox(context, kSaveLevelsDialogId, InitSaveLevelsDialog, HandleSaveLevelsItem);
+int ShowSaveLevelsDialogBox(WindowRecord* context, void* values) {
+  return ShowBox(context, values, kSaveLevelsDialogId, InitSaveLevelsDialog, HandleSaveLevelsItem);
 }
 
-int InitSaveLevelsDialog(WindowRecord* context) {
+int InitSaveLevelsDialog(WindowRecord* context, void* values) {
+  SaveLevelsValues& v = ValuesOf<SaveLevelsValues>(values);
   if (FillEventFileTypeCombo(context) != 0) return -1;
-  gSaveLevels.fileType = DocumentOfContext(context)->saveLevelsType + 1;
-  return SetComboBoxSelection(context, kSaveLevelsFileType, gSaveLevels.fileType) != 0 ? -1 : 0;
+  v.fileType = DocumentOfContext(context)->saveLevelsType + 1;
+  return SetComboBoxSelection(context, kSaveLevelsFileType, v.fileType) != 0 ? -1 : 0;
 }
 
-int HandleSaveLevelsItem(WindowRecord* context, int item) {
-  gSaveLevels.lastCommand = item;
+int HandleSaveLevelsItem(WindowRecord* context, void* values, int item) {
+  SaveLevelsValues& v = ValuesOf<SaveLevelsValues>(values);
+  v.lastCommand = item;
   switch (item) {
     case kSaveLevelsOk:
-      DocumentOfContext(context)->saveLevelsType = static_cast<std::uint8_t>(gSaveLevels.fileType - 1);
+      DocumentOfContext(context)->saveLevelsType = static_cast<std::uint8_t>(v.fileType - 1);
       return 1;
     case kSaveLevelsCancel:
       return 1;
     case kSaveLevelsFileType:
-      gSaveLevels.fileType = Selection(context, item, gSaveLevels.fileType);
+      v.fileType = Selection(context, item, v.fileType);
       return 0;
     default:
       return 0;

@@ -2,8 +2,9 @@
 // derived), "Level Tag Value" (tag values written into events), "File
 // Settings" (capacities, graphics, the start-up choice) and "Save Levels"
 // (the file type of Save Levels). Each is one module of five routines: Run
-// (a context whose owner data is the document, the error mask cleared, the
-// dialog, the context freed), Show, Init, the item handler and a unit init.
+// (a context whose owner data is the document and a values record on its
+// stack, the dialog, the context freed), Show, Init, the item handler and a
+// unit init; the callbacks get the run's values record as values.
 #pragma once
 
 struct FitDocumentState;
@@ -11,17 +12,17 @@ struct WindowRecord;
 
 // ---------------------------------------------------------------- Events (123)
 int RunEventsSettingsDialog(WindowRecord* frame);
-int ShowEventsSettingsDialogBox(WindowRecord* context);
-int InitEventsSettingsDialog(WindowRecord* context);
+int ShowEventsSettingsDialogBox(WindowRecord* context, void* values);
+int InitEventsSettingsDialog(WindowRecord* context, void* values);
 int FillEventsSettingsCombos(WindowRecord* context);
-int HandleEventsSettingsItem(WindowRecord* context, int item);
+int HandleEventsSettingsItem(WindowRecord* context, void* values, int item);
 void InitEventsSettingsDialogUnit();
 
 // ---------------------------------------------------------------- Level Tag Value (143)
 int RunLevelTagValueDialog(WindowRecord* frame);
-int ShowLevelTagValueDialogBox(WindowRecord* context);
-int InitLevelTagValueDialog(WindowRecord* context);
-int HandleLevelTagValueItem(WindowRecord* context, int item);
+int ShowLevelTagValueDialogBox(WindowRecord* context, void* values);
+int InitLevelTagValueDialog(WindowRecord* context, void* values);
+int HandleLevelTagValueItem(WindowRecord* context, void* values, int item);
 // Writes the tag values into the events of every selected level, from its
 // first event up to, not including, its last; stops at an index without an
 // event record.
@@ -31,15 +32,15 @@ void InitLevelTagValueDialogUnit();
 // ---------------------------------------------------------------- File Settings (122)
 // Runs File > Open after the dialog when it was ended by "O&pen...".
 int RunFitFileSettingsDialog(WindowRecord* frame);
-int ShowFitFileSettingsDialogBox(WindowRecord* context);
-int InitFitFileSettingsDialog(WindowRecord* context);
-int HandleFitFileSettingsItem(WindowRecord* context, int item);
+int ShowFitFileSettingsDialogBox(WindowRecord* context, void* values);
+int InitFitFileSettingsDialog(WindowRecord* context, void* values);
+int HandleFitFileSettingsItem(WindowRecord* context, void* values, int item);
 void InitFitFileSettingsDialogUnit();
 
 // ---------------------------------------------------------------- Save Levels (144)
 // True exactly when the dialog ended with OK.
 bool RunSaveLevelsDialog(WindowRecord* frame);
-int ShowSaveLevelsDialogBox(WindowRecord* context);
-int InitSaveLevelsDialog(WindowRecord* context);
-int HandleSaveLevelsItem(WindowRecord* context, int item);
+int ShowSaveLevelsDialogBox(WindowRecord* context, void* values);
+int InitSaveLevelsDialog(WindowRecord* context, void* values);
+int HandleSaveLevelsItem(WindowRecord* context, void* values, int item);
 void InitSaveLevelsDialogUnit();
