@@ -31,22 +31,6 @@ int ShowFitDialogBox(WindowRecord* context, void* values, int dialogId, DialogIn
   return RunModalDialog(d->instance, d->frameWindow, context, values, dialogId, init, handle);
 }
 
-int RunFitDialogOnContext(WindowRecord* frame, ModuleDialogRunner show, ModuleDialogInitCallback init,
-                          ModuleDialogCommandCallback handle) {
-  auto* context = static_cast<WindowRecord*>(AllocLocalMemory(sizeof(WindowRecord)));
-  if (context == nullptr) return -1;
-  context->ownerData = FitDocumentOf(frame);
-  const int result = RunDialog(context, show, init, handle);
-  FreeLocalMemory(context);
-  return result;
-}
-
-int ShowFitDialogBox(WindowRecord* context, int dialogId, ModuleDialogInitCallback init,
-                     ModuleDialogCommandCallback handle) {
-  FitDocumentState* d = FitDocumentOf(context);
-  return RunModalDialog(d->instance, d->frameWindow, context, dialogId, init, handle);
-}
-
 int FitComboSelection(WindowRecord* context, int id, int current) {
   int index = current;
   if (GetComboBoxSelection(context, id, &index) != 0) return current;

@@ -24,10 +24,5 @@ int RunFitDialogOnContext(WindowRecord* frame, void* values, DialogRunner show, 
 // The modal run of a dialog resource, owned by the document's frame.
 int ShowFitDialogBox(WindowRecord* context, void* values, int dialogId, DialogInitCallback init,
                      DialogCommandCallback handle);
-// The same for dialogs that keep their values in their own module.
-int RunFitDialogOnContext(WindowRecord* frame, ModuleDialogRunner show, ModuleDialogInitCallback init,
-                          ModuleDialogCommandCallback handle);
-int ShowFitDialogBox(WindowRecord* context, int dialogId, ModuleDialogInitCallback init,
-                     ModuleDialogCommandCallback handle);
 // The 1-based selection of a combo, or current when none is selected.
 int FitComboSelection(WindowRecord* context, int id, int current);

@@ -18,6 +18,7 @@
 #include "common/output/postscript.h"
 #include "fitting/messages.h"
 #include "fitting_ui/clipboard_picture.h"
+#include "fitting_ui/dialog_fields.h"
 #include "fitting_ui/fit_backends.h"
 #include "fitting_ui/table_windows.h"
 #include "framework/dialogs.h"
@@ -29,8 +30,6 @@ namespace {
 constexpr double kCmPerInch = 2.54;
 constexpr double kCmPerPoint = 0.035277777777777776;
 constexpr double kPointsPerPixelInch = 0.013888888888888888;  // 1 / 72
-
-FitExportGraphValues gGraph{};
 
 std::int32_t Trunc(double value) { return SaturateToDevice(value); }
 
@@ -59,18 +58,7 @@ int WriteExporterLine(FileHandle* file, const char* text) {
 
 // ---------------------------------------------------------------- dialog
 
-int RunExportGraphDialog(WindowRecord* frame) {
-  auto* context = static_cast<WindowRecord*>(AllocLocalMemory(sizeof(WindowRecord)));
-  if (context == nullptr) return -1;
-  std::memset(context, 0, sizeof *context);
-  context->ownerData = FitDocumentOf(frame);
-  gGraph.errors = 0;
-  gGraph.result = 0;
-  const int result = RunDialog(context, ShowFitExportGraphDialogBox, InitFitExportGraphDialog,
-                               HandleFitExportGraphItem);
-  FreeLocalMemory(context);
-  return result;
-}
+FitExportGraphValues& ValuesOf(void* values) { return *static_cast<FitExportGraphValues*>(values); }
 
 }  // namespace
 
@@ -123,55 +111,54 @@ void SetFitExportPage(FitDocumentState* d, const FitExportGraphValues* v) {
 
 // ================================================================ dialog 131
 
-const FitExportGraphValues& FitExportGraphDialogValues() { return gGraph; }
-
-int ShowFitExportGraphDialogBox(WindowRecord* context) {
-  FitDocumentState* d = FitDocumentOf(context);
-  return RunModalDialog(d->instance, d->frameWindow, context, kFitExportGraphDialogId, InitFitExportGraphDialog,
-                        HandleFitExportGraphItem);
+int ShowFitExportGraphDialogBox(WindowRecord* context, void* values) {
+  return ShowFitDialogBox(context, values, kFitExportGraphDialogId, InitFitExportGraphDialog,
+                          HandleFitExportGraphItem);
 }
 
-int InitFitExportGraphDialog(WindowRecord* context) {
+int InitFitExportGraphDialog(WindowRecord* context, void* values) {
+  FitExportGraphValues& v = ValuesOf(values);
   FitDocumentState* d = FitDocumentOf(context);
   if (FillGraphFileTypeCombo(context) != 0) return -1;
-  gGraph.fileType = d->graphFileType + 1;
-  if (SetComboBoxSelection(context, kFitExportGraphFileType, gGraph.fileType) != 0) return -1;
-  gGraph.resolution = d->exportResolution;
+  v.fileType = d->graphFileType + 1;
+  if (SetComboBoxSelection(context, kFitExportGraphFileType, v.fileType) != 0) return -1;
+  v.resolution = d->exportResolution;
   WindowRecord* dialog = context;
-  int rc = SetDialogFieldDoubleFixed(&dialog, kFitExportGraphHeight, 2, gGraph.height);
-  if (rc >= 0) rc = SetDialogFieldDoubleFixed(&dialog, kFitExportGraphResolution, 2, gGraph.resolution);
-  if (rc >= 0) rc = SetDialogFieldDoubleFixed(&dialog, kFitExportGraphWidth, 2, gGraph.width);
+  int rc = SetDialogFieldDoubleFixed(&dialog, kFitExportGraphHeight, 2, v.height);
+  if (rc >= 0) rc = SetDialogFieldDoubleFixed(&dialog, kFitExportGraphResolution, 2, v.resolution);
+  if (rc >= 0) rc = SetDialogFieldDoubleFixed(&dialog, kFitExportGraphWidth, 2, v.width);
   return rc < 0 ? rc : 0;
 }
 
-int HandleFitExportGraphItem(WindowRecord* context, int item) {
+int HandleFitExportGraphItem(WindowRecord* context, void* values, int item) {
+  FitExportGraphValues& v = ValuesOf(values);
   FitDocumentState* d = FitDocumentOf(context);
   WindowRecord* dialog = context;
-  gGraph.result = 1;
+  v.result = 1;
   int rc = 0;
   switch (item) {
     case kFitExportGraphOk:
-      if (gGraph.errors == 0) {
-        d->graphFileType = static_cast<std::uint8_t>(gGraph.fileType - 1);
-        SetFitExportPage(d, &gGraph);
+      if (v.errors == 0) {
+        d->graphFileType = static_cast<std::uint8_t>(v.fileType - 1);
+        SetFitExportPage(d, &v);
       }
       return 1;
     case kFitExportGraphCancel:
-      gGraph.result = 2;
+      v.result = 2;
       return 1;
     case kFitExportGraphHeight:
-      rc = ValidateDialogFieldDoubleRange(&dialog, item, &gGraph.errors, &gGraph.height, 1e20, 3.0, 1);
+      rc = ValidateDialogFieldDoubleRange(&dialog, item, &v.errors, &v.height, 1e20, 3.0, 1);
       break;
     case kFitExportGraphWidth:
-      rc = ValidateDialogFieldDoubleRange(&dialog, item, &gGraph.errors, &gGraph.width, 1e20, 5.0, 2);
+      rc = ValidateDialogFieldDoubleRange(&dialog, item, &v.errors, &v.width, 1e20, 5.0, 2);
       break;
     case kFitExportGraphFileType: {
-      int index = gGraph.fileType;
-      if (GetComboBoxSelection(context, item, &index) == 0 && index >= 1 && index <= 4) gGraph.fileType = index;
+      int index = v.fileType;
+      if (GetComboBoxSelection(context, item, &index) == 0 && index >= 1 && index <= 4) v.fileType = index;
       break;
     }
     case kFitExportGraphResolution:
-      rc = ValidateDialogFieldPositive(&dialog, item, &gGraph.errors, &gGraph.resolution, 3);
+      rc = ValidateDialogFieldPositive(&dialog, item, &v.errors, &v.resolution, 3);
       break;
     default:
       break;
@@ -183,9 +170,11 @@ int HandleFitExportGraphItem(WindowRecord* context, int item) {
 
 void ExportFitGraph(WindowRecord* frame) {
   FitDocumentState* d = FitDocumentOf(frame);
-  MeasureActiveFitWindow(d, &gGraph);
-  const int result = RunExportGraphDialog(frame);
-  if (result < 0 || gGraph.result == 2 || gGraph.errors != 0) return;
+  FitExportGraphValues values{};
+  MeasureActiveFitWindow(d, &values);
+  const int result = RunFitDialogOnContext(frame, &values, ShowFitExportGraphDialogBox, InitFitExportGraphDialog,
+                                           HandleFitExportGraphItem);
+  if (result < 0 || values.result == 2 || values.errors != 0) return;
   const FitOutputKind* kind = FindFitOutputKind(GetTopChildRecord(frame));
   if (kind != nullptr) ExportFitKindGraph(frame, *kind, d->graphFileType);
 }

@@ -18,7 +18,7 @@ enum FitGraphFileType : std::uint8_t {
   FitGraphMetafile = 3,
 };
 
-// The dialog's values between its procedures.
+// One run's values of the dialog.
 struct FitExportGraphValues {
   double height;      // cm
   double width;       // cm
@@ -38,12 +38,10 @@ void MeasureActiveFitWindow(FitDocumentState* document, FitExportGraphValues* va
 // The dialog's size, type and resolution turned into the export geometry.
 void SetFitExportPage(FitDocumentState* document, const FitExportGraphValues* values);
 
-// Dialog 131.
-int ShowFitExportGraphDialogBox(WindowRecord* context);
-int InitFitExportGraphDialog(WindowRecord* context);
-int HandleFitExportGraphItem(WindowRecord* context, int item);
-// The values of the last run.
-const FitExportGraphValues& FitExportGraphDialogValues();
+// Dialog 131; the callbacks get the run's FitExportGraphValues as values.
+int ShowFitExportGraphDialogBox(WindowRecord* context, void* values);
+int InitFitExportGraphDialog(WindowRecord* context, void* values);
+int HandleFitExportGraphItem(WindowRecord* context, void* values, int item);
 
 // One kind exported as the file type asks; the routines' results (0 when
 // the file was written or nothing was asked for).

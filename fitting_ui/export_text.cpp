@@ -18,14 +18,14 @@
 
 namespace {
 
-// The dialog's values between its procedures.
+// One run's values.
 struct TextDialogValues {
   int fileType;  // 1-based combo entry
   std::uint8_t limitToWindow;
   int result;  // 1 after any item, 2 after Cancel
 };
 
-TextDialogValues gText{};
+TextDialogValues& ValuesOf(void* values) { return *static_cast<TextDialogValues*>(values); }
 
 // The header, rows and trailer: 0 or the first failure.
 int WriteTextBody(FitDocumentState* d, const FitOutputKind& kind, bool igor, FileHandle* file) {
@@ -44,38 +44,40 @@ int WriteTextBody(FitDocumentState* d, const FitOutputKind& kind, bool igor, Fil
 
 // ================================================================ dialog 129
 
-int ShowFitExportTextDialogBox(WindowRecord* context) {
-  return ShowFitDialogBox(context, kFitExportTextDialogId, InitFitExportTextDialog, HandleFitExportTextItem);
+int ShowFitExportTextDialogBox(WindowRecord* context, void* values) {
+  return ShowFitDialogBox(context, values, kFitExportTextDialogId, InitFitExportTextDialog, HandleFitExportTextItem);
 }
 
-int InitFitExportTextDialog(WindowRecord* context) {
+int InitFitExportTextDialog(WindowRecord* context, void* values) {
+  TextDialogValues& v = ValuesOf(values);
   FitDocumentState* d = FitDocumentOf(context);
   if (FillTextFileTypeCombo(context) != 0) return -1;
-  gText.fileType = d->textFileType + 1;
-  gText.limitToWindow = d->limitToWindow != 0 ? 1 : 0;
-  if (SetComboBoxSelection(context, kFitExportTextFileType, gText.fileType) != 0) return -1;
+  v.fileType = d->textFileType + 1;
+  v.limitToWindow = d->limitToWindow != 0 ? 1 : 0;
+  if (SetComboBoxSelection(context, kFitExportTextFileType, v.fileType) != 0) return -1;
   WindowRecord* dialog = context;
-  return SetDialogFieldCheck(&dialog, kFitExportTextLimit, gText.limitToWindow) < 0 ? -1 : 0;
+  return SetDialogFieldCheck(&dialog, kFitExportTextLimit, v.limitToWindow) < 0 ? -1 : 0;
 }
 
-int HandleFitExportTextItem(WindowRecord* context, int item) {
+int HandleFitExportTextItem(WindowRecord* context, void* values, int item) {
+  TextDialogValues& v = ValuesOf(values);
   FitDocumentState* d = FitDocumentOf(context);
-  gText.result = 1;
+  v.result = 1;
   switch (item) {
     case kFitExportTextOk:
-      d->textFileType = static_cast<std::uint8_t>(gText.fileType - 1);
-      d->limitToWindow = gText.limitToWindow;
+      d->textFileType = static_cast<std::uint8_t>(v.fileType - 1);
+      d->limitToWindow = v.limitToWindow;
       return 1;
     case kFitExportTextCancel:
-      gText.result = 2;
+      v.result = 2;
       return 1;
     case kFitExportTextFileType: {
-      const int index = FitComboSelection(context, item, gText.fileType);
-      if (index >= 1 && index <= 2) gText.fileType = index;
+      const int index = FitComboSelection(context, item, v.fileType);
+      if (index >= 1 && index <= 2) v.fileType = index;
       return 0;
     }
     case kFitExportTextLimit: {
-      const int rc = ToggleDialogCheckFlag(context, item, &gText.limitToWindow);
+      const int rc = ToggleDialogCheckFlag(context, item, &v.limitToWindow);
       return rc < 0 ? rc : 0;
     }
     default:
@@ -86,10 +88,10 @@ int HandleFitExportTextItem(WindowRecord* context, int item) {
 // ================================================================ the command
 
 void ExportFitText(WindowRecord* frame) {
-  gText.result = 0;
-  const int result =
-      RunFitDialogOnContext(frame, ShowFitExportTextDialogBox, InitFitExportTextDialog, HandleFitExportTextItem);
-  if (result < 0 || gText.result != 1) return;
+  TextDialogValues values{};
+  const int result = RunFitDialogOnContext(frame, &values, ShowFitExportTextDialogBox, InitFitExportTextDialog,
+                                           HandleFitExportTextItem);
+  if (result < 0 || values.result != 1) return;
   const FitOutputKind* kind = FindFitOutputKind(GetTopChildRecord(frame));
   if (kind != nullptr) ExportFitKindText(frame, *kind, FitDocumentOf(frame)->textFileType);
 }

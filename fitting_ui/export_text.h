@@ -19,9 +19,9 @@ enum FitTextFileType : std::uint8_t {
 void ExportFitText(WindowRecord* frame);
 
 // Dialog 129.
-int ShowFitExportTextDialogBox(WindowRecord* context);
-int InitFitExportTextDialog(WindowRecord* context);
-int HandleFitExportTextItem(WindowRecord* context, int item);
+int ShowFitExportTextDialogBox(WindowRecord* context, void* values);
+int InitFitExportTextDialog(WindowRecord* context, void* values);
+int HandleFitExportTextItem(WindowRecord* context, void* values, int item);
 
 // One kind's text export in the given file type: asks for the file, writes
 // it and reports a failure. 0 when written or when the user cancelled.
