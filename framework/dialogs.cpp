@@ -37,38 +37,6 @@ int RunDialogOnNewContext(void* ownerData, void* values, DialogRunner runner, Di
   return result;
 }
 
-namespace {
-
-// A dialog whose values live in its module runs with its own two callbacks
-// as the values record.
-struct ModuleCallbacks {
-  ModuleDialogInitCallback init;
-  ModuleDialogCommandCallback command;
-};
-
-int InitModuleDialog(WindowRecord* context, void* values) {
-  const auto* callbacks = static_cast<ModuleCallbacks*>(values);
-  return callbacks->init ? callbacks->init(context) : 0;
-}
-
-int HandleModuleDialogItem(WindowRecord* context, void* values, int controlId) {
-  const auto* callbacks = static_cast<ModuleCallbacks*>(values);
-  return callbacks->command ? callbacks->command(context, controlId) : 0;
-}
-
-}  // namespace
-
-int RunDialog(WindowRecord* context, ModuleDialogRunner runner, ModuleDialogInitCallback,
-              ModuleDialogCommandCallback) {
-  return runner ? runner(context) : -1;
-}
-
-int RunModalDialog(InstanceHandle instance, WindowRecord* owner, WindowRecord* context, int dialogId,
-                   ModuleDialogInitCallback init, ModuleDialogCommandCallback command) {
-  ModuleCallbacks callbacks{init, command};
-  return RunModalDialog(instance, owner, context, &callbacks, dialogId, InitModuleDialog, HandleModuleDialogItem);
-}
-
 MsgParam ModalDialogProc(plat::WinId dialog, std::uint32_t msg, MsgParam wp, MsgParam lp) {
   if (msg == plat::kMsgDialogInit) {
     auto* binding = reinterpret_cast<ModalDialogBinding*>(lp);

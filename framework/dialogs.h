@@ -16,11 +16,6 @@ using DialogInitCallback = int (*)(WindowRecord* context, void* values);
 using DialogCommandCallback = int (*)(WindowRecord* context, void* values, int controlId);
 using DialogRunner = int (*)(WindowRecord* context, void* values);
 
-// The callbacks of dialogs that keep their values in their own module.
-using ModuleDialogInitCallback = int (*)(WindowRecord* context);
-using ModuleDialogCommandCallback = int (*)(WindowRecord* context, int controlId);
-using ModuleDialogRunner = int (*)(WindowRecord* context);
-
 // Lives on the stack of RunModalDialog while the dialog runs.
 struct ModalDialogBinding {
   DialogInitCallback init;
@@ -45,13 +40,11 @@ int RunModalDialog(InstanceHandle instance, WindowRecord* owner, WindowRecord* c
 // record could be had (nothing is shown then).
 int RunDialogOnNewContext(void* ownerData, void* values, DialogRunner runner, DialogInitCallback init,
                           DialogCommandCallback command);
-int RunDialog(WindowRecord* context, ModuleDialogRunner runner, ModuleDialogInitCallback init,
-              ModuleDialogCommandCallback command);
-int RunModalDialog(InstanceHandle instance, WindowRecord* owner, WindowRecord* context, int dialogId,
-                   ModuleDialogInitCallback init, ModuleDialogCommandCallback command);
 plat::MsgParam ModalDialogProc(plat::WinId dialog, std::uint32_t msg, plat::MsgParam wp, plat::MsgParam lp);
 
 // ---------------------------------------------------------------- modeless dialogs
+// A modeless dialog has no values record: what it edits belongs to the
+// document its record carries as owner data.
 WindowRecord* CreateModelessDialog(InstanceHandle instance, WindowRecord* owner, int dialogId, int x, int y,
                                    void* ownerData, WindowTypeTable* typeTable);
 plat::MsgParam ModelessDialogProc(plat::WinId dialog, std::uint32_t msg, plat::MsgParam wp, plat::MsgParam lp);

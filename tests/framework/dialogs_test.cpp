@@ -25,16 +25,16 @@ class DialogFixture : public FrameworkTest {
     FreeLocalMemory(context);
     FrameworkTest::TearDown();
   }
-  int Run(ModuleDialogInitCallback init, ModuleDialogCommandCallback command) {
-    return RunModalDialog(TestResources(), frame, context, kDialogId, init, command);
+  int Run(DialogInitCallback init, DialogCommandCallback command) {
+    return RunModalDialog(TestResources(), frame, context, nullptr, kDialogId, init, command);
   }
   WindowRecord* context = nullptr;
 };
 
 int g_initResult = 0;
 std::vector<int> g_items;
-int InitReturning(WindowRecord*) { return g_initResult; }
-int CommandEndingOnOk(WindowRecord*, int id) {
+int InitReturning(WindowRecord*, void*) { return g_initResult; }
+int CommandEndingOnOk(WindowRecord*, void*, int id) {
   g_items.push_back(id);
   return id == 1 ? 5 : (id == 2 ? 1 : 0);
 }
@@ -56,13 +56,13 @@ TEST_F(DialogFixture, CommandEndingTheDialogGivesTheControlId) {
 }
 
 TEST_F(DialogFixture, MissingTemplateGivesMinusOne) {
-  EXPECT_EQ(RunModalDialog(TestResources(), frame, context, 999, InitReturning, CommandEndingOnOk), -1);
+  EXPECT_EQ(RunModalDialog(TestResources(), frame, context, nullptr, 999, InitReturning, CommandEndingOnOk), -1);
 }
 
 int RunnerCalls = 0;
-int Runner(WindowRecord*) { return ++RunnerCalls + 40; }
+int Runner(WindowRecord*, void*) { return ++RunnerCalls + 40; }
 TEST_F(DialogFixture, RunDialogReturnsWhatTheRunnerReturns) {
-  EXPECT_EQ(RunDialog(context, Runner, nullptr, nullptr), 41);
+  EXPECT_EQ(RunDialog(context, nullptr, Runner, nullptr, nullptr), 41);
 }
 
 // ---------------------------------------------------------------- the values record
@@ -105,14 +105,14 @@ TEST_F(DialogFixture, EachRunEditsTheValuesItsCallerPassed) {
 
 // ---------------------------------------------------------------- combo wrappers
 int g_selection = -5, g_selResult = -5;
-int InitCombo(WindowRecord* c) {
+int InitCombo(WindowRecord* c, void*) {
   ClearComboBox(c, 16);
   AddComboBoxItem(c, 16, "first");
   AddComboBoxItem(c, 16, "second");
   AddComboBoxItem(c, 16, "third");
   return 0;
 }
-int CommandReadCombo(WindowRecord* c, int id) {
+int CommandReadCombo(WindowRecord* c, void*, int id) {
   if (id == 16 || id == 1) {
     g_selection = 0;
     g_selResult = GetComboBoxSelection(c, 16, &g_selection);
@@ -145,7 +145,7 @@ TEST_F(DialogFixture, ComboIndexesAreOneBasedAndNoSelectionReportsOne) {
 }
 
 // ---------------------------------------------------------------- other wrappers
-int InitTexts(WindowRecord* c) {
+int InitTexts(WindowRecord* c, void*) {
   WriteDialogItemText(c, 10, "abc");
   SetDialogItemCheck(c, 12, 1);
   SetDialogRadioButton(c, 13, 15, 14);

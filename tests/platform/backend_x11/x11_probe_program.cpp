@@ -114,7 +114,7 @@ void OpenChild() {
   SayChildParts();
 }
 
-int DialogCommand(WindowRecord* context, int id) {
+int DialogCommand(WindowRecord* context, void*, int id) {
   switch (id) {
     case kCheckId:
       gCheck = !gCheck;
@@ -137,7 +137,7 @@ int DialogCommand(WindowRecord* context, int id) {
       return 0;
   }
 }
-int DialogInit(WindowRecord* context) {
+int DialogInit(WindowRecord* context, void*) {
   SetDialogRadioButton(context, kAlphaId, kBetaId, gRadio);
   return 0;
 }
@@ -177,7 +177,7 @@ void FrameCommand(WindowRecord* frame, int menu, int item) {
       WindowRecord context{};
       gValue.clear();
       gCheck = 0;
-      const int r = RunModalDialog(&Resources(), frame, &context, 200, DialogInit, DialogCommand);
+      const int r = RunModalDialog(&Resources(), frame, &context, nullptr, 200, DialogInit, DialogCommand);
       Say("dialog " + std::to_string(r) + " value=" + gValue + " check=" + std::to_string(gCheck) +
           " radio=" + std::to_string(gRadio));
       break;
