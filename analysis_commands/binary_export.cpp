@@ -15,8 +15,10 @@
 
 namespace {
 
-// The last file name an exporter was given; the next dialog starts in its folder.
-char gExportPath[kPathBufferSize] = {};
+// Program state, not a dialog's value: the last file a binary export was
+// given, for the whole run; the next save dialog of these exports starts in
+// its folder.
+char gBinaryExportPath[kPathBufferSize] = {};
 
 constexpr std::int32_t kInt32Max = 2147483647;
 
@@ -76,9 +78,9 @@ int WriteWords(FileHandle file, std::int64_t n, int bytes, Encode encode) {
 // takes the chosen name only when body and the final flush succeeded.
 template <typename Body>
 int WriteExportFile(WindowRecord* frame, const char* title, const char* defaultName, Body body) {
-  if (!ChooseFile(frame, gExportPath, title, defaultName, FileDialogSave)) return 0;
+  if (!ChooseFile(frame, gBinaryExportPath, title, defaultName, FileDialogSave)) return 0;
   FileReplacement job{};
-  int error = BeginFileReplacement(gExportPath, &job);
+  int error = BeginFileReplacement(gBinaryExportPath, &job);
   if (error == 0) {
     error = body(job.handle);
     if (error != 0) {

@@ -23,7 +23,9 @@
 
 namespace {
 
-// The last data file and event file chosen; the next dialog opens there.
+// Program state, not a dialog's value: the last file chosen of each kind
+// (data, event table, model, simulated data, step response, leak template),
+// for the whole run; the next file dialog of that kind opens there.
 char gDataFilePath[kPathBufferSize];
 char gEventFilePath[kPathBufferSize];
 char gModelFilePath[kPathBufferSize];

@@ -48,9 +48,9 @@ struct ExportGraphValues {
 
 ExportGraphValues& ValuesOf(void* values) { return *static_cast<ExportGraphValues*>(values); }
 
-// The last file an Illustrator or EPS export was given; the next save
-// dialog starts there.
-char gExportPath[kPathBufferSize] = {};
+// Program state, not a dialog's value: the last file an Illustrator or EPS
+// export was given, for the whole run; the next save dialog starts there.
+char gGraphExportPath[kPathBufferSize] = {};
 
 std::uint8_t SelectedFileType(const ExportGraphValues& v) {
   return static_cast<std::uint8_t>(std::clamp(v.fileType, 1, 4) - 1);
@@ -264,7 +264,7 @@ void ExportWindowGraph(WindowRecord* frame, const WindowOutputKind& kind) {
 }
 
 int CreateIllustratorFile(WindowRecord* frame, ExportFile* file) {
-  if (int error = BeginExportFile(frame, gExportPath, "Export window as:", "Untitled", file)) return error;
+  if (int error = BeginExportFile(frame, gGraphExportPath, "Export window as:", "Untitled", file)) return error;
   const WindowRect& r = DocumentOf(frame)->exportRect;
   const std::int32_t box[4] = {r.left, r.top, r.right, r.bottom};
   const int error = WriteIllustratorHeader(file->writer, box, box);
@@ -286,7 +286,7 @@ void ExportWindowIllustrator(WindowRecord* frame, const WindowOutputKind& kind) 
 void ExportWindowEps(WindowRecord* frame, const WindowOutputKind& kind) {
   if (kind.drawForExport == nullptr) return;
   ExportFile file;
-  if (BeginExportFile(frame, gExportPath, "Export EPS as:", "Untitled", &file) != 0) return;
+  if (BeginExportFile(frame, gGraphExportPath, "Export EPS as:", "Untitled", &file) != 0) return;
   FinishPostScriptExport(frame, kind, &file, true);
 }
 

@@ -89,6 +89,8 @@ const FitHost kHost = {GetHistogram,         PaintHistogramProgress,   RefreshHi
                        GetBaselineFitOutput, PaintBaselineFitProgress, RefreshData,      SelectedSegmentCount,
                        GetSelectedSegmentData};
 
+// Program state: the fit engine's method tables, filled once when the host
+// is installed at start-up and read by every fit.
 FitMethodTable gTables[4];
 
 void BeginFit(void* document, std::int32_t maxIterations) {

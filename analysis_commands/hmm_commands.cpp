@@ -23,6 +23,8 @@ HmmStatus ComputeLikelihood(HmmRunRecord* record) { return ComputeHmmLikelihood(
 const HmmEngineEntries kLibraryEngine = {PrepareHmmEstimator, ComputeLikelihood,  RunHmmIteration,
                                          FreeHmmSegmentBuffers, PrepareHmmSegments, ResetHmmEstimator,
                                          FreeHmmEstimator};
+// Program state: the engine every run calls, the library's unless a test put
+// a scripted one in its place (SetHmmEngineEntries).
 HmmEngineEntries gEngine = kLibraryEngine;
 
 // ---------------------------------------------------------------- the log file

@@ -27,7 +27,9 @@ struct ExportTextValues {
 
 ExportTextValues& ValuesOf(void* values) { return *static_cast<ExportTextValues*>(values); }
 
-char gExportPath[kPathBufferSize] = {};
+// Program state, not a dialog's value: the last file a text export was
+// given, for the whole run; the next save dialog starts there.
+char gTextExportPath[kPathBufferSize] = {};
 
 // ---------------------------------------------------------------- column names
 // The names follow "WAVES /D " in the order of the rows' columns.
@@ -194,7 +196,7 @@ void ExportKindText(WindowRecord* frame, const TextExportKind& kind) {
   if (document->textFileType > TextFileIgor || !kind.ready(frame, igor)) return;
   ExportFile file;
   const char* title = document->limitExportToWindow ? kind.titleLimited : kind.titleAll;
-  if (BeginExportFile(frame, gExportPath, title, igor ? kind.igorName : kind.tabName, &file) != 0) return;
+  if (BeginExportFile(frame, gTextExportPath, title, igor ? kind.igorName : kind.tabName, &file) != 0) return;
   const int status = WriteTextFile(frame, kind, &file.writer, igor);
   // A writer that reports its own failed writes has shown them; every other
   // failure is shown here.
