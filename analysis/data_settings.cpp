@@ -138,7 +138,7 @@ int WriteDataWindowText(WindowRecord* frame, FileHandle* file) {
     int error = WriteTextLine(*file, buffer.data(), static_cast<std::int32_t>(buffer.size()));
     if (error != 0) {
       *file = kNoFileHandle;
-      ShowFileWriteError(frame);
+      ShowFileWriteError(frame, error);
       return error;
     }
   }

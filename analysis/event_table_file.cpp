@@ -38,7 +38,7 @@ int WriteEventFileLine(WindowRecord* window, FileHandle* file, char* text, std::
   int error = WriteTextLine(*file, text, size);
   if (error != 0) {
     *file = kNoFileHandle;
-    ShowFileWriteError(window);
+    ShowFileWriteError(window, error);
   }
   return error;
 }
@@ -187,7 +187,7 @@ int SaveEventTable(WindowRecord* window, bool saveAs) {
   FileReplacement job{};
   int error = BeginFileReplacement(path, &job);
   if (error != 0) {
-    ShowFileWriteError(window);
+    ShowFileWriteError(window, error);
     return error;
   }
   if (saveAs || files.eventsUntitled) {
@@ -216,7 +216,7 @@ int SaveEventTable(WindowRecord* window, bool saveAs) {
   }
   error = CommitFileReplacement(&job);
   if (error != 0) {
-    ShowFileWriteError(window);
+    ShowFileWriteError(window, error);
     return error;
   }
   return 0;

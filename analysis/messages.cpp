@@ -4,6 +4,7 @@
 
 #include "framework/base/text.h"
 #include "framework/dialogs.h"
+#include "platform/sys/sys.h"
 #include "resources/vyr/vyr_resources.h"
 
 namespace {
@@ -48,6 +49,13 @@ class Message {
     char buffer[16];
     FormatInteger(value, buffer);
     text_ += buffer;
+    return *this;
+  }
+  // The system's text for an error code on a line of its own, as the file
+  // dialogs show theirs; nothing for a code the system has no text for.
+  Message& Reason(int errorCode) {
+    std::string reason;
+    if (plat::GetErrorText(errorCode, &reason)) text_ += "\n" + reason + ".";
     return *this;
   }
   bool ok() const { return ok_; }
@@ -108,7 +116,9 @@ int ShowStringMessage(WindowRecord* owner, int stringId) { return Stop(owner, st
 int ShowPrintError(WindowRecord* owner, int errorCode) {
   return Stop(owner, Message(447).Number(errorCode).Text("."));
 }
-int ShowFileWriteError(WindowRecord* owner) { return Stop(owner, 404); }
+int ShowFileWriteError(WindowRecord* owner, int errorCode) {
+  return Stop(owner, Message(404).Reason(errorCode));
+}
 int ShowOutOfMemoryFor(WindowRecord* owner, const char* bufferName) {
   return Stop(owner, Message(409).Text(bufferName).Add(410));
 }

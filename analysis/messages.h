@@ -24,7 +24,9 @@ int ShowPreferencesVersionMessage(WindowRecord* owner);
 int ShowFileReadError(WindowRecord* owner, int errorCode);
 int ShowStringMessage(WindowRecord* owner, int stringId);
 int ShowPrintError(WindowRecord* owner, int errorCode);
-int ShowFileWriteError(WindowRecord* owner);
+// errorCode: the system error that made the write fail, whose text follows
+// the message; 0 (or any code the system has no text for) when there is none.
+int ShowFileWriteError(WindowRecord* owner, int errorCode);
 int ShowOutOfMemoryFor(WindowRecord* owner, const char* bufferName);
 int ShowEventPositionError(WindowRecord* owner);
 int ShowRemoveEventsError(WindowRecord* owner);

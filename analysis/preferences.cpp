@@ -210,7 +210,7 @@ int WritePreferencesFileAt(WindowRecord* frame, const char* path, bool* reported
   bool lineFailed = false;
   const int error =
       prefs::WriteFileReplacing(kLines, DocumentOf(frame), kPreferencesVersion, 2, path, &lineFailed);
-  if (lineFailed) ShowFileWriteError(frame);
+  if (lineFailed) ShowFileWriteError(frame, error);
   *reported = lineFailed;
   return error;
 }
@@ -283,21 +283,21 @@ void LoadStartupPreferences(WindowRecord* frame) {
 bool WriteDoublePreference(WindowRecord* frame, FileHandle* file, double value) {
   // Two decimals when they hold the value, more when it needs them to read
   // back the same.
-  if (prefs::WriteRealLine(file, value, 2)) return true;
-  ShowFileWriteError(frame);
-  return false;
+  const int error = prefs::WriteRealLine(file, value, 2);
+  if (error != 0) ShowFileWriteError(frame, error);
+  return error == 0;
 }
 
 bool WriteIntegerPreference(WindowRecord* frame, FileHandle* file, std::int32_t value) {
-  if (prefs::WriteIntegerLine(file, value)) return true;
-  ShowFileWriteError(frame);
-  return false;
+  const int error = prefs::WriteIntegerLine(file, value);
+  if (error != 0) ShowFileWriteError(frame, error);
+  return error == 0;
 }
 
 bool WritePreferences(WindowRecord* frame, FileHandle* file) {
-  if (prefs::WriteLines(kLines, DocumentOf(frame), kPreferencesVersion, 2, file)) return true;
-  ShowFileWriteError(frame);
-  return false;
+  const int error = prefs::WriteLines(kLines, DocumentOf(frame), kPreferencesVersion, 2, file);
+  if (error != 0) ShowFileWriteError(frame, error);
+  return error == 0;
 }
 
 bool SaveDefaultPreferences(WindowRecord* frame) {
@@ -313,7 +313,8 @@ void SavePreferencesAs(WindowRecord* frame) {
   char path[kPathBufferSize] = {};
   if (!ChooseFile(frame, path, "Save settings as:", "Vyr.set", FileDialogSave)) return;
   bool reported = false;
-  if (WritePreferencesFileAt(frame, path, &reported) != 0 && !reported) ShowFileWriteError(frame);
+  const int error = WritePreferencesFileAt(frame, path, &reported);
+  if (error != 0 && !reported) ShowFileWriteError(frame, error);
 }
 
 void LoadPreferencesFile(WindowRecord* frame) {

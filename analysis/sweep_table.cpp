@@ -255,7 +255,7 @@ int WriteSweepsLine(WindowRecord* window, void* argument, std::int32_t file,
   line += '\t';
   int error = WriteComposedLine(handle, &line);
   if (error != 0) {
-    ShowFileWriteError(window);
+    ShowFileWriteError(window, error);
     return error;
   }
   ++*sweepNumber;
@@ -354,7 +354,7 @@ int WriteSegmentsLine(WindowRecord* window, void* argument, std::int32_t file,
   if (error != 0) {
     CloseFileHandle(*handle);
     *handle = kNoFileHandle;
-    ShowFileWriteError(window);
+    ShowFileWriteError(window, error);
     return error;
   }
   ++*sweepNumber;

@@ -89,7 +89,7 @@ int WriteExportFile(WindowRecord* frame, const char* title, const char* defaultN
       error = CommitFileReplacement(&job);
     }
   }
-  if (error != 0) ShowFileWriteError(frame);
+  if (error != 0) ShowFileWriteError(frame, error);
   return error;
 }
 
@@ -127,7 +127,7 @@ int WriteIgorWave(WindowRecord* frame, const char* title, const char* defaultNam
                   Value value) {
   // The wave size field must hold the points (a longer wave has no valid file).
   if (IgorWaveSize(wave.pointCount, 4) > kInt32Max) {
-    ShowFileWriteError(frame);
+    ShowFileWriteError(frame, 0);
     return -1;
   }
   return WriteExportFile(frame, title, defaultName, [&](FileHandle file) {
@@ -283,7 +283,7 @@ void ShowLdtPlanError(WindowRecord* frame, LdtPlanStatus status, std::int32_t se
     case kLdtPlanned:
       return;
     case kLdtNoLayout:
-      ShowFileWriteError(frame);
+      ShowFileWriteError(frame, 0);
       return;
     case kLdtStartTooLate:
       ShowFileErrorText(frame, ("Segment " + number +

@@ -9,6 +9,6 @@ int BeginExportFile(WindowRecord* frame, char* path, const char* title, const ch
   std::memset(file, 0, sizeof *file);
   if (!ChooseFile(frame, path, title, defaultName, FileDialogSave)) return -1;
   const int error = OpenExportFile(path, file);
-  if (error != 0) ShowFileWriteError(frame);
+  if (error != 0) ShowFileWriteError(frame, error);
   return error;
 }

@@ -297,9 +297,9 @@ void RunSimulator(WindowRecord* frame) {
     FreeLocalMemory(record);
     return;
   }
-  if (BeginFileReplacement(gSimulatedDataPath, &data) != 0) {
+  if (const int error = BeginFileReplacement(gSimulatedDataPath, &data)) {
     FreeLocalMemory(record);
-    ShowFileWriteError(frame);
+    ShowFileWriteError(frame, error);
     return;
   }
   if (!ChooseFile(frame, gStepResponsePath, "Save step response as:", "Step.dat", FileDialogSave)) {
@@ -307,10 +307,10 @@ void RunSimulator(WindowRecord* frame) {
     FreeLocalMemory(record);
     return;
   }
-  if (BeginFileReplacement(gStepResponsePath, &step) != 0) {
+  if (const int error = BeginFileReplacement(gStepResponsePath, &step)) {
     AbandonFileReplacement(&data, false);
     FreeLocalMemory(record);
-    ShowFileWriteError(frame);
+    ShowFileWriteError(frame, error);
     return;
   }
   const HmmStatus status = SimulateHmmData(record, data.handle, step.handle);
@@ -323,7 +323,7 @@ void RunSimulator(WindowRecord* frame) {
   }
   const int dataError = CommitFileReplacement(&data);
   const int stepError = CommitFileReplacement(&step);
-  if (dataError != 0 || stepError != 0) ShowFileWriteError(frame);
+  if (dataError != 0 || stepError != 0) ShowFileWriteError(frame, dataError != 0 ? dataError : stepError);
 }
 
 void LoadLeakTemplate(WindowRecord* frame) {

@@ -114,7 +114,7 @@ void FinishPostScriptExport(WindowRecord* frame, const WindowOutputKind& kind, E
     CloseFileHandle(out.postScriptFile);
     out.postScriptFile = kNoFileHandle;
   }
-  if (FinishExportFile(file, status) != 0) ShowFileWriteError(frame);
+  if (const int error = FinishExportFile(file, status)) ShowFileWriteError(frame, error);
 }
 
 }  // namespace
@@ -271,7 +271,7 @@ int CreateIllustratorFile(WindowRecord* frame, ExportFile* file) {
   if (error != 0) {
     file->writer = kNoFileHandle;  // the failed write closed it
     FinishExportFile(file, error);
-    ShowFileWriteError(frame);
+    ShowFileWriteError(frame, error);
   }
   return error;
 }
@@ -296,8 +296,13 @@ void ExportWindowMetafile(WindowRecord* frame, const WindowOutputKind& kind) {
   OutputDevice& out = document->outputDevice;
   if (!ChooseFile(frame, out.pictureFileName, "Export PICT as:", "Untitled.wmf", FileDialogSave)) return;
   PictureRecord* picture = kind.renderMetafile(document);
-  // A picture that could not be made is a failed export like any other.
-  if (picture == nullptr || FinishMetafileExport(frame, picture) != 0) ShowFileWriteError(frame);
+  // A picture that could not be made is a failed export like any other,
+  // without a reason of the system's.
+  if (picture == nullptr) {
+    ShowFileWriteError(frame, 0);
+  } else if (const int error = FinishMetafileExport(frame, picture)) {
+    ShowFileWriteError(frame, error);
+  }
   // Pictures made later (printing, the clipboard) stay in memory.
   out.pictureFileName[0] = '\0';
 }

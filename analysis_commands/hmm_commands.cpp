@@ -33,8 +33,10 @@ HmmEngineEntries gEngine = kLibraryEngine;
 bool OpenHmmLogFile(HmmRun* run) {
   if (!ChooseFile(run->frame, run->logPath, "HMM log:", "HMM.log", FileDialogSave)) return false;
   FileHandle file = kNoFileHandle;
-  if (CreateEmptyFile(run->logPath, "", "") != 0 || OpenExistingFile(run->logPath, &file, 0) != 0) {
-    ShowFileWriteError(run->frame);
+  int error = CreateEmptyFile(run->logPath, "", "");
+  if (error == 0) error = OpenExistingFile(run->logPath, &file, 0);
+  if (error != 0) {
+    ShowFileWriteError(run->frame, error);
     return false;
   }
   run->record->logFile = file;

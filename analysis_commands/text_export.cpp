@@ -201,7 +201,8 @@ void ExportKindText(WindowRecord* frame, const TextExportKind& kind) {
   // A writer that reports its own failed writes has shown them; every other
   // failure is shown here.
   const bool shown = status > 0 && kind.writerReports;
-  if (FinishExportFile(&file, status) != 0 && !shown) ShowFileWriteError(frame);
+  const int error = FinishExportFile(&file, status);
+  if (error != 0 && !shown) ShowFileWriteError(frame, error);
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ class SegmentLine {
 // One line; a failed write is reported here, once.
 int WriteLine(WindowRecord* frame, FileHandle* file, const std::string& line) {
   int error = WriteFitTextRow(file, line);
-  if (error != 0) ShowFitWriteError(frame);
+  if (error != 0) ShowFitWriteError(frame, error);
   return error;
 }
 
@@ -128,7 +128,7 @@ int WriteEventTableForm(WindowRecord* frame, FileHandle* file, bool asLevels) {
     FitFileRecord* record = d->files.pointers[i];
     if (int error = WriteLine(frame, file, "File")) return error;
     if (int error = record->writeDescriptor(frame, record, file)) {
-      ShowFitWriteError(frame);
+      ShowFitWriteError(frame, error);
       return error;
     }
     const std::int32_t begin = s;
@@ -161,7 +161,7 @@ int WriteEventTableForm(WindowRecord* frame, FileHandle* file, bool asLevels) {
 int SaveThrough(WindowRecord* frame, const char* path, int (*write)(WindowRecord*, FileHandle*)) {
   FileReplacement job{};
   if (int error = BeginFileReplacement(path, &job)) {
-    ShowFitWriteError(frame);
+    ShowFitWriteError(frame, error);
     return error;
   }
   FileHandle file = job.handle;
@@ -171,7 +171,7 @@ int SaveThrough(WindowRecord* frame, const char* path, int (*write)(WindowRecord
     return status;
   }
   if (int error = CommitFileReplacement(&job)) {
-    ShowFitWriteError(frame);
+    ShowFitWriteError(frame, error);
     return error;
   }
   return status;
@@ -232,7 +232,7 @@ int WriteFitQubDwellFile(WindowRecord* frame, FileHandle* file) {
   return 0;
 }
 
-bool WriteFitEventListText(WindowRecord* frame, FileHandle* file, std::int32_t first, std::int32_t last) {
+int WriteFitEventListText(WindowRecord* frame, FileHandle* file, std::int32_t first, std::int32_t last) {
   const FitEventTable& events = FitDocumentOf(frame)->events;
   for (std::int32_t i = first; i <= last; ++i) {
     const FitEventRecord* e = GetFitEventRecord(&events, i);
@@ -244,9 +244,9 @@ bool WriteFitEventListText(WindowRecord* frame, FileHandle* file, std::int32_t f
     AppendFitExponent(&line, e->postAmplitude, 7);
     AppendFitInteger(&line, e->level);
     AppendFitExponent(&line, e->tagValue, 6);
-    if (WriteFitTextRow(file, line) != 0) return false;
+    if (int error = WriteFitTextRow(file, line)) return error;
   }
-  return true;
+  return 0;
 }
 
 int SaveFitEventTable(WindowRecord* frame, const char* path) { return SaveThrough(frame, path, WriteFitEventTableFile); }

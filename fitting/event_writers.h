@@ -29,9 +29,9 @@ int WriteFitQubDwellFile(WindowRecord* frame, FileHandle* file);
 bool FindNextSelectedLevelRun(WindowRecord* frame, std::int32_t start, std::int32_t* first, std::int32_t* last);
 int WriteFitQubDwellSegment(WindowRecord* frame, FileHandle* file, std::int32_t run, std::int32_t first,
                             std::int32_t last);
-// Export Text of the Event window: one row per event first .. last. False
-// after a write error.
-bool WriteFitEventListText(WindowRecord* frame, FileHandle* file, std::int32_t first, std::int32_t last);
+// Export Text of the Event window: one row per event first .. last. 0, or
+// the write error (the file closed, *file kNoFileHandle).
+int WriteFitEventListText(WindowRecord* frame, FileHandle* file, std::int32_t first, std::int32_t last);
 
 // Save Events and Save Levels into the file at path, which is replaced only
 // when every line was written (or the export was stopped by its data). 0 or

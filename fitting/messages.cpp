@@ -7,6 +7,7 @@
 #include "common/formats/message_presenter.h"
 #include "framework/base/text.h"
 #include "framework/dialogs.h"
+#include "platform/sys/sys.h"
 #include "resources/pirnel/pirnel_resources.h"
 
 namespace {
@@ -46,6 +47,13 @@ class Message {
     text_ += buffer;
     return *this;
   }
+  // The system's text for an error code on a line of its own, as the file
+  // dialogs show theirs; nothing for a code the system has no text for.
+  Message& Reason(int errorCode) {
+    std::string reason;
+    if (plat::GetErrorText(errorCode, &reason)) text_ += "\n" + reason + ".";
+    return *this;
+  }
 
   int Show(WindowRecord* frame, int alert, int buttons, int icon, int defaultButton) const {
     if (!loaded_) return missingLength_;
@@ -75,7 +83,7 @@ int ShowFitOpenError(WindowRecord* frame, const char* name, int code) {
   return Stop(frame, Compose(300).Text(name).Add(301).Number(code).Text("."));
 }
 int ShowFitReadError(WindowRecord* frame, int code) { return Stop(frame, Compose(302).Number(code).Add(303)); }
-int ShowFitWriteError(WindowRecord* frame) { return Stop(frame, Compose(304)); }
+int ShowFitWriteError(WindowRecord* frame, int code) { return Stop(frame, Compose(304).Reason(code)); }
 int ShowFitNoMemory(WindowRecord* frame, const char* what) { return Stop(frame, Compose(305).Text(what).Add(306)); }
 int ShowFitTableFull(WindowRecord* frame, const char* table) {
   return Stop(frame, Message().Text(table).Add(307).Text(table).Add(308));

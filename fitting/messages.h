@@ -11,7 +11,9 @@ struct WindowRecord;
 
 int ShowFitOpenError(WindowRecord* frame, const char* name, int code);
 int ShowFitReadError(WindowRecord* frame, int code);
-int ShowFitWriteError(WindowRecord* frame);
+// code: the system error that made the write fail, whose text follows the
+// message; 0 (or any code the system has no text for) when there is none.
+int ShowFitWriteError(WindowRecord* frame, int code);
 int ShowFitNoMemory(WindowRecord* frame, const char* what);
 int ShowFitTableFull(WindowRecord* frame, const char* table);
 int ShowFitVersionError(WindowRecord* frame, const char* name);

@@ -177,7 +177,7 @@ int WriteLevelListText(const LevelTable* levels, FileHandle* file, std::int32_t 
   return 0;
 }
 
-bool WriteFitSweepListText(const FitSweepTable* sweeps, FileHandle* file, std::int32_t first, std::int32_t last) {
+int WriteFitSweepListText(const FitSweepTable* sweeps, FileHandle* file, std::int32_t first, std::int32_t last) {
   std::string row;
   for (std::int32_t i = first; i <= last; ++i) {
     const FitSweepRecord* sweep = GetFitSweepRecord(sweeps, i);
@@ -192,9 +192,9 @@ bool WriteFitSweepListText(const FitSweepTable* sweeps, FileHandle* file, std::i
     AppendFitExponent(&row, sweep->relevantEnd, 7);
     AppendFitFixed(&row, sweep->relevantValue, 6);
     AppendFitFixed(&row, sweep->tagValue, 6);
-    if (WriteFitTextRow(file, row) != 0) return false;
+    if (int error = WriteFitTextRow(file, row)) return error;
   }
-  return true;
+  return 0;
 }
 
 void InitAmplitudeScatterUnit() {

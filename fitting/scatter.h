@@ -51,8 +51,8 @@ int WriteScatterPlotText(const ScatterPlotSettings* settings, const FitScatterPl
 // write error as above.
 int WriteLevelListText(const LevelTable* levels, FileHandle* file, std::int32_t first, std::int32_t end);
 // Sweeps first .. last inclusive (selected or not), up to the last record;
-// false after a write error (the file closed, *file kNoFileHandle).
-bool WriteFitSweepListText(const FitSweepTable* sweeps, FileHandle* file, std::int32_t first, std::int32_t last);
+// 0, or the write error (the file closed, *file kNoFileHandle).
+int WriteFitSweepListText(const FitSweepTable* sweeps, FileHandle* file, std::int32_t first, std::int32_t last);
 
 void InitAmplitudeScatterUnit();
 void InitDurationScatterUnit();

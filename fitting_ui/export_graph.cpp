@@ -243,7 +243,7 @@ int ExportFitKindIllustrator(WindowRecord* frame, const FitOutputKind& kind) {
   char path[kPathBufferSize] = {};
   if (RunFileDialog(frame, path, "Export window as:", "Untitled", FileDialogSave) == 0) return -1;
   const int status = WriteFitKindIllustrator(FitDocumentOf(frame), kind, path);
-  if (status != 0) ShowFitWriteError(frame);
+  if (status != 0) ShowFitWriteError(frame, status);
   return status;
 }
 
@@ -251,7 +251,7 @@ int ExportFitKindEps(WindowRecord* frame, const FitOutputKind& kind) {
   char path[kPathBufferSize] = {};
   if (RunFileDialog(frame, path, "Export EPS as:", "Untitled", FileDialogSave) == 0) return -1;
   const int status = WriteFitKindEps(FitDocumentOf(frame), kind, path);
-  if (status != 0) ShowFitWriteError(frame);
+  if (status != 0) ShowFitWriteError(frame, status);
   return status;
 }
 
@@ -259,7 +259,7 @@ int ExportFitKindMetafile(WindowRecord* frame, const FitOutputKind& kind) {
   char path[kPathBufferSize] = {};
   if (RunFileDialog(frame, path, "Export PICT as:", "Untitled.wmf", FileDialogSave) == 0) return 0;
   const int status = WriteFitKindMetafile(FitDocumentOf(frame), kind, path);
-  if (status != 0) ShowFitWriteError(frame);
+  if (status != 0) ShowFitWriteError(frame, status);
   return status;
 }
 

@@ -24,7 +24,7 @@ int EventRows(FitDocumentState* d, FileHandle* file) {
   std::int32_t first = 0, last = -1;
   FitTextExportRows(d->limitToWindow != 0, d->eventWindow.firstRow, d->eventWindow.visibleRows, d->events.count,
                     &first, &last);
-  return WriteFitEventListText(d->frameWindow, file, first, last) ? 0 : -1;
+  return WriteFitEventListText(d->frameWindow, file, first, last);
 }
 
 int LevelRows(FitDocumentState* d, FileHandle* file) {
@@ -38,7 +38,7 @@ int SweepRows(FitDocumentState* d, FileHandle* file) {
   std::int32_t first = 0, last = -1;
   FitTextExportRows(d->limitToWindow != 0, d->sweepWindow.firstRow, d->sweepWindow.visibleRows, d->sweeps.count,
                     &first, &last);
-  return WriteFitSweepListText(&d->sweeps, file, first, last) ? 0 : -1;
+  return WriteFitSweepListText(&d->sweeps, file, first, last);
 }
 
 // The scatter rows are the points inside the plot area of the window's last

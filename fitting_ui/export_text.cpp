@@ -36,7 +36,7 @@ int WriteTextBody(FitDocumentState* d, const FitOutputKind& kind, bool igor, Fil
       if (int error = WriteFitTextRow(file, line)) return error;
     }
   }
-  if (kind.writeTextRows(d, file) != 0) return -1;
+  if (int error = kind.writeTextRows(d, file)) return error;
   return igor ? WriteFitTextRow(file, "END") : 0;
 }
 
@@ -107,7 +107,7 @@ int ExportFitKindText(WindowRecord* frame, const FitOutputKind& kind, int fileTy
   ExportFile file;
   int status = OpenExportFile(path, &file);
   if (status == 0) status = FinishExportFile(&file, WriteTextBody(d, kind, igor, &file.writer));
-  if (status != 0) ShowFitWriteError(frame);
+  if (status != 0) ShowFitWriteError(frame, status);
   return status;
 }
 

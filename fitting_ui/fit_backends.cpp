@@ -10,6 +10,35 @@ namespace {
 template <auto Primitive>
 using On = OnDevice<FitOutputDevice, Primitive>;
 
+// A writing entry of a file back-end. A failed write closes the file, so
+// after it the entry writes nothing and the first failure's error stays for
+// the export to report (a write to the closed file would only say so).
+template <auto Primitive>
+struct Writes;
+template <class... Args, void (*Primitive)(OutputDeviceCore*, Args...)>
+struct Writes<Primitive> {
+  static void Call(FitOutputDevice* device, Args... args) {
+    if (device->status != 0) return;
+    Primitive(device, args...);
+  }
+};
+template <class... Args, void (*Primitive)(FitOutputDevice*, Args...)>
+struct Writes<Primitive> {
+  static void Call(FitOutputDevice* device, Args... args) {
+    if (device->status != 0) return;
+    Primitive(device, args...);
+  }
+};
+// The frame entry gives the box the plot is laid out in, drawn or not.
+template <DrawingRect (*Primitive)(OutputDeviceCore*, double, double, double, double)>
+struct Writes<Primitive> {
+  static DrawingRect Call(FitOutputDevice* device, double left, double top, double right, double bottom) {
+    if (device->status == 0) return Primitive(device, left, top, right, bottom);
+    return DrawingRect{SaturateToDevice(left), SaturateToDevice(top), SaturateToDevice(right),
+                       SaturateToDevice(bottom)};
+  }
+};
+
 // One operator line of an entry that has written its path through the
 // one-line primitives: written only while the status is still clear, and a
 // failure forgets the file the library has closed.
@@ -138,38 +167,38 @@ void DrawFitMarkerEps(FitOutputDevice* device, double y, double x, double size) 
 
 void FillFitIllustratorBackEnd(FitOutputBackEnd* t) {
   InitPostScriptModule();
-  t->DrawFitSegment = On<DrawSegmentIllustrator>::Call;
-  t->MoveFitPenTo = On<MovePenToIllustrator>::Call;
-  t->DrawFitLineTo = On<DrawLineToIllustrator>::Call;
-  t->StrokeFitPath = On<StrokePathIllustrator>::Call;
-  t->DrawFitLabel = On<DrawTextIllustrator>::Call;
-  t->FillFitHistogramBars = FillFitHistogramBarsIllustrator;
-  t->FrameFitHistogramBars = FrameFitHistogramBarsIllustrator;
-  t->OutlineFitHistogramBars = OutlineFitHistogramBarsIllustrator;
-  t->FrameFitBox = On<FrameBoxIllustrator>::Call;
-  t->DrawDurationFitCurve = DrawDurationFitCurveIllustrator;
-  t->DrawAmplitudeFitCurve = DrawAmplitudeFitCurveIllustrator;
-  t->DrawFitMarker = DrawFitMarkerIllustrator;
-  t->SetFitDrawColor = On<SetDrawColorIllustrator>::Call;
-  t->BeginFitClip = BeginFitClipIllustrator;
+  t->DrawFitSegment = Writes<DrawSegmentIllustrator>::Call;
+  t->MoveFitPenTo = Writes<MovePenToIllustrator>::Call;
+  t->DrawFitLineTo = Writes<DrawLineToIllustrator>::Call;
+  t->StrokeFitPath = Writes<StrokePathIllustrator>::Call;
+  t->DrawFitLabel = Writes<DrawTextIllustrator>::Call;
+  t->FillFitHistogramBars = Writes<FillFitHistogramBarsIllustrator>::Call;
+  t->FrameFitHistogramBars = Writes<FrameFitHistogramBarsIllustrator>::Call;
+  t->OutlineFitHistogramBars = Writes<OutlineFitHistogramBarsIllustrator>::Call;
+  t->FrameFitBox = Writes<FrameBoxIllustrator>::Call;
+  t->DrawDurationFitCurve = Writes<DrawDurationFitCurveIllustrator>::Call;
+  t->DrawAmplitudeFitCurve = Writes<DrawAmplitudeFitCurveIllustrator>::Call;
+  t->DrawFitMarker = Writes<DrawFitMarkerIllustrator>::Call;
+  t->SetFitDrawColor = Writes<SetDrawColorIllustrator>::Call;
+  t->BeginFitClip = Writes<BeginFitClipIllustrator>::Call;
   t->QueryFitPixelSize = On<QueryPixelSizeIllustrator>::Call;
 }
 
 void FillFitEpsBackEnd(FitOutputBackEnd* t) {
   InitPostScriptModule();
-  t->DrawFitSegment = On<DrawSegmentEps>::Call;
-  t->MoveFitPenTo = On<MovePenToEps>::Call;
-  t->DrawFitLineTo = On<DrawLineToEps>::Call;
-  t->StrokeFitPath = On<StrokePathEps>::Call;
-  t->DrawFitLabel = On<DrawTextEps>::Call;
-  t->FillFitHistogramBars = FillFitHistogramBarsEps;
-  t->FrameFitHistogramBars = FrameFitHistogramBarsEps;
-  t->OutlineFitHistogramBars = OutlineFitHistogramBarsEps;
-  t->FrameFitBox = On<FrameBoxEps>::Call;
-  t->DrawDurationFitCurve = DrawDurationFitCurveEps;
-  t->DrawAmplitudeFitCurve = DrawAmplitudeFitCurveEps;
-  t->DrawFitMarker = DrawFitMarkerEps;
-  t->SetFitDrawColor = On<SetDrawColorEps>::Call;
-  t->BeginFitClip = On<BeginClipEps>::Call;
+  t->DrawFitSegment = Writes<DrawSegmentEps>::Call;
+  t->MoveFitPenTo = Writes<MovePenToEps>::Call;
+  t->DrawFitLineTo = Writes<DrawLineToEps>::Call;
+  t->StrokeFitPath = Writes<StrokePathEps>::Call;
+  t->DrawFitLabel = Writes<DrawTextEps>::Call;
+  t->FillFitHistogramBars = Writes<FillFitHistogramBarsEps>::Call;
+  t->FrameFitHistogramBars = Writes<FrameFitHistogramBarsEps>::Call;
+  t->OutlineFitHistogramBars = Writes<OutlineFitHistogramBarsEps>::Call;
+  t->FrameFitBox = Writes<FrameBoxEps>::Call;
+  t->DrawDurationFitCurve = Writes<DrawDurationFitCurveEps>::Call;
+  t->DrawAmplitudeFitCurve = Writes<DrawAmplitudeFitCurveEps>::Call;
+  t->DrawFitMarker = Writes<DrawFitMarkerEps>::Call;
+  t->SetFitDrawColor = Writes<SetDrawColorEps>::Call;
+  t->BeginFitClip = Writes<BeginClipEps>::Call;
   t->QueryFitPixelSize = On<QueryPixelSizeEps>::Call;
 }

@@ -243,7 +243,7 @@ int WriteFitPreferencesFileAt(WindowRecord* frame, const char* path, bool defaul
   bool lineFailed = false;
   const int error = prefs::WriteFileReplacing(kLines, FitDocumentOf(frame), kFitPreferencesVersion, 3, path,
                                               &lineFailed);
-  if (error != 0 && (lineFailed || !defaultFile)) ShowFitWriteError(frame);
+  if (error != 0 && (lineFailed || !defaultFile)) ShowFitWriteError(frame, error);
   if (error != 0 && !lineFailed && defaultFile) ShowFitPreferencesSaveError(frame, error);
   return error;
 }
@@ -272,23 +272,23 @@ bool ReadWhole(WindowRecord* frame, const char* name, FileHandle handle, bool si
 }  // namespace
 
 bool WriteFitPreferenceInteger(WindowRecord* frame, FileHandle* file, std::int32_t value) {
-  if (prefs::WriteIntegerLine(file, value)) return true;
-  ShowFitWriteError(frame);
-  return false;
+  const int error = prefs::WriteIntegerLine(file, value);
+  if (error != 0) ShowFitWriteError(frame, error);
+  return error == 0;
 }
 
 bool WriteFitPreferenceDouble(WindowRecord* frame, FileHandle* file, double value) {
   // Three decimals when they hold the value, more when it needs them to
   // read back the same.
-  if (prefs::WriteRealLine(file, value, 3)) return true;
-  ShowFitWriteError(frame);
-  return false;
+  const int error = prefs::WriteRealLine(file, value, 3);
+  if (error != 0) ShowFitWriteError(frame, error);
+  return error == 0;
 }
 
 bool WriteFitPreferences(WindowRecord* frame, FileHandle* file) {
-  if (prefs::WriteLines(kLines, FitDocumentOf(frame), kFitPreferencesVersion, 3, file)) return true;
-  ShowFitWriteError(frame);
-  return false;
+  const int error = prefs::WriteLines(kLines, FitDocumentOf(frame), kFitPreferencesVersion, 3, file);
+  if (error != 0) ShowFitWriteError(frame, error);
+  return error == 0;
 }
 
 bool ApplyFitPreferencesText(FitDocumentState* document, const char* text, std::int64_t size) {

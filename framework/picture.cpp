@@ -1,5 +1,6 @@
 #include "framework/picture.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -108,22 +109,26 @@ const std::uint8_t* GetPictureBytes(const PictureRecord* picture, std::size_t* s
 }
 
 int WritePlaceableMetafile(WindowRecord* owner, PictureRecord* picture) {
-  if (!picture || picture->fileName[0] == '\0') return 1;
-  if (!picture->metafileHandle) return 0;
+  return SavePlaceableMetafile(owner, picture) == 0 ? 1 : 0;
+}
+
+int SavePlaceableMetafile(WindowRecord* owner, PictureRecord* picture) {
+  if (!picture || picture->fileName[0] == '\0') return 0;
+  if (!picture->metafileHandle) return EINVAL;
   const auto& data = picture->metafileHandle->bytes;
   std::size_t total = 22 + data.size();
   auto* buffer = static_cast<std::uint8_t*>(AllocLocalMemory(total));
   if (!buffer) {
     ShowOutOfMemory(owner);
-    return 0;
+    return ENOMEM;
   }
   std::memcpy(buffer, picture->placeableHeader, 22);
   std::memcpy(buffer + 22, data.data(), data.size());
   // Written beside the target and renamed over it only when complete, so a
   // failed export never leaves a cut file or destroys an earlier one.
-  int rc = plat::WriteFileAtomically(picture->fileName, buffer, total);
+  const int error = plat::WriteFileAtomically(picture->fileName, buffer, total);
   FreeLocalMemory(buffer);
-  return rc == 0 ? 1 : 0;
+  return error;
 }
 
 int DisposePicture(WindowRecord* owner, PictureRecord* picture) {

@@ -23,6 +23,10 @@ std::uint16_t ComputePlaceableChecksum(const std::uint8_t* header);
 int EndPicture(DrawingRecord* drawing, PictureRecord* picture);
 int DisposePicture(WindowRecord* owner, PictureRecord* picture);
 int WritePlaceableMetafile(WindowRecord* owner, PictureRecord* picture);
+// WritePlaceableMetafile with the system's reason: 0 (also when there is no
+// file name), or the error that kept the file from being written (ENOMEM
+// after "Out of memory.", EINVAL for a picture without bytes).
+int SavePlaceableMetafile(WindowRecord* owner, PictureRecord* picture);
 
 // The recorded bytes of a closed picture (null and 0 when it has none).
 const std::uint8_t* GetPictureBytes(const PictureRecord* picture, std::size_t* size);

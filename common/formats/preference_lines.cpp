@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "common/formats/number_text.h"
@@ -111,20 +112,26 @@ double RealToWrite(const Line& line, double value) {
   }
 }
 
-bool WriteText(FileHandle* file, const std::string& text) {
+int WriteText(FileHandle* file, const std::string& text) {
   std::vector<char> buffer(text.begin(), text.end());
   buffer.resize(text.size() + 3, '\0');
-  if (WriteTextLine(*file, buffer.data(), static_cast<std::int32_t>(buffer.size())) != 0) {
-    *file = kNoFileHandle;
-    return false;
-  }
-  return true;
+  const int error = WriteTextLine(*file, buffer.data(), static_cast<std::int32_t>(buffer.size()));
+  if (error != 0) *file = kNoFileHandle;
+  return error;
 }
 
-bool WriteColour(FileHandle* file, const RgbColor& c) {
-  return WriteIntegerLine(file, static_cast<std::int32_t>(c.red & 0xFFFF)) &&
-         WriteIntegerLine(file, static_cast<std::int32_t>(c.green & 0xFFFF)) &&
-         WriteIntegerLine(file, static_cast<std::int32_t>(c.blue & 0xFFFF));
+// The values as lines, up to the first that cannot be written.
+int WriteIntegerLines(FileHandle* file, std::initializer_list<std::int32_t> values) {
+  for (std::int32_t value : values) {
+    if (int error = WriteIntegerLine(file, value)) return error;
+  }
+  return 0;
+}
+
+int WriteColour(FileHandle* file, const RgbColor& c) {
+  return WriteIntegerLines(file, {static_cast<std::int32_t>(c.red & 0xFFFF),
+                                  static_cast<std::int32_t>(c.green & 0xFFFF),
+                                  static_cast<std::int32_t>(c.blue & 0xFFFF)});
 }
 
 }  // namespace
@@ -169,45 +176,44 @@ ReadResult ApplyText(std::span<const Line> lines, void* document, const char* ve
   return ReadResult::Applied;
 }
 
-bool WriteIntegerLine(FileHandle* file, std::int32_t value) {
+int WriteIntegerLine(FileHandle* file, std::int32_t value) {
   char text[16];
   FormatInteger(value, text);
   return WriteText(file, text);
 }
 
-bool WriteRealLine(FileHandle* file, double value, int minDecimals) {
+int WriteRealLine(FileHandle* file, double value, int minDecimals) {
   return WriteText(file, ExactExponentText(value, minDecimals));
 }
 
-bool WriteLines(std::span<const Line> lines, void* document, const char* version, int minDecimals,
-                FileHandle* file) {
-  if (!WriteText(file, version)) return false;
+int WriteLines(std::span<const Line> lines, void* document, const char* version, int minDecimals,
+               FileHandle* file) {
+  if (int error = WriteText(file, version)) return error;
   for (const Line& line : lines) {
     void* field = line.field != nullptr ? line.field(document) : nullptr;
-    bool written = true;
+    int error = 0;
     switch (line.form) {
-      case Form::Flag: written = WriteIntegerLine(file, *static_cast<std::uint8_t*>(field) != 0 ? 1 : 0); break;
-      case Form::Inverted: written = WriteIntegerLine(file, *static_cast<std::uint8_t*>(field) != 0 ? 0 : 1); break;
+      case Form::Flag: error = WriteIntegerLine(file, *static_cast<std::uint8_t*>(field) != 0 ? 1 : 0); break;
+      case Form::Inverted: error = WriteIntegerLine(file, *static_cast<std::uint8_t*>(field) != 0 ? 0 : 1); break;
       case Form::Integer:
-      case Form::Int16: written = WriteIntegerLine(file, IntegerToWrite(line, *static_cast<std::int32_t*>(field))); break;
-      case Form::Byte: written = WriteIntegerLine(file, IntegerToWrite(line, *static_cast<std::uint8_t*>(field))); break;
+      case Form::Int16: error = WriteIntegerLine(file, IntegerToWrite(line, *static_cast<std::int32_t*>(field))); break;
+      case Form::Byte: error = WriteIntegerLine(file, IntegerToWrite(line, *static_cast<std::uint8_t*>(field))); break;
       case Form::Real:
       case Form::Pico:
       case Form::Milli:
-        written = WriteRealLine(file, RealToWrite(line, *static_cast<double*>(field)), minDecimals);
+        error = WriteRealLine(file, RealToWrite(line, *static_cast<double*>(field)), minDecimals);
         break;
-      case Form::Colour: written = WriteColour(file, *static_cast<RgbColor*>(field)); break;
+      case Form::Colour: error = WriteColour(file, *static_cast<RgbColor*>(field)); break;
       case Form::Rect:
       case Form::Rect16: {
         const auto* r = static_cast<WindowRect*>(field);
-        written = WriteIntegerLine(file, r->top) && WriteIntegerLine(file, r->left) &&
-                  WriteIntegerLine(file, r->bottom) && WriteIntegerLine(file, r->right);
+        error = WriteIntegerLines(file, {r->top, r->left, r->bottom, r->right});
         break;
       }
     }
-    if (!written) return false;
+    if (error != 0) return error;
   }
-  return true;
+  return 0;
 }
 
 int WriteFileReplacing(std::span<const Line> lines, void* document, const char* version, int minDecimals,
@@ -217,10 +223,10 @@ int WriteFileReplacing(std::span<const Line> lines, void* document, const char* 
   const int error = BeginFileReplacement(path, &job);
   if (error != 0) return error;
   FileHandle file = job.handle;
-  if (!WriteLines(lines, document, version, minDecimals, &file)) {
+  if (const int lineError = WriteLines(lines, document, version, minDecimals, &file)) {
     AbandonFileReplacement(&job, file == kNoFileHandle);
     *lineFailed = true;
-    return EIO;
+    return lineError;
   }
   return CommitFileReplacement(&job);
 }

@@ -77,16 +77,16 @@ ReadResult ApplyText(std::span<const Line> lines, void* document, const char* ve
 
 // One value as a line ended by CR LF: an integer, or a double in exponent
 // notation with at least minDecimals decimals and as many more as it needs
-// to read back exactly. False when it could not be written; the file is
-// then closed and *file kNoFileHandle.
-bool WriteIntegerLine(FileHandle* file, std::int32_t value);
-bool WriteRealLine(FileHandle* file, double value, int minDecimals);
-// The version line, then every value in the file's units and ranges; false
-// at the first line that could not be written (as above).
-bool WriteLines(std::span<const Line> lines, void* document, const char* version, int minDecimals,
-                FileHandle* file);
+// to read back exactly. 0, or the system error when it could not be
+// written; the file is then closed and *file kNoFileHandle.
+int WriteIntegerLine(FileHandle* file, std::int32_t value);
+int WriteRealLine(FileHandle* file, double value, int minDecimals);
+// The version line, then every value in the file's units and ranges; the
+// error of the first line that could not be written (as above).
+int WriteLines(std::span<const Line> lines, void* document, const char* version, int minDecimals,
+               FileHandle* file);
 // The whole file through a replacement of path, so the old file stays until
-// the new one is complete: 0, EIO when a line could not be written
+// the new one is complete: 0, the error of a line that could not be written
 // (*lineFailed set), or the system error of the replacement.
 int WriteFileReplacing(std::span<const Line> lines, void* document, const char* version, int minDecimals,
                        const char* path, bool* lineFailed);

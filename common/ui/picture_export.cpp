@@ -5,6 +5,10 @@
 
 int FinishMetafileExport(WindowRecord* owner, PictureRecord* picture) {
   if (picture == nullptr) return 0;
-  // Disposing of a picture that carries a file name writes it there.
-  return DisposePicture(owner, picture) != 0 ? 0 : -1;
+  // Written here rather than on disposal, where the system's reason for a
+  // failure would be lost.
+  const int error = SavePlaceableMetafile(owner, picture);
+  picture->fileName[0] = '\0';
+  DisposePicture(owner, picture);
+  return error;
 }

@@ -4,6 +4,6 @@
 struct PictureRecord;
 struct WindowRecord;
 
-// Writes a named picture to its file and disposes of it: 0, or -1 when it
-// could not be written. No picture: 0.
+// Writes a named picture to its file and disposes of it: 0, or the system
+// error that kept it from being written. No picture: 0.
 int FinishMetafileExport(WindowRecord* owner, PictureRecord* picture);

@@ -3,13 +3,17 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <climits>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "analysis/file_choice.h"
 #include "framework/base/text.h"
 #include "tests/analysis/test_front_end.h"
 #include "tests/analysis/test_support.h"
+#include "tests/support/full_device.h"
+#include "tests/support/output/write_failure.h"
 #include "tests/support/read_whole.h"
 
 namespace {
@@ -178,6 +182,72 @@ TEST_F(EventTableFileTest, AFailedWriteKeepsThePreviousTable) {
   EXPECT_EQ(messages.Ids(), std::vector<int>{404});
   EXPECT_EQ(ReadWhole(path), previous);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Scratch()), {}), 1);
+}
+
+// Every file in a folder with its contents, to show that a failed save
+// changed nothing there.
+std::map<std::string, std::string> FolderContents(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> contents;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    const std::string name = std::filesystem::relative(entry.path(), folder).string();
+    contents[name] = entry.is_regular_file() ? ReadWhole(entry.path()) : "(folder)";
+  }
+  return contents;
+}
+
+// Saves that fail for reasons every user, the superuser included, can meet:
+// the message says why, and the folder keeps what it held, the previous
+// table included.
+TEST_F(EventTableFileTest, AFailedSaveSaysWhyAndKeepsThePreviousTable) {
+  BuildTwoSweeps();
+  for (int i = 0; i < 3000; ++i) AddEvent(0, 1, 0.05 + i * 1e-5, 0, 1e-12, 1, 0);
+  std::ofstream(Scratch() / "keep.evt", std::ios::binary) << "5\r\nthe previous table\r\n";
+  std::ofstream(Scratch() / "plain", std::ios::binary) << "a file, not a folder";
+  std::filesystem::create_directory(Scratch() / "folder.evt");
+  std::ofstream(Scratch() / "folder.evt" / "inside", std::ios::binary) << "kept";
+  struct Case {
+    const char* what;
+    std::string path;  // relative to the test's folder
+    rlim_t sizeLimit;  // 0: none
+    int error;
+  };
+  const Case cases[] = {
+      {"the disk fills up", "keep.evt", 4096, EFBIG},
+      {"the folder is a file", "plain/table.evt", 0, ENOTDIR},
+      {"the name is longer than the folder allows", std::string(NAME_MAX + 1, 'n'), 0, ENAMETOOLONG},
+      {"a folder has the name", "folder.evt", 0, EISDIR},
+  };
+  // A name as long as the limit only fits the path buffer without the folder.
+  const std::filesystem::path previousFolder = std::filesystem::current_path();
+  std::filesystem::current_path(Scratch());
+  for (const Case& c : cases) {
+    messages.Clear();
+    const auto before = FolderContents(Scratch());
+    CopyPathString(document->fileTable.eventFileName, c.path.c_str());
+    document->fileTable.eventsUntitled = 0;
+    int result;
+    if (c.sizeLimit != 0) {
+      FileSizeLimit limit(c.sizeLimit);
+      result = SaveEventTable(frame, false);
+    } else {
+      result = SaveEventTable(frame, false);
+    }
+    EXPECT_EQ(result, c.error) << c.what;
+    ASSERT_EQ(messages.Ids(), std::vector<int>{404}) << c.what;
+    EXPECT_EQ(messages.shown[0].text, FileWriteMessage(c.error)) << c.what;
+    EXPECT_EQ(FolderContents(Scratch()), before) << c.what;
+  }
+  std::filesystem::current_path(previousFolder);
+
+  // A line that finds the device full says so.
+  messages.Clear();
+  FileHandle full = OpenFullDeviceForWriting();
+  ASSERT_NE(full, kNoFileHandle);
+  char line[16] = "5";
+  EXPECT_EQ(WriteEventFileLine(frame, &full, line, sizeof line), ENOSPC);
+  EXPECT_EQ(full, kNoFileHandle) << "the failed write closed it";
+  ASSERT_EQ(messages.Ids(), std::vector<int>{404});
+  EXPECT_EQ(messages.shown[0].text, FileWriteMessage(ENOSPC));
 }
 
 TEST_F(EventTableFileTest, APathWithATabOrLineBreakIsRefused) {

@@ -22,6 +22,12 @@ TEST_F(MessagesTest, CatalogueTextsButtonsIconsAndDefaults) {
        "not be terminated properly."},
       {"PrintError", [](WindowRecord* w) { return ShowPrintError(w, 5); }, 447, 0, 1, 1, 264,
        "Error occurred in printing. Error code 5."},
+      {"FileWrite", [](WindowRecord* w) { return ShowFileWriteError(w, ENOSPC); }, 404, 0, 1, 1, 264,
+       "The program encountered an error while writing to the file. It will not write any more data to the "
+       "file.\nNo space left on device."},
+      {"FileWriteWithoutReason", [](WindowRecord* w) { return ShowFileWriteError(w, -1); }, 404, 0, 1, 1, 264,
+       "The program encountered an error while writing to the file. It will not write any more data to the "
+       "file."},
       {"OutOfMemory", [](WindowRecord* w) { return ShowOutOfMemoryFor(w, "sweep buffer"); }, 409, 0, 1, 1, 264,
        "Insufficient memory for the sweep buffer. You can either select \"Settings\" in the \"File\" menu, and "
        "reduce \"Sweep points\" or close other applications to free memory."},
@@ -104,7 +110,7 @@ TEST_F(MessagesTest, EveryStopMessageShowsItsWholeText) {
     int id;
   };
   const Case cases[] = {
-      {ShowFileWriteError, 404}, {ShowEventPositionError, 414}, {ShowRemoveEventsError, 415},
+      {[](WindowRecord* w) { return ShowFileWriteError(w, 0); }, 404}, {ShowEventPositionError, 414}, {ShowRemoveEventsError, 415},
       {ShowFileMemoryError, 416}, {ShowSweepTooLongMessage, 418}, {ShowWrongFileTypeMessage, 419},
       {ShowNoChannelDataMessage, 420}, {ShowIgorWaveCorrupted, 433}, {ShowNoAnalysisSelection, 436},
       {ShowIgorDataTypeUnsupported, 473}, {ShowPulseFileCorrupted, 474}, {ShowTermsOutsideRange, 467},
@@ -157,7 +163,7 @@ int NoSecondPiece(int id, char* buffer, int size) { return id == 446 ? 0 : LoadM
 
 TEST_F(MessagesTest, AMissingTextShowsNothingAndAnswersNegatively) {
   MessageStringLoader previous = SetMessageStringLoader(NoText);
-  EXPECT_EQ(ShowFileWriteError(frame), 0);
+  EXPECT_EQ(ShowFileWriteError(frame, ENOSPC), 0);
   EXPECT_EQ(ShowFitNotConverged(frame), 0);
   EXPECT_FALSE(AskEraseAllEvents(frame));
   EXPECT_FALSE(AskDetectionChange(frame));

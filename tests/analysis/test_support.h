@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <string>
@@ -26,6 +27,14 @@ struct ShownMessage {
   int defaultButton;
   int alertNumber;
 };
+
+// The file-write message as a failed save shows it: with the system's reason
+// on a line of its own, or alone when there is none (error 0).
+inline std::string FileWriteMessage(int error) {
+  char text[1024];
+  EXPECT_GT(LoadMessageString(404, text, sizeof text), 0);
+  return error == 0 ? std::string(text) : std::string(text) + "\n" + std::strerror(error) + ".";
+}
 
 // Every message shown while a recorder is installed; questions take the
 // queued answers first, then their default button.

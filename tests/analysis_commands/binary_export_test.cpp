@@ -280,12 +280,14 @@ TEST_F(BinaryExportTest, AFailingWriterShowsTheWriteErrorAndLeavesNoPartialFile)
     int (*run)(WindowRecord*);
     std::uint8_t binaryType;
     std::uint8_t segmentType;
+    int reason;  // the system error the message names; 0: none
   };
+  // The ZUL record writer tells a failed write apart from success only.
   const Case cases[] = {
-      {"Igor", [](WindowRecord* f) { return ExportBinaryDataOfView(f, View(true, false)); }, 1, 0},
-      {"general", [](WindowRecord* f) { return ExportBinaryDataOfView(f, View(true, true)); }, 0, 0},
-      {"QUB", ExportSelectedSegments, 0, 1},
-      {"ZUL", ExportSelectedSegments, 0, 0},
+      {"Igor", [](WindowRecord* f) { return ExportBinaryDataOfView(f, View(true, false)); }, 1, 0, EFBIG},
+      {"general", [](WindowRecord* f) { return ExportBinaryDataOfView(f, View(true, true)); }, 0, 0, EFBIG},
+      {"QUB", ExportSelectedSegments, 0, 1, EFBIG},
+      {"ZUL", ExportSelectedSegments, 0, 0, 0},
   };
   const std::string path = (Scratch() / "kept").string();
   for (const Case& c : cases) {
@@ -302,7 +304,8 @@ TEST_F(BinaryExportTest, AFailingWriterShowsTheWriteErrorAndLeavesNoPartialFile)
       result = c.run(frame);
     }
     EXPECT_NE(result, 0);
-    EXPECT_EQ(messages.Ids(), std::vector<int>{404});
+    ASSERT_EQ(messages.Ids(), std::vector<int>{404});
+    EXPECT_EQ(messages.shown[0].text, FileWriteMessage(c.reason));
     std::ifstream in(path);
     std::string contents((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(contents, "the previous contents");
@@ -313,7 +316,8 @@ TEST_F(BinaryExportTest, AFailingWriterShowsTheWriteErrorAndLeavesNoPartialFile)
   Answer((Scratch() / "missing" / "data.ibw").string());
   document->binaryFileType = 1;
   EXPECT_NE(ExportBinaryDataOfView(frame, View(true, false)), 0);
-  EXPECT_EQ(messages.Ids(), std::vector<int>{404});
+  ASSERT_EQ(messages.Ids(), std::vector<int>{404});
+  EXPECT_EQ(messages.shown[0].text, FileWriteMessage(ENOENT));
 }
 
 // ---------------------------------------------------------------- selected segments
@@ -523,7 +527,8 @@ TEST_F(BinaryExportTest, QubExportRefusesWhatTheLayoutCannotHold) {
       EXPECT_EQ(ReadLdt(ReadBytes(path)).intervalUs, c.intervalUs);
     } else {
       EXPECT_NE(result, 0);
-      EXPECT_EQ(messages.Ids(), std::vector<int>{404});
+      ASSERT_EQ(messages.Ids(), std::vector<int>{404});
+      EXPECT_EQ(messages.shown[0].text, FileWriteMessage(0)) << "no system error: no reason";
       EXPECT_TRUE(Asked().empty());
     }
   }

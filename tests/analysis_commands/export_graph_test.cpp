@@ -457,10 +457,11 @@ TEST_F(GraphExportTest, InvalidOrUnfittingValuesGreyOk) {
   EXPECT_TRUE(Asked().empty());
 }
 
-// A picture that cannot be written in full shows the file-write message and
-// leaves no file: neither a cut picture nor a temporary one, and an earlier
-// file of that name stays as it was.
-TEST_F(GraphExportTest, FailedWritesLeaveNoPartialFile) {
+// A picture that cannot be written in full, or not at all, shows the
+// file-write message with the system's reason and leaves no file: neither a
+// cut picture nor a temporary one, and an earlier file of that name stays as
+// it was.
+TEST_F(GraphExportTest, FailedWritesSayWhyAndLeaveNoPartialFile) {
   TwoStateModel(document);
   SizeClient(Open(WindowKind::Model), 400, 300);
   const std::string earlier = WriteFile("kept.eps", {'o', 'l', 'd'});
@@ -472,9 +473,17 @@ TEST_F(GraphExportTest, FailedWritesLeaveNoPartialFile) {
       FileSizeLimit limit(200);
       ExportAs(position);
     }
-    EXPECT_EQ(messages.Ids(), std::vector<int>{404});
+    ASSERT_EQ(messages.Ids(), std::vector<int>{404});
+    EXPECT_EQ(messages.shown[0].text, FileWriteMessage(EFBIG));
     EXPECT_EQ(ReadText(earlier), "old");
     EXPECT_EQ(ScratchNames(), std::vector<std::string>{"kept.eps"});
+    // A file cannot be a folder.
+    messages.Clear();
+    Answer(earlier + "/picture");
+    ExportAs(position);
+    ASSERT_EQ(messages.Ids(), std::vector<int>{404});
+    EXPECT_EQ(messages.shown[0].text, FileWriteMessage(ENOTDIR));
+    EXPECT_EQ(ReadText(earlier), "old");
   }
   // A cancelled save dialog writes nothing and says nothing.
   messages.Clear();

@@ -309,7 +309,8 @@ TEST_F(TextExportTest, HistogramsAndFitParametersKeepEveryDigit) {
   EXPECT_TRUE(messages.shown.empty());
 }
 
-// A write that fails shows the file-write message once and leaves neither
+// A write that fails shows the file-write message once, with the system's
+// reason, and leaves neither
 // a cut file nor a temporary one; Cancel in the dialog changes nothing.
 TEST_F(TextExportTest, FailedWriteLeavesNoFileAndCancelChangesNothing) {
   LoadSweep(std::vector<float>(5000, 1E-12f), 0.0, 0.001);
@@ -322,7 +323,8 @@ TEST_F(TextExportTest, FailedWriteLeavesNoFileAndCancelChangesNothing) {
       FileSizeLimit limit(1000);
       ExportText(type, false);
     }
-    EXPECT_EQ(messages.Ids(), std::vector<int>{404});
+    ASSERT_EQ(messages.Ids(), std::vector<int>{404});
+    EXPECT_EQ(messages.shown[0].text, FileWriteMessage(EFBIG));
     EXPECT_TRUE(ScratchNames().empty());
   }
   document->textFileType = kExcel;

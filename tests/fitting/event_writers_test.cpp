@@ -2,12 +2,15 @@
 // and saves to the same bytes; the QUB dwell text follows its layout.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
 
 #include "fitting/event_writers.h"
+#include "framework/dialogs.h"
+#include "resources/pirnel/pirnel_resources.h"
 #include "tests/fitting/fit_document_fixture.h"
 #include "tests/fitting/qub_dwell_reader.h"
 #include "tests/support/output/write_failure.h"
@@ -91,22 +94,44 @@ TEST_F(EventWritersTest, LevelsInTheEventTableFormIncludeUnselectedLevels) {
   EXPECT_EQ(back.document()->files.count, 2);
 }
 
-// A write that fails (a full disk) is reported once and leaves the file that
-// was there before as it was.
-TEST_F(EventWritersTest, AFailedWriteIsReportedOnceAndKeepsThePreviousFile) {
+// A save that fails is reported once, with the system's reason, and leaves
+// the file that was there before as it was: a full disk, a folder that is a
+// file, a folder where the file should be.
+TEST_F(EventWritersTest, AFailedSaveSaysWhyOnceAndKeepsThePreviousFile) {
   FitDocumentFixture f;
   ASSERT_TRUE(f.Read(kTwoFiles));
   const std::string path = Path("kept.evt");
   std::ofstream(path, std::ios::binary) << "old";
-  for (int (*save)(WindowRecord*, const char*) : {SaveFitEventTable, SaveFitLevels}) {
-    f.ClearMessages();
-    {
-      FileSizeLimit full(100);
-      EXPECT_NE(save(f.frame(), path.c_str()), 0);
+  std::filesystem::create_directory(Path("folder.evt"));
+  char written[1024];
+  ASSERT_GT(LoadResourceString(&PirnelResources(), 304, written, sizeof written), 0);
+  struct Case {
+    const char* what;
+    std::string path;
+    rlim_t sizeLimit;  // 0: none
+    int error;
+  };
+  const Case cases[] = {
+      {"the disk fills up", path, 100, EFBIG},
+      {"the folder is a file", path + "/table.evt", 0, ENOTDIR},
+      {"a folder has the name", Path("folder.evt"), 0, EISDIR},
+  };
+  for (const Case& c : cases) {
+    for (int (*save)(WindowRecord*, const char*) : {SaveFitEventTable, SaveFitLevels}) {
+      SCOPED_TRACE(c.what);
+      f.ClearMessages();
+      if (c.sizeLimit != 0) {
+        FileSizeLimit full(c.sizeLimit);
+        EXPECT_EQ(save(f.frame(), c.path.c_str()), c.error);
+      } else {
+        EXPECT_EQ(save(f.frame(), c.path.c_str()), c.error);
+      }
+      EXPECT_EQ(ReadWhole(path), "old");
+      EXPECT_TRUE(std::filesystem::is_empty(Path("folder.evt")));
+      ASSERT_EQ(f.messages().size(), 1u);
+      EXPECT_EQ(f.messages()[0].stringId, 304);
+      EXPECT_EQ(f.messages()[0].text, std::string(written) + "\n" + std::strerror(c.error) + ".");
     }
-    EXPECT_EQ(ReadWhole(path), "old");
-    ASSERT_EQ(f.messages().size(), 1u);
-    EXPECT_EQ(f.messages()[0].stringId, 304);
   }
 }
 

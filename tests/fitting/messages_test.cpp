@@ -2,6 +2,7 @@
 // order and shows the box of its kind.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <vector>
 
@@ -47,6 +48,12 @@ TEST(FitMessagesTest, EachMessageJoinsItsTextsAndValuesInOrder) {
       {[](WindowRecord* f) { return ShowFitPreferencesSaveError(f, 13); }, 312,
        "Pirnel could not save the preferences. Error code 13.", 0},
       {[](WindowRecord* f) { return ShowFitPrintError(f, 4); }, 318, "Error occurred in printing. Error code 4.", 0},
+      {[](WindowRecord* f) { return ShowFitWriteError(f, ENOSPC); }, 304,
+       "Pirnel encountered an error while writing to the file. Pirnel will not write any more data to the "
+       "file.\nNo space left on device.",
+       0},
+      {[](WindowRecord* f) { return ShowFitWriteError(f, -1); }, 304,
+       "Pirnel encountered an error while writing to the file. Pirnel will not write any more data to the file.", 0},
       {[](WindowRecord* f) { return AskFitImportErasesEvents(f) ? 1 : 0; }, 331,
        "There are events in the event table. Import events will erase all the events in the event table. Do you "
        "want to import?",

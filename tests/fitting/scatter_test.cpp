@@ -1,5 +1,6 @@
 // Scatter settings, where levels lie on the three scatter plots, and the
 // Export Text rows of the scatter plots and of the Level and Sweep tables.
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -123,17 +124,17 @@ TEST_F(ScatterTest, LevelAndSweepListRows) {
   EXPECT_EQ(WriteLevelListText(&document->levels, &file, 1, 1), 0);
   EXPECT_TRUE(ReadRows(file).empty());
   file = OpenScratch();
-  EXPECT_TRUE(WriteFitSweepListText(&document->sweeps, &file, 0, 0));
+  EXPECT_EQ(WriteFitSweepListText(&document->sweeps, &file, 0, 0), 0);
   EXPECT_EQ(ReadRows(file), (std::vector<std::string>{
                                 "1\t1\t7\t0.000000\t1.500000\t2.5000000E-01\t1.2500000E+00\t2.500000\t-1.000000"}));
   file = OpenScratch();
-  EXPECT_TRUE(WriteFitSweepListText(&document->sweeps, &file, 1, 99));
+  EXPECT_EQ(WriteFitSweepListText(&document->sweeps, &file, 1, 99), 0);
   EXPECT_EQ(ReadRows(file).size(), 1u);
   FileHandle full = OpenFullDevice();
-  EXPECT_FALSE(WriteFitSweepListText(&document->sweeps, &full, 0, 1));
+  EXPECT_EQ(WriteFitSweepListText(&document->sweeps, &full, 0, 1), ENOSPC);
   EXPECT_EQ(full, kNoFileHandle);
   full = OpenFullDevice();
-  EXPECT_NE(WriteLevelListText(&document->levels, &full, 0, 2), 0);
+  EXPECT_EQ(WriteLevelListText(&document->levels, &full, 0, 2), ENOSPC);
   EXPECT_EQ(full, kNoFileHandle);
 }
 

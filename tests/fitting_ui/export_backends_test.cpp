@@ -201,12 +201,18 @@ TEST_F(FitFileBackEndTest, AFailedWriteStopsTheEntryAndEveryLaterOne) {
       EXPECT_EQ(device_.postScriptFile, kNoFileHandle) << "the closed file is forgotten";
     }
     const std::string written = Contents(name);
-    // A later marker writes nothing and keeps the first error; any later
-    // entry fails without reaching a file.
+    // Every later entry writes nothing and keeps the first error, the one
+    // the export reports.
     t.DrawFitMarker(&device_, 20, 10, 4);
     EXPECT_EQ(device_.status, EFBIG);
     t.BeginFitClip(&device_, 0, 0, 10, 10);
-    EXPECT_NE(device_.status, 0);
+    EXPECT_EQ(device_.status, EFBIG);
+    t.DrawFitLabel(&device_, 10, 10, 0, "label", 5);
+    EXPECT_EQ(device_.status, EFBIG);
+    t.SetFitDrawColor(&device_, " k", 2, RgbColor{});
+    EXPECT_EQ(device_.status, EFBIG);
+    t.DrawFitSegment(&device_, 0, 0, 10, 10);
+    EXPECT_EQ(device_.status, EFBIG);
     EXPECT_EQ(Contents(name), written);
     EXPECT_LE(written.size(), 40u);
   }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -269,28 +270,34 @@ TEST_F(ExportGraphTest, TableTextsInAnEpsFileStayApartAsOnTheScreen) {
   }
 }
 
-TEST_F(ExportGraphTest, AFailedExportKeepsTheEarlierFileAndSaysSo) {
+// A picture of any type that cannot be written in full is refused with the
+// system's reason; the earlier file stays and no temporary file is left.
+TEST_F(ExportGraphTest, AFailedExportKeepsTheEarlierFileAndSaysWhy) {
   OpenFitEventWindow(frame);
   h.Pump();
-  const std::string eps = Path("kept.eps");
-  { std::ofstream(eps, std::ios::binary) << "earlier contents"; }
-  // The file dialog asks before replacing; the export then fails.
-  h.OnMessageBox([](DialogDriver& d) { d.Click(plat::kAnswerYes); });
-  std::string message;
-  h.OnMessageBox([&](DialogDriver& d) {
-    message = d.Text(plat::kMessageBoxTextId);
-    d.Click(plat::kAnswerOk);
-  });
-  {
-    FileSizeLimit limit(300);
-    ExportAs(FitGraphEps, eps);
+  const std::string kept = Path("kept");
+  { std::ofstream(kept, std::ios::binary) << "earlier contents"; }
+  for (int type : {FitGraphEps, FitGraphIllustrator, FitGraphMetafile}) {
+    SCOPED_TRACE(type);
+    // The file dialog asks before replacing; the export then fails.
+    h.OnMessageBox([](DialogDriver& d) { d.Click(plat::kAnswerYes); });
+    std::string message;
+    h.OnMessageBox([&](DialogDriver& d) {
+      message = d.Text(plat::kMessageBoxTextId);
+      d.Click(plat::kAnswerOk);
+    });
+    {
+      FileSizeLimit limit(300);
+      ExportAs(type, kept);
+    }
+    EXPECT_NE(message.find("error while writing to the file"), std::string::npos) << message;
+    EXPECT_TRUE(message.ends_with(std::string("\n") + std::strerror(EFBIG) + ".")) << message;
+    EXPECT_EQ(ReadWhole(kept), "earlier contents");
+    EXPECT_EQ(document->outputDevice.postScriptFile, kNoFileHandle);
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(Path(""))) ++files;
+    EXPECT_EQ(files, 1) << "no temporary file is left";
   }
-  EXPECT_NE(message.find("error while writing to the file"), std::string::npos) << message;
-  EXPECT_EQ(ReadWhole(eps), "earlier contents");
-  EXPECT_EQ(document->outputDevice.postScriptFile, kNoFileHandle);
-  int files = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(Path(""))) ++files;
-  EXPECT_EQ(files, 1) << "no temporary file is left";
 }
 
 // ---------------------------------------------------------------- clipboard

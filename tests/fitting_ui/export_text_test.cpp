@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -280,6 +281,7 @@ TEST_F(ExportTextTest, AFailedExportKeepsTheEarlierFileAndSaysSoOnce) {
   }
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_NE(messages[0].find("error while writing to the file"), std::string::npos) << messages[0];
+  EXPECT_TRUE(messages[0].ends_with(std::string("\n") + std::strerror(EFBIG) + ".")) << messages[0];
   std::ifstream in(path, std::ios::binary);
   std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(kept, "earlier contents");

@@ -426,6 +426,7 @@ TEST_F(FitPreferencesTest, AFailedSaveKeepsTheEarlierFileAndSaysSoOnce) {
   }
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_NE(messages[0].find("error while writing to the file"), std::string::npos) << messages[0];
+  EXPECT_TRUE(messages[0].ends_with(std::string("\n") + std::strerror(EFBIG) + ".")) << messages[0];
   EXPECT_EQ(ReadWhole(path), "earlier contents");
 }
 
