@@ -7,6 +7,7 @@
 #include "readers/common/reader_common.h"
 
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -33,6 +34,14 @@ inline float FloatAt(const std::uint8_t* p) {
   }
 }
 
+// A float sample that is no finite number (a damaged or hostile file) reads
+// as 0, so that no NaN or infinity reaches the filters, the displays or a
+// written file.
+inline float FiniteFloatAt(const std::uint8_t* p) {
+  const float v = FloatAt(p);
+  return std::isfinite(v) ? v : 0.0f;
+}
+
 }  // namespace
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
@@ -55,8 +64,8 @@ ABF_CONVERT_CLONES
 void ConvertAbfFloatSamples(const std::uint8_t* __restrict raw, std::size_t stride, std::size_t count,
                             double scale, double offset, double* __restrict out) {
   if (stride == 4) {
-    for (std::size_t j = 0; j < count; ++j) out[j] = FloatAt(raw + 4 * j) * scale + offset;
+    for (std::size_t j = 0; j < count; ++j) out[j] = FiniteFloatAt(raw + 4 * j) * scale + offset;
   } else {
-    for (std::size_t j = 0; j < count; ++j) out[j] = FloatAt(raw + stride * j) * scale + offset;
+    for (std::size_t j = 0; j < count; ++j) out[j] = FiniteFloatAt(raw + stride * j) * scale + offset;
   }
 }

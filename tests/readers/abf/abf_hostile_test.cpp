@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <string>
 
 namespace abftest {
 namespace {
@@ -319,6 +320,56 @@ TEST(AbfHostile, Abf2MutationsAreRefusedOrReadSafely) {
       {"gap-free data beyond the file", entries(v2::Data, 1 << 30), kAbfCorrupted},
       {"gap-free data count above 31 bits", entries(v2::Data, 0x80000000), kAbfCorrupted},
   });
+}
+
+// Float samples that are no finite number read as 0, in both versions and
+// whether a channel's samples lie side by side or interleaved with another
+// channel's; the samples around them keep their values.
+TEST(AbfHostile, FloatSamplesThatAreNotFiniteReadAsZero) {
+  const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                       -std::numeric_limits<float>::infinity()};
+  constexpr int kFirstBad = 3;
+  for (bool abf2 : {false, true}) {
+    for (int channels : {1, 2}) {
+      SCOPED_TRACE(std::string(abf2 ? "ABF2, " : "ABF1, ") + std::to_string(channels) + " channel(s)");
+      std::vector<std::uint8_t> bytes;
+      std::size_t data = 0;
+      if (abf2) {
+        Abf2File spec;
+        spec.floatData = true;
+        spec.adcs.assign(static_cast<std::size_t>(channels), Abf2Adc{3, 4});
+        bytes = MakeAbf2(spec);
+        data = static_cast<std::size_t>(Abf2Block(bytes, v2::Data)) * 512;
+      } else {
+        Abf1File spec;
+        spec.floatData = true;
+        spec.channels = channels;
+        bytes = MakeAbf1(spec).Build();
+        std::int32_t block;
+        std::memcpy(&block, bytes.data() + v1::lDataSectionPtr, 4);
+        data = static_cast<std::size_t>(block) * 512;
+      }
+      // Sweep 1 starts the data; its values are multiplexed over the channels.
+      for (int c = 0; c < channels; ++c) {
+        for (int j = 0; j < 3; ++j) {
+          PutF32(&bytes, data + static_cast<std::size_t>(((kFirstBad + j) * channels + c) * 4), bad[j]);
+        }
+      }
+      OpenedAbf o(bytes);
+      ASSERT_EQ(o.status, kAbfNoError);
+      for (int c = 0; c < channels; ++c) {
+        AbfStatus s;
+        const std::vector<double> v = ReadAll(o.get(), 1, c, &s);
+        ASSERT_EQ(s, kAbfNoError);
+        ASSERT_GT(v.size(), static_cast<std::size_t>(kFirstBad + 4));
+        for (int i = kFirstBad - 1; i <= kFirstBad + 3; ++i) {
+          const bool replaced = i >= kFirstBad && i < kFirstBad + 3;
+          const double expected = replaced ? 0.0 : RawFloat(1, c, i) * 1e-12;
+          EXPECT_NEAR(v[static_cast<std::size_t>(i)], expected, 1e-20) << "channel " << c << " sample " << i;
+        }
+      }
+    }
+  }
 }
 
 // ---------------------------------------------------------------- a file shrinking
