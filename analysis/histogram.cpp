@@ -210,7 +210,7 @@ void AutoScale(WindowRecord* window, bool selection) {
 
 double FitCdf(AmplitudeHistogram* h, double x) {
   double sum = 0;
-  std::int32_t terms = std::clamp(h->termCount, 0, kMaxHistogramTerms);
+  std::int32_t terms = TermCountOf(*h);
   for (std::int32_t j = 0; j < terms; ++j) {
     HistogramFitTerm& term = h->terms[j];
     if (term.stdDev <= 0) term.stdDev = kSmallestDeviation;
@@ -251,7 +251,7 @@ double FitCurve(const AmplitudeHistogram* h, double x, std::int32_t first, std::
 }
 
 void RemoveTerm(AmplitudeHistogram* h, std::int32_t term) {
-  std::int32_t count = std::clamp(h->termCount, 0, kMaxHistogramTerms);
+  std::int32_t count = TermCountOf(*h);
   if (term < 0 || term >= count) return;
   std::memmove(&h->terms[term], &h->terms[term + 1],
                static_cast<std::size_t>(count - term - 1) * sizeof(HistogramFitTerm));
@@ -259,7 +259,7 @@ void RemoveTerm(AmplitudeHistogram* h, std::int32_t term) {
 }
 
 void RemoveMarkers(AmplitudeHistogram* h, std::int32_t handle) {
-  std::int32_t count = std::clamp(h->handleCount, 0, kMaxHistogramTerms);
+  std::int32_t count = HandleCountOf(*h);
   if (handle < 0 || handle >= count) return;
   std::int32_t removedTerm = h->peakHandles[handle].term;
   for (std::int32_t k = handle + 1; k < count; ++k) {
@@ -287,7 +287,7 @@ int WriteHistogramRows(AmplitudeHistogram* h, const HistogramWindowState* window
   std::int32_t n = UsableBinCount(h);
   double w = HistogramBinWidth(h);
   bool fitShown = window != nullptr && window->fitWindow != nullptr;
-  std::int32_t terms = std::clamp(h->termCount, 0, kMaxHistogramTerms);
+  std::int32_t terms = TermCountOf(*h);
   std::string row;
   for (std::int32_t i = 1; i <= n; ++i) {
     double centre = h->origin + (i - 0.5) * w;
@@ -314,7 +314,7 @@ int WriteHistogramRows(AmplitudeHistogram* h, const HistogramWindowState* window
 }
 
 int WriteTermRows(const AmplitudeHistogram* h, FileHandle* file) {
-  std::int32_t terms = std::clamp(h->termCount, 0, kMaxHistogramTerms);
+  std::int32_t terms = TermCountOf(*h);
   std::string row;
   for (std::int32_t j = 0; j < terms; ++j) {
     row.clear();

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "framework/base/files.h"
+#include "numerics/fit/shared/fit_terms.h"
 
 struct WindowRecord;
 struct HistogramWindowState;
@@ -68,6 +69,12 @@ struct AmplitudeHistogram {
   std::uint8_t showAxes;
   std::uint8_t showLabels;
 };
+
+// The term and handle counts bounded by the arrays that hold them.
+inline std::int32_t TermCountOf(const AmplitudeHistogram& h) { return ClampTermCount(h.termCount, kMaxHistogramTerms); }
+inline std::int32_t HandleCountOf(const AmplitudeHistogram& h) {
+  return ClampTermCount(h.handleCount, kMaxHistogramTerms);
+}
 
 // ---------------------------------------------------------------- both histograms
 // The width of one bin: tick step / bins per tick. Every use of the bin width

@@ -47,7 +47,7 @@ bool GetHistogramFitTarget(DocumentState* document, std::int32_t which, MixtureF
     view.counts[i] = bin.count;
     view.excluded[i] = (bin.flags & kBinExcluded) != 0;
   }
-  view.termCount = std::clamp(h->termCount, 0, kMaxHistogramTerms);
+  view.termCount = TermCountOf(*h);
   for (std::int32_t j = 0; j < view.termCount; ++j) {
     const HistogramFitTerm& t = h->terms[j];
     view.terms[j] = {t.weight, t.current, t.stdDev, t.countWeight};
@@ -65,7 +65,7 @@ void TakeHistogramFitTerms(DocumentState* document, std::int32_t which) {
   if (!IsHistogramFit(which)) return;
   AmplitudeHistogram* h = HistogramOf(document, which);
   const HistogramView& view = gViews[which];
-  const std::int32_t count = std::min(view.termCount, std::clamp(h->termCount, 0, kMaxHistogramTerms));
+  const std::int32_t count = std::min(view.termCount, TermCountOf(*h));
   for (std::int32_t j = 0; j < count; ++j) {
     const MixtureFitTerm& t = view.terms[j];
     h->terms[j] = {t.weight, t.current, t.standardDeviation, t.expectedCount};

@@ -17,11 +17,9 @@
 #include "analysis_windows/window_services.h"
 #include "framework/base/text.h"
 #include "numerics/fit/fit_methods.h"
+#include "numerics/fit/shared/fit_terms.h"
 
 namespace {
-
-// The mouse makes at most ten terms; the engine holds 3 parameters each.
-constexpr std::int32_t kMaxFitTerms = kFitParameterCapacity / 3;
 
 AmplitudeHistogram* HistogramOf(DocumentState* document, std::int32_t which) {
   return ::HistogramOf(document, static_cast<HistogramId>(which));
@@ -208,7 +206,7 @@ std::int32_t RunHistogramFit(WindowRecord* frame, std::int32_t which) {
 void SetDetectionFromFit(WindowRecord* frame) {
   DocumentState* document = DocumentOf(frame);
   const AmplitudeHistogram& h = document->sweepHistogram;
-  const std::int32_t n = std::clamp(h.termCount, 0, kMaxHistogramTerms);
+  const std::int32_t n = TermCountOf(h);
   if (n < 2) {
     ShowDetectionTermsInsufficient(frame);
     return;

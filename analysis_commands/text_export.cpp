@@ -53,7 +53,7 @@ std::string HistogramWaves(const AmplitudeHistogram& histogram, const HistogramW
   if (window.fitWindow == nullptr) return names;
   if (histogram.fitDisplay == 1 || histogram.fitDisplay == 2) names += ",\tFitSum";
   if (histogram.fitDisplay == 0 || histogram.fitDisplay == 2) {
-    const std::int32_t terms = std::clamp(histogram.termCount, 0, kMaxHistogramTerms);
+    const std::int32_t terms = TermCountOf(histogram);
     for (std::int32_t j = 0; j < std::max(terms, 1); ++j) names += ",\tFit" + std::to_string(j);
   }
   return names;

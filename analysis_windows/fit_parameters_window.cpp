@@ -170,7 +170,7 @@ void DrawFitParameters(DocumentState* document, HistogramId id, WindowRect rect,
 double ComputeFitLogLikelihoodRatio(DocumentState* document, HistogramId id) {
   const AmplitudeHistogram& h = *HistogramOf(document, id);
   double p[kFitParameterCapacity] = {};
-  const std::int32_t terms = std::clamp(h.termCount, 0, kFitParameterCapacity / 3);
+  const std::int32_t terms = ClampTermCount(h.termCount, kFitParameterCapacity / 3);
   for (std::int32_t j = 0; j < terms; ++j) {
     p[3 * j] = h.terms[j].weight;
     p[3 * j + 1] = h.terms[j].current;
@@ -200,7 +200,7 @@ void DrawFitTable(DocumentState* document, HistogramId id, const OutputBackEnd* 
   const double header = y + 2.5 * lineHeight;
   const char* titles[4] = {"Term", "Current", "Weight", "StdDev"};
   for (int c = 0; c < 4; ++c) Text(backEnd, out, s.columnRight[c], header, 2, titles[c]);
-  const std::int32_t terms = std::clamp(h.termCount, 0, kMaxHistogramTerms);
+  const std::int32_t terms = TermCountOf(h);
   for (std::int32_t i = 0; i < terms; ++i) {
     const HistogramFitTerm& t = h.terms[i];
     const double row = header + (i + 1) * lineHeight;

@@ -58,8 +58,6 @@ std::int32_t BinCountOf(const AmplitudeHistogram& h) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(n, 0, INT32_MAX));
 }
 
-std::int32_t TermCountOf(const AmplitudeHistogram& h) { return std::clamp(h.termCount, 0, kMaxHistogramTerms); }
-
 TermHandleRecord HandleOf(const WindowRect& box, std::int32_t term) {
   return TermHandleRecord{box.left, box.top, box.right, box.bottom, term};
 }

@@ -11,17 +11,13 @@
 #include "analysis_windows/double_click.h"
 #include "analysis_windows/fit_parameters_window.h"
 #include "analysis_windows/window_services.h"
+#include "numerics/fit/shared/fit_terms.h"
 
 namespace {
 
 constexpr double kSqrtTwoPi = 2.5066282746310002;
 constexpr int kNotXorPen = 1;
 constexpr int kCopyPen = 0;
-
-std::int32_t TermCountOf(const AmplitudeHistogram& h) { return std::clamp(h.termCount, 0, kMaxHistogramTerms); }
-std::int32_t HandleCountOf(const AmplitudeHistogram& h) {
-  return std::clamp(h.handleCount, 0, kMaxHistogramTerms);
-}
 
 bool Contains(const TermHandleRecord& box, std::int32_t x, std::int32_t y) {
   return box.left <= x && x <= box.right && box.top <= y && y <= box.bottom;
@@ -204,7 +200,7 @@ void EditTermsAt(DocumentState* document, std::int32_t x, std::int32_t y) {
   const auto right = static_cast<std::int32_t>(s.plotRight);
   const auto axis = static_cast<std::int32_t>(s.plotBottom);
   const std::int32_t n = TermCountOf(h);
-  if (left <= x && x <= right && n < kMaxMouseTerms && std::abs(y - axis) <= 2) {
+  if (left <= x && x <= right && n < kMaxFitTerms && std::abs(y - axis) <= 2) {
     h.terms[n] = HistogramFitTerm{0.0, h.origin + (x - s.plotLeft) / h.xScale, h.tickStep, 0.0};
     h.termCount = n + 1;
     s.upTracker = FinishEdit<Id>;

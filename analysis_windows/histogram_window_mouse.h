@@ -14,10 +14,6 @@
 struct AmplitudeHistogram;
 struct DocumentState;
 
-// At most this many terms are made with the mouse: three parameters each
-// fill the fit engine's thirty.
-inline constexpr std::int32_t kMaxMouseTerms = 10;
-
 // The histogram window's mouse slots.
 void FillHistogramMouseSlots(HistogramId id, WindowTypeTable* table);
 

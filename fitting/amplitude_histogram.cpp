@@ -9,6 +9,7 @@
 #include "fitting/selection.h"
 #include "fitting/text_rows.h"
 #include "numerics/fit/shared/fit_engine.h"
+#include "numerics/fit/shared/fit_terms.h"
 #include "numerics/fit/shared/gaussian_mixture.h"
 
 namespace {
@@ -20,7 +21,7 @@ constexpr double kSmallestDeviation = 1e-30;
 constexpr double kNoMass = 1e-30;
 
 std::int32_t ComponentCount(const FitAmplitudeHistogramData* data) {
-  return std::clamp(data->componentCount, 0, kFitComponentCapacity);
+  return ClampTermCount(data->componentCount, kFitComponentCapacity);
 }
 
 void MarkBin(FitHistogramBin* bin) { bin->excluded |= kFitBinExcluded; }

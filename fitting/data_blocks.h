@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-// Components a histogram block has room for (manual fitting keeps 1 to 10).
+// Components a histogram block has room for (a fit keeps 1 to kMaxFitTerms).
 inline constexpr int kFitComponentCapacity = 100;
 
 // One bin. A histogram of n bins is an array of n + 2: index 0 the underflow

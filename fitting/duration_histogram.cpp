@@ -10,6 +10,7 @@
 #include "fitting/text_rows.h"
 #include "numerics/fit/shared/exponential_mixture.h"
 #include "numerics/fit/shared/fit_engine.h"
+#include "numerics/fit/shared/fit_terms.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ constexpr double kCorrectionSquare = 7.589;   // b2 = 7.589 fc^2
 constexpr double kCorrectionCube = 30.578;    // b3 = 30.578 fc^3
 
 std::int32_t ComponentCount(const FitDurationHistogramData* data) {
-  return std::clamp(data->componentCount, 0, kFitComponentCapacity);
+  return ClampTermCount(data->componentCount, kFitComponentCapacity);
 }
 
 void MarkBin(FitHistogramBin* bin) { bin->excluded |= kFitBinExcluded; }

@@ -52,7 +52,7 @@ void ScaleFitHistogramCounts(bool squareRoot, std::int32_t binCount, FitHistogra
 
 void RemoveFitTermHandle(FitTermHandleRecord* handles, FitTermHandleRecord* parallel, std::int32_t* handleCount,
                          std::int32_t i) {
-  const std::int32_t count = *handleCount < 0 ? 0 : *handleCount > kFitComponentCapacity ? kFitComponentCapacity : *handleCount;
+  const std::int32_t count = ClampTermCount(*handleCount, kFitComponentCapacity);
   if (i < 0 || i >= count) return;
   const std::int32_t removed = handles[i].component;
   for (FitTermHandleRecord* array : {handles, parallel}) {

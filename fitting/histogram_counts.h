@@ -10,6 +10,7 @@
 
 #include "fitting/data_blocks.h"
 #include "fitting/text_rows.h"
+#include "numerics/fit/shared/fit_terms.h"
 
 // The most regular bins a histogram may have. Bin counts come from dialog
 // fields (ticks x bins per tick, decades x bins per decade) whose product
@@ -59,7 +60,7 @@ void ScaleFitHistogramCounts(bool squareRoot, std::int32_t binCount, FitHistogra
 // Removes component i of *count (later ones move down).
 template <typename Component>
 void RemoveFitComponent(Component* components, std::int32_t* count, std::int32_t i) {
-  const std::int32_t n = *count < 0 ? 0 : *count > kFitComponentCapacity ? kFitComponentCapacity : *count;
+  const std::int32_t n = ClampTermCount(*count, kFitComponentCapacity);
   if (i < 0 || i >= n) return;
   std::memmove(&components[i], &components[i + 1], static_cast<std::size_t>(n - i - 1) * sizeof(Component));
   *count = n - 1;

@@ -9,6 +9,7 @@
 #include "framework/base/text.h"
 #include "numerics/fit/shared/binned_likelihood.h"
 #include "numerics/fit/shared/exponential_mixture.h"
+#include "numerics/fit/shared/fit_terms.h"
 #include "numerics/fit/shared/gaussian_mixture.h"
 
 namespace {
@@ -16,8 +17,6 @@ namespace {
 bool gHistogramFitUnitReady = false;
 bool gFitParameterUnitReady = false;
 const FitDriverHooks* gHooks = nullptr;
-
-constexpr std::int32_t kMaxComponents = 10;
 
 // One running fit: what its callbacks receive as their frame (and the
 // run hooks as their document).
@@ -136,7 +135,7 @@ bool BuildFitHistogramJob(FitDocumentState* document, FitMethodKind kind, FitJob
   job->methods = &document->fitMethodTables[kind];
   if (kind == kAmplitudeFitMethods) {
     const FitAmplitudeHistogramData& data = document->amplitudeHistogram;
-    if (data.bins == nullptr || data.componentCount < 1 || data.componentCount > kMaxComponents) return false;
+    if (data.bins == nullptr || data.componentCount < 1 || data.componentCount > kMaxFitTerms) return false;
     job->parameterCount = GetFitAmplitudeParameters(&data, job->parameters, kFitParameterCapacity);
     for (std::int32_t j = 0; j < data.componentCount; ++j) {
       job->directions[3 * j][3 * j] = 1.0;
@@ -149,7 +148,7 @@ bool BuildFitHistogramJob(FitDocumentState* document, FitMethodKind kind, FitJob
     return true;
   }
   const FitDurationHistogramData& data = document->durationHistogram;
-  if (data.bins == nullptr || data.componentCount < 1 || data.componentCount > kMaxComponents) return false;
+  if (data.bins == nullptr || data.componentCount < 1 || data.componentCount > kMaxFitTerms) return false;
   job->parameterCount = GetFitDurationParameters(&data, job->parameters, kFitParameterCapacity);
   for (std::int32_t j = 0; j < data.componentCount; ++j) {
     job->directions[2 * j][2 * j] = data.components[j].timeConstant / 3.0;
@@ -230,7 +229,7 @@ std::int32_t DrawFitAmplitudeIteration(FitDocumentState* document, double* p, st
   const double tenthOfBin = data->tickWidth / (data->binsPerTick * 10.0);
   const double lo = data->firstAmplitude;
   const double hi = data->firstAmplitude + data->ticks * data->tickWidth;
-  const std::int32_t count = std::clamp(data->componentCount, 0, std::min(kFitComponentCapacity, capacity / 3));
+  const std::int32_t count = ClampTermCount(data->componentCount, std::min(kFitComponentCapacity, capacity / 3));
   std::int32_t status = 0;
   for (std::int32_t j = 0; j < count; ++j) {
     FitAmplitudeComponent& c = data->components[j];
@@ -256,7 +255,7 @@ std::int32_t DrawFitDurationIteration(FitDocumentState* document, double* p, std
   const double tenthOfBin = 0.1 / data->binsPerDecade;
   const double lo = data->firstDecade;
   const double hi = static_cast<double>(data->firstDecade) + data->decades;
-  const std::int32_t count = std::clamp(data->componentCount, 0, std::min(kFitComponentCapacity, capacity / 2));
+  const std::int32_t count = ClampTermCount(data->componentCount, std::min(kFitComponentCapacity, capacity / 2));
   std::int32_t status = 0;
   for (std::int32_t j = 0; j < count; ++j) {
     FitDurationComponent& c = data->components[j];

@@ -15,6 +15,7 @@
 #include "fitting_ui/stationarity_window.h"
 #include "fitting_ui/statistics_window.h"
 #include "fitting_ui/table_windows.h"
+#include "numerics/fit/shared/fit_terms.h"
 
 namespace {
 
@@ -174,7 +175,7 @@ constexpr FitOutputKind kRows[] = {
 void AppendFitWaveColumns(std::uint8_t fitDisplay, std::int32_t componentCount, std::string* line) {
   if (fitDisplay == FitShowSum || fitDisplay == FitShowBoth) line->append(",\tFitSum");
   if (fitDisplay == FitShowComponents || fitDisplay == FitShowBoth) {
-    const std::int32_t count = std::max(1, std::clamp(componentCount, 0, kFitComponentCapacity));
+    const std::int32_t count = std::max(1, ClampTermCount(componentCount, kFitComponentCapacity));
     for (std::int32_t i = 0; i < count; ++i) line->append(",\tFit" + std::to_string(i));
   }
 }

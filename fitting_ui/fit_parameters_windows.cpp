@@ -23,6 +23,7 @@
 #include "framework/base/text.h"
 #include "framework/drawing.h"
 #include "framework/window.h"
+#include "numerics/fit/shared/fit_terms.h"
 
 namespace {
 
@@ -262,7 +263,7 @@ void DrawAmplitudeFitTable(FitDocumentState* d, const FitOutputBackEnd* b, doubl
   const FitAmplitudeHistogramData& a = d->amplitudeHistogram;
   const double* right = d->amplitudeHistogramWindow.fitColumnRight;
   DrawTableTop(d, b, x, y, rowHeight, a.totalCount, AmplitudeFitLogLikelihood(&a), kHeadings, 4, right);
-  const std::int32_t n = std::clamp<std::int32_t>(a.componentCount, 0, kFitComponentCapacity);
+  const std::int32_t n = ClampTermCount(a.componentCount, kFitComponentCapacity);
   for (std::int32_t c = 0; c < n; ++c) {
     const double row = y + 2.5 * rowHeight + (c + 1) * rowHeight;
     const FitAmplitudeComponent& k = a.components[c];
@@ -278,7 +279,7 @@ void DrawDurationFitTable(FitDocumentState* d, const FitOutputBackEnd* b, double
   const FitDurationHistogramData& a = d->durationHistogram;
   const double* right = d->durationHistogramWindow.fitColumnRight;
   DrawTableTop(d, b, x, y, rowHeight, a.totalCount, DurationFitLogLikelihood(&a), kHeadings, 3, right);
-  const std::int32_t n = std::clamp<std::int32_t>(a.componentCount, 0, kFitComponentCapacity);
+  const std::int32_t n = ClampTermCount(a.componentCount, kFitComponentCapacity);
   for (std::int32_t c = 0; c < n; ++c) {
     const double row = y + 2.5 * rowHeight + (c + 1) * rowHeight;
     const FitDurationComponent& k = a.components[c];

@@ -22,6 +22,7 @@
 #include "framework/base/text.h"
 #include "framework/drawing.h"
 #include "framework/window.h"
+#include "numerics/fit/shared/fit_terms.h"
 
 namespace {
 
@@ -326,7 +327,7 @@ std::int32_t DrawHandles(FitDocumentState* d, const FitOutputBackEnd* b, const F
 template <class Histogram>
 void DrawFit(FitDocumentState* d, const FitOutputBackEnd* backEnd, FitHistogramWindowState& w, Histogram& a) {
   Stroke(backEnd, d, w.fitColor);
-  const std::int32_t n = std::clamp<std::int32_t>(a.componentCount, 0, kFitComponentCapacity);
+  const std::int32_t n = ClampTermCount(a.componentCount, kFitComponentCapacity);
   if (a.fitDisplay == FitShowSum || a.fitDisplay == FitShowBoth) {
     DrawHistogramFitCurve(d, backEnd, a, 0, n);
     if (Failed(d)) return;

@@ -12,6 +12,7 @@
 #include "fitting_ui/histogram_windows.h"
 #include "framework/drawing.h"
 #include "framework/window.h"
+#include "numerics/fit/shared/fit_terms.h"
 
 namespace {
 
@@ -149,7 +150,7 @@ bool EditTerms(const FitHistogramWindowState& w, Histogram& a, int x, int y) {
     RemoveTerm(a, k);
     return true;
   }
-  if (x < Trunc(w.plotLeft) || x > Trunc(w.plotRight) || a.componentCount >= kMaxManualFitComponents) return false;
+  if (x < Trunc(w.plotLeft) || x > Trunc(w.plotRight) || a.componentCount >= kMaxFitTerms) return false;
   if (std::abs(y - Trunc(w.plotBottom)) > 2) return false;
   return AddTerm(w, a, x);
 }

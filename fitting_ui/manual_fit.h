@@ -11,9 +11,6 @@
 
 #include "fitting/document.h"
 
-// A fit keeps 1 to this many components.
-inline constexpr std::int32_t kMaxManualFitComponents = 10;
-
 void HandleAmplitudeHistogramWindowMouseDown(WindowRecord* window, int x, int y);
 void HandleAmplitudeHistogramWindowMouseDrag(WindowRecord* window, int x, int y);
 void HandleAmplitudeHistogramWindowMouseUp(WindowRecord* window, int x, int y);

@@ -1,9 +1,9 @@
 #include "numerics/fit/shared/exponential_mixture.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "numerics/fit/shared/binned_likelihood.h"
+#include "numerics/fit/shared/fit_terms.h"
 #include "numerics/fit/shared/parameter_slots.h"
 
 namespace {
@@ -17,7 +17,7 @@ constexpr double kUnseenMassShare = 1e-12;
 constexpr double kSeriesLimit = 0.1;
 
 std::int32_t TermCount(const ExponentialHistogram* h, std::int32_t capacity) {
-  return std::clamp<std::int32_t>(h->termCount, 0, capacity / 2);
+  return ClampTermCount(h->termCount, capacity / 2);
 }
 
 // Time constants and weights alike must stay positive.

@@ -38,8 +38,11 @@
 
 #include <cstdint>
 
-// Room of every parameter array: 10 Gaussian terms of 3 parameters.
-inline constexpr std::int32_t kFitParameterCapacity = 30;
+#include "numerics/fit/shared/fit_terms.h"
+
+// Room of every parameter array: the most terms a fit has, Gaussian ones of
+// 3 parameters.
+inline constexpr std::int32_t kFitParameterCapacity = 3 * kMaxFitTerms;
 
 // Slot 0: direction[i] *= t, p[i] += direction[i] for i < n, then the kind's floors.
 using FitStepFn = void (*)(double* p, std::int32_t pCapacity, double* direction,

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "numerics/fit/shared/binned_likelihood.h"
+#include "numerics/fit/shared/fit_terms.h"
 #include "numerics/fit/shared/parameter_slots.h"
 
 namespace {
@@ -13,7 +14,7 @@ constexpr double kErfcScale = 1.4142;
 
 // Terms actually present in p: the histogram's count, bounded by the array.
 std::int32_t TermCount(const MixtureHistogram* h, std::int32_t capacity) {
-  return std::clamp<std::int32_t>(h->termCount, 0, capacity / 3);
+  return ClampTermCount(h->termCount, capacity / 3);
 }
 
 bool Excluded(const MixtureHistogram* h, std::int32_t i) { return h->excluded && h->excluded[i] != 0; }

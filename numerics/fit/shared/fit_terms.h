@@ -1,0 +1,16 @@
+// How many terms a histogram fit may have, the same in both programs, and
+// the one way a term count kept in a record is bounded before it indexes
+// that record's arrays.
+#pragma once
+
+#include <cstdint>
+
+// A fit has 1 to this many terms: the mouse adds none beyond it and a fit of
+// more is refused. Three parameters a Gaussian term fill the engine's room.
+inline constexpr std::int32_t kMaxFitTerms = 10;
+
+// A term or handle count from a record, bounded to 0 .. capacity so that a
+// damaged count never reads past the record's arrays of capacity entries.
+constexpr std::int32_t ClampTermCount(std::int32_t count, std::int32_t capacity) {
+  return count < 0 ? 0 : count > capacity ? capacity : count;
+}
