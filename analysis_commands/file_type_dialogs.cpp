@@ -13,7 +13,7 @@
 #include "readers/abf/abf_reader.h"
 #include "readers/korvel/korvel.h"
 #include "resources/vyr/dialog_abf_file.h"
-#include "resources/vyr/filetype_dialog_templates.h"
+#include "resources/vyr/file_type_dialog_templates.h"
 
 // ---------------------------------------------------------------- the run records
 // One run's values of each dialog (combos 1-based) and the record of the

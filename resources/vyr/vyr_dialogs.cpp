@@ -7,7 +7,7 @@
 #include "resources/vyr/dialog_model_settings.h"
 #include "resources/vyr/dialog_selection.h"
 #include "resources/vyr/export_dialog_templates.h"
-#include "resources/vyr/filetype_dialog_templates.h"
+#include "resources/vyr/file_type_dialog_templates.h"
 #include "resources/vyr/histogram_dialog_templates.h"
 #include "resources/vyr/vyr_menus.h"
 

@@ -18,7 +18,7 @@
 #include "analysis/kinetic_model.h"
 #include "resources/vyr/dialog_file_settings.h"
 #include "resources/vyr/dialog_model_settings.h"
-#include "resources/vyr/filetype_dialog_templates.h"
+#include "resources/vyr/file_type_dialog_templates.h"
 #include "tests/analysis/program_flow_fixture.h"
 
 namespace {

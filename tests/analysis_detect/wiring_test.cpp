@@ -19,7 +19,7 @@
 #include "analysis_commands/menu_commands.h"
 #include "analysis_windows/fit_parameters_window.h"
 #include "numerics/fit/fit_methods.h"
-#include "resources/vyr/filetype_dialog_templates.h"
+#include "resources/vyr/file_type_dialog_templates.h"
 #include "resources/vyr/vyr_resources.h"
 #include "tests/analysis_detect/detect_support.h"
 

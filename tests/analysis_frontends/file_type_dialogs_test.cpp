@@ -3,7 +3,7 @@
 // grey OK, and what OK stores in the file's record and the file table.
 #include "analysis_commands/file_type_dialogs.h"
 #include "platform/testing/harness.h"
-#include "resources/vyr/filetype_dialog_templates.h"
+#include "resources/vyr/file_type_dialog_templates.h"
 #include "tests/analysis_frontends/frontend_fixture.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "resources/vyr/filetype_dialog_templates.h"
+#include "resources/vyr/file_type_dialog_templates.h"
 #include "tests/analysis/test_support.h"
 #include "tests/support/byte_fixtures.h"
 

@@ -11,7 +11,7 @@
 
 #include "analysis/kinetic_model.h"
 #include "analysis/leak_template.h"
-#include "resources/vyr/filetype_dialog_templates.h"
+#include "resources/vyr/file_type_dialog_templates.h"
 #include "tests/analysis_windows/data_window_fixture.h"
 #include "tests/support/read_whole.h"
 

@@ -17,7 +17,7 @@
 #include "resources/vyr/data_dialog_templates.h"
 #include "resources/vyr/dialog_abf_file.h"
 #include "resources/vyr/dialog_file_settings.h"
-#include "resources/vyr/filetype_dialog_templates.h"
+#include "resources/vyr/file_type_dialog_templates.h"
 #include "resources/vyr/vyr_resources.h"
 #include "tests/analysis/program_flow_fixture.h"
 #include "tests/analysis_windows/data_window_fixture.h"

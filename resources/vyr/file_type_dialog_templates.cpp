@@ -1,4 +1,4 @@
-#include "resources/vyr/filetype_dialog_templates.h"
+#include "resources/vyr/file_type_dialog_templates.h"
 
 namespace {
 
