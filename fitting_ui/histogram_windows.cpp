@@ -23,6 +23,7 @@
 #include "framework/drawing.h"
 #include "framework/window.h"
 #include "numerics/fit/shared/fit_terms.h"
+#include "resources/pirnel/pirnel_menus.h"
 
 namespace {
 
@@ -699,25 +700,25 @@ void DoDurationAutomaticFit(WindowRecord* frame) { RunAutomaticFit(frame, kDurat
 
 void DispatchAmplitudeHistogramMenu(WindowRecord* frame, int item) {
   switch (item) {
-    case 1: DoAmplitudeAutoscale(frame); break;
-    case 2: RunAmplitudeHistogramScalingDialog(frame); break;
-    case 3: RunAmplitudeHistogramStyleDialog(frame); break;
-    case 5: RunAmplitudeFitSettingsDialog(frame); break;
-    case 6: OpenAmplitudeFitParametersWindow(frame); break;
-    case 7: DoAmplitudeAutomaticFit(frame); break;
+    case kFitAmplitudeAutoscale: DoAmplitudeAutoscale(frame); break;
+    case kFitAmplitudeScaling: RunAmplitudeHistogramScalingDialog(frame); break;
+    case kFitAmplitudeStyle: RunAmplitudeHistogramStyleDialog(frame); break;
+    case kFitAmplitudeSettings: RunAmplitudeFitSettingsDialog(frame); break;
+    case kFitAmplitudeManualFit: OpenAmplitudeFitParametersWindow(frame); break;
+    case kFitAmplitudeAutomaticFit: DoAmplitudeAutomaticFit(frame); break;
     default: break;
   }
 }
 
 void DispatchDurationHistogramMenu(WindowRecord* frame, int item) {
   switch (item) {
-    case 1: DoDurationAutoscale(frame); break;
-    case 2: RunDurationHistogramScalingDialog(frame); break;
-    case 3: RunDurationHistogramStyleDialog(frame); break;
-    case 4: RunDurationCorrectionDialog(frame); break;
-    case 6: RunDurationFitSettingsDialog(frame); break;
-    case 7: OpenDurationFitParametersWindow(frame); break;
-    case 8: DoDurationAutomaticFit(frame); break;
+    case kFitDurationAutoscale: DoDurationAutoscale(frame); break;
+    case kFitDurationScaling: RunDurationHistogramScalingDialog(frame); break;
+    case kFitDurationStyle: RunDurationHistogramStyleDialog(frame); break;
+    case kFitDurationCorrection: RunDurationCorrectionDialog(frame); break;
+    case kFitDurationSettings: RunDurationFitSettingsDialog(frame); break;
+    case kFitDurationManualFit: OpenDurationFitParametersWindow(frame); break;
+    case kFitDurationAutomaticFit: DoDurationAutomaticFit(frame); break;
     default: break;
   }
 }

@@ -79,7 +79,7 @@ void DrawHistogramFitCurve(FitDocumentState* document, const FitOutputBackEnd* b
 inline double FitHistogramAxisY(const FitHistogramWindowState& block) { return block.plotBottom + 1; }
 
 // ---------------------------------------------------------------- commands
-// Menu 208 "&Amplitude" and 209 "&Duration", by item number.
+// The "&Amplitude" and "&Duration" menus (kFitAmplitudeMenu, kFitDurationMenu), by item number.
 void DispatchAmplitudeHistogramMenu(WindowRecord* frame, int item);
 void DispatchDurationHistogramMenu(WindowRecord* frame, int item);
 void DoAmplitudeAutoscale(WindowRecord* frame);

@@ -1,4 +1,4 @@
-// Menu bar 200, its three states, the window menus, the Colors popups and
+// The menu bar, its three states, the window menus, the Colors popups and
 // the dispatch of every command; the frame's slots.
 #include "fitting_ui/menus.h"
 
@@ -12,29 +12,16 @@
 #include "fitting_ui/table_windows.h"
 #include "fitting_ui/window_kinds.h"
 #include "framework/menus.h"
-#include "resources/pirnel/pirnel_resources.h"
+#include "resources/pirnel/pirnel_menus.h"
 
 namespace {
 
-// Positions in the bar and in the File popup (separators count).
+// Positions in the bar. Items are enabled by their numbers, which are their
+// positions in their popups.
 constexpr int kSettingsTitle = 2;
 constexpr int kViewTitle = 3;
 constexpr int kFileTitle = 1;
 constexpr int kWindowMenuPosition = 4;
-enum FileItem : int {
-  kOpenItem = 1,
-  kCloseItem = 2,
-  kAddItem = 3,
-  kImportItem = 5,
-  kSaveEventsItem = 7,
-  kSaveLevelsItem = 8,
-  kLoadPreferencesItem = 10,
-  kSavePreferencesItem = 11,
-  kSettingsItem = 12,
-  kExportGraphItem = 14,
-  kExportTextItem = 15,
-  kPrintItem = 16,
-};
 
 // What a bar state enables; everything else of the File popup stays as the
 // resource has it (enabled).
@@ -65,18 +52,19 @@ void ApplyState(WindowRecord* frame, const BarState& s) {
     DisableMenuTitle(frame, kSettingsTitle);
     DisableMenuTitle(frame, kViewTitle);
   }
-  Enable(frame, kOpenItem, s.open);
-  for (int item : {kCloseItem, kAddItem, kImportItem, kSaveEventsItem, kSaveLevelsItem}) Enable(frame, item, s.data);
-  Enable(frame, kLoadPreferencesItem, s.loadPreferences);
-  Enable(frame, kSavePreferencesItem, true);
-  Enable(frame, kSettingsItem, s.settings);
-  for (int item : {kExportGraphItem, kExportTextItem, kPrintItem}) Enable(frame, item, s.output);
+  Enable(frame, kFitFileOpen, s.open);
+  for (int item : {kFitFileClose, kFitFileAdd, kFitFileImportEvents, kFitFileSaveEvents, kFitFileSaveLevels})
+    Enable(frame, item, s.data);
+  Enable(frame, kFitFileLoadPreferences, s.loadPreferences);
+  Enable(frame, kFitFileSavePreferences, true);
+  Enable(frame, kFitFileSettings, s.settings);
+  for (int item : {kFitFileExportGraph, kFitFileExportText, kFitFilePrint}) Enable(frame, item, s.output);
 }
 
-// Bar 200 afresh; false when it cannot be loaded.
+// The bar afresh; false when it cannot be loaded.
 bool ReloadBar(WindowRecord* frame) {
   FitDocumentState* d = FitDocumentOf(frame);
-  return ReplaceMenuBar(d->instance, frame, kPirnelMenuBar) == 0;
+  return ReplaceMenuBar(d->instance, frame, kFitMenuBar) == 0;
 }
 
 // A window's menu as the fourth popup, export and print enabled.
@@ -119,9 +107,11 @@ void DispatchColorsMenu(WindowRecord* frame, int menu, int item) {
   RgbColor chosen{};
   if (!ChooseFitWindowColor(d, kind, item, &chosen)) return;
   *FitWindowKindOf(kind).colors[item - 1].of(d) = chosen;
-  if (item == 2 && kind == FitWindowKind::AmplitudeHistogram && d->amplitudeHistogramWindow.fitWindow == nullptr)
+  if (item == kFitHistogramColorsFit && kind == FitWindowKind::AmplitudeHistogram &&
+      d->amplitudeHistogramWindow.fitWindow == nullptr)
     return;
-  if (item == 2 && kind == FitWindowKind::DurationHistogram && d->durationHistogramWindow.fitWindow == nullptr)
+  if (item == kFitHistogramColorsFit && kind == FitWindowKind::DurationHistogram &&
+      d->durationHistogramWindow.fitWindow == nullptr)
     return;
   RefreshFitWindow(kind, *FitWindowFieldsOf(d, kind).window);
 }
@@ -145,7 +135,7 @@ void DispatchFitMenuCommand(WindowRecord* frame, int menu, int item) {
   switch (menu) {
     case kFitAboutMenu:
     case kFitHelpMenu:
-      if (item == 1) ShowFitAbout(frame);
+      if (item == kFitHelpAbout) ShowFitAbout(frame);
       break;
     case kFitFileMenu: DispatchFitFileMenu(frame, item); break;
     case kFitEditMenu: DispatchFitEditMenu(frame, item); break;
@@ -165,22 +155,22 @@ void DispatchFitMenuCommand(WindowRecord* frame, int menu, int item) {
   }
 }
 
-// Item 6 is a separator that Ctrl+S names: nothing happens.
+// Ctrl+S names a separator (kFitFileUnusedCtrlS): nothing happens.
 void DispatchFitFileMenu(WindowRecord* frame, int item) {
   switch (item) {
-    case 1: DoFitOpen(frame); break;
-    case 2: DoFitClose(frame); break;
-    case 3: DoFitAdd(frame); break;
-    case 5: DoFitImportEvents(frame); break;
-    case 7: DoFitSaveEvents(frame); break;
-    case 8: DoFitSaveLevels(frame); break;
-    case 10: DoFitLoadPreferences(frame); break;
-    case 11: DoFitSavePreferences(frame); break;
-    case 12: DoFitFileSettings(frame); break;
-    case 14: DoFitExportGraph(frame); break;
-    case 15: DoFitExportText(frame); break;
-    case 16: DoFitPrint(frame); break;
-    case 18: DoFitExit(frame); break;
+    case kFitFileOpen: DoFitOpen(frame); break;
+    case kFitFileClose: DoFitClose(frame); break;
+    case kFitFileAdd: DoFitAdd(frame); break;
+    case kFitFileImportEvents: DoFitImportEvents(frame); break;
+    case kFitFileSaveEvents: DoFitSaveEvents(frame); break;
+    case kFitFileSaveLevels: DoFitSaveLevels(frame); break;
+    case kFitFileLoadPreferences: DoFitLoadPreferences(frame); break;
+    case kFitFileSavePreferences: DoFitSavePreferences(frame); break;
+    case kFitFileSettings: DoFitFileSettings(frame); break;
+    case kFitFileExportGraph: DoFitExportGraph(frame); break;
+    case kFitFileExportText: DoFitExportText(frame); break;
+    case kFitFilePrint: DoFitPrint(frame); break;
+    case kFitFileExit: DoFitExit(frame); break;
     default: break;
   }
 }
@@ -188,33 +178,33 @@ void DispatchFitFileMenu(WindowRecord* frame, int item) {
 // The Edit menu exists only through accelerators; Ctrl+Z, X and V name
 // items that do nothing, Ctrl+C copies the active window with the clipboard.
 void DispatchFitEditMenu(WindowRecord* frame, int item) {
-  if (item == 4) CopyFitWindowPicture(frame);
+  if (item == kFitEditCopy) CopyFitWindowPicture(frame);
 }
 
 void DispatchFitSettingsMenu(WindowRecord* frame, int item) {
   switch (item) {
-    case 1: DoEventsSettings(frame); break;
-    case 3: DoFitResetSettings(frame); break;
-    case 4: DoSweepFilter(frame); break;
-    case 5: DoLevelFilter(frame); break;
-    case 6: DoPrecedingLevelFilter(frame); break;
-    case 7: DoFollowingLevelFilter(frame); break;
+    case kFitSettingsEvents: DoEventsSettings(frame); break;
+    case kFitSettingsReset: DoFitResetSettings(frame); break;
+    case kFitSettingsSweep: DoSweepFilter(frame); break;
+    case kFitSettingsLevel: DoLevelFilter(frame); break;
+    case kFitSettingsPreceding: DoPrecedingLevelFilter(frame); break;
+    case kFitSettingsFollowing: DoFollowingLevelFilter(frame); break;
     default: break;
   }
 }
 
 void DispatchFitViewMenu(WindowRecord* frame, int item) {
   switch (item) {
-    case 1: DoViewAmplitudeHistogram(frame); break;
-    case 2: DoViewAmplitudeScatter(frame); break;
-    case 3: DoViewAmplitudeDuration(frame); break;
-    case 4: DoViewDurationHistogram(frame); break;
-    case 5: DoViewDurationScatter(frame); break;
-    case 6: DoViewFitEvent(frame); break;
-    case 7: DoViewLevel(frame); break;
-    case 8: DoViewStationarity(frame); break;
-    case 9: DoViewStatistics(frame); break;
-    case 10: DoViewFitSweep(frame); break;
+    case kFitViewAmplitudeHistogram: DoViewAmplitudeHistogram(frame); break;
+    case kFitViewAmplitudeScatter: DoViewAmplitudeScatter(frame); break;
+    case kFitViewAmplitudeDuration: DoViewAmplitudeDuration(frame); break;
+    case kFitViewDurationHistogram: DoViewDurationHistogram(frame); break;
+    case kFitViewDurationScatter: DoViewDurationScatter(frame); break;
+    case kFitViewEvent: DoViewFitEvent(frame); break;
+    case kFitViewLevel: DoViewLevel(frame); break;
+    case kFitViewStationarity: DoViewStationarity(frame); break;
+    case kFitViewStatistics: DoViewStatistics(frame); break;
+    case kFitViewSweep: DoViewFitSweep(frame); break;
     default: break;
   }
 }
@@ -224,7 +214,7 @@ void DispatchFitEventMenu(WindowRecord*, int) {}
 void DispatchFitSweepMenu(WindowRecord*, int) {}
 
 void DispatchLevelMenu(WindowRecord* frame, int item) {
-  if (item == 1) DoLevelTagValue(frame);
+  if (item == kFitLevelTagValue) DoLevelTagValue(frame);
 }
 
 // ---------------------------------------------------------------- bar states
@@ -259,10 +249,10 @@ void InstallDurationScatterMenu(WindowRecord* r) { InstallWindowMenu(r, kFitDura
 void InstallStationarityMenu(WindowRecord* r) { InstallWindowMenu(r, kFitStationarityMenu, "Statio&narity"); }
 
 void UpdateAmplitudeAutoFitItem(FitDocumentState* document) {
-  UpdateAutoFitItem(document, document->amplitudeHistogramWindow, 7);
+  UpdateAutoFitItem(document, document->amplitudeHistogramWindow, kFitAmplitudeAutomaticFit);
 }
 void UpdateDurationAutoFitItem(FitDocumentState* document) {
-  UpdateAutoFitItem(document, document->durationHistogramWindow, 8);
+  UpdateAutoFitItem(document, document->durationHistogramWindow, kFitDurationAutomaticFit);
 }
 
 // ---------------------------------------------------------------- frame slots

@@ -3,33 +3,13 @@
 // the menu itself.
 #pragma once
 
+#include "resources/pirnel/pirnel_menus.h"
+
 struct FitDocumentState;
 struct WindowRecord;
 
-// Menu numbers: the bar's popups, the window menus and the Colors popups.
-enum FitMenuNumber : int {
-  kFitColorsMenuFirst = 101,  // 101 .. 110
-  kFitColorsMenuLast = 110,
-  kFitAboutMenu = 201,
-  kFitFileMenu = 202,
-  kFitEditMenu = 203,
-  kFitSettingsMenu = 204,
-  kFitViewMenu = 205,
-  kFitEventMenu = 206,
-  kFitLevelMenu = 207,
-  kFitAmplitudeMenu = 208,
-  kFitDurationMenu = 209,
-  kFitAmplitudeDurationMenu = 210,
-  kFitStatisticsMenu = 211,
-  kFitSweepMenu = 212,
-  kFitAmplitudeScatterMenu = 213,
-  kFitDurationScatterMenu = 214,
-  kFitStationarityMenu = 215,
-  kFitHelpMenu = 216,
-};
-
-// The frame's OnMenuCommand: menu number and 1-based item. Menus and items
-// without a command are ignored.
+// The frame's OnMenuCommand: menu number and 1-based item, both named in
+// resources/pirnel/pirnel_menus.h. Menus and items without a command are ignored.
 void DispatchFitMenuCommand(WindowRecord* frame, int menu, int item);
 void DispatchFitFileMenu(WindowRecord* frame, int item);
 void DispatchFitEditMenu(WindowRecord* frame, int item);
@@ -40,7 +20,7 @@ void DispatchLevelMenu(WindowRecord* frame, int item);
 void DispatchFitSweepMenu(WindowRecord* frame, int item);
 
 // ---------------------------------------------------------------- bar states
-// Each reloads bar 200 first and does nothing more when that fails. Every
+// Each reloads the bar (kFitMenuBar) first and does nothing more when that fails. Every
 // installer takes any record of the document and works on its frame.
 // Nothing loaded: only Open, the preferences and File Settings.
 void SetupFitStartMenus(WindowRecord* record);

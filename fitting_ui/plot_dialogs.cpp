@@ -16,6 +16,7 @@
 #include "fitting_ui/window_kinds.h"
 #include "framework/dialogs.h"
 #include "framework/fields.h"
+#include "resources/pirnel/pirnel_menus.h"
 #include "resources/pirnel/plot_dialogs.h"
 
 namespace {
@@ -627,26 +628,25 @@ int ChooseStatisticsColor(FitDocumentState* d, std::int32_t item, RgbColor* chos
   return ChooseFitWindowColor(d, FitWindowKind::Statistics, item, chosen);
 }
 
-// Item 1 Scaling..., item 2 Style...; the Colors popup is dispatched by its own number.
+// The Colors popups are dispatched by their own numbers.
 void DispatchAmplitudeScatterMenu(WindowRecord* frame, int item) {
-  if (item == 1) DoAmplitudeScatterScaling(frame);
-  if (item == 2) DoAmplitudeScatterStyle(frame);
+  if (item == kFitAmplitudeScatterScaling) DoAmplitudeScatterScaling(frame);
+  if (item == kFitAmplitudeScatterStyle) DoAmplitudeScatterStyle(frame);
 }
 void DispatchDurationScatterMenu(WindowRecord* frame, int item) {
-  if (item == 1) DoDurationScatterScaling(frame);
-  if (item == 2) DoDurationScatterStyle(frame);
+  if (item == kFitDurationScatterScaling) DoDurationScatterScaling(frame);
+  if (item == kFitDurationScatterStyle) DoDurationScatterStyle(frame);
 }
 void DispatchAmplitudeDurationMenu(WindowRecord* frame, int item) {
-  if (item == 1) DoAmplitudeDurationScaling(frame);
-  if (item == 2) DoAmplitudeDurationStyle(frame);
+  if (item == kFitAmplitudeDurationScaling) DoAmplitudeDurationScaling(frame);
+  if (item == kFitAmplitudeDurationStyle) DoAmplitudeDurationStyle(frame);
 }
-// Item 1 Settings..., item 2 Style....
 void DispatchStationarityMenu(WindowRecord* frame, int item) {
-  if (item == 1) DoStationaritySettings(frame);
-  if (item == 2) DoStationarityStyle(frame);
+  if (item == kFitStationaritySettings) DoStationaritySettings(frame);
+  if (item == kFitStationarityStyle) DoStationarityStyle(frame);
 }
 void DispatchStatisticsMenu(WindowRecord* frame, int item) {
-  if (item == 1) DoStatisticsSettings(frame);
+  if (item == kFitStatisticsSettings) DoStatisticsSettings(frame);
 }
 
 void InitPlotCommandsUnit() { InitDialogUnit(); }

@@ -93,8 +93,8 @@ int ChooseAmplitudeDurationColor(FitDocumentState* document, std::int32_t item, 
 int ChooseStationarityColor(FitDocumentState* document, std::int32_t item, RgbColor* chosen);
 int ChooseStatisticsColor(FitDocumentState* document, std::int32_t item, RgbColor* chosen);
 
-// Menus 213 "A&mplitudeScatter", 214 "&DurationScatter", 210 "S&catter",
-// 215 "Statio&narity" and 211 "S&tatistics".
+// The menus "A&mplitudeScatter", "&DurationScatter", "S&catter",
+// "Statio&narity" and "S&tatistics", by item number.
 void DispatchAmplitudeScatterMenu(WindowRecord* frame, int item);
 void DispatchDurationScatterMenu(WindowRecord* frame, int item);
 void DispatchAmplitudeDurationMenu(WindowRecord* frame, int item);

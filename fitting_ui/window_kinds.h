@@ -73,7 +73,8 @@ struct FitWindowKindRow {
   void (*mouseDown)(WindowRecord* window, int x, int y);
   void (*mouseDrag)(WindowRecord* window, int x, int y);
   void (*mouseUp)(WindowRecord* window, int x, int y);
-  // The Colors menu (menu number, items in order).
+  // The Colors menu: its number (resources/pirnel/pirnel_menus.h), the number of
+  // its items, which is its last item, and their colours in menu order.
   int colorsMenu;
   int colorCount;
   FitWindowColor colors[5];

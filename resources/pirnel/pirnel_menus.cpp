@@ -1,4 +1,6 @@
-// Menu bar 200, the window menus and accelerator table 1 of the fitting program.
+// The menu bar, the window menus, the Colors popups and accelerator table 1 of
+// the fitting program.
+#include "resources/pirnel/pirnel_menus.h"
 #include "resources/pirnel/pirnel_resources.h"
 
 namespace {
@@ -14,51 +16,51 @@ using plat::res::Separator;
 constexpr std::uint16_t Id(int menu, int item) { return static_cast<std::uint16_t>(menu * 256 + item); }
 
 constexpr MenuItemTemplate kFile[] = {
-    Item("&Open...\tCtrl+O", Id(202, 1)),
-    Item("&Close\tCtrl+W", Id(202, 2)),
-    Item("&Add...", Id(202, 3)),
+    Item("&Open...\tCtrl+O", Id(kFitFileMenu, kFitFileOpen)),
+    Item("&Close\tCtrl+W", Id(kFitFileMenu, kFitFileClose)),
+    Item("&Add...", Id(kFitFileMenu, kFitFileAdd)),
     Separator(),
-    Item("&Import Events...", Id(202, 5)),
+    Item("&Import Events...", Id(kFitFileMenu, kFitFileImportEvents)),
     Separator(),
-    Item("Save &Events...", Id(202, 7)),
-    Item("Save &Levels...", Id(202, 8)),
+    Item("Save &Events...", Id(kFitFileMenu, kFitFileSaveEvents)),
+    Item("Save &Levels...", Id(kFitFileMenu, kFitFileSaveLevels)),
     Separator(),
-    Item("Loa&d Preferences...", Id(202, 10)),
-    Item("&Save Preferences...", Id(202, 11)),
-    Item("Sett&ings...", Id(202, 12)),
+    Item("Loa&d Preferences...", Id(kFitFileMenu, kFitFileLoadPreferences)),
+    Item("&Save Preferences...", Id(kFitFileMenu, kFitFileSavePreferences)),
+    Item("Sett&ings...", Id(kFitFileMenu, kFitFileSettings)),
     Separator(),
-    Item("Export &Graph..", Id(202, 14)),
-    Item("Export &Text...", Id(202, 15)),
-    Item("&Print...\tCtl+P", Id(202, 16)),
+    Item("Export &Graph..", Id(kFitFileMenu, kFitFileExportGraph)),
+    Item("Export &Text...", Id(kFitFileMenu, kFitFileExportText)),
+    Item("&Print...\tCtl+P", Id(kFitFileMenu, kFitFilePrint)),
     Separator(),
-    Item("E&xit", Id(202, 18)),
+    Item("E&xit", Id(kFitFileMenu, kFitFileExit)),
 };
 
 constexpr MenuItemTemplate kSettings[] = {
-    Item("&Events...", Id(204, 1)),
+    Item("&Events...", Id(kFitSettingsMenu, kFitSettingsEvents)),
     Separator(),
-    Item("&Reset", Id(204, 3)),
-    Item("S&weep...", Id(204, 4)),
-    Item("&Level...", Id(204, 5)),
-    Item("&Preceding...", Id(204, 6)),
-    Item("&Following...", Id(204, 7)),
+    Item("&Reset", Id(kFitSettingsMenu, kFitSettingsReset)),
+    Item("S&weep...", Id(kFitSettingsMenu, kFitSettingsSweep)),
+    Item("&Level...", Id(kFitSettingsMenu, kFitSettingsLevel)),
+    Item("&Preceding...", Id(kFitSettingsMenu, kFitSettingsPreceding)),
+    Item("&Following...", Id(kFitSettingsMenu, kFitSettingsFollowing)),
 };
 
 constexpr MenuItemTemplate kView[] = {
-    Item("&Amplitude Histogram", Id(205, 1)),
-    Item("A&mplitude Scatter", Id(205, 2)),
-    Item("Am&plitude/Duration", Id(205, 3)),
-    Item("&Duration Histogram", Id(205, 4)),
-    Item("D&uration Scatter ", Id(205, 5)),
-    Item("&Event", Id(205, 6)),
-    Item("&Level", Id(205, 7)),
-    Item("S&tationarity", Id(205, 8)),
-    Item("&Statistics", Id(205, 9)),
-    Item("S&weep", Id(205, 10)),
+    Item("&Amplitude Histogram", Id(kFitViewMenu, kFitViewAmplitudeHistogram)),
+    Item("A&mplitude Scatter", Id(kFitViewMenu, kFitViewAmplitudeScatter)),
+    Item("Am&plitude/Duration", Id(kFitViewMenu, kFitViewAmplitudeDuration)),
+    Item("&Duration Histogram", Id(kFitViewMenu, kFitViewDurationHistogram)),
+    Item("D&uration Scatter ", Id(kFitViewMenu, kFitViewDurationScatter)),
+    Item("&Event", Id(kFitViewMenu, kFitViewEvent)),
+    Item("&Level", Id(kFitViewMenu, kFitViewLevel)),
+    Item("S&tationarity", Id(kFitViewMenu, kFitViewStationarity)),
+    Item("&Statistics", Id(kFitViewMenu, kFitViewStatistics)),
+    Item("S&weep", Id(kFitViewMenu, kFitViewSweep)),
 };
 
 constexpr MenuItemTemplate kHelp[] = {
-    Item("&About Pirnel...", Id(216, 1)),
+    Item("&About Pirnel...", Id(kFitHelpMenu, kFitHelpAbout)),
 };
 
 constexpr MenuItemTemplate kBar[] = {
@@ -70,107 +72,153 @@ constexpr MenuItemTemplate kBar[] = {
 
 // ---- colour popups
 constexpr MenuItemTemplate kEventColors[] = {
-    Item("&Events...", Id(101, 1)), Item("&Header...", Id(101, 2)), Item("&Background...", Id(101, 3)),
+    Item("&Events...", Id(kFitEventColorsMenu, kFitEventColorsEvents)),
+    Item("&Header...", Id(kFitEventColorsMenu, kFitEventColorsHeader)),
+    Item("&Background...", Id(kFitEventColorsMenu, kFitEventColorsBackground)),
 };
 constexpr MenuItemTemplate kLevelColors[] = {
-    Item("&Selected...", Id(102, 1)), Item("&Unselected...", Id(102, 2)),
-    Item("&Header...", Id(102, 3)), Item("&Background...", Id(102, 4)),
+    Item("&Selected...", Id(kFitLevelColorsMenu, kFitTableColorsSelected)),
+    Item("&Unselected...", Id(kFitLevelColorsMenu, kFitTableColorsUnselected)),
+    Item("&Header...", Id(kFitLevelColorsMenu, kFitTableColorsHeader)),
+    Item("&Background...", Id(kFitLevelColorsMenu, kFitTableColorsBackground)),
 };
 constexpr MenuItemTemplate kAmplitudeColors[] = {
-    Item("&Histogram...", Id(103, 1)), Item("&Fit...", Id(103, 2)), Item("&Labels...", Id(103, 3)),
-    Item("&Axes...", Id(103, 4)), Item("&Background...", Id(103, 5)),
+    Item("&Histogram...", Id(kFitAmplitudeColorsMenu, kFitHistogramColorsHistogram)),
+    Item("&Fit...", Id(kFitAmplitudeColorsMenu, kFitHistogramColorsFit)),
+    Item("&Labels...", Id(kFitAmplitudeColorsMenu, kFitHistogramColorsLabels)),
+    Item("&Axes...", Id(kFitAmplitudeColorsMenu, kFitHistogramColorsAxes)),
+    Item("&Background...", Id(kFitAmplitudeColorsMenu, kFitHistogramColorsBackground)),
 };
 constexpr MenuItemTemplate kDurationColors[] = {
-    Item("&Histogram...", Id(104, 1)), Item("&Fit...", Id(104, 2)), Item("&Labels...", Id(104, 3)),
-    Item("&Axes...", Id(104, 4)), Item("&Background...", Id(104, 5)),
+    Item("&Histogram...", Id(kFitDurationColorsMenu, kFitHistogramColorsHistogram)),
+    Item("&Fit...", Id(kFitDurationColorsMenu, kFitHistogramColorsFit)),
+    Item("&Labels...", Id(kFitDurationColorsMenu, kFitHistogramColorsLabels)),
+    Item("&Axes...", Id(kFitDurationColorsMenu, kFitHistogramColorsAxes)),
+    Item("&Background...", Id(kFitDurationColorsMenu, kFitHistogramColorsBackground)),
 };
-constexpr MenuItemTemplate kScatterColors[] = {
-    Item("&Data...", Id(105, 1)), Item("&Labels...", Id(105, 2)), Item("&Axes...", Id(105, 3)),
-    Item("&Background...", Id(105, 4)),
+constexpr MenuItemTemplate kAmplitudeDurationColors[] = {
+    Item("&Data...", Id(kFitAmplitudeDurationColorsMenu, kFitPlotColorsData)),
+    Item("&Labels...", Id(kFitAmplitudeDurationColorsMenu, kFitPlotColorsLabels)),
+    Item("&Axes...", Id(kFitAmplitudeDurationColorsMenu, kFitPlotColorsAxes)),
+    Item("&Background...", Id(kFitAmplitudeDurationColorsMenu, kFitPlotColorsBackground)),
 };
 constexpr MenuItemTemplate kStatisticsColors[] = {
-    Item("&Header...", Id(106, 1)), Item("&Others...", Id(106, 2)), Item("&Background...", Id(106, 3)),
+    Item("&Header...", Id(kFitStatisticsColorsMenu, kFitStatisticsColorsHeader)),
+    Item("&Others...", Id(kFitStatisticsColorsMenu, kFitStatisticsColorsOthers)),
+    Item("&Background...", Id(kFitStatisticsColorsMenu, kFitStatisticsColorsBackground)),
 };
 constexpr MenuItemTemplate kSweepColors[] = {
-    Item("&Selected...", Id(107, 1)), Item("&Unselected...", Id(107, 2)),
-    Item("&Header...", Id(107, 3)), Item("&Background...", Id(107, 4)),
+    Item("&Selected...", Id(kFitSweepColorsMenu, kFitTableColorsSelected)),
+    Item("&Unselected...", Id(kFitSweepColorsMenu, kFitTableColorsUnselected)),
+    Item("&Header...", Id(kFitSweepColorsMenu, kFitTableColorsHeader)),
+    Item("&Background...", Id(kFitSweepColorsMenu, kFitTableColorsBackground)),
 };
 constexpr MenuItemTemplate kDurationScatterColors[] = {
-    Item("&Data...", Id(108, 1)), Item("&Labels...", Id(108, 2)), Item("&Axes...", Id(108, 3)),
-    Item("&Background...", Id(108, 4)),
+    Item("&Data...", Id(kFitDurationScatterColorsMenu, kFitPlotColorsData)),
+    Item("&Labels...", Id(kFitDurationScatterColorsMenu, kFitPlotColorsLabels)),
+    Item("&Axes...", Id(kFitDurationScatterColorsMenu, kFitPlotColorsAxes)),
+    Item("&Background...", Id(kFitDurationScatterColorsMenu, kFitPlotColorsBackground)),
 };
 constexpr MenuItemTemplate kAmplitudeScatterColors[] = {
-    Item("&Data...", Id(109, 1)), Item("&Labels...", Id(109, 2)), Item("&Axes...", Id(109, 3)),
-    Item("&Background...", Id(109, 4)),
+    Item("&Data...", Id(kFitAmplitudeScatterColorsMenu, kFitPlotColorsData)),
+    Item("&Labels...", Id(kFitAmplitudeScatterColorsMenu, kFitPlotColorsLabels)),
+    Item("&Axes...", Id(kFitAmplitudeScatterColorsMenu, kFitPlotColorsAxes)),
+    Item("&Background...", Id(kFitAmplitudeScatterColorsMenu, kFitPlotColorsBackground)),
 };
 constexpr MenuItemTemplate kStationarityColors[] = {
-    Item("&Data...", Id(110, 1)), Item("&Labels...", Id(110, 2)), Item("&Axes...", Id(110, 3)),
-    Item("&Background...", Id(110, 4)),
+    Item("&Data...", Id(kFitStationarityColorsMenu, kFitPlotColorsData)),
+    Item("&Labels...", Id(kFitStationarityColorsMenu, kFitPlotColorsLabels)),
+    Item("&Axes...", Id(kFitStationarityColorsMenu, kFitPlotColorsAxes)),
+    Item("&Background...", Id(kFitStationarityColorsMenu, kFitPlotColorsBackground)),
 };
 
 // ---- window menus
 constexpr MenuItemTemplate kEventMenu[] = {Popup("&Colors", kEventColors)};
 constexpr MenuItemTemplate kLevelMenu[] = {
-    Item("&TagValue...", Id(207, 1)), Separator(), Popup("&Colors", kLevelColors),
+    Item("&TagValue...", Id(kFitLevelMenu, kFitLevelTagValue)), Separator(), Popup("&Colors", kLevelColors),
 };
 constexpr MenuItemTemplate kAmplitudeMenu[] = {
-    Item("A&utoscale", Id(208, 1)), Item("S&caling...", Id(208, 2)), Item("S&tyle...", Id(208, 3)),
+    Item("A&utoscale", Id(kFitAmplitudeMenu, kFitAmplitudeAutoscale)),
+    Item("S&caling...", Id(kFitAmplitudeMenu, kFitAmplitudeScaling)),
+    Item("S&tyle...", Id(kFitAmplitudeMenu, kFitAmplitudeStyle)),
     Separator(),
-    Item("&Settings...", Id(208, 5)), Item("&Manual Fit\tCtrl+N", Id(208, 6)),
-    Item("&Automatic Fit\tCtrl+K", Id(208, 7)),
+    Item("&Settings...", Id(kFitAmplitudeMenu, kFitAmplitudeSettings)),
+    Item("&Manual Fit\tCtrl+N", Id(kFitAmplitudeMenu, kFitAmplitudeManualFit)),
+    Item("&Automatic Fit\tCtrl+K", Id(kFitAmplitudeMenu, kFitAmplitudeAutomaticFit)),
     Separator(),
     Popup("&Colors", kAmplitudeColors),
 };
 constexpr MenuItemTemplate kDurationMenu[] = {
-    Item("A&utoscale", Id(209, 1)), Item("S&caling...", Id(209, 2)), Item("S&tyle...", Id(209, 3)),
-    Item("&Correction...", Id(209, 4)),
+    Item("A&utoscale", Id(kFitDurationMenu, kFitDurationAutoscale)),
+    Item("S&caling...", Id(kFitDurationMenu, kFitDurationScaling)),
+    Item("S&tyle...", Id(kFitDurationMenu, kFitDurationStyle)),
+    Item("&Correction...", Id(kFitDurationMenu, kFitDurationCorrection)),
     Separator(),
-    Item("&Settings...", Id(209, 6)), Item("&Manual Fit\tCtrl+M", Id(209, 7)),
-    Item("&Automatic Fit\tCtrl+A", Id(209, 8)),
+    Item("&Settings...", Id(kFitDurationMenu, kFitDurationSettings)),
+    Item("&Manual Fit\tCtrl+M", Id(kFitDurationMenu, kFitDurationManualFit)),
+    Item("&Automatic Fit\tCtrl+A", Id(kFitDurationMenu, kFitDurationAutomaticFit)),
     Separator(),
     Popup("&Colors", kDurationColors),
 };
-constexpr MenuItemTemplate kScatterMenu[] = {
-    Item("S&caling...", Id(210, 1)), Item("S&tyle...", Id(210, 2)), Separator(),
-    Popup("&Colors", kScatterColors),
+constexpr MenuItemTemplate kAmplitudeDurationMenu[] = {
+    Item("S&caling...", Id(kFitAmplitudeDurationMenu, kFitAmplitudeDurationScaling)),
+    Item("S&tyle...", Id(kFitAmplitudeDurationMenu, kFitAmplitudeDurationStyle)),
+    Separator(),
+    Popup("&Colors", kAmplitudeDurationColors),
 };
 constexpr MenuItemTemplate kStatisticsMenu[] = {
-    Item("&Settings...", Id(211, 1)), Separator(), Popup("&Colors", kStatisticsColors),
+    Item("&Settings...", Id(kFitStatisticsMenu, kFitStatisticsSettings)),
+    Separator(),
+    Popup("&Colors", kStatisticsColors),
 };
 constexpr MenuItemTemplate kSweepMenu[] = {Popup("&Colors", kSweepColors)};
 constexpr MenuItemTemplate kAmplitudeScatterMenu[] = {
-    Item("S&caling...", Id(213, 1)), Item("S&tyle...", Id(213, 2)), Separator(),
+    Item("S&caling...", Id(kFitAmplitudeScatterMenu, kFitAmplitudeScatterScaling)),
+    Item("S&tyle...", Id(kFitAmplitudeScatterMenu, kFitAmplitudeScatterStyle)),
+    Separator(),
     Popup("&Colors", kAmplitudeScatterColors),
 };
 constexpr MenuItemTemplate kDurationScatterMenu[] = {
-    Item("S&caling...", Id(214, 1)), Item("S&tyle...", Id(214, 2)), Separator(),
+    Item("S&caling...", Id(kFitDurationScatterMenu, kFitDurationScatterScaling)),
+    Item("S&tyle...", Id(kFitDurationScatterMenu, kFitDurationScatterStyle)),
+    Separator(),
     Popup("&Colors", kDurationScatterColors),
 };
 constexpr MenuItemTemplate kStationarityMenu[] = {
-    Item("&Settings...", Id(215, 1)), Item("S&tyle...", Id(215, 2)), Separator(),
+    Item("&Settings...", Id(kFitStationarityMenu, kFitStationaritySettings)),
+    Item("S&tyle...", Id(kFitStationarityMenu, kFitStationarityStyle)),
+    Separator(),
     Popup("&Colors", kStationarityColors),
 };
 
 constexpr MenuTemplate kMenus[] = {
-    {200, kBar},
-    {206, kEventMenu},
-    {207, kLevelMenu},
-    {208, kAmplitudeMenu},
-    {209, kDurationMenu},
-    {210, kScatterMenu},
-    {211, kStatisticsMenu},
-    {212, kSweepMenu},
-    {213, kAmplitudeScatterMenu},
-    {214, kDurationScatterMenu},
-    {215, kStationarityMenu},
+    {kFitMenuBar, kBar},
+    {kFitEventMenu, kEventMenu},
+    {kFitLevelMenu, kLevelMenu},
+    {kFitAmplitudeMenu, kAmplitudeMenu},
+    {kFitDurationMenu, kDurationMenu},
+    {kFitAmplitudeDurationMenu, kAmplitudeDurationMenu},
+    {kFitStatisticsMenu, kStatisticsMenu},
+    {kFitSweepMenu, kSweepMenu},
+    {kFitAmplitudeScatterMenu, kAmplitudeScatterMenu},
+    {kFitDurationScatterMenu, kDurationScatterMenu},
+    {kFitStationarityMenu, kStationarityMenu},
 };
 
 constexpr std::uint8_t kCtrl = plat::res::kAccelCtrl;
 constexpr AccelTemplateEntry kAccel1[] = {
-    {'A', kCtrl, Id(209, 8)}, {'C', kCtrl, Id(203, 4)}, {'K', kCtrl, Id(208, 7)},
-    {'M', kCtrl, Id(209, 7)}, {'N', kCtrl, Id(208, 6)}, {'O', kCtrl, Id(202, 1)},
-    {'P', kCtrl, Id(202, 16)}, {'S', kCtrl, Id(202, 6)}, {'V', kCtrl, Id(203, 5)},
-    {'W', kCtrl, Id(202, 2)}, {'X', kCtrl, Id(203, 3)}, {'Z', kCtrl, Id(203, 1)},
+    {'A', kCtrl, Id(kFitDurationMenu, kFitDurationAutomaticFit)},
+    {'C', kCtrl, Id(kFitEditMenu, kFitEditCopy)},
+    {'K', kCtrl, Id(kFitAmplitudeMenu, kFitAmplitudeAutomaticFit)},
+    {'M', kCtrl, Id(kFitDurationMenu, kFitDurationManualFit)},
+    {'N', kCtrl, Id(kFitAmplitudeMenu, kFitAmplitudeManualFit)},
+    {'O', kCtrl, Id(kFitFileMenu, kFitFileOpen)},
+    {'P', kCtrl, Id(kFitFileMenu, kFitFilePrint)},
+    {'S', kCtrl, Id(kFitFileMenu, kFitFileUnusedCtrlS)},
+    {'V', kCtrl, Id(kFitEditMenu, kFitEditPaste)},
+    {'W', kCtrl, Id(kFitFileMenu, kFitFileClose)},
+    {'X', kCtrl, Id(kFitEditMenu, kFitEditCut)},
+    {'Z', kCtrl, Id(kFitEditMenu, kFitEditUndo)},
 };
 constexpr AccelTemplate kAccelerators[] = {{1, kAccel1}};
 

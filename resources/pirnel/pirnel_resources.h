@@ -1,4 +1,5 @@
-// Resources of the fitting program: menus, accelerators, strings, dialogs.
+// Resources of the fitting program: menus, accelerators, strings, dialogs. The
+// menu and item numbers are in pirnel_menus.h.
 #pragma once
 
 #include <span>
@@ -11,5 +12,3 @@ std::span<const plat::res::MenuTemplate> PirnelMenus();
 std::span<const plat::res::AccelTemplate> PirnelAccelerators();
 std::span<const plat::res::StringEntry> PirnelStrings();
 std::span<const plat::res::DialogTemplate* const> PirnelDialogs();
-
-enum PirnelMenuId : int { kPirnelMenuBar = 200 };
