@@ -12,9 +12,9 @@ struct SweepRecord;
 struct FilterJob;
 
 struct DataSettings {
-  std::uint8_t amplitudeMode;  // 0 "Fixed", 1 "Track events"
+  std::uint8_t amplitudeMode;  // kAmplitudeFixed or kAmplitudeTrackEvents
   double amplitude;            // A
-  std::uint8_t thresholdMode;  // 0 "Fixed", 1 "0.5 * Amplitude"
+  std::uint8_t thresholdMode;  // kThresholdFixed or kThresholdHalfAmplitude
   double threshold;            // A
   std::int32_t sweepStartingLevel;
   double riseTime;  // s
@@ -47,6 +47,16 @@ struct DataSettings {
 };
 
 inline constexpr std::int32_t kMaxInverseCoefficients = 1024;
+
+// amplitudeMode: "Fixed" keeps the amplitude as entered; "Track events"
+// measures the levels on both sides of each step and takes their distance
+// as the next amplitude.
+inline constexpr std::uint8_t kAmplitudeFixed = 0;
+inline constexpr std::uint8_t kAmplitudeTrackEvents = 1;
+// thresholdMode: "Fixed" uses the threshold as entered; "0.5 * Amplitude"
+// half the amplitude.
+inline constexpr std::uint8_t kThresholdFixed = 0;
+inline constexpr std::uint8_t kThresholdHalfAmplitude = 1;
 
 void ResetDataSettings(DataSettings* settings);
 void AllocateSweepBuffers(WindowRecord* frame);

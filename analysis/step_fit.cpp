@@ -101,7 +101,7 @@ bool FindThresholdCrossing(const StepSearch& s, double t, double v, double d, do
   const double lower = v - d;
   const std::int64_t end = std::min(s.last - s.h, s.points - 1);
   std::int64_t i = SampleAtOrBefore(s, t);
-  if (s.p->previousEventKind == 23) ++i;
+  if (s.p->previousEventKind == kPreviousEventUnresolved) ++i;
   if (i < 0) i = 0;
   if (i - 1 >= end) return false;
   for (; i < end; ++i) {
@@ -141,7 +141,7 @@ bool FindReturnIntoBand(const StepSearch& s, double t, double v, double d, doubl
   const std::int64_t end = std::min(s.last - s.h, s.points - 1);
   const bool wentUp = s.p->proposalLevel > s.p->currentLevelNumber;
   std::int64_t i = SampleAtOrAfter(s, t);
-  if (s.p->previousEventKind == 23) ++i;
+  if (s.p->previousEventKind == kPreviousEventUnresolved) ++i;
   if (i < 0) i = 0;
   if (i - 1 >= end) return false;
   for (; i < end; ++i) {
@@ -189,7 +189,8 @@ int PrepareStepSearch(StepSearch& s, std::int32_t startEvent, double* searchStar
       P.referenceSample = event->sampleIndex;
       P.currentLevelNumber = event->level;
       P.referenceTime = event->time;
-      P.previousEventKind = event->type == EventTypeUnresolved ? 23 : 20;
+      P.previousEventKind =
+          event->type == EventTypeUnresolved ? kPreviousEventUnresolved : kPreviousEventResolved;
       fromEvent = true;
     }
   }
@@ -205,10 +206,11 @@ int PrepareStepSearch(StepSearch& s, std::int32_t startEvent, double* searchStar
     P.referenceSample = static_cast<std::int32_t>(p);
     P.currentLevelNumber = s.settings->sweepStartingLevel;
     P.referenceTime = s.rangeStart;
-    P.previousEventKind = 20;
+    P.previousEventKind = kPreviousEventResolved;
   }
   P.amplitude = s.settings->amplitude;
-  P.threshold = s.settings->thresholdMode == 1 ? P.amplitude / 2 : s.settings->threshold;
+  P.threshold =
+      s.settings->thresholdMode == kThresholdHalfAmplitude ? P.amplitude / 2 : s.settings->threshold;
   if (P.skip) {
     double back = 0;
     if (!FindReturnIntoBand(s, P.proposalTime + static_cast<double>(s.h) * s.dt, P.currentLevel, P.threshold,
@@ -236,8 +238,8 @@ int MeasurePreAmplitude(StepSearch& s) {
   }
   P.beforeSample = static_cast<std::int32_t>(e);
   P.proposalBefore = P.previousLevel;
-  if (s.settings->amplitudeMode == 0) return kStepProposed;
-  if (P.previousEventKind == 23) {
+  if (s.settings->amplitudeMode == kAmplitudeFixed) return kStepProposed;
+  if (P.previousEventKind == kPreviousEventUnresolved) {
     P.beforeSample = P.referenceSample;
     return kStepProposed;
   }
@@ -263,7 +265,7 @@ int MeasurePostAmplitude(StepSearch& s) {
   if (P.proposalLevel < P.currentLevelNumber) fallback = P.proposalBefore - P.amplitude;
   P.proposalAfter = fallback;
   std::int64_t end = std::min(s.last - s.h, SampleAtOrBefore(s, s.searchSpan + P.proposalTime));
-  if (s.settings->amplitudeMode == 0) return kStepProposed;
+  if (s.settings->amplitudeMode == kAmplitudeFixed) return kStepProposed;
   std::int64_t n = end - i;
   if (n < 0) {
     P.proposalFlags |= kProposalNoPostRoom;
@@ -313,7 +315,9 @@ void FinishStepProposal(StepSearch& s) {
     }
   }
   s.document->dataWindow.detectionMode = 1;
-  if (s.settings->amplitudeMode == 1) s.settings->amplitude = std::fabs(P.proposalBefore - P.proposalAfter);
+  if (s.settings->amplitudeMode == kAmplitudeTrackEvents) {
+    s.settings->amplitude = std::fabs(P.proposalBefore - P.proposalAfter);
+  }
   s.settings->threshold = P.threshold;
 }
 

@@ -20,7 +20,7 @@ struct StepProposal {
   double amplitude;
   double threshold;
   std::int32_t currentLevelNumber;
-  std::int32_t previousEventKind;  // 23 after an Unresolved event, else 20
+  std::int32_t previousEventKind;  // kPreviousEventUnresolved or kPreviousEventResolved
   double proposalTime;
   double proposalBefore;  // pre-amplitude, A
   double proposalAfter;   // post-amplitude, A
@@ -32,6 +32,12 @@ struct StepProposal {
   std::uint8_t proposalShown;
   std::uint8_t onLastSweep;
 };
+
+// What the search starts from, kept in previousEventKind. After an Unresolved
+// event the search starts one sample later and the pre-amplitude is that
+// event's post-amplitude, not a new measurement.
+inline constexpr std::int32_t kPreviousEventResolved = 20;
+inline constexpr std::int32_t kPreviousEventUnresolved = 23;
 
 inline constexpr std::uint32_t kProposalNoPostRoom = 1u << 14;
 inline constexpr std::uint32_t kProposalPostNoisy = 1u << 16;
