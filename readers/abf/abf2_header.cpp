@@ -17,8 +17,8 @@ struct SectionDescriptor {
 };
 
 SectionDescriptor Descriptor(const std::uint8_t* info, std::size_t offset) {
-  // uBytes (offset 4) is not used: the record sizes are fixed.
-  return {LoadU32LE(info + offset), LoadI64LE(info + offset + 8)};
+  return {LoadU32LE(info + offset + abf2::kDescriptorBlockIndex),
+          LoadI64LE(info + offset + abf2::kDescriptorEntries)};
 }
 
 // The low 32 bits of a 64-bit entry count, as the image's signed count.
@@ -59,9 +59,11 @@ AbfStatus ReadStrings(AbfFile* f, std::uint32_t block) {
   if (!AbfRangeInFile(f, position, abf2::kStringsHeaderSize)) return kAbfCorrupted;
   std::uint8_t head[abf2::kStringsHeaderSize];
   if (AbfStatus st = ReadAbfBytesAt(f, position, head, sizeof head)) return st;
-  if (std::memcmp(head, "SSCH", 4) != 0 || LoadU32LE(head + 4) != 1) return kAbfBadFileVersion;
-  std::uint32_t count = LoadU32LE(head + 8);
-  std::uint32_t total = LoadU32LE(head + 16);
+  if (std::memcmp(head + abf2::kStringsSignature, kAbf2StringsSignature, kSignatureSize) != 0 ||
+      LoadU32LE(head + abf2::kStringsVersion) != abf2::kKnownStringsVersion)
+    return kAbfBadFileVersion;
+  std::uint32_t count = LoadU32LE(head + abf2::kStringsTextCount);
+  std::uint32_t total = LoadU32LE(head + abf2::kStringsTextBytes);
   if (!AbfRangeInFile(f, position + abf2::kStringsHeaderSize, total)) return kAbfCorrupted;
   // The closing NUL keeps the last text terminated even when the file's is missing.
   if (!AllocateReaderArray(&s->stringText, std::size_t(total) + 1)) return kAbfOutOfMemory;
@@ -87,22 +89,24 @@ AbfStatus ReadAbf2Header(AbfFile* f) {
   std::uint8_t info[abf2::kFileInfoSize];
   if (AbfStatus st = ReadAbfBytesAt(f, 0, info, sizeof info)) return st;
 
-  std::uint32_t episodes = LoadU32LE(info + 12);
+  std::uint32_t episodes = LoadU32LE(info + abf2::kActualEpisodes);
   if (episodes > static_cast<std::uint32_t>(INT32_MAX)) return kAbfCorrupted;
   SetHeaderI32(f, kActualEpisodes, static_cast<std::int32_t>(episodes));
-  SetHeaderI16(f, kDataFormat, LoadI16LE(info + 30));
-  const SectionDescriptor protocol = Descriptor(info, 76);
-  const SectionDescriptor adc = Descriptor(info, 92);
-  const SectionDescriptor dac = Descriptor(info, 108);
-  const SectionDescriptor epoch = Descriptor(info, 124);
-  const SectionDescriptor epochPerDac = Descriptor(info, 156);
-  const SectionDescriptor strings = Descriptor(info, 220);
+  SetHeaderI16(f, kDataFormat, LoadI16LE(info + abf2::kDataFormat));
+  const SectionDescriptor protocol = Descriptor(info, abf2::kProtocolSection);
+  const SectionDescriptor adc = Descriptor(info, abf2::kADCSection);
+  const SectionDescriptor dac = Descriptor(info, abf2::kDACSection);
+  const SectionDescriptor epoch = Descriptor(info, abf2::kEpochSection);
+  const SectionDescriptor epochPerDac = Descriptor(info, abf2::kEpochPerDACSection);
+  const SectionDescriptor strings = Descriptor(info, abf2::kStringsSection);
   struct {
     std::size_t descriptor, ptrField, countField;
   } const copied[] = {
-      {236, kDataSectionPtr, kActualAcqLength},     {252, kTagSectionPtr, kNumTagEntries},
-      {284, kDeltaArrayPtr, kNumDeltas},             {316, kSynchArrayPtr, kSynchArraySize},
-      {332, kAnnotationSectionPtr, kNumAnnotations},
+      {abf2::kDataSection, kDataSectionPtr, kActualAcqLength},
+      {abf2::kTagSection, kTagSectionPtr, kNumTagEntries},
+      {abf2::kDeltaSection, kDeltaArrayPtr, kNumDeltas},
+      {abf2::kSynchArraySection, kSynchArrayPtr, kSynchArraySize},
+      {abf2::kAnnotationSection, kAnnotationSectionPtr, kNumAnnotations},
   };
   for (const auto& c : copied) {
     SectionDescriptor d = Descriptor(info, c.descriptor);
@@ -115,22 +119,22 @@ AbfStatus ReadAbf2Header(AbfFile* f) {
   f->abf2 = new (std::nothrow) Abf2SectionRecord;
   if (!f->abf2) return kAbfOutOfMemory;
   Abf2SectionRecord* s = f->abf2;
-  std::memcpy(s->version, info + 4, 4);
+  std::memcpy(s->version, info + abf2::kFileVersionNumber, sizeof s->version);
 
   if (AbfStatus st = ReadStrings(f, strings.blockIndex)) return st;
 
   std::uint8_t proto[abf2::kProtocolSize];
   std::uint64_t protoPosition = std::uint64_t(protocol.blockIndex) * kBlockSize;
   if (AbfStatus st = ReadAbfBytesAt(f, protoPosition, proto, sizeof proto)) return st;
-  SetHeaderI16(f, kOperationMode, LoadI16LE(proto + 0));
-  s->sequenceInterval = LoadF32LE(proto + 2);
-  SetHeaderF32(f, kSynchTimeUnit, LoadF32LE(proto + 14));
-  SetHeaderI32(f, kNumSamplesPerEpisode, LoadI32LE(proto + 22));
-  SetHeaderI16(f, kTriggerAction, LoadI16LE(proto + 54));
-  SetHeaderF32(f, kEpisodeStartToStart, LoadF32LE(proto + 62));
-  SetHeaderF32(f, kADCRange, LoadF32LE(proto + 110));
-  SetHeaderI32(f, kADCResolution, LoadI32LE(proto + 118));
-  SetHeaderI16(f, kSignalType, LoadI16LE(proto + 138));
+  SetHeaderI16(f, kOperationMode, LoadI16LE(proto + abf2::kProtoOperationMode));
+  s->sequenceInterval = LoadF32LE(proto + abf2::kProtoADCSequenceInterval);
+  SetHeaderF32(f, kSynchTimeUnit, LoadF32LE(proto + abf2::kProtoSynchTimeUnit));
+  SetHeaderI32(f, kNumSamplesPerEpisode, LoadI32LE(proto + abf2::kProtoNumSamplesPerEpisode));
+  SetHeaderI16(f, kTriggerAction, LoadI16LE(proto + abf2::kProtoTriggerAction));
+  SetHeaderF32(f, kEpisodeStartToStart, LoadF32LE(proto + abf2::kProtoEpisodeStartToStart));
+  SetHeaderF32(f, kADCRange, LoadF32LE(proto + abf2::kProtoADCRange));
+  SetHeaderI32(f, kADCResolution, LoadI32LE(proto + abf2::kProtoADCResolution));
+  SetHeaderI16(f, kSignalType, LoadI16LE(proto + abf2::kProtoSignalType));
 
   // The image holds 16 sampled channels.
   std::int32_t channels = Low32(adc.entries);
@@ -144,7 +148,7 @@ AbfStatus ReadAbf2Header(AbfFile* f) {
   for (std::int32_t n = 0; n < channels; ++n) {
     const std::uint8_t* r = s->adcRecords.data() + static_cast<std::size_t>(n) * abf2::kADCRecordSize;
     std::size_t i = static_cast<std::size_t>(n);
-    SetHeaderI16(f, kADCSamplingSeq + 2 * i, static_cast<std::int16_t>(n));
+    SetHeaderI16At(f, kADCSamplingSeq, i, static_cast<std::int16_t>(n));
     // Names keep 9 bytes: the field's last byte stays 0.
     SetFixedText(f->header + kADCChannelName + kADCChannelNameSize * i, kADCChannelNameSize - 1,
                  StringText(s, LoadI32LE(r + abf2::kAdcChannelNameIndex)));
@@ -156,7 +160,7 @@ AbfStatus ReadAbf2Header(AbfFile* f) {
   if (dacs < 0) return kAbfCorrupted;
   if (AbfStatus st = ReadRecords(f, dac.blockIndex, dacs, abf2::kDACRecordSize, &s->dacRecords)) return st;
   s->dacCount = dacs;
-  for (std::int32_t d = 0; d < std::min(dacs, 4); ++d) {
+  for (std::int32_t d = 0; d < std::min(dacs, kMaxDacs); ++d) {
     const std::uint8_t* r = s->dacRecords.data() + static_cast<std::size_t>(d) * abf2::kDACRecordSize;
     SetFixedText(f->header + kDACChannelUnits + kUnitsSize * static_cast<std::size_t>(d), kUnitsSize,
                  StringText(s, LoadI32LE(r + abf2::kDacChannelUnitsIndex)));

@@ -13,6 +13,11 @@ using namespace abf1;
 
 constexpr std::int32_t kDataBufferBytes = 262144;
 
+// The longest channel name and units that the channel queries give, with
+// their NUL.
+constexpr std::int32_t kChannelNameTextSize = static_cast<std::int32_t>(kADCChannelNameSize) + 1;
+constexpr std::int32_t kUnitsTextSize = static_cast<std::int32_t>(kUnitsSize) + 1;
+
 const char16_t* const kStatusTexts[] = {
     u"ABF: No error.",
     nullptr,  // the system's text
@@ -43,11 +48,13 @@ bool IsOpen(const AbfFile* f) { return f && f->file != kNullSampleFile; }
 
 std::int32_t ChannelCount(const AbfFile* f) { return HeaderI16(f, kADCNumChannels); }
 std::int32_t OperationMode(const AbfFile* f) { return HeaderI16(f, kOperationMode); }
-int SampleWidth(const AbfFile* f) { return HeaderI16(f, kDataFormat) == 0 ? 2 : 4; }
+int SampleWidth(const AbfFile* f) {
+  return HeaderI16(f, kDataFormat) == kIntegerData ? kIntegerSampleBytes : kFloatSampleBytes;
+}
 
 // Physical channel of sampled channel n (0-15, checked at open).
 int PhysicalChannel(const AbfFile* f, int n) {
-  return HeaderI16(f, kADCSamplingSeq + 2 * static_cast<std::size_t>(n));
+  return HeaderI16At(f, kADCSamplingSeq, static_cast<std::size_t>(n));
 }
 
 const std::uint8_t* AdcRecord(const AbfFile* f, int n) {
@@ -104,21 +111,22 @@ void ResetAbfFile(AbfFile* f) {
 
 void ConvertAbfOldHeader(AbfFile* f) {
   std::int16_t active = HeaderI16(f, kActiveDACChannel);
-  bool valid = active == 0 || active == 1;
+  bool valid = active >= 0 && active < kWaveformDacs;
   std::size_t d = valid ? static_cast<std::size_t>(active) : 0;
-  SetHeaderI16(f, kWaveformSource + 2 * d, HeaderI16(f, kOldWaveformSource) == 2 ? 2 : 1);
-  SetHeaderI16(f, kInterEpisodeLevel + 2 * d, HeaderI16(f, kOldInterEpisodeLevel));
+  const bool fromFile = HeaderI16(f, kOldWaveformSource) == kWaveformFromFile;
+  SetHeaderI16At(f, kWaveformSource, d, fromFile ? kWaveformFromFile : kWaveformFromEpochTable);
+  SetHeaderI16At(f, kInterEpisodeLevel, d, HeaderI16(f, kOldInterEpisodeLevel));
   for (std::size_t e = 0; e < kEpochCount; ++e) {
     std::size_t i = d * kEpochCount + e;
-    SetHeaderI16(f, kEpochType + 2 * i, HeaderI16(f, kOldEpochType + 2 * e));
-    SetHeaderF32(f, kEpochInitLevel + 4 * i, HeaderF32(f, kOldEpochInitLevel + 4 * e));
-    SetHeaderF32(f, kEpochLevelInc + 4 * i, HeaderF32(f, kOldEpochLevelInc + 4 * e));
-    SetHeaderI32(f, kEpochInitDuration + 4 * i, HeaderI16(f, kOldEpochInitDuration + 2 * e));
-    SetHeaderI32(f, kEpochDurationInc + 4 * i, HeaderI16(f, kOldEpochDurationInc + 2 * e));
+    SetHeaderI16At(f, kEpochType, i, HeaderI16At(f, kOldEpochType, e));
+    SetHeaderF32At(f, kEpochInitLevel, i, HeaderF32At(f, kOldEpochInitLevel, e));
+    SetHeaderF32At(f, kEpochLevelInc, i, HeaderF32At(f, kOldEpochLevelInc, e));
+    SetHeaderI32At(f, kEpochInitDuration, i, HeaderI16At(f, kOldEpochInitDuration, e));
+    SetHeaderI32At(f, kEpochDurationInc, i, HeaderI16At(f, kOldEpochDurationInc, e));
   }
   if (valid) {
-    SetHeaderI16(f, kULEnable + 2 * d, HeaderI16(f, kOldListEnable));
-    SetHeaderI16(f, kULParamToVary + 2 * d, HeaderI16(f, kOldParamToVary));
+    SetHeaderI16At(f, kULEnable, d, HeaderI16(f, kOldListEnable));
+    SetHeaderI16At(f, kULParamToVary, d, HeaderI16(f, kOldParamToVary));
     std::memcpy(f->header + kULParamValueList + kULParamValueListSize * d,
                 f->header + kOldParamValueList, kOldParamValueListSize);
   }
@@ -126,10 +134,10 @@ void ConvertAbfOldHeader(AbfFile* f) {
 
 void UpgradeAbfTelegraphFields(AbfFile* f) {
   std::int16_t a = HeaderI16(f, kOldAutosampleADCNum);
-  if (a < 0 || a > 15) return;
+  if (a < 0 || a >= kMaxChannels) return;
   std::size_t i = static_cast<std::size_t>(a);
-  SetHeaderI16(f, kTelegraphEnable + 2 * i, HeaderI16(f, kOldAutosampleEnable));
-  SetHeaderF32(f, kTelegraphAdditGain + 4 * i, HeaderF32(f, kOldAutosampleAdditGain));
+  SetHeaderI16At(f, kTelegraphEnable, i, HeaderI16(f, kOldAutosampleEnable));
+  SetHeaderF32At(f, kTelegraphAdditGain, i, HeaderF32(f, kOldAutosampleAdditGain));
 }
 
 AbfStatus ReadAbfExtendedHeader(AbfFile* f) {
@@ -138,19 +146,19 @@ AbfStatus ReadAbfExtendedHeader(AbfFile* f) {
 
 AbfStatus ReadAbf1Header(AbfFile* f) {
   if (AbfStatus s = ReadAbfBytesAt(f, 0, f->header, kOldHeaderSize)) return s;
-  if (std::memcmp(f->header, "ABF ", 4) != 0) return kAbfBadFileType;
+  if (std::memcmp(f->header + kFileSignature, kAbf1Signature, kSignatureSize) != 0) return kAbfBadFileType;
   double version = HeaderF32(f, kFileVersionNumber);
   if (!std::isfinite(version) || std::fabs(version) > 1e6) return kAbfBadFileVersion;
   int major = static_cast<int>(std::trunc(version));
-  int minor = static_cast<int>((version - major) * 1000 + 0.5);
-  if (major != 1) return kAbfBadFileVersion;
-  if (minor <= 500) {
+  int minor = static_cast<int>((version - major) * kVersionMinorScale + 0.5);
+  if (major != kVersionMajor) return kAbfBadFileVersion;
+  if (minor <= kLastOldHeaderMinor) {
     std::memset(f->header + kOldHeaderSize, 0, kExtendedSize);
     ConvertAbfOldHeader(f);
     UpgradeAbfTelegraphFields(f);
   } else {
     if (AbfStatus s = ReadAbfExtendedHeader(f)) return s;
-    if (minor < 650) UpgradeAbfTelegraphFields(f);
+    if (minor < kFirstTelegraphMinor) UpgradeAbfTelegraphFields(f);
   }
   return kAbfNoError;
 }
@@ -168,7 +176,7 @@ AbfStatus ValidateAbfHeader(AbfFile* f) {
   if (!(interval > 0) || !std::isfinite(interval)) return kAbfCorrupted;
   if (f->abf2 && !(f->abf2->sequenceInterval > 0 && std::isfinite(f->abf2->sequenceInterval)))
     return kAbfCorrupted;
-  if (HeaderI16(f, kDataFormat) == 0 && HeaderI32(f, kADCResolution) <= 0) return kAbfCorrupted;
+  if (HeaderI16(f, kDataFormat) == kIntegerData && HeaderI32(f, kADCResolution) <= 0) return kAbfCorrupted;
   if (HeaderI32(f, kActualEpisodes) < 0 || HeaderI32(f, kActualAcqLength) < 0 ||
       HeaderI32(f, kNumSamplesPerEpisode) < 0 || HeaderI32(f, kDataSectionPtr) < 0)
     return kAbfCorrupted;
@@ -191,9 +199,12 @@ AbfStatus SectionPosition(AbfFile* f, std::int64_t block, std::int64_t count, st
 
 AbfStatus ReadAbfSynchArray(AbfFile* f) {
   switch (OperationMode(f)) {
-    case 3:
+    case kAbfModeGapFree:
       return kAbfNoError;
-    case 1: case 2: case 4: case 5:
+    case kAbfModeVariableLengthEvents:
+    case kAbfModeFixedLengthEvents:
+    case kAbfModeOscilloscope:
+    case kAbfModeEpisodic:
       break;
     default:
       return kAbfCorrupted;
@@ -208,8 +219,9 @@ AbfStatus ReadAbfSynchArray(AbfFile* f) {
     return kAbfOutOfMemory;
   if (AbfStatus s = ReadAbfBytesAt(f, pos, raw.data(), raw.size())) return s;
   for (std::size_t i = 0; i < f->synchArray.size(); ++i) {
-    f->synchArray[i].start = LoadI32LE(raw.data() + 8 * i);
-    f->synchArray[i].length = LoadI32LE(raw.data() + 8 * i + 4);
+    const std::uint8_t* entry = raw.data() + kSynchEntrySize * i;
+    f->synchArray[i].start = LoadI32LE(entry + kSynchStart);
+    f->synchArray[i].length = LoadI32LE(entry + kSynchLength);
   }
   return kAbfNoError;
 }
@@ -242,8 +254,9 @@ AbfStatus ReadAbfStrings(AbfFile* f) {
   if (AbfStatus s = SectionPosition(f, block, 1, kAnnotationHeaderSize, &pos, &bytes)) return s;
   std::uint8_t head[kAnnotationHeaderSize];
   if (AbfStatus s = ReadAbfBytesAt(f, pos, head, sizeof head)) return s;
-  if (count < 0 || LoadU32LE(head + 8) != static_cast<std::uint32_t>(count)) return kAbfCorrupted;
-  std::uint32_t total = LoadU32LE(head + 16);
+  if (count < 0 || LoadU32LE(head + kAnnotationTextCount) != static_cast<std::uint32_t>(count))
+    return kAbfCorrupted;
+  std::uint32_t total = LoadU32LE(head + kAnnotationTextBytes);
   if (!AbfRangeInFile(f, pos + kAnnotationHeaderSize, total)) return kAbfCorrupted;
   // Every text needs its NUL, so more texts than bytes cannot be right.
   if (static_cast<std::uint64_t>(count) > total) return kAbfCorrupted;
@@ -312,7 +325,7 @@ AbfStatus ParseAbfUserLists(AbfFile* f) {
     f->userListCounts[d] = 0;
     f->userListValues[d].clear();
     if (f->abf2) continue;  // ABF2 images carry no list texts
-    if (HeaderI16(f, kULEnable + 2 * d) == 0) continue;
+    if (HeaderI16At(f, kULEnable, d) == 0) continue;
     std::uint8_t* list = f->header + kULParamValueList + kULParamValueListSize * d;
     list[kULParamValueListSize - 1] = 0;
     const char* text = reinterpret_cast<const char*>(list);
@@ -328,8 +341,8 @@ AbfStatus ParseAbfUserLists(AbfFile* f) {
 bool UserListApplies(const AbfFile* f, int d, int parameter) {
   std::size_t i = static_cast<std::size_t>(d);
   if (f->userListCounts[i] < 1) return false;
-  if (HeaderI16(f, kULParamToVary + 2 * i) != parameter) return false;
-  return f->abf2 || HeaderI16(f, kULEnable + 2 * i) != 0;
+  if (HeaderI16At(f, kULParamToVary, i) != parameter) return false;
+  return f->abf2 || HeaderI16At(f, kULEnable, i) != 0;
 }
 
 }  // namespace
@@ -362,7 +375,7 @@ double GetUnitPrefixFactor(const char* units) {
 std::int32_t GetUnitPrefixExponent(const char* units) {
   if (!units || units[0] == 0 || units[1] == 0 || units[1] == ' ') return 0;
   switch (static_cast<unsigned char>(units[0])) {
-    case 0xB5: return -2;
+    case kMicroSign: return -2;
     case 'F': return 5;
     case 'G': return 3;
     case 'K': return 1;
@@ -380,7 +393,7 @@ double GetAbfUserListValue(const AbfFile* f, int d, std::int64_t index) {
   const std::vector<double>& values = f->userListValues[static_cast<std::size_t>(d)];
   std::int64_t count = static_cast<std::int64_t>(values.size());
   if (index < count) return values[static_cast<std::size_t>(index)];
-  if (HeaderI16(f, kULRepeat + 2 * static_cast<std::size_t>(d)) != 0)
+  if (HeaderI16At(f, kULRepeat, static_cast<std::size_t>(d)) != 0)
     return values[static_cast<std::size_t>(index % count)];
   return values.back();
 }
@@ -389,14 +402,16 @@ double GetAbfUserListValue(const AbfFile* f, int d, std::int64_t index) {
 AbfStatus GetAbfSweepSamplesPerChannel(const AbfFile* f, std::int32_t k, std::uint32_t* samples) {
   std::int32_t n = ChannelCount(f);
   switch (OperationMode(f)) {
-    case 1:
+    case kAbfModeVariableLengthEvents:
       if (f->variableSweepSamples.empty()) return kAbfCorrupted;
       *samples = f->variableSweepSamples[static_cast<std::size_t>(k - 1)];
       return kAbfNoError;
-    case 2: case 4: case 5:
+    case kAbfModeFixedLengthEvents:
+    case kAbfModeOscilloscope:
+    case kAbfModeEpisodic:
       *samples = static_cast<std::uint32_t>(HeaderI32(f, kNumSamplesPerEpisode) / n);
       return kAbfNoError;
-    case 3:
+    case kAbfModeGapFree:
       *samples = static_cast<std::uint32_t>(HeaderI32(f, kActualAcqLength) / n);
       return kAbfNoError;
     default:
@@ -408,28 +423,31 @@ AbfStatus GetAbfSweepDuration(const AbfFile* f, double* seconds) {
   double interval = HeaderF32(f, kADCSampleInterval);
   std::int64_t perEpisode = HeaderI32(f, kNumSamplesPerEpisode);
   switch (OperationMode(f)) {
-    case 1:
+    case kAbfModeVariableLengthEvents:
       // Synch lengths count values of all channels, whatever the time unit
       // of the starts (recordings with a non-zero synch time unit show it).
       if (f->synchArray.empty()) return kAbfCorrupted;
-      *seconds = f->synchArray[static_cast<std::size_t>(f->selectedSweep - 1)].length * interval / 1e6;
+      *seconds = f->synchArray[static_cast<std::size_t>(f->selectedSweep - 1)].length * interval /
+                 kMicrosecondsPerSecond;
       return kAbfNoError;
-    case 2: case 4:
-      *seconds = static_cast<double>(perEpisode) * interval / 1e6;
+    case kAbfModeFixedLengthEvents:
+    case kAbfModeOscilloscope:
+      *seconds = static_cast<double>(perEpisode) * interval / kMicrosecondsPerSecond;
       return kAbfNoError;
-    case 3:
-      *seconds = static_cast<double>(HeaderI32(f, kActualAcqLength)) * interval / 1e6;
+    case kAbfModeGapFree:
+      *seconds = static_cast<double>(HeaderI32(f, kActualAcqLength)) * interval / kMicrosecondsPerSecond;
       return kAbfNoError;
-    case 5: {
+    case kAbfModeEpisodic: {
       std::int64_t c = HeaderI32(f, kClockChange);
       if (c < 0) return kAbfCorrupted;
       if (c == 0) c = perEpisode / 2;
       c = std::min(c, perEpisode);
       double second = HeaderF32(f, kADCSecondSampleInterval);
       if (second == 0)
-        *seconds = static_cast<double>(perEpisode) * interval / 1e6;
+        *seconds = static_cast<double>(perEpisode) * interval / kMicrosecondsPerSecond;
       else
-        *seconds = (static_cast<double>(perEpisode - c) * second + static_cast<double>(c) * interval) / 1e6;
+        *seconds = (static_cast<double>(perEpisode - c) * second + static_cast<double>(c) * interval) /
+                   kMicrosecondsPerSecond;
       return kAbfNoError;
     }
     default:
@@ -442,7 +460,7 @@ AbfStatus GetAbfSweepDuration(const AbfFile* f, double* seconds) {
 AbfStatus ComputeAbfChannelScale(AbfFile* f, int n) {
   int p = PhysicalChannel(f, n);
   double factor = AdcUnitFactor(f, p);
-  if (HeaderI16(f, kDataFormat) != 0) {
+  if (HeaderI16(f, kDataFormat) != kIntegerData) {
     f->scale = factor;
     f->offset = 0;
     return kAbfNoError;
@@ -461,13 +479,13 @@ AbfStatus ComputeAbfChannelScale(AbfFile* f, int n) {
     telegraphGain = LoadF32LE(r + abf2::kAdcTelegraphAdditGain);
   } else {
     std::size_t i = static_cast<std::size_t>(p);
-    instrumentScale = HeaderF32(f, kInstrumentScaleFactor + 4 * i);
-    programmableGain = HeaderF32(f, kADCProgrammableGain + 4 * i);
-    signalGain = HeaderF32(f, kSignalGain + 4 * i);
-    instrumentOffset = HeaderF32(f, kInstrumentOffset + 4 * i);
-    signalOffset = HeaderF32(f, kSignalOffset + 4 * i);
-    telegraph = HeaderI16(f, kTelegraphEnable + 2 * i) != 0;
-    telegraphGain = HeaderF32(f, kTelegraphAdditGain + 4 * i);
+    instrumentScale = HeaderF32At(f, kInstrumentScaleFactor, i);
+    programmableGain = HeaderF32At(f, kADCProgrammableGain, i);
+    signalGain = HeaderF32At(f, kSignalGain, i);
+    instrumentOffset = HeaderF32At(f, kInstrumentOffset, i);
+    signalOffset = HeaderF32At(f, kSignalOffset, i);
+    telegraph = HeaderI16At(f, kTelegraphEnable, i) != 0;
+    telegraphGain = HeaderF32At(f, kTelegraphAdditGain, i);
   }
   double gain = instrumentScale * programmableGain;
   if (signal) gain *= signalGain;
@@ -514,7 +532,7 @@ AbfStatus ReadAbfSampleRange(AbfFile* f, int n, std::int64_t position, std::int6
     const std::uint8_t* p = f->dataBuffer.data() + (position - f->bufferedStart) + n * width;
     const std::size_t frames = static_cast<std::size_t>(chunk / frame);
     const std::size_t step = static_cast<std::size_t>(frame);
-    if (width == 2)
+    if (width == kIntegerSampleBytes)
       ConvertAbfInt16Samples(p, step, frames, scale, offset, out);
     else
       ConvertAbfFloatSamples(p, step, frames, scale, offset, out);
@@ -540,16 +558,16 @@ const std::uint8_t* FindEpochPerDac(const AbfFile* f, int d, int e) {
 std::int32_t EpochType(const AbfFile* f, int d, int e) {
   if (f->abf2) {
     const std::uint8_t* r = FindEpochPerDac(f, d, e);
-    return r ? LoadI16LE(r + abf2::kEpdEpochType) : 0;
+    return r ? LoadI16LE(r + abf2::kEpdEpochType) : kEpochOff;
   }
-  return HeaderI16(f, kEpochType + 2 * static_cast<std::size_t>(d * kEpochCount + e));
+  return HeaderI16At(f, kEpochType, static_cast<std::size_t>(d * kEpochCount + e));
 }
 
 }  // namespace
 
 double GetAbfEpochLevel(const AbfFile* f, int d, int e, std::int32_t t) {
   double factor = DacUnitFactor(f, d);
-  if (UserListApplies(f, d, 21 + e)) return factor * GetAbfUserListValue(f, d, t - 1);
+  if (UserListApplies(f, d, kListEpochLevel + e)) return factor * GetAbfUserListValue(f, d, t - 1);
   double init, inc;
   if (f->abf2) {
     const std::uint8_t* r = FindEpochPerDac(f, d, e);
@@ -558,8 +576,8 @@ double GetAbfEpochLevel(const AbfFile* f, int d, int e, std::int32_t t) {
     inc = LoadF32LE(r + abf2::kEpdLevelInc);
   } else {
     std::size_t i = static_cast<std::size_t>(d * kEpochCount + e);
-    init = HeaderF32(f, kEpochInitLevel + 4 * i);
-    inc = HeaderF32(f, kEpochLevelInc + 4 * i);
+    init = HeaderF32At(f, kEpochInitLevel, i);
+    inc = HeaderF32At(f, kEpochLevelInc, i);
   }
   return factor * (init + (t - 1) * inc);
 }
@@ -569,16 +587,16 @@ std::int32_t GetAbfEpochDuration(const AbfFile* f, int d, int e) {
   std::int64_t init, inc;
   if (f->abf2) {
     const std::uint8_t* r = FindEpochPerDac(f, d, e);
-    if (!r || LoadI16LE(r + abf2::kEpdEpochType) == 0) return 0;
+    if (!r || LoadI16LE(r + abf2::kEpdEpochType) == kEpochOff) return 0;
     init = LoadI32LE(r + abf2::kEpdInitDuration);
     inc = LoadI32LE(r + abf2::kEpdDurationInc);
   } else {
     std::size_t i = static_cast<std::size_t>(d * kEpochCount + e);
-    if (HeaderI16(f, kEpochType + 2 * i) == 0) return 0;
-    init = HeaderI32(f, kEpochInitDuration + 4 * i);
-    inc = HeaderI32(f, kEpochDurationInc + 4 * i);
+    if (HeaderI16At(f, kEpochType, i) == kEpochOff) return 0;
+    init = HeaderI32At(f, kEpochInitDuration, i);
+    inc = HeaderI32At(f, kEpochDurationInc, i);
   }
-  if (UserListApplies(f, d, 31 + e)) return SaturateToI32(GetAbfUserListValue(f, d, s - 1));
+  if (UserListApplies(f, d, kListEpochDuration + e)) return SaturateToI32(GetAbfUserListValue(f, d, s - 1));
   return SaturateToI32(init + (s - 1) * inc);
 }
 
@@ -586,17 +604,21 @@ double GetAbfLastEpochLevel(const AbfFile* f, int d, std::int32_t t);
 
 double GetAbfSweepHoldingLevel(const AbfFile* f, int d, std::int32_t t) {
   std::int16_t interEpisode = f->abf2 ? LoadI16LE(DacRecord(f, d) + abf2::kDacInterEpisodeLevel)
-                                      : HeaderI16(f, kInterEpisodeLevel + 2 * static_cast<std::size_t>(d));
+                                      : HeaderI16At(f, kInterEpisodeLevel, static_cast<std::size_t>(d));
   if (t > 1 && interEpisode != 0) return GetAbfLastEpochLevel(f, d, t - 1);
   double factor = DacUnitFactor(f, d);
-  if (UserListApplies(f, d, 8)) return factor * GetAbfUserListValue(f, d, t - 1);
+  if (UserListApplies(f, d, kListHoldingLevel)) return factor * GetAbfUserListValue(f, d, t - 1);
   double holding = f->abf2 ? LoadF32LE(DacRecord(f, d) + abf2::kDacHoldingLevel)
-                           : HeaderF32(f, kDACHoldingLevel + 4 * static_cast<std::size_t>(d));
+                           : HeaderF32At(f, kDACHoldingLevel, static_cast<std::size_t>(d));
   return factor * holding;
 }
 
 double GetAbfLastEpochLevel(const AbfFile* f, int d, std::int32_t t) {
-  auto counts = [](std::int32_t type) { return type != 0 && type != 3 && type != 4 && type != 5 && type != 7; };
+  // The last epoch that ends at a level of its own: neither off nor a train.
+  auto counts = [](std::int32_t type) {
+    return type != kEpochOff && type != kEpochRectangleTrain && type != kEpochTriangleTrain &&
+           type != kEpochCosineTrain && type != kEpochBiphasicTrain;
+  };
   int last = -1;
   std::int32_t lastType = 0;
   if (f->abf2) {
@@ -619,11 +641,11 @@ double GetAbfLastEpochLevel(const AbfFile* f, int d, std::int32_t t) {
       }
     }
   }
-  if (last < 0 || lastType == 6) {
+  if (last < 0 || lastType == kEpochResistance) {
     double factor = DacUnitFactor(f, d);
-    if (UserListApplies(f, d, 8)) return factor * GetAbfUserListValue(f, d, t - 1);
+    if (UserListApplies(f, d, kListHoldingLevel)) return factor * GetAbfUserListValue(f, d, t - 1);
     double holding = f->abf2 ? LoadF32LE(DacRecord(f, d) + abf2::kDacHoldingLevel)
-                             : HeaderF32(f, kDACHoldingLevel + 4 * static_cast<std::size_t>(d));
+                             : HeaderF32At(f, kDACHoldingLevel, static_cast<std::size_t>(d));
     return factor * holding;
   }
   return GetAbfEpochLevel(f, d, last, t);
@@ -637,7 +659,7 @@ AbfStatus ComputeAbfDataLayout(AbfFile* f) {
   const std::uint64_t width = static_cast<std::uint64_t>(SampleWidth(f));
   std::uint64_t perChannelTotal = 0;  // samples of one channel over all sweeps
   switch (OperationMode(f)) {
-    case 1: {
+    case kAbfModeVariableLengthEvents: {
       if (f->synchArray.empty()) return kAbfNoError;  // timing queries will say so
       std::size_t count = f->synchArray.size();
       if (!AllocateReaderArray(&f->variableSweepSamples, count) ||
@@ -656,7 +678,9 @@ AbfStatus ComputeAbfDataLayout(AbfFile* f) {
       f->variableSweepStarts[count] = static_cast<std::int64_t>(perChannelTotal);
       break;
     }
-    case 2: case 4: case 5: {
+    case kAbfModeFixedLengthEvents:
+    case kAbfModeOscilloscope:
+    case kAbfModeEpisodic: {
       const std::int64_t episodes = HeaderI32(f, kActualEpisodes);
       const std::int64_t perEpisode = HeaderI32(f, kNumSamplesPerEpisode) / n;
       // An episode without a sample of every channel occupies no bytes, so
@@ -666,7 +690,7 @@ AbfStatus ComputeAbfDataLayout(AbfFile* f) {
       perChannelTotal = static_cast<std::uint64_t>(episodes) * static_cast<std::uint64_t>(perEpisode);
       break;
     }
-    case 3:
+    case kAbfModeGapFree:
       perChannelTotal = static_cast<std::uint64_t>(HeaderI32(f, kActualAcqLength) / n);
       break;
     default:
@@ -682,13 +706,13 @@ AbfStatus ComputeAbfDataLayout(AbfFile* f) {
 }
 
 AbfStatus OpenAbfSteps(AbfFile* f) {
-  std::uint8_t signature[4];
+  std::uint8_t signature[kSignatureSize];
   if (f->fileSize < sizeof signature) return kAbfBadFileType;
-  if (AbfStatus s = ReadAbfBytesAt(f, 0, signature, sizeof signature)) return s;
+  if (AbfStatus s = ReadAbfBytesAt(f, kFileSignature, signature, sizeof signature)) return s;
   AbfStatus s;
-  if (std::memcmp(signature, "ABF2", 4) == 0)
+  if (std::memcmp(signature, kAbf2Signature, kSignatureSize) == 0)
     s = ReadAbf2Header(f);
-  else if (std::memcmp(signature, "ABF ", 4) == 0)
+  else if (std::memcmp(signature, kAbf1Signature, kSignatureSize) == 0)
     s = ReadAbf1Header(f);
   else
     s = kAbfBadFileType;
@@ -702,7 +726,8 @@ AbfStatus OpenAbfSteps(AbfFile* f) {
   if ((s = ReadAbfDeltas(f))) return s;
   if ((s = ReadAbfStrings(f))) return s;
   if ((s = ComputeAbfDataLayout(f))) return s;
-  std::int32_t frame = 4 * ChannelCount(f);
+  // Whole frames of the widest samples, so that a chunk never splits a frame.
+  std::int32_t frame = kFloatSampleBytes * ChannelCount(f);
   f->dataBufferSize = kDataBufferBytes - kDataBufferBytes % frame;
   if (!AllocateReaderArray(&f->dataBuffer, static_cast<std::size_t>(f->dataBufferSize))) return kAbfOutOfMemory;
   return ParseAbfUserLists(f);
@@ -710,7 +735,7 @@ AbfStatus OpenAbfSteps(AbfFile* f) {
 
 // Checks shared by the epoch and holding queries, in their order.
 AbfStatus CheckDac(const AbfFile* f, std::int32_t dac) {
-  if (dac != 0 && dac != 1) return kAbfBadChannel;
+  if (dac < 0 || dac >= kWaveformDacs) return kAbfBadChannel;
   if (f->abf2 && dac >= f->abf2->dacCount) return kAbfBadChannel;
   return kAbfNoError;
 }
@@ -718,10 +743,10 @@ AbfStatus CheckDac(const AbfFile* f, std::int32_t dac) {
 AbfStatus CheckEpochQuery(const AbfFile* f, std::int32_t dac, std::int32_t epoch) {
   if (!IsOpen(f)) return kAbfNotOpen;
   if (AbfStatus s = CheckDac(f, dac)) return s;
-  if (OperationMode(f) != 5) return kAbfStimulusDisabled;
+  if (OperationMode(f) != kAbfModeEpisodic) return kAbfStimulusDisabled;
   std::int16_t source = f->abf2 ? LoadI16LE(DacRecord(f, dac) + abf2::kDacWaveformSource)
-                                : HeaderI16(f, kWaveformSource + 2 * static_cast<std::size_t>(dac));
-  if (source != 1) return kAbfNoEpochTable;
+                                : HeaderI16At(f, kWaveformSource, static_cast<std::size_t>(dac));
+  if (source != kWaveformFromEpochTable) return kAbfNoEpochTable;
   if (f->selectedSweep == 0) return kAbfNoSweep;
   if (epoch < 0 || epoch >= kEpochCount) return kAbfBadEpoch;
   return kAbfNoError;
@@ -776,7 +801,7 @@ AbfStatus GetAbfChannelNumber(AbfFile* f, std::int32_t channel, std::uint32_t* n
   if (!IsOpen(f)) return kAbfNotOpen;
   if (channel < 0 || channel >= ChannelCount(f)) return kAbfBadChannel;
   std::int16_t logical = f->abf2 ? LoadI16LE(AdcRecord(f, channel) + abf2::kAdcPtoLChannelMap)
-                                 : HeaderI16(f, kADCPtoLChannelMap + 2 * static_cast<std::size_t>(PhysicalChannel(f, channel)));
+                                 : HeaderI16At(f, kADCPtoLChannelMap, static_cast<std::size_t>(PhysicalChannel(f, channel)));
   *number = static_cast<std::uint32_t>(static_cast<std::int32_t>(logical));
   return kAbfNoError;
 }
@@ -787,7 +812,7 @@ AbfStatus GetAbfChannelName(AbfFile* f, std::int32_t channel, char* buffer, std:
   if (!buffer || size < 1) return kAbfNoError;
   std::size_t p = static_cast<std::size_t>(PhysicalChannel(f, channel));
   CopyFixedFieldText(f->header + kADCChannelName + kADCChannelNameSize * p, kADCChannelNameSize, buffer,
-                     static_cast<std::size_t>(std::min(size, 11)), true);
+                     static_cast<std::size_t>(std::min(size, kChannelNameTextSize)), true);
   return kAbfNoError;
 }
 
@@ -797,7 +822,7 @@ AbfStatus GetAbfChannelUnits(AbfFile* f, std::int32_t channel, char* buffer, std
   if (!buffer || size < 2) return kAbfNoError;
   char units[kUnitsSize + 1];
   UnitText(f->header + kADCUnits + kUnitsSize * static_cast<std::size_t>(PhysicalChannel(f, channel)), units);
-  std::int32_t k = std::min(size, 9);
+  std::int32_t k = std::min(size, kUnitsTextSize);
   const char* text = units;
   while (*text == ' ') {
     ++text;
@@ -818,7 +843,7 @@ AbfStatus GetAbfChannelUnits(AbfFile* f, std::int32_t channel, char* buffer, std
 
 AbfStatus GetAbfSweepCount(AbfFile* f, std::uint32_t* count) {
   if (!IsOpen(f)) return kAbfNotOpen;
-  if (OperationMode(f) == 3)
+  if (OperationMode(f) == kAbfModeGapFree)
     *count = HeaderI32(f, kActualAcqLength) > 0 ? 1 : 0;
   else
     *count = static_cast<std::uint32_t>(HeaderI32(f, kActualEpisodes));
@@ -847,23 +872,25 @@ AbfStatus GetAbfSweepStartTime(AbfFile* f, double* seconds) {
   double interval = HeaderF32(f, kADCSampleInterval);
   double unit = HeaderF32(f, kSynchTimeUnit) != 0 ? HeaderF32(f, kSynchTimeUnit) : interval;
   auto synchStart = [&](std::int32_t k) {
-    return f->synchArray[static_cast<std::size_t>(k - 1)].start * unit / 1e6;
+    return f->synchArray[static_cast<std::size_t>(k - 1)].start * unit / kMicrosecondsPerSecond;
   };
   switch (OperationMode(f)) {
-    case 1: case 2: case 4:
+    case kAbfModeVariableLengthEvents:
+    case kAbfModeFixedLengthEvents:
+    case kAbfModeOscilloscope:
       if (f->synchArray.empty()) return kAbfCorrupted;
       *seconds = synchStart(s);
       return kAbfNoError;
-    case 3:
+    case kAbfModeGapFree:
       *seconds = 0;
       return kAbfNoError;
-    case 5:
+    case kAbfModeEpisodic:
       break;
     default:
       return kAbfCorrupted;
   }
-  for (int d = 0; d < 2; ++d) {
-    if (!UserListApplies(f, d, 7)) continue;
+  for (int d = 0; d < kWaveformDacs; ++d) {
+    if (!UserListApplies(f, d, kListStartToStart)) continue;
     // Sum of the list's values for sweep indexes 0 .. s - 2; past the list
     // the values repeat or stay at the last one, which sums in closed form.
     const std::vector<double>& values = f->userListValues[d];
@@ -873,7 +900,7 @@ AbfStatus GetAbfSweepStartTime(AbfFile* f, double* seconds) {
     for (std::int64_t i = 0; i < std::min(wanted, count); ++i) sum += values[static_cast<std::size_t>(i)];
     if (wanted > count) {
       std::int64_t rest = wanted - count;
-      if (HeaderI16(f, kULRepeat + 2 * static_cast<std::size_t>(d)) != 0) {
+      if (HeaderI16At(f, kULRepeat, static_cast<std::size_t>(d)) != 0) {
         double cycle = 0;
         for (double v : values) cycle += v;
         sum += static_cast<double>(rest / count) * cycle;
@@ -887,7 +914,7 @@ AbfStatus GetAbfSweepStartTime(AbfFile* f, double* seconds) {
   }
   double t0 = 0;
   if (!f->synchArray.empty()) {
-    if (s == 1 || HeaderI16(f, kTriggerAction) == 0) {
+    if (s == 1 || HeaderI16(f, kTriggerAction) == kTriggerStartsSweep) {
       *seconds = synchStart(s);
       return kAbfNoError;
     }
@@ -913,9 +940,9 @@ AbfStatus GetAbfOperationMode(AbfFile* f, std::uint32_t* mode) {
 AbfStatus GetAbfSampleInterval(AbfFile* f, double* seconds) {
   if (!IsOpen(f)) return kAbfNotOpen;
   if (f->abf2)
-    *seconds = f->abf2->sequenceInterval / 1e6;
+    *seconds = f->abf2->sequenceInterval / kMicrosecondsPerSecond;
   else
-    *seconds = static_cast<double>(HeaderF32(f, kADCSampleInterval)) * ChannelCount(f) / 1e6;
+    *seconds = static_cast<double>(HeaderF32(f, kADCSampleInterval)) * ChannelCount(f) / kMicrosecondsPerSecond;
   return kAbfNoError;
 }
 
@@ -923,7 +950,7 @@ AbfStatus GetAbfSplitClock(AbfFile* f, double* seconds, std::uint32_t* sample) {
   if (!IsOpen(f)) return kAbfNotOpen;
   std::int32_t n = ChannelCount(f);
   std::int32_t start = HeaderI32(f, kClockChange) / n;
-  double interval = static_cast<double>(HeaderF32(f, kADCSecondSampleInterval)) * n / 1e6;
+  double interval = static_cast<double>(HeaderF32(f, kADCSecondSampleInterval)) * n / kMicrosecondsPerSecond;
   if (interval == 0)
     start = 0;
   else if (start < 0)
@@ -941,14 +968,14 @@ AbfStatus GetAbfEpoch(AbfFile* f, std::int32_t dac, std::int32_t epoch, std::int
   if (!f->abf2) {
     std::int32_t t = EpochType(f, dac, epoch);
     *type = t;
-    if (t == 0) {
+    if (t == kEpochOff) {
       *duration = 0;
       *level = 0;
       *digital = 0;
     } else {
       *duration = GetAbfEpochDuration(f, dac, epoch);
       *level = GetAbfEpochLevel(f, dac, epoch, f->selectedSweep);
-      *digital = HeaderI16(f, kDigitalValue + 2 * static_cast<std::size_t>(epoch));
+      *digital = HeaderI16At(f, kDigitalValue, static_cast<std::size_t>(epoch));
     }
     return kAbfNoError;
   }
@@ -965,11 +992,11 @@ AbfStatus GetAbfEpoch(AbfFile* f, std::int32_t dac, std::int32_t epoch, std::int
 
 AbfStatus GetAbfEpochOffset(AbfFile* f, std::uint32_t* samples) {
   if (!IsOpen(f)) return kAbfNotOpen;
-  if (OperationMode(f) != 5) return kAbfStimulusDisabled;
+  if (OperationMode(f) != kAbfModeEpisodic) return kAbfStimulusDisabled;
   if (f->selectedSweep == 0) return kAbfNoSweep;
   std::uint32_t perChannel = 0;
   if (AbfStatus s = GetAbfSweepSamplesPerChannel(f, f->selectedSweep, &perChannel)) return s;
-  *samples = perChannel / 64;
+  *samples = perChannel / kEpochOffsetDivisor;
   return kAbfNoError;
 }
 
@@ -988,7 +1015,7 @@ AbfStatus GetAbfEpochWindow(AbfFile* f, std::int32_t dac, std::int32_t epoch, st
 AbfStatus GetAbfHoldingLevel(AbfFile* f, std::int32_t dac, double* level) {
   if (!IsOpen(f)) return kAbfNotOpen;
   if (AbfStatus s = CheckDac(f, dac)) return s;
-  if (OperationMode(f) != 5) return kAbfStimulusDisabled;
+  if (OperationMode(f) != kAbfModeEpisodic) return kAbfStimulusDisabled;
   if (f->selectedSweep == 0) return kAbfNoSweep;
   *level = GetAbfSweepHoldingLevel(f, dac, f->selectedSweep);
   return kAbfNoError;
@@ -1007,20 +1034,23 @@ AbfStatus ReadAbfSamples(AbfFile* f, std::int32_t channel, std::int64_t first, s
   if (AbfStatus s = ComputeAbfChannelScale(f, channel)) return s;
   const std::int64_t frame = static_cast<std::int64_t>(ChannelCount(f)) * SampleWidth(f);
   std::int64_t before;  // samples per channel in the sweeps before the selected one
-  if (OperationMode(f) == 1)
+  if (OperationMode(f) == kAbfModeVariableLengthEvents)
     before = f->variableSweepStarts[static_cast<std::size_t>(f->selectedSweep - 1)];
   else
     before = static_cast<std::int64_t>(f->selectedSweep - 1) * perChannel;
-  std::int64_t position = static_cast<std::int64_t>(HeaderI32(f, kDataSectionPtr)) * 512 + (before + first) * frame;
+  std::int64_t position =
+      static_cast<std::int64_t>(HeaderI32(f, kDataSectionPtr)) * static_cast<std::int64_t>(kBlockSize) +
+      (before + first) * frame;
   return ReadAbfSampleRange(f, channel, position, count * frame, samples);
 }
 
 AbfStatus GetAbfFileVersion(AbfFile* f, double* version) {
   if (!IsOpen(f)) return kAbfNotOpen;
   if (f->abf2)
-    *version = f->abf2->version[3] + f->abf2->version[2] / 10.0;
+    *version = f->abf2->version[abf2::kVersionMajorByte] + f->abf2->version[abf2::kVersionMinorByte] / 10.0;
   else
-    *version = std::round(static_cast<double>(HeaderF32(f, kFileVersionNumber)) * 1000) / 1000;
+    *version = std::round(static_cast<double>(HeaderF32(f, kFileVersionNumber)) * kVersionMinorScale) /
+               kVersionMinorScale;
   return kAbfNoError;
 }
 

@@ -45,6 +45,17 @@ enum : AbfStatus {
   kAbfStimulusDisabled = 21,
 };
 
+// Operation modes: how the file's sweeps were recorded. Only an episodic
+// file has a stimulus (epochs and holding level); a gap-free file holds one
+// sweep.
+enum : std::int32_t {
+  kAbfModeVariableLengthEvents = 1,
+  kAbfModeFixedLengthEvents = 2,
+  kAbfModeGapFree = 3,
+  kAbfModeOscilloscope = 4,  // high-speed oscilloscope
+  kAbfModeEpisodic = 5,      // episodic stimulation
+};
+
 // A new, empty object (no file). kAbfOutOfMemory when it cannot be had
 // (*file is then null).
 AbfStatus CreateAbfFile(AbfFile** file);
@@ -75,8 +86,7 @@ AbfStatus SelectAbfSweep(AbfFile* file, std::int32_t sweep);
 AbfStatus GetAbfSweepSampleCount(AbfFile* file, std::uint32_t* count);
 // Start of the selected sweep in seconds.
 AbfStatus GetAbfSweepStartTime(AbfFile* file, double* seconds);
-// 1 event-driven variable length, 2 event-driven fixed length, 3 gap-free,
-// 4 high-speed oscilloscope, 5 episodic stimulation.
+// The file's operation mode (nOperationMode), one of kAbfMode...
 AbfStatus GetAbfOperationMode(AbfFile* file, std::uint32_t* mode);
 // Seconds between two samples of one channel.
 AbfStatus GetAbfSampleInterval(AbfFile* file, double* seconds);
