@@ -55,8 +55,13 @@ bool ReadFrontEndSettings(WindowRecord* window, DataFileRecord* record, std::int
 // otherwise message 420.
 bool CheckFrontEndChannel(WindowRecord* window, std::int32_t channel, std::int64_t channelCount);
 
-// Shows a reader status text handed over as UTF-16 (the reader's 64-character
-// buffer); an empty text names the status number instead.
+// The buffer in which a front end asks its reader for a status text, in
+// UTF-16 characters with the closing NUL.
+inline constexpr std::int32_t kReaderStatusTextLength = 64;
+
+// Shows a reader status text handed over as UTF-16 (filled into a buffer of
+// kReaderStatusTextLength characters); an empty text names the status number
+// instead.
 void ShowReaderStatusText(WindowRecord* window, const char16_t* text, const char* readerName,
                           std::int32_t status);
 

@@ -17,8 +17,41 @@ namespace {
 constexpr std::int16_t kIgorInt16 = 16;
 constexpr std::int16_t kIgorFloat32 = 2;
 constexpr std::int16_t kIgorFloat64 = 4;
+
+// Binary header: the version word, the sizes of what follows it and the
+// checksum word. Version 1 has the wave size only; version 2 adds the note
+// and picture sizes.
+constexpr std::int16_t kIgorVersion1 = 1;
+constexpr std::int16_t kIgorVersion2 = 2;
+constexpr std::int32_t kIgorBinVersion = 0;    // i16
+constexpr std::int32_t kIgorBinSizes = 2;      // i32 each: wfmSize (version 2: noteSize, pictSize)
+constexpr int kIgorBin2SizeCount = 3;
+constexpr std::int32_t kIgorBin1Checksum = 6;   // i16
+constexpr std::int32_t kIgorBin2Checksum = 14;  // i16
+constexpr std::int32_t kIgorBin1Bytes = 8;
+constexpr std::int32_t kIgorBin2Bytes = 16;
 // The binary header of a version 1 wave; version 2 has 16 bytes.
-constexpr std::int64_t kIgorSmallestBinHeader = 8;
+constexpr std::int64_t kIgorSmallestBinHeader = kIgorBin1Bytes;
+// Read least significant byte first, the version word of a file written
+// most significant byte first comes out at 256 or more.
+constexpr std::uint16_t kIgorFirstSwappedVersion = 101;
+
+// Wave header (kIgorWaveHeaderBytes), in the file's byte order; the points
+// start at its data field (kIgorDataFieldOffset).
+constexpr std::size_t kWaveType = 0;               // i16, kIgorInt16 ...
+constexpr std::size_t kWaveName = 6;               // 20 bytes
+constexpr std::size_t kWaveHeaderVersion = 26;     // i16
+constexpr std::size_t kWaveSourceFolder = 28;      // i16
+constexpr std::size_t kWaveDataUnits = 34;         // 4 bytes
+constexpr std::size_t kWaveXUnits = 38;            // 4 bytes
+constexpr std::size_t kWavePointCount = 42;        // i32
+constexpr std::size_t kWaveHsA = 48;               // f64, s between points
+constexpr std::size_t kWaveHsB = 56;               // f64, s at point 0
+constexpr std::size_t kWaveFullScaleValid = 68;    // i16
+constexpr std::size_t kWaveTopFullScale = 70;      // f64
+constexpr std::size_t kWaveBottomFullScale = 78;   // f64
+constexpr std::size_t kWaveModificationDate = 102;  // u32
+constexpr int kWaveFirstValueCount = 4;            // f32 each, in the data field
 
 std::int32_t BytesPerPoint(std::int16_t type) {
   switch (type) {
@@ -43,33 +76,35 @@ void AddToIgorChecksum(std::uint16_t* checksum, const unsigned char* bytes, std:
 bool ReadIgorBinHeader(WindowRecord* window, DataFileRecord* record, std::int32_t* headerSize,
                        std::uint16_t* checksum, std::uint16_t* checksumWord, std::int64_t* sizes) {
   unsigned char word[2];
-  if (ReadFileBlock(window, record, 0, word, 2) != 0) return false;
-  bool bigEndian = DecodeU16(word, false) >= 101;
+  if (ReadFileBlock(window, record, kIgorBinVersion, word, sizeof word) != 0) return false;
+  bool bigEndian = DecodeU16(word, false) >= kIgorFirstSwappedVersion;
   record->igor.byteSwap = bigEndian ? 1 : 0;
   const auto version = static_cast<std::int16_t>(DecodeU16(word, bigEndian));
   record->igor.version = version;
-  unsigned char header[16];
-  if (version == 1) {
-    if (ReadFileBlock(window, record, 0, header, 8) != 0) return false;
-    AddToIgorChecksum(checksum, header, 6, bigEndian);
-    *sizes = static_cast<std::int32_t>(DecodeU32(header + 2, bigEndian));
-    *checksumWord = DecodeU16(header + 6, bigEndian);
-    *headerSize = 8;
+  unsigned char header[kIgorBin2Bytes];
+  // The checksum covers the words before the checksum word.
+  if (version == kIgorVersion1) {
+    if (ReadFileBlock(window, record, 0, header, kIgorBin1Bytes) != 0) return false;
+    AddToIgorChecksum(checksum, header, kIgorBin1Checksum, bigEndian);
+    *sizes = static_cast<std::int32_t>(DecodeU32(header + kIgorBinSizes, bigEndian));
+    *checksumWord = DecodeU16(header + kIgorBin1Checksum, bigEndian);
+    *headerSize = kIgorBin1Bytes;
     return true;
   }
-  if (version == 2) {
-    if (ReadFileBlock(window, record, 0, header, 16) != 0) return false;
-    AddToIgorChecksum(checksum, header, 14, bigEndian);
+  if (version == kIgorVersion2) {
+    if (ReadFileBlock(window, record, 0, header, kIgorBin2Bytes) != 0) return false;
+    AddToIgorChecksum(checksum, header, kIgorBin2Checksum, bigEndian);
     // wfmSize, noteSize and pictSize: what the file claims to hold behind
     // its binary header. A negative size is kept negative so that it fails.
     std::int64_t total = 0;
-    for (int k = 0; k < 3; ++k) {
-      std::int64_t size = static_cast<std::int32_t>(DecodeU32(header + 2 + 4 * k, bigEndian));
+    for (int k = 0; k < kIgorBin2SizeCount; ++k) {
+      std::int64_t size =
+          static_cast<std::int32_t>(DecodeU32(header + kIgorBinSizes + sizeof(std::int32_t) * k, bigEndian));
       total = size < 0 || total < 0 ? -1 : total + size;
     }
     *sizes = total;
-    *checksumWord = DecodeU16(header + 14, bigEndian);
-    *headerSize = 16;
+    *checksumWord = DecodeU16(header + kIgorBin2Checksum, bigEndian);
+    *headerSize = kIgorBin2Bytes;
     return true;
   }
   ShowIgorVersionUnsupported(window, version);
@@ -83,20 +118,22 @@ bool ReadIgorWaveHeaderFields(WindowRecord* window, DataFileRecord* record, std:
   const bool be = BigEndian(record);
   AddToIgorChecksum(checksum, h, kIgorWaveHeaderBytes, be);
   IgorWaveFileFields& f = record->igor;
-  f.type = static_cast<std::int16_t>(DecodeU16(h + 0, be));
-  std::memcpy(f.name, h + 6, sizeof f.name);
-  f.headerVersion = static_cast<std::int16_t>(DecodeU16(h + 26, be));
-  f.sourceFolder = static_cast<std::int16_t>(DecodeU16(h + 28, be));
-  std::memcpy(f.dataUnits, h + 34, sizeof f.dataUnits);
-  std::memcpy(f.xUnits, h + 38, sizeof f.xUnits);
-  f.pointCount = static_cast<std::int32_t>(DecodeU32(h + 42, be));
-  f.hsA = DecodeF64(h + 48, be);
-  f.hsB = DecodeF64(h + 56, be);
-  f.fullScaleValid = static_cast<std::int16_t>(DecodeU16(h + 68, be));
-  f.topFullScale = DecodeF64(h + 70, be);
-  f.bottomFullScale = DecodeF64(h + 78, be);
-  f.modificationDate = DecodeU32(h + 102, be);
-  for (int k = 0; k < 4; ++k) f.firstValues[k] = DecodeF32(h + kIgorDataFieldOffset + 4 * k, be);
+  f.type = static_cast<std::int16_t>(DecodeU16(h + kWaveType, be));
+  std::memcpy(f.name, h + kWaveName, sizeof f.name);
+  f.headerVersion = static_cast<std::int16_t>(DecodeU16(h + kWaveHeaderVersion, be));
+  f.sourceFolder = static_cast<std::int16_t>(DecodeU16(h + kWaveSourceFolder, be));
+  std::memcpy(f.dataUnits, h + kWaveDataUnits, sizeof f.dataUnits);
+  std::memcpy(f.xUnits, h + kWaveXUnits, sizeof f.xUnits);
+  f.pointCount = static_cast<std::int32_t>(DecodeU32(h + kWavePointCount, be));
+  f.hsA = DecodeF64(h + kWaveHsA, be);
+  f.hsB = DecodeF64(h + kWaveHsB, be);
+  f.fullScaleValid = static_cast<std::int16_t>(DecodeU16(h + kWaveFullScaleValid, be));
+  f.topFullScale = DecodeF64(h + kWaveTopFullScale, be);
+  f.bottomFullScale = DecodeF64(h + kWaveBottomFullScale, be);
+  f.modificationDate = DecodeU32(h + kWaveModificationDate, be);
+  for (int k = 0; k < kWaveFirstValueCount; ++k) {
+    f.firstValues[k] = DecodeF32(h + kIgorDataFieldOffset + sizeof(float) * k, be);
+  }
   return true;
 }
 

@@ -20,8 +20,8 @@ KorvelFile* ReaderOf(const DataFileRecord* record) { return static_cast<KorvelFi
 
 bool Succeeded(WindowRecord* window, KorvelFile* file, int status) {
   if (status == kKorvelNoError) return true;
-  char16_t text[64] = {};
-  GetKorvelStatusText(file, status, text, 64);
+  char16_t text[kReaderStatusTextLength] = {};
+  GetKorvelStatusText(file, status, text, kReaderStatusTextLength);
   ShowReaderStatusText(window, text, "Korvel", status);
   return false;
 }

@@ -17,7 +17,19 @@
 
 namespace {
 
+// File header, in the file's byte order.
 constexpr std::int64_t kPlenixFileHeaderBytes = 4;
+constexpr std::size_t kPlenixFileMagic = 0;    // u16, kPlenixMagic
+constexpr std::size_t kPlenixFileVersion = 2;  // u16
+constexpr std::uint16_t kPlenixVersion = 1;
+
+// Record header (kPlenixRecordHeaderBytes); the record's samples follow it,
+// channel after channel.
+constexpr std::size_t kRecordName = 0;          // 80 bytes, NUL-terminated
+constexpr std::size_t kRecordInterval = 80;     // f32, s
+constexpr std::size_t kRecordSampleCount = 84;  // i32, per channel
+constexpr std::size_t kRecordChannelCount = 88;  // i32
+constexpr std::int32_t kSampleBytes = 4;        // f32
 
 bool BigEndian(const DataFileRecord* record) { return record->plenixHeader.byteSwap != 0; }
 
@@ -38,11 +50,11 @@ bool ForEachPlenixRecord(WindowRecord* window, DataFileRecord* record, Visit vis
     unsigned char h[kPlenixRecordHeaderBytes];
     if (ReadFileBlock(window, record, offset, h, kPlenixRecordHeaderBytes) != 0) return false;
     PlenixRecordHeader header{};
-    std::memcpy(header.name, h, sizeof header.name);
+    std::memcpy(header.name, h + kRecordName, sizeof header.name);
     header.name[sizeof header.name - 1] = '\0';
-    header.interval = DecodeF32(h + 80, be);
-    header.sampleCount = static_cast<std::int32_t>(DecodeU32(h + 84, be));
-    header.channelCount = static_cast<std::int32_t>(DecodeU32(h + 88, be));
+    header.interval = DecodeF32(h + kRecordInterval, be);
+    header.sampleCount = static_cast<std::int32_t>(DecodeU32(h + kRecordSampleCount, be));
+    header.channelCount = static_cast<std::int32_t>(DecodeU32(h + kRecordChannelCount, be));
     if (header.channelCount < 1 || header.sampleCount < 0 || !std::isfinite(header.interval) ||
         header.interval <= 0) {
       ShowWrongFileTypeMessage(window);
@@ -50,7 +62,7 @@ bool ForEachPlenixRecord(WindowRecord* window, DataFileRecord* record, Visit vis
     }
     const std::int64_t samplesOffset = offset + kPlenixRecordHeaderBytes;
     // Compared by division: the product of two file values may not fit.
-    const std::int64_t channelBytes = static_cast<std::int64_t>(header.sampleCount) * 4;
+    const std::int64_t channelBytes = static_cast<std::int64_t>(header.sampleCount) * kSampleBytes;
     if (channelBytes > 0 && header.channelCount > (length - samplesOffset) / channelBytes) break;  // cut short
     const std::int64_t sampleBytes = channelBytes * header.channelCount;
     if (!visit(header, samplesOffset)) return false;
@@ -96,11 +108,11 @@ bool CheckPlenixHeader(WindowRecord* window, std::int32_t index) {
   unsigned char h[kPlenixFileHeaderBytes];
   if (ReadFileBlock(window, record, 0, h, kPlenixFileHeaderBytes) != 0) return false;
   PlenixFileHeader& f = record->plenixHeader;
-  bool bigEndian = DecodeU16(h, false) != kPlenixMagic;
+  bool bigEndian = DecodeU16(h + kPlenixFileMagic, false) != kPlenixMagic;
   f.byteSwap = bigEndian ? 1 : 0;
-  f.magic = DecodeU16(h, bigEndian);
-  f.version = DecodeU16(h + 2, bigEndian);
-  if (f.magic != kPlenixMagic || f.version != 1) {
+  f.magic = DecodeU16(h + kPlenixFileMagic, bigEndian);
+  f.version = DecodeU16(h + kPlenixFileVersion, bigEndian);
+  if (f.magic != kPlenixMagic || f.version != kPlenixVersion) {
     ShowWrongFileTypeMessage(window);
     return false;
   }
@@ -166,15 +178,15 @@ int AddPlenixBlockRecords(WindowRecord* window, const PlenixRecordHeader* header
   layout.scaleFactor = 1.0;
   layout.channelCount = std::min(header->channelCount, kMaxSweepChannels);
   for (std::int32_t c = 0; c < layout.channelCount; ++c) {
-    layout.firstSample[c] = samplesOffset + static_cast<std::int64_t>(c) * header->sampleCount * 4;
+    layout.firstSample[c] = samplesOffset + static_cast<std::int64_t>(c) * header->sampleCount * kSampleBytes;
   }
-  layout.sampleStride = 4;
+  layout.sampleStride = kSampleBytes;
   return AddSplitSweepRecords(window, record, header->sampleCount, layout, longest, nullptr) ? 0 : -1;
 }
 
 int ReadPlenixSweep(WindowRecord* window, DataFileRecord* record, std::int32_t, std::int32_t firstSample,
                     std::int32_t count, const std::int32_t[3], double* buffer, double** samples) {
-  if (ReadStoredSampleBlock(window, record, firstSample, count, 4, buffer) != 0) return -1;
+  if (ReadStoredSampleBlock(window, record, firstSample, count, kSampleBytes, buffer) != 0) return -1;
   WidenFloatSamples(buffer, count, BigEndian(record), true);
   *samples = buffer;
   return 0;

@@ -21,12 +21,29 @@ namespace {
 // Intervals below this cannot come from an amplifier: the file is damaged.
 constexpr double kSmallestPulseInterval = 1e-6;
 
+// A Pulse sweep has one or two channels.
+constexpr std::int32_t kPulseChannels = 2;
+
+// The file's reading settings as the event table stores them. Which
+// stimulus segments make a sweep's relevant window (ySegmentMode):
+constexpr std::uint8_t kWindowAllSegments = 0;  // every segment of the protocol
+constexpr std::uint8_t kWindowRelevantSegment = 1;
+constexpr std::uint8_t kWindowSelectedSegment = 2;
+// Which segment gives the sweep value (xSegmentMode):
+constexpr std::uint8_t kValueFromNoSegment = 0;
+constexpr std::uint8_t kValueFromRelevantSegment = 1;
+constexpr std::uint8_t kValueFromSelectedSegment = 2;
+// What of that segment the value is (relevantValueMode):
+constexpr std::uint8_t kValueAmplitude = 0;  // its voltage
+constexpr std::uint8_t kValueDuration = 1;
+constexpr std::uint8_t kValueNone = 2;
+
 PulseFileSet* ReaderOf(const DataFileRecord* record) { return static_cast<PulseFileSet*>(record->reader); }
 
 bool Succeeded(WindowRecord* window, const PulseFileSet* set, PulseStatus status) {
   if (status == kPulseOk) return true;
-  char16_t text[64] = {};
-  GetPulseStatusText(set, status, text, 64);
+  char16_t text[kReaderStatusTextLength] = {};
+  GetPulseStatusText(set, status, text, kReaderStatusTextLength);
   ShowReaderStatusText(window, text, "Pulse", status);
   return false;
 }
@@ -55,7 +72,8 @@ bool ReadStimulusSegment(WindowRecord* window, const PulseFileSet* set, std::int
 }
 
 bool SettingsUsable(const PulseFileFields& f) {
-  return f.ySegmentMode <= 2 && f.xSegmentMode <= 2 && f.relevantValueMode <= 2;
+  return f.ySegmentMode <= kWindowSelectedSegment && f.xSegmentMode <= kValueFromSelectedSegment &&
+         f.relevantValueMode <= kValueNone;
 }
 
 }  // namespace
@@ -81,8 +99,7 @@ bool OpenPulseDataFile(WindowRecord* window, std::int32_t index, std::int32_t, c
   } else if (!UiRunPulseFileDialog(window, index)) {
     return false;
   }
-  // A Pulse sweep has one or two channels.
-  if (!CheckFrontEndChannel(window, record->pulse.channel, 2)) return false;
+  if (!CheckFrontEndChannel(window, record->pulse.channel, kPulseChannels)) return false;
 
   ShowWaitCursor();
   bool built = BuildPulseSweepTable(window, index);
@@ -278,7 +295,9 @@ bool ComputePulseRelevantWindow(WindowRecord* window, DataFileRecord* record, do
       !Succeeded(window, set, GetPulseSampleInterval(set, &interval))) {
     return false;
   }
-  std::int32_t k = f.ySegmentMode == 1 ? second : f.ySegmentMode == 2 ? f.ySegmentNumber : 0;
+  std::int32_t k = f.ySegmentMode == kWindowRelevantSegment   ? second
+                   : f.ySegmentMode == kWindowSelectedSegment ? f.ySegmentNumber
+                                                              : 0;
   if (k > static_cast<std::int64_t>(segments)) return true;
 
   bool found = false;
@@ -292,7 +311,7 @@ bool ComputePulseRelevantWindow(WindowRecord* window, DataFileRecord* record, do
   if (!ReadStimulusSegment(window, set, std::max(k, 1), &found, &voltage, &duration)) return false;
   if (!found) return true;  // a protocol without segments has no window
   double b = a + duration * interval;
-  if (f.ySegmentMode == 0) {
+  if (f.ySegmentMode == kWindowAllSegments) {
     for (std::int64_t i = std::max(k, 1) + 1; i <= static_cast<std::int64_t>(segments); ++i) {
       if (!ReadStimulusSegment(window, set, static_cast<std::int32_t>(i), &found, &voltage, &duration)) return false;
       b += duration * interval;
@@ -301,13 +320,15 @@ bool ComputePulseRelevantWindow(WindowRecord* window, DataFileRecord* record, do
   *windowStart = a;
   *windowEnd = b;
 
-  std::int32_t x = f.xSegmentMode == 1 ? first : f.xSegmentMode == 2 ? f.xSegmentNumber : 0;
-  if (f.xSegmentMode == 0) return true;
+  std::int32_t x = f.xSegmentMode == kValueFromRelevantSegment   ? first
+                   : f.xSegmentMode == kValueFromSelectedSegment ? f.xSegmentNumber
+                                                                 : 0;
+  if (f.xSegmentMode == kValueFromNoSegment) return true;
   if (!ReadStimulusSegment(window, set, x, &found, &voltage, &duration)) return false;
   if (!found) return true;
-  if (f.relevantValueMode == 0) {
+  if (f.relevantValueMode == kValueAmplitude) {
     *sweepValue = voltage;
-  } else if (f.relevantValueMode == 1) {
+  } else if (f.relevantValueMode == kValueDuration) {
     *sweepValue = duration * interval;
   }
   return true;

@@ -13,15 +13,25 @@
 
 namespace {
 
-std::int32_t BytesPerSample(const DataFileRecord* record) { return record->raw.dataType == 1 ? 4 : 2; }
+// The file's reading settings as the event table stores them.
+constexpr std::uint8_t kBigEndian = 0;  // byteOrder
+constexpr std::uint8_t kLittleEndian = 1;
+constexpr std::uint8_t kInt16Samples = 0;  // dataType, scaled by the AD scale and gain
+constexpr std::uint8_t kFloat32Samples = 1;  // dataType, taken as they are
+constexpr std::int32_t kInt16Bytes = 2;
+constexpr std::int32_t kFloat32Bytes = 4;
+
+std::int32_t BytesPerSample(const DataFileRecord* record) {
+  return record->raw.dataType == kFloat32Samples ? kFloat32Bytes : kInt16Bytes;
+}
 
 // Settings that an event-table line can carry but that describe no readable
 // file: an interval that does not advance, an integer scale that is not a
 // number, a byte order or sample type that does not exist.
 bool SettingsUsable(const RawContinuousFileFields& f) {
   if (!std::isfinite(f.samplingInterval) || f.samplingInterval <= 0) return false;
-  if (f.byteOrder > 1 || f.dataType > 1 || f.dataOffset < 0) return false;
-  if (f.dataType == 0) {
+  if (f.byteOrder > kLittleEndian || f.dataType > kFloat32Samples || f.dataOffset < 0) return false;
+  if (f.dataType == kInt16Samples) {
     if (!std::isfinite(f.gain) || f.gain == 0 || !std::isfinite(f.adScale) || f.adScale <= 0) return false;
     if (!std::isfinite(f.adScale * 1e-3 / f.gain)) return false;
   }
@@ -32,7 +42,7 @@ bool SettingsUsable(const RawContinuousFileFields& f) {
 
 double RawContinuousScaleFactor(const DataFileRecord* record) {
   const RawContinuousFileFields& f = record->raw;
-  if (f.dataType == 1) return 1.0;
+  if (f.dataType == kFloat32Samples) return 1.0;
   // The AD scale is entered in mV per bit and the gain is held in V/A: one
   // stored unit is (AD scale / 1000) V, which the gain turns into amperes.
   return f.adScale * 1e-3 / f.gain;
@@ -100,8 +110,8 @@ int ReadRawContinuousSweep(WindowRecord* window, DataFileRecord* record, std::in
                            std::int32_t count, const std::int32_t[3], double* buffer, double** samples) {
   const std::int32_t b = BytesPerSample(record);
   if (ReadStoredSampleBlock(window, record, firstSample, count, b, buffer) != 0) return -1;
-  const bool bigEndian = record->raw.byteOrder == 0;
-  if (b == 4) {
+  const bool bigEndian = record->raw.byteOrder == kBigEndian;
+  if (b == kFloat32Bytes) {
     WidenFloatSamples(buffer, count, bigEndian, true);
   } else {
     WidenInt16Samples(buffer, count, bigEndian);
