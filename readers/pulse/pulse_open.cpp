@@ -11,6 +11,8 @@
 
 namespace {
 
+using namespace pulse_layout;
+
 // ---------------------------------------------------------------- field readers
 // "eerT" trees were written least significant byte first, "Tree" trees most
 // significant byte first; the decoding never depends on this machine's order.
@@ -80,7 +82,8 @@ struct PulseTreeCursor {
 PulseStatus TakePulseRecord(PulseTreeCursor* cursor, std::int32_t recordSize,
                             std::int32_t childRecordSize, bool readChildren,
                             PulseRecordView* record, std::int32_t* childCount) {
-  if (recordSize < 0 || !RangeInside(cursor->position, std::uint64_t(recordSize) + 4, cursor->size)) {
+  if (recordSize < 0 ||
+      !RangeInside(cursor->position, std::uint64_t(recordSize) + kChildCountSize, cursor->size)) {
     return kPulseCorrupted;
   }
   record->bytes = cursor->buffer + cursor->position;
@@ -91,11 +94,11 @@ PulseStatus TakePulseRecord(PulseTreeCursor* cursor, std::int32_t recordSize,
   if (readChildren) {
     count = cursor->readers->readInt32(cursor->buffer + cursor->position);
     if (count < 0) return kPulseCorrupted;
-    std::uint64_t left = cursor->size - cursor->position - 4;
-    std::uint64_t perChild = std::uint64_t(childRecordSize < 0 ? 0 : childRecordSize) + 4;
+    std::uint64_t left = cursor->size - cursor->position - kChildCountSize;
+    std::uint64_t perChild = std::uint64_t(childRecordSize < 0 ? 0 : childRecordSize) + kChildCountSize;
     if (std::uint64_t(count) > left / perChild) return kPulseCorrupted;
   }
-  cursor->position += 4;
+  cursor->position += kChildCountSize;
   *childCount = count;
   return kPulseOk;
 }
@@ -109,6 +112,10 @@ PulseStatus AllocPulseArray(std::int32_t count, T** array) {
 }
 
 // ---------------------------------------------------------------- names
+
+// Every member's extension (".pul", ".pgf", ".dat", ".sol") has this many
+// characters after the stem.
+constexpr std::int32_t kMemberExtensionLength = 4;
 
 struct PulseMemberNames {
   char16_t name[kPulseMaxNameLength];
@@ -131,13 +138,13 @@ PulseStatus MakePulseStem(const char16_t* fileName, PulseMemberNames* names) {
     ++length;
   }
   std::int32_t stem = lastDot > lastSlash ? lastDot : length;
-  if (stem + 4 > kPulseMaxNameLength - 1) return kPulseNameTooLong;
+  if (stem + kMemberExtensionLength > kPulseMaxNameLength - 1) return kPulseNameTooLong;
   names->stemLength = stem;
   return kPulseOk;
 }
 
 const char16_t* PulseMemberName(PulseMemberNames* names, const char16_t* extension) {
-  std::memcpy(names->name + names->stemLength, extension, 5 * sizeof(char16_t));
+  std::memcpy(names->name + names->stemLength, extension, (kMemberExtensionLength + 1) * sizeof(char16_t));
   return names->name;
 }
 
@@ -168,22 +175,22 @@ PulseStatus ReadPulseTreeFile(PulseFileSet* set, SampleFileHandle file, std::uin
 PulseStatus CheckPulseTreeMagic(const std::uint8_t* buffer, std::uint64_t size,
                                 std::int32_t levels, const PulseFieldReaders** readers,
                                 std::int32_t* levelCount) {
-  if (size < 8 + 4 * std::uint64_t(levels)) return kPulseNotPulseFile;
-  if (std::memcmp(buffer, "eerT", 4) == 0) {
+  if (size < TreeStart(levels)) return kPulseNotPulseFile;
+  if (std::memcmp(buffer + kTreeMagic, "eerT", kTreeMagicSize) == 0) {
     *readers = &kNativeReaders;
-  } else if (std::memcmp(buffer, "Tree", 4) == 0) {
+  } else if (std::memcmp(buffer + kTreeMagic, "Tree", kTreeMagicSize) == 0) {
     *readers = &kSwappedReaders;
   } else {
     return kPulseNotPulseFile;
   }
-  *levelCount = (*readers)->readInt32(buffer + 4);
+  *levelCount = (*readers)->readInt32(buffer + kTreeLevelCount);
   return kPulseOk;
 }
 
 PulseStatus TakePulseLevelSizes(const std::uint8_t* buffer, const PulseFieldReaders* readers,
                                 std::int32_t levels, std::int32_t* sizes) {
   for (std::int32_t i = 0; i < levels; ++i) {
-    sizes[i] = readers->readInt32(buffer + 8 + 4 * i);
+    sizes[i] = readers->readInt32(buffer + kTreeLevelSizes + sizeof(std::int32_t) * std::size_t(i));
     if (sizes[i] < 0) return kPulseCorrupted;
   }
   return kPulseOk;
@@ -192,76 +199,77 @@ PulseStatus TakePulseLevelSizes(const std::uint8_t* buffer, const PulseFieldRead
 PulseStatus CheckPulseTreeHeader(PulseFileSet* set, const std::uint8_t* buffer,
                                  std::uint64_t size, const PulseFieldReaders** readers) {
   std::int32_t levels = 0;
-  PulseStatus status = CheckPulseTreeMagic(buffer, size, 4, readers, &levels);
+  PulseStatus status = CheckPulseTreeMagic(buffer, size, kPulLevels, readers, &levels);
   if (status != kPulseOk) return status;
   // The acquisition program's successor stores five levels (a trace level
   // below the sweeps) with a different sweep layout.
-  if (levels == 5) return kPulsePatchMasterFile;
-  if (levels != 4) return kPulseCorrupted;
-  return TakePulseLevelSizes(buffer, *readers, 4, set->treeLevelSizes);
+  if (levels == kSuccessorPulLevels) return kPulsePatchMasterFile;
+  if (levels != kPulLevels) return kPulseCorrupted;
+  return TakePulseLevelSizes(buffer, *readers, kPulLevels, set->treeLevelSizes);
 }
 
 PulseStatus CheckPulseStimulusTreeHeader(PulseFileSet* set, const std::uint8_t* buffer,
                                          std::uint64_t size, const PulseFieldReaders** readers) {
   std::int32_t levels = 0;
-  PulseStatus status = CheckPulseTreeMagic(buffer, size, 3, readers, &levels);
+  PulseStatus status = CheckPulseTreeMagic(buffer, size, kPgfLevels, readers, &levels);
   if (status != kPulseOk) return status;
-  if (levels != 3) return kPulseCorrupted;
-  return TakePulseLevelSizes(buffer, *readers, 3, set->stimulusLevelSizes);
+  if (levels != kPgfLevels) return kPulseCorrupted;
+  return TakePulseLevelSizes(buffer, *readers, kPgfLevels, set->stimulusLevelSizes);
 }
 
 PulseStatus CheckPulseSolutionTreeHeader(PulseFileSet* set, const std::uint8_t* buffer,
                                          std::uint64_t size, const PulseFieldReaders** readers) {
   std::int32_t levels = 0;
-  PulseStatus status = CheckPulseTreeMagic(buffer, size, 3, readers, &levels);
+  PulseStatus status = CheckPulseTreeMagic(buffer, size, kSolLevels, readers, &levels);
   if (status != kPulseOk) return status;
-  if (levels != 3) return kPulseCorrupted;
-  return TakePulseLevelSizes(buffer, *readers, 3, set->solutionLevelSizes);
+  if (levels != kSolLevels) return kPulseCorrupted;
+  return TakePulseLevelSizes(buffer, *readers, kSolLevels, set->solutionLevelSizes);
 }
 
 // True when the file starts with the signature of a bundled recording of the
 // acquisition program's successor.
 bool IsPatchMasterBundle(SampleFileHandle file) {
-  std::uint8_t signature[4];
-  return ReadSampleFileAt(file, 0, signature, 4) == 0 && std::memcmp(signature, "DAT2", 4) == 0;
+  std::uint8_t signature[kTreeMagicSize];
+  return ReadSampleFileAt(file, 0, signature, sizeof signature) == 0 &&
+         std::memcmp(signature, "DAT2", sizeof signature) == 0;
 }
 
 // ---------------------------------------------------------------- .pul tree
 
 void ConvertPulseSweepRecord(const PulseRecordView& r, PulseSweepRecord* sweep) {
-  sweep->time = r.Float64(0);
-  sweep->stimulusIndex = r.Int32(8);
-  sweep->sweepNumber = r.Int32(12);
-  sweep->leakFlag = r.Int8(20);
-  sweep->secondTraceFlag = r.Int8(21);
-  sweep->sampleCount = r.Int32(36);
-  sweep->dataOffset = r.Int32(40);
-  sweep->scale1 = r.Float64(48);
-  sweep->scale2 = r.Float64(56);
-  std::int32_t total = r.Int32(120);
+  sweep->time = r.Float64(kSweepTime);
+  sweep->stimulusIndex = r.Int32(kSweepStimulusIndex);
+  sweep->sweepNumber = r.Int32(kSweepNumber);
+  sweep->leakFlag = r.Int8(kSweepLeakFlag);
+  sweep->secondTraceFlag = r.Int8(kSweepSecondTraceFlag);
+  sweep->sampleCount = r.Int32(kSweepSamplesPerTrace);
+  sweep->dataOffset = r.Int32(kSweepDataOffset);
+  sweep->scale1 = r.Float64(kSweepScale1);
+  sweep->scale2 = r.Float64(kSweepScale2);
+  std::int32_t total = r.Int32(kSweepTotalSamples);
   if (total != 0) sweep->sampleCount = total;
-  std::int32_t kind = r.Int16(128);
-  sweep->nativeByteOrder = (kind & 0x10) != 0 ? 1 : 0;
-  sweep->dataFormat = (kind & 0x08) != 0 ? r.Int8(174) : kPulseInt16;
+  std::int32_t kind = r.Int16(kSweepKind);
+  sweep->nativeByteOrder = (kind & kKindLittleEndian) != 0 ? 1 : 0;
+  sweep->dataFormat = (kind & kKindHasDataFormat) != 0 ? r.Int8(kSweepDataFormat) : kPulseInt16;
 }
 
 PulseStatus LoadPulseSweeps(PulseFileSet* set, PulseTreeCursor* cursor, PulseSeriesRecord* series) {
   PulseRecordView r;
   std::int32_t count = 0;
-  PulseStatus status = TakePulseRecord(cursor, set->treeLevelSizes[2], set->treeLevelSizes[3], true,
-                                       &r, &count);
+  PulseStatus status = TakePulseRecord(cursor, set->treeLevelSizes[kSeriesLevel],
+                                       set->treeLevelSizes[kSweepLevel], true, &r, &count);
   if (status != kPulseOk) return status;
-  series->time = r.Float64(0);
-  series->bandwidth = r.Float64(8);
-  series->holdingPotential = r.Float64(16);
-  series->referencePotential = r.Float64(24);
-  series->holdingMode = r.Int8(120);
+  series->time = r.Float64(kSeriesTime);
+  series->bandwidth = r.Float64(kSeriesBandwidth);
+  series->holdingPotential = r.Float64(kSeriesHoldingPotential);
+  series->referencePotential = r.Float64(kSeriesReferencePotential);
+  series->holdingMode = r.Int8(kSeriesHoldingMode);
   status = AllocPulseArray(count, &series->sweeps);
   if (status != kPulseOk) return status;
   series->sweepCount = count;
   for (std::int32_t i = 0; i < count; ++i) {
     std::int32_t ignored = 0;
-    status = TakePulseRecord(cursor, set->treeLevelSizes[3], 0, false, &r, &ignored);
+    status = TakePulseRecord(cursor, set->treeLevelSizes[kSweepLevel], 0, false, &r, &ignored);
     if (status != kPulseOk) return status;
     ConvertPulseSweepRecord(r, &series->sweeps[i]);
   }
@@ -271,8 +279,8 @@ PulseStatus LoadPulseSweeps(PulseFileSet* set, PulseTreeCursor* cursor, PulseSer
 PulseStatus LoadPulseSeries(PulseFileSet* set, PulseTreeCursor* cursor, PulseGroupRecord* group) {
   PulseRecordView r;
   std::int32_t count = 0;
-  PulseStatus status = TakePulseRecord(cursor, set->treeLevelSizes[1], set->treeLevelSizes[2], true,
-                                       &r, &count);
+  PulseStatus status = TakePulseRecord(cursor, set->treeLevelSizes[kGroupLevel],
+                                       set->treeLevelSizes[kSeriesLevel], true, &r, &count);
   if (status != kPulseOk) return status;
   status = AllocPulseArray(count, &group->series);
   if (status != kPulseOk) return status;
@@ -287,12 +295,12 @@ PulseStatus LoadPulseSeries(PulseFileSet* set, PulseTreeCursor* cursor, PulseGro
 PulseStatus LoadPulseTree(PulseFileSet* set, PulseTreeCursor* cursor) {
   PulseRecordView r;
   std::int32_t count = 0;
-  PulseStatus status = TakePulseRecord(cursor, set->treeLevelSizes[0], set->treeLevelSizes[1], true,
-                                       &r, &count);
+  PulseStatus status = TakePulseRecord(cursor, set->treeLevelSizes[kRootLevel],
+                                       set->treeLevelSizes[kGroupLevel], true, &r, &count);
   if (status != kPulseOk) return status;
-  set->rootVersion = r.Int16(0);
-  if (set->rootVersion < 7) return kPulseVersionUnsupported;
-  set->startTime = r.Float64(430);
+  set->rootVersion = r.Int16(kPulRootVersion);
+  if (set->rootVersion < kPulMinimumVersion) return kPulseVersionUnsupported;
+  set->startTime = r.Float64(kPulRootStartTime);
   status = AllocPulseArray(count, &set->groups);
   if (status != kPulseOk) return status;
   set->groupCount = count;
@@ -306,42 +314,42 @@ PulseStatus LoadPulseTree(PulseFileSet* set, PulseTreeCursor* cursor) {
 // ---------------------------------------------------------------- .pgf tree
 
 void ConvertPulseSegmentRecord(const PulseRecordView& r, PulseSegmentRecord* segment) {
-  segment->segmentClass = r.Int8(0);
-  segment->holdingFlag = r.Int8(1);
-  segment->voltage = r.Float64(2);
-  segment->duration = r.Float64(10);
-  segment->voltageFactor = r.Float64(18);
-  segment->voltageIncrement = r.Float64(26);
-  segment->durationFactor = r.Float64(34);
-  segment->durationIncrement = r.Float64(42);
+  segment->segmentClass = r.Int8(kSegmentClass);
+  segment->holdingFlag = r.Int8(kSegmentHoldingFlag);
+  segment->voltage = r.Float64(kSegmentVoltage);
+  segment->duration = r.Float64(kSegmentDuration);
+  segment->voltageFactor = r.Float64(kSegmentVoltageFactor);
+  segment->voltageIncrement = r.Float64(kSegmentVoltageIncrement);
+  segment->durationFactor = r.Float64(kSegmentDurationFactor);
+  segment->durationIncrement = r.Float64(kSegmentDurationIncrement);
 }
 
 PulseStatus LoadPulseStimulus(PulseFileSet* set, PulseTreeCursor* cursor,
                               PulseStimulusRecord* stimulus) {
   PulseRecordView r;
   std::int32_t count = 0;
-  PulseStatus status = TakePulseRecord(cursor, set->stimulusLevelSizes[1],
-                                       set->stimulusLevelSizes[2], true, &r, &count);
+  PulseStatus status = TakePulseRecord(cursor, set->stimulusLevelSizes[kStimulusLevel],
+                                       set->stimulusLevelSizes[kSegmentLevel], true, &r, &count);
   if (status != kPulseOk) return status;
-  stimulus->sampleInterval = r.Float64(28);
-  stimulus->sweepCount = r.Int32(52);
-  stimulus->dataStartSegment = r.Int16(120);
-  stimulus->dataStartTime = r.Float64(122);
-  stimulus->dataStartFlag = r.Int16(204);
-  stimulus->firstSegmentIndex = r.Int16(206);
-  stimulus->secondSegmentIndex = r.Int16(208);
-  stimulus->incrementMode = r.Int8(211);
-  stimulus->holdingRelation = r.Int8(223);
-  stimulus->logIncrementFlag = r.Int8(225);
-  stimulus->voltageStep = r.Float32(236);
-  stimulus->stimulusFlags = r.Int16(242);
-  stimulus->noVoltageStepFlag = r.Int8(261);
+  stimulus->sampleInterval = r.Float64(kStimulusSampleInterval);
+  stimulus->sweepCount = r.Int32(kStimulusSweepCount);
+  stimulus->dataStartSegment = r.Int16(kStimulusDataStartSegment);
+  stimulus->dataStartTime = r.Float64(kStimulusDataStartTime);
+  stimulus->dataStartFlag = r.Int16(kStimulusDataStartFlag);
+  stimulus->firstSegmentIndex = r.Int16(kStimulusFirstSegment);
+  stimulus->secondSegmentIndex = r.Int16(kStimulusSecondSegment);
+  stimulus->incrementMode = r.Int8(kStimulusIncrementMode);
+  stimulus->holdingRelation = r.Int8(kStimulusHoldingRelation);
+  stimulus->logIncrementFlag = r.Int8(kStimulusLogIncrementFlag);
+  stimulus->voltageStep = r.Float32(kStimulusVoltageStep);
+  stimulus->stimulusFlags = r.Int16(kStimulusFlags);
+  stimulus->noVoltageStepFlag = r.Int8(kStimulusNoVoltageStepFlag);
   status = AllocPulseArray(count, &stimulus->segments);
   if (status != kPulseOk) return status;
   stimulus->segmentCount = count;
   for (std::int32_t i = 0; i < count; ++i) {
     std::int32_t ignored = 0;
-    status = TakePulseRecord(cursor, set->stimulusLevelSizes[2], 0, false, &r, &ignored);
+    status = TakePulseRecord(cursor, set->stimulusLevelSizes[kSegmentLevel], 0, false, &r, &ignored);
     if (status != kPulseOk) return status;
     ConvertPulseSegmentRecord(r, &stimulus->segments[i]);
   }
@@ -351,10 +359,10 @@ PulseStatus LoadPulseStimulus(PulseFileSet* set, PulseTreeCursor* cursor,
 PulseStatus LoadPulseStimulusTree(PulseFileSet* set, PulseTreeCursor* cursor) {
   PulseRecordView r;
   std::int32_t count = 0;
-  PulseStatus status = TakePulseRecord(cursor, set->stimulusLevelSizes[0],
-                                       set->stimulusLevelSizes[1], true, &r, &count);
+  PulseStatus status = TakePulseRecord(cursor, set->stimulusLevelSizes[kRootLevel],
+                                       set->stimulusLevelSizes[kStimulusLevel], true, &r, &count);
   if (status != kPulseOk) return status;
-  if (r.Int16(0) < 7) return kPulseVersionUnsupported;
+  if (r.Int16(kPgfRootVersion) < kPgfMinimumVersion) return kPulseVersionUnsupported;
   status = AllocPulseArray(count, &set->stimuli);
   if (status != kPulseOk) return status;
   set->stimulusCount = count;
@@ -368,30 +376,30 @@ PulseStatus LoadPulseStimulusTree(PulseFileSet* set, PulseTreeCursor* cursor) {
 // ---------------------------------------------------------------- .sol tree
 
 void ConvertPulseChemicalRecord(const PulseRecordView& r, PulseChemicalRecord* chemical) {
-  chemical->concentration = r.Float32(0);
-  r.Text(4, 30, chemical->name, sizeof chemical->name);
+  chemical->concentration = r.Float32(kChemicalConcentration);
+  r.Text(kChemicalName, kChemicalNameSize, chemical->name, sizeof chemical->name);
 }
 
 PulseStatus LoadPulseSolution(PulseFileSet* set, PulseTreeCursor* cursor,
                               PulseSolutionRecord* solution) {
   PulseRecordView r;
   std::int32_t count = 0;
-  PulseStatus status = TakePulseRecord(cursor, set->solutionLevelSizes[1],
-                                       set->solutionLevelSizes[2], true, &r, &count);
+  PulseStatus status = TakePulseRecord(cursor, set->solutionLevelSizes[kSolutionLevel],
+                                       set->solutionLevelSizes[kChemicalLevel], true, &r, &count);
   if (status != kPulseOk) return status;
-  solution->solutionNumber = r.Int32(0);
-  r.Text(4, 80, solution->name, sizeof solution->name);
-  solution->value1 = r.Float32(84);
-  r.Text(88, 30, solution->text2, sizeof solution->text2);
-  solution->value2 = r.Float32(118);
-  r.Text(122, 30, solution->text3, sizeof solution->text3);
-  solution->value3 = r.Float32(152);
+  solution->solutionNumber = r.Int32(kSolutionNumber);
+  r.Text(kSolutionName, kSolutionNameSize, solution->name, sizeof solution->name);
+  solution->value1 = r.Float32(kSolutionValue1);
+  r.Text(kSolutionText2, kSolutionTextSize, solution->text2, sizeof solution->text2);
+  solution->value2 = r.Float32(kSolutionValue2);
+  r.Text(kSolutionText3, kSolutionTextSize, solution->text3, sizeof solution->text3);
+  solution->value3 = r.Float32(kSolutionValue3);
   status = AllocPulseArray(count, &solution->chemicals);
   if (status != kPulseOk) return status;
   solution->chemicalCount = count;
   for (std::int32_t i = 0; i < count; ++i) {
     std::int32_t ignored = 0;
-    status = TakePulseRecord(cursor, set->solutionLevelSizes[2], 0, false, &r, &ignored);
+    status = TakePulseRecord(cursor, set->solutionLevelSizes[kChemicalLevel], 0, false, &r, &ignored);
     if (status != kPulseOk) return status;
     ConvertPulseChemicalRecord(r, &solution->chemicals[i]);
   }
@@ -401,10 +409,10 @@ PulseStatus LoadPulseSolution(PulseFileSet* set, PulseTreeCursor* cursor,
 PulseStatus LoadPulseSolutionTree(PulseFileSet* set, PulseTreeCursor* cursor) {
   PulseRecordView r;
   std::int32_t count = 0;
-  PulseStatus status = TakePulseRecord(cursor, set->solutionLevelSizes[0],
-                                       set->solutionLevelSizes[1], true, &r, &count);
+  PulseStatus status = TakePulseRecord(cursor, set->solutionLevelSizes[kRootLevel],
+                                       set->solutionLevelSizes[kSolutionLevel], true, &r, &count);
   if (status != kPulseOk) return status;
-  if (r.Int16(0) < 1) return kPulseVersionUnsupported;
+  if (r.Int16(kSolRootVersion) < kSolMinimumVersion) return kPulseVersionUnsupported;
   status = AllocPulseArray(count, &set->solutions);
   if (status != kPulseOk) return status;
   set->solutionCount = count;
@@ -468,7 +476,7 @@ void LoadPulseSolutions(PulseFileSet* set, PulseMemberNames* names) {
   const PulseFieldReaders* readers = nullptr;
   if (status == kPulseOk) status = CheckPulseSolutionTreeHeader(set, buffer, size, &readers);
   if (status == kPulseOk) {
-    PulseTreeCursor cursor = {buffer, size, 20, readers};
+    PulseTreeCursor cursor = {buffer, size, TreeStart(kSolLevels), readers};
     status = LoadPulseSolutionTree(set, &cursor);
   }
   FreePulseBlock(buffer);
@@ -507,7 +515,7 @@ PulseStatus OpenPulseTreeFile(PulseFileSet* set, PulseMemberNames* names) {
   if (status == kPulseOk) status = CheckPulseTreeHeader(set, buffer, size, &readers);
   if (status == kPulseOk) {
     set->fieldReaders = *readers;
-    PulseTreeCursor cursor = {buffer, size, 24, readers};
+    PulseTreeCursor cursor = {buffer, size, TreeStart(kPulLevels), readers};
     status = LoadPulseTree(set, &cursor);
   }
   FreePulseBlock(buffer);
@@ -546,7 +554,7 @@ PulseStatus OpenPulseStimulusFile(PulseFileSet* set, PulseMemberNames* names) {
   const PulseFieldReaders* readers = nullptr;
   if (status == kPulseOk) status = CheckPulseStimulusTreeHeader(set, buffer, size, &readers);
   if (status == kPulseOk) {
-    PulseTreeCursor cursor = {buffer, size, 20, readers};
+    PulseTreeCursor cursor = {buffer, size, TreeStart(kPgfLevels), readers};
     status = LoadPulseStimulusTree(set, &cursor);
   }
   FreePulseBlock(buffer);

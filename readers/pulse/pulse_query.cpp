@@ -10,6 +10,8 @@
 
 namespace {
 
+using namespace pulse_layout;
+
 // ---------------------------------------------------------------- preconditions
 
 PulseStatus NeedSet(const PulseFileSet* set) {
@@ -58,8 +60,8 @@ bool ValidSampleInterval(const PulseStimulusRecord& stimulus) {
 // ---------------------------------------------------------------- stimulus values
 
 double ApplyPulseHoldingMode(std::int32_t mode, double level, double reference) {
-  if (mode == 0) return -level;
-  if (mode == 1) return reference - level;
+  if (mode == kHoldingNegated) return -level;
+  if (mode == kHoldingFromReference) return reference - level;
   return level;
 }
 
@@ -77,10 +79,10 @@ std::int64_t PulseIncrementSteps(std::int32_t mode, std::int64_t n, std::int64_t
     m = count;
   }
   switch (mode) {
-    case 1: return count - n;
-    case 2: return m - 1;
-    case 3: return count - m;
-    case 4: return n % 2 != 0 ? n / 2 : count - n / 2;
+    case kIncrementDecreasing: return count - n;
+    case kIncrementInterleaved: return m - 1;
+    case kIncrementInterleavedDecreasing: return count - m;
+    case kIncrementAlternating: return n % 2 != 0 ? n / 2 : count - n / 2;
     default: return n - 1;
   }
 }
@@ -111,11 +113,11 @@ double GetPulseSegmentVoltage(const PulseStimulusRecord& stimulus, std::int32_t 
   const PulseSegmentRecord& segment = stimulus.segments[j - 1];
   double base = GetPulseSegmentBaseVoltage(stimulus, n, series);
   double start;
-  if (stimulus.holdingRelation == 2 || (stimulus.stimulusFlags & 0x8000) != 0) {
+  if (stimulus.holdingRelation == kVoltagesAbsolute || (stimulus.stimulusFlags & kStimulusRampSpeeds) != 0) {
     start = segment.voltage;
   } else if (segment.holdingFlag != 0) {
     return base;
-  } else if (stimulus.holdingRelation == 1) {
+  } else if (stimulus.holdingRelation == kVoltagesRelative) {
     start = base + segment.voltage;
   } else {
     start = segment.voltage;
@@ -141,14 +143,14 @@ PulseStatus RoundPulseSamples(const PulseStimulusRecord& stimulus, double second
 PulseStatus GetPulseSegmentDuration(const PulseStimulusRecord& stimulus, std::int32_t n,
                                     std::int32_t j, std::int32_t* samples) {
   const PulseSegmentRecord& segment = stimulus.segments[j - 1];
-  if ((stimulus.stimulusFlags & 0x8000) == 0) {
+  if ((stimulus.stimulusFlags & kStimulusRampSpeeds) == 0) {
     return RoundPulseSamples(stimulus,
                              ApplyPulseSweepIncrement(n, stimulus, segment.duration,
                                                       segment.durationIncrement,
                                                       segment.durationFactor),
                              samples);
   }
-  if (segment.segmentClass != 1) {
+  if (segment.segmentClass != kSegmentRamp) {
     return RoundPulseSamples(
         stimulus, ApplyPulseSweepIncrement(n, stimulus, segment.duration, segment.durationIncrement, 1.0),
         samples);
