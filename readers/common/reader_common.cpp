@@ -208,7 +208,7 @@ int ReadSampleFileAt(SampleFileHandle file, std::uint64_t offset, void* buffer,
 
 int SeekSampleFile(SampleFileHandle file, std::int64_t offset, int origin,
                    std::int64_t* newPosition) {
-  int whence = origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : SEEK_SET;
+  int whence = origin == kSeekFromCurrent ? SEEK_CUR : origin == kSeekFromEnd ? SEEK_END : SEEK_SET;
   off_t pos = ::lseek(file, static_cast<off_t>(offset), whence);
   if (pos < 0) return errno;
   if (newPosition) *newPosition = pos;

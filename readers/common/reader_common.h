@@ -80,9 +80,15 @@ int ReadSampleFileExact(SampleFileHandle file, void* buffer, std::size_t count);
 int ReadSampleFileAt(SampleFileHandle file, std::uint64_t offset, void* buffer,
                      std::size_t count);
 
-// Sets the position: origin 0 from the start, 1 from the current position,
-// 2 from the end; any other origin counts from the start. *newPosition
-// (optional) receives the resulting position. Returns 0 or errno.
+// Seek origins; any other origin counts from the start.
+enum : int {
+  kSeekFromStart = 0,
+  kSeekFromCurrent = 1,
+  kSeekFromEnd = 2,
+};
+
+// Sets the position `offset` bytes from `origin`. *newPosition (optional)
+// receives the resulting position. Returns 0 or errno.
 int SeekSampleFile(SampleFileHandle file, std::int64_t offset, int origin,
                    std::int64_t* newPosition = nullptr);
 

@@ -21,6 +21,14 @@ constexpr std::size_t kSignatureField = 8;
 constexpr std::size_t kByteOrderWord = 8;
 constexpr std::size_t kVersionWord = 12;
 constexpr std::size_t kSubVersionWord = 16;
+// The byte-order word reads 1 in the byte order the file was written in;
+// only the oldest layout was written most significant byte first.
+constexpr std::uint32_t kByteOrderMark = 1;
+// Version words of the four layouts; the newest layout's word is 6.
+constexpr std::uint32_t kVersionWordV1 = 1;
+constexpr std::uint32_t kVersionWordV2 = 2;
+constexpr std::uint32_t kVersionWordV4 = 4;
+constexpr std::uint32_t kVersionWordV5 = 6;
 
 enum class KorvelVersionClass { V1, V2, V4, V5 };
 
@@ -64,19 +72,19 @@ int CheckKorvelSignatureHeader(const std::uint8_t* header, KorvelVersionClass* v
     return kKorvelNotHolmiraFile;
   const std::uint32_t byteOrder = LoadU32LE(header + kByteOrderWord);
   const std::uint32_t versionWord = LoadU32LE(header + kVersionWord);
-  if (byteOrder == 1) {
+  if (byteOrder == kByteOrderMark) {
     switch (versionWord) {
-      case 2: *version = KorvelVersionClass::V2; return kKorvelNoError;
-      case 4: *version = KorvelVersionClass::V4; return kKorvelNoError;
-      case 6:
+      case kVersionWordV2: *version = KorvelVersionClass::V2; return kKorvelNoError;
+      case kVersionWordV4: *version = KorvelVersionClass::V4; return kKorvelNoError;
+      case kVersionWordV5:
         *version = KorvelVersionClass::V5;
         *subVersion = LoadU32LE(header + kSubVersionWord);
         return kKorvelNoError;
       default: return kKorvelVersionNotSupported;
     }
   }
-  if (SwapInt32(byteOrder) != 1) return kKorvelNotKorvelFile;
-  if (SwapInt32(versionWord) == 1) {
+  if (SwapInt32(byteOrder) != kByteOrderMark) return kKorvelNotKorvelFile;
+  if (SwapInt32(versionWord) == kVersionWordV1) {
     *version = KorvelVersionClass::V1;
     return kKorvelNoError;
   }

@@ -131,9 +131,13 @@ int DecodeKorvelBlock(const KorvelBlockSource& source, std::uint64_t position,
                       std::uint64_t first, std::uint64_t count, double* scale, double* offset,
                       double* samples);
 
-// A block table in the directory: a count word (8 bytes) at `table`, then
-// `count` entries of `entrySize` bytes. *entries is the directory offset of
-// the first entry; 0, or 22 when the table does not lie in the directory.
+// A block table in the directory (block entries, attachment entries): a
+// count word (8 bytes) at its offset, then the entries.
+inline constexpr std::uint64_t kKorvelTableEntries = 8;  // from the table's offset
+
+// Locates the block table at `table`: `count` entries of `entrySize` bytes.
+// *entries is the directory offset of the first entry; 0, or 22 when the
+// table does not lie in the directory.
 int LocateKorvelBlockTable(const KorvelBytes& directory, std::uint64_t table,
                            std::uint64_t entrySize, std::uint64_t* entries, std::uint32_t* count);
 

@@ -27,9 +27,9 @@ int LocateAttachments(KorvelMarkers* markers, const KorvelMarkerSweep& sweep) {
   if (markers->attachmentTable != kKorvelNone) return kKorvelNoError;
   const KorvelBytes& dir = *sweep.directory;
   const std::uint64_t table = sweep.attachmentTable;
-  if (!dir.Has(table, 8)) return kKorvelCorrupted;
+  if (!dir.Has(table, kKorvelTableEntries)) return kKorvelCorrupted;
   const std::uint32_t count = KorvelLow32(dir.At(table));
-  if (!dir.Has(table + 8, kEntrySize * count)) return kKorvelCorrupted;
+  if (!dir.Has(table + kKorvelTableEntries, kEntrySize * count)) return kKorvelCorrupted;
   markers->attachmentTable = table;
   markers->attachmentCount = count;
   return kKorvelNoError;
@@ -189,7 +189,7 @@ int ReadKorvelMarkerAttachment(const KorvelMarkers& markers, const KorvelBytes& 
   if (n == 0) return kKorvelNoError;
   // The table and the index were checked when the markers were loaded.
   const std::uint8_t* entry =
-      directory.At(markers.attachmentTable + 8 + kEntrySize * e.attachmentIndex);
+      directory.At(markers.attachmentTable + kKorvelTableEntries + kEntrySize * e.attachmentIndex);
   const std::uint64_t stored = KorvelLow32(entry + kEntryStoredSize);
   const std::uint64_t position = LoadU64LE(entry + kEntryPosition);
   if (stored < kBlockHead || n > stored - kBlockHead || position > UINT64_MAX - kBlockHead)

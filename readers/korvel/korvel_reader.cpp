@@ -164,10 +164,10 @@ int DecodeKorvelBlock(const KorvelBlockSource& source, std::uint64_t position,
 
 int LocateKorvelBlockTable(const KorvelBytes& directory, std::uint64_t table,
                            std::uint64_t entrySize, std::uint64_t* entries, std::uint32_t* count) {
-  if (!directory.Has(table, 8)) return kKorvelCorrupted;
+  if (!directory.Has(table, kKorvelTableEntries)) return kKorvelCorrupted;
   const std::uint32_t n = KorvelLow32(directory.At(table));
-  if (!directory.Has(table + 8, entrySize * n)) return kKorvelCorrupted;
-  *entries = table + 8;
+  if (!directory.Has(table + kKorvelTableEntries, entrySize * n)) return kKorvelCorrupted;
+  *entries = table + kKorvelTableEntries;
   *count = n;
   return kKorvelNoError;
 }

@@ -9,6 +9,14 @@ namespace {
 constexpr std::uint64_t kDescriptor = 312;
 constexpr std::uint64_t kDescriptorKind = 304;
 
+// Marker record: the fixed part, then the payload of its kind (a text, data,
+// or nothing for a marker whose payload is an attachment).
+constexpr std::uint64_t kMarkerLength = 0;      // 8-byte word, bytes of the whole record
+constexpr std::uint64_t kMarkerDescriptor = 8;  // 8-byte word, parameter descriptor number
+constexpr std::uint64_t kMarkerPosition = 16;   // i64, samples
+constexpr std::uint64_t kMarkerValue = 24;      // f64
+constexpr std::uint64_t kMarkerPayload = 32;    // 8-byte word: text units, data bytes or attachment bytes
+constexpr std::uint64_t kMarkerAttachment = 40;  // 8-byte word, attachment block number
 constexpr std::uint64_t kMarkerFixed = 48;
 constexpr std::uint32_t kTextMarker = 0;
 constexpr std::uint32_t kDataMarker = 4;
@@ -17,15 +25,15 @@ constexpr std::uint32_t kNoAttachment = 0xFFFFFFFFu;
 int DecodeMarker(const void* context, const std::uint8_t* r, std::uint64_t room,
                  KorvelMarkerEntry* e, std::uint64_t* length) {
   const auto* kinds = static_cast<const KorvelDescriptorTable*>(context);
-  *length = KorvelLow32(r + 0);
-  const std::uint32_t descriptor = KorvelLow32(r + 8);
+  *length = KorvelLow32(r + kMarkerLength);
+  const std::uint32_t descriptor = KorvelLow32(r + kMarkerDescriptor);
   if (descriptor >= kinds->count) return kKorvelMarkersCorrupted;
   const std::uint32_t kind =
       KorvelLow32(kinds->descriptors + kDescriptor * descriptor + kDescriptorKind);
-  const std::uint32_t payload = KorvelLow32(r + 32);
+  const std::uint32_t payload = KorvelLow32(r + kMarkerPayload);
   e->code = descriptor;
-  e->position = LoadI64LE(r + 16);
-  e->value = LoadF64LE(r + 24);
+  e->position = LoadI64LE(r + kMarkerPosition);
+  e->value = LoadF64LE(r + kMarkerValue);
   e->textOffset = e->dataOffset = kMarkerFixed;
   if (kind == kTextMarker) {
     e->textLength = payload;
@@ -36,7 +44,7 @@ int DecodeMarker(const void* context, const std::uint8_t* r, std::uint64_t room,
     if (kMarkerFixed + std::uint64_t(payload) > room) return kKorvelMarkersCorrupted;
   } else {
     e->attachmentSize = static_cast<std::int32_t>(payload);
-    e->attachmentIndex = KorvelLow32(r + 40);
+    e->attachmentIndex = KorvelLow32(r + kMarkerAttachment);
     e->hasAttachment = e->attachmentIndex != kNoAttachment ? 1 : 0;
   }
   return kKorvelNoError;

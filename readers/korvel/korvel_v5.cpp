@@ -27,19 +27,27 @@ constexpr std::uint64_t kSweepText3 = 320;
 // Directory offsets and counts are stored in 8-byte words.
 constexpr std::uint64_t kWord = 8;
 
-// Marker record.
+// Marker record: the fixed part, then the text (UTF-16) and the data.
+constexpr std::uint64_t kMarkerLength = 0;          // 8-byte word, bytes of the whole record
+constexpr std::uint64_t kMarkerCode = 8;            // 8-byte word
+constexpr std::uint64_t kMarkerPosition = 16;       // i64, samples
+constexpr std::uint64_t kMarkerValue = 24;          // f64
+constexpr std::uint64_t kMarkerTextLength = 32;     // 8-byte word, UTF-16 units
+constexpr std::uint64_t kMarkerDataSize = 40;       // 8-byte word, bytes
+constexpr std::uint64_t kMarkerAttachmentSize = 48;  // i64, bytes
+constexpr std::uint64_t kMarkerAttachment = 56;     // 8-byte word, attachment block number
 constexpr std::uint64_t kMarkerFixed = 64;
 
 int DecodeMarker(const void*, const std::uint8_t* r, std::uint64_t room, KorvelMarkerEntry* e,
                  std::uint64_t* length) {
-  *length = KorvelLow32(r + 0);
-  e->code = KorvelLow32(r + 8);
-  e->position = LoadI64LE(r + 16);
-  e->value = LoadF64LE(r + 24);
-  e->textLength = KorvelLow32(r + 32);
-  e->dataSize = KorvelLow32(r + 40);
-  e->attachmentSize = LoadI64LE(r + 48);
-  e->attachmentIndex = KorvelLow32(r + 56);
+  *length = KorvelLow32(r + kMarkerLength);
+  e->code = KorvelLow32(r + kMarkerCode);
+  e->position = LoadI64LE(r + kMarkerPosition);
+  e->value = LoadF64LE(r + kMarkerValue);
+  e->textLength = KorvelLow32(r + kMarkerTextLength);
+  e->dataSize = KorvelLow32(r + kMarkerDataSize);
+  e->attachmentSize = LoadI64LE(r + kMarkerAttachmentSize);
+  e->attachmentIndex = KorvelLow32(r + kMarkerAttachment);
   e->textOffset = kMarkerFixed;
   e->dataOffset = kMarkerFixed + 2 * std::uint64_t(e->textLength);
   e->isText = 1;
