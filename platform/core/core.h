@@ -269,6 +269,8 @@ std::int32_t MinimumWindowHeight();
 std::int32_t CaptionHeight();
 std::int32_t ScrollBarSize();
 std::int32_t BorderSize();
+// The fixed border of a dialog or message box.
+std::int32_t DialogBorderSize();
 std::int32_t MenuBarHeight();
 
 // ---------------------------------------------------------------- show states

@@ -86,6 +86,7 @@ std::int32_t MinimumWindowHeight() { return kCaption + 2 * kSizeBorder; }
 std::int32_t CaptionHeight() { return kCaption; }
 std::int32_t ScrollBarSize() { return kScrollBar; }
 std::int32_t BorderSize() { return kSizeBorder; }
+std::int32_t DialogBorderSize() { return kDialogBorder; }
 std::int32_t MenuBarHeight() { return kMenuBar; }
 
 // ---------------------------------------------------------------- scroll bars

@@ -204,8 +204,6 @@ WinId FlaggedButton(WinId dlg, std::uint32_t flag) {
   return kNoWindow;
 }
 
-constexpr std::int32_t kDialogBorder = 3;
-
 // Where a dialog of this window size goes: centred over its owner, or on
 // the screen, and kept on the screen.
 Point CentredPosition(WinId owner, std::int32_t ww, std::int32_t wh) {
@@ -223,7 +221,7 @@ Point CentredPosition(WinId owner, std::int32_t ww, std::int32_t wh) {
 // (a window manager), so no strip is left for a caption it does not have.
 Point DialogWindowSize(std::int32_t w, std::int32_t h) {
   if (GetBackend() && GetBackend()->externalDecorations) return {w, h};
-  return {w + 2 * kDialogBorder, h + 2 * kDialogBorder + CaptionHeight()};
+  return {w + 2 * DialogBorderSize(), h + 2 * DialogBorderSize() + CaptionHeight()};
 }
 
 WinId MakeDialogWindow(const res::DialogTemplate& t, WinId owner, DialogProc proc, void* param,

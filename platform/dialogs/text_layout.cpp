@@ -62,7 +62,6 @@ void WrapParagraph(std::string_view text, std::size_t begin, std::size_t end, st
 
 constexpr std::int32_t kMargin = 12, kIconSize = 32, kIconGap = 12;
 constexpr std::int32_t kButtonWidth = 75, kButtonHeight = 23, kButtonGap = 6;
-constexpr std::int32_t kDialogBorder = 3;
 constexpr std::int32_t kPreferredTextWidth = 480;
 
 }  // namespace
@@ -126,8 +125,8 @@ MessageBoxLayout LayoutMessageBox(std::string_view text, int buttonCount, bool h
   const std::int32_t textLeft = kMargin + (hasIcon ? kIconSize + kIconGap : 0);
   const std::int32_t buttonsWidth = buttonCount * kButtonWidth + (buttonCount - 1) * kButtonGap;
   // What the screen leaves for the client area.
-  const std::int32_t maxClientW = std::max<std::int32_t>(buttonsWidth + 2 * kMargin, screenWidth - 2 * kDialogBorder);
-  const std::int32_t maxClientH = screenHeight - 2 * kDialogBorder - CaptionHeight();
+  const std::int32_t maxClientW = std::max<std::int32_t>(buttonsWidth + 2 * kMargin, screenWidth - 2 * DialogBorderSize());
+  const std::int32_t maxClientH = screenHeight - 2 * DialogBorderSize() - CaptionHeight();
   const std::int32_t widest = std::max<std::int32_t>(1, maxClientW - textLeft - kMargin);
   const std::int32_t fixedH = 3 * kMargin + kButtonHeight;  // above the text, between text and buttons, below
   // A readable width first; a text too tall for the screen at that width is

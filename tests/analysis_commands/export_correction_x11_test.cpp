@@ -22,47 +22,11 @@ using namespace x11test;
 
 const std::string kRecording = std::string(HOLMIRA_DATA_DIR) + "/single_channel/outfinaltest985sined.abf";
 
-// The program on its own X server with the recording open in the Data window.
-class RecordingOnX11 {
- public:
-  Display* d = nullptr;
-  std::string display;
-  Shown frame;
-
-  // Empty when every step came in time, otherwise what did not come.
-  std::string Open(const std::string& configHome) {
-    if (!std::filesystem::exists(kRecording)) return "the shared recording " + kRecording + " is missing";
-    if (std::string started = StartSession(&x11_, kNeedsXdotool); !started.empty()) return started;
-    d = x11_.d;
-    display = x11_.display;
-    std::string failure;
-    // File Settings takes the first entry of the data-file types: "Axon ABF (pClamp)".
-    if (!StartAnalysisProgramToFrame(&vyr_, VYR_PROGRAM, d, display, configHome, {"Home", "Return"}, &frame,
-                                     &failure)) {
-      return failure;
-    }
-    // The reader does not know the recording's units; its currents are pA.
-    return OpenRecordingByKeyboard(d, display, kRecording, "1e-12");
-  }
-  // Pixels of one colour in the frame.
-  int CountInFrame(std::uint32_t colour) {
-    Capture c;
-    if (!CaptureScreen(d, frame.x, frame.y, frame.w, frame.h, &c)) return -1;
-    int n = 0;
-    for (std::uint32_t p : c.pixels) n += p == colour;
-    return n;
-  }
-
- private:
-  Session x11_;
-  Program vyr_;
-};
-
 TEST(RealDataGraphExportOnX11, ExportGraphThroughTheMenusWritesAnEpsThatGhostscriptReads) {
-  ScratchFolder scratch("vyr_export_x11");
-  ASSERT_FALSE(scratch.path.empty());
   RecordingOnX11 run;
-  const std::string failure = run.Open(scratch.path + "/config");
+  ASSERT_EQ(run.Start("vyr_export_x11"), "");
+  // The reader does not know the recording's units; its currents are pA.
+  const std::string failure = run.Open(kRecording, "1e-12");
   ASSERT_TRUE(failure.empty()) << failure;
 
   Xdo(run.display, "key alt+f");
@@ -74,7 +38,7 @@ TEST(RealDataGraphExportOnX11, ExportGraphThroughTheMenusWritesAnEpsThatGhostscr
   Xdo(run.display, "key Return");
   Shown chooser;
   ASSERT_TRUE(FindViewable(run.d, "Export EPS as:", &chooser)) << "the EPS export asked for no file";
-  const std::string eps = scratch.path + "/data.eps";
+  const std::string eps = run.scratch->path + "/data.eps";
   Xdo(run.display, "type --delay 5 '" + eps + "'");
   Xdo(run.display, "key Return");
   ASSERT_TRUE(Gone(run.d, "Export EPS as:"));
@@ -100,10 +64,10 @@ TEST(RealDataGraphExportOnX11, ExportGraphThroughTheMenusWritesAnEpsThatGhostscr
 }
 
 TEST(RealDataCorrectionOnX11, AddAndFitLevelDrawTheTemplateInItsColour) {
-  ScratchFolder scratch("vyr_correction_x11");
-  ASSERT_FALSE(scratch.path.empty());
   RecordingOnX11 run;
-  const std::string failure = run.Open(scratch.path + "/config");
+  ASSERT_EQ(run.Start("vyr_correction_x11"), "");
+  // The reader does not know the recording's units; its currents are pA.
+  const std::string failure = run.Open(kRecording, "1e-12");
   ASSERT_TRUE(failure.empty()) << failure;
   constexpr std::uint32_t kTemplateColour = 0xFFFF00;  // yellow
   ASSERT_TRUE(WaitFor([&] { return run.CountInFrame(0x000000) > 400; }, 30)) << "the sweep was never drawn";

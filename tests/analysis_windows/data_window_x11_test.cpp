@@ -19,24 +19,12 @@ using namespace x11test;
 const std::string kRecording = std::string(HOLMIRA_DATA_DIR) + "/single_channel/outfinaltest985sined.abf";
 
 TEST(RealDataDataWindowOnX11, ARecordingOpenedByKeyboardIsDrawnInsideThePlot) {
-  ASSERT_TRUE(std::filesystem::exists(kRecording)) << "the shared recording " << kRecording << " is missing";
-  Session x11;
-  ASSERT_EQ(StartSession(&x11, kNeedsXdotool), "");
-  Display* d = x11.d;
-  const std::string& display = x11.display;
-  ScratchFolder scratch("vyr_data_x11");
-  ASSERT_FALSE(scratch.path.empty());
-
-  Program vyr;
-  // File Settings takes the first entry of the data-file types: "Axon ABF (pClamp)".
-  Shown frame;
-  std::string failure;
-  ASSERT_TRUE(StartAnalysisProgramToFrame(&vyr, VYR_PROGRAM, d, display, scratch.path + "/config",
-                                          {"Home", "Return"}, &frame, &failure))
-      << failure;
-
-  const std::string opened = OpenRecordingByKeyboard(d, display, kRecording, "1e-12");
+  RecordingOnX11 run;
+  ASSERT_EQ(run.Start("vyr_data_x11"), "");
+  const std::string opened = run.Open(kRecording, "1e-12");
   ASSERT_TRUE(opened.empty()) << opened;
+  Display* d = run.d;
+  const Shown& frame = run.frame;
 
   // The Data window lies one cascade step into the frame's client area,
   // which starts below the frame's border, caption and menu bar; its plot
@@ -62,7 +50,6 @@ TEST(RealDataDataWindowOnX11, ARecordingOpenedByKeyboardIsDrawnInsideThePlot) {
       },
       30);
   EXPECT_TRUE(shown) << "background " << background << ", data " << data << ", grid " << grid;
-  vyr.child.Stop();
 }
 
 }  // namespace

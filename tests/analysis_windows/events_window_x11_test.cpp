@@ -19,22 +19,13 @@ using namespace x11test;
 const std::string kRecording = std::string(HOLMIRA_DATA_DIR) + "/single_channel/outfinaltest985sined.abf";
 
 TEST(RealDataEventsWindowOnX11, AcceptedEventsAreListedInTheEntriesColour) {
-  ASSERT_TRUE(std::filesystem::exists(kRecording)) << "the shared recording " << kRecording << " is missing";
-  Session x11;
-  ASSERT_EQ(StartSession(&x11, kNeedsXdotool), "");
-  Display* d = x11.d;
-  const std::string& display = x11.display;
-  ScratchFolder scratch("vyr_events_x11");
-  ASSERT_FALSE(scratch.path.empty());
-
-  Program vyr;
-  Shown frame;
-  std::string failure;
-  ASSERT_TRUE(StartAnalysisProgramToFrame(&vyr, VYR_PROGRAM, d, display, scratch.path + "/config",
-                                          {"Home", "Return"}, &frame, &failure))
-      << failure;
-  const std::string opened = OpenRecordingByKeyboard(d, display, kRecording, "1e-12");
+  RecordingOnX11 run;
+  ASSERT_EQ(run.Start("vyr_events_x11"), "");
+  const std::string opened = run.Open(kRecording, "1e-12");
   ASSERT_TRUE(opened.empty()) << opened;
+  Display* d = run.d;
+  const std::string& display = run.display;
+  const Shown& frame = run.frame;
 
   // Ctrl+D opens the Detection dialog with a proposal. A click on the plot
   // (which selects nothing while the dialog is open) gives the Data window
@@ -82,7 +73,6 @@ TEST(RealDataEventsWindowOnX11, AcceptedEventsAreListedInTheEntriesColour) {
       },
       30);
   EXPECT_TRUE(shown) << "header rows " << headerRows << ", background " << background << ", entries " << entries;
-  vyr.child.Stop();
 }
 
 }  // namespace

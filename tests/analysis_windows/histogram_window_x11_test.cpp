@@ -27,12 +27,10 @@ int CountPixels(Display* d, int x, int y, int w, int h, std::uint32_t colour) {
 }
 
 TEST(HistogramWindowOnX11, ShowsTheFormulaPictureAndBarsInTheHistogramColour) {
-  Session x11;
-  ASSERT_EQ(StartSession(&x11, kNeedsXdotool), "");
-  Display* d = x11.d;
-  const std::string& display = x11.display;
-  ScratchFolder scratch("vyr_histogram_x11");
-  ASSERT_FALSE(scratch.path.empty());
+  RecordingOnX11 run;
+  ASSERT_EQ(run.Start("vyr_histogram_x11"), "");
+  Display* d = run.d;
+  const std::string& display = run.display;
   // Half the samples at 0 pA, half at 2 pA, a little noise.
   AbfFixture recording;
   recording.operationMode = 3;
@@ -40,19 +38,12 @@ TEST(HistogramWindowOnX11, ShowsTheFormulaPictureAndBarsInTheHistogramColour) {
   recording.samplesPerSweep = 20000;
   for (int i = 0; i < recording.samplesPerSweep; ++i)
     recording.samples.push_back(static_cast<float>((i / 500) % 2 * 2.0 + 0.05 * ((i * 7919) % 11 - 5)));
-  const std::string dataFile = scratch.path + "/two_levels.abf";
+  const std::string dataFile = run.scratch->path + "/two_levels.abf";
   WriteAbfFixture(dataFile, recording);
 
-  Program vyr;
-  // File Settings takes the first entry of the data-file types: "Axon ABF (pClamp)".
-  Shown frame;
-  std::string failure;
-  ASSERT_TRUE(StartAnalysisProgramToFrame(&vyr, VYR_PROGRAM, d, display, scratch.path + "/config",
-                                          {"Home", "Return"}, &frame, &failure))
-      << failure;
-
-  const std::string opened = OpenRecordingByKeyboard(d, display, dataFile, nullptr);
+  const std::string opened = run.Open(dataFile, nullptr);
   ASSERT_TRUE(opened.empty()) << opened;
+  const Shown& frame = run.frame;
 
   Xdo(display, "key alt+v");
   Xdo(display, "key w");  // "S&weep Histogram"
@@ -81,7 +72,6 @@ TEST(HistogramWindowOnX11, ShowsTheFormulaPictureAndBarsInTheHistogramColour) {
   ASSERT_GT(h, 150);
   const bool bars = WaitFor([&] { return CountPixels(d, histogramLeft, histogramTop, w, h, 0xFF0000) > 200; }, 15);
   EXPECT_TRUE(bars) << "histogram-colour pixels: " << CountPixels(d, histogramLeft, histogramTop, w, h, 0xFF0000);
-  vyr.child.Stop();
 }
 
 }  // namespace

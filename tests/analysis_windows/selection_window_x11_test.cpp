@@ -20,23 +20,13 @@ using namespace x11test;
 const std::string kRecording = std::string(HOLMIRA_DATA_DIR) + "/single_channel/outfinaltest985sined.abf";
 
 TEST(RealDataSelectionWindowOnX11, LoadListsTheSegmentInTheEntriesColour) {
-  ASSERT_TRUE(std::filesystem::exists(kRecording)) << "the shared recording " << kRecording << " is missing";
-  Session x11;
-  ASSERT_EQ(StartSession(&x11, kNeedsXdotool), "");
-  Display* d = x11.d;
-  const std::string& display = x11.display;
-  ScratchFolder scratch("vyr_selection_x11");
-  ASSERT_FALSE(scratch.path.empty());
-
-  Program vyr;
-  // File Settings takes the first entry of the data-file types: "Axon ABF (pClamp)".
-  Shown frame;
-  std::string failure;
-  ASSERT_TRUE(StartAnalysisProgramToFrame(&vyr, VYR_PROGRAM, d, display, scratch.path + "/config",
-                                          {"Home", "Return"}, &frame, &failure))
-      << failure;
-  const std::string opened = OpenRecordingByKeyboard(d, display, kRecording, nullptr);
+  RecordingOnX11 run;
+  ASSERT_EQ(run.Start("vyr_selection_x11"), "");
+  const std::string opened = run.Open(kRecording, nullptr);
   ASSERT_TRUE(opened.empty()) << opened;
+  Display* d = run.d;
+  const std::string& display = run.display;
+  const Shown& frame = run.frame;
 
   // The window lies three cascade steps into the frame's client area (the
   // Data and Dataset windows that Open Data shows took the first two); its
@@ -73,7 +63,6 @@ TEST(RealDataSelectionWindowOnX11, LoadListsTheSegmentInTheEntriesColour) {
   Xdo(display, "key l");  // &Load
   const bool shown = WaitFor([&] { return capture() && entries > w * rowHeight / 2 && text > 10; }, 30);
   EXPECT_TRUE(shown) << "header " << header << ", entries " << entries << ", text " << text;
-  vyr.child.Stop();
 }
 
 }  // namespace

@@ -65,36 +65,24 @@ std::string SaveEventsThroughTheMenus(Display* d, const std::string& display, co
 // with the shared recording open and the Detection dialog shown.
 class RealDataDetectionDialogOnX11 : public ::testing::Test {
  protected:
-  Session x11;
-  std::string display;
+  RecordingOnX11 run;
   Display* d = nullptr;
-  Program vyr;
+  std::string display;
   Shown frame, dialog;
-  std::unique_ptr<ScratchFolder> scratch;
 
   // Empty when every step came in time, otherwise what did not come.
   std::string Open(bool windowManager) {
-    if (!std::filesystem::exists(kRecording)) return "the shared recording " + kRecording + " is missing";
     const unsigned needs = kNeedsXdotool | (windowManager ? kNeedsWindowManager : 0u);
-    if (std::string started = StartSession(&x11, needs); !started.empty()) return started;
-    d = x11.d;
-    display = x11.display;
-    scratch = std::make_unique<ScratchFolder>("vyr_detection_x11");
-    if (scratch->path.empty()) return "no scratch folder";
-    std::string failure;
-    if (!StartAnalysisProgramToFrame(&vyr, VYR_PROGRAM, d, display, scratch->path + "/config", {"Home", "Return"},
-                                     &frame, &failure)) {
-      return failure;
-    }
+    if (std::string started = run.Start("vyr_detection_x11", needs); !started.empty()) return started;
+    d = run.d;
+    display = run.display;
     // The reader does not know the recording's units; its currents are pA.
-    const std::string opened = OpenRecordingByKeyboard(d, display, kRecording, "1e-12");
-    if (!opened.empty()) return opened;
+    if (std::string opened = run.Open(kRecording, "1e-12"); !opened.empty()) return opened;
+    frame = run.frame;
     Xdo(display, "key ctrl+d");
     if (!FindViewable(d, "Detection", &dialog)) return "Ctrl+D showed no Detection dialog";
     return {};
   }
-  // The program ends before the fixture removes its scratch folder.
-  void TearDown() override { vyr.child.Stop(); }
 };
 
 TEST_F(RealDataDetectionDialogOnX11, ItsLettersAndButtonsStepThroughProposalsAndTheFramesMenusServeIt) {
@@ -114,7 +102,7 @@ TEST_F(RealDataDetectionDialogOnX11, ItsLettersAndButtonsStepThroughProposalsAnd
   for (const char* key : {"f", "d", "j", "s", "k", "f"}) Xdo(display, std::string("key ") + key);
 
   // The dialog still has the keys; the frame's menus serve it.
-  const std::string table = scratch->path + "/stepped.evt";
+  const std::string table = run.scratch->path + "/stepped.evt";
   const std::string saved = SaveEventsThroughTheMenus(d, display, table);
   ASSERT_TRUE(saved.empty()) << saved;
   const std::vector<double> times = EventTimes(table);
@@ -145,7 +133,7 @@ TEST_F(RealDataDetectionDialogOnX11, UnderAWindowManagerTheWindowGivenTheKeyboar
   XSync(d, False);
   Xdo(display, "key Return");
 
-  const std::string table = scratch->path + "/entered.evt";
+  const std::string table = run.scratch->path + "/entered.evt";
   const std::string saved = SaveEventsThroughTheMenus(d, display, table);
   ASSERT_TRUE(saved.empty()) << saved;
   EXPECT_EQ(EventTimes(table).size(), 1u) << "Enter was not taken by the dialog the window manager focused";

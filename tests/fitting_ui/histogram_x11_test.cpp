@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/fitting_ui/histogram_tables.h"
+#include "tests/fitting_ui/x11_open_table.h"
 #include "tests/platform/x11_session/x11_session.h"
 
 namespace {
@@ -37,19 +38,9 @@ TEST(X11PirnelHistogram, DurationHistogramShowsBarsAndTheFittedCurve) {
   { std::ofstream(table, std::ios::binary) << TwoPopulationTable(11); }
 
   Program pirnel;
-  ASSERT_TRUE(pirnel.Start(PIRNEL_PROGRAM, display, {"XDG_CONFIG_HOME=" + scratch.path}));
-  ASSERT_TRUE(WaitFor([&] { return !Viewable(d).empty(); }, 30)) << "the welcome never appeared";
-  ASSERT_EQ(Xdo(display, "key Return"), 0);
-  Shown settings;
-  ASSERT_TRUE(FindViewable(d, "File Settings", &settings, 30)) << "File Settings never appeared";
-  ASSERT_EQ(Xdo(display, "key Return"), 0);
-  Shown files;
-  ASSERT_TRUE(FindViewable(d, "Data file:", &files, 30)) << "File > Open's file dialog never appeared";
-  ASSERT_EQ(Xdo(display, "type --delay 5 '" + table + "'"), 0);
-  ASSERT_EQ(Xdo(display, "key Return"), 0);
-  EXPECT_TRUE(Gone(d, "Data file:"));
   Shown frame;
-  ASSERT_TRUE(FindViewable(d, "Pirnel", &frame, 30));
+  const std::string started = StartFittingProgramWithTable(&pirnel, d, display, scratch.path, table, &frame);
+  ASSERT_TRUE(started.empty()) << started;
 
   // View > Duration Histogram, Duration > Autoscale, Ctrl+M, the histogram
   // in front again (View brings it forward), Ctrl+A.

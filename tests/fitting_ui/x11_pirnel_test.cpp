@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/fitting_ui/fit_windows_fixture.h"
+#include "tests/fitting_ui/x11_open_table.h"
 #include "tests/platform/x11_session/x11_session.h"
 
 namespace {
@@ -38,21 +39,9 @@ TEST(X11Pirnel, OpensATableByKeyboardAndItsLevelWindowShowsBlueHeaderAndBlackRow
   { std::ofstream(table, std::ios::binary) << SeededTableText(SeededTable{4, 30, 10.0, 0.5, 0.25}); }
 
   Program pirnel;
-  ASSERT_TRUE(pirnel.Start(PIRNEL_PROGRAM, display, {"XDG_CONFIG_HOME=" + scratch.path}));
-  // Without preferences the program greets first: the box has the keyboard.
-  ASSERT_TRUE(WaitFor([&] { return !Viewable(d).empty(); }, 30)) << "the welcome never appeared";
-  ASSERT_EQ(Xdo(display, "key Return"), 0);
-  Shown settings;
-  ASSERT_TRUE(FindViewable(d, "File Settings", &settings, 30)) << "File Settings never appeared";
-  ASSERT_EQ(Xdo(display, "key Return"), 0);  // "O&pen..." is the default button
-  Shown files;
-  ASSERT_TRUE(FindViewable(d, "Data file:", &files, 30)) << "File > Open's file dialog never appeared";
-  ASSERT_EQ(Xdo(display, "type --delay 5 '" + table + "'"), 0);
-  ASSERT_EQ(Xdo(display, "key Return"), 0);
-  EXPECT_TRUE(Gone(d, "Data file:"));
-
   Shown frame;
-  ASSERT_TRUE(FindViewable(d, "Pirnel", &frame, 30));
+  const std::string started = StartFittingProgramWithTable(&pirnel, d, display, scratch.path, table, &frame);
+  ASSERT_TRUE(started.empty()) << started;
   // The right half of the frame below its menu bar lies in the Level
   // window, which was opened last and stands on top of the Event window.
   int blue = 0, black = 0;
