@@ -18,6 +18,7 @@
 #include "framework/base/text.h"
 #include "numerics/fit/fit_methods.h"
 #include "numerics/fit/shared/fit_terms.h"
+#include "resources/vyr/vyr_menus.h"
 
 namespace {
 
@@ -246,27 +247,27 @@ void OpenSelectionFitParameters(WindowRecord* frame) { OpenSelectionFitParameter
 
 void DispatchSweepHistogramMenu(WindowRecord* frame, int item) {
   switch (item) {
-    case 1: AutoscaleSweepHistogram(frame); break;
-    case 2: DoSweepHistogramScaling(frame); break;
-    case 3: DoSweepHistogramStyle(frame); break;
-    case 4: DoSweepHistogramFilter(frame); break;
-    case 6: DoSweepHistogramFitSettings(frame); break;
-    case 7: OpenSweepFitParameters(frame); break;
-    case 8: FitSweepHistogram(frame); break;
-    case 9: SetDetectionFromFit(frame); break;
+    case kSweepHistogramAutoScale: AutoscaleSweepHistogram(frame); break;
+    case kSweepHistogramScaling: DoSweepHistogramScaling(frame); break;
+    case kSweepHistogramStyle: DoSweepHistogramStyle(frame); break;
+    case kSweepHistogramFilter: DoSweepHistogramFilter(frame); break;
+    case kSweepHistogramSettings: DoSweepHistogramFitSettings(frame); break;
+    case kSweepHistogramManualFit: OpenSweepFitParameters(frame); break;
+    case kSweepHistogramAutomaticFit: FitSweepHistogram(frame); break;
+    case kSweepHistogramSetDetection: SetDetectionFromFit(frame); break;
     default: break;
   }
 }
 
 void DispatchSelectionHistogramMenu(WindowRecord* frame, int item) {
   switch (item) {
-    case 1: AutoscaleSelectionHistogram(frame); break;
-    case 2: DoSelectionHistogramScaling(frame); break;
-    case 3: DoSelectionHistogramStyle(frame); break;
-    case 4: DoSelectionHistogramFilter(frame); break;
-    case 6: DoSelectionHistogramFitSettings(frame); break;
-    case 7: OpenSelectionFitParameters(frame); break;
-    case 8: FitSelectionHistogram(frame); break;
+    case kSelectionHistogramAutoscale: AutoscaleSelectionHistogram(frame); break;
+    case kSelectionHistogramScaling: DoSelectionHistogramScaling(frame); break;
+    case kSelectionHistogramStyle: DoSelectionHistogramStyle(frame); break;
+    case kSelectionHistogramFilter: DoSelectionHistogramFilter(frame); break;
+    case kSelectionHistogramSettings: DoSelectionHistogramFitSettings(frame); break;
+    case kSelectionHistogramManualFit: OpenSelectionFitParameters(frame); break;
+    case kSelectionHistogramAutomaticFit: FitSelectionHistogram(frame); break;
     default: break;
   }
 }

@@ -36,31 +36,11 @@
 #include "analysis_windows/window_colors.h"
 #include "analysis_windows/window_kinds.h"
 #include "framework/menus.h"
+#include "resources/vyr/vyr_menus.h"
 
 namespace {
 
-constexpr int kBarId = 230;
-
-// Menu numbers of the commands.
-constexpr int kEventsColorsMenu = 100;
-constexpr int kSelectionHistogramColorsMenu = 107;
-constexpr int kFileMenu = 202;
-constexpr int kEditMenu = 203;
-constexpr int kViewMenu = 204;
-constexpr int kDataMenu = 205;
-constexpr int kEventsMenu = 206;
-constexpr int kSweepHistogramMenu = 207;
-constexpr int kDatasetMenu = 208;
-constexpr int kHelpMenu = 209;
-constexpr int kFilelistMenu = 229;
-constexpr int kModelMenu = 231;
-constexpr int kEraseEventsMenu = 232;
-constexpr int kAnalysisMenu = 233;
-constexpr int kSweepSelectionMenu = 234;
-constexpr int kSelectionMenu = 246;
-constexpr int kSelectionHistogramMenu = 247;
-
-// Positions in the bar.
+// Positions in the bar; an item's position in its menu is its number.
 constexpr int kFilePosition = 1;
 constexpr int kViewPosition = 2;
 constexpr int kWindowMenuPosition = 3;
@@ -73,17 +53,19 @@ struct ItemGroup {
   int items[7];  // positions, 0 ends the list
 };
 constexpr ItemGroup kItemGroups[] = {
-    {kFilePosition, {1, 2, 3, 5}},     // New, Open Data, Open Events, Open Model
-    {kFilePosition, {6}},              // Simulator
-    {kFilePosition, {8, 9, 10, 12}},   // Load Events, Save Events, Save Events As, Load Leak
-    {kFilePosition, {14}},             // Load Preferences
-    {kFilePosition, {15, 16}},         // Save Preferences, Settings
-    {kFilePosition, {18}},             // Export Binary
-    {kFilePosition, {19}},             // Export Graph
-    {kFilePosition, {20}},             // Export Text
-    {kFilePosition, {21}},             // Print
-    {kViewPosition, {5}},              // Model
-    {kViewPosition, {1, 2, 3, 4, 6, 7, 8}},  // the other windows
+    {kFilePosition, {kFileNew, kFileOpenData, kFileOpenEvents, kFileOpenModel}},
+    {kFilePosition, {kFileSimulator}},
+    {kFilePosition, {kFileLoadEvents, kFileSaveEvents, kFileSaveEventsAs, kFileLoadLeak}},
+    {kFilePosition, {kFileLoadPreferences}},
+    {kFilePosition, {kFileSavePreferences, kFileSettings}},
+    {kFilePosition, {kFileExportBinary}},
+    {kFilePosition, {kFileExportGraph}},
+    {kFilePosition, {kFileExportText}},
+    {kFilePosition, {kFilePrint}},
+    {kViewPosition, {kViewModel}},
+    {kViewPosition,
+     {kViewData, kViewDataset, kViewEvents, kViewFilelist, kViewSelection, kViewSelectionHistogram,
+      kViewSweepHistogram}},
 };
 constexpr int kGroupCount = static_cast<int>(std::size(kItemGroups));
 
@@ -139,7 +121,7 @@ void ApplyBarRow(WindowRecord* frame, BarRow row) {
 // Bar 230 with a window's menu as the third menu; false when the bar is missing.
 bool InstallWindowBar(WindowRecord* frame, int menuId, const char* title, BarRow row) {
   DocumentState* d = DocumentOf(frame);
-  if (ReplaceMenuBar(d->instance, frame, kBarId) != 0) return false;
+  if (ReplaceMenuBar(d->instance, frame, kVyrMenuBar) != 0) return false;
   InsertMenuPopup(d->instance, frame, menuId, kWindowMenuPosition, title);
   ApplyBarRow(frame, row);
   return true;
@@ -155,7 +137,8 @@ void SetWindowMenuItem(DocumentState* d, int item, bool enabled) {
 }
 
 // ---------------------------------------------------------------- Colors menus
-// Menus 100 to 107 in order: the window whose colour the items set and its chooser.
+// The Colors menus in the order of their numbers, from kVyrEventsColorsMenu
+// on: the window whose colour the items set and its chooser.
 struct ColorsMenu {
   WindowKind kind;
   int (*choose)(DocumentState* document, int item, RgbColor* chosen);
@@ -170,6 +153,8 @@ constexpr ColorsMenu kColorsMenus[] = {
     {WindowKind::Selection, ChooseSelectionColor},
     {WindowKind::SelectionHistogram, ChooseSelectionHistogramColor},
 };
+static_assert(std::size(kColorsMenus) == kVyrSelectionHistogramColorsMenu - kVyrEventsColorsMenu + 1,
+              "one row per Colors menu number");
 
 // The chosen colour is kept also for a closed window, which shows it when
 // it next opens; an open one is refreshed whatever the choice.
@@ -188,83 +173,83 @@ void DispatchColorsMenu(WindowRecord* frame, const ColorsMenu& menu, int item) {
 // ---------------------------------------------------------------- dispatch
 
 void DispatchMenuCommand(WindowRecord* frame, int menuNumber, int itemNumber) {
-  if (menuNumber >= kEventsColorsMenu && menuNumber <= kSelectionHistogramColorsMenu) {
-    DispatchColorsMenu(frame, kColorsMenus[menuNumber - kEventsColorsMenu], itemNumber);
+  if (menuNumber >= kVyrEventsColorsMenu && menuNumber <= kVyrSelectionHistogramColorsMenu) {
+    DispatchColorsMenu(frame, kColorsMenus[menuNumber - kVyrEventsColorsMenu], itemNumber);
     return;
   }
   switch (menuNumber) {
-    case kFileMenu: DispatchFileMenu(frame, itemNumber); break;
-    case kEditMenu: DispatchEditMenu(frame, itemNumber); break;
-    case kViewMenu: DispatchViewMenu(frame, itemNumber); break;
-    case kDataMenu: DispatchDataMenu(frame, itemNumber); break;
-    case kEventsMenu: DispatchEventsMenu(frame, itemNumber); break;
-    case kSweepHistogramMenu: DispatchSweepHistogramMenu(frame, itemNumber); break;
-    case kDatasetMenu: DispatchDatasetMenu(frame, itemNumber); break;
-    case kHelpMenu: DispatchHelpMenu(frame, itemNumber); break;
-    case kFilelistMenu: DispatchFilelistMenu(frame, itemNumber); break;
-    case kModelMenu: DispatchModelMenu(frame, itemNumber); break;
-    case kEraseEventsMenu: DispatchEraseEventsMenu(frame, itemNumber); break;
-    case kAnalysisMenu: DispatchAnalysisMenu(frame, itemNumber); break;
-    case kSweepSelectionMenu: DispatchSweepSelectionMenu(frame, itemNumber); break;
-    case kSelectionMenu: DispatchSelectionMenu(frame, itemNumber); break;
-    case kSelectionHistogramMenu: DispatchSelectionHistogramMenu(frame, itemNumber); break;
+    case kVyrFileMenu: DispatchFileMenu(frame, itemNumber); break;
+    case kVyrEditMenu: DispatchEditMenu(frame, itemNumber); break;
+    case kVyrViewMenu: DispatchViewMenu(frame, itemNumber); break;
+    case kVyrDataMenu: DispatchDataMenu(frame, itemNumber); break;
+    case kVyrEventsMenu: DispatchEventsMenu(frame, itemNumber); break;
+    case kVyrSweepHistogramMenu: DispatchSweepHistogramMenu(frame, itemNumber); break;
+    case kVyrDatasetMenu: DispatchDatasetMenu(frame, itemNumber); break;
+    case kVyrHelpMenu: DispatchHelpMenu(frame, itemNumber); break;
+    case kVyrFilelistMenu: DispatchFilelistMenu(frame, itemNumber); break;
+    case kVyrModelMenu: DispatchModelMenu(frame, itemNumber); break;
+    case kVyrEraseEventsMenu: DispatchEraseEventsMenu(frame, itemNumber); break;
+    case kVyrAnalysisMenu: DispatchAnalysisMenu(frame, itemNumber); break;
+    case kVyrSweepSelectionMenu: DispatchSweepSelectionMenu(frame, itemNumber); break;
+    case kVyrSelectionMenu: DispatchSelectionMenu(frame, itemNumber); break;
+    case kVyrSelectionHistogramMenu: DispatchSelectionHistogramMenu(frame, itemNumber); break;
     default: break;
   }
 }
 
-// Item 4 is a separator that Ctrl+W names: nothing happens.
+// The separator that Ctrl+W names (kFileCtrlWSeparator) does nothing.
 void DispatchFileMenu(WindowRecord* frame, int item) {
   switch (item) {
-    case 1: NewDocument(frame); break;
-    case 2: OpenDataFile(frame); break;
-    case 3: OpenEventFile(frame); break;
-    case 5: OpenKineticModel(frame); break;
-    case 6: RunSimulator(frame); break;
-    case 8: LoadEvents(frame); break;
-    case 9: SaveEvents(frame); break;
-    case 10: SaveEventsAs(frame); break;
-    case 12: LoadLeakTemplate(frame); break;
-    case 14: LoadPreferencesFile(frame); break;
-    case 15: SavePreferencesAs(frame); break;
-    case 16: RunFileSettingsDialog(frame); break;
-    case 18: DoExportBinary(frame); break;
-    case 19: ExportGraph(frame); break;
-    case 20: ExportText(frame); break;
-    case 21: PrintActiveWindow(frame); break;
-    case 23: CloseDocument(frame); break;
+    case kFileNew: NewDocument(frame); break;
+    case kFileOpenData: OpenDataFile(frame); break;
+    case kFileOpenEvents: OpenEventFile(frame); break;
+    case kFileOpenModel: OpenKineticModel(frame); break;
+    case kFileSimulator: RunSimulator(frame); break;
+    case kFileLoadEvents: LoadEvents(frame); break;
+    case kFileSaveEvents: SaveEvents(frame); break;
+    case kFileSaveEventsAs: SaveEventsAs(frame); break;
+    case kFileLoadLeak: LoadLeakTemplate(frame); break;
+    case kFileLoadPreferences: LoadPreferencesFile(frame); break;
+    case kFileSavePreferences: SavePreferencesAs(frame); break;
+    case kFileSettings: RunFileSettingsDialog(frame); break;
+    case kFileExportBinary: DoExportBinary(frame); break;
+    case kFileExportGraph: ExportGraph(frame); break;
+    case kFileExportText: ExportText(frame); break;
+    case kFilePrint: PrintActiveWindow(frame); break;
+    case kFileExit: CloseDocument(frame); break;
     default: break;
   }
 }
 
-// The Edit menu has no items of its own: Ctrl+C sends item 4 and Ctrl+V
-// item 5, which does nothing.
+// The Edit menu has no items of its own: Ctrl+C sends Copy and Ctrl+V
+// Paste, which does nothing.
 void DispatchEditMenu(WindowRecord* frame, int item) {
-  if (item == 4) CopyWindowPicture(frame);
+  if (item == kEditCopy) CopyWindowPicture(frame);
 }
 
 void DispatchViewMenu(WindowRecord* frame, int item) {
   switch (item) {
-    case 1: OpenDataWindow(frame); break;
-    case 2: OpenDatasetWindow(frame); break;
-    case 3: OpenEventsWindow(frame); break;
-    case 4: OpenFilelistWindow(frame); break;
-    case 5: OpenModelWindow(frame); break;
-    case 6: OpenSelectionWindow(frame); break;
-    case 7: OpenSelectionHistogramWindow(frame); break;
-    case 8: OpenSweepHistogramWindow(frame); break;
+    case kViewData: OpenDataWindow(frame); break;
+    case kViewDataset: OpenDatasetWindow(frame); break;
+    case kViewEvents: OpenEventsWindow(frame); break;
+    case kViewFilelist: OpenFilelistWindow(frame); break;
+    case kViewModel: OpenModelWindow(frame); break;
+    case kViewSelection: OpenSelectionWindow(frame); break;
+    case kViewSelectionHistogram: OpenSelectionHistogramWindow(frame); break;
+    case kViewSweepHistogram: OpenSweepHistogramWindow(frame); break;
     default: break;
   }
 }
 
 void DispatchDataMenu(WindowRecord* frame, int item) {
   switch (item) {
-    case 1: DoDataFilter(frame); break;
-    case 3: DoDataSettings(frame); break;
-    case 4: DoDataStatus(frame); break;
-    case 5: StartDetection(frame); break;
-    case 10: DoDataLeakSettings(frame); break;
-    case 11: OpenLeakCorrection(frame); break;
-    case 15: DoDataDisplay(frame); break;
+    case kDataFilter: DoDataFilter(frame); break;
+    case kDataSettings: DoDataSettings(frame); break;
+    case kDataStatus: DoDataStatus(frame); break;
+    case kDataDetection: StartDetection(frame); break;
+    case kDataLeakSettings: DoDataLeakSettings(frame); break;
+    case kDataLeakCorrection: OpenLeakCorrection(frame); break;
+    case kDataDisplay: DoDataDisplay(frame); break;
     default: break;
   }
 }
@@ -274,60 +259,60 @@ void DispatchEventsMenu(WindowRecord*, int) {}
 void DispatchDatasetMenu(WindowRecord*, int) {}
 
 void DispatchHelpMenu(WindowRecord* frame, int item) {
-  if (item == 1) ShowAboutBox(frame);
+  if (item == kHelpAbout) ShowAboutBox(frame);
 }
 
 void DispatchFilelistMenu(WindowRecord* frame, int item) {
-  if (item == 1) RemoveCurrentFile(frame);
+  if (item == kFilelistRemove) RemoveCurrentFile(frame);
 }
 
 void DispatchModelMenu(WindowRecord* frame, int item) {
   switch (item) {
-    case 1: DoModelSettings(frame); break;
-    case 2: RunHmmAnalysis(frame); break;
+    case kModelSettings: DoModelSettings(frame); break;
+    case kModelHmm: RunHmmAnalysis(frame); break;
     default: break;
   }
 }
 
 void DispatchEraseEventsMenu(WindowRecord* frame, int item) {
   switch (item) {
-    case 1: EraseSweepRemainingEvents(frame); break;
-    case 2: EraseSweepEvents(frame); break;
-    case 3: EraseAllRemainingEvents(frame); break;
-    case 4: EraseAllEvents(frame); break;
+    case kEraseSweepRemaining: EraseSweepRemainingEvents(frame); break;
+    case kEraseSweep: EraseSweepEvents(frame); break;
+    case kEraseAllRemaining: EraseAllRemainingEvents(frame); break;
+    case kEraseAll: EraseAllEvents(frame); break;
     default: break;
   }
 }
 
 void DispatchAnalysisMenu(WindowRecord* frame, int item) {
   switch (item) {
-    case 1: DetectSweepEvents(frame); break;
-    case 2: DetectRemainingEvents(frame); break;
-    case 3: DetectAllEvents(frame); break;
+    case kAnalysisSweep: DetectSweepEvents(frame); break;
+    case kAnalysisAllRemaining: DetectRemainingEvents(frame); break;
+    case kAnalysisAll: DetectAllEvents(frame); break;
     default: break;
   }
 }
 
 void DispatchSweepSelectionMenu(WindowRecord* frame, int item) {
   switch (item) {
-    case 1: ApplySelectionToSweeps(frame); break;
-    case 2: DeselectSweep(frame); break;
-    case 3: DeselectAllSweeps(frame); break;
-    case 4: RestoreSweep(frame); break;
-    case 5: RestoreAllSweeps(frame); break;
-    case 6: SelectSweep(frame); break;
-    case 8: GoToNextSweep(frame); break;
-    case 9: GoToPreviousSweep(frame); break;
+    case kSweepSelectionApplyTo: ApplySelectionToSweeps(frame); break;
+    case kSweepSelectionDeselectSweep: DeselectSweep(frame); break;
+    case kSweepSelectionDeselectAll: DeselectAllSweeps(frame); break;
+    case kSweepSelectionRestoreSweep: RestoreSweep(frame); break;
+    case kSweepSelectionRestoreAll: RestoreAllSweeps(frame); break;
+    case kSweepSelectionSelectSweep: SelectSweep(frame); break;
+    case kSweepSelectionNextSweep: GoToNextSweep(frame); break;
+    case kSweepSelectionPreviousSweep: GoToPreviousSweep(frame); break;
     default: break;
   }
 }
 
 void DispatchSelectionMenu(WindowRecord* frame, int item) {
   switch (item) {
-    case 1: LoadSelectedSegments(frame); break;
-    case 2: UnloadSelection(frame); break;
-    case 4: DeselectFailedSegments(frame); break;
-    case 6: DoSelectionDisplay(frame); break;
+    case kSelectionLoad: LoadSelectedSegments(frame); break;
+    case kSelectionUnload: UnloadSelection(frame); break;
+    case kSelectionDeselectFailed: DeselectFailedSegments(frame); break;
+    case kSelectionDisplay: DoSelectionDisplay(frame); break;
     default: break;
   }
 }
@@ -336,62 +321,63 @@ void DispatchSelectionMenu(WindowRecord* frame, int item) {
 
 int InstallDocumentMenuBar(WindowRecord* frame) {
   DocumentState* d = DocumentOf(frame);
-  if (ReplaceMenuBar(d->instance, frame, kBarId) != 0) return -1;
+  if (ReplaceMenuBar(d->instance, frame, kVyrMenuBar) != 0) return -1;
   ApplyBarRow(frame, BarRow::Startup);
   return 0;
 }
 
 void InstallDefaultMenus(WindowRecord* frame) {
   DocumentState* d = DocumentOf(frame);
-  if (ReplaceMenuBar(d->instance, frame, kBarId) != 0) return;
+  if (ReplaceMenuBar(d->instance, frame, kVyrMenuBar) != 0) return;
   ApplyBarRow(frame, HasDataFiles(d) ? BarRow::DefaultWithData : BarRow::DefaultWithoutData);
 }
 
 void InstallDataWindowMenus(WindowRecord* frame) {
-  InstallWindowBar(frame, kDataMenu, "&Data", BarRow::DataWindow);
+  InstallWindowBar(frame, kVyrDataMenu, "&Data", BarRow::DataWindow);
 }
 void InstallDetectionDialogMenus(WindowRecord* frame) { InstallDataWindowMenus(frame); }
 void InstallCorrectionDialogMenus(WindowRecord* frame) { InstallDataWindowMenus(frame); }
 
 void InstallSelectionWindowMenus(WindowRecord* frame) {
-  InstallWindowBar(frame, kSelectionMenu, "&Selection", BarRow::SelectionWindow);
+  InstallWindowBar(frame, kVyrSelectionMenu, "&Selection", BarRow::SelectionWindow);
 }
 
 void InstallEventsWindowMenus(WindowRecord* frame) {
-  InstallWindowBar(frame, kEventsMenu, "E&vents", BarRow::ListWindow);
+  InstallWindowBar(frame, kVyrEventsMenu, "E&vents", BarRow::ListWindow);
 }
 
 void InstallDatasetWindowMenus(WindowRecord* frame) {
-  InstallWindowBar(frame, kDatasetMenu, "Data&set", BarRow::ListWindow);
+  InstallWindowBar(frame, kVyrDatasetMenu, "Data&set", BarRow::ListWindow);
 }
 
 void InstallSweepHistogramMenus(WindowRecord* frame) {
-  if (InstallWindowBar(frame, kSweepHistogramMenu, "&Sweep Histogram", BarRow::ListWindow))
+  if (InstallWindowBar(frame, kVyrSweepHistogramMenu, "&Sweep Histogram", BarRow::ListWindow))
     EnableSweepHistogramFitItems(DocumentOf(frame));
 }
 
 void InstallSelectionHistogramMenus(WindowRecord* frame) {
-  if (InstallWindowBar(frame, kSelectionHistogramMenu, "&Selection Histogram", BarRow::ListWindow))
+  if (InstallWindowBar(frame, kVyrSelectionHistogramMenu, "&Selection Histogram", BarRow::ListWindow))
     EnableSelectionHistogramFitItem(DocumentOf(frame));
 }
 
 void InstallFilelistWindowMenus(WindowRecord* frame) {
-  InstallWindowBar(frame, kFilelistMenu, "&Filelist", BarRow::FilelistWindow);
+  InstallWindowBar(frame, kVyrFilelistMenu, "&Filelist", BarRow::FilelistWindow);
 }
 
 void InstallModelWindowMenus(WindowRecord* frame) {
-  InstallWindowBar(frame, kModelMenu, "&Model",
+  InstallWindowBar(frame, kVyrModelMenu, "&Model",
                    HasDataFiles(DocumentOf(frame)) ? BarRow::ModelWithData : BarRow::ModelWithoutData);
 }
 
 void EnableSweepHistogramFitItems(DocumentState* document) {
   const bool fitMode = document->sweepHistogramWindow.fitWindow != nullptr;
-  SetWindowMenuItem(document, 8, fitMode);  // Automatic Fit
-  SetWindowMenuItem(document, 9, fitMode);  // Set Detection
+  SetWindowMenuItem(document, kSweepHistogramAutomaticFit, fitMode);
+  SetWindowMenuItem(document, kSweepHistogramSetDetection, fitMode);
 }
 
 void EnableSelectionHistogramFitItem(DocumentState* document) {
-  SetWindowMenuItem(document, 8, document->selectionHistogramWindow.fitWindow != nullptr);
+  SetWindowMenuItem(document, kSelectionHistogramAutomaticFit,
+                    document->selectionHistogramWindow.fitWindow != nullptr);
 }
 
 void InitMenuModule() {

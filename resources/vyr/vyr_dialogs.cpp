@@ -9,7 +9,7 @@
 #include "resources/vyr/export_dialog_templates.h"
 #include "resources/vyr/file_type_dialog_templates.h"
 #include "resources/vyr/histogram_dialog_templates.h"
-#include "resources/vyr/vyr_menus.h"
+#include "resources/vyr/vyr_resources.h"
 
 namespace {
 

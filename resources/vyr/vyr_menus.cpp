@@ -1,5 +1,5 @@
 // Menu bar 230, the window menus and accelerator table 1 of the analysis program.
-#include "resources/vyr/vyr_menus.h"
+#include "resources/vyr/vyr_resources.h"
 
 namespace {
 
@@ -11,47 +11,47 @@ using plat::res::MenuTemplate;
 using plat::res::Popup;
 using plat::res::Separator;
 
-constexpr std::uint16_t Id(int menu, int item) { return static_cast<std::uint16_t>(menu * 256 + item); }
+constexpr std::uint16_t Id(VyrMenuId menu, int item) { return static_cast<std::uint16_t>(menu * 256 + item); }
 
 constexpr MenuItemTemplate kFile[] = {
-    Item("&New\tCtrl+N", Id(202, 1)),
-    Item("Open &Data...\tCtrl+O", Id(202, 2)),
-    Item("Open &Events...\tCtrl+E", Id(202, 3)),
+    Item("&New\tCtrl+N", Id(kVyrFileMenu, kFileNew)),
+    Item("Open &Data...\tCtrl+O", Id(kVyrFileMenu, kFileOpenData)),
+    Item("Open &Events...\tCtrl+E", Id(kVyrFileMenu, kFileOpenEvents)),
     Separator(),
-    Item("&Open Model...", Id(202, 5)),
-    Item("Sim&ulator...", Id(202, 6)),
+    Item("&Open Model...", Id(kVyrFileMenu, kFileOpenModel)),
+    Item("Sim&ulator...", Id(kVyrFileMenu, kFileSimulator)),
     Separator(),
-    Item("&Load Events...", Id(202, 8)),
-    Item("Save E&vents\tCtrl+S", Id(202, 9)),
-    Item("Save Events &As...", Id(202, 10)),
+    Item("&Load Events...", Id(kVyrFileMenu, kFileLoadEvents)),
+    Item("Save E&vents\tCtrl+S", Id(kVyrFileMenu, kFileSaveEvents)),
+    Item("Save Events &As...", Id(kVyrFileMenu, kFileSaveEventsAs)),
     Separator(),
-    Item("Load Lea&k...", Id(202, 12)),
+    Item("Load Lea&k...", Id(kVyrFileMenu, kFileLoadLeak)),
     Separator(),
-    Item("Load P&references...", Id(202, 14)),
-    Item("&Save Preferences...", Id(202, 15)),
-    Item("Sett&ings...", Id(202, 16)),
+    Item("Load P&references...", Id(kVyrFileMenu, kFileLoadPreferences)),
+    Item("&Save Preferences...", Id(kVyrFileMenu, kFileSavePreferences)),
+    Item("Sett&ings...", Id(kVyrFileMenu, kFileSettings)),
     Separator(),
-    Item("Export &Binary...", Id(202, 18)),
-    Item("Export &Graph...", Id(202, 19)),
-    Item("Export &Text...", Id(202, 20)),
-    Item("&Print...\tCtl+P", Id(202, 21)),
+    Item("Export &Binary...", Id(kVyrFileMenu, kFileExportBinary)),
+    Item("Export &Graph...", Id(kVyrFileMenu, kFileExportGraph)),
+    Item("Export &Text...", Id(kVyrFileMenu, kFileExportText)),
+    Item("&Print...\tCtl+P", Id(kVyrFileMenu, kFilePrint)),
     Separator(),
-    Item("E&xit", Id(202, 23)),
+    Item("E&xit", Id(kVyrFileMenu, kFileExit)),
 };
 
 constexpr MenuItemTemplate kView[] = {
-    Item("&Data", Id(204, 1)),
-    Item("D&ataset", Id(204, 2)),
-    Item("&Events", Id(204, 3)),
-    Item("&Filelist", Id(204, 4)),
-    Item("&Model", Id(204, 5)),
-    Item("Se&lection", Id(204, 6)),
-    Item("&Selection Histogram", Id(204, 7)),
-    Item("S&weep Histogram", Id(204, 8)),
+    Item("&Data", Id(kVyrViewMenu, kViewData)),
+    Item("D&ataset", Id(kVyrViewMenu, kViewDataset)),
+    Item("&Events", Id(kVyrViewMenu, kViewEvents)),
+    Item("&Filelist", Id(kVyrViewMenu, kViewFilelist)),
+    Item("&Model", Id(kVyrViewMenu, kViewModel)),
+    Item("Se&lection", Id(kVyrViewMenu, kViewSelection)),
+    Item("&Selection Histogram", Id(kVyrViewMenu, kViewSelectionHistogram)),
+    Item("S&weep Histogram", Id(kVyrViewMenu, kViewSweepHistogram)),
 };
 
 constexpr MenuItemTemplate kHelp[] = {
-    Item("&About Vyr...", Id(209, 1)),
+    Item("&About Vyr...", Id(kVyrHelpMenu, kHelpAbout)),
 };
 
 constexpr MenuItemTemplate kBar[] = {
@@ -62,71 +62,95 @@ constexpr MenuItemTemplate kBar[] = {
 
 // ---- window menus and their colour submenus
 constexpr MenuItemTemplate kEventsColors[] = {
-    Item("&Entries...", Id(100, 1)), Item("&Header...", Id(100, 2)), Item("&Background...", Id(100, 3)),
+    Item("&Entries...", Id(kVyrEventsColorsMenu, kEventsColorEntries)),
+    Item("&Header...", Id(kVyrEventsColorsMenu, kEventsColorHeader)),
+    Item("&Background...", Id(kVyrEventsColorsMenu, kEventsColorBackground)),
 };
 constexpr MenuItemTemplate kDataColors[] = {
-    Item("&Background...", Id(101, 1)), Item("&Data...", Id(101, 2)),
-    Item("&Grid...", Id(101, 3)), Item("&Leak Template...", Id(101, 4)),
-    Item("&Proposed Event...", Id(101, 5)), Item("&Reconstructed...", Id(101, 6)),
-    Item("Relevant &Segment...", Id(101, 7)), Item("&Zero Current...", Id(101, 8)),
+    Item("&Background...", Id(kVyrDataColorsMenu, kDataColorBackground)),
+    Item("&Data...", Id(kVyrDataColorsMenu, kDataColorData)),
+    Item("&Grid...", Id(kVyrDataColorsMenu, kDataColorGrid)),
+    Item("&Leak Template...", Id(kVyrDataColorsMenu, kDataColorLeakTemplate)),
+    Item("&Proposed Event...", Id(kVyrDataColorsMenu, kDataColorProposedEvent)),
+    Item("&Reconstructed...", Id(kVyrDataColorsMenu, kDataColorReconstructed)),
+    Item("Relevant &Segment...", Id(kVyrDataColorsMenu, kDataColorRelevantSegment)),
+    Item("&Zero Current...", Id(kVyrDataColorsMenu, kDataColorZeroCurrent)),
 };
 constexpr MenuItemTemplate kSweepHistogramColors[] = {
-    Item("&Histogram...", Id(102, 1)), Item("F&it...", Id(102, 2)), Item("&Labels...", Id(102, 3)),
-    Item("A&xes...", Id(102, 4)), Item("&Background...", Id(102, 5)),
+    Item("&Histogram...", Id(kVyrSweepHistogramColorsMenu, kHistogramColorHistogram)),
+    Item("F&it...", Id(kVyrSweepHistogramColorsMenu, kHistogramColorFit)),
+    Item("&Labels...", Id(kVyrSweepHistogramColorsMenu, kHistogramColorLabels)),
+    Item("A&xes...", Id(kVyrSweepHistogramColorsMenu, kHistogramColorAxes)),
+    Item("&Background...", Id(kVyrSweepHistogramColorsMenu, kHistogramColorBackground)),
 };
 constexpr MenuItemTemplate kDatasetColors[] = {
-    Item("S&weep Entries...", Id(103, 1)), Item("&Other Entries...", Id(103, 2)),
-    Item("&Header...", Id(103, 3)), Item("&Background...", Id(103, 4)),
+    Item("S&weep Entries...", Id(kVyrDatasetColorsMenu, kDatasetColorSweepEntries)),
+    Item("&Other Entries...", Id(kVyrDatasetColorsMenu, kDatasetColorOtherEntries)),
+    Item("&Header...", Id(kVyrDatasetColorsMenu, kDatasetColorHeader)),
+    Item("&Background...", Id(kVyrDatasetColorsMenu, kDatasetColorBackground)),
 };
 constexpr MenuItemTemplate kModelColors[] = {
-    Item("&Model...", Id(104, 1)), Item("&Header...", Id(104, 2)), Item("&Background...", Id(104, 3)),
+    Item("&Model...", Id(kVyrModelColorsMenu, kModelColorModel)),
+    Item("&Header...", Id(kVyrModelColorsMenu, kModelColorHeader)),
+    Item("&Background...", Id(kVyrModelColorsMenu, kModelColorBackground)),
 };
 constexpr MenuItemTemplate kFilelistColors[] = {
-    Item("&Files...", Id(105, 1)), Item("&Header...", Id(105, 2)), Item("&Background...", Id(105, 3)),
+    Item("&Files...", Id(kVyrFilelistColorsMenu, kFilelistColorFiles)),
+    Item("&Header...", Id(kVyrFilelistColorsMenu, kFilelistColorHeader)),
+    Item("&Background...", Id(kVyrFilelistColorsMenu, kFilelistColorBackground)),
 };
 constexpr MenuItemTemplate kSelectionColors[] = {
-    Item("&Entries...", Id(106, 1)), Item("&Header...", Id(106, 2)), Item("&Background...", Id(106, 3)),
+    Item("&Entries...", Id(kVyrSelectionColorsMenu, kSelectionColorEntries)),
+    Item("&Header...", Id(kVyrSelectionColorsMenu, kSelectionColorHeader)),
+    Item("&Background...", Id(kVyrSelectionColorsMenu, kSelectionColorBackground)),
 };
 constexpr MenuItemTemplate kSelectionHistogramColors[] = {
-    Item("&Histogram...", Id(107, 1)), Item("F&it...", Id(107, 2)), Item("&Labels...", Id(107, 3)),
-    Item("A&xes...", Id(107, 4)), Item("&Background...", Id(107, 5)),
+    Item("&Histogram...", Id(kVyrSelectionHistogramColorsMenu, kHistogramColorHistogram)),
+    Item("F&it...", Id(kVyrSelectionHistogramColorsMenu, kHistogramColorFit)),
+    Item("&Labels...", Id(kVyrSelectionHistogramColorsMenu, kHistogramColorLabels)),
+    Item("A&xes...", Id(kVyrSelectionHistogramColorsMenu, kHistogramColorAxes)),
+    Item("&Background...", Id(kVyrSelectionHistogramColorsMenu, kHistogramColorBackground)),
 };
 
 constexpr MenuItemTemplate kAnalysis[] = {
-    Item("&Sweep", Id(233, 1)), Item("All &Remaining", Id(233, 2)), Item("&All", Id(233, 3)),
+    Item("&Sweep", Id(kVyrAnalysisMenu, kAnalysisSweep)),
+    Item("All &Remaining", Id(kVyrAnalysisMenu, kAnalysisAllRemaining)),
+    Item("&All", Id(kVyrAnalysisMenu, kAnalysisAll)),
 };
 constexpr MenuItemTemplate kEraseEvents[] = {
-    Item("&Erase Sweep Remaining", Id(232, 1)), Item("Erase &Sweep", Id(232, 2)),
-    Item("Erase All &Remaining", Id(232, 3)), Item("Erase &All", Id(232, 4)),
+    Item("&Erase Sweep Remaining", Id(kVyrEraseEventsMenu, kEraseSweepRemaining)),
+    Item("Erase &Sweep", Id(kVyrEraseEventsMenu, kEraseSweep)),
+    Item("Erase All &Remaining", Id(kVyrEraseEventsMenu, kEraseAllRemaining)),
+    Item("Erase &All", Id(kVyrEraseEventsMenu, kEraseAll)),
 };
 constexpr MenuItemTemplate kSweepSelection[] = {
-    Item("A&pply To...", Id(234, 1)),
-    Item("&Deselect Sweep\tCtrl+B", Id(234, 2)),
-    Item("Deselect &All", Id(234, 3)),
-    Item("Restore &Sweep", Id(234, 4)),
-    Item("&Restore All", Id(234, 5)),
-    Item("Select S&weep\tCtrl+G", Id(234, 6)),
+    Item("A&pply To...", Id(kVyrSweepSelectionMenu, kSweepSelectionApplyTo)),
+    Item("&Deselect Sweep\tCtrl+B", Id(kVyrSweepSelectionMenu, kSweepSelectionDeselectSweep)),
+    Item("Deselect &All", Id(kVyrSweepSelectionMenu, kSweepSelectionDeselectAll)),
+    Item("Restore &Sweep", Id(kVyrSweepSelectionMenu, kSweepSelectionRestoreSweep)),
+    Item("&Restore All", Id(kVyrSweepSelectionMenu, kSweepSelectionRestoreAll)),
+    Item("Select S&weep\tCtrl+G", Id(kVyrSweepSelectionMenu, kSweepSelectionSelectSweep)),
     Separator(),
-    Item("&Next Sweep\tCtrl+R", Id(234, 8)),
-    Item("&Previous Sweep\tCtrl+F", Id(234, 9)),
+    Item("&Next Sweep\tCtrl+R", Id(kVyrSweepSelectionMenu, kSweepSelectionNextSweep)),
+    Item("&Previous Sweep\tCtrl+F", Id(kVyrSweepSelectionMenu, kSweepSelectionPreviousSweep)),
 };
 
 constexpr MenuItemTemplate kData[] = {
-    Item("&Filter...", Id(205, 1)),
+    Item("&Filter...", Id(kVyrDataMenu, kDataFilter)),
     Separator(),
-    Item("&Settings...", Id(205, 3)),
-    Item("S&tatus...", Id(205, 4)),
-    Item("&Detection...\tCtrl+D", Id(205, 5)),
+    Item("&Settings...", Id(kVyrDataMenu, kDataSettings)),
+    Item("S&tatus...", Id(kVyrDataMenu, kDataStatus)),
+    Item("&Detection...\tCtrl+D", Id(kVyrDataMenu, kDataDetection)),
     Popup("&Analysis", kAnalysis),
     Separator(),
     Popup("E&vents", kEraseEvents),
     Separator(),
-    Item("Lea&k Settings...", Id(205, 10)),
-    Item("&Leak Correction...\tCtrl+L", Id(205, 11)),
+    Item("Lea&k Settings...", Id(kVyrDataMenu, kDataLeakSettings)),
+    Item("&Leak Correction...\tCtrl+L", Id(kVyrDataMenu, kDataLeakCorrection)),
     Separator(),
     Popup("S&election", kSweepSelection),
     Separator(),
-    Item("D&isplay...", Id(205, 15)),
+    Item("D&isplay...", Id(kVyrDataMenu, kDataDisplay)),
     Popup("&Colors", kDataColors),
 };
 
@@ -134,76 +158,89 @@ constexpr MenuItemTemplate kEvents[] = {Popup("&Colors", kEventsColors)};
 constexpr MenuItemTemplate kDataset[] = {Popup("&Colors", kDatasetColors)};
 
 constexpr MenuItemTemplate kSweepHistogram[] = {
-    Item("&AutoScale", Id(207, 1)),
-    Item("&Scaling...", Id(207, 2)),
-    Item("S&tyle...", Id(207, 3)),
-    Item("&Filter...", Id(207, 4)),
+    Item("&AutoScale", Id(kVyrSweepHistogramMenu, kSweepHistogramAutoScale)),
+    Item("&Scaling...", Id(kVyrSweepHistogramMenu, kSweepHistogramScaling)),
+    Item("S&tyle...", Id(kVyrSweepHistogramMenu, kSweepHistogramStyle)),
+    Item("&Filter...", Id(kVyrSweepHistogramMenu, kSweepHistogramFilter)),
     Separator(),
-    Item("S&ettings...", Id(207, 6)),
-    Item("&Manual Fit\tCtrl+M", Id(207, 7)),
-    Item("A&utomatic Fit\tCtrl+A", Id(207, 8)),
-    Item("Set &Detection\tCtrl+T", Id(207, 9)),
+    Item("S&ettings...", Id(kVyrSweepHistogramMenu, kSweepHistogramSettings)),
+    Item("&Manual Fit\tCtrl+M", Id(kVyrSweepHistogramMenu, kSweepHistogramManualFit)),
+    Item("A&utomatic Fit\tCtrl+A", Id(kVyrSweepHistogramMenu, kSweepHistogramAutomaticFit)),
+    Item("Set &Detection\tCtrl+T", Id(kVyrSweepHistogramMenu, kSweepHistogramSetDetection)),
     Separator(),
     Popup("&Colors", kSweepHistogramColors),
 };
 
 constexpr MenuItemTemplate kSelectionHistogram[] = {
-    Item("&Autoscale", Id(247, 1)),
-    Item("&Scaling...", Id(247, 2)),
-    Item("S&tyle...", Id(247, 3)),
-    Item("&Filter...", Id(247, 4)),
+    Item("&Autoscale", Id(kVyrSelectionHistogramMenu, kSelectionHistogramAutoscale)),
+    Item("&Scaling...", Id(kVyrSelectionHistogramMenu, kSelectionHistogramScaling)),
+    Item("S&tyle...", Id(kVyrSelectionHistogramMenu, kSelectionHistogramStyle)),
+    Item("&Filter...", Id(kVyrSelectionHistogramMenu, kSelectionHistogramFilter)),
     Separator(),
-    Item("S&ettings...", Id(247, 6)),
-    Item("&Manual Fit\tCtrl+K", Id(247, 7)),
-    Item("A&utomatic Fit\tCtrl+Z", Id(247, 8)),
+    Item("S&ettings...", Id(kVyrSelectionHistogramMenu, kSelectionHistogramSettings)),
+    Item("&Manual Fit\tCtrl+K", Id(kVyrSelectionHistogramMenu, kSelectionHistogramManualFit)),
+    Item("A&utomatic Fit\tCtrl+Z", Id(kVyrSelectionHistogramMenu, kSelectionHistogramAutomaticFit)),
     Separator(),
     Popup("&Colors", kSelectionHistogramColors),
 };
 
 constexpr MenuItemTemplate kFilelist[] = {
-    Item("&Remove", Id(229, 1)),
+    Item("&Remove", Id(kVyrFilelistMenu, kFilelistRemove)),
     Separator(),
     Popup("Colors", kFilelistColors),
 };
 
 constexpr MenuItemTemplate kModel[] = {
-    Item("&Settings...", Id(231, 1)),
-    Item("&HMM", Id(231, 2)),
+    Item("&Settings...", Id(kVyrModelMenu, kModelSettings)),
+    Item("&HMM", Id(kVyrModelMenu, kModelHmm)),
     Separator(),
     Popup("Colors", kModelColors),
 };
 
 constexpr MenuItemTemplate kSelection[] = {
-    Item("&Load", Id(246, 1)),
-    Item("&Unload", Id(246, 2)),
+    Item("&Load", Id(kVyrSelectionMenu, kSelectionLoad)),
+    Item("&Unload", Id(kVyrSelectionMenu, kSelectionUnload)),
     Separator(),
-    Item("Deselect &Failed", Id(246, 4)),
+    Item("Deselect &Failed", Id(kVyrSelectionMenu, kSelectionDeselectFailed)),
     Separator(),
-    Item("&Display...", Id(246, 6)),
+    Item("&Display...", Id(kVyrSelectionMenu, kSelectionDisplay)),
     Popup("&Colors", kSelectionColors),
 };
 
 constexpr MenuTemplate kMenus[] = {
-    {230, kBar},
-    {205, kData},
-    {206, kEvents},
-    {207, kSweepHistogram},
-    {208, kDataset},
-    {229, kFilelist},
-    {231, kModel},
-    {246, kSelection},
-    {247, kSelectionHistogram},
+    {kVyrMenuBar, kBar},
+    {kVyrDataMenu, kData},
+    {kVyrEventsMenu, kEvents},
+    {kVyrSweepHistogramMenu, kSweepHistogram},
+    {kVyrDatasetMenu, kDataset},
+    {kVyrFilelistMenu, kFilelist},
+    {kVyrModelMenu, kModel},
+    {kVyrSelectionMenu, kSelection},
+    {kVyrSelectionHistogramMenu, kSelectionHistogram},
 };
 
 constexpr std::uint8_t kCtrl = plat::res::kAccelCtrl;
 constexpr AccelTemplateEntry kAccel1[] = {
-    {'A', kCtrl, Id(207, 8)},  {'B', kCtrl, Id(234, 2)},  {'C', kCtrl, Id(203, 4)},
-    {'D', kCtrl, Id(205, 5)},  {'E', kCtrl, Id(202, 3)},  {'F', kCtrl, Id(234, 9)},
-    {'G', kCtrl, Id(234, 6)},  {'H', kCtrl, Id(231, 2)},  {'K', kCtrl, Id(247, 7)},
-    {'L', kCtrl, Id(205, 11)}, {'M', kCtrl, Id(207, 7)},  {'N', kCtrl, Id(202, 1)},
-    {'O', kCtrl, Id(202, 2)},  {'P', kCtrl, Id(202, 21)}, {'R', kCtrl, Id(234, 8)},
-    {'S', kCtrl, Id(202, 9)},  {'T', kCtrl, Id(207, 9)},  {'V', kCtrl, Id(203, 5)},
-    {'W', kCtrl, Id(202, 4)},  {'Z', kCtrl, Id(247, 8)},
+    {'A', kCtrl, Id(kVyrSweepHistogramMenu, kSweepHistogramAutomaticFit)},
+    {'B', kCtrl, Id(kVyrSweepSelectionMenu, kSweepSelectionDeselectSweep)},
+    {'C', kCtrl, Id(kVyrEditMenu, kEditCopy)},
+    {'D', kCtrl, Id(kVyrDataMenu, kDataDetection)},
+    {'E', kCtrl, Id(kVyrFileMenu, kFileOpenEvents)},
+    {'F', kCtrl, Id(kVyrSweepSelectionMenu, kSweepSelectionPreviousSweep)},
+    {'G', kCtrl, Id(kVyrSweepSelectionMenu, kSweepSelectionSelectSweep)},
+    {'H', kCtrl, Id(kVyrModelMenu, kModelHmm)},
+    {'K', kCtrl, Id(kVyrSelectionHistogramMenu, kSelectionHistogramManualFit)},
+    {'L', kCtrl, Id(kVyrDataMenu, kDataLeakCorrection)},
+    {'M', kCtrl, Id(kVyrSweepHistogramMenu, kSweepHistogramManualFit)},
+    {'N', kCtrl, Id(kVyrFileMenu, kFileNew)},
+    {'O', kCtrl, Id(kVyrFileMenu, kFileOpenData)},
+    {'P', kCtrl, Id(kVyrFileMenu, kFilePrint)},
+    {'R', kCtrl, Id(kVyrSweepSelectionMenu, kSweepSelectionNextSweep)},
+    {'S', kCtrl, Id(kVyrFileMenu, kFileSaveEvents)},
+    {'T', kCtrl, Id(kVyrSweepHistogramMenu, kSweepHistogramSetDetection)},
+    {'V', kCtrl, Id(kVyrEditMenu, kEditPaste)},
+    {'W', kCtrl, Id(kVyrFileMenu, kFileCtrlWSeparator)},
+    {'Z', kCtrl, Id(kVyrSelectionHistogramMenu, kSelectionHistogramAutomaticFit)},
 };
 
 constexpr AccelTemplate kAccelerators[] = {{1, kAccel1}};

@@ -1,22 +1,15 @@
 // Resources of the analysis program: menus, accelerators, strings, dialogs.
 #pragma once
 
+#include <span>
+
 #include "platform/res/res.h"
+#include "resources/vyr/vyr_menus.h"
 
 const plat::res::ResourceSet& VyrResources();
 
-// Menu numbers of the analysis program's menu resources.
-enum VyrMenuId : int {
-  kVyrMenuBar = 230,
-  kVyrFileMenu = 202,
-  kVyrViewMenu = 204,
-  kVyrHelpMenu = 209,
-  kVyrDataMenu = 205,
-  kVyrEventsMenu = 206,
-  kVyrSweepHistogramMenu = 207,
-  kVyrDatasetMenu = 208,
-  kVyrFilelistMenu = 229,
-  kVyrModelMenu = 231,
-  kVyrSelectionMenu = 246,
-  kVyrSelectionHistogramMenu = 247,
-};
+// The pieces of the set, one file per kind.
+std::span<const plat::res::MenuTemplate> VyrMenus();
+std::span<const plat::res::AccelTemplate> VyrAccelerators();
+std::span<const plat::res::StringEntry> VyrStrings();
+std::span<const plat::res::DialogTemplate* const> VyrDialogs();
