@@ -32,7 +32,7 @@ struct PulseDialogValues {
   int relevantKind;
 };
 
-// "Holmira Korvel", "Holmira Plenix": one combo (item 5) of the file's channels.
+// "Holmira Korvel", "Holmira Plenix": one combo of the file's channels.
 struct ChannelDialogValues {
   DataFileRecord* target;
   int lastItem;
@@ -68,9 +68,6 @@ struct AbfDialogValues {
 
 namespace {
 
-constexpr int kOk = 1;
-constexpr int kCancel = 2;
-
 DocumentState* DocumentOfContext(WindowRecord* context) { return DocumentOf(context); }
 
 template <typename Values>
@@ -83,7 +80,7 @@ bool RunFileTypeDialog(WindowRecord* frame, void* values, DialogRunner box, Dial
                        DialogCommandCallback handler, int* lastItem) {
   *lastItem = 0;
   const int result = RunDocumentDialog(frame, values, box, init, handler);
-  return *lastItem == kOk && result >= 0;
+  return *lastItem == kFileTypeDialogOk && result >= 0;
 }
 
 // Runs the dialog that asks about the file at fileIndex, whose record
@@ -109,7 +106,7 @@ int Selection(WindowRecord* context, int id, int fallback) {
 // otherwise the first.
 int SelectRememberedChannel(WindowRecord* context, ChannelDialogValues* values, std::int32_t remembered) {
   values->channel = remembered >= 0 && remembered < values->channelCount ? remembered + 1 : 1;
-  return SetComboBoxSelection(context, 5, values->channel) != 0 ? -1 : 0;
+  return SetComboBoxSelection(context, kFileChannelList, values->channel) != 0 ? -1 : 0;
 }
 
 std::int32_t* KorvelChannelOf(DataFileRecord* record) { return &record->korvel.channel; }
@@ -121,15 +118,15 @@ std::int32_t* PlenixChannelOf(DataFileRecord* record) { return &record->plenix.c
 int HandleChannelItem(WindowRecord* context, int item, ChannelDialogValues* values,
                       std::int32_t* (*fileChannel)(DataFileRecord*)) {
   switch (item) {
-    case kOk:
+    case kFileTypeDialogOk:
       *fileChannel(values->target) = values->channel - 1;
-      values->lastItem = kOk;
+      values->lastItem = kFileTypeDialogOk;
       return 1;
-    case kCancel:
-      values->lastItem = kCancel;
+    case kFileTypeDialogCancel:
+      values->lastItem = kFileTypeDialogCancel;
       return 1;
-    case 5:
-      values->channel = Selection(context, 5, values->channel);
+    case kFileChannelList:
+      values->channel = Selection(context, kFileChannelList, values->channel);
       return 0;
     default:
       return 0;
@@ -221,9 +218,10 @@ int ShowPulseFileDialogBox(WindowRecord* context, void* values) {
 }
 
 int FillPulseCombos(WindowRecord* context) {
-  if (FillComboBox(context, 5, {"Channel 0", "Channel 1"}) < 0 || FillComboBox(context, 7, {"All", "Relevant", "Selected"}) < 0 ||
-      FillComboBox(context, 10, {"None", "Relevant", "Selected"}) < 0 ||
-      FillComboBox(context, 12, {"Amplitude", "Duration", "None"}) < 0) {
+  if (FillComboBox(context, kPulseFileChannel, {"Channel 0", "Channel 1"}) < 0 ||
+      FillComboBox(context, kPulseFileYSegment, {"All", "Relevant", "Selected"}) < 0 ||
+      FillComboBox(context, kPulseFileXSegment, {"None", "Relevant", "Selected"}) < 0 ||
+      FillComboBox(context, kPulseFileRelevantValue, {"Amplitude", "Duration", "None"}) < 0) {
     return -1;
   }
   return 0;
@@ -240,9 +238,12 @@ int InitPulseFileDialog(WindowRecord* context, void* values) {
   v.xNumber = files.pulseXSegmentNumber;
   v.relevantKind = files.pulseRelevantValueMode + 1;
   WindowRecord* c = context;
-  if (SetComboBoxSelection(context, 5, v.channel) != 0 || SetComboBoxSelection(context, 7, v.yKind) != 0 ||
-      SetComboBoxSelection(context, 10, v.xKind) != 0 || SetComboBoxSelection(context, 12, v.relevantKind) != 0 ||
-      SetDialogFieldInteger(&c, 8, v.yNumber) != 0 || SetDialogFieldInteger(&c, 11, v.xNumber) != 0) {
+  if (SetComboBoxSelection(context, kPulseFileChannel, v.channel) != 0 ||
+      SetComboBoxSelection(context, kPulseFileYSegment, v.yKind) != 0 ||
+      SetComboBoxSelection(context, kPulseFileXSegment, v.xKind) != 0 ||
+      SetComboBoxSelection(context, kPulseFileRelevantValue, v.relevantKind) != 0 ||
+      SetDialogFieldInteger(&c, kPulseFileYSegmentNumber, v.yNumber) != 0 ||
+      SetDialogFieldInteger(&c, kPulseFileXSegmentNumber, v.xNumber) != 0) {
     return -1;
   }
   return 0;
@@ -252,7 +253,7 @@ int HandlePulseFileItem(WindowRecord* context, void* values, int item) {
   PulseDialogValues& v = ValuesOf<PulseDialogValues>(values);
   WindowRecord* c = context;
   switch (item) {
-    case kOk: {
+    case kFileTypeDialogOk: {
       FileTable& files = DocumentOfContext(context)->fileTable;
       files.pulseChannel = v.channel - 1;
       files.pulseYSegmentMode = static_cast<std::uint8_t>(v.yKind - 1);
@@ -267,18 +268,18 @@ int HandlePulseFileItem(WindowRecord* context, void* values, int item) {
       f.xSegmentMode = files.pulseXSegmentMode;
       f.xSegmentNumber = files.pulseXSegmentNumber;
       f.relevantValueMode = files.pulseRelevantValueMode;
-      v.lastItem = kOk;
+      v.lastItem = kFileTypeDialogOk;
       return 1;
     }
-    case kCancel:
-      v.lastItem = kCancel;
+    case kFileTypeDialogCancel:
+      v.lastItem = kFileTypeDialogCancel;
       return 1;
-    case 5: v.channel = Selection(context, 5, v.channel); return 0;
-    case 7: v.yKind = Selection(context, 7, v.yKind); return 0;
-    case 10: v.xKind = Selection(context, 10, v.xKind); return 0;
-    case 12: v.relevantKind = Selection(context, 12, v.relevantKind); return 0;
-    case 8: return ValidateDialogFieldIntegerRange(&c, 8, &v.mask, &v.yNumber, 1, 3000, 1);
-    case 11: return ValidateDialogFieldIntegerRange(&c, 11, &v.mask, &v.xNumber, 1, 3000, 2);
+    case kPulseFileChannel: v.channel = Selection(context, item, v.channel); return 0;
+    case kPulseFileYSegment: v.yKind = Selection(context, item, v.yKind); return 0;
+    case kPulseFileXSegment: v.xKind = Selection(context, item, v.xKind); return 0;
+    case kPulseFileRelevantValue: v.relevantKind = Selection(context, item, v.relevantKind); return 0;
+    case kPulseFileYSegmentNumber: return ValidateDialogFieldIntegerRange(&c, item, &v.mask, &v.yNumber, 1, 3000, 1);
+    case kPulseFileXSegmentNumber: return ValidateDialogFieldIntegerRange(&c, item, &v.mask, &v.xNumber, 1, 3000, 2);
     default: return 0;
   }
 }
@@ -310,14 +311,14 @@ int FillKorvelChannelCombo(WindowRecord* context, ChannelDialogValues* values) {
   std::uint32_t count = 0;
   if (file == nullptr || GetKorvelChannelCount(file, &count) != kKorvelNoError) return -1;
   v.channelCount = static_cast<std::int32_t>(std::min<std::uint32_t>(count, INT32_MAX));
-  if (ClearComboBox(context, 5) != 0) return -1;
+  if (ClearComboBox(context, kFileChannelList) != 0) return -1;
   for (std::int32_t i = 0; i < v.channelCount; ++i) {
     // At most 32 characters of the name; the narrow buffer holds them whole.
     char16_t wide[33] = {};
     if (GetKorvelChannelName(file, i, wide, 33, nullptr, 0) != kKorvelNoError) return -1;
     char name[33 * 4] = {};
     ConvertToNarrowText(wide, name, sizeof name);
-    if (AddComboBoxItem(context, 5, name) != 0) return -1;
+    if (AddComboBoxItem(context, kFileChannelList, name) != 0) return -1;
   }
   return 0;
 }
@@ -358,11 +359,11 @@ int ShowPlenixChannelDialogBox(WindowRecord* context, void* values) {
 }
 
 int FillPlenixChannelCombo(WindowRecord* context, const ChannelDialogValues& values) {
-  if (ClearComboBox(context, 5) != 0) return -1;
+  if (ClearComboBox(context, kFileChannelList) != 0) return -1;
   // In index order, so that an entry's position is its channel.
   for (std::int32_t i = 0; i < values.channelCount; ++i) {
     std::string entry = "Channel " + std::to_string(i);
-    if (AddComboBoxItem(context, 5, entry.c_str()) != 0) return -1;
+    if (AddComboBoxItem(context, kFileChannelList, entry.c_str()) != 0) return -1;
   }
   return 0;
 }
@@ -400,7 +401,8 @@ int ShowRawContinuousDialogBox(WindowRecord* context, void* values) {
 }
 
 int FillRawFormatCombos(WindowRecord* context) {
-  if (FillComboBox(context, 4, {"Macintoch", "PC"}) < 0 || FillComboBox(context, 5, {"2-byte integer", "4-byte float"}) < 0) {
+  if (FillComboBox(context, kRawContinuousByteOrder, {"Macintoch", "PC"}) < 0 ||
+      FillComboBox(context, kRawContinuousDataType, {"2-byte integer", "4-byte float"}) < 0) {
     return -1;
   }
   return 0;
@@ -409,10 +411,10 @@ int FillRawFormatCombos(WindowRecord* context) {
 int ValidateRawContinuousFields(WindowRecord* context, RawDialogValues* values) {
   RawDialogValues& v = *values;
   WindowRecord* c = context;
-  ValidateDialogFieldNonZero(&c, 9, &v.mask, &v.gain, 1);
-  ValidateDialogFieldPositive(&c, 11, &v.mask, &v.interval, 2);
-  ValidateDialogFieldIntegerRange(&c, 13, &v.mask, &v.offset, 0, INT32_MAX, 3);
-  ValidateDialogFieldPositive(&c, 7, &v.mask, &v.adScale, 4);
+  ValidateDialogFieldNonZero(&c, kRawContinuousGain, &v.mask, &v.gain, 1);
+  ValidateDialogFieldPositive(&c, kRawContinuousInterval, &v.mask, &v.interval, 2);
+  ValidateDialogFieldIntegerRange(&c, kRawContinuousOffset, &v.mask, &v.offset, 0, INT32_MAX, 3);
+  ValidateDialogFieldPositive(&c, kRawContinuousAdScale, &v.mask, &v.adScale, 4);
   return 0;
 }
 
@@ -427,9 +429,12 @@ int InitRawContinuousDialog(WindowRecord* context, void* values) {
   v.interval = files.rawSamplingInterval / 1e-6;
   v.offset = files.rawDataOffset;
   WindowRecord* c = context;
-  if (SetDialogFieldDoubleFixed(&c, 9, 2, v.gain) != 0 || SetDialogFieldDoubleFixed(&c, 11, 2, v.interval) != 0 ||
-      SetDialogFieldInteger(&c, 13, v.offset) != 0 || SetAdScaleField(&c, 7, v.adScale) != 0 ||
-      SetComboBoxSelection(context, 4, v.byteOrder) != 0 || SetComboBoxSelection(context, 5, v.dataType) != 0) {
+  if (SetDialogFieldDoubleFixed(&c, kRawContinuousGain, 2, v.gain) != 0 ||
+      SetDialogFieldDoubleFixed(&c, kRawContinuousInterval, 2, v.interval) != 0 ||
+      SetDialogFieldInteger(&c, kRawContinuousOffset, v.offset) != 0 ||
+      SetAdScaleField(&c, kRawContinuousAdScale, v.adScale) != 0 ||
+      SetComboBoxSelection(context, kRawContinuousByteOrder, v.byteOrder) != 0 ||
+      SetComboBoxSelection(context, kRawContinuousDataType, v.dataType) != 0) {
     return -1;
   }
   return ValidateRawContinuousFields(context, &v);
@@ -439,7 +444,7 @@ int HandleRawContinuousItem(WindowRecord* context, void* values, int item) {
   RawDialogValues& v = ValuesOf<RawDialogValues>(values);
   WindowRecord* c = context;
   switch (item) {
-    case kOk: {
+    case kFileTypeDialogOk: {
       FileTable& files = DocumentOfContext(context)->fileTable;
       files.rawSamplingInterval = v.interval * 1e-6;
       files.rawGain = v.gain * 0.001 / 1e-12;
@@ -454,18 +459,19 @@ int HandleRawContinuousItem(WindowRecord* context, void* values, int item) {
       f.adScale = files.rawAdScale;
       f.byteOrder = files.rawByteOrder;
       f.dataType = files.rawDataType;
-      v.lastItem = kOk;
+      v.lastItem = kFileTypeDialogOk;
       return 1;
     }
-    case kCancel:
-      v.lastItem = kCancel;
+    case kFileTypeDialogCancel:
+      v.lastItem = kFileTypeDialogCancel;
       return 1;
-    case 4: v.byteOrder = Selection(context, 4, v.byteOrder); return 0;
-    case 5: v.dataType = Selection(context, 5, v.dataType); return 0;
-    case 7: return ValidateDialogFieldPositive(&c, 7, &v.mask, &v.adScale, 4);
-    case 9: return ValidateDialogFieldNonZero(&c, 9, &v.mask, &v.gain, 1);
-    case 11: return ValidateDialogFieldPositive(&c, 11, &v.mask, &v.interval, 2);
-    case 13: return ValidateDialogFieldIntegerRange(&c, 13, &v.mask, &v.offset, 0, INT32_MAX, 3);
+    case kRawContinuousByteOrder: v.byteOrder = Selection(context, item, v.byteOrder); return 0;
+    case kRawContinuousDataType: v.dataType = Selection(context, item, v.dataType); return 0;
+    case kRawContinuousAdScale: return ValidateDialogFieldPositive(&c, item, &v.mask, &v.adScale, 4);
+    case kRawContinuousGain: return ValidateDialogFieldNonZero(&c, item, &v.mask, &v.gain, 1);
+    case kRawContinuousInterval: return ValidateDialogFieldPositive(&c, item, &v.mask, &v.interval, 2);
+    case kRawContinuousOffset:
+      return ValidateDialogFieldIntegerRange(&c, item, &v.mask, &v.offset, 0, INT32_MAX, 3);
     default: return 0;
   }
 }
@@ -495,21 +501,21 @@ int InitLoadEventsDialog(WindowRecord* context, void* values) {
   LoadEventsValues& v = ValuesOf<LoadEventsValues>(values);
   if (FillEventFileTypeCombo(context) < 0) return -1;
   v.fileType = DocumentOfContext(context)->eventFileType + 1;
-  return SetComboBoxSelection(context, 3, v.fileType) != 0 ? -1 : 0;
+  return SetComboBoxSelection(context, kLoadEventsFileType, v.fileType) != 0 ? -1 : 0;
 }
 
 int HandleLoadEventsItem(WindowRecord* context, void* values, int item) {
   LoadEventsValues& v = ValuesOf<LoadEventsValues>(values);
   switch (item) {
-    case kOk:
+    case kFileTypeDialogOk:
       DocumentOfContext(context)->eventFileType = static_cast<std::uint8_t>(v.fileType - 1);
-      v.lastItem = kOk;
+      v.lastItem = kFileTypeDialogOk;
       return 1;
-    case kCancel:
-      v.lastItem = kCancel;
+    case kFileTypeDialogCancel:
+      v.lastItem = kFileTypeDialogCancel;
       return 1;
-    case 3:
-      v.fileType = Selection(context, 3, v.fileType);
+    case kLoadEventsFileType:
+      v.fileType = Selection(context, kLoadEventsFileType, v.fileType);
       return 0;
     default:
       return 0;
