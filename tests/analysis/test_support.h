@@ -3,7 +3,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -53,6 +55,15 @@ class MessageRecorder {
     for (const auto& m : shown) ids.push_back(m.stringId);
     return ids;
   }
+  std::vector<std::string> Texts() const {
+    std::vector<std::string> texts;
+    for (const auto& m : shown) texts.push_back(m.text);
+    return texts;
+  }
+  bool Saw(const std::string& fragment) const {
+    return std::any_of(shown.begin(), shown.end(),
+                       [&](const ShownMessage& m) { return m.text.find(fragment) != std::string::npos; });
+  }
   void Clear() { shown.clear(); }
 
  private:
@@ -99,7 +110,9 @@ class DocumentTest : public ::testing::Test {
     } else {
       unsetenv("XDG_CONFIG_HOME");
     }
+    // Cleared so that a test which tears down and sets up again gets a new folder.
     if (!scratch_.empty()) std::filesystem::remove_all(scratch_);
+    scratch_.clear();
   }
 
   // A fresh folder for the files of one test.

@@ -1,36 +1,14 @@
 #include "tests/analysis_detect/detect_support.h"
 
-#include <unistd.h>
-
-#include <algorithm>
 #include <fstream>
 #include <sstream>
 
 #include "analysis/detection.h"
-#include "analysis_commands/document_ui.h"
 #include "analysis_commands/file_commands.h"
-#include "analysis_windows/window_services.h"
 #include "platform/sys/sys.h"
 #include "tests/analysis/test_front_end.h"
 
 namespace {
-
-MessageLog*& CurrentLog() {
-  static MessageLog* log = nullptr;
-  return log;
-}
-
-int Present(const MessageBoxRequest& request) {
-  MessageLog* log = CurrentLog();
-  log->shown.push_back({request.stringId, request.text, request.buttons});
-  if (!log->answers.empty()) {
-    int answer = log->answers.front();
-    log->answers.pop_front();
-    return answer;
-  }
-  if (request.buttons == 2 && request.defaultButton == 2) return MessageAnswerNo;
-  return MessageAnswerOk;
-}
 
 bool OpenFake(WindowRecord* window, std::int32_t index, std::int32_t version, const char** cursor,
               const char* end) {
@@ -75,33 +53,6 @@ int ReadFake(WindowRecord* window, DataFileRecord* record, std::int32_t, std::in
 
 }  // namespace
 
-MessageLog::MessageLog() {
-  previous_ = SetMessageBoxPresenter(Present);
-  CurrentLog() = this;
-}
-
-MessageLog::~MessageLog() {
-  SetMessageBoxPresenter(previous_);
-  CurrentLog() = nullptr;
-}
-
-std::vector<std::string> MessageLog::Texts() const {
-  std::vector<std::string> texts;
-  for (const auto& m : shown) texts.push_back(m.text);
-  return texts;
-}
-
-std::vector<int> MessageLog::Ids() const {
-  std::vector<int> ids;
-  for (const auto& m : shown) ids.push_back(m.stringId);
-  return ids;
-}
-
-bool MessageLog::Saw(const std::string& fragment) const {
-  return std::any_of(shown.begin(), shown.end(),
-                     [&](const ShownMessage& m) { return m.text.find(fragment) != std::string::npos; });
-}
-
 std::map<std::string, FakeFile>& FakeFiles() {
   static std::map<std::string, FakeFile> files;
   return files;
@@ -120,37 +71,17 @@ ScopedFakeFrontEnd::~ScopedFakeFrontEnd() { ReplaceDataFileTypeOps(type_, previo
 
 void DetectTest::SetUp() {
   FakeFiles().clear();
-  document = new DocumentState{};
-  ResetDocumentState(document);
-  InitWindowStates(document);
-  InstallDocumentUiHooks();
-  frame = DocumentFrame(document);
+  DocumentTest::SetUp();
   document->dataSettings.filterKind = 4;  // "None": the samples as they are
   frontEnd = std::make_unique<ScopedFakeFrontEnd>();
-  plat::ArmAllocationFailure(0);
 }
 
 void DetectTest::TearDown() {
   plat::ArmAllocationFailure(0);
   CloseDetectionDialog(document);
-  FreeDocumentBuffers(document);
-  delete document;
+  DocumentTest::TearDown();
   frontEnd.reset();
   FakeFiles().clear();
-  if (!scratch_.empty()) std::filesystem::remove_all(scratch_);
-  scratch_.clear();
-}
-
-std::filesystem::path DetectTest::Scratch() {
-  if (scratch_.empty()) {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    scratch_ = std::filesystem::temp_directory_path() /
-               (std::string("detect_") + info->test_suite_name() + "_" + info->name() + "_" +
-                std::to_string(::getpid()));
-    std::filesystem::remove_all(scratch_);
-    std::filesystem::create_directories(scratch_);
-  }
-  return scratch_;
 }
 
 std::int32_t DetectTest::OpenFake(const std::string& path) {

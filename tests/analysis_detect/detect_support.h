@@ -1,12 +1,11 @@
-// Shared fixture of the detection tests: a document on the headless window
-// system, a recorder for the messages it shows, a data source for the
-// document's files (installed in place of one file type), and a scratch
-// folder.
+// Shared fixture of the detection tests: the analysis tests' document (with
+// its message recorder and scratch folder) on the headless window system,
+// and a data source for the document's files (installed in place of one
+// file type).
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -15,31 +14,8 @@
 #include <vector>
 
 #include "analysis/document.h"
-#include "analysis/messages.h"
 #include "platform/testing/harness.h"
-
-struct ShownMessage {
-  int stringId;
-  std::string text;
-  int buttons;
-};
-
-// Every message shown while installed; questions take the queued answers
-// first, then their default button.
-class MessageLog {
- public:
-  MessageLog();
-  ~MessageLog();
-  std::vector<ShownMessage> shown;
-  std::deque<int> answers;
-  std::vector<std::string> Texts() const;
-  std::vector<int> Ids() const;
-  bool Saw(const std::string& fragment) const;
-  void Clear() { shown.clear(); }
-
- private:
-  MessageBoxPresenter previous_;
-};
+#include "tests/analysis/test_support.h"
 
 // One sweep record of a fake data file.
 struct FakeSweep {
@@ -73,12 +49,11 @@ class ScopedFakeFrontEnd {
   DataFileTypeOps previous_;
 };
 
-class DetectTest : public ::testing::Test {
+class DetectTest : public DocumentTest {
  protected:
   void SetUp() override;
   void TearDown() override;
 
-  std::filesystem::path Scratch();
   // Opens a fake file as File > Open Data does and makes its first sweep current.
   std::int32_t OpenFake(const std::string& path);
   // The record of file f, sweep record r.
@@ -86,13 +61,7 @@ class DetectTest : public ::testing::Test {
   EventList& Events(std::int32_t file, std::int32_t record) { return Record(file, record).events; }
 
   plat::testing::Harness harness;
-  DocumentState* document = nullptr;
-  WindowRecord* frame = nullptr;
-  MessageLog messages;
   std::unique_ptr<ScopedFakeFrontEnd> frontEnd;
-
- private:
-  std::filesystem::path scratch_;
 };
 
 // Writes text to a file (binary, as given).
