@@ -19,7 +19,7 @@
 
 #include "analysis/data_view.h"
 #include "analysis/file_choice.h"
-#include "tests/analysis_frontends/frontend_fixture.h"
+#include "tests/analysis/frontend_fixture.h"
 
 // What one save dialog was asked with.
 struct AskedFile {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/sys/sys.h"
-#include "tests/analysis_detect/detect_support.h"
+#include "tests/analysis/detect_support.h"
 #include "tests/analysis/test_front_end.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "analysis/frontend_raw.h"
-#include "tests/analysis_frontends/frontend_fixture.h"
+#include "tests/analysis/frontend_fixture.h"
 
 namespace {
 

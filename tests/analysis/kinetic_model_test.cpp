@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "analysis/kinetic_model.h"
-#include "tests/analysis_frontends/frontend_fixture.h"
+#include "tests/analysis/frontend_fixture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "analysis/event_table_reader.h"
 #include "analysis/frontend_pulse.h"
-#include "tests/analysis_frontends/frontend_fixture.h"
+#include "tests/analysis/frontend_fixture.h"
 #include "tests/readers/pulse/pulse_fixture.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // continuations, start times per series, reading a series after the table
 // was built for another, channels and the "Holmira Korvel" dialog.
 #include "analysis/frontend_korvel.h"
-#include "tests/analysis_frontends/frontend_fixture.h"
+#include "tests/analysis/frontend_fixture.h"
 #include "tests/readers/korvel/korvel_fixture.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "analysis/event_table_file.h"
 #include "analysis/file_choice.h"
 #include "analysis_commands/file_commands.h"
-#include "tests/analysis_detect/detect_support.h"
+#include "tests/analysis/detect_support.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "analysis_commands/file_type_dialogs.h"
 #include "platform/testing/harness.h"
 #include "resources/vyr/file_type_dialog_templates.h"
-#include "tests/analysis_frontends/frontend_fixture.h"
+#include "tests/analysis/frontend_fixture.h"
 
 namespace {
 

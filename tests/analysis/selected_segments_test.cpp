@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "analysis/selected_segments.h"
-#include "tests/analysis_frontends/frontend_fixture.h"
+#include "tests/analysis/frontend_fixture.h"
 
 namespace {
 

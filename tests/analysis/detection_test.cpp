@@ -7,7 +7,7 @@
 
 #include "analysis/step_fit.h"
 #include "analysis_commands/detection_commands.h"
-#include "tests/analysis_detect/detect_support.h"
+#include "tests/analysis/detect_support.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/analysis_detect/detect_support.h"
+#include "tests/analysis/detect_support.h"
 
 #include <fstream>
 #include <sstream>

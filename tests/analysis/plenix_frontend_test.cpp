@@ -6,7 +6,7 @@
 
 #include "analysis/frontend_plenix.h"
 #include "numerics/hmm/hmm.h"
-#include "tests/analysis_frontends/frontend_fixture.h"
+#include "tests/analysis/frontend_fixture.h"
 #include "tests/support/plenix_file.h"
 
 namespace {

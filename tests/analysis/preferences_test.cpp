@@ -14,7 +14,7 @@
 #include "common/formats/preference_lines.h"
 #include "analysis_commands/file_commands.h"
 #include "framework/drawing.h"
-#include "tests/analysis_frontends/frontend_fixture.h"
+#include "tests/analysis/frontend_fixture.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "numerics/fit/fit_methods.h"
 #include "resources/vyr/file_type_dialog_templates.h"
 #include "resources/vyr/vyr_resources.h"
-#include "tests/analysis_detect/detect_support.h"
+#include "tests/analysis/detect_support.h"
 
 namespace {
 

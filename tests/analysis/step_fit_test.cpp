@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "analysis/detection.h"
-#include "tests/analysis_detect/detect_support.h"
+#include "tests/analysis/detect_support.h"
 
 namespace {
 

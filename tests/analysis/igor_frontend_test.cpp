@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "analysis/frontend_igor.h"
-#include "tests/analysis_frontends/frontend_fixture.h"
+#include "tests/analysis/frontend_fixture.h"
 
 namespace {
 

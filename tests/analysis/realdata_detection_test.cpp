@@ -9,7 +9,7 @@
 #include "analysis/event_table_reader.h"
 #include "analysis/step_fit.h"
 #include "analysis_commands/file_commands.h"
-#include "tests/analysis_detect/detect_support.h"
+#include "tests/analysis/detect_support.h"
 
 namespace {
 
