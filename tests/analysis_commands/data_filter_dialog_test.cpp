@@ -88,7 +88,9 @@ TEST_F(DataFilterTest, UpdateDesignsInverseFiltersOrSaysWhyNot) {
     EXPECT_EQ(Data().filterKind, kNone);
     EXPECT_FALSE(Refiltered());
     // The inverse kinds measured the data's sampling interval for the design.
-    if (c.kind != kGaussian && c.kind != kNone) EXPECT_NEAR(Data().analysisInterval, 1e-5, 1e-12);
+    if (c.kind != kGaussian && c.kind != kNone) {
+      EXPECT_NEAR(Data().analysisInterval, 1e-5, 1e-12);
+    }
   }
   Run([](DialogDriver& d) {
     EXPECT_EQ(d.Text(kDataFilterCoefficients), "Available");

@@ -281,7 +281,9 @@ TEST_P(TableEpsSpacingTest, CellsStayApartOnThePage) {
   ASSERT_GE(lines.size(), 2u) << "a header and a row";
   int previous = lines.begin()->first;
   for (const auto& [baseline, spans] : lines) {
-    if (baseline != previous) EXPECT_GE(baseline - previous, 9) << "lines at " << previous << " and " << baseline;
+    if (baseline != previous) {
+      EXPECT_GE(baseline - previous, 9) << "lines at " << previous << " and " << baseline;
+    }
     previous = baseline;
     for (std::size_t i = 1; i < spans.size(); ++i) {
       EXPECT_GE(spans[i].left, spans[i - 1].right) << "\"" << spans[i - 1].text << "\" runs into \"" << spans[i].text << "\"";
