@@ -12,9 +12,9 @@
 #include "common/output/text_lines.h"
 
 void ResetDataSettings(DataSettings* settings) {
-  settings->amplitudeMode = 1;
+  settings->amplitudeMode = kAmplitudeTrackEvents;
   settings->amplitude = 1.2e-12;
-  settings->thresholdMode = 0;
+  settings->thresholdMode = kThresholdFixed;
   settings->threshold = 6e-13;
   settings->sweepStartingLevel = 0;
   settings->riseTime = 0.001;

@@ -15,13 +15,13 @@
 // noise estimate as shown when it opened.
 struct DataSettingsValues {
   double amplitude = 1.2;
-  std::uint8_t amplitudeMode = 1;
+  std::uint8_t amplitudeMode = kAmplitudeTrackEvents;
   double riseTime = 1;
   std::int32_t search = 3;
   double noiseEstimate = 100;
   std::int32_t noiseLimit = 3;
   double threshold = 0.6;
-  std::uint8_t thresholdMode = 0;
+  std::uint8_t thresholdMode = kThresholdFixed;
   std::int32_t startingLevel = 0;
   double shownRiseTime = 1;
   double shownNoiseEstimate = 100;

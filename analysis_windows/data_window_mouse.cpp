@@ -325,7 +325,7 @@ void DragLevel(WindowRecord* window, std::int32_t y, bool before) {
   const int dy = y - s.lastMousePoint.y;
   const WindowRect& dragged = before ? s.beforeHandleRect : s.afterHandleRect;
   if (dy == 0 || !(dragged.top + dy > bounds.top) || !(dragged.bottom + dy < bounds.bottom)) return;
-  const bool fixed = d->dataSettings.amplitudeMode == 0;
+  const bool fixed = d->dataSettings.amplitudeMode == kAmplitudeFixed;
   const double delta = dy * s.amperesPerPixel;
   WindowContext context(window);
   auto figure = [&] { before ? BeforeFigure(context, s, fixed) : AfterFigure(context, s, fixed); };

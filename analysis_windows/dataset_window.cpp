@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr int kColumnCount = 8;
 enum Column { kType, kInterval, kSamples, kStart, kEnd, kValue, kTag, kComment };
 constexpr const char* kTemplates[kComment] = {"ContinuationEE", "EInterval(us)EE", "ESamplesEE", "RelevantStartE",
                                               "RelevantEndEE",  "RelevantValueE",  "TagValueEEEE"};
