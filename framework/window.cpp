@@ -68,8 +68,10 @@ int WinMain(InstanceHandle instance, InstanceHandle, const char*, int) {
 }
 
 int RunMessageLoop(InstanceHandle instance, WindowRecord* frame) {
+  // Each program's resources hold its one accelerator table under id 1.
+  constexpr int kProgramAccelerators = 1;
   plat::AccelTable accelerators;
-  if (const plat::res::AccelTemplate* t = plat::res::FindAccelerators(instance, 1))
+  if (const plat::res::AccelTemplate* t = plat::res::FindAccelerators(instance, kProgramAccelerators))
     accelerators = plat::BuildAccelTable(*t);
   const WindowHandle frameWin = frame ? frame->hwnd : plat::kNoWindow;
   WindowMessage msg;

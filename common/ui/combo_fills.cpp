@@ -11,10 +11,10 @@ int FillComboBox(WindowRecord* context, int id, std::initializer_list<const char
   return 0;
 }
 
-int FillEventFileTypeCombo(WindowRecord* context) { return FillComboBox(context, 3, {"QUB", "Vyr"}); }
+int FillEventFileTypeCombo(WindowRecord* context) { return FillComboBox(context, kEventFileTypeCombo, {"QUB", "Vyr"}); }
 
 int FillGraphFileTypeCombo(WindowRecord* context) {
-  return FillComboBox(context, 8, {"Adobe Illustrator", "Clipboard", "EPS", "Metafile"});
+  return FillComboBox(context, kGraphFileTypeCombo, {"Adobe Illustrator", "Clipboard", "EPS", "Metafile"});
 }
 
-int FillTextFileTypeCombo(WindowRecord* context) { return FillComboBox(context, 3, {"Excel", "Igor"}); }
+int FillTextFileTypeCombo(WindowRecord* context) { return FillComboBox(context, kTextFileTypeCombo, {"Excel", "Igor"}); }

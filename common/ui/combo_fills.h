@@ -7,6 +7,12 @@
 
 struct WindowRecord;
 
+// The control ids the shared fills use: the dialogs of both programs place
+// these combo boxes under the same ids.
+inline constexpr int kEventFileTypeCombo = 3;
+inline constexpr int kGraphFileTypeCombo = 8;
+inline constexpr int kTextFileTypeCombo = 3;
+
 // The entries of combo box id, in order.
 int FillComboBox(WindowRecord* context, int id, std::initializer_list<const char*> entries);
 // Combo 3: "QUB" (entry 1, code 0) and "Vyr" (entry 2, code 1): the analysis
