@@ -188,7 +188,7 @@ TEST_F(ListWindowTest, AnEntryChosenWhileTheWindowWasNeverLaidOutIsListedWhenItO
     const auto calls = Record([&] { RefreshAnalysisWindow(c.kind->kind, window); });
     const std::vector<DrawnRow> rows = RowsOf(calls);
     EXPECT_FALSE(rows.empty());
-    if (!rows.empty()) EXPECT_TRUE(rows[0].selected);
+    if (!rows.empty()) { EXPECT_TRUE(rows[0].selected); }
     const std::vector<std::string> texts = TextsOf(calls);
     EXPECT_TRUE(std::find(texts.begin(), texts.end(), c.firstText) != texts.end()) << c.firstText;
     EXPECT_EQ(*c.kind->view(document).firstVisibleRow, 0);

@@ -74,7 +74,7 @@ TEST_F(DocumentDialogsTest, FieldsAcceptTheirRangesAndAnyRefusalGreysOk) {
     h.OnModal(c.dialog, [&](DialogDriver& d) {
       d.Type(c.item, c.text);
       EXPECT_EQ(d.Enabled(1), c.accepted) << what;
-      if (c.dialog == kFitFileSettingsDialogId) EXPECT_EQ(d.Enabled(kFitFileSettingsOk), c.accepted) << what;
+      if (c.dialog == kFitFileSettingsDialogId) { EXPECT_EQ(d.Enabled(kFitFileSettingsOk), c.accepted) << what; }
       d.Key(plat::kVkEscape);
     });
     if (c.dialog == kEventsSettingsDialogId) RunEventsSettingsDialog(frame);

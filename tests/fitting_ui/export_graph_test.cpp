@@ -261,7 +261,9 @@ TEST_F(ExportGraphTest, TableTextsInAnEpsFileStayApartAsOnTheScreen) {
     ASSERT_GE(lines.size(), 3u) << "the header lines and a row";
     int previous = lines.begin()->first;
     for (const auto& [baseline, spans] : lines) {
-      if (baseline != previous) EXPECT_GE(baseline - previous, 9) << "lines at " << previous << " and " << baseline;
+      if (baseline != previous) {
+        EXPECT_GE(baseline - previous, 9) << "lines at " << previous << " and " << baseline;
+      }
       previous = baseline;
       for (std::size_t i = 1; i < spans.size(); ++i) {
         EXPECT_GT(spans[i].left, spans[i - 1].right) << "\"" << spans[i - 1].text << "\" runs into \"" << spans[i].text << "\"";

@@ -93,8 +93,9 @@ TEST_F(PirnelFlowTest, StartOpenLookChangeSaveCloseOpenAgainAndExit) {
       if (l.sweep != before.sweep) continue;
       EXPECT_EQ(l.level, 1 - before.level) << "level " << i;
       const int k = i % (table.eventsPerSweep + 1);
-      if (k >= 1 && k < table.eventsPerSweep)
+      if (k >= 1 && k < table.eventsPerSweep) {
         EXPECT_NEAR(l.duration, SeededEventTime(table, k) - SeededEventTime(table, k - 1), 1e-9) << "level " << i;
+      }
     }
     EXPECT_NE(doc->eventWindow.window, nullptr);
     ASSERT_NE(doc->levelWindow.window, nullptr);

@@ -24,7 +24,7 @@ class TableScrollingTest : public FitWindowsTest {
     t.sweeps = 1;
     t.eventsPerSweep = events;
     t.step = 9.0 / (events + 1);
-    if (events > 0) EXPECT_TRUE(Load(SeededTableText(t)));
+    if (events > 0) { EXPECT_TRUE(Load(SeededTableText(t))); }
     if (events == 0) {
       EXPECT_EQ(AllocateFitDocumentTables(frame), 0);
     }

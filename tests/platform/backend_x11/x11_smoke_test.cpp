@@ -110,17 +110,7 @@ TEST_P(X11Probe, DialogsByKeyboardAndChildWindowsByMouse) {
   Xdo(display, "key alt+f");
   Xdo(display, "key m");
   Shown box;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        for (const Shown& s : Viewable(d))
-          if (!s.overrideRedirect && s.win != frame.win && s.w > 50) {
-            box = s;
-            return true;
-          }
-        return false;
-      },
-      10))
-      << "the message box did not open";
+  ASSERT_TRUE(FindOtherTopLevel(d, frame.win, &box)) << "the message box did not open";
   EXPECT_TRUE(WaitFor([&] { return Colours(d, box, &dark) >= 4 && dark > 20; }, 10));
   Xdo(display, "key n");
   EXPECT_EQ(probe.Expect("message "), "message 3");

@@ -98,17 +98,7 @@ TEST_P(X11WindowManagerHints, DialogsAndMessageBoxesOfferNeitherMinimiseNorMaxim
   Xdo(display, "key alt+f");
   Xdo(display, "key m");
   Shown box;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        for (const Shown& s : Viewable(d))
-          if (!s.overrideRedirect && s.win != frame.win && s.w > 50) {
-            box = s;
-            return true;
-          }
-        return false;
-      },
-      10))
-      << "the message box did not open";
+  ASSERT_TRUE(FindOtherTopLevel(d, frame.win, &box)) << "the message box did not open";
   ExpectFixedDialogHints(ReadMotifHints(d, box.win), "message box");
   EXPECT_EQ(Name(d, box.win), "") << "a message box has an empty caption";
   EXPECT_EQ(NetName(d, box.win), "");

@@ -136,6 +136,19 @@ bool FindViewable(Display* d, const std::string& name, Shown* out, int seconds) 
       seconds);
 }
 
+bool FindOtherTopLevel(Display* d, Window except, Shown* out, int seconds) {
+  return WaitFor(
+      [&] {
+        for (const Shown& s : Viewable(d))
+          if (!s.overrideRedirect && s.win != except && s.w > 50) {
+            *out = s;
+            return true;
+          }
+        return false;
+      },
+      seconds);
+}
+
 bool FindPopup(Display* d, Shown* out, int seconds) {
   return WaitFor(
       [&] {

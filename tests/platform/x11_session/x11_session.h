@@ -91,6 +91,9 @@ std::string Name(Display* d, Window w);
 bool FindViewable(Display* d, const std::string& name, Shown* out, int seconds = 10);
 // Waits for the first viewable override-redirect window (an open menu).
 bool FindPopup(Display* d, Shown* out, int seconds = 10);
+// Waits for a managed top-level window besides `except` that is wider than
+// 50 pixels (a message box, whose name the test does not know).
+bool FindOtherTopLevel(Display* d, Window except, Shown* out, int seconds = 10);
 // Waits until no viewable window has that name.
 bool Gone(Display* d, const std::string& name, int seconds = 10);
 
