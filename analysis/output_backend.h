@@ -20,8 +20,13 @@ struct OutputDevice : OutputDeviceCore {
   double binWidth;        // device units per bin
 };
 
-// Coordinates are device units with y growing downwards. The operator text of
-// setColor and the row entries is " K" for lines and " k" for fills and text.
+// The operator text of setColor and the row entries: " K" for lines, " k" for
+// fills and text, handed over with the capacity of the text's buffer.
+inline constexpr char kStrokeColorOperator[] = " K";
+inline constexpr char kFillColorOperator[] = " k";
+inline constexpr std::int32_t kColorOperatorCapacity = 15;
+
+// Coordinates are device units with y growing downwards.
 struct OutputBackEnd {
   double* (*getDeviceFactor)(OutputDevice* device, double* factor);
   void (*drawSegment)(OutputDevice* device, double x1, double y1, double x2, double y2);

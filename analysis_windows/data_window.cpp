@@ -19,8 +19,6 @@
 
 namespace {
 
-// Lines and texts alike take the stroke colour's operator.
-char kStrokeOperator[] = " K";
 
 // The longest texts of the two lines.
 constexpr std::size_t kScaleTextMax = 127;
@@ -203,7 +201,8 @@ void DrawDataStatusLine(DocumentState* document, const OutputBackEnd* backEnd, d
   DataWindowState& s = document->dataWindow;
   if (!s.showLabels) return;
   OutputDevice* device = &document->outputDevice;
-  backEnd->setColor(device, kStrokeOperator, sizeof kStrokeOperator, s.labelColor);
+  // Lines and texts alike take the stroke colour's operator.
+  backEnd->setColor(device, kStrokeColorOperator, kColorOperatorCapacity, s.labelColor);
   DrawTimeScale(&s, backEnd, device, xMid, yTop);
   DrawCurrentScale(&s, backEnd, device, x, yTop);
   if (s.detectionMode) {
@@ -241,7 +240,7 @@ void DrawDataGrid(DataWindowState* s, const OutputBackEnd* backEnd, OutputDevice
     const bool lines = s->gridStyle == DataGridLines;
     const double h = (bottom - top) / s->verticalDivisions;
     const double w = (right - left) / s->horizontalDivisions;
-    backEnd->setColor(device, kStrokeOperator, sizeof kStrokeOperator, s->gridColor);
+    backEnd->setColor(device, kStrokeColorOperator, kColorOperatorCapacity, s->gridColor);
     for (std::int32_t k = 1; k < s->verticalDivisions; ++k) {
       const double y = top + k * h;
       if (lines) {
@@ -261,7 +260,7 @@ void DrawDataGrid(DataWindowState* s, const OutputBackEnd* backEnd, OutputDevice
       }
     }
   }
-  backEnd->setColor(device, kStrokeOperator, sizeof kStrokeOperator, s->frameColor);
+  backEnd->setColor(device, kStrokeColorOperator, kColorOperatorCapacity, s->frameColor);
   segment(left, top, right, top);
   segment(left, top, left, bottom - 1);
   segment(right, top, right, bottom - 1);

@@ -209,7 +209,7 @@ void RedrawScaleText(WindowRecord* window, const WindowRect& rect, bool time) {
   SetBackgroundColor(context.drawing(), s.backgroundColor);
   EraseRect(context.drawing(), rect.left, rect.top, rect.right, rect.bottom);
   const OutputBackEnd* screen = &d->screenBackEnd;
-  screen->setColor(&d->outputDevice, " k", 15, s.labelColor);
+  screen->setColor(&d->outputDevice, kFillColorOperator, kColorOperatorCapacity, s.labelColor);
   const double y = context.metrics.FirstBaseline();
   if (time) {
     DrawTimeScale(&s, screen, &d->outputDevice, rect.left, y);
@@ -517,7 +517,7 @@ bool DeselectDataEvent(WindowRecord* window, DrawingRecord*, const WindowRect* r
   const double to = n + 1 < events.count ? events.records[n + 1].time : SweepEnd(d);
   const double viewEnd = s.displayStart + (rect->right - rect->left) * s.secondsPerPixel;
   if (n < events.count && from <= viewEnd && to >= s.displayStart) {
-    d->screenBackEnd.setColor(&d->outputDevice, " K", 15, s.reconstructedColor);
+    d->screenBackEnd.setColor(&d->outputDevice, kStrokeColorOperator, kColorOperatorCapacity, s.reconstructedColor);
     DrawSelectedEvent(d, &d->screenBackEnd, *rect, n);
   }
   d->fileTable.selectedEvent = -1;
@@ -546,7 +546,7 @@ void SelectDataEventAtPoint(WindowRecord* window, int x, int y) {
     if (x < xe - kStepHitReach || x > xe + kStepHitReach) continue;
     if (!(y > std::min(yb, ya) && y < std::max(yb, ya))) continue;
     d->fileTable.selectedEvent = i;
-    d->screenBackEnd.setColor(&d->outputDevice, " K", 15, s.proposedEventColor);
+    d->screenBackEnd.setColor(&d->outputDevice, kStrokeColorOperator, kColorOperatorCapacity, s.proposedEventColor);
     DrawSelectedEvent(d, &d->screenBackEnd, r, i);
     EventsWindowState& list = d->eventsWindow;
     if (i < list.firstVisibleRow || i >= list.firstVisibleRow + list.visibleRowCount) list.firstVisibleRow = i;

@@ -16,8 +16,6 @@
 
 namespace {
 
-// Lines take the stroke colour in Illustrator files.
-char kStrokeOperator[] = " K";
 
 // A boundary's x is kept in a 16-bit range, as the hit boxes always were.
 constexpr double kBoundaryXMin = -32768.0;
@@ -33,7 +31,8 @@ struct Drawer {
   OutputDevice* device;
 
   DataWindowState& State() const { return document->dataWindow; }
-  void Color(RgbColor color) const { backEnd->setColor(device, kStrokeOperator, sizeof kStrokeOperator, color); }
+  // Lines take the stroke colour in Illustrator files.
+  void Color(RgbColor color) const { backEnd->setColor(device, kStrokeColorOperator, kColorOperatorCapacity, color); }
   void MoveTo(double x, double y) const { backEnd->moveTo(device, x, y); }
   void LineTo(double x, double y) const { backEnd->lineTo(device, x, y); }
   void Stroke() const { backEnd->strokePath(device); }

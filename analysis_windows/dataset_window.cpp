@@ -100,12 +100,12 @@ void DrawCells(WindowRecord* window, const OutputBackEnd* backEnd, std::int32_t 
   OutputDevice* device = &d->outputDevice;
   switch (r.kind) {
     case SweepKindGroupHeader:
-      backEnd->setColor(device, kListFillOperator, 15, s.otherEntriesColor);
+      backEnd->setColor(device, kFillColorOperator, kColorOperatorCapacity, s.otherEntriesColor);
       Right(d, backEnd, c[kType].x, y, " Group:");
       Left(d, backEnd, c[kComment].x, y, Name(r), kSweepNameSize);
       break;
     case SweepKindFileHeader: {
-      backEnd->setColor(device, kListFillOperator, 15, s.otherEntriesColor);
+      backEnd->setColor(device, kFillColorOperator, kColorOperatorCapacity, s.otherEntriesColor);
       Right(d, backEnd, c[kType].x, y, " Series:");
       const std::string text = "  Holding: " + Format(r.holdingLevel * 1000.0, 1, "f") +
                                " mV;  Bandwidth: " + Format(r.bandwidth / 1000.0, 1, "f") + " kHz ";
@@ -229,7 +229,7 @@ void DrawDatasetHeader(WindowRecord* window, const OutputBackEnd* backEnd, Windo
   DocumentState* d = DocumentOf(window);
   const DatasetWindowState& s = d->datasetWindow;
   const auto& c = s.columns;
-  backEnd->setColor(&d->outputDevice, kListFillOperator, 15, s.headerColor);
+  backEnd->setColor(&d->outputDevice, kFillColorOperator, kColorOperatorCapacity, s.headerColor);
   const double line1 = m.baseline;
   Right(d, backEnd, c[kInterval].x, line1, "Sample");
   Right(d, backEnd, c[kStart].x, line1, "Relevant");

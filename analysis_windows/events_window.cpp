@@ -165,7 +165,7 @@ void LayoutEventsColumns(WindowRecord* window, DrawingRecord* measure, WindowRec
 void DrawEventsHeader(WindowRecord* window, const OutputBackEnd* backEnd, WindowRect rect, const ListMetrics& m) {
   DocumentState* d = DocumentOf(window);
   EventsWindowState& s = d->eventsWindow;
-  backEnd->setColor(&d->outputDevice, kListFillOperator, 15, s.headerColor);
+  backEnd->setColor(&d->outputDevice, kFillColorOperator, kColorOperatorCapacity, s.headerColor);
   const double line1 = rect.top + m.ascent;
   Text(d, backEnd, s.columns[kPreColumn].x, line1, "Pre", kTitleLimit);
   Text(d, backEnd, s.columns[kPostColumn].x, line1, "Post", kTitleLimit);

@@ -162,7 +162,7 @@ void LayoutFilelistColumns(WindowRecord* window, DrawingRecord* measure, WindowR
 void DrawFilelistHeader(WindowRecord* window, const OutputBackEnd* backEnd, WindowRect, const ListMetrics& m) {
   DocumentState* d = DocumentOf(window);
   const FilelistWindowState& s = d->filelistWindow;
-  backEnd->setColor(&d->outputDevice, kListFillOperator, 15, s.headerColor);
+  backEnd->setColor(&d->outputDevice, kFillColorOperator, kColorOperatorCapacity, s.headerColor);
   Right(d, backEnd, s.nameColumn.x, m.baseline, s.nameColumn.title, kTitleLimit);
   Right(d, backEnd, s.typeColumn.x, m.baseline, s.typeColumn.title, kTitleLimit);
 }

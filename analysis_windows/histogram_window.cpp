@@ -18,9 +18,6 @@
 
 namespace {
 
-// Texts and filled bars take the fill colour, everything else the stroke colour.
-char kFillOperator[] = " k";
-char kStrokeOperator[] = " K";
 constexpr double kSqrtTwoPi = 2.5066282746310002;
 constexpr double kAmperesPerPicoampere = 1e-12;
 
@@ -28,12 +25,13 @@ WindowKind KindOf(HistogramId id) {
   return id == HistogramId::Sweep ? WindowKind::SweepHistogram : WindowKind::SelectionHistogram;
 }
 
+// Texts and filled bars take the fill colour, everything else the stroke colour.
 void SetFill(const OutputBackEnd* backEnd, OutputDevice* device, RgbColor color) {
-  backEnd->setColor(device, kFillOperator, sizeof kFillOperator, color);
+  backEnd->setColor(device, kFillColorOperator, kColorOperatorCapacity, color);
 }
 
 void SetStroke(const OutputBackEnd* backEnd, OutputDevice* device, RgbColor color) {
-  backEnd->setColor(device, kStrokeOperator, sizeof kStrokeOperator, color);
+  backEnd->setColor(device, kStrokeColorOperator, kColorOperatorCapacity, color);
 }
 
 void Text(const OutputBackEnd* backEnd, OutputDevice* device, double x, double y, std::int32_t alignment,

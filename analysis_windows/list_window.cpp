@@ -17,7 +17,6 @@ namespace {
 
 // The text colour set by the row fills is the colour operator's business in
 // files; the screen back-ends ignore the capacity.
-constexpr std::int32_t kOperatorCapacity = 15;
 
 // A print lays the header at the top of the page without clipping.
 constexpr WindowRect kWholePage{0, 0, 32767, 32767};
@@ -257,9 +256,9 @@ void DrawListRow(const ListWindowKind& kind, WindowRecord* window, const OutputB
   const RgbColor entries = kind.entriesColor(document);
   const RgbColor background = kind.backgroundColor(document);
   if (entry == kind.currentEntry(document)) {
-    backEnd->paintSelectedRow(device, entries, background, kListFillOperator, kOperatorCapacity, box);
+    backEnd->paintSelectedRow(device, entries, background, kFillColorOperator, kColorOperatorCapacity, box);
   } else {
-    backEnd->paintPlainRow(device, entries, background, kListFillOperator, kOperatorCapacity, box);
+    backEnd->paintPlainRow(device, entries, background, kFillColorOperator, kColorOperatorCapacity, box);
   }
   kind.drawCells(window, backEnd, entry, box.top + metrics.baseline, metrics);
 }

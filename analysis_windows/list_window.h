@@ -89,8 +89,6 @@ inline constexpr int kListKeyUp = 38;
 inline constexpr int kListKeyDown = 40;
 inline constexpr int kListKeyDelete = 46;
 
-// Colour-operator text of the list windows' fills and texts.
-inline constexpr char kListFillOperator[] = " k";
 
 // ---------------------------------------------------------------- metrics
 // The screen metrics on a drawing record: the document's font size in pixels

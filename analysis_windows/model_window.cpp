@@ -14,8 +14,6 @@
 namespace {
 
 constexpr const char* kGap = "    ";  // between the items of a line
-// Text takes the fill colour in Illustrator files.
-char kFillOperator[] = " k";
 
 void AppendNumber(std::string* line, double value) {
   char buffer[64];
@@ -40,8 +38,9 @@ struct SectionWriter {
   double lineHeight;
 
   bool Failed() const { return document->outputDevice.status != 0; }
+  // Text takes the fill colour in Illustrator files.
   void Color(RgbColor color) {
-    if (!Failed()) backEnd->setColor(&document->outputDevice, kFillOperator, sizeof kFillOperator, color);
+    if (!Failed()) backEnd->setColor(&document->outputDevice, kFillColorOperator, kColorOperatorCapacity, color);
   }
   void Line(const std::string& text) {
     if (Failed()) return;

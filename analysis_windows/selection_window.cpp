@@ -25,9 +25,6 @@ constexpr const char* kWidthTemplates[kSelectionColumnCount] = {
     "EESotNoiseE",  "EEProbability", "EEStandardEE", "AutoregressiveEEE", "LikelihoodEEEEE",
 };
 
-// Text takes the fill colour in Illustrator and EPS files.
-char kFillOperator[] = " k";
-constexpr std::int32_t kOperatorCapacity = 15;
 constexpr std::int32_t kMaxCellText = 31;
 constexpr std::int32_t kMaxSubLabel = 15;
 constexpr int kRightAligned = 2;
@@ -76,8 +73,9 @@ struct CellWriter {
     const auto length = static_cast<std::int32_t>(std::min<std::size_t>(text.size(), maxLength));
     backEnd->drawText(&document->outputDevice, x, y, kRightAligned, text.c_str(), length);
   }
+  // Text takes the fill colour in Illustrator and EPS files.
   void Color(RgbColor color) {
-    if (!Failed()) backEnd->setColor(&document->outputDevice, kFillOperator, kOperatorCapacity, color);
+    if (!Failed()) backEnd->setColor(&document->outputDevice, kFillColorOperator, kColorOperatorCapacity, color);
   }
 };
 
