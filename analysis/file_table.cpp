@@ -63,16 +63,16 @@ void ResetFileTable(FileTable* table) {
   table->rawSamplingInterval = 0.0001;
   table->rawDataOffset = 0;
   table->rawAdScale = 0.3125;
-  table->rawByteOrder = 0;
-  table->rawDataType = 0;
-  table->pulseYSegmentMode = 0;
+  table->rawByteOrder = kRawBigEndian;
+  table->rawDataType = kRawInt16Samples;
+  table->pulseYSegmentMode = kPulseWindowAllSegments;
   table->pulseYSegmentNumber = 1;
-  table->pulseXSegmentMode = 1;
+  table->pulseXSegmentMode = kPulseValueFromRelevantSegment;
   table->pulseXSegmentNumber = 1;
-  table->pulseRelevantValueMode = 0;
+  table->pulseRelevantValueMode = kPulseValueAmplitude;
   table->abfDetectionEpoch = 1;
-  table->abfDetectionMode = 0;
-  table->abfSweepValueMode = 2;
+  table->abfDetectionMode = kPClampDetectionAll;
+  table->abfSweepValueMode = kPClampSweepValueNone;
   table->abfSweepValueEpoch = 1;
   table->abfScaling = 1.0;
   table->pulseChannel = 0;
@@ -201,7 +201,7 @@ void CloseDataFiles(WindowRecord* window, std::int32_t first, std::int32_t n) {
 int OpenDataFileOfType(WindowRecord* window, const char* path, std::int32_t tableVersion,
                        std::uint8_t type, const char** cursor, const char* end) {
   DocumentState* document = DocumentOf(window);
-  if (document->fileTable.dataFileType != DataFilePulse) document->fileTable.pulseRelevantValueMode = 2;
+  if (document->fileTable.dataFileType != DataFilePulse) document->fileTable.pulseRelevantValueMode = kPulseValueNone;
   if (type >= kDataFileTypeCount) return -1;
   if (gTypeOps[type].open == nullptr) {
     ShowUnknownFileType(window);

@@ -19,13 +19,6 @@ namespace {
 // The stimulus is read from the first DAC.
 constexpr std::int32_t kStimulusDac = 0;
 
-// The file's reading settings as the event table stores them: what becomes
-// each sweep's value, and whether the relevant segment is one epoch.
-constexpr std::uint8_t kSweepValueDuration = 0;  // the epoch's duration
-constexpr std::uint8_t kSweepValueLevel = 1;     // the epoch's level
-constexpr std::uint8_t kSweepValueNone = 2;
-constexpr std::uint8_t kDetectionSelected = 1;  // the selected epoch only, else the whole sweep
-
 AbfFile* ReaderOf(const DataFileRecord* record) { return static_cast<AbfFile*>(record->reader); }
 
 void ShowAbfStatus(WindowRecord* window, AbfFile* reader, AbfStatus status) {
@@ -179,16 +172,16 @@ bool AddPClampSweepRecords(WindowRecord* window, std::int32_t index) {
     // The epoch values belong to this sweep (an I-V family steps them from
     // sweep to sweep), so they are asked with the sweep selected.
     EpochValues valueEpoch{};
-    if (fields.sweepValueMode != kSweepValueNone) {
+    if (fields.sweepValueMode != kPClampSweepValueNone) {
       if (!Succeeded(window, reader, ReadEpoch(reader, fields.sweepValueEpoch, interval, &valueEpoch))) return false;
     } else if (ReadEpoch(reader, fields.sweepValueEpoch, interval, &valueEpoch) != kAbfNoError) {
       valueEpoch = EpochValues{};  // no epoch: the stimulus level is 0
     }
-    double sweepValue = fields.sweepValueMode == kSweepValueDuration ? valueEpoch.duration
-                        : fields.sweepValueMode == kSweepValueLevel  ? valueEpoch.level
+    double sweepValue = fields.sweepValueMode == kPClampSweepValueDuration ? valueEpoch.duration
+                        : fields.sweepValueMode == kPClampSweepValueLevel  ? valueEpoch.level
                                                                      : 0.0;
     EpochValues detection{};
-    bool selected = fields.detectionMode == kDetectionSelected && pieces == 1;
+    bool selected = fields.detectionMode == kPClampDetectionSelected && pieces == 1;
     if (selected && !Succeeded(window, reader, ReadEpoch(reader, fields.detectionEpoch, interval, &detection))) {
       return false;
     }

@@ -24,20 +24,6 @@ constexpr double kSmallestPulseInterval = 1e-6;
 // A Pulse sweep has one or two channels.
 constexpr std::int32_t kPulseChannels = 2;
 
-// The file's reading settings as the event table stores them. Which
-// stimulus segments make a sweep's relevant window (ySegmentMode):
-constexpr std::uint8_t kWindowAllSegments = 0;  // every segment of the protocol
-constexpr std::uint8_t kWindowRelevantSegment = 1;
-constexpr std::uint8_t kWindowSelectedSegment = 2;
-// Which segment gives the sweep value (xSegmentMode):
-constexpr std::uint8_t kValueFromNoSegment = 0;
-constexpr std::uint8_t kValueFromRelevantSegment = 1;
-constexpr std::uint8_t kValueFromSelectedSegment = 2;
-// What of that segment the value is (relevantValueMode):
-constexpr std::uint8_t kValueAmplitude = 0;  // its voltage
-constexpr std::uint8_t kValueDuration = 1;
-constexpr std::uint8_t kValueNone = 2;
-
 PulseFileSet* ReaderOf(const DataFileRecord* record) { return static_cast<PulseFileSet*>(record->reader); }
 
 bool Succeeded(WindowRecord* window, const PulseFileSet* set, PulseStatus status) {
@@ -72,8 +58,8 @@ bool ReadStimulusSegment(WindowRecord* window, const PulseFileSet* set, std::int
 }
 
 bool SettingsUsable(const PulseFileFields& f) {
-  return f.ySegmentMode <= kWindowSelectedSegment && f.xSegmentMode <= kValueFromSelectedSegment &&
-         f.relevantValueMode <= kValueNone;
+  return f.ySegmentMode <= kPulseWindowSelectedSegment && f.xSegmentMode <= kPulseValueFromSelectedSegment &&
+         f.relevantValueMode <= kPulseValueNone;
 }
 
 }  // namespace
@@ -295,8 +281,8 @@ bool ComputePulseRelevantWindow(WindowRecord* window, DataFileRecord* record, do
       !Succeeded(window, set, GetPulseSampleInterval(set, &interval))) {
     return false;
   }
-  std::int32_t k = f.ySegmentMode == kWindowRelevantSegment   ? second
-                   : f.ySegmentMode == kWindowSelectedSegment ? f.ySegmentNumber
+  std::int32_t k = f.ySegmentMode == kPulseWindowRelevantSegment   ? second
+                   : f.ySegmentMode == kPulseWindowSelectedSegment ? f.ySegmentNumber
                                                               : 0;
   if (k > static_cast<std::int64_t>(segments)) return true;
 
@@ -311,7 +297,7 @@ bool ComputePulseRelevantWindow(WindowRecord* window, DataFileRecord* record, do
   if (!ReadStimulusSegment(window, set, std::max(k, 1), &found, &voltage, &duration)) return false;
   if (!found) return true;  // a protocol without segments has no window
   double b = a + duration * interval;
-  if (f.ySegmentMode == kWindowAllSegments) {
+  if (f.ySegmentMode == kPulseWindowAllSegments) {
     for (std::int64_t i = std::max(k, 1) + 1; i <= static_cast<std::int64_t>(segments); ++i) {
       if (!ReadStimulusSegment(window, set, static_cast<std::int32_t>(i), &found, &voltage, &duration)) return false;
       b += duration * interval;
@@ -320,15 +306,15 @@ bool ComputePulseRelevantWindow(WindowRecord* window, DataFileRecord* record, do
   *windowStart = a;
   *windowEnd = b;
 
-  std::int32_t x = f.xSegmentMode == kValueFromRelevantSegment   ? first
-                   : f.xSegmentMode == kValueFromSelectedSegment ? f.xSegmentNumber
+  std::int32_t x = f.xSegmentMode == kPulseValueFromRelevantSegment   ? first
+                   : f.xSegmentMode == kPulseValueFromSelectedSegment ? f.xSegmentNumber
                                                                  : 0;
-  if (f.xSegmentMode == kValueFromNoSegment) return true;
+  if (f.xSegmentMode == kPulseValueFromNoSegment) return true;
   if (!ReadStimulusSegment(window, set, x, &found, &voltage, &duration)) return false;
   if (!found) return true;
-  if (f.relevantValueMode == kValueAmplitude) {
+  if (f.relevantValueMode == kPulseValueAmplitude) {
     *sweepValue = voltage;
-  } else if (f.relevantValueMode == kValueDuration) {
+  } else if (f.relevantValueMode == kPulseValueDuration) {
     *sweepValue = duration * interval;
   }
   return true;

@@ -13,16 +13,12 @@
 
 namespace {
 
-// The file's reading settings as the event table stores them.
-constexpr std::uint8_t kBigEndian = 0;  // byteOrder
-constexpr std::uint8_t kLittleEndian = 1;
-constexpr std::uint8_t kInt16Samples = 0;  // dataType, scaled by the AD scale and gain
-constexpr std::uint8_t kFloat32Samples = 1;  // dataType, taken as they are
+// The bytes of one sample of each sample type.
 constexpr std::int32_t kInt16Bytes = 2;
 constexpr std::int32_t kFloat32Bytes = 4;
 
 std::int32_t BytesPerSample(const DataFileRecord* record) {
-  return record->raw.dataType == kFloat32Samples ? kFloat32Bytes : kInt16Bytes;
+  return record->raw.dataType == kRawFloat32Samples ? kFloat32Bytes : kInt16Bytes;
 }
 
 // Settings that an event-table line can carry but that describe no readable
@@ -30,8 +26,8 @@ std::int32_t BytesPerSample(const DataFileRecord* record) {
 // number, a byte order or sample type that does not exist.
 bool SettingsUsable(const RawContinuousFileFields& f) {
   if (!std::isfinite(f.samplingInterval) || f.samplingInterval <= 0) return false;
-  if (f.byteOrder > kLittleEndian || f.dataType > kFloat32Samples || f.dataOffset < 0) return false;
-  if (f.dataType == kInt16Samples) {
+  if (f.byteOrder > kRawLittleEndian || f.dataType > kRawFloat32Samples || f.dataOffset < 0) return false;
+  if (f.dataType == kRawInt16Samples) {
     if (!std::isfinite(f.gain) || f.gain == 0 || !std::isfinite(f.adScale) || f.adScale <= 0) return false;
     if (!std::isfinite(f.adScale * 1e-3 / f.gain)) return false;
   }
@@ -42,7 +38,7 @@ bool SettingsUsable(const RawContinuousFileFields& f) {
 
 double RawContinuousScaleFactor(const DataFileRecord* record) {
   const RawContinuousFileFields& f = record->raw;
-  if (f.dataType == kFloat32Samples) return 1.0;
+  if (f.dataType == kRawFloat32Samples) return 1.0;
   // The AD scale is entered in mV per bit and the gain is held in V/A: one
   // stored unit is (AD scale / 1000) V, which the gain turns into amperes.
   return f.adScale * 1e-3 / f.gain;
@@ -110,7 +106,7 @@ int ReadRawContinuousSweep(WindowRecord* window, DataFileRecord* record, std::in
                            std::int32_t count, const std::int32_t[3], double* buffer, double** samples) {
   const std::int32_t b = BytesPerSample(record);
   if (ReadStoredSampleBlock(window, record, firstSample, count, b, buffer) != 0) return -1;
-  const bool bigEndian = record->raw.byteOrder == kBigEndian;
+  const bool bigEndian = record->raw.byteOrder == kRawBigEndian;
   if (b == kFloat32Bytes) {
     WidenFloatSamples(buffer, count, bigEndian, true);
   } else {

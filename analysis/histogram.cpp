@@ -29,7 +29,7 @@ void ResetHistogram(AmplitudeHistogram* h) {
   h->bins = nullptr;
   h->allocatedBins = 0;
   h->includedCount = 0;
-  h->filterMode = 0;
+  h->filterMode = kHistogramFilterNone;
   h->filterLow = -1e-10;
   h->filterHigh = 1e-10;
   h->fitTolerance = 1e-4;
@@ -87,8 +87,8 @@ bool PrepareBins(WindowRecord* window, AmplitudeHistogram* h, const char* buffer
 }
 
 void ApplyFilter(AmplitudeHistogram* h) {
-  if (h->filterMode == 1) ExcludeBinsOutsideRange(h, h->filterHigh, h->filterLow);
-  if (h->filterMode == 2) ExcludeBinsInRange(h, h->filterHigh, h->filterLow);
+  if (h->filterMode == kHistogramFilterInclude) ExcludeBinsOutsideRange(h, h->filterHigh, h->filterLow);
+  if (h->filterMode == kHistogramFilterExclude) ExcludeBinsInRange(h, h->filterHigh, h->filterLow);
 }
 
 void CountSample(AmplitudeHistogram* h, double sample) {
@@ -376,8 +376,8 @@ namespace {
 // The histogram's filter applied to its bins: mode 1 keeps the range, mode 2
 // removes it.
 void MarkBins(AmplitudeHistogram* h, double high, double low) {
-  if (h->filterMode == 1) ExcludeBinsOutsideRange(h, high, low);
-  if (h->filterMode == 2) ExcludeBinsInRange(h, high, low);
+  if (h->filterMode == kHistogramFilterInclude) ExcludeBinsOutsideRange(h, high, low);
+  if (h->filterMode == kHistogramFilterExclude) ExcludeBinsInRange(h, high, low);
 }
 
 double CurvePlotY(const AmplitudeHistogram* h, double x, double base, double scale, std::int32_t firstTerm,

@@ -36,6 +36,11 @@ inline constexpr int kMaxHistogramTerms = 100;
 // preferences file keeps.
 inline constexpr std::int32_t kMaxCountsPerTick = 300000;
 
+// What a histogram's filter range does to the bins it covers.
+inline constexpr std::uint8_t kHistogramFilterNone = 0;     // every bin counts
+inline constexpr std::uint8_t kHistogramFilterInclude = 1;  // only the bins in the range count
+inline constexpr std::uint8_t kHistogramFilterExclude = 2;  // the bins in the range do not count
+
 struct AmplitudeHistogram {
   double origin;  // A, lower end of the first regular bin
   std::int32_t tickCount;
@@ -53,7 +58,7 @@ struct AmplitudeHistogram {
   HistogramBin* bins;  // N + 2 entries: underflow, N regular bins, overflow
   std::int32_t allocatedBins;
   std::int32_t includedCount;  // sum of the counts of the included regular bins
-  std::uint8_t filterMode;     // 0 all, 1 Include, 2 Exclude
+  std::uint8_t filterMode;     // kHistogramFilter...
   double filterLow;
   double filterHigh;
   double fitTolerance;

@@ -60,9 +60,9 @@ struct AbfDialogValues {
   FieldErrorMask mask = 0;
   std::int32_t channel = 1;
   double scaling = 1.0;
-  std::int32_t detectionMode = 1;
+  std::int32_t detectionMode = kPClampDetectionAll + 1;  // combo selections are 1-based
   std::int32_t detectionEpoch = 1;
-  std::int32_t sweepValueMode = 3;
+  std::int32_t sweepValueMode = kPClampSweepValueNone + 1;
   std::int32_t sweepValueEpoch = 1;
 };
 
@@ -179,11 +179,11 @@ void SetErrorBit(WindowRecord* context, AbfDialogValues* v, int bit, bool error)
 }
 
 void CheckDetectionEpoch(WindowRecord* context, AbfDialogValues* v) {
-  SetErrorBit(context, v, kDetectionEpochBit, v->detectionMode != 1 && !EpochExists(*v, v->detectionEpoch));
+  SetErrorBit(context, v, kDetectionEpochBit, v->detectionMode != kPClampDetectionAll + 1 && !EpochExists(*v, v->detectionEpoch));
 }
 
 void CheckSweepValueEpoch(WindowRecord* context, AbfDialogValues* v) {
-  SetErrorBit(context, v, kSweepValueEpochBit, v->sweepValueMode != 3 && !EpochExists(*v, v->sweepValueEpoch));
+  SetErrorBit(context, v, kSweepValueEpochBit, v->sweepValueMode != kPClampSweepValueNone + 1 && !EpochExists(*v, v->sweepValueEpoch));
 }
 
 std::string OperationModeText(AbfFile* reader) {

@@ -40,6 +40,34 @@ struct RawContinuousFileFields {
   std::uint8_t byteOrder;   // 0 big-endian, 1 little-endian
   std::uint8_t dataType;    // 0 int16, 1 float32
 };
+// The codes of the mode fields above.
+// PClampFileFields::detectionMode: where events are detected.
+inline constexpr std::uint8_t kPClampDetectionAll = 0;       // the whole sweep
+inline constexpr std::uint8_t kPClampDetectionSelected = 1;  // the selected epoch only
+// PClampFileFields::sweepValueMode: what of the sweep-value epoch becomes
+// each sweep's value.
+inline constexpr std::uint8_t kPClampSweepValueDuration = 0;  // its duration
+inline constexpr std::uint8_t kPClampSweepValueLevel = 1;     // its level
+inline constexpr std::uint8_t kPClampSweepValueNone = 2;
+// PulseFileFields::ySegmentMode: which stimulus segments make a sweep's
+// relevant window.
+inline constexpr std::uint8_t kPulseWindowAllSegments = 0;  // every segment of the protocol
+inline constexpr std::uint8_t kPulseWindowRelevantSegment = 1;
+inline constexpr std::uint8_t kPulseWindowSelectedSegment = 2;
+// PulseFileFields::xSegmentMode: which segment gives the sweep value.
+inline constexpr std::uint8_t kPulseValueFromNoSegment = 0;
+inline constexpr std::uint8_t kPulseValueFromRelevantSegment = 1;
+inline constexpr std::uint8_t kPulseValueFromSelectedSegment = 2;
+// PulseFileFields::relevantValueMode: what of that segment the value is.
+inline constexpr std::uint8_t kPulseValueAmplitude = 0;  // its voltage
+inline constexpr std::uint8_t kPulseValueDuration = 1;
+inline constexpr std::uint8_t kPulseValueNone = 2;
+// RawContinuousFileFields::byteOrder and dataType.
+inline constexpr std::uint8_t kRawBigEndian = 0;
+inline constexpr std::uint8_t kRawLittleEndian = 1;
+inline constexpr std::uint8_t kRawInt16Samples = 0;    // scaled by the AD scale and gain
+inline constexpr std::uint8_t kRawFloat32Samples = 1;  // taken as they are
+
 // The blocks of every type side by side; a data file uses the one of its
 // type (IgorWave and Undefined lines carry no values).
 struct DataFileFields {
