@@ -1,7 +1,6 @@
 #include "tests/analysis/detect_support.h"
 
 #include <fstream>
-#include <sstream>
 
 #include "analysis/detection.h"
 #include "analysis_commands/file_commands.h"
@@ -106,11 +105,4 @@ SweepRecord& DetectTest::Record(std::int32_t file, std::int32_t record) {
 void WriteTextFile(const std::filesystem::path& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary);
   out << text;
-}
-
-std::string ReadTextFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }

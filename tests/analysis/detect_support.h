@@ -16,6 +16,7 @@
 #include "analysis/document.h"
 #include "platform/testing/harness.h"
 #include "tests/analysis/test_support.h"
+#include "tests/support/read_whole.h"
 
 // One sweep record of a fake data file.
 struct FakeSweep {
@@ -66,4 +67,3 @@ class DetectTest : public DocumentTest {
 
 // Writes text to a file (binary, as given).
 void WriteTextFile(const std::filesystem::path& path, const std::string& text);
-std::string ReadTextFile(const std::filesystem::path& path);

@@ -81,7 +81,7 @@ class EventTableReaderTest : public DetectTest {
     CopyPathString(document->fileTable.eventFileName, path.c_str());
     document->fileTable.eventsUntitled = 0;
     EXPECT_EQ(SaveEventTable(frame, false), 0);
-    return ReadTextFile(path);
+    return ReadWhole(path);
   }
   void AddEvent(std::int32_t file, std::int32_t record, EventRecord event) {
     EventList* list = &Events(file, record);

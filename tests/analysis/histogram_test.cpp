@@ -394,7 +394,7 @@ TEST_F(HistogramTest, TextRowsOfBinsAndTerms) {
     EXPECT_EQ(OpenExistingFile(path.c_str(), &file, 0), 0);
     EXPECT_EQ(writer(&file), 0);
     CloseFileHandle(file);
-    return ReadTextFile(path);
+    return ReadWhole(path);
   };
   EXPECT_EQ(write([&](FileHandle* f) { return WriteSweepHistogramText(&H(), &window, f); }),
             "2.50E-13\t3\r\n7.50E-13\t1\r\n");

@@ -2,20 +2,12 @@
 // on hand-written files, the checks for the simulator and for HMM runs, and
 // the copies between the model, the run record and the selected segments.
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 #include "analysis/kinetic_model.h"
 #include "tests/analysis/frontend_fixture.h"
+#include "tests/support/read_whole.h"
 
 namespace {
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class KineticModelTest : public FrontEndTest {
  protected:
@@ -34,7 +26,7 @@ class KineticModelTest : public FrontEndTest {
     EXPECT_EQ(OpenExistingFile(path.c_str(), &file, 0), 0);
     EXPECT_EQ(WriteKineticModelFile(frame, &file), 0);
     if (file != kNoFileHandle) CloseFileHandle(file);
-    return ReadText(path);
+    return ReadWhole(path);
   }
 
   // A three-state model whose numbers need more than three digits.

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <sstream>
 
 #include "analysis/file_choice.h"
 #include "analysis/histogram.h"
@@ -15,15 +14,9 @@
 #include "analysis_commands/file_commands.h"
 #include "framework/drawing.h"
 #include "tests/analysis/frontend_fixture.h"
+#include "tests/support/read_whole.h"
 
 namespace {
-
-std::string ReadText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -284,7 +277,7 @@ class PreferencesTest : public FrontEndTest {
     FileHandle file = job.handle;
     EXPECT_TRUE(WritePreferences(frame, &file));
     EXPECT_EQ(CommitFileReplacement(&job), 0);
-    return ReadText(path);
+    return ReadWhole(path);
   }
 
   // Reads a file of the given text; true when applied.
@@ -345,7 +338,7 @@ class PreferencesTest : public FrontEndTest {
 
 TEST_F(PreferencesTest, TheDefaultsAreTheVersionAndTheListedValues) {
   ASSERT_TRUE(SaveDefaultPreferences(frame));
-  const std::string text = ReadText(DefaultFile());
+  const std::string text = ReadWhole(DefaultFile());
   const std::vector<std::string> lines = Lines(text);
   ASSERT_EQ(lines.size(), 265u);
   ASSERT_EQ(text.substr(text.size() - 2), "\r\n");
@@ -622,7 +615,7 @@ TEST_F(PreferencesTest, StartUpReadsTheDefaultFileSilentlyOrWelcomes) {
   LoadStartupPreferences(frame);
   EXPECT_TRUE(messages.shown.empty());
   EXPECT_EQ(document->fontSize, 10);
-  EXPECT_EQ(ReadText(RejectedFile()), "9\r\n1\r\n");
+  EXPECT_EQ(ReadWhole(RejectedFile()), "9\r\n1\r\n");
 }
 
 // A damaged default file is announced at start-up and kept beside the new
@@ -641,11 +634,11 @@ TEST_F(PreferencesTest, ARefusedDefaultFileIsKeptAnnouncedAndSurvivesExit) {
   EXPECT_EQ(messages.shown[0].text,
             "Preferences file Holmira/Vyr.set might be corrupted. The program will use the default settings.");
   EXPECT_EQ(document->fontSize, 10) << "the defaults stay";
-  EXPECT_EQ(ReadText(RejectedFile()), damaged);
+  EXPECT_EQ(ReadWhole(RejectedFile()), damaged);
 
   CloseDocument(frame);  // File > Exit
-  EXPECT_EQ(ReadText(RejectedFile()), damaged);
-  const std::string written = ReadText(DefaultFile());
+  EXPECT_EQ(ReadWhole(RejectedFile()), damaged);
+  const std::string written = ReadWhole(DefaultFile());
   EXPECT_EQ(Lines(written).size(), 265u);
   EXPECT_EQ(Lines(written)[2], "10") << "the settings in force at exit";
 
@@ -653,14 +646,14 @@ TEST_F(PreferencesTest, ARefusedDefaultFileIsKeptAnnouncedAndSurvivesExit) {
   messages.Clear();
   LoadStartupPreferences(DocumentFrame(document));
   EXPECT_EQ(messages.Ids(), std::vector<int>{448});
-  EXPECT_EQ(ReadText(RejectedFile()), "10\r\n1\r\n");
+  EXPECT_EQ(ReadWhole(RejectedFile()), "10\r\n1\r\n");
 }
 
 TEST_F(PreferencesTest, SavingReplacesTheFileWholeAndReportsAFolderItCannotUse) {
   std::ofstream(Scratch() / "config" / "Holmira" / "Vyr.set", std::ios::binary) << "old";
   ChangeSettings();
   ASSERT_TRUE(SaveDefaultPreferences(frame));
-  EXPECT_EQ(ReadText(DefaultFile()), Written());
+  EXPECT_EQ(ReadWhole(DefaultFile()), Written());
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(DefaultFile().parent_path())) {
     (void)entry;
@@ -708,7 +701,7 @@ TEST_F(PreferencesTest, ExitWritesTheDefaultFile) {
   const std::string expected = Written();
   CloseDocument(frame);
   EXPECT_EQ(document->mainWindow, nullptr);
-  EXPECT_EQ(ReadText(DefaultFile()), expected);
+  EXPECT_EQ(ReadWhole(DefaultFile()), expected);
 }
 
 }  // namespace

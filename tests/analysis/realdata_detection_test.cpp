@@ -70,7 +70,7 @@ TEST_F(RealDataDetection, OpenEventsReopensARecordingAndDetectionProposesInIt) {
   CopyPathString(document->fileTable.eventFileName, again.c_str());
   document->fileTable.eventsUntitled = 0;
   ASSERT_EQ(SaveEventTable(frame, false), 0);
-  const std::string text = ReadTextFile(again);
+  const std::string text = ReadWhole(again);
   EXPECT_NE(text.find("pClamp6\t" + kRecording + "\t1\t1\t3\t1\t0\t1.000000E+00\r\n"), std::string::npos);
   EXPECT_NE(text.find("Segments\r\n1\t2\t0.100000\t0.200000\t1.000000\t2.000000\t\r\n"), std::string::npos);
 }

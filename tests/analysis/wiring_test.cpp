@@ -231,7 +231,7 @@ TEST_F(WiringTest, OpenEventsReopensTheDataFilesAndMakesTheFirstCurrent) {
   CopyPathString(document->fileTable.eventFileName, table.c_str());
   document->fileTable.eventsUntitled = 0;
   ASSERT_EQ(SaveEventTable(frame, false), 0);
-  const std::string saved = ReadTextFile(table);
+  const std::string saved = ReadWhole(table);
   document->fileTable.eventsSaved = 1;
   NewDocument(frame);
 
@@ -251,7 +251,7 @@ TEST_F(WiringTest, OpenEventsReopensTheDataFilesAndMakesTheFirstCurrent) {
   EXPECT_EQ(Counts(1), (std::vector<std::int32_t>{0, 1}));
   document->fileTable.eventsSaved = 0;
   ASSERT_EQ(SaveEvents(frame), 0);
-  EXPECT_EQ(ReadTextFile(table), saved) << "saved under the name it was opened from";
+  EXPECT_EQ(ReadWhole(table), saved) << "saved under the name it was opened from";
 
   // With files open, the table's files are added and the table has changed.
   ChosenPaths() = {table};
@@ -275,7 +275,7 @@ TEST_F(WiringTest, OpenEventsReopensTheDataFilesAndMakesTheFirstCurrent) {
 TEST_F(WiringTest, ATableThatCannotBeOpenedDoesNotNameTheDocument) {
   // A table of version 2 is for Load Events; Open Events refuses it.
   const std::string old = WriteTable("v2.evt", "2\r\nSweeps\r\n1\t0\t0.1\t0\t0.1\t0\t0\r\nEvents\r\n");
-  const std::string before = ReadTextFile(old);
+  const std::string before = ReadWhole(old);
   ChosenPaths() = {old};
   OpenEventFile(frame);
   EXPECT_EQ(messages.Ids(), std::vector<int>{487});
@@ -288,7 +288,7 @@ TEST_F(WiringTest, ATableThatCannotBeOpenedDoesNotNameTheDocument) {
   ChosenPaths() = {(Scratch() / "new.evt").string()};
   EXPECT_EQ(SaveEvents(frame), 0);
   EXPECT_EQ(ChooserTitles().back(), "Save event list as:");
-  EXPECT_EQ(ReadTextFile(old), before);
+  EXPECT_EQ(ReadWhole(old), before);
   EXPECT_TRUE(std::filesystem::exists(Scratch() / "new.evt"));
 }
 

@@ -9,8 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +18,7 @@
 #include "resources/vyr/dialog_model_settings.h"
 #include "resources/vyr/file_type_dialog_templates.h"
 #include "tests/analysis/program_flow_fixture.h"
+#include "tests/support/read_whole.h"
 
 namespace {
 
@@ -56,13 +55,6 @@ bool WriteModel(const std::string& path) {
   if (file != kNoFileHandle) CloseFileHandle(file);
   FreeDocumentBuffers(&document);
   return written;
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 class HmmFlowTest : public ProgramFlowTest {
@@ -142,7 +134,7 @@ TEST_F(HmmFlowTest, CtrlHFitsTheSimulatedModelToTheLoadedSegment) {
     EXPECT_EQ(document->fileTable.eventsSaved, 0);
 
     // One block per iteration, numbered in order.
-    const std::string text = ReadAll(log);
+    const std::string text = ReadWhole(log);
     const std::string mark = "Parameter estimates in iteration # ";
     std::vector<int> numbers;
     for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1)) {

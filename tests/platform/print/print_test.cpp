@@ -4,11 +4,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
 #include <sstream>
 #include <string>
 
 #include "platform/print/print.h"
+#include "tests/support/read_whole.h"
 
 namespace {
 
@@ -168,13 +168,6 @@ TEST_F(FakePrinting, InjectedFailuresReachTheCaller) {
   }
 }
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 int CountFiles(const std::string& dir) {
   int n = 0;
   if (DIR* d = opendir(dir.c_str())) {
@@ -216,10 +209,10 @@ TEST(PdfFilePrinter, WritesNewFilesAndLeavesNothingForAbortedJobs) {
   std::string first = std::string(dir) + "/Vyr Window.pdf";
   std::string second = std::string(dir) + "/Vyr Window (2).pdf";
   EXPECT_EQ(LastPdfPrinterFile(), second);
-  std::string pdf = ReadAll(first);
+  std::string pdf = ReadWhole(first);
   ASSERT_EQ(pdf.rfind("%PDF", 0), 0u);
   EXPECT_NE(pdf.find("/Count 2"), std::string::npos);
-  EXPECT_FALSE(ReadAll(second).empty());
+  EXPECT_FALSE(ReadWhole(second).empty());
   // An aborted job and a dropped context leave no file behind.
   Dc* dc = CreatePrinterDc(p);
   ASSERT_EQ(StartDoc(dc, "Aborted"), 0);
@@ -259,7 +252,7 @@ TEST(PdfFilePrinter, LandscapePagesAreWiderThanHigh) {
     ASSERT_EQ(EndPage(dc), 0);
     ASSERT_EQ(EndDoc(dc), 0);
     DeleteDc(dc);
-    std::string pdf = ReadAll(LastPdfPrinterFile());
+    std::string pdf = ReadWhole(LastPdfPrinterFile());
     auto at = pdf.find("/MediaBox");
     ASSERT_NE(at, std::string::npos);
     std::istringstream box(pdf.substr(pdf.find('[', at) + 1));
