@@ -127,13 +127,16 @@ bool StartHmmRun(HmmRun* run) {
     ShowHmmResultError(run->frame, status);
     return false;
   }
-  if (!ConfirmEraseEventsForHmm(run)) return false;
-  CloseDetectionDialog(document);
+  // The engine's own checks of the start model (a zero-current state among
+  // them) come before the question: a run it refuses must not have cost the
+  // user the event table.
   status = gEngine.computeLikelihood(record);
   if (status != kHmmOk) {
     ShowHmmResultError(run->frame, status);
     return false;
   }
+  if (!ConfirmEraseEventsForHmm(run)) return false;
+  CloseDetectionDialog(document);
   CopyModelToSelectedSegments(run->frame, record, 0);
   return ValidateHmmRunRecord(run->frame, record, 0) != 0;
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,9 +31,11 @@ constexpr double kClosingRate = 300;  // 1/s, open to closed
 constexpr std::int32_t kSamples = 50000;
 constexpr double kInterval = 1e-4;  // s: 10 kHz
 
-void SetModel(KineticModel* m) {
+// Two states at `closedLevel` and kOpenLevel; a model fits only with a
+// closed level of zero current.
+void SetModel(KineticModel* m, double closedLevel) {
   m->stateCount = 2;
-  m->states[0] = {0.0, 0.0, 0.5, 0, 0};
+  m->states[0] = {closedLevel, 0.0, 0.5, 0, 0};
   m->states[1] = {kOpenLevel, 0.0, 0.5, 0, 0};
   m->transitionRates[0][1] = {kOpeningRate, 0};
   m->transitionRates[1][0] = {kClosingRate, 0};
@@ -45,10 +48,10 @@ void SetModel(KineticModel* m) {
 }
 
 // The model file, with one sweep of the simulator's settings.
-bool WriteModel(const std::string& path) {
+bool WriteModel(const std::string& path, double closedLevel = 0.0) {
   DocumentState document{};
   ResetDocumentState(&document);
-  SetModel(&document.kineticModel);
+  SetModel(&document.kineticModel, closedLevel);
   FileHandle file = kNoFileHandle;
   if (CreateEmptyFile(path.c_str(), "", "") != 0 || OpenExistingFile(path.c_str(), &file, 0) != 0) return false;
   const bool written = WriteKineticModelFile(DocumentFrame(&document), &file) == 0;
@@ -60,50 +63,65 @@ bool WriteModel(const std::string& path) {
 class HmmFlowTest : public ProgramFlowTest {
  protected:
   HmmFlowTest() : ProgramFlowTest("analysis_hmm_flow") {}
+
+  // From the start: the two-state model is opened, Model > Settings takes
+  // `settings`, File > Simulator writes one sweep from the model, the sweep is
+  // opened as a Plenix file and its relevant segment loaded into the
+  // selection; the Kinetic Model window is then on top.
+  void SimulateAndLoadSelection(const std::function<void(DialogDriver&)>& settings) {
+    const std::string model = Path("two_states.mdl");
+    const std::string data = Path("simulated.vez");
+    ASSERT_TRUE(WriteModel(model));
+
+    h.OnMessageBox([](DialogDriver& d) { d.Click(plat::kAnswerOk); });  // the welcome
+    h.OnModal(kFileSettingsDialogId, [](DialogDriver& d) {
+      d.Choose(kFileSettingsDataFileType, 2);  // "Holmira Plenix"
+      d.Click(kFileSettingsOk);
+    });
+    AnswerFileDialog(model);
+    h.Then([this] { Menu({"File", "Open Model..."}); });
+    h.Then([this] { Menu({"View", "Model"}); });
+    h.OnModal(kModelSettingsDialogId, [settings](DialogDriver& d) {
+      d.Type(kModelSettingsSeed, "-4711");
+      d.Click(kModelSettingsZero);
+      d.Click(kModelSettingsAllData);
+      settings(d);
+      d.Click(kModelSettingsOk);
+    });
+    h.Then([this] { Menu({"Model", "Settings..."}); });
+    AnswerFileDialog(data);
+    AnswerFileDialog(Path("step.vez"));
+    h.Then([this] {
+      EXPECT_EQ(Document()->kineticModel.simulationSeed, -4711);
+      Menu({"File", "Simulator..."});
+    });
+    AnswerFileDialog(data);
+    h.OnModal(kPlenixChannelDialogId, [](DialogDriver& d) { d.Click(1); });
+    h.Then([this] { Menu({"File", "Open Data..."}); });
+    h.Then([this] {
+      ASSERT_EQ(Document()->fileTable.count, 1);
+      Menu({"View", "Selection"});
+    });
+    h.Then([this] { Menu({"Selection", "Load"}); });
+    h.Then([this] {
+      const SelectedSegmentTable& table = Document()->selectedSegments;
+      ASSERT_EQ(table.count, 1);
+      EXPECT_GT(table.records[0].sampleCount, kSamples - 10);
+      Menu({"View", "Model"});
+    });
+  }
+  static std::int32_t EventCount() {
+    const DocumentState* document = Document();
+    const SweepTable& sweeps = document->fileTable.records[0].sweeps;
+    std::int32_t count = 0;
+    for (std::int32_t i = 0; i < sweeps.count; ++i) count += sweeps.records[i].events.count;
+    return count;
+  }
 };
 
 TEST_F(HmmFlowTest, CtrlHFitsTheSimulatedModelToTheLoadedSegment) {
-  const std::string model = Path("two_states.mdl");
-  const std::string data = Path("simulated.vez");
   const std::string log = Path("HMM.log");
-  ASSERT_TRUE(WriteModel(model));
-
-  h.OnMessageBox([](DialogDriver& d) { d.Click(plat::kAnswerOk); });  // the welcome
-  h.OnModal(kFileSettingsDialogId, [](DialogDriver& d) {
-    d.Choose(kFileSettingsDataFileType, 2);  // "Holmira Plenix"
-    d.Click(kFileSettingsOk);
-  });
-  AnswerFileDialog(model);
-  h.Then([&] { Menu({"File", "Open Model..."}); });
-  h.Then([&] { Menu({"View", "Model"}); });
-  h.OnModal(kModelSettingsDialogId, [](DialogDriver& d) {
-    d.Type(kModelSettingsSeed, "-4711");
-    d.Click(kModelSettingsZero);
-    d.Click(kModelSettingsAllData);
-    d.Click(kModelSettingsLogFile);
-    d.Click(kModelSettingsOk);
-  });
-  h.Then([&] { Menu({"Model", "Settings..."}); });
-  AnswerFileDialog(data);
-  AnswerFileDialog(Path("step.vez"));
-  h.Then([&] {
-    EXPECT_EQ(Document()->kineticModel.simulationSeed, -4711);
-    Menu({"File", "Simulator..."});
-  });
-  AnswerFileDialog(data);
-  h.OnModal(kPlenixChannelDialogId, [](DialogDriver& d) { d.Click(1); });
-  h.Then([&] { Menu({"File", "Open Data..."}); });
-  h.Then([&] {
-    ASSERT_EQ(Document()->fileTable.count, 1);
-    Menu({"View", "Selection"});
-  });
-  h.Then([&] { Menu({"Selection", "Load"}); });
-  h.Then([&] {
-    const SelectedSegmentTable& table = Document()->selectedSegments;
-    ASSERT_EQ(table.count, 1);
-    EXPECT_GT(table.records[0].sampleCount, kSamples - 10);
-    Menu({"View", "Model"});
-  });
+  SimulateAndLoadSelection([](DialogDriver& d) { d.Click(kModelSettingsLogFile); });
   AnswerFileDialog(log);
   h.Then([&] { h.Accelerator('H'); });
   h.Then([&] {
@@ -150,4 +168,45 @@ TEST_F(HmmFlowTest, CtrlHFitsTheSimulatedModelToTheLoadedSegment) {
   RunProgram();
 }
 
+// A model whose states all carry current cannot be fitted: the engine says
+// so before its first iteration, and the run must end there without asking
+// to erase the events that an earlier fit left in the table.
+TEST_F(HmmFlowTest, AModelWithoutAClosedStateIsRefusedBeforeTheEventsAreErased) {
+  const std::string open = Path("no_closed_state.mdl");
+  ASSERT_TRUE(WriteModel(open, 1e-12));
+  SimulateAndLoadSelection([](DialogDriver& d) { d.Type(kModelSettingsMaxIterations, "2"); });
+  h.Then([this] { h.Accelerator('H'); });  // the first fit leaves events
+  std::int32_t before = 0;
+  AnswerFileDialog(open);
+  h.Then([this, &before] {
+    before = EventCount();
+    ASSERT_GT(before, 0);
+    Document()->fileTable.eventsSaved = 1;
+    Menu({"File", "Open Model..."});
+  });
+  h.Then([this] {
+    EXPECT_EQ(Document()->kineticModel.states[0].level, 1e-12);
+    Menu({"View", "Selection"});
+  });
+  h.Then([this] { Menu({"Selection", "Load"}); });
+  h.Then([this] { Menu({"View", "Model"}); });
+  // The one message of the run: no question about the events comes first.
+  std::string shown;
+  h.OnMessageBox([&shown](DialogDriver& d) {
+    shown = d.Text(plat::kMessageBoxTextId);
+    d.Click(plat::kAnswerOk);
+  });
+  h.Then([this] { h.Accelerator('H'); });
+  h.Then([this, &before, &shown] {
+    EXPECT_EQ(shown,
+              "Calculation error: no closed state specified. In the model, you should specify at least one state "
+              "with current zero.");
+    EXPECT_EQ(EventCount(), before) << "the events of the earlier fit are all there";
+    EXPECT_EQ(Document()->fileTable.eventsSaved, 1) << "the refused run changed nothing";
+    Menu({"File", "Exit"});
+  });
+  RunProgram();
+}
+
 }  // namespace
+

@@ -322,6 +322,12 @@ TEST_F(HmmRunTest, EveryEarlyEndCleansUp) {
        },
        {439}, 1, 1},
       {"the likelihood fails", [this] { script.likelihood = kHmmPoorNoise; }, {493}, 1, 1},
+      {"the engine refuses a model without a closed state before the events are asked about",
+       [this] {
+         AppendEvent(frame, &Record(0, 2).events, 1.2);
+         script.likelihood = kHmmNoClosedState;
+       },
+       {493}, 1, 1},
       {"the log file is not chosen", [this] { document->kineticModel.generateLogFile = 1; }, {}, 0, 0},
       {"the log file cannot be made",
        [this] {
@@ -342,11 +348,13 @@ TEST_F(HmmRunTest, EveryEarlyEndCleansUp) {
     gLogPath.clear();
     c.setUp();
     const std::vector<SegmentFitStatus> before = Statuses();
+    const std::vector<std::int32_t> events = EventCounts();
     RunHmmAnalysis(frame);
     EXPECT_EQ(messages.Ids(), c.messages);
     EXPECT_EQ(script.prepares, c.prepares);
     EXPECT_TRUE(script.iterations.empty());
     EXPECT_EQ(Statuses(), before);
+    EXPECT_EQ(EventCounts(), events) << "a run that fits nothing erases nothing";
     ExpectCleanedUp(c.estimatorFrees);
   }
 }
