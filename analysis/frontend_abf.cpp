@@ -73,6 +73,15 @@ bool OpenPClampDataFile(WindowRecord* window, std::int32_t index, std::int32_t t
   char16_t widePath[kPathBufferSize] = {};
   ConvertToWideText(record->path, widePath, kPathBufferSize);
   if (!Succeeded(window, reader, OpenAbfFile(reader, widePath))) return false;
+  // A protocol file is a recording's header without sweeps: there is nothing
+  // to show, so it is refused before its settings are asked for, and the file
+  // that was current stays so.
+  std::uint32_t sweeps = 0;
+  if (!Succeeded(window, reader, GetAbfSweepCount(reader, &sweeps))) return false;
+  if (sweeps == 0) {
+    ShowAbfStatus(window, reader, kAbfNoData);
+    return false;
+  }
 
   if (cursor != nullptr && *cursor != nullptr) {
     if (record->descriptorParser == nullptr ||
