@@ -34,27 +34,45 @@ bool Succeeded(WindowRecord* window, AbfFile* reader, AbfStatus status) {
   return false;
 }
 
-// Epoch k (1-based) of the selected sweep: its window relative to the
-// sweep's first sample (the earlier epochs' durations) and its level.
+// Epoch k (1-based) of the selected sweep: its duration and level.
 struct EpochValues {
-  double start;     // s
-  double end;       // s
   double duration;  // s
   double level;
 };
 
 AbfStatus ReadEpoch(AbfFile* reader, std::int32_t k, double interval, EpochValues* out) {
+  std::int32_t type = 0, duration = 0, digital = 0;
+  double level = 0;
+  AbfStatus status = GetAbfEpoch(reader, kStimulusDac, k - 1, &type, &duration, &level, &digital);
+  if (status != kAbfNoError) return status;
+  out->duration = duration * interval;
+  out->level = level;
+  return kAbfNoError;
+}
+
+// The window of epoch k (1-based) in the selected sweep, in seconds from the
+// sweep's first sample. The acquisition program holds the sweep at its
+// holding level for 1/64 of its samples before the epoch table starts; the
+// reader places the epochs after that hold. An epoch the file does not
+// describe (an event table may name one) has no place the reader can give;
+// so that the file still opens, its window is summed from the sweep's first
+// sample out of the durations the reader does report.
+AbfStatus ReadEpochWindow(AbfFile* reader, std::int32_t k, double interval, double* start, double* end) {
+  std::int64_t first = 0, last = 0;
+  if (k >= 1 && GetAbfEpochWindow(reader, kStimulusDac, k - 1, &first, &last) == kAbfNoError) {
+    *start = static_cast<double>(first) * interval;
+    *end = static_cast<double>(last) * interval;
+    return kAbfNoError;
+  }
   double before = 0;
   for (std::int32_t e = 0; e < k; ++e) {
     std::int32_t type = 0, duration = 0, digital = 0;
     double level = 0;
     AbfStatus status = GetAbfEpoch(reader, kStimulusDac, e, &type, &duration, &level, &digital);
-    if (status != kAbfNoError) return status;
+    if (status != kAbfNoError && status != kAbfBadEpoch) return status;
     if (e == k - 1) {
-      out->start = before * interval;
-      out->duration = duration * interval;
-      out->end = out->start + out->duration;
-      out->level = level;
+      *start = before * interval;
+      *end = (before + duration) * interval;
     }
     before += duration;
   }
@@ -189,9 +207,11 @@ bool AddPClampSweepRecords(WindowRecord* window, std::int32_t index) {
     double sweepValue = fields.sweepValueMode == kPClampSweepValueDuration ? valueEpoch.duration
                         : fields.sweepValueMode == kPClampSweepValueLevel  ? valueEpoch.level
                                                                      : 0.0;
-    EpochValues detection{};
+    double detectionStart = 0, detectionEnd = 0;
     bool selected = fields.detectionMode == kPClampDetectionSelected && pieces == 1;
-    if (selected && !Succeeded(window, reader, ReadEpoch(reader, fields.detectionEpoch, interval, &detection))) {
+    if (selected && !Succeeded(window, reader,
+                               ReadEpochWindow(reader, fields.detectionEpoch, interval, &detectionStart,
+                                               &detectionEnd))) {
       return false;
     }
     longest = std::max(longest, base + 1);
@@ -214,8 +234,8 @@ bool AddPClampSweepRecords(WindowRecord* window, std::int32_t index) {
       r.stimulusLevel = valueEpoch.level;
       double segmentStart = 0, segmentEnd = length * interval;
       if (selected && p >= remainder) {
-        segmentStart = detection.start;
-        segmentEnd = detection.end;
+        segmentStart = detectionStart;
+        segmentEnd = detectionEnd;
       }
       InsertSegmentBoundary(&r, pieceStart + segmentStart);
       InsertSegmentBoundary(&r, pieceStart + segmentEnd);

@@ -1003,6 +1003,9 @@ AbfStatus GetAbfEpochOffset(AbfFile* f, std::uint32_t* samples) {
 AbfStatus GetAbfEpochWindow(AbfFile* f, std::int32_t dac, std::int32_t epoch, std::int64_t* first,
                             std::int64_t* end) {
   if (AbfStatus s = CheckEpochQuery(f, dac, epoch)) return s;
+  // An epoch that an ABF2 file does not describe has no place in the sweep,
+  // as GetAbfEpoch refuses it.
+  if (f->abf2 && (epoch >= f->abf2->epochCount || !FindEpochPerDac(f, dac, epoch))) return kAbfBadEpoch;
   std::uint32_t offset = 0;
   if (AbfStatus s = GetAbfEpochOffset(f, &offset)) return s;
   std::int64_t start = offset;

@@ -41,15 +41,17 @@ class PClampFrontEndTest : public WindowedDocumentTest {
     for (int i = 0; i < n; ++i) f.samples.push_back(static_cast<float>(i % 1000) * 0.01f);
     return f;
   }
-  // Three sweeps of 1000 samples at 50 us; epoch 2 steps by 10 mV per sweep.
+  // Three sweeps of 6400 samples at 50 us; epoch 2 steps by 10 mV per sweep.
+  // The epochs start after the 100 samples (1/64 of the sweep) at the
+  // holding level.
   static AbfFixture Family() {
     AbfFixture f;
     f.operationMode = 5;
     f.sampleInterval = 50e-6;
     f.sweeps = 3;
-    f.samplesPerSweep = 1000;
+    f.samplesPerSweep = 6400;
     f.epochs = {{1, -70, 0, 100, 0}, {1, -80, 10, 200, 0}, {1, -70, 0, 300, 0}};
-    f.samples.assign(3000, 1.0f);
+    f.samples.assign(3 * 6400, 1.0f);
     return f;
   }
 };
@@ -117,10 +119,11 @@ TEST_F(PClampFrontEndTest, SweepValuesAndDetectionWindowsPerSweep) {
     double window[2];  // relative to the sweep's start
   };
   const Case cases[] = {
-      {"none", 2, 1, 0, 1, {0, 0, 0}, {0, 0.05}},
-      {"duration of epoch 2", 0, 2, 0, 1, {0.01, 0.01, 0.01}, {0, 0.05}},
-      {"level of epoch 2", 1, 2, 0, 1, {-0.08, -0.07, -0.06}, {0, 0.05}},
-      {"detection on epoch 3", 2, 1, 1, 3, {0, 0, 0}, {0.015, 0.030}},
+      {"none", 2, 1, 0, 1, {0, 0, 0}, {0, 0.32}},
+      {"duration of epoch 2", 0, 2, 0, 1, {0.01, 0.01, 0.01}, {0, 0.32}},
+      {"level of epoch 2", 1, 2, 0, 1, {-0.08, -0.07, -0.06}, {0, 0.32}},
+      {"detection on epoch 3", 2, 1, 1, 3, {0, 0, 0}, {0.020, 0.035}},
+      {"detection on epoch 1", 2, 1, 1, 1, {0, 0, 0}, {0.005, 0.010}},
   };
   std::string path = Write("family.abf", Family());
   for (const Case& c : cases) {
@@ -207,7 +210,7 @@ TEST_F(PClampFrontEndTest, EpochsTheWaveformLacksGreyOk) {
   EXPECT_EQ(f.detectionEpoch, 3);
   EXPECT_EQ(f.sweepValueMode, 1);
   EXPECT_EQ(f.sweepValueEpoch, 1);
-  EXPECT_NEAR(document->fileTable.records[0].sweeps.records[1].relevantStart, 0.015, 1e-9);
+  EXPECT_NEAR(document->fileTable.records[0].sweeps.records[1].relevantStart, 0.020, 1e-9);
 }
 
 bool ParseChannelFive(WindowRecord*, DataFileRecord* record, std::int32_t, const char** cursor, const char*) {

@@ -132,4 +132,110 @@ TEST_F(RealDataAbfFrontEnd, EveryRecordingOpensIntoTheReadersSweeps) {
   }
 }
 
+// Channel 0 of one sweep as the reader gives it.
+std::vector<double> ReaderSamples(const std::string& path, std::int32_t sweep) {
+  std::vector<double> samples;
+  AbfFile* reader = nullptr;
+  EXPECT_EQ(CreateAbfFile(&reader), kAbfNoError);
+  std::u16string wide(path.begin(), path.end());
+  std::uint32_t count = 0;
+  if (OpenAbfFile(reader, wide.c_str()) == kAbfNoError && SelectAbfSweep(reader, sweep) == kAbfNoError &&
+      GetAbfSweepSampleCount(reader, &count) == kAbfNoError) {
+    samples.resize(count);
+    EXPECT_EQ(ReadAbfSamples(reader, 0, 0, count, samples.data()), kAbfNoError);
+  }
+  DeleteAbfFile(reader);
+  return samples;
+}
+
+// Where the current jumps most between neighbouring samples within
+// [from, to): a step of the command charges the membrane at once.
+std::int64_t SteepestJump(const std::vector<double>& samples, std::int64_t from, std::int64_t to) {
+  from = std::max<std::int64_t>(from, 1);
+  to = std::min<std::int64_t>(to, static_cast<std::int64_t>(samples.size()));
+  std::int64_t at = from;
+  for (std::int64_t i = from; i < to; ++i) {
+    if (std::fabs(samples[i] - samples[i - 1]) > std::fabs(samples[at] - samples[at - 1])) at = i;
+  }
+  return at;
+}
+
+// Detection on an epoch of a voltage-clamp family: the relevant segment must
+// start and end where the command steps (the current's capacitive transient
+// follows within a few samples), after the holding 1/64 of the sweep that
+// precedes the epoch table, not that much earlier.
+TEST_F(RealDataAbfFrontEnd, SelectedEpochWindowsLieWhereTheCurrentSteps) {
+  ASSERT_TRUE(std::filesystem::is_directory(HOLMIRA_DATA_DIR))
+      << "the shared recordings are missing: " << HOLMIRA_DATA_DIR;
+  struct Case {
+    const char* file;
+    std::int32_t sweep;
+    std::int32_t epoch;  // 1-based, every one a change of the command
+    std::int64_t start, end;  // samples, from the sweep's first
+  };
+  // model_vc_step: a -80 mV step of 4000 samples from -70 mV, 10000 samples
+  // per sweep (hold 156). 17o05024_vc_steps: epochs of 10000 samples at
+  // -70, -110, -70, -50, -110 and -50 mV in sweep 1, 70000 samples per sweep
+  // (hold 1093).
+  const Case cases[] = {
+      {"abf2/model_vc_step.abf", 1, 1, 156, 4156},    {"abf2/17o05024_vc_steps.abf", 1, 2, 11093, 21093},
+      {"abf2/17o05024_vc_steps.abf", 1, 3, 21093, 31093}, {"abf2/17o05024_vc_steps.abf", 1, 4, 31093, 41093},
+      {"abf2/17o05024_vc_steps.abf", 1, 5, 41093, 51093}, {"abf2/17o05024_vc_steps.abf", 1, 6, 51093, 61093},
+  };
+  constexpr std::int64_t kTransientLag = 5;  // samples from the command step to the current's jump
+  for (const Case& c : cases) {
+    const std::string path = std::string(HOLMIRA_DATA_DIR) + "/" + c.file;
+    SCOPED_TRACE(std::string(c.file) + " epoch " + std::to_string(c.epoch));
+    FreeDocumentBuffers(document);
+    ASSERT_TRUE(AllocateFileTable(frame));
+    document->fileTable.abfDetectionMode = kPClampDetectionSelected;
+    document->fileTable.abfDetectionEpoch = c.epoch;
+    h.OnModal(kAbfFileDialogId, [](plat::testing::DialogDriver& d) { d.Click(kAbfFileOk); });
+    const char* cursor = nullptr;
+    ASSERT_EQ(OpenDataFileOfType(frame, path.c_str(), 0, DataFilePClamp, &cursor, nullptr), 0);
+    const SweepRecord& r = document->fileTable.records[0].sweeps.records[c.sweep];
+    const double dt = r.samplingInterval;
+    const auto start = std::llround(r.relevantStart / dt);
+    const auto end = std::llround(r.relevantEnd / dt);
+    EXPECT_EQ(start, c.start);
+    EXPECT_EQ(end, c.end);
+    ASSERT_EQ(r.boundaryCount, 2);
+    EXPECT_NEAR(r.boundaries[0] - r.startTime, r.relevantStart, 1e-9);
+    EXPECT_NEAR(r.boundaries[1] - r.startTime, r.relevantEnd, 1e-9);
+
+    // The current jumps where the command steps, not where the epochs'
+    // durations summed from the sweep's first sample would put the step.
+    const std::vector<double> current = ReaderSamples(path, c.sweep);
+    ASSERT_FALSE(current.empty());
+    constexpr std::int64_t kReach = 300;
+    const std::int64_t rise = SteepestJump(current, start - kReach, start + kReach);
+    const std::int64_t fall = SteepestJump(current, end - kReach, end + kReach);
+    EXPECT_GE(rise, start);
+    EXPECT_LE(rise, start + kTransientLag);
+    EXPECT_GE(fall, end);
+    EXPECT_LE(fall, end + kTransientLag);
+  }
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+// An event table may name an epoch that an ABF2 file does not describe (the
+// file's dialog offers only the epochs it has). The reader places no window
+// for it; the file still opens, its detection window summed from the
+// sweep's first sample out of the epochs the file has.
+TEST_F(RealDataAbfFrontEnd, AnEpochTheFileDoesNotDescribeStillOpensFromAnEventTable) {
+  const std::string path = std::string(HOLMIRA_DATA_DIR) + "/abf2/model_vc_step.abf";
+  ASSERT_TRUE(std::filesystem::exists(path)) << "the shared recordings are missing: " << path;
+  ASSERT_TRUE(AllocateFileTable(frame));
+  // Detection epoch 2 (the file has one), "Selected"; no sweep value;
+  // channel 0; scaling 1.
+  const char text[] = "\t2\t2\t3\t1\t0\t1.0E+00\r\n";
+  const char* cursor = text;
+  ASSERT_EQ(OpenDataFileOfType(frame, path.c_str(), 5, DataFilePClamp, &cursor, text + sizeof text - 1), 0)
+      << (messages.shown.empty() ? "" : messages.shown[0].text);
+  const SweepRecord& r = document->fileTable.records[0].sweeps.records[1];
+  EXPECT_NEAR(r.relevantStart, 4000 * r.samplingInterval, 1e-12) << "after the 4000 samples of epoch 1";
+  EXPECT_NEAR(r.relevantEnd, r.relevantStart, 1e-12) << "an epoch without samples";
+  EXPECT_TRUE(messages.shown.empty());
+}
+
 }  // namespace

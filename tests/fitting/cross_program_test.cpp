@@ -15,6 +15,7 @@
 #include "analysis/document.h"
 #include "fitting/event_table_file.h"
 #include "fitting/event_writers.h"
+#include "fitting/level_table.h"
 #include "platform/testing/harness.h"
 #include "resources/vyr/dialog_abf_file.h"
 #include "resources/vyr/dialog_file_settings.h"
@@ -22,6 +23,7 @@
 #include "tests/analysis/abf_fixture.h"
 #include "tests/analysis/program_flow_fixture.h"
 #include "tests/fitting/fit_document_fixture.h"
+#include "tests/support/read_whole.h"
 #include "tools/fitprobe/fitprobe.h"
 
 namespace {
@@ -217,6 +219,63 @@ TEST_F(CrossProgramTest, DetectedEventsTravelFromVyrToPirnelAndBack) {
   const std::string recording = Path("steps.abf");
   WriteAbfFixture(recording, f);
   Run(recording, {5e-4, 2e-12, 0.1e-12, 8000});
+}
+
+// Detection on one epoch of an episodic file: each sweep's relevant range in
+// the saved table is the epoch's window, after the 1/64 of the sweep that the
+// acquisition program holds before the epoch table, and it is the window of
+// the fitting program's levels. A table saved with other ranges keeps them.
+TEST_F(CrossProgramTest, TheEpochWindowIsTheFittingProgramsLevelWindow) {
+  AbfFixture f;
+  f.operationMode = 5;
+  f.sampleInterval = 50e-6;
+  f.sweeps = 2;
+  f.samplesPerSweep = 6400;  // a hold of 100 samples
+  f.epochs = {{1, -70, 0, 100, 0}, {1, -80, 0, 200, 0}, {1, -70, 0, 300, 0}};
+  f.samples.assign(2 * 6400, 0.0f);
+  const std::string recording = Path("family.abf");
+  const std::string table = Path("family.evt");
+  WriteAbfFixture(recording, f);
+
+  h.OnMessageBox([](DialogDriver& d) { d.Click(plat::kAnswerOk); });  // the welcome
+  h.OnModal(kFileSettingsDialogId, [](DialogDriver& d) {
+    d.Choose(kFileSettingsDataFileType, 0);  // "Axon ABF (pClamp)"
+    d.Click(kFileSettingsOk);
+  });
+  AnswerFileDialog(recording);
+  h.OnModal(kAbfFileDialogId, [](DialogDriver& d) {
+    d.Choose(kAbfFileDetection, 1);  // "Selected"
+    d.Type(kAbfFileDetectionEpoch, "3");
+    d.Click(kAbfFileOk);
+  });
+  h.Then([&] { Menu({"File", "Open Data..."}); });
+  AnswerFileDialog(table);
+  h.Then([&] { Menu({"File", "Save Events As..."}); });
+  h.Then([&] {
+    FitDocumentFixture pirnel;
+    ASSERT_EQ(ReadFitEventTableFile(pirnel.frame(), table.c_str()), 0);
+    const FitDocumentState& d = *pirnel.document();
+    ASSERT_EQ(d.sweeps.count, 2);
+    for (std::int32_t s = 0; s < 2; ++s) {
+      EXPECT_NEAR(d.sweeps.pointers[s]->relevantStart, 0.020, 1e-9) << s;
+      EXPECT_NEAR(d.sweeps.pointers[s]->relevantEnd, 0.035, 1e-9) << s;
+    }
+    EXPECT_EQ(pirnel.document()->levels.levelRange, LevelRangeRelevantSegment);
+
+    // The same table as it was saved with the window counted from the
+    // sweep's first sample.
+    std::string older = ReadWhole(table);
+    for (std::string::size_type at = 0; (at = older.find("0.020000\t0.035000", at)) != std::string::npos;) {
+      older.replace(at, 17, "0.015000\t0.030000");
+    }
+    FitDocumentFixture old;
+    ASSERT_TRUE(old.Read(older));
+    ASSERT_EQ(old.document()->sweeps.count, 2);
+    EXPECT_NEAR(old.document()->sweeps.pointers[0]->relevantStart, 0.015, 1e-9);
+    EXPECT_NEAR(old.document()->sweeps.pointers[0]->relevantEnd, 0.030, 1e-9);
+    Menu({"File", "Exit"});
+  });
+  RunProgram();
 }
 
 class RealDataCrossProgramTest : public CrossProgramTest {};

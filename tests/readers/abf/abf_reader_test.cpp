@@ -1080,10 +1080,17 @@ TEST(Abf2, EpochsComeFromTheEpochPerDacRecords) {
     EXPECT_EQ(digital, c.digital) << c.dac << "/" << c.epoch;
   }
   ASSERT_EQ(SelectAbfSweep(o.get(), 2), kAbfNoError);
-  std::int64_t first, end;
-  ASSERT_EQ(GetAbfEpochWindow(o.get(), 0, 3, &first, &end), kAbfNoError);
-  EXPECT_EQ(first, 100 + 1000 + 2100);
-  EXPECT_EQ(end, first + 500);
+  std::int64_t first = 0, end = 0;
+  ASSERT_EQ(GetAbfEpochWindow(o.get(), 0, 1, &first, &end), kAbfNoError);
+  EXPECT_EQ(first, 100 + 1000);
+  EXPECT_EQ(end, first + 2100);
+  // The epochs GetAbfEpoch refuses have no window either; nothing is written.
+  for (auto [dac, epoch] : {std::pair{0, 3}, std::pair{1, 1}, std::pair{0, 9}}) {
+    std::int64_t unset = -1, unsetEnd = -1;
+    EXPECT_EQ(GetAbfEpochWindow(o.get(), dac, epoch, &unset, &unsetEnd), kAbfBadEpoch) << dac << "/" << epoch;
+    EXPECT_EQ(unset, -1) << dac << "/" << epoch;
+    EXPECT_EQ(unsetEnd, -1) << dac << "/" << epoch;
+  }
   double holding = 0;
   ASSERT_EQ(GetAbfHoldingLevel(o.get(), 0, &holding), kAbfNoError);
   EXPECT_NEAR(holding, -0.070, 1e-12);
