@@ -49,6 +49,7 @@ void ClickButton(WinId ctl) {
 namespace {
 
 WinId FlaggedButton(WinId dlg, std::uint32_t flag);
+void FocusControl(WinId c, bool selectAll);
 
 DialogWatcher& Watcher() {
   static DialogWatcher w;
@@ -61,8 +62,10 @@ MsgParam DialogWindowProc(WinId win, std::uint32_t msg, MsgParam wp, MsgParam lp
     DialogProc proc = d->proc;
     if (MsgParam r = proc(win, msg, wp, lp)) {
       if (msg == kMsgDialogInit) {
-        // The manager sets the focus when the init lets it.
-        if (wp) SetFocus(static_cast<WinId>(wp));
+        // The manager sets the focus when the init lets it. An edit that
+        // gets it has its whole text selected, as one reached with Tab has,
+        // so typing replaces the value the dialog proposes.
+        if (wp) FocusControl(static_cast<WinId>(wp), true);
       }
       return r;
     }

@@ -142,6 +142,22 @@ TEST_F(DocumentDialogsTest, ManualTagValueGoesIntoTheEventsOfTheSelectedLevels) 
   EXPECT_EQ(document->levels.records[1].tagValue, 3.0);
 }
 
+// The field with the focus when the dialog opens has its value selected:
+// typed keys replace it rather than extend it.
+TEST_F(DocumentDialogsTest, KeysTypedAsFileSettingsOpensReplaceTheFirstFieldsValue) {
+  h.OnModal(kFitFileSettingsDialogId, [](DialogDriver& d) {
+    EXPECT_TRUE(d.HasFocus(kFitFileSettingsEventEntries));
+    d.TypeKeys("100000");
+    EXPECT_EQ(d.Text(kFitFileSettingsEventEntries), "100000");
+    EXPECT_TRUE(d.Enabled(kFitFileSettingsOk));
+    EXPECT_TRUE(d.Enabled(kFitFileSettingsOpen));
+    d.Click(kFitFileSettingsOk);
+  });
+  RunFitFileSettingsDialog(frame);
+  EXPECT_EQ(document->events.capacity, 100000);
+  EXPECT_EQ(h.PendingScripts(), 0u);
+}
+
 TEST_F(DocumentDialogsTest, ANewFontSizeRedrawsTenWindowsAndNewCapacitiesWaitForTheNextOpen) {
   for (int k = 0; k < kFitWindowKindCount; ++k) OpenFitWindow(frame, static_cast<FitWindowKind>(k));
   h.Pump();

@@ -185,6 +185,30 @@ TEST_F(DialogTest, ATemplatesOwnCancelButtonTakesEscapeAndTheCloseBox) {
   EXPECT_EQ(RunDialogBox(&kOwnCancel, kNoWindow, EndingDialogProc, nullptr), 1);
 }
 
+// An init that proposes a value and leaves the focus to the manager.
+MsgParam ProposingDialogProc(WinId dlg, std::uint32_t msg, MsgParam wp, MsgParam) {
+  if (msg == kMsgDialogInit) {
+    SetItemText(dlg, kEdit, "8000");
+    return 1;
+  }
+  if (msg == kMsgCommand && (wp & 0xFFFF) == 1) EndDialog(dlg, 1);
+  return msg == kMsgCommand ? 1 : 0;
+}
+
+TEST_F(DialogTest, TypingIntoTheEditWithTheFirstFocusReplacesTheProposedValue) {
+  h.OnModal(kPlain.id, [](DialogDriver& d) {
+    EXPECT_TRUE(d.HasFocus(kEdit));
+    std::int32_t start = -1, end = -1;
+    EXPECT_TRUE(GetEditSelection(d.Dialog(), kEdit, &start, &end));
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(end, 4);
+    d.TypeKeys("100000");
+    EXPECT_EQ(d.Text(kEdit), "100000");
+    d.Click(1);
+  });
+  EXPECT_EQ(RunDialogBox(&kPlain, kNoWindow, ProposingDialogProc, nullptr), 1);
+}
+
 TEST_F(DialogTest, NoPathDeliversACommandFromADisabledControl) {
   Run(kAll, [](DialogDriver& d) {
     d.Click(kGreyed);                     // mouse
