@@ -422,6 +422,42 @@ int StepItem(MenuHandle m, int from, int dir) {
   return -1;
 }
 
+// Where a mnemonic letter leads in a menu: the next enabled item after
+// `from` (wrapping round) that has the letter, or -1 when no enabled item
+// has it. Greyed items are passed over, so a letter that a greyed item
+// shares still reaches the enabled one. *only says whether that item is the
+// one enabled item with the letter: only then does the letter choose it;
+// a letter several items share moves the highlight through them.
+int MnemonicTarget(MenuHandle m, int ch, int from, bool* only) {
+  const int n = GetMenuItemCount(m);
+  int target = -1, matches = 0;
+  for (int k = 1; k <= n; ++k) {
+    const int i = ((from < 0 ? -1 : from) + k) % n;
+    if (GetMenuItemFlags(m, i) & (kMenuSeparator | kMenuGreyed)) continue;
+    if (MnemonicOf(GetMenuItemText(m, i)) != ch) continue;
+    if (target < 0) target = i;
+    ++matches;
+  }
+  *only = matches == 1;
+  return target;
+}
+
+// A mnemonic letter on the bar: the one title with it opens, a letter
+// several titles share highlights the next of them. False when no title has it.
+bool BarMnemonic(int ch) {
+  auto& t = T();
+  bool only = false;
+  const int found = MnemonicTarget(t.bar, ch, t.barSel, &only);
+  if (found < 0) return false;
+  if (only) {
+    OpenBarTitle(found, true);
+  } else {
+    ClosePopupsFrom(0);
+    t.barSel = found;
+  }
+  return true;
+}
+
 // Ends the menu loop with a command.
 bool Choose(std::int32_t* chosen, std::int32_t id) {
   *chosen = id;
@@ -535,23 +571,18 @@ bool MenuStep(void* context, const InputEvent& ev) {
   if (ch >= 1 && ch <= 26 && (ev.mods & kModCtrl)) return false;
   ch = std::tolower(ch);
   if (ch == 0) return false;
-  MenuHandle m = inPopup ? t.stack.back().menu : t.bar;
-  int found = -1;
-  for (int i = 0; i < GetMenuItemCount(m); ++i)
-    if (MnemonicOf(GetMenuItemText(m, i)) == ch) {
-      found = i;
-      break;
-    }
-  if (found < 0) return false;
   if (!inPopup) {
-    OpenBarTitle(found, true);
+    BarMnemonic(ch);
     return false;
   }
   OpenPopup& p = t.stack.back();
+  bool only = false;
+  const int found = MnemonicTarget(p.menu, ch, p.sel, &only);
+  if (found < 0) return false;
   p.sel = found;
-  const std::uint32_t f = GetMenuItemFlags(m, found);
-  if (f & kMenuPopup) OpenSubmenu(t.stack.size() - 1, found, true);
-  else if (!(f & (kMenuGreyed | kMenuSeparator))) return Choose(chosen, GetMenuItemId(m, found));
+  if (!only) return false;
+  if (GetMenuItemFlags(p.menu, found) & kMenuPopup) OpenSubmenu(t.stack.size() - 1, found, true);
+  else return Choose(chosen, GetMenuItemId(p.menu, found));
   return false;
 }
 
@@ -593,18 +624,9 @@ void TrackMenuBar(WinId topLevel, int startPosition, bool keyboard, std::uint32_
   if (keyboard) {
     if (character == 0) {
       t.barSel = 0;
-    } else {
-      int found = -1;
-      for (int i = 0; i < GetMenuItemCount(bar); ++i)
-        if (MnemonicOf(GetMenuItemText(bar, i)) == std::tolower(static_cast<int>(character))) {
-          found = i;
-          break;
-        }
-      if (found < 0) {
-        t = Tracking{};
-        return;
-      }
-      OpenBarTitle(found, true);
+    } else if (!BarMnemonic(std::tolower(static_cast<int>(character)))) {
+      t = Tracking{};
+      return;
     }
   } else {
     OpenBarTitle(startPosition, false);

@@ -186,3 +186,27 @@ TEST_F(PirnelFlowTest, StartOpenLookChangeSaveCloseOpenAgainAndExit) {
 }
 
 }  // namespace
+
+namespace {
+
+// In the File menu "&Import Events..." and "Sett&ings..." share the letter
+// I. With no table open the first is grey: Alt+F then I reaches Settings.
+TEST_F(PirnelFlowTest, WithNoTableTheLetterIOfTheFileMenuOpensSettings) {
+  h.OnMessageBox([](DialogDriver& d) { d.Click(plat::kAnswerOk); });
+  h.OnModal(kFitFileSettingsDialogId, [](DialogDriver& d) { d.Click(kFitFileSettingsCancel); });
+  h.Then([&] {
+    EXPECT_EQ(DataItems(), kStartItems);
+    h.Key('F', plat::kModAlt);
+    h.Key('I');
+  });
+  bool opened = false;
+  h.OnModal(kFitFileSettingsDialogId, [&](DialogDriver& d) {
+    opened = true;
+    d.Click(kFitFileSettingsCancel);
+  });
+  h.Then([&] { Menu({"File", "Exit"}); });
+  RunProgram();
+  EXPECT_TRUE(opened);
+}
+
+}  // namespace

@@ -87,7 +87,19 @@ constexpr MenuItemTemplate kBar[] = {Popup("&File", kFile), Popup("&View", kView
 constexpr MenuItemTemplate kBarWithData[] = {
     Popup("&File", kFile), Popup("&Data", kData), Popup("&Help", kHelp),
 };
-constexpr plat::res::MenuTemplate kMenus[] = {{230, kBar}, {231, kBarWithData}, {205, kData}};
+// Letters that several items share: two titles have H, and in the File
+// menu two items have I and two have S.
+constexpr MenuItemTemplate kSharedFile[] = {
+    Item("&Import Events...", 206 * 256 + 1), Item("&Save", 206 * 256 + 2), Item("Sett&ings...", 206 * 256 + 3),
+    Item("&Statistics", 206 * 256 + 4),
+};
+constexpr MenuItemTemplate kHold[] = {Item("&Go", 207 * 256 + 1)};
+constexpr MenuItemTemplate kBarWithSharedLetters[] = {
+    Popup("&File", kSharedFile), Popup("&Help", kHelp), Popup("&Hold", kHold),
+};
+constexpr plat::res::MenuTemplate kMenus[] = {
+    {230, kBar}, {231, kBarWithData}, {205, kData}, {232, kBarWithSharedLetters},
+};
 constexpr std::uint8_t kCtrl = plat::res::kAccelCtrl;
 constexpr plat::res::AccelTemplateEntry kAccel[] = {
     {'N', kCtrl, 202 * 256 + 1}, {'G', kCtrl, 202 * 256 + 3}, {'B', kCtrl, 234 * 256 + 2},

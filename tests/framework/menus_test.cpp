@@ -170,6 +170,46 @@ TEST_F(FrameworkTest, MnemonicOfAGreyedItemChoosesNothing) {
   EXPECT_TRUE(CallsStartingWith("command").empty());
 }
 
+// A letter that one enabled item has chooses it, greyed items are passed
+// over, and a letter several enabled items share moves the highlight to the
+// next of them after the highlighted item (wrapping round), leaving the
+// choice to Enter.
+struct SharedLetterCase {
+  const char* name;
+  bool greyImport;  // File > Import Events...
+  std::vector<int> keys;  // after Alt+the first key
+  const char* expected;
+};
+class SharedLetterTest : public FrameworkTest, public ::testing::WithParamInterface<SharedLetterCase> {};
+TEST_P(SharedLetterTest, OneEnabledItemIsChosenSeveralAreSteppedThrough) {
+  const SharedLetterCase& c = GetParam();
+  ASSERT_EQ(ReplaceMenuBar(TestResources(), frame, 232), 0);
+  if (c.greyImport) DisableMenuItemAt(frame, 1, 1);
+  h.Pump();
+  g_calls.clear();
+  h.Key(c.keys.front(), plat::kModAlt);
+  for (std::size_t i = 1; i < c.keys.size(); ++i) h.Key(c.keys[i]);
+  // Whatever is still open goes with Escapes.
+  for (int i = 0; i < 3; ++i) h.Key(plat::kVkEscape);
+  RunLoop();
+  auto commands = CallsStartingWith("command");
+  if (*c.expected) EXPECT_EQ(commands, std::vector<std::string>{c.expected});
+  else EXPECT_TRUE(commands.empty()) << commands.front();
+  EXPECT_EQ(plat::GetOpenPopupWindow(), plat::kNoWindow);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Table, SharedLetterTest,
+    ::testing::Values(
+        SharedLetterCase{"TheOneEnabledItemBesideAGreyedOne", true, {'F', 'I'}, "command Frame 206/3"},
+        SharedLetterCase{"SharedLetterOnlyHighlights", false, {'F', 'I'}, ""},
+        // The menu opens on its first item, Import: a letter moves on from there.
+        SharedLetterCase{"EnterChoosesTheHighlightedOne", false, {'F', 'I', plat::kVkReturn}, "command Frame 206/3"},
+        SharedLetterCase{"SecondPressComesRound", false, {'F', 'I', 'I', plat::kVkReturn}, "command Frame 206/1"},
+        SharedLetterCase{"ThirdPressWrapsRound", false, {'F', 'S', 'S', 'S', plat::kVkReturn}, "command Frame 206/2"},
+        SharedLetterCase{"SharedTitleLetterHighlightsTheNextTitle", false, {'H', 'H', plat::kVkDown, plat::kVkReturn},
+                         "command Frame 207/1"}),
+    [](const ::testing::TestParamInfo<SharedLetterCase>& i) { return std::string(i.param.name); });
+
 // Alt+'-' opens the active child's system menu, Alt+Space the frame's; a
 // letter then chooses in it. In a child, Alt+Space reaches the frame's menu.
 struct SysMenuKeyCase {
