@@ -56,7 +56,12 @@ void ApplyMinMaxLimits(WindowRecord* record, plat::MinMaxInfo* info) {
   if (!(W >= info->maxSize.x && H >= info->maxSize.y + E)) info->maxSize = {W, H - E};
 }
 
+// A maximised child stands where the window system puts it, with its
+// border just outside the frame's client area: pushed down into it, it
+// would hide the bottom of its horizontal scroll bar below the frame's edge.
+// The limits keep only what the user moves within reach.
 void ApplyPositionLimits(WindowRecord* record, plat::WindowPos* pos) {
+  if (plat::GetShowState(record->hwnd) == plat::kStateMaximized) return;
   const plat::Point outer = FrameOuterSize(plat::GetParent(record->hwnd));
   const int h = plat::CaptionHeight();
   const int E = 2 * h + 2;

@@ -422,7 +422,7 @@ TEST_F(FrameworkTest, MaximisedChildFillsTheClientAreaAndRestores) {
     SCOPED_TRACE(backend->externalDecorations ? "window manager's decorations" : "own decorations");
     plat::SetBackend(backend);
     ResizeWindow(frame, 800, 600);
-    WindowRecord* c = MakeChild("C", 10, 10, 300, 200);
+    WindowRecord* c = MakeChild("C", 10, 10, 300, 200, true, true);
     g_calls.clear();
     ShowWindowMaximised(c);
     EXPECT_TRUE(Called("resize C 1"));
@@ -434,6 +434,14 @@ TEST_F(FrameworkTest, MaximisedChildFillsTheClientAreaAndRestores) {
     EXPECT_LE(r.top, 0);
     EXPECT_GE(r.right, client.right);
     EXPECT_GE(r.bottom, client.bottom);
+    // Only the border lies outside: the caption and both scroll bars are
+    // whole inside the frame's client area.
+    auto inFrame = [&](plat::NcPart part) {
+      return plat::OffsetRect(plat::GetNcPartRect(c->hwnd, part), r.left, r.top);
+    };
+    EXPECT_GE(inFrame(plat::NcPart::Caption).top, 0);
+    EXPECT_LE(inFrame(plat::NcPart::HScroll).bottom, client.bottom);
+    EXPECT_LE(inFrame(plat::NcPart::VScroll).right, client.right);
     ShowWindowNormal(c);
     EXPECT_EQ(plat::GetWindowRect(c->hwnd), (plat::Rect{10, 10, 310, 210}));
     EXPECT_TRUE(Called("resize C 0"));
