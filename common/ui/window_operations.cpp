@@ -1,6 +1,13 @@
 #include "common/ui/window_operations.h"
 
-void ActivateAnalysisWindow(WindowRecord* window) { ActivateChildWindow(window); }
+void ActivateAnalysisWindow(WindowRecord* window) {
+  ActivateChildWindow(window);
+  // Whoever asks for a window wants to see it: a minimised one comes back
+  // at its normal size, not only to the front as its caption. It is
+  // activated first, so the window that was active before hears that it
+  // no longer is.
+  if (window && GetPlacementSizeState(window->hwnd) == WindowSizeMinimised) ShowWindowNormal(window);
+}
 
 void IgnoreWindowEvent(WindowRecord*) {}
 void IgnoreWindowEvent(WindowRecord*, int) {}

@@ -5,7 +5,8 @@
 #include "framework/drawing_record.h"
 #include "framework/window.h"
 
-// Brings an open analysis window to the front and gives it the focus.
+// Brings an open analysis window to the front and gives it the focus; a
+// minimised one is restored to its normal size first.
 void ActivateAnalysisWindow(WindowRecord* window);
 
 // What a window kind puts into the slots it does not use: the ignoring

@@ -363,6 +363,9 @@ enum class NcPart {
   VScroll, VScrollUp, VScrollDown, VScrollThumb, HScroll, HScrollLeft, HScrollRight, HScrollThumb,
 };
 Rect GetNcPartRect(WinId win, NcPart part);  // empty when the window has no such part
+// Whether a caption box brings the window back to its normal size: the
+// minimise box of a minimised window and the maximise box of a maximised one.
+bool CaptionBoxRestores(WinId win, NcPart box);
 HitCode HitTestWindow(WinId win, Point screen);
 
 // ---------------------------------------------------------------- quit helper

@@ -2,6 +2,7 @@
 // drags, sizing borders, caption buttons, scroll bars with auto-repeat),
 // system commands, keyboard access to menus, painting defaults.
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/core/internal.h"
 #include "platform/sys/sys.h"
@@ -116,7 +117,8 @@ bool CaptionButtonStep(void* context, const InputEvent& ev) {
   if (!OffsetRect(r, scr.left, scr.top).contains(ev.x, ev.y)) return true;
   std::int32_t code = kScClose;
   if (b.hit == kHitMinButton) code = kScMinimize;
-  if (b.hit == kHitMaxButton) code = GetShowState(b.win) == kStateMaximized ? kScRestore : kScMaximize;
+  if (b.hit == kHitMaxButton) code = kScMaximize;
+  if (CaptionBoxRestores(b.win, b.part)) code = kScRestore;
   SendSysCommand(b.win, code);
   return true;
 }
@@ -169,6 +171,27 @@ void TrackCaptionButton(WinId win, HitCode hit) {
 }
 
 namespace {
+
+// How far apart (pixels, each way) the two presses of a double click may be.
+constexpr std::int32_t kDoubleClickSlop = 4;
+
+// A press on a caption that follows one on the same caption within the
+// double-click time, near it, is a double click; a third press starts over.
+bool IsCaptionDoubleClick(WinId win, Point p) {
+  auto& last = S().captionPress;
+  const std::uint32_t now = TickCount();
+  const bool twice = last.win == win && now - last.time <= kDoubleClickMs &&
+                     std::abs(p.x - last.at.x) <= kDoubleClickSlop && std::abs(p.y - last.at.y) <= kDoubleClickSlop;
+  if (twice) last = {};
+  else last = {win, now, p};
+  return twice;
+}
+
+// A double click on the caption brings a minimised or maximised window back
+// to its normal size; a normal one stays as it is.
+void CaptionDoubleClicked(WinId win) {
+  if (GetShowState(win) != kStateNormal) SendSysCommand(win, kScRestore);
+}
 
 enum class SbPart { None, LineUp, LineDown, PageUp, PageDown, Thumb };
 
@@ -346,7 +369,8 @@ MsgParam DefaultProc(WinId win, std::uint32_t id, MsgParam wp, MsgParam lp) {
       const Point p{PointX(lp), PointY(lp)};
       switch (wp) {
         case kHitCaption:
-          TrackCaptionMove(win, p);
+          if (IsCaptionDoubleClick(win, p)) CaptionDoubleClicked(win);
+          else TrackCaptionMove(win, p);
           return 0;
         case kHitLeft: case kHitRight: case kHitTop: case kHitBottom:
         case kHitTopLeft: case kHitTopRight: case kHitBottomLeft: case kHitBottomRight:

@@ -68,6 +68,12 @@ struct State {
   std::int32_t childCascade = 0;
   // Alt pressed with no key in between opens the menu bar on release.
   bool altAlone = false;
+  // The last press on a caption, so that a second one can make a double click.
+  struct CaptionPress {
+    WinId win = kNoWindow;
+    std::uint32_t time = 0;
+    Point at;
+  } captionPress;
 };
 
 State& S();

@@ -178,6 +178,11 @@ Rect GetNcPartRect(WinId win, NcPart part) {
   return {};
 }
 
+bool CaptionBoxRestores(WinId win, NcPart box) {
+  const ShowState state = GetShowState(win);
+  return (box == NcPart::MinBox && state == kStateMinimized) || (box == NcPart::MaxBox && state == kStateMaximized);
+}
+
 HitCode HitTestWindow(WinId win, Point screen) {
   WindowData* w = Find(win);
   if (!w) return kHitNowhere;

@@ -477,6 +477,7 @@ void ResetWindowSystem() {
   s.hooks = DrawingHooks{};
   s.childCascade = 0;
   s.altAlone = false;
+  s.captionPress = {};
   s.backend = nullptr;
 }
 

@@ -133,10 +133,12 @@ Point Origin(WinId win) {
   return {r.left, r.top};
 }
 
-void DrawCaptionBox(Image* img, Rect r, int kind, const Rect& clip, bool maximized) {
+void DrawCaptionBox(Image* img, Rect r, int kind, const Rect& clip, bool restores) {
   Raised(img, r, clip);
   int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
   Color k = kDarkShadowColor;
+  // A box that restores the window shows two overlapping windows, whichever it is.
+  if (restores) kind = 2;
   switch (kind) {
     case 0:  // system menu: a short bar
       Fill(img, {cx - 4, cy - 1, cx + 4, cy + 1}, k, clip);
@@ -145,7 +147,7 @@ void DrawCaptionBox(Image* img, Rect r, int kind, const Rect& clip, bool maximiz
       Fill(img, {cx - 4, r.bottom - 6, cx + 3, r.bottom - 4}, k, clip);
       break;
     case 2:  // maximise or restore
-      if (maximized) {
+      if (restores) {
         Fill(img, {cx - 2, cy - 5, cx + 5, cy - 3}, k, clip);
         Fill(img, {cx + 4, cy - 5, cx + 5, cy + 1}, k, clip);
         Fill(img, {cx - 5, cy - 2, cx + 2, cy}, k, clip);
@@ -323,8 +325,7 @@ void DrawWindow(Image* img, WinId win, Point topOrigin, const Rect& clip, bool e
         Rect b = GetNcPartRect(win, boxes[k]);
         if (b.empty()) continue;
         textRight = std::min(textRight, o.x + b.left - 2);
-        DrawCaptionBox(img, OffsetRect(b, o.x, o.y), k + 1, wclip,
-                       GetShowState(win) == kStateMaximized);
+        DrawCaptionBox(img, OffsetRect(b, o.x, o.y), k + 1, wclip, CaptionBoxRestores(win, boxes[k]));
       }
       Text(img, Rect{c.left, c.top, textRight, c.bottom}, textLeft, GetWindowText(win),
            active ? kHighlightColor : kFaceColor, true, wclip);

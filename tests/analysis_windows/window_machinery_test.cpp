@@ -90,6 +90,26 @@ TEST_F(WindowMachineryTest, OnlyANormalWindowsMovesAreRemembered) {
   EXPECT_EQ(document->cascadeOffset, offset);
 }
 
+// Asking for a minimised window (its View item) brings it back at its
+// normal size and to the front as the active window, not only its caption.
+TEST_F(WindowMachineryTest, OpeningAMinimisedWindowRestoresIt) {
+  WindowRecord* events = Open(WindowKind::Events);
+  const WindowRect cascaded = Saved(WindowKind::Events);
+  WindowRecord* selection = Open(WindowKind::Selection);
+  h.ClickPart(events->hwnd, plat::NcPart::MinBox);
+  h.Pump();
+  ASSERT_EQ(plat::GetShowState(events->hwnd), plat::kStateMinimized);
+  EXPECT_EQ(Open(WindowKind::Events), events);
+  EXPECT_EQ(plat::GetShowState(events->hwnd), plat::kStateNormal);
+  EXPECT_EQ(plat::GetWindowRect(events->hwnd), cascaded);
+  EXPECT_EQ(document->eventsWindow.placement, WindowSizeNormal);
+  EXPECT_EQ(GetTopChildRecord(frame), events);
+  EXPECT_EQ(plat::GetFocus(), events->hwnd);
+  EXPECT_TRUE(plat::IsCaptionActive(events->hwnd));
+  EXPECT_FALSE(plat::IsCaptionActive(selection->hwnd));
+  EXPECT_EQ(BarTitles(), (std::vector<std::string>{"File", "View", "Events", "Help"}));
+}
+
 TEST_F(WindowMachineryTest, TheBarFollowsTheActiveWindowAndComesBackBareAfterTheLast) {
   const std::vector<std::string> bare = {"File", "View", "Help"};
   WindowRecord* events = Open(WindowKind::Events);

@@ -96,6 +96,25 @@ TEST_F(WindowKindsTest, OnlyTheNormalStateRemembersTheRectangle) {
   EXPECT_EQ(plat::GetWindowRect(level->hwnd), moved);
 }
 
+// Asking for a minimised window (its View item) brings it back at its
+// normal size and to the front as the active window, not only its caption.
+TEST_F(WindowKindsTest, OpeningAMinimisedWindowRestoresIt) {
+  WindowRecord* histogram = Open(FitWindowKind::DurationHistogram);
+  const WindowRect cascaded = Saved(FitWindowKind::DurationHistogram);
+  WindowRecord* level = Open(FitWindowKind::Level);
+  h.ClickPart(histogram->hwnd, plat::NcPart::MinBox);
+  h.Pump();
+  ASSERT_EQ(plat::GetShowState(histogram->hwnd), plat::kStateMinimized);
+  EXPECT_EQ(Open(FitWindowKind::DurationHistogram), histogram);
+  EXPECT_EQ(plat::GetShowState(histogram->hwnd), plat::kStateNormal);
+  EXPECT_EQ(plat::GetWindowRect(histogram->hwnd), cascaded);
+  EXPECT_EQ(*FitWindowFieldsOf(document, FitWindowKind::DurationHistogram).showState, WindowSizeNormal);
+  EXPECT_EQ(GetTopChildRecord(frame), histogram);
+  EXPECT_EQ(plat::GetFocus(), histogram->hwnd);
+  EXPECT_TRUE(plat::IsCaptionActive(histogram->hwnd));
+  EXPECT_FALSE(plat::IsCaptionActive(level->hwnd));
+}
+
 TEST_F(WindowKindsTest, TheBarFollowsTheActiveWindowAndAFitParametersWindowLeavesItsMenu) {
   InstallFitFileMenu(frame);
   WindowRecord* event = Open(FitWindowKind::Event);

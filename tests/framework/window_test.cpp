@@ -331,6 +331,65 @@ TEST_F(FrameworkTest, SystemMenuHasTheFrameworksCloseAndNextItems) {
   EXPECT_EQ(GetTopChildRecord(frame), a);
 }
 
+// A child brought back from its minimised or maximised state, or out of its
+// normal one, by the mouse: its caption buttons (a minimised child's
+// minimise box restores it), its system menu and a double click on its
+// caption.
+struct CaptionUseCase {
+  const char* name;
+  plat::ShowCommand start;
+  plat::NcPart part;
+  int clicks;               // 2: a second click, `pause` after the first
+  std::uint32_t pause;      // ms
+  int letter;               // typed into the menu the click opened (0: none)
+  plat::ShowState expected;
+};
+class CaptionUseTest : public FrameworkTest, public ::testing::WithParamInterface<CaptionUseCase> {};
+TEST_P(CaptionUseTest, ButtonsMenuAndDoubleClickChangeTheShowState) {
+  const CaptionUseCase& c = GetParam();
+  WindowRecord* child = MakeChild("C", 40, 40, 300, 200);
+  plat::ShowWindow(child->hwnd, c.start);
+  h.Pump();
+  g_calls.clear();
+  h.ClickPart(child->hwnd, c.part);
+  if (c.clicks == 2) {
+    h.Pump();
+    h.AdvanceClock(c.pause);
+    h.ClickPart(child->hwnd, c.part);
+  }
+  if (c.letter != 0) h.Key(c.letter);
+  h.Pump();
+  EXPECT_EQ(plat::GetShowState(child->hwnd), c.expected);
+  if (c.expected == plat::kStateNormal) {
+    EXPECT_EQ(plat::GetWindowRect(child->hwnd), (plat::Rect{40, 40, 340, 240}));
+    // Only a window that came back from another state was resized.
+    EXPECT_EQ(Called("resize C 0"), c.start != plat::kShowNormal);
+  }
+  EXPECT_EQ(plat::GetOpenPopupWindow(), plat::kNoWindow);
+}
+constexpr std::uint32_t kQuick = 0;
+constexpr std::uint32_t kSlow = plat::kDoubleClickMs + 1;
+INSTANTIATE_TEST_SUITE_P(
+    Table, CaptionUseTest,
+    ::testing::Values(
+        CaptionUseCase{"MinimisedDoubleClickOnCaption", plat::kShowMinimized, plat::NcPart::Caption, 2, kQuick, 0,
+                       plat::kStateNormal},
+        CaptionUseCase{"MinimisedTwoSlowClicksOnCaption", plat::kShowMinimized, plat::NcPart::Caption, 2, kSlow, 0,
+                       plat::kStateMinimized},
+        CaptionUseCase{"MinimisedMinimiseBoxRestores", plat::kShowMinimized, plat::NcPart::MinBox, 1, kQuick, 0,
+                       plat::kStateNormal},
+        CaptionUseCase{"MinimisedMaximiseBox", plat::kShowMinimized, plat::NcPart::MaxBox, 1, kQuick, 0,
+                       plat::kStateMaximized},
+        CaptionUseCase{"MinimisedSystemMenuRestore", plat::kShowMinimized, plat::NcPart::SysMenuBox, 1, kQuick, 'R',
+                       plat::kStateNormal},
+        CaptionUseCase{"MaximisedDoubleClickOnCaption", plat::kShowMaximized, plat::NcPart::Caption, 2, kQuick, 0,
+                       plat::kStateNormal},
+        CaptionUseCase{"NormalDoubleClickOnCaptionKeepsItNormal", plat::kShowNormal, plat::NcPart::Caption, 2, kQuick,
+                       0, plat::kStateNormal},
+        CaptionUseCase{"NormalMinimiseBox", plat::kShowNormal, plat::NcPart::MinBox, 1, kQuick, 0,
+                       plat::kStateMinimized}),
+    [](const ::testing::TestParamInfo<CaptionUseCase>& i) { return std::string(i.param.name); });
+
 // ---------------------------------------------------------------- limits
 struct MoveCase {
   const char* name;

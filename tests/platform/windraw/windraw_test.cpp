@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/backend/headless/headless.h"
 #include "platform/core/menu.h"
 #include "platform/testing/harness.h"
@@ -97,6 +99,41 @@ TEST_F(WindowDrawing, ChildWindowsAreComposedIntoTheirParent) {
   EXPECT_EQ(Screen(ClientToScreen(frame, {300, 200})), 0xFF0000u);  // outside the child
   Point thumbArea = h.PartCenter(child, NcPart::VScrollUp);
   EXPECT_EQ(Screen(thumbArea) == kFaceColor || Screen(thumbArea) == 0, true);
+}
+
+// The box that brings a window back to its normal size shows the same sign
+// whichever box it is: the maximise box of a maximised window and the
+// minimise box of a minimised one.
+TEST_F(WindowDrawing, ABoxThatRestoresShowsTheRestoreSignWhicheverBoxItIs) {
+  CreateInfo ci;
+  ci.className = "Painted";
+  ci.title = "Child";
+  ci.style = kStyleChild | kStyleOverlapped | kStyleVisible;
+  ci.parent = frame;
+  ci.x = 10;
+  ci.y = 10;
+  ci.width = 200;
+  ci.height = 150;
+  const WinId child = CreateWindowFrom(ci);
+  ASSERT_NE(child, kNoWindow);
+  auto box = [&](NcPart part) {
+    PumpMessages();
+    const Rect r = OffsetRect(GetNcPartRect(child, part), GetWindowScreenRect(child).left,
+                              GetWindowScreenRect(child).top);
+    std::vector<Color> pixels;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) pixels.push_back(Screen({x, y}));
+    return pixels;
+  };
+  const std::vector<Color> minimise = box(NcPart::MinBox), maximise = box(NcPart::MaxBox);
+  ShowWindow(child, kShowMaximized);
+  const std::vector<Color> restore = box(NcPart::MaxBox);
+  EXPECT_NE(restore, maximise);
+  ShowWindow(child, kShowRestore);
+  ShowWindow(child, kShowMinimized);
+  EXPECT_EQ(box(NcPart::MinBox), restore);
+  EXPECT_NE(box(NcPart::MinBox), minimise);
+  EXPECT_EQ(box(NcPart::MaxBox), maximise);
 }
 
 TEST_F(WindowDrawing, DrawingOutsidePaintingIsShownAtOnce) {
