@@ -58,6 +58,7 @@ void RegisterWindowClasses(InstanceHandle) {
 }
 
 int WinMain(InstanceHandle instance, InstanceHandle, const char*, int) {
+  if (instance) plat::SetProgramName(instance->programName);
   RegisterWindowClasses(instance);
   // The power-on state of the floating-point unit: every exception masked,
   // rounding to nearest. Extended intermediate precision does not exist here.

@@ -81,6 +81,12 @@ void RegisterDisplayOpener(DisplayOpener opener);
 // sets *error to one line saying why (no display named, none can be opened).
 bool StartDisplayBackend(std::string* error);
 
+// The program's name ("Vyr"), by which display systems group and match its
+// windows (a task bar's entries, a window manager's rules). Set once at
+// start-up, before the first window; empty until then.
+void SetProgramName(const char* name);
+const std::string& GetProgramName();
+
 // Drops every window, message and input and the back-end (test isolation).
 void ResetWindowSystem();
 

@@ -1,4 +1,5 @@
-// Choosing the display back-end at program start.
+// Choosing the display back-end at program start, and the program's name
+// that the display system knows its windows by.
 #include <cstdlib>
 
 #include "platform/core/backend.h"
@@ -6,7 +7,12 @@
 namespace plat {
 namespace {
 DisplayOpener g_opener = nullptr;
-}
+// The one program this process runs: its name is the process's own.
+std::string g_programName;
+}  // namespace
+
+void SetProgramName(const char* name) { g_programName = name ? name : ""; }
+const std::string& GetProgramName() { return g_programName; }
 
 void RegisterDisplayOpener(DisplayOpener opener) { g_opener = opener; }
 

@@ -18,6 +18,8 @@
 #include <sys/shm.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -596,6 +598,24 @@ void SetWindowIcon(Window xw, WinId win) {
                   reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
 }
 
+// The program's name and class (WM_CLASS) on every window it shows, so that
+// window managers and task bars group its frame, dialogs, message boxes and
+// menus as one program's and can match them by name: the instance is the
+// name in lower case ("vyr"), the class as the program writes it ("Vyr").
+// A program that never named itself goes by its executable's name.
+void SetProgramClass(Window xw) {
+  std::string cls = GetProgramName();
+  if (cls.empty()) cls = program_invocation_short_name;
+  if (cls.empty()) return;
+  std::string instance = cls;
+  for (char& ch : instance) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  cls[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(cls[0])));
+  XClassHint hint{};
+  hint.res_name = instance.data();
+  hint.res_class = cls.data();
+  XSetClassHint(S().dpy, xw, &hint);
+}
+
 std::uintptr_t CreateSurface(WinId win, SurfaceKind kind, const Rect& r, const char* title) {
   State& st = S();
   XSetWindowAttributes a{};
@@ -645,6 +665,7 @@ std::uintptr_t CreateSurface(WinId win, SurfaceKind kind, const Rect& r, const c
   XChangeProperty(st.dpy, xw, st.netName, st.utf8, 8, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(t.data()), static_cast<int>(t.size()));
   SetWindowIcon(xw, win);
+  SetProgramClass(xw);
   XDefineCursor(st.dpy, xw, st.cursorShape ? st.watch : st.arrow);
   XFlush(st.dpy);
   return reinterpret_cast<std::uintptr_t>(s);
