@@ -52,4 +52,36 @@ TEST(RealDataDataWindowOnX11, ARecordingOpenedByKeyboardIsDrawnInsideThePlot) {
   EXPECT_TRUE(shown) << "background " << background << ", data " << data << ", grid " << grid;
 }
 
+// Maximised without a window manager, the Data window keeps only its border
+// outside the frame's client area: the left arrow box of its horizontal
+// scroll bar shows whole, from its light top edge to its dark bottom edge,
+// above the frame's own bottom border.
+TEST(RealDataDataWindowOnX11, AMaximisedDataWindowShowsItsWholeHorizontalScrollBar) {
+  RecordingOnX11 run;
+  ASSERT_EQ(run.Start("vyr_data_max_x11"), "");
+  const std::string opened = run.Open(kRecording, "1e-12");
+  ASSERT_TRUE(opened.empty()) << opened;
+  // Maximise from the window's system menu, by keys alone.
+  Xdo(run.display, "key alt+minus");
+  Shown menu;
+  ASSERT_TRUE(FindPopup(run.d, &menu)) << "the Data window's system menu did not open";
+  Xdo(run.display, "key x");
+  const Shown& frame = run.frame;
+  const int border = plat::BorderSize(), bar = plat::ScrollBarSize();
+  const int clientBottom = frame.y + frame.h - border;
+  const int x = frame.x + border + 1;  // inside the arrow box, beside its arrow
+  const bool whole = WaitFor(
+      [&] {
+        Capture c;
+        if (!CaptureScreen(run.d, x, clientBottom - 2 * bar, 1, 2 * bar, &c)) return false;
+        // The box's dark bottom edge with its shadow above it, and its light
+        // top edge one bar height above.
+        for (int y = 2 * bar - 1; y >= bar; --y)
+          if (c.At(0, y) == 0x000000 && c.At(0, y - 1) == 0x808080 && c.At(0, y - bar + 1) == 0xFFFFFF) return true;
+        return false;
+      },
+      10);
+  EXPECT_TRUE(whole) << "no whole arrow box of " << bar << " rows above the frame's bottom border";
+}
+
 }  // namespace

@@ -1,7 +1,9 @@
 // The real fitting program on an X server (Xvfb), used with the keyboard
 // alone: the welcome, File Settings' default button "O&pen...", the file
 // dialog, and then the Level window on top shows its table: a blue header
-// and black rows.
+// and black rows. Its windows carry the program's class; keys typed into
+// File Settings replace the proposed value; a menu letter that a grey item
+// shares reaches the enabled one.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -52,6 +54,81 @@ TEST(X11Pirnel, OpensATableByKeyboardAndItsLevelWindowShowsBlueHeaderAndBlackRow
       },
       20);
   EXPECT_TRUE(shown) << "the Level window shows " << blue << " header-blue and " << black << " black pixels";
+  pirnel.child.Stop();
+}
+
+// The program started without preferences: Enter answers the welcome, and
+// File Settings comes up with the keyboard.
+std::string StartToFileSettings(Program* pirnel, Display* d, const std::string& display, const std::string& config,
+                                Shown* settings) {
+  if (!pirnel->Start(PIRNEL_PROGRAM, display, {"XDG_CONFIG_HOME=" + config})) return "the program did not start";
+  if (!WaitFor([&] { return !Viewable(d).empty(); }, 30)) return "the welcome never appeared";
+  if (Xdo(display, "key Return") != 0) return "xdotool failed";
+  if (!FindViewable(d, "File Settings", settings, 30)) return "File Settings never appeared";
+  return {};
+}
+
+// Frames, dialogs, message boxes and menus all say whose they are, so that
+// desktops group them as one program's and can match them by name.
+TEST(X11Pirnel, EveryTopLevelWindowCarriesTheProgramsNameAndClass) {
+  Session x11;
+  ASSERT_EQ(StartSession(&x11, kNeedsXdotool), "");
+  Display* d = x11.d;
+  ScratchFolder scratch("pirnel_x11_class");
+  ASSERT_FALSE(scratch.path.empty());
+  Program pirnel;
+  ASSERT_TRUE(pirnel.Start(PIRNEL_PROGRAM, x11.display, {"XDG_CONFIG_HOME=" + scratch.path}));
+  ASSERT_TRUE(WaitFor([&] { return !Viewable(d).empty(); }, 30)) << "the welcome never appeared";
+  for (const Shown& s : Viewable(d)) EXPECT_EQ(ProgramClass(d, s.win), "pirnel Pirnel") << Name(d, s.win);
+  Xdo(x11.display, "key Return");
+  Shown settings, frame, menu;
+  ASSERT_TRUE(FindViewable(d, "File Settings", &settings, 30));
+  EXPECT_EQ(ProgramClass(d, settings.win), "pirnel Pirnel");
+  Xdo(x11.display, "key Escape");
+  ASSERT_TRUE(Gone(d, "File Settings"));
+  ASSERT_TRUE(FindViewable(d, "Pirnel", &frame, 30));
+  EXPECT_EQ(ProgramClass(d, frame.win), "pirnel Pirnel");
+  Xdo(x11.display, "key alt+f");
+  ASSERT_TRUE(FindPopup(d, &menu)) << "the File menu did not open";
+  EXPECT_EQ(ProgramClass(d, menu.win), "pirnel Pirnel");
+  pirnel.child.Stop();
+}
+
+// File Settings proposes 8000 in "Event (entries):", the field that has the
+// focus: keys typed at once replace it, so the value stays valid and Enter
+// reaches the default button "O&pen...", whose file dialog then opens.
+TEST(X11Pirnel, KeysTypedAsFileSettingsOpensReplaceTheProposedValue) {
+  Session x11;
+  ASSERT_EQ(StartSession(&x11, kNeedsXdotool), "");
+  ScratchFolder scratch("pirnel_x11_select");
+  ASSERT_FALSE(scratch.path.empty());
+  Program pirnel;
+  Shown settings, chooser;
+  const std::string started = StartToFileSettings(&pirnel, x11.d, x11.display, scratch.path, &settings);
+  ASSERT_TRUE(started.empty()) << started;
+  Xdo(x11.display, "type 100000");
+  Xdo(x11.display, "key Return");
+  EXPECT_TRUE(FindViewable(x11.d, "Data file:", &chooser)) << "Open stayed grey: the typed value was not the field's";
+  pirnel.child.Stop();
+}
+
+// With no table open "&Import Events..." is grey; "Sett&ings..." is the one
+// item of the File menu left with the letter I, so Alt+F, I opens it.
+TEST(X11Pirnel, AltFThenIOpensSettingsWhileNoTableIsOpen) {
+  Session x11;
+  ASSERT_EQ(StartSession(&x11, kNeedsXdotool), "");
+  ScratchFolder scratch("pirnel_x11_letter");
+  ASSERT_FALSE(scratch.path.empty());
+  Program pirnel;
+  Shown settings, frame;
+  const std::string started = StartToFileSettings(&pirnel, x11.d, x11.display, scratch.path, &settings);
+  ASSERT_TRUE(started.empty()) << started;
+  Xdo(x11.display, "key Escape");
+  ASSERT_TRUE(Gone(x11.d, "File Settings"));
+  ASSERT_TRUE(FindViewable(x11.d, "Pirnel", &frame, 30));
+  Xdo(x11.display, "key alt+f");
+  Xdo(x11.display, "key i");
+  EXPECT_TRUE(FindViewable(x11.d, "File Settings", &settings)) << "Alt+F, I did not open File Settings";
   pirnel.child.Stop();
 }
 

@@ -66,16 +66,20 @@ int gCheck = 0, gRadio = kAlphaId;
 std::string Point(plat::Point p) { return std::to_string(p.x) + " " + std::to_string(p.y); }
 plat::Point Centre(const plat::Rect& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
 
+// The centre of a part of the child on the screen.
+plat::Point ChildPart(plat::NcPart part) {
+  const plat::Rect w = plat::GetWindowScreenRect(gChild->hwnd);
+  return Centre(plat::OffsetRect(plat::GetNcPartRect(gChild->hwnd, part), w.left, w.top));
+}
+
 // Where a test finds the child's parts on the screen.
 void SayChildParts() {
   if (!gChild) return;
   const plat::Rect w = plat::GetWindowScreenRect(gChild->hwnd);
-  auto screen = [&](plat::NcPart part) {
-    plat::Rect r = plat::GetNcPartRect(gChild->hwnd, part);
-    return Centre(plat::OffsetRect(r, w.left, w.top));
-  };
+  auto screen = ChildPart;
   Say("child caption " + Point(screen(plat::NcPart::Caption)));
   Say("child closebox " + Point(screen(plat::NcPart::CloseBox)));
+  Say("child minbox " + Point(screen(plat::NcPart::MinBox)));
   Say("child corner " + Point({w.right - 2, w.bottom - 2}));
 }
 
@@ -94,9 +98,14 @@ void ChildMove(WindowRecord* record, int) {
   const plat::Rect r = plat::GetWindowRect(record->hwnd);
   Say("child moved " + std::to_string(r.left) + " " + std::to_string(r.top));
 }
-void ChildResize(WindowRecord* record, int) {
+// After each size change: the size, then the show state and where the
+// caption and the minimise box are now.
+void ChildResize(WindowRecord* record, int state) {
   const plat::Rect r = plat::GetWindowRect(record->hwnd);
   Say("child resized " + std::to_string(r.width()) + " " + std::to_string(r.height()));
+  if (record != gChild) return;
+  Say("child placed " + std::to_string(state) + " " + Point(ChildPart(plat::NcPart::Caption)) + " " +
+      Point(ChildPart(plat::NcPart::MinBox)));
 }
 void ChildClose(WindowRecord* record) {
   DestroyWindowRecord(record);
@@ -138,6 +147,8 @@ int DialogCommand(WindowRecord* context, void*, int id) {
   }
 }
 int DialogInit(WindowRecord* context, void*) {
+  // A proposed value, which keys typed at once replace.
+  WriteDialogItemText(context, kValueId, "5");
   SetDialogRadioButton(context, kAlphaId, kBetaId, gRadio);
   return 0;
 }

@@ -1,8 +1,9 @@
 // Real windows on an X server (Xvfb), driven by synthetic input (xdotool):
-// the analysis program's frame appears, a menu opens on a click, and what is
-// on the screen is not blank; a small framework program's dialog and message
-// box are used with the keyboard alone, and its child window is moved,
-// sized and closed with the mouse on the frame.
+// the analysis program's frame appears, a menu opens on a click, what is on
+// the screen is not blank and every window carries the program's class; a
+// small framework program's dialog and message box are used with the
+// keyboard alone, and its child window is moved, sized and closed with the
+// mouse on the frame.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -40,11 +41,15 @@ TEST(X11Smoke, AnalysisProgramShowsItsFrameAndOpensAMenu) {
   ASSERT_TRUE(StartAnalysisProgram(&vyr, VYR_PROGRAM, display, config.path));
   Shown settings;
   ASSERT_TRUE(FindViewable(d, "File Settings", &settings, 30)) << "the File Settings dialog never appeared";
+  // Every window of the program carries its name and class, so desktops
+  // group them as one program's.
+  EXPECT_EQ(ProgramClass(d, settings.win), "vyr Vyr");
   // The keyboard alone: the dialog has it as soon as it shows.
   ASSERT_EQ(Xdo(display, "key Escape"), 0);
   EXPECT_TRUE(Gone(d, "File Settings")) << "Escape did not close File Settings";
   Shown frame;
   ASSERT_TRUE(FindViewable(d, "Vyr", &frame, 30)) << "the frame window never appeared";
+  EXPECT_EQ(ProgramClass(d, frame.win), "vyr Vyr");
   int dark = 0;
   ASSERT_TRUE(WaitFor([&] { return Colours(d, frame, &dark) >= 4; }, 10))
       << "the frame is blank";
@@ -52,6 +57,7 @@ TEST(X11Smoke, AnalysisProgramShowsItsFrameAndOpensAMenu) {
   ASSERT_EQ(Xdo(display, "mousemove --sync " + Pt(frame.x + 20, frame.y + 31) + " click 1"), 0);
   Shown popup;
   ASSERT_TRUE(FindPopup(d, &popup)) << "no menu opened";
+  EXPECT_EQ(ProgramClass(d, popup.win), "vyr Vyr");
   EXPECT_GT(popup.h, 40);
   ASSERT_TRUE(WaitFor([&] { return Colours(d, popup, &dark) >= 3 && dark > 20; }, 10))
       << "the open menu shows no items";
@@ -92,7 +98,8 @@ TEST_P(X11Probe, DialogsByKeyboardAndChildWindowsByMouse) {
   ASSERT_TRUE(FindViewable(d, "Probe Dialog", &dialog)) << "the dialog did not open";
   EXPECT_TRUE(WaitFor([&] { return Colours(d, dialog, &dark) >= 4 && dark > 20; }, 10))
       << "the dialog shows no controls";
-  Xdo(display, "type 42");          // the first field has the focus
+  EXPECT_EQ(ProgramClass(d, dialog.win), "probe Probe");
+  Xdo(display, "type 42");          // the first field has the focus, its proposed 5 selected
   Xdo(display, "key Tab space");    // on to the check box, and check it
   Xdo(display, "key alt+b");        // the second radio button by its letter
   Xdo(display, "key Return");       // the default button
@@ -112,6 +119,7 @@ TEST_P(X11Probe, DialogsByKeyboardAndChildWindowsByMouse) {
   Shown box;
   ASSERT_TRUE(FindOtherTopLevel(d, frame.win, &box)) << "the message box did not open";
   EXPECT_TRUE(WaitFor([&] { return Colours(d, box, &dark) >= 4 && dark > 20; }, 10));
+  EXPECT_EQ(ProgramClass(d, box.win), "probe Probe");
   Xdo(display, "key n");
   EXPECT_EQ(probe.Expect("message "), "message 3");
   Xdo(display, "key alt+f");

@@ -123,6 +123,15 @@ std::string Name(Display* d, Window w) {
   return s;
 }
 
+std::string ProgramClass(Display* d, Window w) {
+  XClassHint hint{};
+  if (!XGetClassHint(d, w, &hint)) return {};
+  std::string s = std::string(hint.res_name ? hint.res_name : "") + " " + (hint.res_class ? hint.res_class : "");
+  if (hint.res_name) XFree(hint.res_name);
+  if (hint.res_class) XFree(hint.res_class);
+  return s;
+}
+
 bool FindViewable(Display* d, const std::string& name, Shown* out, int seconds) {
   return WaitFor(
       [&] {

@@ -87,6 +87,8 @@ struct Shown {
 };
 std::vector<Shown> Viewable(Display* d);
 std::string Name(Display* d, Window w);
+// The window's WM_CLASS as "instance class" ("vyr Vyr"); empty when it has none.
+std::string ProgramClass(Display* d, Window w);
 // Waits for a viewable, managed window of that name.
 bool FindViewable(Display* d, const std::string& name, Shown* out, int seconds = 10);
 // Waits for the first viewable override-redirect window (an open menu).
