@@ -199,6 +199,10 @@ std::int32_t RunHistogramFit(WindowRecord* frame, std::int32_t which) {
   if (GetHistogram(job.frame, which, &target)) {
     job.objectiveFloor = which == kSweepHistogramFit ? ComputeSweepHistogramSaturatedLikelihood(&target.histogram)
                                                      : ComputeSelectionHistogramSaturatedLikelihood(&target.histogram);
+    // A likelihood fit ends only at its optimum; the progress step keeps the
+    // means on the amplitude range and the widths at a tenth of a bin.
+    job.checkEndPoint = 1;
+    HoldGaussianMixtureParameters(&job.limits, terms, target.rangeLow, target.rangeHigh, target.minimumDeviation);
   }
   double value = 0;
   return RunPowellFit(&job, &value);

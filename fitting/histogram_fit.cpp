@@ -145,6 +145,11 @@ bool BuildFitHistogramJob(FitDocumentState* document, FitMethodKind kind, FitJob
     job->tolerance = data.fractionalTolerance;
     job->maxIterations = data.maximumIterations;
     job->objectiveFloor = ComputeFitAmplitudeSaturatedLogLikelihood(&data);
+    // Where the iteration's drawing holds the means and standard deviations.
+    const double tenthOfBin = data.tickWidth / (data.binsPerTick * 10.0);
+    job->checkEndPoint = 1;
+    HoldGaussianMixtureParameters(&job->limits, data.componentCount, data.firstAmplitude - tenthOfBin,
+                                  data.firstAmplitude + data.ticks * data.tickWidth + tenthOfBin, tenthOfBin);
     return true;
   }
   const FitDurationHistogramData& data = document->durationHistogram;
@@ -157,6 +162,11 @@ bool BuildFitHistogramJob(FitDocumentState* document, FitMethodKind kind, FitJob
   job->tolerance = data.fractionalTolerance;
   job->maxIterations = data.maximumIterations;
   job->objectiveFloor = ComputeFitDurationSaturatedLogLikelihood(&data);
+  // Where the iteration's drawing holds the time constants (in decades).
+  const double tenthOfBin = 0.1 / data.binsPerDecade;
+  job->checkEndPoint = 1;
+  HoldExponentialMixtureParameters(&job->limits, data.componentCount, std::pow(10.0, data.firstDecade - tenthOfBin),
+                                   std::pow(10.0, data.firstDecade + data.decades + tenthOfBin));
   return true;
 }
 

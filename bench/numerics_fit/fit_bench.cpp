@@ -1,7 +1,8 @@
 // Cost of the Gaussian-mixture fit: objective evaluations per Powell
 // iteration for 3-term and 10-term fits, and the time of an iteration against
 // the time of one objective evaluation measured in the same run
-// (vs_objective = iterations per second / evaluations per second).
+// (vs_objective = iterations per second / evaluations per second); and the
+// cost of the end-point check against the same fit without it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -113,6 +114,82 @@ void BM_MixtureFit(benchmark::State& state) {
   state.counters["vs_objective"] = iterationsPerSecond / evaluationsPerSecond;
 }
 BENCHMARK(BM_MixtureFit)->Arg(3)->Arg(10)->Unit(benchmark::kMillisecond);
+
+// The cost of the end-point check itself: a 3-Gaussian fit of 1,000,000
+// openings (three close levels, 400 bins) that starts at its optimum, run
+// with the check and without it in the same run. vs_unchecked = fits per
+// second with the check / fits per second without (1.0: the check costs
+// nothing); check_cost = the time of a checked fit / that of an unchecked one.
+void BM_EndPointCheck(benchmark::State& state) {
+  Fixture f;
+  const int bins = 400;
+  f.counts.assign(bins, 0.0);
+  const double means[3] = {1.0, 1.6, 2.2}, weights[3] = {0.5, 0.3, 0.2};
+  std::mt19937 rng(11);
+  std::normal_distribution<double> g(0, 1);
+  std::uniform_real_distribution<double> u(0, 1);
+  for (int k = 0; k < 1000000; ++k) {
+    const double pick = u(rng);
+    const int j = pick < weights[0] ? 0 : pick < weights[0] + weights[1] ? 1 : 2;
+    const int bin = static_cast<int>(std::floor((means[j] + 0.3 * g(rng)) / 0.01));
+    if (bin >= 0 && bin < bins) f.counts[bin] += 1;
+  }
+  f.view.origin = 0;
+  f.view.binWidth = 0.01e-12;
+  f.view.binCount = bins;
+  f.view.counts = f.counts.data();
+  f.view.excluded = nullptr;
+  for (double c : f.counts) f.view.includedCount += c;
+  f.view.termCount = 3;
+  const auto makeJob = [&](const double* start, double tolerance, int iterations, bool check) {
+    FitJob job{};
+    job.frame = &f;
+    job.methods = &kTable;
+    job.parameterCount = 9;
+    for (int i = 0; i < 9; ++i) job.parameters[i] = start[i];
+    for (int j = 0; j < 3; ++j) {
+      job.directions[3 * j][3 * j] = 1.0;
+      job.directions[3 * j + 1][3 * j + 1] = 0.5e-12;
+      job.directions[3 * j + 2][3 * j + 2] = 0.25e-12;
+    }
+    job.tolerance = tolerance;
+    job.maxIterations = iterations;
+    job.objectiveFloor = ComputeSweepHistogramSaturatedLikelihood(&f.view);
+    job.checkEndPoint = check ? 1 : 0;
+    HoldGaussianMixtureParameters(&job.limits, 3, 0.0, bins * 0.01e-12, 0.001e-12);
+    return job;
+  };
+  // The optimum, from the true levels.
+  double optimum[9] = {};
+  for (int j = 0; j < 3; ++j) {
+    optimum[3 * j] = weights[j];
+    optimum[3 * j + 1] = means[j] * 1e-12;
+    optimum[3 * j + 2] = 0.3e-12;
+  }
+  FitJob tight = makeJob(optimum, 1e-12, 1000, true);
+  double value = 0;
+  RunPowellFit(&tight, &value);
+  for (int i = 0; i < 9; ++i) optimum[i] = tight.parameters[i];
+
+  double checkedSeconds = 0, uncheckedSeconds = 0;
+  long fits = 0, converged = 0;
+  for (auto _ : state) {
+    for (bool check : {false, true}) {
+      FitJob job = makeJob(optimum, 1e-4, 20, check);
+      const auto t0 = Clock::now();
+      const std::int32_t reason = RunPowellFit(&job, &value);
+      const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+      (check ? checkedSeconds : uncheckedSeconds) += seconds;
+      if (check && reason == kFitConverged) ++converged;
+    }
+    ++fits;
+  }
+  state.counters["vs_unchecked"] = uncheckedSeconds / checkedSeconds;
+  state.counters["check_cost"] = checkedSeconds / uncheckedSeconds;
+  // Every checked fit from the optimum ends there, converged.
+  state.counters["checked_converged"] = static_cast<double>(converged) / static_cast<double>(std::max(fits, 1L));
+}
+BENCHMARK(BM_EndPointCheck)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

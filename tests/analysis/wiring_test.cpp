@@ -468,6 +468,68 @@ TEST_F(HistogramFitTest, DefaultSettingsEndAtTheOptimumOrSaySo) {
   }
 }
 
+// Three close levels (1.0, 1.6 and 2.2 pA, weights 0.5, 0.3 and 0.2) under
+// 0.3 pA of noise, with the terms spread across the axis as a user places
+// them: along the curved valley of correlated means, widths and weights an
+// iteration can gain almost nothing far from the optimum. A fit that says it
+// converged at the default settings ends within 0.05 of what the same engine
+// reaches from its end point at a tolerance of 1e-12; the others say they
+// did not converge.
+TEST_F(HistogramFitTest, CloseLevelsEndAtTheirOptimumOrSaySo) {
+  const double levels[] = {1.0e-12, 1.6e-12, 2.2e-12};
+  const double weights[] = {0.5, 0.3, 0.2};
+  int converged = 0, fits = 0;
+  for (std::int32_t samples : {20000, 200000})
+    for (std::uint32_t seed : {1u, 2u, 3u}) {
+      const std::string name = std::to_string(samples) + " samples, seed " + std::to_string(seed);
+      std::mt19937 rng(20240900 + seed);
+      std::normal_distribution<double> noise(0.0, 0.3e-12);
+      std::uniform_real_distribution<double> pick(0.0, 1.0);
+      Trace t;
+      int level = 0;
+      for (std::int32_t i = 0; i < samples; ++i) {
+        if (i % 20 == 0) {
+          const double u = pick(rng);
+          level = u < weights[0] ? 0 : u < weights[0] + weights[1] ? 1 : 2;
+        }
+        t.samples.push_back(static_cast<float>(levels[level] + noise(rng)));
+      }
+      LoadTraces({t}, ("close" + name + ".abf").c_str());
+      AmplitudeHistogram& h = document->sweepHistogram;
+      h.origin = 0.0;
+      h.tickStep = 0.5e-12;
+      h.tickCount = 7;
+      h.binsPerTick = 10;
+      h.filterMode = 0;
+      BuildSweepHistogram(frame);
+      ASSERT_GT(h.includedCount, samples * 0.99) << name;
+      const double step = h.tickCount * h.tickStep / 4;
+      StartTerms({{1.0 / 3, step, step / 4, 0}, {1.0 / 3, 2 * step, step / 4, 0}, {1.0 / 3, 3 * step, step / 4, 0}});
+      h.fitTolerance = 1e-4;
+      h.fitMaxIterations = 20;
+      messages.Clear();
+      const std::int32_t reason = RunHistogramFit(frame, kSweepHistogramFit);
+      const double ended = ComputeFitLogLikelihoodRatio(document, HistogramId::Sweep);
+      const std::vector<std::string> said = messages.Texts();
+      // The same engine from the end point, run to its limits.
+      h.fitTolerance = 1e-12;
+      h.fitMaxIterations = 1000;
+      messages.Clear();
+      RunHistogramFit(frame, kSweepHistogramFit);
+      const double reached = ComputeFitLogLikelihoodRatio(document, HistogramId::Sweep);
+      ++fits;
+      if (reason == kFitConverged) {
+        ++converged;
+        EXPECT_GT(ended, reached - 0.05) << name << ": reported converged " << reached - ended << " short of the optimum";
+        EXPECT_TRUE(said.empty()) << name;
+      } else {
+        EXPECT_EQ(reason, kFitNotConverged) << name;
+        EXPECT_EQ(said, std::vector<std::string>{"Exceeded the maximum iteration. The fit did not converge."}) << name;
+      }
+    }
+  EXPECT_GT(converged, 0) << "of " << fits;
+}
+
 TEST_F(HistogramFitTest, StopsAreReportedAndTermsOutsideTheRangeComeBack) {
   LoadTwoLevels();
   StartTerms({{0.5, -0.4e-12, 0.5e-12, 0}, {0.5, 2.5e-12, 0.5e-12, 0}});

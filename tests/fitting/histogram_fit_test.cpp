@@ -380,6 +380,85 @@ TEST_F(HistogramFitTest, DefaultSettingsEndAtTheOptimumOrSaySo) {
   }
 }
 
+// Amplitude histograms of overlapping levels, 0.5 to 0.6 pA apart under
+// 0.3 pA of noise, fitted from the start that fitprobe --fit N gives them
+// (means at equal steps across the autoscaled axis, a quarter step wide, equal
+// weights) at the default settings. Along the curved valley of correlated
+// means, widths and weights such a fit can gain almost nothing in an
+// iteration far from its optimum: one that reports convergence must end
+// within 0.05 of what the same engine reaches from its end point at a
+// tolerance of 1e-12; the others say that they did not converge. The
+// histograms are binned directly from seeded samples, so a million openings
+// cost no more than a few hundred bins.
+TEST_F(HistogramFitTest, OverlappingGaussiansEndAtTheirOptimumOrSaySo) {
+  struct Case {
+    const char* name;
+    std::vector<Gaussian> levels;
+    int openings;
+    std::uint64_t seed;
+  };
+  const std::vector<Gaussian> two = {{0.6, 1.0, 0.3}, {0.4, 1.5, 0.3}};
+  const std::vector<Gaussian> three = {{0.5, 1.0, 0.3}, {0.3, 1.6, 0.3}, {0.2, 2.2, 0.3}};
+  std::vector<Case> cases;
+  for (int openings : {300, 5000, 100000, 1000000})
+    for (std::uint64_t seed = 1; seed <= 3; ++seed) {
+      cases.push_back({"two levels", two, openings, 20240800 + seed});
+      cases.push_back({"three levels", three, openings, 20240810 + seed});
+    }
+  int converged = 0;
+  for (const Case& c : cases) {
+    const std::string name =
+        std::string(c.name) + ", " + std::to_string(c.openings) + " openings, seed " + std::to_string(c.seed);
+    const std::vector<double> amplitudes = SimulateAmplitudes(c.levels, c.openings, c.seed);
+    // The axis that Autoscale gives the openings depends only on the
+    // smallest and the largest.
+    document->levels.count = 0;
+    AddLevel(*std::min_element(amplitudes.begin(), amplitudes.end()), 1e-3);
+    AddLevel(*std::max_element(amplitudes.begin(), amplitudes.end()), 1e-3);
+    FreeFitAmplitudeHistogramBins(&amplitude());
+    ResetFitAmplitudeHistogram(&amplitude());
+    AutoscaleFitAmplitudeHistogram(&frame);
+    ASSERT_NE(amplitude().bins, nullptr) << name;
+    const int bins = amplitude().ticks * amplitude().binsPerTick;
+    const double w = amplitude().tickWidth / amplitude().binsPerTick;
+    for (int k = 0; k <= bins + 1; ++k) amplitude().bins[k].count = 0;
+    for (double a : amplitudes) {
+      const std::int32_t k = FindFitHistogramBin((a / kPicoampere - amplitude().firstAmplitude) / w, bins);
+      if (k >= 0) ++amplitude().bins[k].count;
+    }
+    ScaleFitHistogramCountsLinear(bins + 2, amplitude().bins, &amplitude().maximumValue, &amplitude().totalCount);
+    const int n = static_cast<int>(c.levels.size());
+    const double step = amplitude().ticks * amplitude().tickWidth / (n + 1);
+    std::vector<Gaussian> start;
+    for (int j = 0; j < n; ++j) start.push_back({1.0 / n, amplitude().firstAmplitude + (j + 1) * step, step / 4});
+    StartAmplitude(start);
+
+    gShownMessages.clear();
+    const MessageBoxPresenter previous = SetMessageBoxPresenter(KeepMessage);
+    const std::int32_t reason = Fit(kAmplitudeFitMethods, 1e-4, 20);
+    const double ended = ShownAmplitudeLikelihood();
+    const std::vector<std::string> said = gShownMessages;
+    // The same engine from the end point, run to its limits.
+    Fit(kAmplitudeFitMethods, 1e-12, 1000);
+    SetMessageBoxPresenter(previous);
+    const double reached = ShownAmplitudeLikelihood();
+    if (reason == kFitConverged) {
+      ++converged;
+      EXPECT_GT(ended, reached - 0.05) << name << ": reported converged " << reached - ended << " short of the optimum";
+      EXPECT_TRUE(said.empty()) << name;
+    } else {
+      // A term that drifts off the axis on the way says so with its own message.
+      EXPECT_TRUE(reason == kFitNotConverged || reason == kFitOutOfRange) << name << ": " << reason;
+      ASSERT_EQ(said.size(), 1u) << name;
+      EXPECT_NE(said[0].find(reason == kFitNotConverged ? "Exceeded the maximum iteration" : "outside of the visible range"),
+                std::string::npos)
+          << name;
+    }
+  }
+  // Most of them get there within the default limit.
+  EXPECT_GT(converged, static_cast<int>(cases.size()) / 2);
+}
+
 // ---------------------------------------------------------------- terms the data cannot see
 // A term that the included bins cannot see leaves the objective flat in its
 // parameters, so a fit started there stops at once and would call that

@@ -128,3 +128,18 @@ bool GetFitExponentialExtrapolatedPoint(double* ptt, std::int32_t, std::int32_t 
                                         const double* p, std::int32_t, double* xit, std::int32_t) {
   return ExtrapolateFitParametersKeeping(ptt, n, pt, p, xit, EveryParameter);
 }
+
+void HoldExponentialMixtureParameters(FitParameterLimits* limits, std::int32_t terms, double shortestTimeConstant,
+                                      double longestTimeConstant) {
+  const std::int32_t m = ClampTermCount(terms, kFitParameterCapacity / 2);
+  for (std::int32_t j = 0; j < m; ++j) {
+    limits->lower[2 * j] = shortestTimeConstant;
+    limits->upper[2 * j] = longestTimeConstant;
+    limits->lower[2 * j + 1] = 0.0;
+    limits->upper[2 * j + 1] = HUGE_VAL;
+    limits->held[2 * j] = 0;
+    limits->held[2 * j + 1] = 0;
+  }
+  limits->weightFirst = 1;
+  limits->weightStride = 2;
+}

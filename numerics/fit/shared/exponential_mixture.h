@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "numerics/fit/shared/fit_engine.h"
+
 // What the exponential functions read of a histogram:
 //   - firstDecade: log10 of the left edge of bin 1 (seconds);
 //   - decadesPerBin: 1 / bins per decade, so bin i spans
@@ -74,3 +76,9 @@ bool GetFitExponentialTrialPoint(double t, std::int32_t n, const double* p, std:
 bool GetFitExponentialExtrapolatedPoint(double* ptt, std::int32_t pttCapacity, std::int32_t n, double* pt,
                                         std::int32_t ptCapacity, const double* p, std::int32_t pCapacity,
                                         double* xit, std::int32_t xitCapacity);
+
+// The limits of a fit of `terms` exponential terms, for the end-point
+// check: time constants on the range beyond which the progress step stops
+// the fit, weights at 0 and above (they sum to 1).
+void HoldExponentialMixtureParameters(FitParameterLimits* limits, std::int32_t terms, double shortestTimeConstant,
+                                      double longestTimeConstant);

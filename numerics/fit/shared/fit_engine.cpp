@@ -1,7 +1,10 @@
 #include "numerics/fit/shared/fit_engine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
+
+#include "numerics/fit/shared/end_point_check.h"
 
 namespace {
 
@@ -50,8 +53,17 @@ bool BreakRequested(const FitJob* job) {
 
 double EvaluateAlongLine(const FitLine* line, double t) {
   double q[kCap];
-  if (line->methods->linePoint(t, line->n, line->p, kCap, line->direction, kCap, q, kCap))
-    return kFlaggedLinePoint;
+  bool flagged = line->methods->linePoint(t, line->n, line->p, kCap, line->direction, kCap, q, kCap);
+  if (line->limits != nullptr) {
+    const FitParameterLimits& limits = *line->limits;
+    for (std::int32_t i = 0; i < line->n; ++i)
+      if (limits.held[i] != 0) q[i] = std::max(limits.lower[i], std::min(q[i], limits.upper[i]));
+    // Whether the held point is allowed: the kind's own test, on the point itself.
+    const double none[kCap] = {};
+    double held[kCap];
+    flagged = line->methods->linePoint(0.0, line->n, q, kCap, none, kCap, held, kCap);
+  }
+  if (flagged) return kFlaggedLinePoint;
   line->methods->normalise(q, kCap, line->n);
   return line->methods->objective(line->frame, q, kCap);
 }
@@ -182,16 +194,29 @@ double MinimiseBrent(const FitLine* line, double ax, double bx, double cx, doubl
   return fx;
 }
 
-void MinimiseAlongLine(void* frame, const FitMethodTable* methods, double* p, std::int32_t pCapacity,
-                       double* direction, std::int32_t directionCapacity, std::int32_t n,
-                       std::int32_t iterationLimit, double* result) {
-  const FitLine line{frame, methods, p, direction, n};
+namespace {
+
+// The line search of MinimiseAlongLine, with the held entries of its points
+// held within limits (null: none).
+void MinimiseAlongHeldLine(void* frame, const FitMethodTable* methods, double* p, std::int32_t pCapacity,
+                           double* direction, std::int32_t directionCapacity, std::int32_t n,
+                           std::int32_t iterationLimit, const FitParameterLimits* limits, double* result) {
+  const FitLine line{frame, methods, p, direction, n, limits};
   double a = 0.0, b = 1.0, c = 0.0, fa = 0.0, fb = 0.0, fc = 0.0;
   BracketMinimum(&line, &a, &b, &c, &fa, &fb, &fc);
   double tMin = 0.0;
   *result = MinimiseBrent(&line, a, b, c, kLineTolerance, iterationLimit, &tMin);
   methods->step(p, pCapacity, direction, directionCapacity, n, tMin);
   methods->normalise(p, pCapacity, n);
+}
+
+}  // namespace
+
+void MinimiseAlongLine(void* frame, const FitMethodTable* methods, double* p, std::int32_t pCapacity,
+                       double* direction, std::int32_t directionCapacity, std::int32_t n,
+                       std::int32_t iterationLimit, double* result) {
+  MinimiseAlongHeldLine(frame, methods, p, pCapacity, direction, directionCapacity, n, iterationLimit, nullptr,
+                        result);
 }
 
 std::int32_t RunPowellFit(FitJob* job, double* result) {
@@ -231,12 +256,14 @@ std::int32_t RunPowellFit(FitJob* job, double* result) {
   // lost a direction crawls along a valley. Such a fit ends only when two
   // iterations together gained no more than the tolerance allows one, the
   // second begun from the caller's direction set; when the tolerance holds
-  // otherwise, that set is restored and the fit goes on.
+  // otherwise, that set is restored and the fit goes on. A fit that asks for
+  // the end-point check ends by the check instead (below).
   const bool likelihood = job->objectiveFloor != 0.0;
+  const FitParameterLimits* held = job->checkEndPoint != 0 ? &job->limits : nullptr;
   double callerDirections[kCap][kCap];
   for (std::int32_t i = 0; i < n; ++i)
     for (std::int32_t d = 0; d < n; ++d) callerDirections[i][d] = job->directions[i][d];
-  bool fromCallerDirections = true;
+  bool fromCallerSet = true;
   double previousStart = 0.0;
 
   std::int32_t reason = kFitConverged;
@@ -262,7 +289,7 @@ std::int32_t RunPowellFit(FitJob* job, double* result) {
       for (std::int32_t i = 0; i < n; ++i) xit[i] = job->directions[i][d];
       // Evaluated afresh: the previous line search ended with a normalisation.
       const double before = m->objective(job->frame, p, kCap);
-      MinimiseAlongLine(job->frame, m, p, kCap, xit, kCap, n, job->maxIterations, &f);
+      MinimiseAlongHeldLine(job->frame, m, p, kCap, xit, kCap, n, job->maxIterations, held, &f);
       if (std::fabs(before - f) > biggest) {
         biggest = std::fabs(before - f);
         ibig = d;
@@ -270,8 +297,31 @@ std::int32_t RunPowellFit(FitJob* job, double* result) {
     }
     const double start = likelihood && iteration > 0 ? previousStart : fp;
     previousStart = fp;
+    if (WithinTolerance(job, start, f) && job->checkEndPoint != 0) {
+      // An iteration from the caller's set (whose steps of a tick reach
+      // further than any local model) that gained next to nothing, at a
+      // point where the check finds nothing to gain: the optimum. The
+      // parameters are shown first, so that the check sees them as the
+      // progress step holds them.
+      const bool settled = fromCallerSet && fp - f <= kFitEndPointGain;
+      reason = showFinal(iteration, kFitConverged);
+      if (reason != kFitConverged) break;
+      double checked = f;
+      const bool optimal = CheckFitEndPoint(job, callerDirections, &checked);
+      f = checked;
+      if (optimal && settled) break;
+      // Short of the optimum, the check's own set leads on from the better
+      // point it found; at a point it cannot fault, the caller's set tries.
+      if (optimal) {
+        for (std::int32_t i = 0; i < n; ++i)
+          for (std::int32_t d = 0; d < n; ++d) job->directions[i][d] = callerDirections[i][d];
+      }
+      for (std::int32_t i = 0; i < n; ++i) pt[i] = p[i];
+      fromCallerSet = optimal;
+      continue;
+    }
     if (WithinTolerance(job, start, f)) {
-      if (!likelihood || fromCallerDirections) {
+      if (!likelihood || fromCallerSet) {
         reason = showFinal(iteration, kFitConverged);
         break;
       }
@@ -279,10 +329,10 @@ std::int32_t RunPowellFit(FitJob* job, double* result) {
         for (std::int32_t d = 0; d < n; ++d) job->directions[i][d] = callerDirections[i][d];
         pt[i] = p[i];
       }
-      fromCallerDirections = true;
+      fromCallerSet = true;
       continue;
     }
-    fromCallerDirections = false;
+    fromCallerSet = false;
     const bool flagged = m->extrapolate(ptt, kCap, n, pt, kCap, p, kCap, xit, kCap);
     double fe = kFlaggedExtrapolation;
     if (!flagged) {
@@ -294,7 +344,7 @@ std::int32_t RunPowellFit(FitJob* job, double* result) {
       const double a = fp - f1 - biggest;
       const double t = 2.0 * (fp - 2.0 * f1 + fe) * a * a - biggest * (fp - fe) * (fp - fe);
       if (t < 0.0) {
-        MinimiseAlongLine(job->frame, m, p, kCap, xit, kCap, n, job->maxIterations, &f);
+        MinimiseAlongHeldLine(job->frame, m, p, kCap, xit, kCap, n, job->maxIterations, held, &f);
         for (std::int32_t i = 0; i < n; ++i) {
           job->directions[i][ibig] = job->directions[i][n - 1];
           job->directions[i][n - 1] = xit[i];

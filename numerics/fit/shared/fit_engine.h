@@ -26,6 +26,9 @@
 //     and of Brent in each line search);
 //   - objectiveFloor: the least value the objective can take, when it has
 //     one far from 0 (a binned likelihood: its saturated value), or 0;
+//   - checkEndPoint and limits: a likelihood fit (every histogram fit of
+//     both programs) sets checkEndPoint and describes where it holds its
+//     parameters; a least-squares fit leaves both zero;
 //   - hooks, or null for none.
 //
 // The fitting program's own driver (its Automatic Fit) runs the same
@@ -103,6 +106,31 @@ struct FitRunHooks {
   void (*end)(void* document);
 };
 
+// What the end-point check needs of a fit kind: the limits of each
+// parameter (the check searches no further: a parameter at one of them is
+// held there), and which parameters are weights that sum to 1. The mixture
+// kinds fill it (HoldGaussianMixtureParameters, HoldExponentialMixtureParameters).
+struct FitParameterLimits {
+  double lower[kFitParameterCapacity];  // -HUGE_VAL: none
+  double upper[kFitParameterCapacity];  // HUGE_VAL: none
+  // Non-zero where the progress step holds the parameter within its limits
+  // (a standard deviation raised to a tenth of a bin): the line searches of
+  // a checked fit take a point beyond them as the point at them, so that a
+  // fit whose optimum lies beyond still ends, at the limit. Zero where a
+  // parameter beyond its limits stops the fit (a mean off the axis): the
+  // line searches take it as it is.
+  std::uint8_t held[kFitParameterCapacity];
+  // The weights: parameters weightFirst, weightFirst + weightStride, ...
+  // below n; a stride of 0 means none.
+  std::int32_t weightFirst;
+  std::int32_t weightStride;
+};
+
+// The yardstick of the end-point check, in units of the objective (a
+// negative log-likelihood): a fit that ends where some search still gains
+// more than this has not ended at its optimum, at any number of events.
+inline constexpr double kFitEndPointGain = 0.01;
+
 struct FitJob {
   void* document;
   const FitMethodTable* methods;
@@ -124,6 +152,20 @@ struct FitJob {
   // caller's direction set (restored when needed). Without a floor one
   // iteration's gain is measured against the objective's own size.
   double objectiveFloor;
+  // Non-zero: the fit may end only at its optimum. When the tolerance holds,
+  // the end point is checked in the fit's free coordinates (the parameters
+  // not held at a limit, the weights kept summing to 1; CheckFitEndPoint):
+  // from a finite-difference gradient and Hessian, neither a Newton step nor
+  // a search along a direction of negative or vanishing curvature may gain
+  // more than kFitEndPointGain. The fit ends only when, besides, the
+  // iteration that led there began from the caller's direction set (whose
+  // steps reach further than any local model) and gained at most
+  // kFitEndPointGain. Otherwise it goes on within maxIterations: from the
+  // better point the check found, along the check's fresh set (the
+  // Hessian's eigenvectors), or, at a point the check cannot fault, along
+  // the caller's set.
+  std::int32_t checkEndPoint;
+  FitParameterLimits limits;
 };
 
 // Runs the fit. *result receives the last objective value. The parameters
@@ -140,10 +182,14 @@ struct FitLine {
   const double* p;
   const double* direction;
   std::int32_t n;
+  // Null, or limits within which the entries marked held of every point of
+  // the line are held first.
+  const FitParameterLimits* limits;
 };
 
-// F(t): linePoint gives q = p + t * direction; a flagged q costs 1e12; otherwise
-// q is normalised and the objective taken.
+// F(t): linePoint gives q = p + t * direction (its held entries held within
+// the line's limits, when it has some); a flagged q costs 1e12; otherwise q
+// is normalised and the objective taken.
 double EvaluateAlongLine(const FitLine* line, double t);
 // Golden-section expansion with parabolic extrapolation from (a, b) to a
 // bracket a, b, c with F(b) below F(a) and F(c).

@@ -137,3 +137,21 @@ bool ExtrapolateSweepHistogramFitParameters(double* ptt, std::int32_t, std::int3
                                             std::int32_t) {
   return ExtrapolateFitParametersKeeping(ptt, n, pt, p, xit, MustStayPositive);
 }
+
+void HoldGaussianMixtureParameters(FitParameterLimits* limits, std::int32_t terms, double lowestMean,
+                                   double highestMean, double leastDeviation) {
+  const std::int32_t m = ClampTermCount(terms, kFitParameterCapacity / 3);
+  for (std::int32_t j = 0; j < m; ++j) {
+    limits->lower[3 * j] = 0.0;
+    limits->upper[3 * j] = HUGE_VAL;
+    limits->lower[3 * j + 1] = lowestMean;
+    limits->upper[3 * j + 1] = highestMean;
+    limits->lower[3 * j + 2] = leastDeviation;
+    limits->upper[3 * j + 2] = HUGE_VAL;
+    limits->held[3 * j] = 0;
+    limits->held[3 * j + 1] = 0;
+    limits->held[3 * j + 2] = 1;
+  }
+  limits->weightFirst = 0;
+  limits->weightStride = 3;
+}

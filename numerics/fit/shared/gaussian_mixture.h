@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "numerics/fit/shared/fit_engine.h"
+
 // What the mixture functions read of a histogram. The caller fills it from
 // its own block before a fit or a likelihood display:
 //   - the analysis program from an AmplitudeHistogram: origin; binWidth = bin
@@ -73,3 +75,10 @@ bool GetSweepHistogramFitLinePoint(double t, std::int32_t n, const double* p, st
 bool ExtrapolateSweepHistogramFitParameters(double* ptt, std::int32_t pttCapacity, std::int32_t n,
                                             double* pt, std::int32_t ptCapacity, const double* p,
                                             std::int32_t pCapacity, double* xit, std::int32_t xitCapacity);
+
+// The limits of a fit of `terms` Gaussian terms, for the end-point check:
+// weights at 0 and above (they sum to 1), means on the range beyond which
+// the progress step stops the fit, standard deviations at or above the
+// least one, to which it raises them (held).
+void HoldGaussianMixtureParameters(FitParameterLimits* limits, std::int32_t terms, double lowestMean,
+                                   double highestMean, double leastDeviation);

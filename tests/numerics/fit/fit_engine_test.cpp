@@ -364,13 +364,170 @@ TEST(Powell, RunsWithoutHooks) {
   EXPECT_NEAR(job.parameters[0], 2.0, 1e-6);
 }
 
+// ---------------------------------------------------------------- the end-point check
+// A narrow curved valley whose floor falls by only 0.4 from (0, 0) to its
+// optimum at (2, 4), 1000 above a floor of 1: as a likelihood of many bins,
+// whose distance from its saturated value runs to hundreds, the tolerance
+// allows an iteration to gain a few tenths.
+double Banana(const double* x) { return 1000.0 + 1e4 * std::pow(x[1] - x[0] * x[0], 2) + 0.1 * std::pow(x[0] - 2.0, 2); }
+
+// Along a curved valley an iteration gains almost nothing far from the
+// optimum, so the tolerance alone ends the fit short of it. With the check
+// a fit that says it converged lies within 0.05 of its optimum: along so
+// narrow a valley every straight search gains less than the yardstick while
+// many of them still gain a little, so it may end a few hundredths short.
+TEST(EndPointCheck, ACurvedValleyEndsAtItsOptimumOrSaysSo) {
+  struct Case {
+    std::vector<double> start;
+    std::int32_t maxIterations;
+  } cases[] = {{{0.0, 0.0}, 20}, {{0.0, 0.0}, 200}, {{-1.0, 1.0}, 200}, {{0.5, 0.0}, 200}};
+  int uncheckedShort = 0;
+  for (const Case& c : cases) {
+    for (std::int32_t check : {0, 1}) {
+      Problem pr;
+      pr.f = Banana;
+      Host host;
+      FitJob job = MakeJob(&pr, &host, c.start, 0.5);
+      job.tolerance = 1e-4;
+      job.maxIterations = c.maxIterations;
+      job.objectiveFloor = 1.0;
+      job.checkEndPoint = check;
+      for (int i = 0; i < 2; ++i) {
+        job.limits.lower[i] = -HUGE_VAL;
+        job.limits.upper[i] = HUGE_VAL;
+      }
+      double value = 0;
+      const std::int32_t reason = RunPowellFit(&job, &value);
+      const std::string name = std::to_string(c.start[0]) + " " + std::to_string(c.maxIterations) + " check " +
+                               std::to_string(check);
+      if (reason != kFitConverged) {
+        EXPECT_EQ(reason, kFitNotConverged) << name;
+        continue;
+      }
+      EXPECT_NEAR(value, Banana(job.parameters), 1e-9) << name;
+      if (check != 0) {
+        EXPECT_LT(value - 1000.0, 0.05) << name;
+      } else if (value - 1000.0 > 0.3) {
+        ++uncheckedShort;
+      }
+    }
+  }
+  // Without the check the tolerance ends such fits tenths short.
+  EXPECT_GT(uncheckedShort, 0);
+}
+
+// The progress step holds a parameter at its limit (as a standard deviation
+// at a tenth of a bin): described to the check, the limit holds it there and
+// the fit converges at it; undescribed, the check sees what moving beyond
+// would gain, and the fit never ends.
+TEST(EndPointCheck, AParameterHeldAtItsLimitLetsTheFitConverge) {
+  for (bool described : {true, false}) {
+    Problem pr;
+    pr.f = [](const double* x) { return 1000.0 + 50.0 * std::pow(x[0] + 1.0, 2) + 50.0 * std::pow(x[1] - 2.0, 2); };
+    Host host;
+    FitJob job = MakeJob(&pr, &host, {1.0, 0.0});
+    static const FitMethodTable kFloored = {
+        FreeStep, NoNormalise, FreeLinePoint, Objective, FreeExtrapolate, Redraw,
+        [](void* frame, double* p, std::int32_t capacity, std::int32_t iteration) {
+          p[0] = std::max(p[0], 0.0);
+          return Progress(frame, p, capacity, iteration);
+        }};
+    job.methods = &kFloored;
+    job.tolerance = 1e-4;
+    job.maxIterations = 30;
+    job.objectiveFloor = 1000.0;
+    job.checkEndPoint = 1;
+    for (int i = 0; i < 2; ++i) {
+      job.limits.lower[i] = -HUGE_VAL;
+      job.limits.upper[i] = HUGE_VAL;
+    }
+    if (described) {
+      job.limits.lower[0] = 0.0;
+      job.limits.held[0] = 1;
+    }
+    double value = 0;
+    const std::int32_t reason = RunPowellFit(&job, &value);
+    if (described) {
+      EXPECT_EQ(reason, kFitConverged);
+      EXPECT_EQ(job.parameters[0], 0.0);
+      EXPECT_NEAR(job.parameters[1], 2.0, 1e-3);
+    } else {
+      EXPECT_EQ(reason, kFitNotConverged);
+    }
+  }
+}
+
+// Weights that sum to 1 are searched as differences, so the check never
+// counts the scale of the weights (along which nothing changes) as a
+// direction; a fit that starts at its optimum ends in its first iteration.
+TEST(EndPointCheck, AFitThatStartsAtItsOptimumEndsInOneIteration) {
+  static const FitMethodTable kWeights = {
+      FreeStep,
+      [](double* p, std::int32_t, std::int32_t) {
+        const double sum = p[0] + p[2];
+        p[0] /= sum;
+        p[2] /= sum;
+      },
+      FreeLinePoint, Objective, FreeExtrapolate, Redraw, Progress};
+  Problem pr;
+  // Weights at 0 and 2 (0.3 and 0.7 at the optimum), a mean at 1.
+  pr.f = [](const double* x) { return 500.0 + 400.0 * std::pow(x[0] - 0.3, 2) + 30.0 * std::pow(x[1] - 1.5, 2); };
+  Host host;
+  FitJob job = MakeJob(&pr, &host, {0.3, 1.5, 0.7}, 1.0, &kWeights);
+  job.tolerance = 1e-4;
+  job.maxIterations = 20;
+  job.objectiveFloor = 500.0;
+  job.checkEndPoint = 1;
+  job.limits = FitParameterLimits{{0.0, -HUGE_VAL, 0.0}, {HUGE_VAL, HUGE_VAL, HUGE_VAL}, {}, 0, 2};
+  double value = 0;
+  EXPECT_EQ(RunPowellFit(&job, &value), kFitConverged);
+  EXPECT_EQ(pr.progressIterations.front(), 0);
+  EXPECT_EQ(pr.progressIterations.back(), 0);
+  EXPECT_NEAR(value, 500.0, 1e-9);
+}
+
+// Points of a line held within limits: beyond a limit the objective is taken
+// at the limit; a held point that the kind forbids still costs 1e12.
+TEST(LineSearch, LinesWithLimitsHoldTheirPoints) {
+  Problem pr;
+  pr.f = [](const double* x) { return x[0] * 10.0 + x[1]; };
+  FitParameterLimits limits{};
+  limits.lower[0] = 1.0;
+  limits.upper[0] = 2.0;
+  limits.held[0] = 1;
+  // Limits of the second parameter, but not held.
+  limits.lower[1] = -1.0;
+  limits.upper[1] = 1.0;
+  const double p[2] = {1.5, 0.0}, d[2] = {1.0, 1.0};
+  const FitLine line{&pr, &kFree, p, d, 2, &limits};
+  EXPECT_EQ(EvaluateAlongLine(&line, 3.0), 2.0 * 10.0 + 3.0);
+  EXPECT_EQ(EvaluateAlongLine(&line, -3.0), 1.0 * 10.0 - 3.0);
+  EXPECT_EQ(EvaluateAlongLine(&line, 0.25), 1.75 * 10.0 + 0.25);
+  static const FitMethodTable kNegativeForbidden = {
+      FreeStep, NoNormalise,
+      [](double t, std::int32_t n, const double* q, std::int32_t, const double* dir, std::int32_t, double* out,
+         std::int32_t) {
+        bool flagged = false;
+        for (int i = 0; i < n; ++i) {
+          out[i] = q[i] + t * dir[i];
+          flagged = flagged || out[i] < 0.0;
+        }
+        return flagged;
+      },
+      Objective, FreeExtrapolate, Redraw, Progress};
+  // The second parameter has no limit to hold it above 0.
+  const FitLine forbidden{&pr, &kNegativeForbidden, p, d, 2, &limits};
+  EXPECT_EQ(EvaluateAlongLine(&forbidden, -3.0), 1e12);
+  EXPECT_EQ(EvaluateAlongLine(&forbidden, 3.0), 23.0);
+}
+
 // ---------------------------------------------------------------- line search
 
 TEST(LineSearch, BracketsAndFindsMinimumOnTheLine) {
   Problem pr;
   pr.f = [](const double* x) { return std::pow(x[0] - 7.3, 2) + 1.0; };
   const double p[1] = {0.0}, d[1] = {1.0};
-  const FitLine line{&pr, &kFree, p, d, 1};
+  const FitLine line{&pr, &kFree, p, d, 1, nullptr};
   double a = 0, b = 1, c = 0, fa = 0, fb = 0, fc = 0;
   BracketMinimum(&line, &a, &b, &c, &fa, &fb, &fc);
   EXPECT_LT(std::min(a, c), 7.3);
@@ -395,7 +552,7 @@ TEST(LineSearch, BrentStopsAtItsIterationLimit) {
   Problem pr;
   pr.f = [](const double* x) { return std::pow(x[0] - 0.3, 2); };
   const double p[1] = {0.0}, d[1] = {1.0};
-  const FitLine line{&pr, &kFree, p, d, 1};
+  const FitLine line{&pr, &kFree, p, d, 1, nullptr};
   double xmin = -1;
   pr.evaluations = 0;
   MinimiseBrent(&line, -1.0, 0.9, 1.0, 1e-40, 2, &xmin);
@@ -416,7 +573,7 @@ TEST(LineSearch, FlaggedPointsCostWithoutEvaluation) {
   Problem pr;
   pr.f = [](const double*) { return 0.0; };
   const double p[1] = {0.0}, d[1] = {1.0};
-  const FitLine line{&pr, &flagged, p, d, 1};
+  const FitLine line{&pr, &flagged, p, d, 1, nullptr};
   EXPECT_EQ(EvaluateAlongLine(&line, 0.5), 1e12);
   EXPECT_EQ(pr.evaluations, 0);
   double a = 1, b = 2, c = 3;
