@@ -223,13 +223,15 @@ void DrawHistogramFitCurve(HistogramId id, AmplitudeHistogram* h, HistogramWindo
 }
 
 WindowRect PlaceTermHandles(const AmplitudeHistogram* h, const OutputBackEnd* backEnd, OutputDevice* device,
-                            std::int32_t term, double plotBottom, double, double plotLeft, double handleSize,
+                            std::int32_t term, double plotBottom, double plotTop, double plotLeft, double handleSize,
                             WindowRect* widthBox) {
   const HistogramFitTerm& t = h->terms[term];
   const double x = plotLeft + (t.current - h->origin) * h->xScale;
-  // The term's expected count in the bin at its mean.
+  // The term's expected count in the bin at its mean; the handles stay on
+  // the plot, where the mouse can reach them, whatever height that is.
   const double height = t.countWeight * h->tickStep / (kSqrtTwoPi * t.stdDev * h->binsPerTick);
-  const double y = plotBottom - height * h->countScale;
+  const double top = plotBottom - height * h->countScale;
+  const double y = std::isfinite(top) ? std::clamp(top, plotTop, plotBottom) : plotBottom;
   const double s = handleSize;
   const WindowRect peak = backEnd->frameRect(device, x - s, y - s, x + s, y + s);
   const double half = t.stdDev * h->deviationMultiplier * h->xScale / 2;

@@ -66,8 +66,10 @@ void FitCurve(OutputDevice* device, const AmplitudeHistogram* histogram, double 
   if (!histogram) return;
   FitCurvePoints points{histogram, Evaluate, left, top, bottom, firstTerm, endTerm};
   std::int64_t count = std::int64_t{histogram->tickCount} * histogram->binsPerTick;
+  // Drawn within the plot's height: a peak above the plot would otherwise
+  // run into the titles and labels around it.
   CurveWalk curve{static_cast<std::int32_t>(std::clamp<std::int64_t>(count, 0, INT32_MAX)),
-                  FitCurvePoint, &points};
+                  FitCurvePoint, &points, top, bottom, 1};
   draw(device, &curve);
 }
 

@@ -295,6 +295,11 @@ double DurationPeakY(const FitDurationHistogramData& a, const FitDurationCompone
                                     (kE * a.maximumValue * a.maximumValue));
 }
 
+// A handle stays on the plot, where the mouse can reach it, whatever height
+// its component's peak has (a peak above the plot's top, or one whose
+// height is no number at all).
+double OnPlot(double y, double top, double bottom) { return std::isfinite(y) ? std::clamp(y, top, bottom) : bottom; }
+
 // Whether component c lies on the axis, and so gets handles.
 bool OnAxis(const FitAmplitudeHistogramData& a, std::int32_t c) {
   const double mean = a.components[c].mean;
@@ -586,7 +591,7 @@ WindowRect DrawAmplitudeFitTerm(FitDocumentState* d, const FitOutputBackEnd* bac
   const FitAmplitudeHistogramData& a = d->amplitudeHistogram;
   const FitAmplitudeComponent& c = a.components[component];
   const double x = plotLeft + (c.mean - a.firstAmplitude) * a.unitsPerAmplitude;
-  const double y = AmplitudePeakY(a, c, plotBottom, plotTop);
+  const double y = OnPlot(AmplitudePeakY(a, c, plotBottom, plotTop), plotTop, plotBottom);
   const WindowRect peak = Box(backEnd, d, x - handleSize, y - handleSize, x + handleSize, y + handleSize);
   const double half = c.sd * a.widthHandleScale * a.unitsPerAmplitude / 2;
   backEnd->DrawFitSegment(&d->outputDevice, x - half, y, x + half, y);
@@ -670,7 +675,9 @@ WindowRect DrawDurationFitTerm(FitDocumentState* d, const FitOutputBackEnd* back
   const FitDurationHistogramData& a = d->durationHistogram;
   const FitDurationComponent& c = a.components[component];
   const double x = plotLeft + (std::log(c.timeConstant) / kLn10 - a.firstDecade) * a.decadeWidth;
-  const double y = DurationPeakY(a, c, plotBottom, plotTop);
+  // Without "Constrain to positive" the plot reaches as far below its axis as above it.
+  const double lowest = a.constrainToPositive ? plotBottom : plotBottom + (plotBottom - plotTop);
+  const double y = OnPlot(DurationPeakY(a, c, plotBottom, plotTop), plotTop, lowest);
   return Box(backEnd, d, x - handleSize, y - handleSize, x + handleSize, y + handleSize);
 }
 

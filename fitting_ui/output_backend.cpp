@@ -56,13 +56,18 @@ BarWalk FitBarWalk(const FitOutputDevice* device, double plotLeft, double plotBo
 }
 
 CurveWalk FitDurationCurveWalk(const FitOutputDevice* device, FitCurvePoints* points) {
-  return CurveWalk{points->duration != nullptr ? ClampedCount(device->binCount) : 0, CurvePoint, points};
+  // Without "Constrain to positive" the plot reaches as far below its axis
+  // as above it, for components of negative area.
+  const FitDurationHistogramData* d = points->duration;
+  const double below = d != nullptr && !d->constrainToPositive ? points->plotBottom - points->plotTop : 0.0;
+  return CurveWalk{d != nullptr ? ClampedCount(device->binCount) : 0, CurvePoint, points, points->plotTop,
+                   points->plotBottom + below, 1};
 }
 
 CurveWalk FitAmplitudeCurveWalk(FitCurvePoints* points) {
   const FitAmplitudeHistogramData* a = points->amplitude;
   const std::int64_t count = a != nullptr ? std::int64_t{a->ticks} * a->binsPerTick : 0;
-  return CurveWalk{ClampedCount(count), CurvePoint, points};
+  return CurveWalk{ClampedCount(count), CurvePoint, points, points->plotTop, points->plotBottom, 1};
 }
 
 void DrawFitSegmentGdi(FitOutputDevice* device, double x1, double y1, double x2, double y2) {

@@ -26,7 +26,8 @@ void DrawFitMarkerGdi(FitOutputDevice* device, double y, double x, double size);
 
 // The walks the bar and curve entries of every back-end hand to the shared
 // primitives: the bars 1 .. binCount of the device's geometry, and one curve
-// point per bin at the middle of the bin.
+// point per bin at the middle of the bin, the curve drawn within the plot's
+// height.
 BarWalk FitBarWalk(const FitOutputDevice* device, double plotLeft, double plotBottom, double plotRight,
                    double plotTop, const FitHistogramBin* bins);
 

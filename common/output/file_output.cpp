@@ -186,22 +186,17 @@ DrawingRect FrameBox(OutputDeviceCore* device, const PostScriptDialect& dialect,
   return TruncatedBox(left, top, right, bottom);
 }
 
+// Each piece of the curve is a path of its own, stroked: a path of several
+// pieces is no path to every reader of the Illustrator format.
 void Curve(OutputDeviceCore* device, const PostScriptDialect& dialect, const CurveWalk& curve,
            std::int32_t withLineWidth) {
   EntryWriter out(device, dialect);
-  for (std::int32_t k = 0; k < curve.pointCount && out.ok(); ++k) {
-    double x = 0.0, y = 0.0;
-    curve.point(curve.context, k, &x, &y);
-    // A point that is not finite has no place on the page: the curve ends
-    // before it.
-    if (!std::isfinite(x) || !std::isfinite(y)) break;
-    if (k == 0)
-      out.Move(x, y);
-    else
-      out.Line(x, y);
-  }
-  if (withLineWidth) out.Width();
-  out.Text(dialect.stroke);
+  ForEachCurvePiece(
+      curve, [&](double x, double y) { out.Move(x, y); }, [&](double x, double y) { out.Line(x, y); },
+      [&] {
+        if (withLineWidth) out.Width();
+        out.Text(dialect.stroke);
+      });
   out.StoreError();
 }
 

@@ -36,6 +36,22 @@ bool BarFitsWalk(const BarWalk& walk, const WalkBar& bar) {
   return bar.right <= walk.rightLimit + kEdgeTolerance * span;
 }
 
+bool ClipCurveSegment(const CurveWalk& curve, double y0, double y1, double* t0, double* t1) {
+  *t0 = 0.0;
+  *t1 = 1.0;
+  if (curve.banded == 0) return true;
+  const double top = curve.bandTop, bottom = curve.bandBottom;
+  if (y0 == y1) return top <= y0 && y0 <= bottom;
+  // Where the segment meets the two edges, in shares of its length.
+  const double atTop = (top - y0) / (y1 - y0), atBottom = (bottom - y0) / (y1 - y0);
+  *t0 = std::max(0.0, std::min(atTop, atBottom));
+  *t1 = std::min(1.0, std::max(atTop, atBottom));
+  // A point on the band's edge is inside it: the shares are exact there.
+  if (top <= y0 && y0 <= bottom) *t0 = 0.0;
+  if (top <= y1 && y1 <= bottom) *t1 = 1.0;
+  return *t0 < *t1;
+}
+
 std::int32_t SaturateToDevice(double value) {
   if (std::isnan(value)) return 0;
   if (value >= 2147483647.0) return INT32_MAX;

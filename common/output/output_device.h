@@ -2,6 +2,7 @@
 // descriptions of bars and curves that the shared drawing primitives walk.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -50,11 +51,26 @@ struct BarWalk {
 };
 
 // A curve of pointCount points; point k is asked of the caller's function.
+// With banded set, the curve is drawn only within the band bandTop <= y <=
+// bandBottom (a plot's height): a stretch beyond it is cut off where the
+// curve crosses the band's edge, so that a fit's peak above the plot or a
+// term below its axis never reaches the labels around it.
 struct CurveWalk {
   std::int32_t pointCount;
   void (*point)(const void* context, std::int32_t k, double* x, double* y);
   const void* context;
+  double bandTop;
+  double bandBottom;
+  std::int32_t banded;
 };
+
+// The pieces of a curve to draw: begin(x, y) starts each piece and to(x, y)
+// carries it to each further point, end() closes it. A point that is not a
+// finite number has no place on the page and breaks the curve; within a
+// band, so does each stretch beyond the band. A piece of a single point
+// draws nothing and is left out.
+template <class Begin, class To, class End>
+void ForEachCurvePiece(const CurveWalk& curve, Begin begin, To to, End end);
 
 // One bar of a walk, in device units.
 struct WalkBar {
@@ -83,6 +99,50 @@ double LimitScreenCoordinate(double value);
 // and cells would run together. Other outputs, and a scale not yet set, keep
 // fontSize.
 std::int32_t LayoutFontSizeForOutput(std::int32_t fontSize, double scale, bool eps);
+
+// The part of the segment (x0, y0) - (x1, y1) within the curve's band, as
+// the shares t0 <= t1 of its length at which it enters and leaves it; false
+// when none of it lies there.
+bool ClipCurveSegment(const CurveWalk& curve, double y0, double y1, double* t0, double* t1);
+
+template <class Begin, class To, class End>
+void ForEachCurvePiece(const CurveWalk& curve, Begin begin, To to, End end) {
+  bool previous = false, open = false;
+  double px = 0.0, py = 0.0;  // the previous point
+  for (std::int32_t k = 0; k < curve.pointCount; ++k) {
+    double x = 0.0, y = 0.0;
+    curve.point(curve.context, k, &x, &y);
+    if (!std::isfinite(x) || !std::isfinite(y)) {
+      if (open) end();
+      open = previous = false;
+      continue;
+    }
+    double t0 = 0.0, t1 = 1.0;
+    if (previous && ClipCurveSegment(curve, py, y, &t0, &t1)) {
+      // The ends of the visible part: the points themselves where the
+      // segment does not cross the band's edge.
+      const double ax = t0 == 0.0 ? px : px + t0 * (x - px), ay = t0 == 0.0 ? py : py + t0 * (y - py);
+      const double bx = t1 == 1.0 ? x : px + t1 * (x - px), by = t1 == 1.0 ? y : py + t1 * (y - py);
+      if (!open || t0 != 0.0) {
+        if (open) end();
+        begin(ax, ay);
+        open = true;
+      }
+      to(bx, by);
+      if (t1 != 1.0) {
+        end();
+        open = false;
+      }
+    } else if (open) {
+      end();
+      open = false;
+    }
+    px = x;
+    py = y;
+    previous = true;
+  }
+  if (open) end();
+}
 
 // Fills a table slot that takes a program's own record (which begins with
 // the core) from a primitive that takes the core:

@@ -111,14 +111,9 @@ DrawingRect FrameBoxGdi(OutputDeviceCore* device, double left, double top, doubl
 }
 
 void DrawCurveGdi(OutputDeviceCore* device, const CurveWalk* curve) {
-  for (std::int32_t k = 0; k < curve->pointCount; ++k) {
-    double x = 0.0, y = 0.0;
-    curve->point(curve->context, k, &x, &y);
-    if (k == 0)
-      MovePen(device, x, y);
-    else
-      LinePen(device, x, LimitScreenCoordinate(y));
-  }
+  ForEachCurvePiece(
+      *curve, [&](double x, double y) { MovePen(device, LimitScreenCoordinate(x), LimitScreenCoordinate(y)); },
+      [&](double x, double y) { LinePen(device, LimitScreenCoordinate(x), LimitScreenCoordinate(y)); }, [] {});
 }
 
 void PaintRowGdi(OutputDeviceCore* device, RgbColor boxColor, RgbColor textColor, DrawingRect box) {

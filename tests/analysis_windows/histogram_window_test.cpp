@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gfx/gfx.h"
 #include "tests/analysis_windows/histogram_fixture.h"
 #include "tests/support/output/ghostscript.h"
 #include "tests/support/output/picture_file.h"
@@ -331,6 +332,66 @@ TEST_F(HistogramDrawingTest, EpsAndIllustratorReadBackByGhostscript) {
       EXPECT_NE(ReadWhole(path).find("350.000 55.000 lineto"), std::string::npos);
     }
   }
+}
+
+// A term in the amplitude range's first bin, far narrower than the bin: its
+// peak lies far above the plot. Its curves stop at the plot's top on the
+// screen, and in an EPS file Ghostscript finds every mark within the page.
+TEST_F(HistogramDrawingTest, FitCurvesStayOnThePlot) {
+  SetCounts(HistogramId::Sweep, [](int i) { return 10 + i % 5; });
+  WindowRecord* window = Open(WindowKind::SweepHistogram);
+  Open(WindowKind::SweepFitParameters);
+  AmplitudeHistogram& h = Sweep();
+  h.termCount = 2;
+  h.terms[0] = {0.5, h.origin + HistogramBinWidth(&h) / 2, 0.0001e-12, 500};
+  h.terms[1] = {0.5, 2.5e-12, 1e-12, 500};
+  h.fitDisplay = 2;
+
+  WindowRect client{};
+  GetClientBounds(window, &client);
+  DrawingRecord paint{};
+  paint.dc = plat::CreateRecordingDc(client.right, client.bottom);
+  ASSERT_NE(paint.dc, nullptr);
+  std::vector<plat::DrawOp> ops;
+  plat::SetDcLog(static_cast<plat::Dc*>(paint.dc), &ops);
+  PaintSweepHistogramWindow(window, &paint);
+  plat::DeleteDc(static_cast<plat::Dc*>(paint.dc));
+  const HistogramWindowState& s = SweepState();
+  const plat::Color fit = plat::ColorFrom16(kFit.red, kFit.green, kFit.blue);
+  int curveLines = 0;
+  for (const plat::DrawOp& op : ops) {
+    if (op.kind != plat::DrawOp::Line || op.pen != fit) continue;
+    ++curveLines;
+    for (int y : {op.y1, op.y2}) {
+      EXPECT_GE(y, static_cast<int>(std::floor(s.plotTop)));
+      EXPECT_LE(y, static_cast<int>(std::ceil(s.plotBottom)));
+    }
+  }
+  EXPECT_GT(curveLines, 0);
+  // The spike's handle stays on the plot too.
+  ASSERT_GE(h.handleCount, 1);
+  EXPECT_GE((h.peakHandles[0].top + h.peakHandles[0].bottom) / 2, static_cast<int>(std::floor(s.plotTop)));
+
+  constexpr std::int32_t kWidth = 400, kHeight = 300;
+  OutputDevice& out = document->outputDevice;
+  std::strcpy(out.fontName, "Helvetica");
+  out.fontSize = 10;
+  out.lineWidth = 1;
+  out.scale = 1;
+  out.pageHeight = kHeight;
+  const std::string path = (Scratch() / "spike.eps").string();
+  ASSERT_EQ(WritePictureFile(path, PictureFormat::Eps, kWidth, kHeight, &out,
+                             [&] {
+                               return DrawSweepHistogramWindowForExport(document, &document->epsBackEnd,
+                                                                        WindowRect{0, 0, kWidth, kHeight});
+                             }),
+            0);
+  EXPECT_EQ(GhostscriptNullpageExit(path, PictureFormat::Eps), 0);
+  PageBox declared, marks;
+  ASSERT_TRUE(DeclaredBoundingBox(path, &declared));
+  ASSERT_TRUE(GhostscriptMarksBox(path, PictureFormat::Eps, &marks));
+  EXPECT_LE(marks.top, declared.top);
+  EXPECT_GE(marks.bottom, declared.bottom);
 }
 
 // The metafile picture, converted by libwmf, holds the axis texts; the count

@@ -220,7 +220,7 @@ TEST_F(BackEndTest, NoNumberThatIsNotFiniteReachesAFile) {
   CurveWalk curve{4, [](const void*, std::int32_t k, double* x, double* y) {
                     *x = points[k][0];
                     *y = points[k][1];
-                  }, nullptr};
+                  }, nullptr, 0.0, 0.0, 0};
   Begin(Target::Eps);
   DrawCurveEps(&device_, &curve, 0);
   EXPECT_EQ(Written(), (std::vector<std::string>{"10.000 280.000 moveto", "20.000 260.000 lineto", "stroke"}));
@@ -467,16 +467,39 @@ TEST_F(BackEndTest, FitCurvesHaveOnePointPerBinAtItsMiddle) {
   expected.push_back("S");
   EXPECT_EQ(Written(), expected);
 
-  // On the screen only the points after the first are limited.
-  histogram.countScale = 1e9;
+  // A peak far above the plot is cut off at the plot's top: on the screen
+  // the curve runs up to it and on from where it comes back, and in a file
+  // each piece is a path of its own.
+  histogram.countScale = 400;
+  const auto y = [&](int i) { return ComputeSelectionFitResidual(&histogram, -4.5e-12 + i * 1e-12, 250, 0, 400, 0, 1); };
+  ASSERT_GT(y(0), 0);
+  ASSERT_LT(y(1), 0);
+  ASSERT_LT(y(4), 0);
+  ASSERT_GT(y(5), 0);
   Begin(Target::Screen).drawSelectionFitCurve(&device_, &histogram, 5, 0, 250, 0, 1);
-  double first = ComputeSelectionFitResidual(&histogram, -4.5e-12, 250, 0, 1e9, 0, 1);
-  ASSERT_LT(first, -32000);
-  ASSERT_EQ(Drawn().size(), 5u);
+  ASSERT_EQ(Drawn().size(), 2u);
   EXPECT_EQ(Drawn()[0].x1, 10);
-  EXPECT_EQ(Drawn()[0].y1, static_cast<int>(first));
-  for (const plat::DrawOp& op : Drawn()) EXPECT_EQ(op.y2, -32000);
-  EXPECT_EQ(Drawn()[4].x2, 60);
+  EXPECT_EQ(Drawn()[0].y1, static_cast<int>(y(0)));
+  EXPECT_EQ(Drawn()[0].y2, 0);
+  EXPECT_EQ(Drawn()[1].y1, 0);
+  EXPECT_EQ(Drawn()[1].x2, 60);
+  EXPECT_EQ(Drawn()[1].y2, static_cast<int>(y(5)));
+  for (const plat::DrawOp& op : Drawn()) {
+    EXPECT_GE(std::min(op.y1, op.y2), 0);
+    EXPECT_LE(std::max(op.y1, op.y2), 250);
+  }
+  Begin(Target::Eps).drawSweepFitCurve(&device_, &histogram, 5, 0, 250, 0, 1);
+  std::vector<std::string> lines = Written();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "stroke"), 2);
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.find("moveto") != std::string::npos; }),
+            2);
+  // Beyond any height (a term whose curve is not a number) nothing is drawn.
+  histogram.terms[0].countWeight = NAN;
+  Begin(Target::Screen).drawSweepFitCurve(&device_, &histogram, 5, 0, 250, 0, 1);
+  EXPECT_TRUE(Drawn().empty());
+  Begin(Target::Illustrator).drawSweepFitCurve(&device_, &histogram, 5, 0, 250, 0, 1);
+  EXPECT_TRUE(Written().empty());
 }
 
 // ---------------------------------------------------------------- write status
