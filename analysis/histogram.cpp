@@ -283,6 +283,11 @@ int WriteRow(FileHandle* file, const std::string& row) {
 // with as many decimals (at least two) as it needs to read back unchanged.
 constexpr int kTextDecimals = 2;
 
+// A fitted value as the rows write it: one that is no finite number (a term
+// whose curve cannot be computed there) is written as 0, never as INF or
+// NAN, which no reader of the file would take for a count.
+std::string FitValueText(double value) { return ExactExponentText(std::isfinite(value) ? value : 0.0, kTextDecimals); }
+
 int WriteHistogramRows(AmplitudeHistogram* h, const HistogramWindowState* window, FileHandle* file) {
   std::int32_t n = UsableBinCount(h);
   double w = HistogramBinWidth(h);
@@ -298,12 +303,12 @@ int WriteHistogramRows(AmplitudeHistogram* h, const HistogramWindowState* window
     if (fitShown) {
       if (h->fitDisplay == 1 || h->fitDisplay == 2) {
         row += '\t';
-        row += ExactExponentText(FitCurve(h, centre, 0, terms), kTextDecimals);
+        row += FitValueText(FitCurve(h, centre, 0, terms));
       }
       if (h->fitDisplay == 0 || h->fitDisplay == 2) {
         for (std::int32_t j = 0; j < std::max(terms, 1); ++j) {
           row += '\t';
-          row += ExactExponentText(FitCurve(h, centre, j, j + 1), kTextDecimals);
+          row += FitValueText(FitCurve(h, centre, j, j + 1));
         }
       }
     }

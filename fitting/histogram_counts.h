@@ -3,6 +3,7 @@
 // counts of the included regular bins as the fit engine reads them.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -77,6 +78,11 @@ void RemoveFitTermHandle(FitTermHandleRecord* handles, FitTermHandleRecord* para
 // count), then one column per component density(k, j, j + 1) (the first
 // even without components, as the column names always name it). 0, or the
 // first write error.
+// A fitted value as the rows write it: one that is no finite number (a
+// term whose curve cannot be computed there) is written as 0, never as INF
+// or NAN, which no reader of the file would take for a count.
+inline double WrittenFitValue(double value) { return std::isfinite(value) ? value : 0.0; }
+
 template <typename Centre, typename Density>
 int WriteFitHistogramRows(const FitHistogramBin* bins, std::int32_t n, bool fitParametersShown,
                           std::uint8_t fitDisplay, std::int32_t componentCount, FileHandle* file, Centre centre,
@@ -87,9 +93,11 @@ int WriteFitHistogramRows(const FitHistogramBin* bins, std::int32_t n, bool fitP
     centre(&row, k);
     AppendFitExponent(&row, bins[k].count, 7);
     if (fitParametersShown) {
-      if (fitDisplay == FitShowSum || fitDisplay == FitShowBoth) AppendFitExponent(&row, density(k, 0, componentCount), 7);
+      if (fitDisplay == FitShowSum || fitDisplay == FitShowBoth)
+        AppendFitExponent(&row, WrittenFitValue(density(k, 0, componentCount)), 7);
       if (fitDisplay == FitShowComponents || fitDisplay == FitShowBoth)
-        for (std::int32_t j = 0; j == 0 || j < componentCount; ++j) AppendFitExponent(&row, density(k, j, j + 1), 7);
+        for (std::int32_t j = 0; j == 0 || j < componentCount; ++j)
+          AppendFitExponent(&row, WrittenFitValue(density(k, j, j + 1)), 7);
     }
     if (int error = WriteFitTextRow(file, row)) return error;
   }

@@ -99,11 +99,15 @@ bool DurationTermsUnseen(const FitDocumentState* document, const FitDurationHist
 bool OutsideAxis(double x, double lo, double hi, double margin) { return x < lo - margin || x > hi + margin; }
 
 // Areas in counts: the weights scaled so that the mixture over the included
-// bins (of the given mass) holds their n counts.
+// bins (of the given mass) holds their n counts; 0 for a mixture that puts
+// next to nothing there (ScaleMassToIncludedCounts).
 template <typename Component>
 void ScaleFitComponentAreas(Component* components, std::int32_t count, double mass, double n) {
-  const double scale = mass != 0.0 ? n / mass : 0.0;
-  for (std::int32_t j = 0; j < count; ++j) components[j].area = scale * components[j].weight;
+  const double scale = ScaleMassToIncludedCounts(n, mass);
+  for (std::int32_t j = 0; j < count; ++j) {
+    const double area = scale * components[j].weight;
+    components[j].area = std::isfinite(area) ? area : 0.0;
+  }
 }
 
 void DrawIteration(FitDocumentState* document, FitMethodKind kind, std::int32_t iteration) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "numerics/fit/shared/binned_likelihood.h"
 #include "numerics/fit/shared/parameter_slots.h"
 
 namespace {
@@ -93,10 +94,12 @@ std::int32_t ApplyMixtureFitProgress(MixtureFitTarget* target, double* p, std::i
     if (sd < target->minimumDeviation) sd = target->minimumDeviation;
     term.standardDeviation = sd;
   }
-  const double mass = ComputeMixtureIncludedMass(&target->histogram, p, capacity);
-  for (std::int32_t j = 0; j < m; ++j)
-    target->terms[j].expectedCount =
-        mass != 0.0 ? target->terms[j].weight * target->histogram.includedCount / mass : 0.0;
+  const double scale =
+      ScaleMassToIncludedCounts(target->histogram.includedCount, ComputeMixtureIncludedMass(&target->histogram, p, capacity));
+  for (std::int32_t j = 0; j < m; ++j) {
+    const double count = target->terms[j].weight * scale;
+    target->terms[j].expectedCount = std::isfinite(count) ? count : 0.0;
+  }
   return status;
 }
 

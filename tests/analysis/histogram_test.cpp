@@ -415,6 +415,13 @@ TEST_F(HistogramTest, TextRowsOfBinsAndTerms) {
   EXPECT_NEAR(sum, curve, curve * 1e-14);
   EXPECT_EQ(sum, term);
   EXPECT_EQ(write([&](FileHandle* f) { return WriteSweepFitTermsText(&H(), f); }), "1.00E+00\t5.00E-13\t2.50E-13\r\n");
+  // A term whose curve is no number is written as 0, never as INF or NAN.
+  for (double count : {HUGE_VAL, static_cast<double>(NAN)}) {
+    H().terms[0].countWeight = count;
+    EXPECT_EQ(write([&](FileHandle* f) { return WriteSweepHistogramText(&H(), &window, f); }),
+              "2.50E-13\t3\t0.00E+00\t0.00E+00\r\n7.50E-13\t1\t0.00E+00\t0.00E+00\r\n")
+        << count;
+  }
 }
 
 }  // namespace

@@ -221,6 +221,16 @@ TEST_F(DurationHistogramTest, ExportRows) {
   FileHandle full = OpenFullDevice();
   EXPECT_NE(WriteFitDurationHistogramText(&h(), true, &full), 0);
   EXPECT_EQ(full, kNoFileHandle);
+  // A component whose curve is no number there is written as 0 there,
+  // never as INF or NAN.
+  for (double area : {HUGE_VAL, static_cast<double>(NAN)}) {
+    h().componentCount = 1;
+    h().components[0] = {1.0, 2e-3, area};
+    file = OpenScratch();
+    EXPECT_EQ(WriteFitDurationHistogramText(&h(), true, &file), 0);
+    EXPECT_EQ(ReadRows(file), (std::vector<std::string>{centre + "\t1.0000000E+00\t0.0000000E+00\t0.0000000E+00"}))
+        << area;
+  }
 }
 
 // Bin centres keep the digits that read back to the same durations, down

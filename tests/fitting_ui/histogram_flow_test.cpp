@@ -7,14 +7,20 @@
 // amplitude window's first row.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "common/output/formula_bitmap.h"
 #include "fitting/document.h"
+#include "fitting/duration_histogram.h"
 #include "fitting_ui/fit_parameters_windows.h"
 #include "fitting_ui/histogram_windows.h"
 #include "fitting_ui/manual_fit.h"
@@ -27,9 +33,11 @@
 #include "platform/gfx/gfx.h"
 #include "platform/testing/harness.h"
 #include "resources/pirnel/pirnel_dialogs.h"
+#include "resources/pirnel/pirnel_export_dialogs.h"
 #include "tests/fitting_ui/fit_windows_fixture.h"
 #include "tests/fitting_ui/histogram_tables.h"
 #include "tests/support/fit_output/fit_recorder.h"
+#include "tests/support/read_whole.h"
 
 namespace {
 
@@ -189,6 +197,117 @@ TEST_F(HistogramFlowTest, TheStartingTermLiesAmongTheIncludedBins) {
   EXPECT_GT(a.components[0].timeConstant, 1e-3);
   EXPECT_LT(a.components[0].timeConstant, 10e-3);
   EXPECT_DOUBLE_EQ(a.components[0].weight, 1.0);
+}
+
+// A term dragged below the dead time (33 us behind a 5 kHz filter): the
+// included bins cannot see it, so Automatic Fit ends with the out-of-range
+// message. The term it leaves has a finite curve that stays on the plot,
+// its handle lies on the plot where the mouse reaches it, and Export Text
+// writes only numbers.
+TEST_F(HistogramFlowTest, ATermBelowTheDeadTimeLeavesAFiniteFitOnThePlot) {
+  Open(25);
+  document->durationHistogram.filterFrequency = 5000;
+  Menu({"View", "Duration Histogram"});
+  h.Pump();
+  Menu({"Duration", "Autoscale"});
+  h.Pump();
+  // An axis from 10 ns, seven decades, as Scaling sets it.
+  document->durationHistogram.firstDecade = -8;
+  document->durationHistogram.decades = 7;
+  BuildFitDurationHistogram(frame);
+  RefreshDurationHistogramWindow(document->durationHistogramWindow.window);
+  h.Pump();
+  Menu({"Duration", "Manual Fit"});
+  h.Pump();
+  FitHistogramWindowState& w = document->durationHistogramWindow;
+  FitDurationHistogramData& a = document->durationHistogram;
+  ASSERT_NE(w.fitWindow, nullptr);
+  ASSERT_EQ(a.handleCount, 1);
+  ASSERT_EQ(a.firstDecade, -8);
+  plat::Point to = AxisPointAt(3e-8);
+  to.y -= static_cast<int>((w.plotBottom - w.plotTop) / 3);
+  h.AdvanceClock(GetDoubleClickInterval() + 1);
+  h.DragClient(w.window->hwnd, Centre(a.handles[0]), to);
+  h.Pump();
+  ASSERT_NEAR(std::log10(a.components[0].timeConstant), std::log10(3e-8), 0.05);
+
+  std::vector<std::string> said;
+  h.OnMessageBox([&](DialogDriver& d) {
+    said.push_back(d.Text(plat::kMessageBoxTextId));
+    d.Click(plat::kAnswerOk);
+  });
+  Menu({"Duration", "Automatic Fit"});
+  h.Pump();
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_NE(said[0].find("outside of the visible range"), std::string::npos) << said[0];
+  ASSERT_EQ(a.componentCount, 1);
+  const FitDurationComponent& c = a.components[0];
+  EXPECT_TRUE(std::isfinite(c.timeConstant) && std::isfinite(c.weight) && std::isfinite(c.area))
+      << c.timeConstant << " " << c.weight << " " << c.area;
+
+  // The window's own drawing, on a recording context: every line of the fit
+  // colour lies on the plot, and so does the handle.
+  WindowRect client{};
+  GetClientBounds(w.window, &client);
+  DrawingRecord paint{};
+  paint.dc = plat::CreateRecordingDc(client.right, client.bottom);
+  ASSERT_NE(paint.dc, nullptr);
+  std::vector<plat::DrawOp> ops;
+  plat::SetDcLog(static_cast<plat::Dc*>(paint.dc), &ops);
+  PaintDurationHistogramWindow(w.window, &paint);
+  plat::DeleteDc(static_cast<plat::Dc*>(paint.dc));
+  const plat::Color fit = plat::ColorFrom16(w.fitColor.red, w.fitColor.green, w.fitColor.blue);
+  const double lowest = a.constrainToPositive ? w.plotBottom : w.plotBottom + (w.plotBottom - w.plotTop);
+  int curveLines = 0;
+  for (const plat::DrawOp& op : ops) {
+    if (op.kind != plat::DrawOp::Line || op.pen != fit) continue;
+    ++curveLines;
+    for (int y : {op.y1, op.y2}) {
+      EXPECT_GE(y, static_cast<int>(std::floor(w.plotTop)));
+      EXPECT_LE(y, static_cast<int>(std::ceil(lowest)));
+    }
+  }
+  EXPECT_GT(curveLines, 0);
+  ASSERT_EQ(a.handleCount, 1);
+  const FitTermHandleRecord& handle = a.handles[0];
+  EXPECT_GE(handle.top, client.top);
+  EXPECT_LE(handle.bottom, client.bottom);
+  EXPECT_GE(handle.left, static_cast<int>(w.plotLeft) - 1);
+  EXPECT_LE(handle.right, static_cast<int>(w.plotRight) + 1);
+  EXPECT_LE(Centre(handle).y, static_cast<int>(std::ceil(lowest)));
+  EXPECT_GE(Centre(handle).y, static_cast<int>(std::floor(w.plotTop)));
+
+  // Export Text of the window, as tab-separated rows: numbers only.
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("pirnel_below_dead_time_" + std::to_string(::getpid()) + ".txt");
+  h.OnModal(kFitExportTextDialogId, [](DialogDriver& d) {
+    d.Choose(kFitExportTextFileType, 0);  // "Excel"
+    d.Click(kFitExportTextOk);
+  });
+  h.OnFileDialog([&](DialogDriver& d) {
+    d.Type(plat::kFileNameId, path.string());
+    d.Key(plat::kVkReturn);
+  });
+  Menu({"File", "Export Text..."});
+  h.Pump();
+  const std::string text = ReadWhole(path);
+  std::filesystem::remove(path);
+  ASSERT_FALSE(text.empty());
+  int fields = 0;
+  std::istringstream rows(text);
+  for (std::string row; std::getline(rows, row);) {
+    if (!row.empty() && row.back() == '\r') row.pop_back();
+    std::istringstream cells(row);
+    for (std::string cell; std::getline(cells, cell, '\t');) {
+      char* end = nullptr;
+      const double value = std::strtod(cell.c_str(), &end);
+      EXPECT_TRUE(end != cell.c_str() && *end == '\0' && std::isfinite(value)) << "\"" << cell << "\" in " << row;
+      ++fields;
+    }
+  }
+  // Duration, count and the fit's column on each of the histogram's rows.
+  EXPECT_EQ(fields, 3 * a.decades * a.binsPerDecade);
+  EXPECT_EQ(h.PendingScripts(), 0u);
 }
 
 TEST_F(HistogramFlowTest, ClickTimingOfManualFitting) {

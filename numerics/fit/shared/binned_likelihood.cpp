@@ -5,6 +5,7 @@
 namespace {
 
 constexpr double kEmptyBin = 1e-128;
+constexpr double kLeastScalableMass = 1e-30;
 
 bool Excluded(const std::uint8_t* excluded, std::int32_t i) { return excluded && excluded[i] != 0; }
 
@@ -35,4 +36,10 @@ double ComputeBinnedSaturatedLikelihood(const double* counts, const std::uint8_t
     s += m * std::log(m);
   }
   return includedCount >= 1.0 ? includedCount * std::log(includedCount) - s : -s;
+}
+
+double ScaleMassToIncludedCounts(double includedCount, double mass) {
+  if (!(mass > kLeastScalableMass)) return 0.0;
+  const double scale = includedCount / mass;
+  return std::isfinite(scale) ? scale : 0.0;
 }

@@ -21,3 +21,12 @@ bool FindIncludedBinRun(const std::uint8_t* excluded, std::int32_t binCount, std
 // gives every bin exactly its share.
 double ComputeBinnedSaturatedLikelihood(const double* counts, const std::uint8_t* excluded,
                                         std::int32_t binCount, double includedCount);
+
+// What a unit of weight stands for in counts when a mixture of the given
+// mass over the included bins holds their includedCount counts: their
+// quotient, or 0 when the mass is none (at or below 1e-30, where the mass
+// routines put their stand-ins for none, and a mixture that puts so little
+// on the bins it is fitted to would scale its terms beyond any count a plot
+// or a file can hold) or the quotient is no finite number. A term scaled by
+// 0 lies on the axis, where its handles can be reached.
+double ScaleMassToIncludedCounts(double includedCount, double mass);
