@@ -234,8 +234,11 @@ WindowRect PlaceTermHandles(const AmplitudeHistogram* h, const OutputBackEnd* ba
   const double y = std::isfinite(top) ? std::clamp(top, plotTop, plotBottom) : plotBottom;
   const double s = handleSize;
   const WindowRect peak = backEnd->frameRect(device, x - s, y - s, x + s, y + s);
+  // The width bar within the amplitude axis: a term at one of its ends
+  // would otherwise draw half its bar over the count labels.
   const double half = t.stdDev * h->deviationMultiplier * h->xScale / 2;
-  backEnd->drawSegment(device, x - half, y, x + half, y);
+  const double axisEnd = plotLeft + h->tickCount * h->tickSpan;
+  backEnd->drawSegment(device, std::max(x - half, plotLeft), y, std::min(x + half, axisEnd), y);
   *widthBox = backEnd->frameRect(device, x + half, y - s / 2, x + half + s, y + s / 2);
   return peak;
 }

@@ -593,8 +593,11 @@ WindowRect DrawAmplitudeFitTerm(FitDocumentState* d, const FitOutputBackEnd* bac
   const double x = plotLeft + (c.mean - a.firstAmplitude) * a.unitsPerAmplitude;
   const double y = OnPlot(AmplitudePeakY(a, c, plotBottom, plotTop), plotTop, plotBottom);
   const WindowRect peak = Box(backEnd, d, x - handleSize, y - handleSize, x + handleSize, y + handleSize);
+  // The width bar within the amplitude axis: a component at one of its ends
+  // would otherwise draw half its bar over the count labels.
   const double half = c.sd * a.widthHandleScale * a.unitsPerAmplitude / 2;
-  backEnd->DrawFitSegment(&d->outputDevice, x - half, y, x + half, y);
+  const double axisEnd = plotLeft + a.ticks * a.tickSpacing;
+  backEnd->DrawFitSegment(&d->outputDevice, std::max(x - half, plotLeft), y, std::min(x + half, axisEnd), y);
   *widthBox = Box(backEnd, d, x + half, y - handleSize / 2, x + half + handleSize, y + handleSize / 2);
   return peak;
 }

@@ -335,16 +335,20 @@ TEST_F(HistogramDrawingTest, EpsAndIllustratorReadBackByGhostscript) {
 }
 
 // A term in the amplitude range's first bin, far narrower than the bin: its
-// peak lies far above the plot. Its curves stop at the plot's top on the
-// screen, and in an EPS file Ghostscript finds every mark within the page.
+// peak lies far above the plot; another at the range's lower end, 1 pA
+// wide. The curves stop at the plot's top and the width bars at the axis's
+// ends on the screen, and in an EPS file Ghostscript finds every mark
+// within the page.
 TEST_F(HistogramDrawingTest, FitCurvesStayOnThePlot) {
   SetCounts(HistogramId::Sweep, [](int i) { return 10 + i % 5; });
   WindowRecord* window = Open(WindowKind::SweepHistogram);
   Open(WindowKind::SweepFitParameters);
   AmplitudeHistogram& h = Sweep();
-  h.termCount = 2;
-  h.terms[0] = {0.5, h.origin + HistogramBinWidth(&h) / 2, 0.0001e-12, 500};
-  h.terms[1] = {0.5, 2.5e-12, 1e-12, 500};
+  h.termCount = 3;
+  h.terms[0] = {0.4, h.origin + HistogramBinWidth(&h) / 2, 0.0001e-12, 500};
+  h.terms[1] = {0.4, 2.5e-12, 1e-12, 500};
+  h.terms[2] = {0.2, h.origin, 1e-12, 200};
+  h.deviationMultiplier = 2;
   h.fitDisplay = 2;
 
   WindowRect client{};
@@ -365,6 +369,10 @@ TEST_F(HistogramDrawingTest, FitCurvesStayOnThePlot) {
     for (int y : {op.y1, op.y2}) {
       EXPECT_GE(y, static_cast<int>(std::floor(s.plotTop)));
       EXPECT_LE(y, static_cast<int>(std::ceil(s.plotBottom)));
+    }
+    for (int x : {op.x1, op.x2}) {
+      EXPECT_GE(x, static_cast<int>(std::floor(s.plotLeft)));
+      EXPECT_LE(x, static_cast<int>(std::ceil(s.plotLeft + h.tickCount * h.tickSpan)));
     }
   }
   EXPECT_GT(curveLines, 0);

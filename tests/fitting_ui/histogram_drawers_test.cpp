@@ -234,6 +234,38 @@ TEST(HistogramDrawers, OnlyComponentsOnTheAxisGetHandles) {
   EXPECT_EQ(p.r.Count(FitOperation::AmplitudeCurve), 3u);
 }
 
+// A component at the axis's left end, one whose peak lies far above the
+// plot and one whose area is no number: the handles stay on the plot, where
+// the mouse reaches them, and the width bars stay over the axis rather than
+// over the count labels.
+TEST(HistogramDrawers, HandlesAndWidthBarsStayOnThePlot) {
+  Plot p;
+  FitAmplitudeHistogramData& a = p.Amplitude(5, 20, 30);
+  a.widthHandleScale = 1;
+  a.componentCount = 3;
+  a.components[0] = FitAmplitudeComponent{0.4, -10, 2, 100};      // at the left end, 2 pA wide
+  a.components[1] = FitAmplitudeComponent{0.3, -8, 0.01, 1e9};    // a spike
+  a.components[2] = FitAmplitudeComponent{0.3, -6, 0.5, HUGE_VAL};
+  a.fitDisplay = FitShowComponents;
+  const WindowRect rect{0, 0, 540, 400};
+  LayoutAmplitudeHistogramPlot(&p.d, p.r.table(), &rect);
+  DrawAmplitudeHistogramFit(&p.d, p.r.table());
+  const FitHistogramWindowState& w = p.d.amplitudeHistogramWindow;
+  ASSERT_EQ(a.handleCount, 3);
+  for (int h = 0; h < 3; ++h) {
+    const double y = (a.peakHandles[h].top + a.peakHandles[h].bottom) / 2.0;
+    EXPECT_GE(y, std::floor(w.plotTop)) << h;
+    EXPECT_LE(y, std::ceil(w.plotBottom)) << h;
+  }
+  const double axisEnd = w.plotLeft + a.ticks * a.tickSpacing;
+  const std::vector<FitCall> bars = p.Calls(FitOperation::Segment);
+  ASSERT_EQ(bars.size(), 3u);
+  for (const FitCall& bar : bars) {
+    EXPECT_GE(std::min(bar.numbers[0], bar.numbers[2]), w.plotLeft);
+    EXPECT_LE(std::max(bar.numbers[0], bar.numbers[2]), axisEnd);
+  }
+}
+
 TEST(HistogramDrawers, FitDisplayChoosesTheCurves) {
   struct Case {
     std::uint8_t display;
