@@ -135,7 +135,7 @@ int ShowPreferencesCorrupted(WindowRecord* owner, const char* fileName) {
   return Stop(owner, Message(448).Text(fileName).Add(449));
 }
 int ShowPreferencesSaveError(WindowRecord* owner, int errorCode) {
-  return Information(owner, Message(450).Number(errorCode).Text("."), kAlertDefault);
+  return Information(owner, Message(450).Number(errorCode).Text(".").Reason(errorCode), kAlertDefault);
 }
 int ShowWindowMemoryError(WindowRecord* owner) { return Stop(owner, 422); }
 int ShowClipboardError(WindowRecord* owner, const char* windowName, int errorCode) {

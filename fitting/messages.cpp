@@ -93,7 +93,7 @@ int ShowFitVersionError(WindowRecord* frame, const char* name) {
 }
 int ShowFitLayoutError(WindowRecord* frame, const char* name) { return Stop(frame, Compose(310).Text(name).Add(311)); }
 int ShowFitPreferencesSaveError(WindowRecord* frame, int code) {
-  return Stop(frame, Compose(312).Number(code).Text("."));
+  return Stop(frame, Compose(312).Number(code).Text(".").Reason(code));
 }
 int ShowFitWelcome(WindowRecord* frame) { return Information(frame, Compose(314)); }
 int ShowFitClipboardError(WindowRecord* frame, const char* window, int code) {

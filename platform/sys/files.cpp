@@ -145,7 +145,9 @@ int ReplaceFile(const char* from, const char* to) {
 int MakeDirectory(const char* path) {
   if (::mkdir(path, 0755) == 0) return 0;
   int e = errno;
-  if (e == EEXIST && IsDirectory(path)) return 0;
+  // Something that is not a folder stands there: the folder cannot be made,
+  // and "exists" would tell the user the wrong thing.
+  if (e == EEXIST) return IsDirectory(path) ? 0 : ENOTDIR;
   return e;
 }
 

@@ -1,8 +1,10 @@
 // The preferences file: the written lines, reading back every setting
 // exactly, and files that must change nothing.
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -661,13 +663,27 @@ TEST_F(PreferencesTest, SavingReplacesTheFileWholeAndReportsAFolderItCannotUse) 
   }
   EXPECT_EQ(files, 1) << "no temporary file is left behind";
 
-  // The configuration folder is a file: nothing can be written.
+  // Nothing can be written, and the message says why as every other failed
+  // save does: the configuration folder is a file, or a folder stands where
+  // the file goes (root may write anywhere else).
   std::filesystem::path blocked = Scratch() / "blocked";
   std::ofstream(blocked) << "x";
-  setenv("XDG_CONFIG_HOME", blocked.c_str(), 1);
-  messages.Clear();
-  EXPECT_FALSE(SaveDefaultPreferences(frame));
-  EXPECT_EQ(messages.Ids(), std::vector<int>{450});
+  struct Case {
+    std::filesystem::path configHome;
+    int error;
+  };
+  std::filesystem::remove(DefaultFile());
+  std::filesystem::create_directories(DefaultFile());
+  for (const Case& c : {Case{blocked, ENOTDIR}, Case{Scratch() / "config", EISDIR}}) {
+    SCOPED_TRACE(c.configHome);
+    setenv("XDG_CONFIG_HOME", c.configHome.c_str(), 1);
+    messages.Clear();
+    EXPECT_FALSE(SaveDefaultPreferences(frame));
+    EXPECT_EQ(messages.Ids(), std::vector<int>{450});
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "The program could not save preferences. Error code " +
+                                          std::to_string(c.error) + ".\n" + std::strerror(c.error) + ".");
+  }
 }
 
 // Save Preferences asks for a name; Load Preferences reads it back.

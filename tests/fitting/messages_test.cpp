@@ -45,8 +45,10 @@ TEST(FitMessagesTest, EachMessageJoinsItsTextsAndValuesInOrder) {
        "prefs is from a different version of Pirnel. This version of Pirnel cannot read it.", 0},
       {[](WindowRecord* f) { return ShowFitClipboardError(f, "Level", 7); }, 315,
        "Error occured while copying Level window to Clipboard. Error code 7.", 0},
-      {[](WindowRecord* f) { return ShowFitPreferencesSaveError(f, 13); }, 312,
-       "Pirnel could not save the preferences. Error code 13.", 0},
+      {[](WindowRecord* f) { return ShowFitPreferencesSaveError(f, EROFS); }, 312,
+       "Pirnel could not save the preferences. Error code 30.\nRead-only file system.", 0},
+      {[](WindowRecord* f) { return ShowFitPreferencesSaveError(f, -1); }, 312,
+       "Pirnel could not save the preferences. Error code -1.", 0},
       {[](WindowRecord* f) { return ShowFitPrintError(f, 4); }, 318, "Error occurred in printing. Error code 4.", 0},
       {[](WindowRecord* f) { return ShowFitWriteError(f, ENOSPC); }, 304,
        "Pirnel encountered an error while writing to the file. Pirnel will not write any more data to the "

@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -428,6 +429,37 @@ TEST_F(FitPreferencesTest, AFailedSaveKeepsTheEarlierFileAndSaysSoOnce) {
   EXPECT_NE(messages[0].find("error while writing to the file"), std::string::npos) << messages[0];
   EXPECT_TRUE(messages[0].ends_with(std::string("\n") + std::strerror(EFBIG) + ".")) << messages[0];
   EXPECT_EQ(ReadWhole(path), "earlier contents");
+}
+
+// The preferences Exit saves: a file that cannot be made says why, as every
+// other failed save does. Root may write anywhere, so the folder is a file,
+// or a folder stands where the file goes.
+TEST_F(FitPreferencesTest, ExitNamesTheReasonThePreferencesCannotBeSaved) {
+  struct Case {
+    const char* what;
+    int error;
+  };
+  for (const Case& c : {Case{"the configuration folder is a file", ENOTDIR},
+                        Case{"a folder stands where the file goes", EISDIR}}) {
+    SCOPED_TRACE(c.what);
+    if (c.error == ENOTDIR) {
+      { std::ofstream(Path("plain")) << "x"; }
+      setenv("XDG_CONFIG_HOME", Path("plain").c_str(), 1);
+    } else {
+      setenv("XDG_CONFIG_HOME", Path("config").c_str(), 1);
+      std::filesystem::create_directories(DefaultFile());
+    }
+    std::vector<std::string> shown;
+    h.OnMessageBox([&shown](DialogDriver& d) {
+      shown.push_back(d.Text(plat::kMessageBoxTextId));
+      d.Click(plat::kAnswerOk);
+    });
+    EXPECT_FALSE(SaveDefaultFitPreferences(frame));
+    h.Pump();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], "Pirnel could not save the preferences. Error code " + std::to_string(c.error) + ".\n" +
+                            std::strerror(c.error) + ".");
+  }
 }
 
 }  // namespace

@@ -270,6 +270,19 @@ TEST_F(AppData, RelativePathWithoutSeparatorCreatesNothing) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_ + "/config"), fs::directory_iterator{}), 0);
 }
 
+// A file where a folder must be is named as such, whichever level it
+// stands at: the message built from the code then says why.
+TEST_F(AppData, AFileWhereTheFolderMustBeIsNotADirectory) {
+  for (const std::string& blocked : {dir_ + "/config", dir_ + "/config/Holmira"}) {
+    SCOPED_TRACE(blocked);
+    fs::remove_all(dir_ + "/config");
+    fs::create_directories(fs::path(blocked).parent_path());
+    std::ofstream(blocked) << "x";
+    char buf[kPathBufferSize];
+    EXPECT_EQ(GetAppDataFolder(buf, "Holmira/Vyr.set"), ENOTDIR);
+  }
+}
+
 TEST_F(AppData, FallsBackToHomeConfig) {
   ::unsetenv("XDG_CONFIG_HOME");
   const char* home = std::getenv("HOME");
