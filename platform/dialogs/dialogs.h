@@ -33,6 +33,10 @@ using DialogProc = MsgParam (*)(WinId dialog, std::uint32_t msg, MsgParam wp, Ms
 // Dialog units to pixels.
 std::int32_t DialogUnitsX(std::int32_t du);
 std::int32_t DialogUnitsY(std::int32_t du);
+// The pixels a control of this kind and width (pixels) has for its text on
+// one line: what its frame, box, button or a group title's blanks leave. A
+// text of the dialog font wider than that is cut.
+std::int32_t ControlTextRoom(res::ControlKind kind, std::int32_t width);
 
 // A modeless dialog (hidden until shown). kNoWindow when the template is null.
 WinId CreateDialogFromTemplate(const res::DialogTemplate* tmpl, WinId owner, DialogProc proc, void* param);
@@ -58,6 +62,8 @@ int GetItemCheck(WinId dialog, std::int32_t id);  // 0 when unchecked or no such
 bool EnableItem(WinId dialog, std::int32_t id, bool enable);
 bool IsItemEnabled(WinId dialog, std::int32_t id);
 res::ControlKind GetItemKind(WinId dialog, std::int32_t id);
+// The kind of a control known by its window (labels share an id).
+res::ControlKind GetControlKind(WinId control);
 // Edits.
 bool SetEditSelection(WinId dialog, std::int32_t id, std::int32_t start, std::int32_t end);  // end -1: to the end
 bool GetEditSelection(WinId dialog, std::int32_t id, std::int32_t* start, std::int32_t* end);

@@ -17,6 +17,17 @@ namespace {
 constexpr Color kFace = 0xC0C0C0, kShadow = 0x808080, kLight = 0xFFFFFF, kDark = 0x000000;
 constexpr Color kSelection = 0x000080, kGreyText = 0x808080;
 
+// Where the controls set their texts, in pixels from their left edges, and
+// what they keep free on the right: the limits of ControlTextRoom.
+constexpr int kGroupTitleLeft = 8;      // a group box's title, blanks around it
+constexpr int kChoiceTextLeft = 16;     // right of a check box's or radio button's box
+constexpr int kChoiceFocusRight = 2;    // the focus frame reaches this far past the text
+constexpr int kButtonTextInset = 4;     // a push button's frames and focus frame
+constexpr int kEditTextLeft = 2;
+constexpr int kDropButtonWidth = 16;    // a drop-down list's button at its right edge
+constexpr int kDropTextLeft = 4;
+constexpr int kListTextLeft = 3;
+
 void Fill(Dc* dc, const Rect& r, Color c) {
   BrushObj* b = CreateSolidBrush(c);
   BrushObj* ob = SelectBrush(dc, b);
@@ -68,7 +79,7 @@ void PaintList(Dc* dc, const Rect& c, const ControlData& d, int first, bool focu
     if (y >= c.bottom) break;
     const bool sel = i == d.selection;
     if (sel) Fill(dc, {0, y, c.right, y + kListItemHeight}, focused ? kSelection : kShadow);
-    Text(dc, 3, y + 2, d.items[static_cast<std::size_t>(i)], sel ? kLight : kDark, kLight, false);
+    Text(dc, kListTextLeft, y + 2, d.items[static_cast<std::size_t>(i)], sel ? kLight : kDark, kLight, false);
   }
 }
 
@@ -152,7 +163,7 @@ void PaintControl(WinId w, DrawContext ctx) {
       Fill(dc, c, kFace);
       Frame3d(dc, {c.left, c.top + 6, c.right, c.bottom}, false);
       Frame3d(dc, {c.left + 1, c.top + 7, c.right - 1, c.bottom - 1}, true);
-      if (!label.empty()) Text(dc, 8, 0, " " + label + " ", fg, kFace, true);
+      if (!label.empty()) Text(dc, kGroupTitleLeft, 0, " " + label + " ", fg, kFace, true);
       break;
     case K::PushButton: {
       Fill(dc, c, kFace);
@@ -185,8 +196,11 @@ void PaintControl(WinId w, DrawContext ctx) {
           Line(dc, 5, top + 9, 10, top + 3, fg);
         }
       }
-      Text(dc, 16, top, label, fg, kFace, false);
-      if (focused) Frame3d(dc, {15, top - 1, std::min(c.right, 18 + Width(dc, label)), top + 13}, false);
+      Text(dc, kChoiceTextLeft, top, label, fg, kFace, false);
+      if (focused) {
+        const int right = std::min(c.right, kChoiceTextLeft + kChoiceFocusRight + Width(dc, label));
+        Frame3d(dc, {kChoiceTextLeft - 1, top - 1, right, top + 13}, false);
+      }
       break;
     }
     case K::Edit: {
@@ -195,15 +209,15 @@ void PaintControl(WinId w, DrawContext ctx) {
       const int a = std::min(d->caret, d->anchor), b = std::max(d->caret, d->anchor);
       // The line sits in the middle of the field's height.
       const int ty = std::max(1, (c.height() - DialogLineHeight()) / 2);
-      Text(dc, 2, ty, text, fg, kLight, false);
+      Text(dc, kEditTextLeft, ty, text, fg, kLight, false);
       if (focused && a != b) {
-        const int x1 = 2 + Width(dc, text.substr(0, static_cast<std::size_t>(a)));
+        const int x1 = kEditTextLeft + Width(dc, text.substr(0, static_cast<std::size_t>(a)));
         const std::string sel = text.substr(static_cast<std::size_t>(a), static_cast<std::size_t>(b - a));
         Fill(dc, {x1, 0, x1 + Width(dc, sel), c.bottom}, kSelection);
         Text(dc, x1, ty, sel, kLight, kSelection, false);
       }
       if (focused) {
-        const int x = 2 + Width(dc, text.substr(0, static_cast<std::size_t>(std::max(0, d->caret))));
+        const int x = kEditTextLeft + Width(dc, text.substr(0, static_cast<std::size_t>(std::max(0, d->caret))));
         Line(dc, x, 1, x, c.bottom - 2, kDark);
       }
       break;
@@ -211,14 +225,14 @@ void PaintControl(WinId w, DrawContext ctx) {
     case K::DropDownList: {
       Fill(dc, c, enabled ? kLight : kFace);
       Frame3d(dc, c, false);
-      const Rect button{c.right - 16, c.top + 1, c.right - 1, c.bottom - 1};
+      const Rect button{c.right - kDropButtonWidth, c.top + 1, c.right - 1, c.bottom - 1};
       Fill(dc, button, kFace);
       Frame3d(dc, button, true);
       const int cx = (button.left + button.right) / 2, cy = (button.top + button.bottom) / 2;
       for (int i = 0; i < 4; ++i) Line(dc, cx - 3 + i, cy - 2 + i, cx + 4 - i, cy - 2 + i, fg);
       const Rect field{2, 2, button.left - 1, c.bottom - 2};
       if (focused) Fill(dc, field, kSelection);
-      Text(dc, 4, (c.height() - 13) / 2, label, focused ? kLight : fg, kLight, false);
+      Text(dc, kDropTextLeft, (c.height() - 13) / 2, label, focused ? kLight : fg, kLight, false);
       break;
     }
     case K::ListBox:
@@ -270,3 +284,24 @@ void DrawMessageIcon(DrawContext ctx, int x, int y, int icon) {
 }
 
 }  // namespace plat::dlgdetail
+
+namespace plat {
+
+std::int32_t ControlTextRoom(res::ControlKind kind, std::int32_t width) {
+  using K = res::ControlKind;
+  using namespace dlgdetail;
+  switch (kind) {
+    case K::StaticText: return width;
+    case K::GroupBox: return width - 2 * kGroupTitleLeft - 2 * DialogTextWidth(" ");
+    case K::PushButton: return width - 2 * kButtonTextInset;
+    case K::CheckBox:
+    case K::RadioButton: return width - kChoiceTextLeft - kChoiceFocusRight;
+    case K::Edit: return width - 2 * kEditTextLeft;
+    // The text ends before the field's edge, one pixel left of the button.
+    case K::DropDownList: return width - kDropButtonWidth - 1 - kDropTextLeft;
+    case K::ListBox: return width - 2 * kListTextLeft;
+  }
+  return width;
+}
+
+}  // namespace plat

@@ -44,8 +44,9 @@ constexpr DialogTemplate kFileSettingsDialog{kFitFileSettingsDialogId, "File Set
                                              kFileSettingsControls};
 
 // ---------------------------------------------------------------- Events (123)
-// "Levels:" rows 0-3, "Openings:" rows 5-6.
-constexpr Form kEventsForm{7, 18, 90, 70, 16, 12, 4, 6};
+// "Levels:" rows 0-3, "Openings:" rows 5-6. The fields are wide enough for
+// the longest entry of their lists, "Relevant Segment".
+constexpr Form kEventsForm{7, 18, 90, 80, 16, 12, 4, 6};
 constexpr std::int16_t kEventsW = static_cast<std::int16_t>(WidthFor(kEventsForm) + 6);
 constexpr std::int16_t kEventsH = HeightFor(kEventsForm, 8);
 
@@ -64,8 +65,8 @@ constexpr ControlTemplate kEventsControls[] = {
     Field(kEventsForm, 5, kEventsSettingsMultipleOpenings, 0, ControlKind::DropDownList),
     Label(kEventsForm, 6, "Burst resolution (ms):"),
     Field(kEventsForm, 6, kEventsSettingsBurstResolution, 20),
-    Label({7, 18, 90, 70, 16, 12, 4, 0}, 7, "Base level:"),
-    Field({7, 18, 90, 70, 16, 12, 4, 6}, 7, kEventsSettingsBaseLevel, 11),
+    Label({7, 18, 90, 80, 16, 12, 4, 0}, 7, "Base level:"),
+    Field(kEventsForm, 7, kEventsSettingsBaseLevel, 11),
     Button(kEventsW, kEventsH, 1, kEventsSettingsOk, "&OK", kCtlDefault | kCtlGroup),
     Button(kEventsW, kEventsH, 0, kEventsSettingsCancel, "&Cancel", kCtlCancel),
 };

@@ -13,9 +13,10 @@ using namespace plat::res::layout;
 
 // ---------------------------------------------------------------- scaling
 // The labels of the axis rows stand inside their group boxes, the marker's
-// label outside.
-constexpr Form kGrouped{7, 18, 80, 60, 16, 12, 4, 6};
-constexpr Form kPlain{7, 18, 80, 60, 16, 12, 4, 0};
+// label outside. The fields are wide enough for the longest entry of the
+// value list, "Sweep Relevant".
+constexpr Form kGrouped{7, 18, 80, 70, 16, 12, 4, 6};
+constexpr Form kPlain{7, 18, 80, 70, 16, 12, 4, 0};
 constexpr std::int16_t kScalingW = static_cast<std::int16_t>(WidthFor(kGrouped) + 6);
 
 // One row of a scaling dialog: its label and the field it names.
