@@ -186,7 +186,7 @@ void ShowDatasetOfNewFile(WindowRecord* frame) {
 
 // ---------------------------------------------------------------- drawing
 
-void LayoutDatasetColumns(WindowRecord* window, DrawingRecord* measure, WindowRect rect, const ListMetrics& m,
+void LayoutDatasetColumns(WindowRecord* window, const ColumnRuler& measure, WindowRect rect, const ListMetrics& m,
                           bool widen) {
   DocumentState* d = DocumentOf(window);
   DatasetWindowState& s = d->datasetWindow;
@@ -195,12 +195,12 @@ void LayoutDatasetColumns(WindowRecord* window, DrawingRecord* measure, WindowRe
       std::max(static_cast<std::int32_t>(std::trunc((rect.bottom - (rect.top + 2 * rowHeight)) / rowHeight)), 0);
 
   int widths[kComment];
-  for (int i = 0; i < kComment; ++i) widths[i] = ListTextWidth(measure, kTemplates[i]);
+  for (int i = 0; i < kComment; ++i) widths[i] = measure.Width(kTemplates[i]);
   // The columns that vary most are as wide as the table's last record needs.
   if (const SweepTable* table = CurrentTable(d); table != nullptr && table->count > 0) {
     const SweepRecord& last = table->records[table->count - 1];
     auto atLeast = [&](int column, const std::string& text, int margin) {
-      widths[column] = std::max(widths[column], ListTextWidth(measure, text.c_str()) + margin);
+      widths[column] = std::max(widths[column], measure.Width(text) + margin);
     };
     atLeast(kInterval, Format(last.samplingInterval / kMicrosecond, 1, "f"), 0);
     atLeast(kSamples, Integer(last.sampleCount), 0);
@@ -211,10 +211,10 @@ void LayoutDatasetColumns(WindowRecord* window, DrawingRecord* measure, WindowRe
   }
   double x = 0;
   for (int i = 0; i < kComment; ++i) {
-    x += widths[i];
+    x += measure.Column(kTemplates[i], widths[i]);
     s.columns[i].x = x;
   }
-  s.columns[kComment].x = s.columns[kTag].x + ListTextWidth(measure, kCommentGap);
+  s.columns[kComment].x = s.columns[kTag].x + measure.Template(kCommentGap);
   s.intervalColumnLeft = s.columns[kType].x;
 
   s.headerArea = rect;

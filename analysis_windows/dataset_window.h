@@ -31,8 +31,8 @@ void GoToSweep(DocumentState* document, std::int32_t n);
 void HandleDatasetWindowMouseDown(WindowRecord* window, int x, int y);
 int HandleDatasetWindowKeyDown(WindowRecord* window, int virtualKey);
 
-void LayoutDatasetColumns(WindowRecord* window, DrawingRecord* measure, WindowRect rect, const ListMetrics& metrics,
-                          bool widen);
+void LayoutDatasetColumns(WindowRecord* window, const ColumnRuler& measure, WindowRect rect,
+                          const ListMetrics& metrics, bool widen);
 void DrawDatasetHeader(WindowRecord* window, const OutputBackEnd* backEnd, WindowRect rect,
                        const ListMetrics& metrics);
 void DrawDatasetTable(WindowRecord* window, const OutputBackEnd* backEnd, WindowRect rect, const ListMetrics& metrics);

@@ -130,7 +130,7 @@ void FinishEventsWindowOpen(WindowRecord* window) {
 
 // ---------------------------------------------------------------- drawing
 
-void LayoutEventsColumns(WindowRecord* window, DrawingRecord* measure, WindowRect rect, const ListMetrics& m, bool) {
+void LayoutEventsColumns(WindowRecord* window, const ColumnRuler& measure, WindowRect rect, const ListMetrics& m, bool) {
   DocumentState* d = DocumentOf(window);
   EventsWindowState& s = d->eventsWindow;
   const double rowHeight = m.rowHeight;
@@ -152,12 +152,12 @@ void LayoutEventsColumns(WindowRecord* window, DrawingRecord* measure, WindowRec
   }
   double x = rect.left;
   for (int i = 0; i < kColumnCount; ++i) {
-    int width = ListTextWidth(measure, kTemplates[i]);
+    int width = measure.Width(kTemplates[i]);
     if (!measured[i].empty()) {
-      const int value = ListTextWidth(measure, measured[i].c_str());
+      const int value = measure.Width(measured[i]);
       if (value > width) width = value + kWideValueMargin;
     }
-    x += width;
+    x += measure.Column(kTemplates[i], width);
     s.columns[i].x = x;
   }
 }

@@ -27,8 +27,8 @@ void EraseSelectedEvent(DocumentState* document);
 void HandleEventsWindowMouseDown(WindowRecord* window, int x, int y);
 int HandleEventsWindowKeyDown(WindowRecord* window, int virtualKey);
 
-void LayoutEventsColumns(WindowRecord* window, DrawingRecord* measure, WindowRect rect, const ListMetrics& metrics,
-                         bool widen);
+void LayoutEventsColumns(WindowRecord* window, const ColumnRuler& measure, WindowRect rect,
+                         const ListMetrics& metrics, bool widen);
 void DrawEventsHeader(WindowRecord* window, const OutputBackEnd* backEnd, WindowRect rect,
                       const ListMetrics& metrics);
 void DrawEventsTable(WindowRecord* window, const OutputBackEnd* backEnd, WindowRect rect, const ListMetrics& metrics);

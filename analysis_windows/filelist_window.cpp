@@ -134,7 +134,7 @@ void FinishFilelistWindowOpen(WindowRecord* window) { UpdateFilelistScrollRange(
 
 // ---------------------------------------------------------------- drawing
 
-void LayoutFilelistColumns(WindowRecord* window, DrawingRecord* measure, WindowRect rect, const ListMetrics& m,
+void LayoutFilelistColumns(WindowRecord* window, const ColumnRuler& measure, WindowRect rect, const ListMetrics& m,
                            bool widen) {
   DocumentState* d = DocumentOf(window);
   FilelistWindowState& s = d->filelistWindow;
@@ -142,13 +142,15 @@ void LayoutFilelistColumns(WindowRecord* window, DrawingRecord* measure, WindowR
   // One row fewer than the row area holds: the last row height stays empty.
   s.visibleRowCount =
       std::max(static_cast<std::int32_t>(std::trunc((rect.bottom - (rect.top + 2 * rowHeight)) / rowHeight)), 0);
-  int name = ListTextWidth(measure, kNameTemplate);
-  int type = ListTextWidth(measure, kTypeTemplate);
+  int name = measure.Width(kNameTemplate);
+  int type = measure.Width(kTypeTemplate);
   for (std::int32_t i = 0; i < Count(d); ++i) {
     const DataFileRecord& file = d->fileTable.records[i];
-    name = std::max(name, GetTextWidth(measure, file.path, static_cast<int>(strnlen(file.path, kPathLimit))));
-    type = std::max(type, ListTextWidth(measure, NamesOf(file.type).widest));
+    name = std::max(name, measure.Width(file.path, static_cast<int>(strnlen(file.path, kPathLimit))));
+    type = std::max(type, measure.Width(NamesOf(file.type).widest));
   }
+  name = measure.Column(kNameTemplate, name);
+  type = measure.Column(kTypeTemplate, type);
   s.nameColumn.x = name;
   s.typeColumn.x = name + type;
   s.headerArea = rect;

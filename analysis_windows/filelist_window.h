@@ -30,8 +30,8 @@ void RemoveCurrentFile(WindowRecord* frame);
 void HandleFilelistWindowMouseDown(WindowRecord* window, int x, int y);
 int HandleFilelistWindowKeyDown(WindowRecord* window, int virtualKey);
 
-void LayoutFilelistColumns(WindowRecord* window, DrawingRecord* measure, WindowRect rect, const ListMetrics& metrics,
-                           bool widen);
+void LayoutFilelistColumns(WindowRecord* window, const ColumnRuler& measure, WindowRect rect,
+                           const ListMetrics& metrics, bool widen);
 void DrawFilelistHeader(WindowRecord* window, const OutputBackEnd* backEnd, WindowRect rect,
                         const ListMetrics& metrics);
 void DrawFilelistTable(WindowRecord* window, const OutputBackEnd* backEnd, WindowRect rect,

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "analysis/document.h"
 #include "analysis/histogram.h"
 #include "analysis/histogram_fit_target.h"
 #include "analysis/ui_hooks.h"
+#include "common/output/column_ruler.h"
 #include "common/output/fit_parameter_columns.h"
 #include "common/output/formula_bitmap.h"
 #include "analysis_windows/window_kinds.h"
@@ -45,6 +47,26 @@ void Text(const OutputBackEnd* backEnd, OutputDevice* device, double x, double y
   backEnd->drawText(device, x, y, alignment, text.c_str(), static_cast<std::int32_t>(text.size()));
 }
 
+// The term table as drawn: the headings, then each term's number, current,
+// weight and deviation.
+std::vector<std::string> TermTexts(const AmplitudeHistogram& h) {
+  std::vector<std::string> texts = {"Term", "Current", "Weight", "StdDev"};
+  const std::int32_t terms = TermCountOf(h);
+  for (std::int32_t i = 0; i < terms; ++i) {
+    const HistogramFitTerm& t = h.terms[i];
+    texts.push_back(Integer(i + 1));
+    texts.push_back(Fixed(t.current / kAmperesPerPicoampere, 3, "f") + "pA");
+    texts.push_back(Fixed(t.weight, 3, "f"));
+    texts.push_back(Fixed(t.stdDev / kAmperesPerPicoampere, 3, "f") + "pA");
+  }
+  return texts;
+}
+
+void LayoutColumns(DocumentState* document, HistogramId id, const ColumnRuler& ruler, const WindowRect& rect) {
+  LayoutSelectionFitColumns(ruler, HistogramStateOf(document, id)->columnRight, &rect,
+                            TermTexts(*HistogramOf(document, id)));
+}
+
 // The line height of the screen, printer and picture: fonts there report no
 // leading, and the lines get a fifth of the font's height as air.
 std::int32_t SpacedLineHeight(DrawingRecord* drawing) {
@@ -66,15 +88,10 @@ std::int32_t PlainLineHeight(DrawingRecord* drawing) {
 std::int32_t MeasureOutputColumns(DocumentState* document, HistogramId id, const WindowRect& rect, bool spaced,
                                   const OutputBackEnd* backEnd = nullptr) {
   HistogramWindowState& s = *HistogramStateOf(document, id);
-  WindowRecord* window = s.fitWindow != nullptr ? s.fitWindow : DocumentFrame(document);
-  DrawingRecord drawing{};
-  BeginWindowDrawing(window, &drawing);
-  SetUpDrawingRecord(&drawing);
-  SetFontSize(&drawing, LayoutFontSize(document, backEnd));
-  const std::int32_t lineHeight = spaced ? SpacedLineHeight(&drawing) : PlainLineHeight(&drawing);
-  LayoutSelectionFitColumns(&drawing, s.columnRight, &rect);
-  RestoreDrawingRecord(&drawing);
-  EndWindowDrawing(window, &drawing);
+  OutputColumnRuler measure(s.fitWindow != nullptr ? s.fitWindow : DocumentFrame(document),
+                            LayoutFontSizes(document, backEnd));
+  const std::int32_t lineHeight = spaced ? SpacedLineHeight(measure.layout()) : PlainLineHeight(measure.layout());
+  LayoutColumns(document, id, measure.ruler(), rect);
   return lineHeight;
 }
 
@@ -91,7 +108,7 @@ void DrawOnScreen(DocumentState* document, HistogramId id, WindowRecord* window)
   EraseRect(dr, client.left, client.top, client.right, client.bottom);
   SetFontSize(dr, FontPointsToDevice(document->fontSize, document->screenResolution));
   const std::int32_t lineHeight = SpacedLineHeight(dr);
-  LayoutSelectionFitColumns(dr, s.columnRight, &client);
+  LayoutColumns(document, id, RulerOn(dr), client);
   DrawFitParameters(document, id, client, document->screenResolution, lineHeight);
   ResetClipRect(dr);
 }
@@ -198,16 +215,10 @@ void DrawFitTable(DocumentState* document, HistogramId id, const OutputBackEnd* 
   Text(backEnd, out, x, y + lineHeight, 0,
        "Log likelihood: " + Fixed(ComputeFitLogLikelihoodRatio(document, id), 2, "E"));
   const double header = y + 2.5 * lineHeight;
-  const char* titles[4] = {"Term", "Current", "Weight", "StdDev"};
-  for (int c = 0; c < 4; ++c) Text(backEnd, out, s.columnRight[c], header, 2, titles[c]);
-  const std::int32_t terms = TermCountOf(h);
-  for (std::int32_t i = 0; i < terms; ++i) {
-    const HistogramFitTerm& t = h.terms[i];
-    const double row = header + (i + 1) * lineHeight;
-    Text(backEnd, out, s.columnRight[0], row, 2, Integer(i + 1));
-    Text(backEnd, out, s.columnRight[1], row, 2, Fixed(t.current / kAmperesPerPicoampere, 3, "f") + "pA");
-    Text(backEnd, out, s.columnRight[2], row, 2, Fixed(t.weight, 3, "f"));
-    Text(backEnd, out, s.columnRight[3], row, 2, Fixed(t.stdDev / kAmperesPerPicoampere, 3, "f") + "pA");
+  const std::vector<std::string> texts = TermTexts(h);
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const std::size_t row = i / kGaussianTermColumns;
+    Text(backEnd, out, s.columnRight[i % kGaussianTermColumns], header + row * lineHeight, 2, texts[i]);
   }
 }
 
@@ -249,7 +260,7 @@ void PrintFitParametersWindow(DocumentState* document, HistogramId id, DrawingRe
   SetUpDrawingRecord(&out.drawingRecord);
   SetFontSize(&out.drawingRecord, document->outputFontSize);
   const std::int32_t lineHeight = SpacedLineHeight(&out.drawingRecord);
-  LayoutSelectionFitColumns(&out.drawingRecord, s.columnRight, &r);
+  LayoutColumns(document, id, RulerOn(&out.drawingRecord), r);
   SetClipRect(&out.drawingRecord, r.left, r.top, r.right, r.bottom);
   DrawFitParameters(document, id, r, document->exportResolution, lineHeight);
   ResetClipRect(&out.drawingRecord);

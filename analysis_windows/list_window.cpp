@@ -205,10 +205,6 @@ ListMetrics ScreenListMetrics(const ListWindowKind& kind, DocumentState* documen
   return MeasureListMetrics(kind, drawing, ListMetricsFor::Screen);
 }
 
-int ListTextWidth(DrawingRecord* drawing, const char* text) {
-  return GetTextWidth(drawing, text, static_cast<int>(std::strlen(text)));
-}
-
 // ---------------------------------------------------------------- drawing
 
 void PaintListWindow(const ListWindowKind& kind, WindowRecord* window, DrawingRecord* paint) {
@@ -217,7 +213,7 @@ void PaintListWindow(const ListWindowKind& kind, WindowRecord* window, DrawingRe
   DrawingRecord* drawing = &document->outputDevice.drawingRecord;
   UpdateListScrollPosition(kind, window);
   const ListMetrics m = MeasureListMetrics(kind, drawing, ListMetricsFor::Screen);
-  kind.layout(window, drawing, client, m, false);
+  kind.layout(window, RulerOn(drawing), client, m, false);
   DrawListTable(kind, window, &document->screenBackEnd, client, m);
   EndAnalysisWindowPaint(document);
 }
@@ -276,7 +272,7 @@ void PrintListWindow(const ListWindowKind& kind, DocumentState* document, Drawin
   out.status = 0;
   // The page shows the entries the screen shows.
   const std::int32_t visible = *v.visibleRowCount;
-  kind.layout(window, &out.drawingRecord, LayoutRect(kind, window, document->exportRect), m, true);
+  kind.layout(window, RulerOn(&out.drawingRecord), LayoutRect(kind, window, document->exportRect), m, true);
   *v.visibleRowCount = visible;
   if (kind.showsTable == nullptr || kind.showsTable(document)) {
     kind.drawHeader(window, &document->screenBackEnd, kWholePage, m);
@@ -293,19 +289,18 @@ std::int32_t DrawListWindowForExport(const ListWindowKind& kind, DocumentState* 
   WindowRecord* window = OutputWindow(kind, document);
   const ListWindowView v = kind.view(document);
   const DrawingRecord saved = out.drawingRecord;
-  DrawingRecord drawing{};
-  BeginWindowDrawing(window, &drawing);
-  SetUpDrawingRecord(&drawing);
-  SetFontSize(&drawing, LayoutFontSize(document, backEnd));
-  out.drawingRecord = drawing;
-  const ListMetrics m = MeasureListMetrics(kind, &out.drawingRecord, ListMetricsFor::File);
-  const std::int32_t visible = *v.visibleRowCount;
-  kind.layout(window, &out.drawingRecord, LayoutRect(kind, window, rect), m, true);
-  *v.visibleRowCount = visible;
-  out.status = 0;
-  DrawListTable(kind, window, backEnd, rect, m);
-  RestoreDrawingRecord(&out.drawingRecord);
-  EndWindowDrawing(window, &out.drawingRecord);
+  {
+    OutputColumnRuler measure(window, LayoutFontSizes(document, backEnd));
+    out.drawingRecord = *measure.layout();
+    const ListMetrics m = MeasureListMetrics(kind, &out.drawingRecord, ListMetricsFor::File);
+    const std::int32_t visible = *v.visibleRowCount;
+    kind.layout(window, measure.ruler(), LayoutRect(kind, window, rect), m, true);
+    *v.visibleRowCount = visible;
+    out.status = 0;
+    DrawListTable(kind, window, backEnd, rect, m);
+    // What the drawing did to the record is given back with the record.
+    *measure.layout() = out.drawingRecord;
+  }
   out.drawingRecord = saved;
   // The mouse works on the screen layout, which the export replaced.
   RefreshAnalysisWindow(kind.kind, WindowOf(kind, document));
@@ -325,7 +320,7 @@ PictureRecord* RenderListWindowMetafile(const ListWindowKind& kind, DocumentStat
     SetFontSize(&drawing, document->outputFontSize);
     m = MeasureListMetrics(kind, &drawing, ListMetricsFor::File);
     const std::int32_t visible = *v.visibleRowCount;
-    kind.layout(window, &drawing, LayoutRect(kind, window, r), m, true);
+    kind.layout(window, RulerOn(&drawing), LayoutRect(kind, window, r), m, true);
     *v.visibleRowCount = visible;
     LayOutPictureColumns(kind, window, &drawing, r, m);
     RestoreDrawingRecord(&drawing);

@@ -11,6 +11,7 @@
 
 #include "analysis/output_backend.h"
 #include "analysis_windows/window_kinds.h"
+#include "common/output/column_ruler.h"
 #include "framework/drawing.h"
 #include "framework/picture.h"
 #include "framework/window.h"
@@ -64,8 +65,9 @@ struct ListWindowKind {
   // while it returns false.
   bool (*showsTable)(DocumentState* document);
   // Sets the columns, the row area and the visible row count inside rect,
-  // measuring texts on `measure`; `widen` for print, export and metafile.
-  void (*layout)(WindowRecord* window, DrawingRecord* measure, WindowRect rect, const ListMetrics& metrics,
+  // measuring the width templates and the texts a column holds with
+  // `measure`; `widen` for print, export and metafile.
+  void (*layout)(WindowRecord* window, const ColumnRuler& measure, WindowRect rect, const ListMetrics& metrics,
                  bool widen);
   // The header lines in the header colour (its own setColor).
   void (*drawHeader)(WindowRecord* window, const OutputBackEnd* backEnd, WindowRect rect,
@@ -99,7 +101,6 @@ ListMetrics ScreenListMetrics(const ListWindowKind& kind, DocumentState* documen
 // a fifth of the line; in files (export, metafile) no leading at all.
 enum class ListMetricsFor { Screen, Print, File };
 ListMetrics MeasureListMetrics(const ListWindowKind& kind, DrawingRecord* drawing, ListMetricsFor use);
-int ListTextWidth(DrawingRecord* drawing, const char* text);
 
 // ---------------------------------------------------------------- drawing
 void PaintListWindow(const ListWindowKind& kind, WindowRecord* window, DrawingRecord* paint);

@@ -191,12 +191,12 @@ double SelectionColumnWidth(DocumentState*, int column) {
   return column >= 0 && column < kSelectionColumnCount ? gSubColumnWidth[column] : 0.0;
 }
 
-void LayoutSelectionColumns(WindowRecord* window, DrawingRecord* measure, WindowRect rect, const ListMetrics& m,
+void LayoutSelectionColumns(WindowRecord* window, const ColumnRuler& measure, WindowRect rect, const ListMetrics& m,
                             bool widen) {
   DocumentState* document = DocumentOf(window);
   SelectionWindowState& view = document->selectionWindow;
   const ColumnShape shape = ShapeOf(document->selectedSegments);
-  for (int c = 0; c < kSelectionColumnCount; ++c) gSubColumnWidth[c] = ListTextWidth(measure, kWidthTemplates[c]);
+  for (int c = 0; c < kSelectionColumnCount; ++c) gSubColumnWidth[c] = measure.Template(kWidthTemplates[c]);
   view.columns[kSelectionSegmentColumn].x = gSubColumnWidth[kSelectionSegmentColumn];
   double right = view.columns[kSelectionSegmentColumn].x;
   double lastWidth = gSubColumnWidth[kSelectionSegmentColumn];

@@ -46,8 +46,8 @@ enum SelectionColumn : int {
 // Places the column groups by their templates measured on `measure` and the
 // row area below a header band of three row heights in rect (the window's
 // client area for every output). A hidden group keeps its old position.
-void LayoutSelectionColumns(WindowRecord* window, DrawingRecord* measure, WindowRect rect, const ListMetrics& metrics,
-                            bool widen);
+void LayoutSelectionColumns(WindowRecord* window, const ColumnRuler& measure, WindowRect rect,
+                            const ListMetrics& metrics, bool widen);
 // The width of a group's sub-column as the last layout measured it: that of
 // its template in the layout's font.
 double SelectionColumnWidth(DocumentState* document, int column);

@@ -369,9 +369,9 @@ WindowFontMetrics MeasureWindowFont(DrawingRecord* drawing) {
   return m;
 }
 
-std::int32_t LayoutFontSize(const DocumentState* document, const OutputBackEnd* backEnd) {
-  return LayoutFontSizeForOutput(document->outputFontSize, document->outputDevice.scale,
-                                 backEnd == &document->epsBackEnd);
+OutputFontSizes LayoutFontSizes(const DocumentState* document, const OutputBackEnd* backEnd) {
+  return LayoutFontSizesForOutput(document->outputFontSize, document->outputDevice.scale,
+                                  backEnd == &document->epsBackEnd);
 }
 
 WindowFontMetrics MeasureOutputFont(DocumentState* document, WindowRecord* window) {
@@ -383,7 +383,7 @@ WindowFontMetrics MeasureOutputFont(DocumentState* document, WindowRecord* windo
   DrawingRecord drawing{};
   BeginWindowDrawing(window, &drawing);
   SetUpDrawingRecord(&drawing);
-  SetFontSize(&drawing, LayoutFontSize(document, backEnd));
+  SetFontSize(&drawing, LayoutFontSizes(document, backEnd).layout);
   const WindowFontMetrics m = MeasureWindowFont(&drawing);
   RestoreDrawingRecord(&drawing);
   EndWindowDrawing(window, &drawing);

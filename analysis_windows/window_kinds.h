@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "analysis/ui_hooks.h"
+#include "common/output/output_device.h"
 #include "common/ui/window_operations.h"
 #include "framework/drawing.h"
 #include "framework/window.h"
@@ -115,9 +116,10 @@ WindowFontMetrics MeasureWindowFont(DrawingRecord* drawing);
 // own display context, or the frame's while it is closed: the file
 // back-ends draw nothing through a display context.
 WindowFontMetrics MeasureOutputFont(DocumentState* document, WindowRecord* window);
-// The same with the font size a file back-end's text is laid out with.
+// The same with the font size a file back-end's lines are laid out with.
 WindowFontMetrics MeasureOutputFont(DocumentState* document, WindowRecord* window, const OutputBackEnd* backEnd);
-// The font size, in display pixels, that text written through backEnd is laid
-// out with (LayoutFontSizeForOutput: in an EPS file as many pixels high as
-// the text will be on the page).
-std::int32_t LayoutFontSize(const DocumentState* document, const OutputBackEnd* backEnd);
+// The font sizes, in display pixels, that text written through backEnd is
+// laid out with (LayoutFontSizesForOutput: in an EPS file the lines and
+// columns at the window's own size, the texts a column is widened for as
+// wide as the page sets them).
+OutputFontSizes LayoutFontSizes(const DocumentState* document, const OutputBackEnd* backEnd);

@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "common/output/column_ruler.h"
 #include "common/output/fit_parameter_columns.h"
 #include "common/output/formula_bitmap.h"
 #include "common/output/output_device.h"
@@ -27,7 +29,8 @@
 
 namespace {
 
-constexpr const char* kDurationTemplates[3] = {"EETerm", "WeightEE", "TimeConstantEEE"};
+constexpr int kDurationTermColumns = 3;
+constexpr const char* kDurationTemplates[kDurationTermColumns] = {"EETerm", "WeightEE", "TimeConstantEEE"};
 constexpr std::int32_t kParameterCapacity = 3 * kFitComponentCapacity;
 
 constexpr std::uint8_t kDurationFormulaBits[] = {
@@ -37,14 +40,6 @@ constexpr int kDurationFormulaStride = (kDurationFormulaBitmapWidth + 7) / 8;
 static_assert(sizeof kDurationFormulaBits == static_cast<std::size_t>(kDurationFormulaStride) *
                                                  kDurationFormulaBitmapHeight,
               "the rows of the duration formula fill its table");
-
-void Measure(DrawingRecord* drawing, const char* const* templates, int count, double left, double* columnRight) {
-  double edge = left;
-  for (int c = 0; c < count; ++c) {
-    edge += GetTextWidth(drawing, templates[c], static_cast<int>(std::strlen(templates[c])));
-    columnRight[c] = edge;
-  }
-}
 
 std::string Fixed3(double value) {
   char text[64];
@@ -69,13 +64,49 @@ void Label(const FitOutputBackEnd* b, FitDocumentState* d, double x, double y, i
   b->DrawFitLabel(&d->outputDevice, x, y, alignment, text.c_str(), static_cast<std::int32_t>(text.size()));
 }
 
-// The two first lines and the headings; the rows follow one row height apart.
-void DrawTableTop(FitDocumentState* d, const FitOutputBackEnd* b, double x, double y, double rowHeight,
-                  std::int32_t totalCount, double logLikelihood, const char* const* headings, int columns,
-                  const double* columnRight) {
+// The term tables as drawn: the headings, then each component's cells.
+std::vector<std::string> AmplitudeTexts(const FitAmplitudeHistogramData& a) {
+  std::vector<std::string> texts = {"Term", "Current", "Weight", "StdDev"};
+  const std::int32_t n = ClampTermCount(a.componentCount, kFitComponentCapacity);
+  for (std::int32_t c = 0; c < n; ++c) {
+    const FitAmplitudeComponent& k = a.components[c];
+    texts.insert(texts.end(), {Integer(c + 1), Fixed3(k.mean) + "pA", Fixed3(k.weight), Fixed3(k.sd) + "pA"});
+  }
+  return texts;
+}
+
+std::vector<std::string> DurationTexts(const FitDurationHistogramData& a) {
+  std::vector<std::string> texts = {"Term", "Weight", "TimeConstant"};
+  const std::int32_t n = ClampTermCount(a.componentCount, kFitComponentCapacity);
+  for (std::int32_t c = 0; c < n; ++c) {
+    const FitDurationComponent& k = a.components[c];
+    texts.insert(texts.end(), {Integer(c + 1), Fixed3(k.weight), Exponent(k.timeConstant, 3) + "s"});
+  }
+  return texts;
+}
+
+// The two first lines, then the headings and the rows, one row height apart
+// from 2.5 rows below the first line, each text right-aligned at its column.
+void DrawTermTable(FitDocumentState* d, const FitOutputBackEnd* b, double x, double y, double rowHeight,
+                   std::int32_t totalCount, double logLikelihood, const std::vector<std::string>& texts,
+                   int columns, const double* columnRight) {
   Label(b, d, x, y, 0, "Events in histogram: " + Integer(totalCount));
   Label(b, d, x, y + rowHeight, 0, "Log likelihood: " + Exponent(logLikelihood, 4));
-  for (int c = 0; c < columns; ++c) Label(b, d, columnRight[c], y + 2.5 * rowHeight, 2, headings[c]);
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const double row = static_cast<double>(i / static_cast<std::size_t>(columns));
+    Label(b, d, columnRight[i % static_cast<std::size_t>(columns)], y + (2.5 + row) * rowHeight, 2, texts[i]);
+  }
+}
+
+// The columns of the window's table against a rectangle.
+void LayoutColumns(const ColumnRuler& ruler, FitDocumentState* d, const WindowRect* rect, bool amplitude) {
+  if (amplitude) {
+    LayoutSelectionFitColumns(ruler, d->amplitudeHistogramWindow.fitColumnRight, rect,
+                              AmplitudeTexts(d->amplitudeHistogram));
+  } else {
+    MeasureDurationFitColumns(ruler, d->durationHistogramWindow.fitColumnRight, rect->left,
+                              DurationTexts(d->durationHistogram));
+  }
 }
 
 struct FitWindowMetrics {
@@ -105,11 +136,10 @@ void RedrawNow(FitDocumentState* d, WindowRecord* window, const RgbColor& backgr
   EraseRect(dr, client.left, client.top, client.right, client.bottom);
   SetFontSize(dr, FontPointsToDevice(d->fontSize, d->screenResolution));
   const int rowHeight = RowHeightOf(dr);
+  LayoutColumns(RulerOn(dr), d, &client, amplitude);
   if (amplitude) {
-    LayoutSelectionFitColumns(dr, d->amplitudeHistogramWindow.fitColumnRight, &client);
     DrawAmplitudeFitHeader(d, &client, d->screenResolution, rowHeight);
   } else {
-    MeasureDurationFitColumns(dr, d->durationHistogramWindow.fitColumnRight, client.left);
     DrawDurationFitHeader(d, &client, d->screenResolution, rowHeight);
   }
   ResetClipRect(dr);
@@ -130,10 +160,7 @@ void Paint(WindowRecord* window, DrawingRecord* paint, bool amplitude) {
   EraseRect(dr, client.left, client.top, client.right, client.bottom);
   SetFontSize(dr, FontPointsToDevice(d->fontSize, d->screenResolution));
   const int rowHeight = RowHeightOf(dr);
-  if (amplitude)
-    LayoutSelectionFitColumns(dr, w.fitColumnRight, &client);
-  else
-    MeasureDurationFitColumns(dr, w.fitColumnRight, client.left);
+  LayoutColumns(RulerOn(dr), d, &client, amplitude);
   SetClipRect(dr, client.left, client.top, client.right, client.bottom);
   if (amplitude)
     DrawAmplitudeFitHeader(d, &client, d->screenResolution, rowHeight);
@@ -223,8 +250,9 @@ void PaintDurationFitParametersWindow(WindowRecord* window, DrawingRecord* paint
 
 // ---------------------------------------------------------------- drawing
 
-void MeasureDurationFitColumns(DrawingRecord* drawing, double columnRight[3], int left) {
-  Measure(drawing, kDurationTemplates, 3, left, columnRight);
+void MeasureDurationFitColumns(const ColumnRuler& ruler, double columnRight[3], int left,
+                               std::span<const std::string> texts) {
+  LayoutFitTermColumns(ruler, kDurationTemplates, texts, left, columnRight);
 }
 
 void DrawAmplitudeFitHeader(FitDocumentState* d, const WindowRect* rect, double resolution, std::int32_t rowHeight) {
@@ -259,34 +287,15 @@ double DurationFitLogLikelihood(const FitDurationHistogramData* data) {
 }
 
 void DrawAmplitudeFitTable(FitDocumentState* d, const FitOutputBackEnd* b, double x, double y, double rowHeight) {
-  static constexpr const char* kHeadings[4] = {"Term", "Current", "Weight", "StdDev"};
   const FitAmplitudeHistogramData& a = d->amplitudeHistogram;
-  const double* right = d->amplitudeHistogramWindow.fitColumnRight;
-  DrawTableTop(d, b, x, y, rowHeight, a.totalCount, AmplitudeFitLogLikelihood(&a), kHeadings, 4, right);
-  const std::int32_t n = ClampTermCount(a.componentCount, kFitComponentCapacity);
-  for (std::int32_t c = 0; c < n; ++c) {
-    const double row = y + 2.5 * rowHeight + (c + 1) * rowHeight;
-    const FitAmplitudeComponent& k = a.components[c];
-    Label(b, d, right[0], row, 2, Integer(c + 1));
-    Label(b, d, right[1], row, 2, Fixed3(k.mean) + "pA");
-    Label(b, d, right[2], row, 2, Fixed3(k.weight));
-    Label(b, d, right[3], row, 2, Fixed3(k.sd) + "pA");
-  }
+  DrawTermTable(d, b, x, y, rowHeight, a.totalCount, AmplitudeFitLogLikelihood(&a), AmplitudeTexts(a),
+                kGaussianTermColumns, d->amplitudeHistogramWindow.fitColumnRight);
 }
 
 void DrawDurationFitTable(FitDocumentState* d, const FitOutputBackEnd* b, double x, double y, double rowHeight) {
-  static constexpr const char* kHeadings[3] = {"Term", "Weight", "TimeConstant"};
   const FitDurationHistogramData& a = d->durationHistogram;
-  const double* right = d->durationHistogramWindow.fitColumnRight;
-  DrawTableTop(d, b, x, y, rowHeight, a.totalCount, DurationFitLogLikelihood(&a), kHeadings, 3, right);
-  const std::int32_t n = ClampTermCount(a.componentCount, kFitComponentCapacity);
-  for (std::int32_t c = 0; c < n; ++c) {
-    const double row = y + 2.5 * rowHeight + (c + 1) * rowHeight;
-    const FitDurationComponent& k = a.components[c];
-    Label(b, d, right[0], row, 2, Integer(c + 1));
-    Label(b, d, right[1], row, 2, Fixed3(k.weight));
-    Label(b, d, right[2], row, 2, Exponent(k.timeConstant, 3) + "s");
-  }
+  DrawTermTable(d, b, x, y, rowHeight, a.totalCount, DurationFitLogLikelihood(&a), DurationTexts(a),
+                kDurationTermColumns, d->durationHistogramWindow.fitColumnRight);
 }
 
 void RedrawAmplitudeFitParameters(FitDocumentState* d) {
@@ -303,22 +312,14 @@ namespace {
 std::int32_t Export(FitDocumentState* d, const FitOutputBackEnd* backEnd, const WindowRect* rect, bool amplitude) {
   FitHistogramWindowState& w = amplitude ? d->amplitudeHistogramWindow : d->durationHistogramWindow;
   WindowRecord* window = w.fitWindow != nullptr ? w.fitWindow : d->frameWindow;
-  DrawingRecord drawing{};
   int rowHeight = 0;
   if (window != nullptr) {
-    BeginWindowDrawing(window, &drawing);
-    SetUpDrawingRecord(&drawing);
-    SetFontSize(&drawing,
-                LayoutFontSizeForOutput(d->exportFontSize, d->outputDevice.scale, backEnd == &d->epsBackEnd));
+    OutputColumnRuler measure(
+        window, LayoutFontSizesForOutput(d->exportFontSize, d->outputDevice.scale, backEnd == &d->epsBackEnd));
     int ascent = 0, descent = 0, leading = 0;
-    GetFontAscentDescent(&drawing, &ascent, &descent, &leading);
+    GetFontAscentDescent(measure.layout(), &ascent, &descent, &leading);
     rowHeight = ascent + descent + leading;
-    if (amplitude)
-      LayoutSelectionFitColumns(&drawing, w.fitColumnRight, rect);
-    else
-      MeasureDurationFitColumns(&drawing, w.fitColumnRight, rect->left);
-    RestoreDrawingRecord(&drawing);
-    EndWindowDrawing(window, &drawing);
+    LayoutColumns(measure.ruler(), d, rect, amplitude);
   }
   d->outputDevice.status = 0;
   // No picture in files: its box stays empty.
@@ -331,14 +332,6 @@ std::int32_t Export(FitDocumentState* d, const FitOutputBackEnd* backEnd, const 
   return d->outputDevice.status;
 }
 
-// The columns of the window's table against a rectangle.
-void LayoutColumns(DrawingRecord* drawing, FitHistogramWindowState& w, const WindowRect* rect, bool amplitude) {
-  if (amplitude)
-    LayoutSelectionFitColumns(drawing, w.fitColumnRight, rect);
-  else
-    MeasureDurationFitColumns(drawing, w.fitColumnRight, rect->left);
-}
-
 void DrawHeader(FitDocumentState* d, const WindowRect* rect, double resolution, int rowHeight, bool amplitude) {
   if (amplitude)
     DrawAmplitudeFitHeader(d, rect, resolution, rowHeight);
@@ -349,14 +342,13 @@ void DrawHeader(FitDocumentState* d, const WindowRect* rect, double resolution, 
 // The printer's page: the formula picture scaled from the screen to the
 // printer's resolution, the table below it. The status is left as it is.
 void Print(FitDocumentState* d, DrawingRecord* printer, bool amplitude) {
-  FitHistogramWindowState& w = amplitude ? d->amplitudeHistogramWindow : d->durationHistogramWindow;
   DrawingRecord* dr = &d->outputDevice.drawingRecord;
   *dr = *printer;
   SetUpDrawingRecord(dr);
   SetFontSize(dr, d->exportFontSize);
   const int rowHeight = RowHeightOf(dr);
   const WindowRect& r = d->exportRect;
-  LayoutColumns(dr, w, &r, amplitude);
+  LayoutColumns(RulerOn(dr), d, &r, amplitude);
   SetClipRect(dr, r.left, r.top, r.right, r.bottom);
   DrawHeader(d, &r, d->exportResolution, rowHeight, amplitude);
   ResetClipRect(dr);
@@ -378,7 +370,7 @@ PictureRecord* RenderMetafile(FitDocumentState* d, bool amplitude) {
     SetUpDrawingRecord(&own);
     SetFontSize(&own, d->exportFontSize);
     rowHeight = RowHeightOf(&own);
-    LayoutColumns(&own, w, &r, amplitude);
+    LayoutColumns(RulerOn(&own), d, &r, amplitude);
     RestoreDrawingRecord(&own);
     EndWindowDrawing(window, &own);
   }

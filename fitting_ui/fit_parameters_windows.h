@@ -6,7 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <string>
 
+#include "common/output/column_ruler.h"
 #include "fitting/document.h"
 #include "framework/picture.h"
 
@@ -30,10 +33,11 @@ void PaintAmplitudeFitParametersWindow(WindowRecord* window, DrawingRecord* pain
 void PaintDurationFitParametersWindow(WindowRecord* window, DrawingRecord* paint);
 
 // Column right edges of the duration table: each the previous (the first:
-// left) plus the width of the column's template in the drawing record's font.
-// The amplitude table's are LayoutSelectionFitColumns, shared with the
-// analysis program.
-void MeasureDurationFitColumns(DrawingRecord* drawing, double columnRight[3], int left);
+// left) plus the width of the column's template, or of its widest text and a
+// space (LayoutFitTermColumns). The amplitude table's are
+// LayoutSelectionFitColumns, shared with the analysis program.
+void MeasureDurationFitColumns(const ColumnRuler& ruler, double columnRight[3], int left,
+                               std::span<const std::string> texts);
 
 // The formula picture at the rectangle's top left, scaled by resolution /
 // screenResolution, then the table below it (screen drawing only).

@@ -111,7 +111,7 @@ void LayoutVertical(FitHistogramWindowState& block, const WindowRect* rect) {
 // font), the output font's in files.
 double CountLabelHeight(FitDocumentState* d, const FitOutputBackEnd* b) {
   const FitOutputDevice& out = d->outputDevice;
-  if (b != &d->gdiBackEnd) return LayoutFontSizeForOutput(out.fontSize, out.scale, b == &d->epsBackEnd);
+  if (b != &d->gdiBackEnd) return LayoutFontSizesForOutput(out.fontSize, out.scale, b == &d->epsBackEnd).texts;
   int ascent = 0, descent = 0, leading = 0;
   GetFontAscentDescent(&d->outputDevice.drawingRecord, &ascent, &descent, &leading);
   return ascent + descent > 0 ? ascent + descent : d->exportFontSize;

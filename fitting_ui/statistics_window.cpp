@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/output/column_ruler.h"
 #include "common/output/output_device.h"
 #include "fitting/statistics.h"
 #include "fitting_ui/export_picture.h"
@@ -31,10 +32,6 @@ constexpr const char* kTitles[kColumns] = {"Level",        "Events",       "P", 
 constexpr const char* kTemplates[kColumns] = {"LevelI",        "NumEvents",      "PROBABLE",       "DurationMean",
                                               "DurationStdEI", "DurationMinEI",  "DurationMaxEI",  "AmplitudeMean",
                                               "AmplitudeStdEI", "AmplitudeMinEI", "AmplitudeMaxEI"};
-
-double Width(DrawingRecord* drawing, const char* text) {
-  return GetTextWidth(drawing, text, static_cast<int>(std::strlen(text)));
-}
 
 std::string Fixed(double value, int decimals) {
   char text[352];
@@ -80,19 +77,12 @@ RowMetrics MetricsOf(DrawingRecord* dr, bool printerLeading) {
 
 // Row height and columns measured on the window's own context in the export
 // font; nothing measured while the window is closed.
-RowMetrics MeasureOnWindow(FitDocumentState* d, int left, std::int32_t fontSize) {
+RowMetrics MeasureOnWindow(FitDocumentState* d, int left, OutputFontSizes sizes) {
   WindowRecord* window = d->statisticsWindow.window;
-  RowMetrics m{0, 0};
-  if (window == nullptr) return m;
-  DrawingRecord drawing{};
-  BeginWindowDrawing(window, &drawing);
-  SetUpDrawingRecord(&drawing);
-  SetFontSize(&drawing, fontSize);
-  m = MetricsOf(&drawing, false);
-  MeasureStatisticsColumns(&d->statistics, d->statisticsWindow.columnRight, &drawing, left);
-  RestoreDrawingRecord(&drawing);
-  EndWindowDrawing(window, &drawing);
-  return m;
+  if (window == nullptr) return RowMetrics{0, 0};
+  OutputColumnRuler measure(window, sizes);
+  MeasureStatisticsColumns(&d->statistics, d->statisticsWindow.columnRight, measure.ruler(), left);
+  return MetricsOf(measure.layout(), false);
 }
 
 }  // namespace
@@ -111,20 +101,27 @@ void RedrawStatisticsWindowIfPending(FitDocumentState* d) { RedrawFitWindowIfPen
 bool IsStatisticsWindow(const WindowRecord* w) { return IsFitWindow(kKind, w); }
 
 double MeasureStatisticsColumns(const StatisticsData* data, double* columnRight, DrawingRecord* drawing, int left) {
-  double durationMax = Width(drawing, kTemplates[kDurationMaxColumn]);
-  double events = Width(drawing, kTemplates[kEventsColumn]);
+  return MeasureStatisticsColumns(data, columnRight, RulerOn(drawing), left);
+}
+
+double MeasureStatisticsColumns(const StatisticsData* data, double* columnRight, const ColumnRuler& measure,
+                                int left) {
+  int durationMax = measure.Width(kTemplates[kDurationMaxColumn]);
+  int events = measure.Width(kTemplates[kEventsColumn]);
   if (Drawn(data)) {
     for (std::int32_t i = 0; i < data->rowCount; ++i) {
       const StatisticsRow& r = data->rows[i];
       if (r.levelCount == 0) continue;
-      durationMax = std::max(durationMax, Width(drawing, Fixed(r.durationMax, 6).c_str()));
-      events = std::max(events, Width(drawing, Integer(r.levelCount).c_str()));
+      durationMax = std::max(durationMax, measure.Width(Fixed(r.durationMax, 6)));
+      events = std::max(events, measure.Width(Integer(r.levelCount)));
     }
   }
-  double width = Width(drawing, kTemplates[0]);
+  double width = measure.Template(kTemplates[0]);
   columnRight[0] = left + width;
   for (int c = 1; c < kColumns; ++c) {
-    width = c == kEventsColumn ? events : c == kDurationMaxColumn ? durationMax : Width(drawing, kTemplates[c]);
+    width = c == kEventsColumn        ? measure.Column(kTemplates[c], events)
+            : c == kDurationMaxColumn ? measure.Column(kTemplates[c], durationMax)
+                                      : measure.Template(kTemplates[c]);
     columnRight[c] = columnRight[c - 1] + width;
   }
   return width;
@@ -176,7 +173,7 @@ void PaintStatisticsWindow(WindowRecord* window, DrawingRecord* paint) {
 PictureRecord* RenderStatisticsWindowMetafile(FitDocumentState* d) {
   const WindowRect& r = d->exportRect;
   d->outputDevice.status = 0;
-  const RowMetrics m = MeasureOnWindow(d, r.left, d->exportFontSize);
+  const RowMetrics m = MeasureOnWindow(d, r.left, {d->exportFontSize, d->exportFontSize});
   const FitPictureSetup setup{FitPicturePen::None, 0, true};
   PictureRecord* picture = BeginFitExportPicture(d, setup);
   if (picture == nullptr) return nullptr;
@@ -200,8 +197,8 @@ void PrintStatisticsWindow(FitDocumentState* d, DrawingRecord* printer) {
 }
 
 std::int32_t DrawStatisticsWindowForExport(FitDocumentState* d, const FitOutputBackEnd* b, const WindowRect* rect) {
-  const std::int32_t fontSize = LayoutFontSizeForOutput(d->exportFontSize, d->outputDevice.scale, b == &d->epsBackEnd);
-  const RowMetrics m = MeasureOnWindow(d, rect->left, fontSize);
+  const RowMetrics m = MeasureOnWindow(
+      d, rect->left, LayoutFontSizesForOutput(d->exportFontSize, d->outputDevice.scale, b == &d->epsBackEnd));
   d->outputDevice.status = 0;
   b->BeginFitClip(&d->outputDevice, rect->left, rect->top, rect->right, rect->bottom);
   DrawStatisticsTable(d, b, rect->top + m.ascent, rect->top + 3 * m.height, m.height);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "common/output/column_ruler.h"
 #include "fitting/document.h"
 #include "framework/drawing.h"
 #include "framework/picture.h"
@@ -21,6 +22,10 @@ void PaintStatisticsWindow(WindowRecord* window, DrawingRecord* paint);
 // font: the count and duration-maximum columns widen to their widest drawn
 // text. Returns the last width measured.
 double MeasureStatisticsColumns(const StatisticsData* data, double* columnRight, DrawingRecord* drawing, int left);
+// The same with the templates and the widening texts measured apart (a
+// file's texts are measured as the file sets them).
+double MeasureStatisticsColumns(const StatisticsData* data, double* columnRight, const ColumnRuler& measure,
+                                int left);
 // The header, then (while the output has not failed and the statistics are
 // available) the rows and the total line. All y values are baselines.
 void DrawStatisticsTable(FitDocumentState* document, const FitOutputBackEnd* backEnd, std::int32_t headerBaseline,

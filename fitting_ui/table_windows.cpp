@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/output/column_ruler.h"
 #include "common/output/output_device.h"
 #include "fitting/event_table.h"
 #include "fitting/level_table.h"
@@ -201,20 +202,16 @@ void FormatNumber(double value, Format format, int decimals, char* text) {
   }
 }
 
-int TextWidth(DrawingRecord* drawing, const char* text) {
-  return GetTextWidth(drawing, text, static_cast<int>(std::strlen(text)));
-}
-
 // ---------------------------------------------------------------- measuring
 
-void Measure(FitDocumentState* d, const TableKind& kind, DrawingRecord* drawing, int left, double* columnRight) {
+void Measure(FitDocumentState* d, const TableKind& kind, const ColumnRuler& measure, int left, double* columnRight) {
   const TableFields f = kind.fields(d);
   const std::int32_t count = kind.count(d);
   char text[kCellSize + 4];
   double right = left;
   for (int c = 0; c < kind.columnCount; ++c) {
     const Column& col = kind.columns[c];
-    int width = TextWidth(drawing, col.widthTemplate);
+    int width = measure.Width(col.widthTemplate);
     switch (col.rule) {
       case WidthRule::Template:
         break;
@@ -222,12 +219,12 @@ void Measure(FitDocumentState* d, const TableKind& kind, DrawingRecord* drawing,
         text[0] = '\0';
         if (count > 0) FormatNumber(kind.value(d, count - 1, c), Format::Fixed, col.ruleDecimals, text);
         std::strcat(text, "sTE");
-        width = std::max(width, TextWidth(drawing, text));
+        width = std::max(width, measure.Width(text));
         break;
       case WidthRule::LastField:
         if (count > 0) {
           FormatNumber(kind.value(d, count - 1, c), Format::Fixed, col.ruleDecimals, text);
-          width = std::max(width, TextWidth(drawing, text));
+          width = std::max(width, measure.Width(text));
         }
         break;
       case WidthRule::VisibleWidest:
@@ -235,11 +232,11 @@ void Measure(FitDocumentState* d, const TableKind& kind, DrawingRecord* drawing,
           const std::int32_t i = *f.firstRow + k;
           if (i < 0 || i >= count) break;
           FormatNumber(kind.value(d, i, c), Format::Fixed, col.ruleDecimals, text);
-          width = std::max(width, TextWidth(drawing, text));
+          width = std::max(width, measure.Width(text));
         }
         break;
     }
-    right += width;
+    right += measure.Column(col.widthTemplate, width);
     columnRight[c] = right;
   }
 }
@@ -394,7 +391,7 @@ void ScrollRows(WindowRecord* window, const TableKind& kind, std::int32_t n) {
     // A column whose width follows the rows in view may change with them;
     // then the moved pixels no longer line up and the whole window is drawn.
     double measured[kMaxColumns];
-    Measure(d, kind, &d->outputDevice.drawingRecord, client.left, measured);
+    Measure(d, kind, RulerOn(&d->outputDevice.drawingRecord), client.left, measured);
     columnsMoved = !std::equal(measured, measured + kind.columnCount, f.columnRight);
   }
   const std::int32_t rows = n > 0 ? n : -n;
@@ -489,19 +486,12 @@ void FillTableSlots(WindowTypeTable* t) {
 // Every output other than the screen uses the export font size and shows the
 // rows the window showed at its last paint.
 
-RowMetrics MeasureOnWindow(FitDocumentState* d, const TableKind& kind, int left, std::int32_t fontSize) {
+RowMetrics MeasureOnWindow(FitDocumentState* d, const TableKind& kind, int left, OutputFontSizes sizes) {
   WindowRecord* window = *kind.fields(d).window;
-  RowMetrics m{0, 0};
-  if (window == nullptr) return m;
-  DrawingRecord drawing{};
-  BeginWindowDrawing(window, &drawing);
-  SetUpDrawingRecord(&drawing);
-  SetFontSize(&drawing, fontSize);
-  m = MetricsOf(&drawing);
-  Measure(d, kind, &drawing, left, kind.fields(d).columnRight);
-  RestoreDrawingRecord(&drawing);
-  EndWindowDrawing(window, &drawing);
-  return m;
+  if (window == nullptr) return RowMetrics{0, 0};
+  OutputColumnRuler measure(window, sizes);
+  Measure(d, kind, measure.ruler(), left, kind.fields(d).columnRight);
+  return MetricsOf(measure.layout());
 }
 
 }  // namespace
@@ -555,7 +545,7 @@ void UpdateFitTableScrollRange(WindowRecord* record, FitTableId table) {
 }
 
 void MeasureFitTableColumns(FitDocumentState* document, FitTableId table, DrawingRecord* drawing, int left) {
-  Measure(document, Kind(table), drawing, left, Kind(table).fields(document).columnRight);
+  Measure(document, Kind(table), RulerOn(drawing), left, Kind(table).fields(document).columnRight);
 }
 
 void DrawFitTable(FitDocumentState* document, FitTableId table, const FitOutputBackEnd* backEnd,
@@ -580,7 +570,7 @@ void PaintFitTableWindow(FitTableId table, WindowRecord* window, DrawingRecord* 
   EraseRect(dr, client.left, client.top, client.right, client.bottom);
   // Whole value rows below the header; none when the client is too short.
   *f.visibleRows = m.height > 0 ? std::max((client.bottom - (client.top + 3 * m.height) + m.ascent) / m.height, 0) : 0;
-  Measure(d, kind, dr, client.left, f.columnRight);
+  Measure(d, kind, RulerOn(dr), client.left, f.columnRight);
   d->outputDevice.status = 0;
   const WindowRect body = BodyOf(client, m, *f.visibleRows);
   SetClipRect(dr, client.left, client.top, client.right, body.bottom);
@@ -595,7 +585,7 @@ PictureRecord* RenderFitTableWindowMetafile(FitDocumentState* document, FitTable
   const TableFields f = kind.fields(d);
   const WindowRect& r = d->exportRect;
   d->outputDevice.status = 0;
-  const RowMetrics m = MeasureOnWindow(d, kind, r.left, d->exportFontSize);
+  const RowMetrics m = MeasureOnWindow(d, kind, r.left, {d->exportFontSize, d->exportFontSize});
   // A picture's device measures no text, so each column's texts start where
   // the previous column ends: the edges move one column to the right.
   for (int c = kind.columnCount - 1; c >= 1; --c) f.columnRight[c] = f.columnRight[c - 1];
@@ -621,7 +611,7 @@ void PrintFitTableWindow(FitDocumentState* document, FitTableId table, DrawingRe
   if (leading == 0) leading = static_cast<int>(std::trunc(0.2 * (ascent + descent)));
   const int h = ascent + descent + leading;
   d->outputDevice.status = 0;
-  Measure(d, kind, dr, r.left, f.columnRight);
+  Measure(d, kind, RulerOn(dr), r.left, f.columnRight);
   if (kind.clipPrint) SetClipRect(dr, r.left, r.top, r.right, r.top + 3 * h - ascent + *f.visibleRows * h);
   DrawTable(d, kind, &d->gdiBackEnd, r.top + ascent, r.top + 3 * h, h);
   if (kind.clipPrint) ResetClipRect(dr);
@@ -633,9 +623,8 @@ std::int32_t DrawFitTableWindowForExport(FitDocumentState* document, FitTableId 
                                          const FitOutputBackEnd* backEnd, const WindowRect* rect) {
   FitDocumentState* d = document;
   const TableKind& kind = Kind(table);
-  const std::int32_t fontSize =
-      LayoutFontSizeForOutput(d->exportFontSize, d->outputDevice.scale, backEnd == &d->epsBackEnd);
-  const RowMetrics m = MeasureOnWindow(d, kind, rect->left, fontSize);
+  const RowMetrics m = MeasureOnWindow(
+      d, kind, rect->left, LayoutFontSizesForOutput(d->exportFontSize, d->outputDevice.scale, backEnd == &d->epsBackEnd));
   d->outputDevice.status = 0;
   backEnd->BeginFitClip(&d->outputDevice, rect->left, rect->top, rect->right, rect->bottom);
   DrawTable(d, kind, backEnd, rect->top + m.ascent, rect->top + 3 * m.height, m.height);

@@ -1,24 +1,37 @@
-// Column edges of the fit-parameter table and the refresh of its window.
+// Column edges of the fit-parameter term tables and the refresh of the
+// Gaussian fit's window.
 #include "common/output/fit_parameter_columns.h"
 
-#include <cstring>
+#include <algorithm>
 
 #include "framework/window_kind_table.h"
 
 namespace {
 
 // The letters E only pad the widths.
-constexpr const char* kColumnTemplates[4] = {"EETerm", "CurrentEEE", "WeightEEEEE", "VarianceEEEE"};
+constexpr const char* kGaussianTemplates[kGaussianTermColumns] = {"EETerm", "CurrentEEE", "WeightEEEEE",
+                                                                  "VarianceEEEE"};
 
 }  // namespace
 
-void LayoutSelectionFitColumns(DrawingRecord* drawing, double columnRight[4], const WindowRect* rect) {
-  double edge = rect->left;
-  for (int c = 0; c < 4; ++c) {
-    const char* text = kColumnTemplates[c];
-    edge += GetTextWidth(drawing, text, static_cast<int>(std::strlen(text)));
+void LayoutFitTermColumns(const ColumnRuler& ruler, std::span<const char* const> templates,
+                          std::span<const std::string> texts, double left, double* columnRight) {
+  const std::size_t columns = templates.size();
+  const int space = ruler.Width(" ");
+  double edge = left;
+  for (std::size_t c = 0; c < columns; ++c) {
+    int width = ruler.Width(templates[c]);
+    for (std::size_t i = c; i < texts.size(); i += columns) {
+      if (!texts[i].empty()) width = std::max(width, ruler.Width(texts[i]) + space);
+    }
+    edge += ruler.Column(templates[c], width);
     columnRight[c] = edge;
   }
+}
+
+void LayoutSelectionFitColumns(const ColumnRuler& ruler, double columnRight[4], const WindowRect* rect,
+                               std::span<const std::string> texts) {
+  LayoutFitTermColumns(ruler, kGaussianTemplates, texts, rect->left, columnRight);
 }
 
 void RefreshSelectionFitParametersWindow(WindowRecord* window) {

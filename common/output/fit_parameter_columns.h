@@ -1,16 +1,30 @@
-// The term table of a Gaussian fit's parameters window, shared by both
-// programs: its four column edges and the refresh of its window.
+// The term tables of the fit parameters windows, shared by both programs:
+// their column edges and the refresh of the Gaussian fit's window.
 #pragma once
 
-#include "framework/drawing.h"
+#include <span>
+#include <string>
+
+#include "common/output/column_ruler.h"
 #include "framework/window.h"
 
-// The right edges of the columns "Term", "Current", "Weight" and "StdDev":
-// each edge is the previous one (the first: the rectangle's left) plus the
-// width of the column's template in the drawing record's font.
-void LayoutSelectionFitColumns(DrawingRecord* drawing, double columnRight[4], const WindowRect* rect);
-inline void LayoutSweepFitColumns(DrawingRecord* drawing, double columnRight[4], const WindowRect* rect) {
-  LayoutSelectionFitColumns(drawing, columnRight, rect);
+// The right edges of a term table's columns, each the previous one (the
+// first: left) plus the column's width: the width of its template, or,
+// where a text of the column needs more, that text's width and a space, so
+// that neighbouring texts keep at least a space between them however wide a
+// value grows. The texts are the table's cells row after row, headings
+// included, one per template and row.
+void LayoutFitTermColumns(const ColumnRuler& ruler, std::span<const char* const> templates,
+                          std::span<const std::string> texts, double left, double* columnRight);
+
+// The Gaussian term table's four columns "Term", "Current", "Weight" and
+// "StdDev" against a rectangle.
+inline constexpr int kGaussianTermColumns = 4;
+void LayoutSelectionFitColumns(const ColumnRuler& ruler, double columnRight[4], const WindowRect* rect,
+                               std::span<const std::string> texts);
+inline void LayoutSweepFitColumns(const ColumnRuler& ruler, double columnRight[4], const WindowRect* rect,
+                                  std::span<const std::string> texts) {
+  LayoutSelectionFitColumns(ruler, columnRight, rect, texts);
 }
 
 // Blanks the window in the drawing record's own background (the paint that

@@ -64,9 +64,11 @@ double LimitScreenCoordinate(double value) {
   return std::clamp(value, -kScreenCoordinateLimit, kScreenCoordinateLimit);
 }
 
-std::int32_t LayoutFontSizeForOutput(std::int32_t fontSize, double scale, bool eps) {
-  if (!eps || !(scale > 0)) return fontSize;
-  // Rounded up: a text measured smaller than the page sets it would reach
-  // past the edge it is aligned to (a long right-aligned path past the left).
-  return SaturateToDevice(std::ceil(fontSize * scale));
+OutputFontSizes LayoutFontSizesForOutput(std::int32_t fontSize, double scale, bool eps) {
+  if (!eps || !(scale > 0)) return {fontSize, fontSize};
+  // The window's size as the window computes it from its pixels per inch;
+  // a page size that is a whole number of pixels needs no rounding up.
+  const double pixelsPerInch = scale * 72.0;
+  const double pageSize = fontSize * pixelsPerInch / 72.0;
+  return {FontPointsToDevice(fontSize, pixelsPerInch), SaturateToDevice(std::ceil(pageSize - 1e-9))};
 }

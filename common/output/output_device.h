@@ -91,14 +91,22 @@ std::int32_t SaturateToDevice(double value);
 inline constexpr double kScreenCoordinateLimit = 32000.0;
 double LimitScreenCoordinate(double value);
 
-// The font size, in display pixels, that a window's text written to a file
-// is laid out with. An EPS file sets its text in points while its
+// The font sizes, in display pixels, that a window's text written to a
+// file is laid out with. An EPS file sets its text in points while its
 // coordinates are display pixels divided by the device's scale (display
-// pixels per point), so there the text is laid out as many pixels high as it
-// will be on the page, rounded up; measured at the bare point size, neighbouring lines
-// and cells would run together. Other outputs, and a scale not yet set, keep
-// fontSize.
-std::int32_t LayoutFontSizeForOutput(std::int32_t fontSize, double scale, bool eps);
+// pixels per point). Its lines, and the columns their width templates
+// govern, keep the window's own size (the point size at that many pixels per
+// point, truncated as the window truncates it), so that a table that fits
+// the window fits the page. Texts, and the templates they are compared with,
+// are measured as many pixels wide as the page sets them, rounded up:
+// measured narrower, a long right-aligned text would begin before its column
+// (a long path left of the picture). Other outputs, and a scale not yet set,
+// keep fontSize for both (column_ruler.h).
+struct OutputFontSizes {
+  std::int32_t layout;  // lines and the columns their templates govern
+  std::int32_t texts;   // texts, and templates compared with them
+};
+OutputFontSizes LayoutFontSizesForOutput(std::int32_t fontSize, double scale, bool eps);
 
 // The part of the segment (x0, y0) - (x1, y1) within the curve's band, as
 // the shares t0 <= t1 of its length at which it enters and leaves it; false

@@ -64,7 +64,7 @@ class SelectionWindowTest : public SelectionTest {
     baseline_ = m.baseline;
     WindowRect client{};
     GetClientBounds(frame, &client);
-    LayoutSelectionColumns(frame, dr, client, m, false);
+    LayoutSelectionColumns(frame, RulerOn(dr), client, m, false);
     for (int c = 0; c < kSelectionColumnCount; ++c) widths_[c] = SelectionColumnWidth(document, c);
     document->outputDevice.status = 0;
     DrawSelectionTable(frame, recorder.table(), client, m);

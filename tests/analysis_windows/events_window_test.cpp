@@ -92,8 +92,8 @@ TEST_F(EventsWindowTest, TheLastEventWidensTheColumnsItsValuesOverflow) {
   BeginWindowDrawing(window, &drawing);
   SetUpDrawingRecord(&drawing);
   ScreenListMetrics(kEventsListKind, document, &drawing);
-  const int time = ListTextWidth(&drawing, "123456789.500000sTE");
-  const int pre = ListTextWidth(&drawing, "-1000000000000000.00");
+  const int time = GetTextWidth(&drawing, "123456789.500000sTE", 19);
+  const int pre = GetTextWidth(&drawing, "-1000000000000000.00", 20);
   RestoreDrawingRecord(&drawing);
   EndWindowDrawing(window, &drawing);
   EXPECT_GT(time, narrowTime);

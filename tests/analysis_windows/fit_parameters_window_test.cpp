@@ -4,8 +4,10 @@
 // fit mode, and the EPS and metafile outputs read back by other programs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -16,6 +18,8 @@
 #include "numerics/fit/shared/gaussian_mixture.h"
 #include "tests/analysis_windows/histogram_fixture.h"
 #include "tests/support/output/ghostscript.h"
+#include "tests/support/output/libwmf.h"
+#include "tests/support/output/text_spacing.h"
 #include "tests/support/output/picture_file.h"
 #include "tests/support/read_whole.h"
 
@@ -258,22 +262,122 @@ TEST_F(FitParametersTest, MetafileReadBackByLibwmf) {
     EXPECT_NE(converted.find(expected), std::string::npos) << expected;
 }
 
-// The columns' right edges follow the width templates in the selected font.
-TEST_F(FitParametersTest, ColumnEdgesAddTheTemplateWidths) {
+// Currents from -1200 pA on are wider than their column's template: the
+// column widens, and every text of a row starts at least a space after the
+// one before it ends, on the screen and in every picture (EPS and
+// Illustrator files read back by Ghostscript, a metafile by libwmf).
+TEST_F(FitParametersTest, NeighbouringTextsStayASpaceApartWhateverTheValues) {
+  OpenSweepFitParameters(frame);
+  h.Pump();
+  WindowRecord* window = SweepState().fitWindow;
+  ASSERT_NE(window, nullptr);
+  ResizeWindow(window, 700, 300);
+  h.Pump();
+  Sweep().termCount = 3;
+  Sweep().terms[0] = {0.5, -1200e-12, 1.5e-12, 0};
+  Sweep().terms[1] = {0.25, -98765.432e-12, 12345.678e-12, 0};
+  Sweep().terms[2] = {0.25, 3e-12, 0.5e-12, 0};
+
+  DrawingRecord measure{};
+  BeginWindowDrawing(frame, &measure);
+  SetUpDrawingRecord(&measure);
+  auto width = [&](const std::string& t) { return GetTextWidth(&measure, t.c_str(), static_cast<int>(t.size())); };
+
+  {
+    SCOPED_TRACE("screen");
+    OutputRecorder recorder;
+    const OutputBackEnd screen = document->screenBackEnd;
+    document->screenBackEnd = *recorder.table();
+    RedrawSweepFitParameters(document);
+    document->screenBackEnd = screen;
+    SetFontSize(&measure, FontPointsToDevice(document->fontSize, document->screenResolution));
+    std::vector<SetText> texts;
+    for (const OutputCall& c : recorder.calls) {
+      if (c.operation != OutputOperation::DrawText) continue;
+      const double w = width(c.text);
+      const double left = c.numbers[2] == 2 ? c.numbers[0] - w : c.numbers[0];
+      texts.push_back({left, left + w, c.numbers[1], c.text});
+    }
+    ASSERT_NE(FindText(recorder, "-98765.432pA"), nullptr);
+    EXPECT_EQ(ExpectApart(texts, width(" ")), 4 * 3);
+  }
+
+  constexpr std::int32_t kWidth = 700, kHeight = 300;
+  OutputDevice& out = document->outputDevice;
+  std::strcpy(out.fontName, "Helvetica");
+  out.fontSize = 10;
+  out.lineWidth = 1;
+  document->outputFontSize = 10;
+  for (const PictureFormat format : {PictureFormat::Eps, PictureFormat::Illustrator}) {
+    const bool eps = format == PictureFormat::Eps;
+    SCOPED_TRACE(eps ? "EPS" : "Illustrator");
+    out.scale = eps ? 96.0 / 72.0 : 1.0;
+    out.pageHeight = kHeight / out.scale;
+    const std::string path = (Scratch() / (eps ? "wide.eps" : "wide.ai")).string();
+    ASSERT_EQ(WritePictureFile(path, format, kWidth, kHeight, &out,
+                               [&] {
+                                 return DrawSweepFitParametersWindowForExport(
+                                     document, eps ? &document->epsBackEnd : &document->illustratorBackEnd,
+                                     WindowRect{0, 0, kWidth, kHeight});
+                               }),
+              0);
+    // A space of 10-point Helvetica is 2.8 points; the reader gives whole points.
+    EXPECT_EQ(ExpectApart(SetTextsOf(GhostscriptTextLines(path, format)), 2), 4 * 3);
+  }
+
+  {
+    SCOPED_TRACE("metafile");
+    const std::string path = (Scratch() / "wide.wmf").string();
+    std::strcpy(out.pictureFileName, path.c_str());
+    document->exportRect = WindowRect{0, 0, kWidth, kHeight};
+    document->exportResolution = 96;
+    PictureRecord* picture = RenderSweepFitParametersWindowMetafile(document);
+    ASSERT_NE(picture, nullptr);
+    ASSERT_EQ(DisposePicture(frame, picture), 1);
+    const SvgPicture read = ReadBackByLibwmf(path);
+    ASSERT_FALSE(read.texts.empty()) << read.whole;
+    ASSERT_EQ(read.texts[0].text.rfind("Data points in histogram: ", 0), 0u) << read.texts[0].text;
+    // The first line starts a line height right of the picture's left edge.
+    SetFontSize(&measure, document->outputFontSize);
+    int ascent = 0, descent = 0, leading = 0;
+    GetFontAscentDescent(&measure, &ascent, &descent, &leading);
+    if (leading == 0) leading = static_cast<int>(0.2 * (ascent + descent));
+    const std::vector<SetText> texts = SetTextsOf(read, ascent + descent + leading, width);
+    EXPECT_EQ(ExpectApart(texts, width(" ") - 0.01), 4 * 3);
+  }
+  RestoreDrawingRecord(&measure);
+  EndWindowDrawing(frame, &measure);
+}
+
+// The columns' right edges add the width templates in the selected font; a
+// text wider than its template widens its column to the text and a space.
+TEST_F(FitParametersTest, ColumnEdgesAddTheTemplatesOrTheWidestTextsAndASpace) {
   DrawingRecord drawing{};
   BeginWindowDrawing(frame, &drawing);
   SetUpDrawingRecord(&drawing);
   SetFontSize(&drawing, 16);
-  double edges[4] = {};
-  const WindowRect rect{30, 0, 400, 100};
-  LayoutSelectionFitColumns(&drawing, edges, &rect);
-  double edge = 30;
-  const char* templates[4] = {"EETerm", "CurrentEEE", "WeightEEEEE", "VarianceEEEE"};
-  for (int c = 0; c < 4; ++c) {
-    edge += GetTextWidth(&drawing, templates[c], static_cast<int>(std::strlen(templates[c])));
-    EXPECT_EQ(edges[c], edge) << c;
+  auto width = [&](const std::string& t) { return GetTextWidth(&drawing, t.c_str(), static_cast<int>(t.size())); };
+  const std::vector<std::string> templates = {"EETerm", "CurrentEEE", "WeightEEEEE", "VarianceEEEE"};
+  const std::vector<std::string> headings = {"Term", "Current", "Weight", "StdDev"};
+  struct Case {
+    std::vector<std::string> row;
+    int widened;  // the column the row widens, -1: none
+  };
+  const Case cases[] = {{{"1", "-9.000pA", "0.000", "1.000pA"}, -1},
+                        {{"2", "-123456.789pA", "0.500", "1.000pA"}, 1},
+                        {{"10", "0.000pA", "0.500", "9876543.210pA"}, 3}};
+  for (const Case& c : cases) {
+    std::vector<std::string> texts = headings;
+    texts.insert(texts.end(), c.row.begin(), c.row.end());
+    double edges[4] = {};
+    const WindowRect rect{30, 0, 400, 100};
+    LayoutSelectionFitColumns(RulerOn(&drawing), edges, &rect, texts);
+    double edge = 30;
+    for (int col = 0; col < 4; ++col) {
+      edge += col == c.widened ? width(c.row[col]) + width(" ") : width(templates[col]);
+      EXPECT_EQ(edges[col], edge) << c.row[1] << " column " << col;
+    }
   }
-  EXPECT_GT(edges[0], 30 + 20);
   RestoreDrawingRecord(&drawing);
   EndWindowDrawing(frame, &drawing);
 }

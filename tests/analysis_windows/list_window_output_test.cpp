@@ -27,6 +27,7 @@
 #include "platform/clipboard/clipboard.h"
 #include "tests/analysis_windows/list_window_fixture.h"
 #include "tests/support/output/ghostscript.h"
+#include "tests/support/output/libwmf.h"
 #include "tests/support/output/picture_file.h"
 #include "tests/support/read_whole.h"
 
@@ -178,62 +179,68 @@ TEST_F(ListWindowOutputTest, LongFilelistPathsBeginInsideThePicture) {
   }
 }
 
-// A picture as wmf2svg reads it back: each text with its start and
-// baseline in the SVG's units, in drawing order, and the rectangles (the
-// row boxes) in the same units.
-struct SvgText {
-  double x;
-  double y;
-  std::string text;
-  std::size_t offset;  // in the SVG file
-};
-struct SvgBox {
-  double x;
-  double width;
-};
-struct SvgPicture {
-  std::vector<SvgText> texts;
-  std::vector<SvgBox> boxes;
-  std::string whole;
-};
-
-std::string XmlText(std::string text) {
-  const std::pair<const char*, const char*> entities[] = {
-      {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}};
-  for (const auto& [entity, plain] : entities) {
-    for (std::size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at + 1))
-      text.replace(at, std::strlen(entity), plain);
+// A table that fits its window fits its EPS picture: each list window is
+// sized so that the widest line its screen draws just fits, and every text
+// Ghostscript finds in the file laid out for that window ends inside the
+// file's box. (The Filelist's name column is as wide as its longest path as
+// the page sets it, which the long-path test above checks: a path is set a
+// little wider on the page than in the window's whole pixels.)
+TEST_F(ListWindowOutputTest, ATableThatFitsItsWindowFitsItsEpsPicture) {
+  OutputDevice& out = document->outputDevice;
+  std::strcpy(out.fontName, "Helvetica");
+  out.fontSize = 10;
+  out.lineWidth = 1;
+  out.scale = 96.0 / 72.0;
+  document->fontSize = 10;
+  document->outputFontSize = 10;
+  for (const OutputKind& k : kKinds) {
+    if (k.kind == &kFilelistListKind) continue;
+    SCOPED_TRACE(k.name);
+    WindowRecord* window = *WindowKindRow(k.kind->kind).fields(document).window;
+    ASSERT_NE(window, nullptr);
+    ResizeWindow(window, 1500, 300);
+    h.Pump();
+    DrawingRecord measure{};
+    BeginWindowDrawing(frame, &measure);
+    SetUpDrawingRecord(&measure);
+    SetFontSize(&measure, FontPointsToDevice(document->fontSize, 96));
+    double widest = 0;
+    {
+      OutputRecorder recorder;
+      const OutputBackEnd screen = document->screenBackEnd;
+      document->screenBackEnd = *recorder.table();
+      RefreshAnalysisWindow(k.kind->kind, window);
+      h.Pump();
+      document->screenBackEnd = screen;
+      for (const OutputCall& c : recorder.calls) {
+        if (c.operation != OutputOperation::DrawText) continue;
+        const int w = GetTextWidth(&measure, c.text.c_str(), static_cast<int>(c.text.size()));
+        widest = std::max(widest, c.numbers[2] == 2 ? c.numbers[0] : c.numbers[0] + w);
+      }
+    }
+    RestoreDrawingRecord(&measure);
+    EndWindowDrawing(frame, &measure);
+    ASSERT_GT(widest, 100);
+    const std::int32_t width = static_cast<std::int32_t>(std::ceil(widest)) + 2, height = 300;
+    ResizeWindow(window, width, height);
+    h.Pump();
+    out.pageHeight = height / out.scale;
+    const std::string path = (Scratch() / (std::string(k.name) + "_fits.eps")).string();
+    ASSERT_EQ(WritePictureFile(path, PictureFormat::Eps, width, height, &out,
+                               [&] {
+                                 return k.drawForExport(document, &document->epsBackEnd,
+                                                        WindowRect{0, 0, width, height});
+                               }),
+              0);
+    PageBox declared;
+    ASSERT_TRUE(DeclaredBoundingBox(path, &declared));
+    const std::vector<TextSpan> spans = GhostscriptTextSpans(path, PictureFormat::Eps);
+    ASSERT_FALSE(spans.empty());
+    // The page is the window's width in points; the reader gives whole points.
+    const double right = declared.left + width / out.scale;
+    for (const TextSpan& span : spans)
+      EXPECT_LE(span.right, right + 1) << "\"" << span.text << "\" reaches out of the picture";
   }
-  return text;
-}
-
-// The number after the first `key` at or after `from`, 0 without one.
-double NumberAfter(const std::string& svg, const std::string& key, std::size_t from) {
-  const std::size_t at = svg.find(key, from);
-  return at == std::string::npos ? 0.0 : std::strtod(svg.c_str() + at + key.size(), nullptr);
-}
-
-SvgPicture ReadBackByLibwmf(const std::string& wmf) {
-  SvgPicture picture;
-  const std::string svg = wmf + ".svg";
-  if (std::system(("wmf2svg -o '" + svg + "' '" + wmf + "' > /dev/null 2>&1").c_str()) != 0) return picture;
-  picture.whole = ReadWhole(svg);
-  const std::string& w = picture.whole;
-  // <text ... transform="matrix(a b c d x y)" ...>text</text>
-  for (std::size_t at = w.find("<text"); at != std::string::npos; at = w.find("<text", at + 1)) {
-    const std::size_t matrix = w.find("matrix(", at);
-    const std::size_t open = w.find('>', at);
-    const std::size_t close = w.find("</text>", at);
-    if (matrix == std::string::npos || open == std::string::npos || close == std::string::npos) break;
-    std::istringstream numbers(w.substr(matrix + 7, w.find(')', matrix) - matrix - 7));
-    double m[6] = {};
-    for (double& v : m) numbers >> v;
-    picture.texts.push_back({m[4], m[5], XmlText(w.substr(open + 1, close - open - 1)), at});
-  }
-  // <rect x="..." y="..." width="..." ...
-  for (std::size_t at = w.find("<rect"); at != std::string::npos; at = w.find("<rect", at + 1))
-    picture.boxes.push_back({NumberAfter(w, "x=\"", at), NumberAfter(w, "width=\"", at)});
-  return picture;
 }
 
 // Metafile and clipboard pictures of every list window, read back by libwmf:

@@ -25,6 +25,7 @@
 #include "fitting_ui/scatter_windows.h"
 #include "fitting_ui/statistics_window.h"
 #include "fitting_ui/table_windows.h"
+#include "fitting_ui/window_kinds.h"
 #include "framework/print_dialogs.h"
 #include "platform/clipboard/clipboard.h"
 #include "platform/dialogs/dialogs.h"
@@ -32,7 +33,10 @@
 #include "resources/pirnel/pirnel_export_dialogs.h"
 #include "tests/fitting_ui/export_readback.h"
 #include "tests/fitting_ui/fit_windows_fixture.h"
+#include "tests/support/fit_output/fit_recorder.h"
 #include "tests/support/output/ghostscript.h"
+#include "tests/support/output/libwmf.h"
+#include "tests/support/output/text_spacing.h"
 #include "tests/support/output/write_failure.h"
 #include "tests/support/read_whole.h"
 
@@ -269,6 +273,147 @@ TEST_F(ExportGraphTest, TableTextsInAnEpsFileStayApartAsOnTheScreen) {
         EXPECT_GT(spans[i].left, spans[i - 1].right) << "\"" << spans[i - 1].text << "\" runs into \"" << spans[i].text << "\"";
       }
     }
+  }
+}
+
+// Values wider than their column's template (a mean of -1200 pA, a weight
+// of thousands) widen the column: every text of a fit parameters row starts
+// at least a space after the one before it ends, on the screen and in every
+// picture (EPS and Illustrator files read back by Ghostscript, a metafile by
+// libwmf).
+TEST_F(ExportGraphTest, FitParameterTextsStayASpaceApartOnTheScreenAndInEveryPicture) {
+  FitAmplitudeHistogramData& amplitude = document->amplitudeHistogram;
+  FitDurationHistogramData& duration = document->durationHistogram;
+  const struct {
+    const char* name;
+    void (*open)(WindowRecord*);
+    void (*redraw)(FitDocumentState*);
+    int columns;
+  } kinds[] = {{"amplitude", OpenAmplitudeFitParametersWindow, RedrawAmplitudeFitParameters, 4},
+               {"duration", OpenDurationFitParametersWindow, RedrawDurationFitParameters, 3}};
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.name);
+    k.open(frame);
+    h.Pump();
+    amplitude.componentCount = 3;
+    amplitude.components[0] = {0.5, -1200.0, 1.5, 0};
+    amplitude.components[1] = {0.25, -98765.432, 12345.678, 0};
+    amplitude.components[2] = {0.25, 3.0, 0.5, 0};
+    duration.componentCount = 2;
+    duration.components[0] = {98765.432, 1.5e-3, 0};
+    duration.components[1] = {-1234.5, 2.5e+123, 0};
+    const int pairs = (k.columns - 1) * (k.name[0] == 'a' ? 4 : 3);
+
+    DrawingRecord measure{};
+    BeginWindowDrawing(frame, &measure);
+    SetUpDrawingRecord(&measure);
+    auto width = [&](const std::string& t) { return GetTextWidth(&measure, t.c_str(), static_cast<int>(t.size())); };
+    {
+      SCOPED_TRACE("screen");
+      FitOutputRecorder recorder;
+      const FitOutputBackEnd screen = document->gdiBackEnd;
+      document->gdiBackEnd = *recorder.table();
+      k.redraw(document);
+      document->gdiBackEnd = screen;
+      SetFontSize(&measure, FontPointsToDevice(document->fontSize, document->screenResolution));
+      std::vector<SetText> texts;
+      for (const FitCall& c : recorder.calls) {
+        if (c.operation != FitOperation::Label) continue;
+        const double w = width(c.text);
+        const double left = c.numbers[2] == 2 ? c.numbers[0] - w : c.numbers[0];
+        texts.push_back({left, left + w, c.numbers[1], c.text});
+      }
+      EXPECT_EQ(ExpectApart(texts, width(" ")), pairs);
+    }
+    for (const int type : {FitGraphEps, FitGraphIllustrator}) {
+      const bool eps = type == FitGraphEps;
+      SCOPED_TRACE(eps ? "EPS" : "Illustrator");
+      const std::string path = Path(std::string(k.name) + (eps ? "_wide.eps" : "_wide.ai"));
+      ExportAs(type, path);
+      // A space of 10-point Helvetica is 2.8 points; the reader gives whole points.
+      const auto format = eps ? PictureFormat::Eps : PictureFormat::Illustrator;
+      EXPECT_EQ(ExpectApart(SetTextsOf(GhostscriptTextLines(path, format)), 2), pairs);
+    }
+    {
+      SCOPED_TRACE("metafile");
+      const std::string path = Path(std::string(k.name) + "_wide.wmf");
+      ExportAs(FitGraphMetafile, path);
+      const SvgPicture read = ReadBackByLibwmf(path);
+      ASSERT_FALSE(read.texts.empty()) << read.whole;
+      ASSERT_EQ(read.texts[0].text.rfind("Events in histogram: ", 0), 0u) << read.texts[0].text;
+      // The first line starts a row height right of the picture's left edge.
+      SetFontSize(&measure, document->exportFontSize);
+      int ascent = 0, descent = 0, leading = 0;
+      GetFontAscentDescent(&measure, &ascent, &descent, &leading);
+      if (leading == 0) leading = static_cast<int>(0.2 * (ascent + descent));
+      const std::vector<SetText> texts = SetTextsOf(read, ascent + descent + leading, width);
+      EXPECT_EQ(ExpectApart(texts, width(" ") - 0.01), pairs);
+    }
+    RestoreDrawingRecord(&measure);
+    EndWindowDrawing(frame, &measure);
+  }
+}
+
+// A table that fits its window fits its EPS picture: each window is sized
+// so that the widest line its screen draws just fits, and every text that
+// Ghostscript finds in the exported file ends inside the file's box, the
+// last column ("Maximum(pA)" of Statistics) included.
+TEST_F(ExportGraphTest, ATableThatFitsItsWindowFitsItsEpsPicture) {
+  const struct {
+    const char* name;
+    FitWindowKind kind;
+    void (*open)(WindowRecord*);
+    const char* last;  // the last column's heading
+  } kinds[] = {{"statistics", FitWindowKind::Statistics, OpenStatisticsWindow, "Maximum(pA)"},
+               {"level", FitWindowKind::Level, OpenLevelWindow, "Tag"},
+               {"event", FitWindowKind::Event, OpenFitEventWindow, "Tag"},
+               {"sweep", FitWindowKind::Sweep, OpenFitSweepWindow, nullptr},
+               {"amplitude_fit", FitWindowKind::AmplitudeFitParameters, OpenAmplitudeFitParametersWindow, "StdDev"}};
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.name);
+    k.open(frame);
+    h.Pump();
+    WindowRecord* window = *FitWindowFieldsOf(document, k.kind).window;
+    ASSERT_NE(window, nullptr);
+    SizeClient(window, 1500, 400);
+    h.Pump();
+    // The screen's widest line, from what its paint drew.
+    DrawingRecord measure{};
+    BeginWindowDrawing(frame, &measure);
+    SetUpDrawingRecord(&measure);
+    SetFontSize(&measure, FontPointsToDevice(document->fontSize, document->screenResolution));
+    double widest = 0;
+    {
+      const FitOutputBackEnd screen = document->gdiBackEnd;
+      FitOutputRecorder recorder(&screen);
+      document->gdiBackEnd = *recorder.table();
+      RefreshFitWindow(k.kind, window);
+      h.Pump();
+      document->gdiBackEnd = screen;
+      for (const FitCall& c : recorder.calls) {
+        if (c.operation != FitOperation::Label) continue;
+        const int w = GetTextWidth(&measure, c.text.c_str(), static_cast<int>(c.text.size()));
+        widest = std::max(widest, c.numbers[2] == 2 ? c.numbers[0] : c.numbers[0] + w);
+      }
+    }
+    RestoreDrawingRecord(&measure);
+    EndWindowDrawing(frame, &measure);
+    ASSERT_GT(widest, 100);
+    SizeClient(window, static_cast<int>(std::ceil(widest)) + 2, 400);
+    h.Pump();
+    const std::string eps = Path(std::string(k.name) + "_fits.eps");
+    ExportAs(FitGraphEps, eps);
+    PageBox declared;
+    ASSERT_TRUE(DeclaredBoundingBox(eps, &declared));
+    const std::vector<TextSpan> spans = GhostscriptTextSpans(eps, PictureFormat::Eps);
+    ASSERT_FALSE(spans.empty());
+    bool sawLast = k.last == nullptr;
+    for (const TextSpan& span : spans) {
+      // The reader gives whole points.
+      EXPECT_LE(span.right, declared.right + 1) << "\"" << span.text << "\" reaches out of the picture";
+      if (k.last != nullptr && span.text.find(k.last) != std::string::npos) sawLast = true;
+    }
+    EXPECT_TRUE(sawLast);
   }
 }
 
