@@ -17,10 +17,16 @@ namespace {
 // A double needs at most 309 digits before the point in fixed notation.
 constexpr int kNumberBufferSize = 352;
 
+// An interpreter holds its reals in single precision and refuses a longer
+// number (/limitcheck). A million points (350 m) lies far off any page, so
+// a coordinate held there draws what lies on the page as before.
+constexpr double kLargestPoints = 1e6;
+
 // A number that is not finite has no PostScript spelling ("nan" would stop
-// a reader at that line): it is written as 0.
+// a reader at that line): it is written as 0. A finite one is held within
+// what an interpreter reads.
 void AppendFixed(std::string& line, double value, int decimals) {
-  if (!std::isfinite(value)) value = 0.0;
+  value = std::isfinite(value) ? std::clamp(value, -kLargestPoints, kLargestPoints) : 0.0;
   char buffer[kNumberBufferSize];
   auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value,
                                  std::chars_format::fixed, decimals);

@@ -108,6 +108,55 @@ TEST_F(GhostscriptReadBackTest, AnIllustratorPictureReadsBackBehindTheOperatorPr
   EXPECT_NE(text.find(kOddText), std::string::npos) << text;
 }
 
+// Windows scale what they draw from the data: a recording of extreme finite
+// values puts marks at coordinates of up to 309 digits, which an interpreter
+// cannot read as numbers. Both kinds of file still read whole.
+TEST_F(GhostscriptReadBackTest, ExtremeFiniteCoordinatesStillReadWhole) {
+  constexpr double kHuge[] = {3.4e38, 1e300, 1.7976931348623157e308};
+  struct Kind {
+    const char* file;
+    PictureFormat format;
+    void (*fill)(OutputBackEnd*);
+  } kinds[] = {{"extreme.eps", PictureFormat::Eps, FillEpsBackEnd},
+               {"extreme.ai", PictureFormat::Illustrator, FillIllustratorBackEnd}};
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.file);
+    OutputBackEnd b{};
+    kind.fill(&b);
+    std::int32_t box[4];
+    GetEpsPictureBoundingBox(static_cast<std::int32_t>(kWidth), static_cast<std::int32_t>(kHeight), box);
+    device_.postScriptFile = Open(kind.file);
+    if (kind.format == PictureFormat::Eps) {
+      ASSERT_EQ(WriteEpsHeader(&device_.postScriptFile, box), 0);
+      ASSERT_EQ(WriteEpsRightShowProc(&device_.postScriptFile), 0);
+    } else {
+      ASSERT_EQ(WriteIllustratorHeader(device_.postScriptFile, box, box), 0);
+    }
+    b.setClip(&device_, 10, 10, 350, 170);
+    b.setColor(&device_, " K", 3, kRed);
+    for (double huge : kHuge) {
+      b.drawSegment(&device_, 20, 20, huge, 20);
+      b.drawSegment(&device_, -huge, 40, 340, 40);
+      b.moveTo(&device_, 20, -huge);
+      b.lineTo(&device_, 200, 100);
+      b.lineTo(&device_, huge, -huge);
+      b.strokePath(&device_);
+      b.frameRect(&device_, -huge, -huge, huge, huge);
+      b.drawText(&device_, huge, -huge, 0, "far", 32);
+    }
+    device_.lineWidth = 1e300;
+    b.drawSegment(&device_, 20, 60, 40, 60);
+    device_.lineWidth = 1.5;
+    ASSERT_EQ(device_.status, 0);
+    ASSERT_EQ(kind.format == PictureFormat::Eps ? WriteEpsTrailer(&device_.postScriptFile)
+                                                : WriteIllustratorTrailer(&device_.postScriptFile),
+              0);
+    const std::string path = Path(kind.file);
+    const GhostscriptRun run = RunGhostscript(path, kind.format, "nullpage");
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  }
+}
+
 TEST_F(GhostscriptReadBackTest, EpsClipsNarrowEachOther) {
   OutputBackEnd eps{};
   FillEpsBackEnd(&eps);

@@ -44,6 +44,20 @@ TEST_F(PostScriptLibraryTest, EachOperationWritesItsLines) {
        Lines({"0.000 0.000 0.000 0.500 k"})},
       {"line width", [](FileHandle* f) { return WritePostScriptLineWidth(*f, 0.25, " w"); },
        Lines({"0.25 w"})},
+      // Beyond what an interpreter reads as a number, coordinates and widths
+      // stop at a million points, far off any page.
+      {"far path point", [](FileHandle* f) { return WritePathPoint(*f, 1e300, -3.4e38, " l"); },
+       Lines({"1000000.000 -1000000.000 l"})},
+      {"largest path start",
+       [](FileHandle* f) { return WritePathStart(*f, -1.7976931348623157e308, 1e6, " moveto"); },
+       Lines({"-1000000.000 1000000.000 moveto"})},
+      {"far text", [](FileHandle* f) { return WriteEpsText(f, 2, 4e38, -2e6, "abc", 80); },
+       Lines({"1000000.000 -1000000.000", "(abc) right_show"})},
+      {"far Illustrator text",
+       [](FileHandle* f) { return WriteIllustratorTextStart(*f, "Helvetica", 29, 10, 0, -1e39, 5); },
+       Lines({"/_Helvetica 10 10 0 0 z", "[1 0 0 1 -1000000.000 5.000]e"})},
+      {"wide line", [](FileHandle* f) { return WritePostScriptLineWidth(*f, 1e300, " w"); },
+       Lines({"1000000.00 w"})},
       {"operator line", [](FileHandle* f) { return WritePostScriptLine(*f, "stroke", 7); },
        Lines({"stroke"})},
       {"Illustrator text start",
@@ -110,10 +124,9 @@ TEST_F(PostScriptLibraryTest, LinesHaveNoLengthBound) {
   std::string label(300, 'x');
   FileHandle file = Open("long.ps");
   ASSERT_EQ(WriteIllustratorTextString(file, label.c_str(), 1000), 0);
-  ASSERT_EQ(WritePathStart(file, 1e12, -1e12, " m"), 0);
+  ASSERT_EQ(WritePathStart(file, 999999.5, -999999.5, " m"), 0);
   CloseFileHandle(file);
-  EXPECT_EQ(Contents("long.ps"),
-            "300(" + label + ")t\r\n1000000000000.000 -1000000000000.000 m\r\n");
+  EXPECT_EQ(Contents("long.ps"), "300(" + label + ")t\r\n999999.500 -999999.500 m\r\n");
 }
 
 TEST_F(PostScriptLibraryTest, TrailersWriteTheirLinesAndCloseTheFile) {
