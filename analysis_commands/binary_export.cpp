@@ -261,7 +261,13 @@ LdtPlanStatus PlanLdtFile(const DocumentState* document, LdtLayout* layout, std:
     float segmentLargest = 0.0f;
     for (std::int32_t i = 0; i < segment.sampleCount; ++i) {
       const float pA = std::fabs(LdtPicoamperes(segment.samples[i]));
-      if (std::isfinite(pA)) segmentLargest = std::max(segmentLargest, pA);
+      if (std::isfinite(pA)) {
+        segmentLargest = std::max(segmentLargest, pA);
+      } else if (std::isfinite(segment.samples[i])) {
+        // A finite current whose pA overflow single precision is larger
+        // still than any scale holds.
+        return kLdtCurrentTooLarge;
+      }
     }
     if (!LdtValueFits(segmentLargest, 1)) return kLdtCurrentTooLarge;
     largest = std::max(largest, segmentLargest);

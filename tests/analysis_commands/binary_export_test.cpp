@@ -458,6 +458,15 @@ TEST_F(BinaryExportTest, QubExportRefusesCurrentsAndStartsTheFileCannotHold) {
        {{0.0, {1e-12f}}, {1.0, {-3.3e-6f}}},
        "Segment 2 holds a current of more than 3276700 pA (of either sign), more than a QUB data file can hold. The "
        "file was not written."},
+      // Finite currents whose pA overflow single precision are no smaller.
+      {"3.4e38 A",
+       {{0.0, {1e-12f}}, {1.0, {1e-12f}}, {2.0, {1e-12f, 3.4e38f}}},
+       "Segment 3 holds a current of more than 3276700 pA (of either sign), more than a QUB data file can hold. The "
+       "file was not written."},
+      {"-1e27 A",
+       {{0.0, {-1e27f, 1e-12f}}},
+       "Segment 1 holds a current of more than 3276700 pA (of either sign), more than a QUB data file can hold. The "
+       "file was not written."},
   };
   document->segmentFileType = 1;
   for (const RefusalCase& c : cases) {
