@@ -173,6 +173,9 @@ void AutoscaleFitAmplitudeHistogram(WindowRecord* frame) {
     m = v - e;
   }
   const double step = ChooseFitAxisStep(e, m);
+  // The reader keeps amplitudes far inside the doubles, so the step and the
+  // tick counts below are finite; an axis without them is left as it was.
+  if (!(step > 0.0) || !std::isfinite(step) || !std::isfinite(range)) return;
   double start = 0.0;
   std::int64_t ticks = 0;
   if (range > 0.0) {

@@ -2,6 +2,7 @@
 // and 2, versions 3 and later, and the event lists of Import Events.
 #include "fitting/event_table_reader.h"
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -68,6 +69,13 @@ SectionLine NextSectionLine(TableRead& r, char (&token)[kEventTableTokenSize], c
   return Is(token, closing) ? SectionLine::Closed : SectionLine::Line;
 }
 
+// No current (A), time (s) or value of a recording comes near this. Beyond
+// it the amplitudes in pA and durations in ms, their sums and sums of
+// squares over up to 2^31 levels, would leave the doubles and turn the
+// histograms, statistics and exports into infinities: a table holding such
+// a value is damaged.
+constexpr double kLargestTableValue = 1e100;
+
 // The numbers of one line, read in order; after the first that fails the
 // rest are passed over and ok stays false.
 struct Fields {
@@ -84,7 +92,8 @@ struct Fields {
     return Int(&ignored);
   }
   Fields& Real(double* value) {
-    if (ok && ReadEventTableDouble(&r.cursor, r.end, value) != 0) ok = false;
+    if (!ok) return *this;
+    ok = ReadEventTableDouble(&r.cursor, r.end, value) == 0 && std::fabs(*value) <= kLargestTableValue;
     return *this;
   }
 };

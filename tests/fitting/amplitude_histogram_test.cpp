@@ -131,6 +131,34 @@ TEST_F(AmplitudeHistogramTest, AutoscaleChoosesTickWidthAxisAndCountStep) {
   EXPECT_NE(before, 7.0);
 }
 
+// The largest amplitudes an event table holds (1e100 A), one or several,
+// give a finite axis with its bins and no message; amplitudes beyond the
+// doubles in pA leave the axis as it was.
+TEST_F(AmplitudeHistogramTest, AutoscaleOfTheLargestAmplitudesIsFinite) {
+  const std::vector<double> cases[] = {{1e100}, {-1e100}, {-1e100, 1e100}, {1e100, 1e100 * (1 + 1e-15)},
+                                       {-1e100, 1e-12, 0.0}};
+  for (const std::vector<double>& amperes : cases) {
+    SCOPED_TRACE(testing::PrintToString(amperes));
+    document->levels.count = 0;
+    for (double a : amperes) AddLevel(a, 1e-3);
+    AutoscaleFitAmplitudeHistogram(&frame);
+    EXPECT_TRUE(std::isfinite(h().tickWidth) && h().tickWidth > 0) << h().tickWidth;
+    EXPECT_TRUE(std::isfinite(h().firstAmplitude));
+    EXPECT_GE(h().ticks, 1);
+    EXPECT_LE(h().ticks, 20);
+    ASSERT_NE(h().bins, nullptr);
+    std::int32_t counted = 0;
+    for (std::int32_t k = 0; k <= h().ticks * h().binsPerTick + 1; ++k) counted += h().bins[k].count;
+    EXPECT_EQ(counted, static_cast<std::int32_t>(amperes.size()));
+  }
+  const double width = h().tickWidth;
+  document->levels.count = 0;
+  AddLevel(1.7976931348623157e308, 1e-3);
+  AddLevel(-1e300, 1e-3);
+  AutoscaleFitAmplitudeHistogram(&frame);
+  EXPECT_EQ(h().tickWidth, width);
+}
+
 TEST_F(AmplitudeHistogramTest, RefusedBinCountReportsAndLeavesNoBins) {
   SetAxis(0.0, 1.0, 1 << 12, 1 << 12);
   ExpectMessage();

@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,12 @@
 #include "tests/fitting_ui/fit_windows_fixture.h"
 
 namespace {
+
+std::string CrLf(std::initializer_list<const char*> lines) {
+  std::string text;
+  for (const char* line : lines) text += std::string(line) + "\r\n";
+  return text;
+}
 
 class ExportProbeTest : public ::testing::Test {
  protected:
@@ -83,6 +92,51 @@ TEST_F(ExportProbeTest, EveryExportOfEveryKindReadsBack) {
     EXPECT_EQ(excel.fields, igor.fields);
   }
   for (const std::string& line : lines) EXPECT_NE(line.find("\"status\": 0,"), std::string::npos) << line;
+}
+
+// A table at the largest values the reader takes, amplitudes of +-1e100 A
+// and times and durations of 1e99 s, makes histograms, statistics and plots
+// whose every exported number is finite and every picture reads back; a
+// table beyond them is refused.
+TEST_F(ExportProbeTest, TheLargestValuesATableTakesExportFiniteNumbers) {
+  const std::string table = Path("largest.evt");
+  {
+    std::ofstream(table, std::ios::binary) << CrLf({"5", "File", "Undefined", "Sweeps",
+                                                     "1\t1e100\t0\t1e100\t-1e100\t1e100", "Segments",
+                                                     "1\t1\t0\t1e100", "Events", "1\t1e99\t0\t-1e100\t1\t0",
+                                                     "1\t2e99\t-1e100\t1e100\t2\t-1e100",
+                                                     "1\t3e99\t1e100\t1e-12\t1\t1e100",
+                                                     "1\t5e99\t1e-12\t0\t0\t0"});
+  }
+  std::vector<std::string> lines;
+  ASSERT_EQ(RunProbe(table, &lines), 0) << ::testing::PrintToString(lines);
+  const std::regex notFinite("(^|[^A-Za-z])(inf|nan)([^A-Za-z]|$)", std::regex::icase);
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(Path("out"))) {
+    const std::string path = entry.path().string();
+    const std::string ext = entry.path().extension().string();
+    if (ext != ".eps" && ext != ".ai" && ext != ".itx" && ext != ".txt") continue;
+    SCOPED_TRACE(path);
+    ++files;
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::smatch found;
+    EXPECT_FALSE(std::regex_search(text, found, notFinite)) << found.str();
+    if (ext == ".eps") EXPECT_EQ(GhostscriptNullpageExit(path, PictureFormat::Eps), 0);
+    if (ext == ".ai") ExpectIllustratorReadsBack(path);
+  }
+  EXPECT_EQ(files, 48);
+
+  const std::string beyond = Path("beyond.evt");
+  {
+    std::ofstream(beyond, std::ios::binary) << CrLf({"5", "File", "Undefined", "Sweeps", "1\t1\t0\t1\t0\t0",
+                                                      "Segments", "Events", "1\t0.5\t0\t1e300\t1\t0"});
+  }
+  std::filesystem::remove_all(Path("out"));
+  std::filesystem::create_directories(Path("out"));
+  lines.clear();
+  EXPECT_EQ(RunProbe(beyond, &lines), 2);
+  EXPECT_TRUE(std::filesystem::is_empty(Path("out")));
 }
 
 TEST_F(ExportProbeTest, ATableThatCannotBeReadEndsTheProbe) {
