@@ -14,6 +14,7 @@
 #include "analysis/event_table_file.h"
 #include "analysis/file_choice.h"
 #include "analysis/messages.h"
+#include "analysis/shown_ranges.h"
 #include "common/formats/number_text.h"
 #include "common/formats/preference_lines.h"
 #include "common/output/text_lines.h"
@@ -48,21 +49,32 @@ constexpr PreferenceLine FontSize(void* (*f)(void*)) {
 constexpr PreferenceLine PenSize(void* (*f)(void*)) {
   return {Form::Real, f, Range::Capped, std::numeric_limits<double>::denorm_min(), kLargestPenPoints};
 }
-constexpr PreferenceLine Pico(void* (*f)(void*)) { return {Form::Pico, f, Range::Any, 0, 0}; }
+// Currents on an axis, a level or a filter range, tick steps and width
+// factors: the windows' arithmetic stays finite within the shown ranges.
+constexpr PreferenceLine Current(void* (*f)(void*)) {
+  return {Form::Real, f, Range::Bounded, -kLargestShownCurrent, kLargestShownCurrent};
+}
+constexpr PreferenceLine PicoCurrent(void* (*f)(void*)) {
+  return {Form::Pico, f, Range::Bounded, -kLargestShownCurrent / 1e-12, kLargestShownCurrent / 1e-12};
+}
+constexpr PreferenceLine AxisStep(void* (*f)(void*)) {
+  return {Form::Real, f, Range::Bounded, kSmallestShownStep, kLargestShownCurrent};
+}
+constexpr PreferenceLine WidthFactor(void* (*f)(void*)) { return AxisStep(f); }
 constexpr PreferenceLine Colour(void* (*f)(void*)) { return {Form::Colour, f, Range::Bounded, 0, 65535}; }
 constexpr PreferenceLine Rect(void* (*f)(void*)) { return {Form::Rect, f, Range::Any, 0, 0}; }
 
 // The two amplitude histograms store the same lines, each for its own
 // settings and window.
 #define HISTOGRAM_LINES(h, w) \
-    Real(FIELD(h.deviationMultiplier), Range::Positive),  \
+    WidthFactor(FIELD(h.deviationMultiplier)),            \
     Byte(FIELD(h.filterMode), 2),                         \
-    Real(FIELD(h.filterLow)),                             \
-    Real(FIELD(h.filterHigh)),                            \
-    Real(FIELD(h.origin)),                                \
+    Current(FIELD(h.filterLow)),                          \
+    Current(FIELD(h.filterHigh)),                         \
+    Current(FIELD(h.origin)),                             \
     Int(FIELD(h.tickCount), 1, 30000),                    \
     Int(FIELD(h.binsPerTick), 1, 30000),                  \
-    Real(FIELD(h.tickStep), Range::Positive),             \
+    AxisStep(FIELD(h.tickStep)),                          \
     Int(FIELD(h.minYTicks), 2, 3000),                     \
     Int(FIELD(h.countsPerTick), 1, kMaxCountsPerTick),    \
     Real(FIELD(h.fitTolerance), Range::Positive),         \
@@ -87,9 +99,9 @@ constexpr PreferenceLine kLines[] = {
     Rect(FIELD(mainWindowRect)),
     Int(FIELD(mainWindowState), 0, 2),
     Byte(FIELD(fileTable.dataFileType), 5),
-    Pico(FIELD(dataSettings.amplitude)),
+    PicoCurrent(FIELD(dataSettings.amplitude)),
     Byte(FIELD(dataSettings.amplitudeMode), 1),
-    Pico(FIELD(dataSettings.threshold)),
+    PicoCurrent(FIELD(dataSettings.threshold)),
     Byte(FIELD(dataSettings.thresholdMode), 1),
     Real(FIELD(fileTable.rawAdScale), Range::Positive),
     Real(FIELD(dataSettings.gaussianFrequency), Range::Positive),

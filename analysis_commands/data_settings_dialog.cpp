@@ -1,10 +1,12 @@
 #include "analysis_commands/data_settings_dialog.h"
 
 #include <cstdint>
+#include <limits>
 
 #include "analysis/detection.h"
 #include "analysis/document.h"
 #include "analysis/messages.h"
+#include "analysis/shown_ranges.h"
 #include "analysis/step_fit.h"
 #include "analysis_commands/modal_dialog.h"
 #include "analysis_windows/window_services.h"
@@ -32,6 +34,8 @@ namespace {
 
 constexpr double kPicoampere = 1e-12;
 constexpr double kMillisecond = 1e-3;
+// Amplitude and threshold are above 0 and a current the windows can show.
+constexpr double kSmallestPositive = std::numeric_limits<double>::denorm_min();
 
 DataSettingsValues& ValuesOf(void* values) { return *static_cast<DataSettingsValues*>(values); }
 
@@ -131,13 +135,15 @@ int HandleDataSettingsItem(WindowRecord* context, void* values, int itemId) {
     case kDataSettingsCancel:
       return 1;
     case kDataSettingsAmplitude:
-      return ValidateDialogFieldPositive(&dialog, itemId, &v.errors, &v.amplitude, 1);
+      return ValidateDialogFieldDoubleRange(&dialog, itemId, &v.errors, &v.amplitude, kLargestShownPicoamperes,
+                                            kSmallestPositive, 1);
     case kDataSettingsRiseTime:
       return ValidateDialogFieldPositive(&dialog, itemId, &v.errors, &v.riseTime, 5);
     case kDataSettingsNoiseEstimate:
       return ValidateDialogFieldPositive(&dialog, itemId, &v.errors, &v.noiseEstimate, 7);
     case kDataSettingsThreshold:
-      return ValidateDialogFieldPositive(&dialog, itemId, &v.errors, &v.threshold, 2);
+      return ValidateDialogFieldDoubleRange(&dialog, itemId, &v.errors, &v.threshold, kLargestShownPicoamperes,
+                                            kSmallestPositive, 2);
     case kDataSettingsSearch:
       return ValidateDialogFieldIntegerRange(&dialog, itemId, &v.errors, &v.search, 1, 2147483647, 6);
     case kDataSettingsNoiseLimit:

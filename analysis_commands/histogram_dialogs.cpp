@@ -7,6 +7,7 @@
 
 #include "analysis/document.h"
 #include "analysis/histogram.h"
+#include "analysis/shown_ranges.h"
 #include "analysis_commands/modal_dialog.h"
 #include "common/ui/histogram_style_combos.h"
 #include "analysis_windows/histogram_window.h"
@@ -131,9 +132,11 @@ int HandleFilter(WindowRecord* context, void* values, int itemId) {
       return 0;
     }
     case kHistogramFilterLow:
-      return ValidateDialogFieldDouble(&dialog, itemId, &v.errors, &v.low, 1);
+      return ValidateDialogFieldDoubleRange(&dialog, itemId, &v.errors, &v.low, kLargestShownPicoamperes,
+                                            -kLargestShownPicoamperes, 1);
     case kHistogramFilterHigh:
-      return ValidateDialogFieldDouble(&dialog, itemId, &v.errors, &v.high, 2);
+      return ValidateDialogFieldDoubleRange(&dialog, itemId, &v.errors, &v.high, kLargestShownPicoamperes,
+                                            -kLargestShownPicoamperes, 2);
     default:
       return 0;
   }
@@ -209,9 +212,11 @@ int HandleScaling(WindowRecord* context, void* values, int itemId) {
     case kHistogramDialogCancel:
       return 1;
     case kHistogramScalingOrigin:
-      return ValidateDialogFieldDouble(&dialog, itemId, &v.errors, &v.origin, 1);
+      return ValidateDialogFieldDoubleRange(&dialog, itemId, &v.errors, &v.origin, kLargestShownPicoamperes,
+                                            -kLargestShownPicoamperes, 1);
     case kHistogramScalingTickStep:
-      return ValidateDialogFieldPositive(&dialog, itemId, &v.errors, &v.tickStep, 4);
+      return ValidateDialogFieldDoubleRange(&dialog, itemId, &v.errors, &v.tickStep, kLargestShownPicoamperes,
+                                            kSmallestShownStepPicoamperes, 4);
     case kHistogramScalingTickCount:
       return ValidateDialogFieldIntegerRange(&dialog, itemId, &v.errors, &v.tickCount, 1, 30000, 2);
     case kHistogramScalingBinsPerTick:
@@ -221,7 +226,8 @@ int HandleScaling(WindowRecord* context, void* values, int itemId) {
     case kHistogramScalingMinYTicks:
       return ValidateDialogFieldIntegerRange(&dialog, itemId, &v.errors, &v.minYTicks, 2, 3000, 5);
     case kHistogramScalingDeviation:
-      return ValidateDialogFieldPositive(&dialog, itemId, &v.errors, &v.deviationMultiplier, 7);
+      return ValidateDialogFieldDoubleRange(&dialog, itemId, &v.errors, &v.deviationMultiplier, kLargestShownCurrent,
+                                            kSmallestShownStep, 7);
     default:
       return 0;
   }

@@ -12,6 +12,7 @@
 #include "analysis/file_choice.h"
 #include "analysis/histogram.h"
 #include "analysis/preferences.h"
+#include "analysis/shown_ranges.h"
 #include "common/formats/preference_lines.h"
 #include "analysis_commands/file_commands.h"
 #include "framework/drawing.h"
@@ -50,7 +51,6 @@ std::string Join(const std::vector<std::string>& lines, const std::string& separ
 // in pA, so the largest is the largest pA value in amperes.
 constexpr double kTiny = std::numeric_limits<double>::denorm_min();
 constexpr double kHuge = std::numeric_limits<double>::max();
-constexpr double kHugePico = kHuge * 1e-12;
 constexpr RgbColor kBlack{0, 0, 0};
 constexpr RgbColor kWhite{65535, 65535, 65535};
 const WindowRect kFarUp{INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN};
@@ -90,9 +90,9 @@ const Setting kSettings[] = {
     SETTING(mainWindowRect, kFarUp, kFarDown),
     SETTING(mainWindowState, 0, 2),
     SETTING(fileTable.dataFileType, 0, 5),
-    PICO(dataSettings.amplitude, 0.0, kHugePico),
+    PICO(dataSettings.amplitude, 0.0, kLargestShownCurrent),
     SETTING(dataSettings.amplitudeMode, 0, 1),
-    PICO(dataSettings.threshold, 0.0, kHugePico),
+    PICO(dataSettings.threshold, 0.0, kLargestShownCurrent),
     SETTING(dataSettings.thresholdMode, 0, 1),
     SETTING(fileTable.rawAdScale, kTiny, kHuge),
     SETTING(dataSettings.gaussianFrequency, kTiny, kHuge),
@@ -197,14 +197,14 @@ const Setting kSettings[] = {
     SETTING(modelWindow.headerColor, kBlack, kWhite),
     SETTING(modelWindow.backgroundColor, kBlack, kWhite),
     SETTING(modelWindow.savedRect, kFarUp, kFarDown),
-    SETTING(sweepHistogram.deviationMultiplier, kTiny, kHuge),
+    SETTING(sweepHistogram.deviationMultiplier, kSmallestShownStep, kLargestShownCurrent),
     SETTING(sweepHistogram.filterMode, 0, 2),
-    SETTING(sweepHistogram.filterLow, -kHuge, kHuge),
-    SETTING(sweepHistogram.filterHigh, -kHuge, kHuge),
-    SETTING(sweepHistogram.origin, -kHuge, kHuge),
+    SETTING(sweepHistogram.filterLow, -kLargestShownCurrent, kLargestShownCurrent),
+    SETTING(sweepHistogram.filterHigh, -kLargestShownCurrent, kLargestShownCurrent),
+    SETTING(sweepHistogram.origin, -kLargestShownCurrent, kLargestShownCurrent),
     SETTING(sweepHistogram.tickCount, 1, 30000),
     SETTING(sweepHistogram.binsPerTick, 1, 30000),
-    SETTING(sweepHistogram.tickStep, kTiny, kHuge),
+    SETTING(sweepHistogram.tickStep, kSmallestShownStep, kLargestShownCurrent),
     SETTING(sweepHistogram.minYTicks, 2, 3000),
     SETTING(sweepHistogram.countsPerTick, 1, kMaxCountsPerTick),
     SETTING(sweepHistogram.fitTolerance, kTiny, kHuge),
@@ -220,14 +220,14 @@ const Setting kSettings[] = {
     SETTING(sweepHistogramWindow.backgroundColor, kBlack, kWhite),
     SETTING(sweepHistogramWindow.savedRect, kFarUp, kFarDown),
     SETTING(sweepHistogramWindow.fitSavedRect, kFarUp, kFarDown),
-    SETTING(selectionHistogram.deviationMultiplier, kTiny, kHuge),
+    SETTING(selectionHistogram.deviationMultiplier, kSmallestShownStep, kLargestShownCurrent),
     SETTING(selectionHistogram.filterMode, 0, 2),
-    SETTING(selectionHistogram.filterLow, -kHuge, kHuge),
-    SETTING(selectionHistogram.filterHigh, -kHuge, kHuge),
-    SETTING(selectionHistogram.origin, -kHuge, kHuge),
+    SETTING(selectionHistogram.filterLow, -kLargestShownCurrent, kLargestShownCurrent),
+    SETTING(selectionHistogram.filterHigh, -kLargestShownCurrent, kLargestShownCurrent),
+    SETTING(selectionHistogram.origin, -kLargestShownCurrent, kLargestShownCurrent),
     SETTING(selectionHistogram.tickCount, 1, 30000),
     SETTING(selectionHistogram.binsPerTick, 1, 30000),
-    SETTING(selectionHistogram.tickStep, kTiny, kHuge),
+    SETTING(selectionHistogram.tickStep, kSmallestShownStep, kLargestShownCurrent),
     SETTING(selectionHistogram.minYTicks, 2, 3000),
     SETTING(selectionHistogram.countsPerTick, 1, kMaxCountsPerTick),
     SETTING(selectionHistogram.fitTolerance, kTiny, kHuge),
@@ -430,15 +430,19 @@ TEST_F(PreferencesTest, ValuesBeyondTheFilesRangesAreWrittenAtTheirLimits) {
   document->dataSettings.amplitude = 1e300;  // beyond any pA number
   document->dataSettings.threshold = -HUGE_VAL;
   document->kineticModel.baselineEstimate = HUGE_VAL;
+  document->sweepHistogram.origin = -1e300;
+  document->selectionHistogram.tickStep = 5e-324;
   const std::string text = Written();
   ResetToDefaults();
   ASSERT_TRUE(ReadBack(text));
   EXPECT_EQ(document->sweepHistogram.countsPerTick, kMaxCountsPerTick);
   EXPECT_EQ(document->fileTable.korvelChannel, 15);
   EXPECT_EQ(document->fileTable.dataFileType, 5);
-  EXPECT_TRUE(SamePico(document->dataSettings.amplitude, kHugePico));
-  EXPECT_TRUE(SamePico(document->dataSettings.threshold, -kHugePico));
+  EXPECT_TRUE(SamePico(document->dataSettings.amplitude, kLargestShownCurrent));
+  EXPECT_TRUE(SamePico(document->dataSettings.threshold, -kLargestShownCurrent));
   EXPECT_EQ(document->kineticModel.baselineEstimate, kHuge);
+  EXPECT_EQ(document->sweepHistogram.origin, -kLargestShownCurrent);
+  EXPECT_EQ(document->selectionHistogram.tickStep, kSmallestShownStep);
 }
 
 // Font and pen sizes above the largest the dialogs take (files of the
@@ -538,6 +542,15 @@ TEST_F(PreferencesTest, DamagedFilesChangeNothing) {
       {"a seed that is not negative", with(251, "5"), 448},
       {"a fit tolerance of 0", with(174, "0.00E+00"), 448},
       {"a negative fit tolerance", with(213, "-1.00E-04"), 448},
+      // Histogram axes and levels whose arithmetic would leave the doubles.
+      {"the largest sweep histogram origin", with(168, "1.7976931348623157E+308"), 448},
+      {"a selection histogram origin of -1e41 A", with(207, "-1.00E+41"), 448},
+      {"the largest sweep histogram tick step", with(171, "1.7976931348623157E+308"), 448},
+      {"the smallest selection histogram tick step", with(210, "4.94E-324"), 448},
+      {"a sweep histogram filter low of -1e300 A", with(166, "-1.00E+300"), 448},
+      {"a selection histogram deviation multiplier of 1e-300", with(203, "1.00E-300"), 448},
+      {"an amplitude of 1e300 pA", with(11, "1.00E+300"), 448},
+      {"a threshold of -1e60 pA", with(13, "-1.00E+60"), 448},
   };
   ChangeSettings();
   FileTable& files = document->fileTable;

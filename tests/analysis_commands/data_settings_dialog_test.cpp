@@ -123,6 +123,9 @@ TEST_F(DataSettingsTest, FieldsOutsideTheirRangesGreyOk) {
       {kDataSettingsNoiseEstimate, "", false},   {kDataSettingsThreshold, "0.01", true},
       {kDataSettingsSearch, "0", false},         {kDataSettingsSearch, "2147483647", true},
       {kDataSettingsNoiseLimit, "0", false},
+      // Levels the windows could not place.
+      {kDataSettingsAmplitude, "1e300", false},  {kDataSettingsAmplitude, "1e52", true},
+      {kDataSettingsThreshold, "2e52", false},
   };
   for (const Case& c : cases) {
     Run([&](DialogDriver& d) {

@@ -138,6 +138,11 @@ TEST_F(HistogramDialogsTest, ScalingFieldsOutsideTheirRangesGreyOk) {
       {kHistogramScalingTickStep, "", false},     {kHistogramScalingTickStep, "0", false},
       {kHistogramScalingOrigin, "", true},        {kHistogramScalingOrigin, "-3.5", true},
       {kHistogramScalingDeviation, "0", false},
+      // Axes whose bin edges, scales and exports would leave the doubles.
+      {kHistogramScalingOrigin, "1.7976931348623157e308", false}, {kHistogramScalingOrigin, "-1e53", false},
+      {kHistogramScalingOrigin, "-1e52", true},   {kHistogramScalingTickStep, "1e53", false},
+      {kHistogramScalingTickStep, "1e-40", false}, {kHistogramScalingTickStep, "1e-37", true},
+      {kHistogramScalingDeviation, "1e300", false}, {kHistogramScalingDeviation, "1e-300", false},
   };
   for (const Case& c : cases) {
     h.OnModal(kHistogramScalingDialogId, [&](DialogDriver& d) {
