@@ -456,7 +456,9 @@ AbfStatus GetAbfSweepDuration(const AbfFile* f, double* seconds) {
 }
 
 // A scale or offset that is not a finite number would turn every sample of
-// the channel into one: the file is refused instead.
+// the channel into one, and one that takes the 16-bit codes beyond single
+// precision would turn them into infinities where they are shown: the file
+// is refused instead.
 AbfStatus ComputeAbfChannelScale(AbfFile* f, int n) {
   int p = PhysicalChannel(f, n);
   double factor = AdcUnitFactor(f, p);
@@ -493,7 +495,7 @@ AbfStatus ComputeAbfChannelScale(AbfFile* f, int n) {
   if (gain == 0) gain = 1;
   f->scale = static_cast<double>(HeaderF32(f, kADCRange)) / HeaderI32(f, kADCResolution) / gain * factor;
   f->offset = (instrumentOffset - (signal ? signalOffset : 0.0)) * factor;
-  if (!std::isfinite(gain) || !std::isfinite(f->scale) || !std::isfinite(f->offset)) return kAbfCorrupted;
+  if (!std::isfinite(gain) || !CodeScaleFitsSinglePrecision(f->scale, f->offset)) return kAbfCorrupted;
   return kAbfNoError;
 }
 

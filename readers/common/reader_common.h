@@ -161,6 +161,20 @@ constexpr bool AddChecked(std::uint64_t a, std::uint64_t b, std::uint64_t* out) 
   return true;
 }
 
+// ---------------------------------------------------------------- scales
+
+// Samples are shown and analysed in single precision. A channel whose 16-bit
+// codes a scale and offset take beyond it (gains of 1e-30, a calibration
+// read from the wrong place) describes no instrument: the readers refuse
+// such a scale as damage, as they refuse one that is no finite number.
+inline constexpr double kLargestSingleSample = 3.4028234663852886e38;
+inline constexpr double kLargestSixteenBitCode = 32768.0;
+
+constexpr bool CodeScaleFitsSinglePrecision(double scale, double offset) {
+  const double reach = (scale < 0 ? -scale : scale) * kLargestSixteenBitCode + (offset < 0 ? -offset : offset);
+  return reach <= kLargestSingleSample;  // false for NaN and infinities too
+}
+
 // ---------------------------------------------------------------- memory
 // Every allocation a reader makes goes through these, so that tests can make
 // the n-th one fail and check the reader's "out of memory" status. Nothing

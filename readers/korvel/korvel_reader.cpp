@@ -128,12 +128,13 @@ int DecodeKorvelCodes(const std::uint8_t* bytes, std::uint64_t size, KorvelEscap
 }
 
 // A calibration whose scale, offset or range is no finite number would make
-// every code of the channel one.
+// every code of the channel one; one that takes the 16-bit codes beyond
+// single precision would make them infinities where they are shown.
 int ComputeKorvelScale(const KorvelCalibration& c, double* scale, double* offset) {
   if (c.maximumCount == c.minimumCount || c.gain == 0.0) return kKorvelCorrupted;
   const double s = ((c.maximumValue - c.minimumValue) / (c.maximumCount - c.minimumCount)) / c.gain;
   const double o = c.minimumValue / c.gain - c.minimumCount * s;
-  if (!std::isfinite(s) || !std::isfinite(o)) return kKorvelCorrupted;
+  if (!CodeScaleFitsSinglePrecision(s, o)) return kKorvelCorrupted;
   *scale = s;
   *offset = o;
   return kKorvelNoError;

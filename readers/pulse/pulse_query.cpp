@@ -435,8 +435,10 @@ PulseStatus ReadPulseSamples(PulseFileSet* set, std::int32_t channel, std::int32
   std::int32_t trace = channel == 1 && sweep.leakFlag != 0 ? 2 : channel;
   double scale = sweep.scale1;
   if (trace == 2 || (trace == 1 && sweep.leakFlag == 0)) scale = sweep.scale2;
-  // A scale that is no finite number would make every sample one.
-  if (!std::isfinite(scale)) return kPulseCorrupted;
+  // A scale that is no finite number would make every sample one; one that
+  // takes the 16-bit codes beyond single precision, infinities where the
+  // samples are shown.
+  if (!CodeScaleFitsSinglePrecision(scale, 0.0)) return kPulseCorrupted;
 
   std::size_t bytes = std::size_t(count) * std::size_t(size);
   auto* raw = static_cast<std::uint8_t*>(AllocPulseBlock(bytes));

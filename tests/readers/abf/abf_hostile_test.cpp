@@ -162,6 +162,19 @@ TEST(AbfHostile, Abf1MutationsAreRefusedOrReadSafely) {
          PutF32(f, v1::fSignalGain, kInf);
        }, kAbfCorrupted},
       {"NaN instrument offset", F32At(v1::fInstrumentOffset, kNaN), kAbfCorrupted},
+      // Finite, yet taking the 16-bit codes beyond single precision.
+      {"instrument scale and programmable gain of 1e-30",
+       [](auto* f) {
+         PutF32(f, v1::fInstrumentScaleFactor, 1e-30f);
+         PutF32(f, v1::fADCProgrammableGain, 1e-30f);
+       },
+       kAbfCorrupted},
+      {"the largest ADC range and instrument offset, codes within single precision",
+       [](auto* f) {
+         PutF32(f, v1::fADCRange, 3.4e38f);
+         PutF32(f, v1::fInstrumentOffset, -3.4e38f);
+       },
+       kAbfNoError},
       {"most negative clock change",
        [](auto* f) {
          Put32(f, v1::lClockChange, INT32_MIN);
@@ -291,6 +304,12 @@ TEST(AbfHostile, Abf2MutationsAreRefusedOrReadSafely) {
       {"zero resolution", [=](auto* f) { Put32(f, protocol + 118, 0); }, kAbfCorrupted},
       {"NaN instrument scale of the second ADC",
        [=](auto* f) { PutF32(f, adc + 128 + 40, std::numeric_limits<float>::quiet_NaN()); }, kAbfCorrupted},
+      {"instrument scale and programmable gain of the second ADC of 1e-38",
+       [=](auto* f) {
+         PutF32(f, adc + 128 + 40, 1e-38f);
+         PutF32(f, adc + 128 + 28, 1e-38f);
+       },
+       kAbfCorrupted},
       {"mode 9", [=](auto* f) { Put16(f, protocol, 9); }, kAbfCorrupted},
       {"string indexes at the limits",
        [=](auto* f) {

@@ -117,6 +117,11 @@ INSTANTIATE_TEST_SUITE_P(
                kKorvelCorrupted},
         Damage{"CalibrationGainTiny", SetDirF64("sweep0.1", 48 + 32, 1e-320), "read samples",
                kKorvelCorrupted},
+        // Finite, yet scaling 16-bit codes beyond single precision.
+        Damage{"CalibrationGainScalingBeyondSingle", SetDirF64("sweep0.1", 48 + 32, 1e-300), "read samples",
+               kKorvelCorrupted},
+        Damage{"CalibrationMaximumBeyondSingle", SetDirF64("sweep0.1", 48, 1e300), "read samples",
+               kKorvelCorrupted},
         // Damaged markers fail only the marker questions: every sample is read.
         Damage{"MarkerRecordLengthZero", SetFileI64("markerBlock0.1.0", 64, 0), "", 0},
         // Only the low 32 bits of offsets and counts are meaningful.
@@ -184,6 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
                "read samples", kKorvelCorrupted},
         Damage{"GainZero", SetDirF64("channel1", 56, 0.0), "read samples", kKorvelCorrupted},
         Damage{"GainNaN", SetDirF64("channel1", 56, kNaN), "read samples", kKorvelCorrupted},
+        Damage{"GainScalingBeyondSingle", SetDirF64("channel1", 56, 1e-40), "read samples", kKorvelCorrupted},
         Damage{"EqualCounts", SetDirI64("channel0", 32, -32768), "read samples", kKorvelCorrupted}),
     [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
 

@@ -464,6 +464,17 @@ INSTANTIATE_TEST_SUITE_P(
                     kPulseOk, kPulseCorrupted},
         HostileCase{"file start infinite",
                     [](Files* f) { PutF64(&f->pul, kPulRoot + pul::kRootStartTime, kInf, L); },
+                    kPulseOk, kPulseCorrupted},
+        // Scales that make the 16-bit codes no finite number in single
+        // precision: the sweep cannot be read.
+        HostileCase{"sweep scale NaN",
+                    [](Files* f) { PutF64(&f->pul, Sweep(*f, 1) + pul::kSweepScale1, kNaN, L); },
+                    kPulseOk, kPulseCorrupted},
+        HostileCase{"sweep scale of 1e40",
+                    [](Files* f) { PutF64(&f->pul, Sweep(*f, 1) + pul::kSweepScale1, 1e40, L); },
+                    kPulseOk, kPulseCorrupted},
+        HostileCase{"sweep scale of -1e35",
+                    [](Files* f) { PutF64(&f->pul, Sweep(*f, 1) + pul::kSweepScale1, -1e35, L); },
                     kPulseOk, kPulseCorrupted}),
     LabelName());
 
