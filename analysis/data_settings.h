@@ -69,11 +69,14 @@ int ReadSweepSamples(DocumentState* document, std::int32_t file, std::int32_t sw
 void SubtractLeakTemplate(DocumentState* document, float* samples, std::int32_t count);
 // Filters and scales the raw samples of `sweep` into `output` with the
 // document's filter settings; `job` receives the output count, interval and
-// delay. False when the filter failed (its message shown).
-bool FilterSweepSamples(DocumentState* document, const SweepRecord* sweep, const double* samples, float* output,
+// delay. False when the filter failed (its message shown). A raw sample that
+// single precision cannot hold, as read or scaled, is set to 0 in place, and
+// so is an output point the filter takes beyond it.
+bool FilterSweepSamples(DocumentState* document, const SweepRecord* sweep, double* samples, float* output,
                         FilterJob* job);
 // Subtracts the leak template from a filtered trace when correction is on and
-// the template covers the trace at a matching interval.
+// the template covers the trace at a matching interval; a point taken beyond
+// single precision becomes 0.
 void SubtractMatchingLeakTemplate(DocumentState* document, float* samples, std::int32_t count, double interval);
 // Splits a sweep longer than the "Sweep (points)" setting into the fewest
 // pieces not longer than it: returns the piece count; the first *remainder

@@ -11,8 +11,15 @@ namespace {
 // can hold are coarsened by a whole factor.
 constexpr double kMaxScrollSteps = 32767;
 
+// The longest range a factor and a count can describe.
+constexpr double kLongestRange = kMaxScrollSteps * 2147483647.0;
+
 void CoarsenRange(double n, std::int32_t* factor, std::int32_t* count) {
   *factor = 1;
+  // A range that is not a number has no steps; one beyond what the scroll
+  // bar can describe is the longest it can.
+  if (std::isnan(n)) n = 0;
+  n = std::clamp(n, -kLongestRange, kLongestRange);
   double c = std::trunc(n);
   if (n > kMaxScrollSteps) {
     double f = std::trunc(n / kMaxScrollSteps);

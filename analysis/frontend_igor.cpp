@@ -173,10 +173,10 @@ bool ReadIgorWaveHeader(WindowRecord* window, std::int32_t index) {
   }
   f.dataOffset = headerSize + kIgorDataFieldOffset;
   // What the header claims must lie inside the file, and the points must
-  // have an interval that moves forward in time.
+  // have an interval that moves forward in time and ends at a finite time.
   const std::int64_t dataEnd = f.dataOffset + static_cast<std::int64_t>(f.pointCount) * bytesPerPoint;
   if (sizes < 0 || headerSize + sizes > fileLength || f.pointCount < 0 || dataEnd > fileLength ||
-      !std::isfinite(f.hsA) || f.hsA <= 0) {
+      !std::isfinite(f.hsA) || f.hsA <= 0 || !std::isfinite(f.hsA * f.pointCount)) {
     ShowIgorWaveCorrupted(window);
     return false;
   }

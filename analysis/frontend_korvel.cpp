@@ -111,8 +111,10 @@ bool AddKorvelSegmentRecords(WindowRecord* window, DataFileRecord* record, std::
     return false;
   }
   // A segment the sweep records cannot count, or a rate that gives no
-  // interval, describes no readable samples.
-  if (count < 0 || count > INT32_MAX || !(rate > 0) || !std::isfinite(rate)) {
+  // interval or times beyond the doubles, describes no readable samples.
+  const double interval = 1.0 / rate;
+  const double end = (static_cast<double>(segmentStart) + static_cast<double>(count)) * interval + sweepStart;
+  if (count < 0 || count > INT32_MAX || !(rate > 0) || !std::isfinite(rate) || !std::isfinite(end)) {
     return Succeeded(window, file, kKorvelCorrupted);
   }
   const std::string name = "Sweep: " + std::to_string(sweep + 1) + "; Segment: " + std::to_string(segment + 1);
@@ -120,7 +122,7 @@ bool AddKorvelSegmentRecords(WindowRecord* window, DataFileRecord* record, std::
   layout.name = name.c_str();
   layout.markContinuations = true;
   layout.firstIsContinuation = segment > 0;
-  layout.samplingInterval = 1.0 / rate;
+  layout.samplingInterval = interval;
   layout.startTime = static_cast<double>(segmentStart) * layout.samplingInterval + sweepStart;
   layout.scaleFactor = 1.0;
   // Every channel of a segment starts at the segment's sample 0.

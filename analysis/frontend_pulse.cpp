@@ -6,6 +6,7 @@
 #include "analysis/frontend_pulse.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -181,7 +182,7 @@ bool AddPulseSweepRecords(WindowRecord* window, DataFileRecord* record, std::int
       !Succeeded(window, set, GetPulseSampleInterval(set, &interval))) {
     return false;
   }
-  if (interval < kSmallestPulseInterval) {
+  if (interval < kSmallestPulseInterval || !std::isfinite(interval)) {
     ShowPulseFileCorrupted(window);
     return false;
   }
@@ -226,6 +227,11 @@ bool AddPulseSweepRecords(WindowRecord* window, DataFileRecord* record, std::int
     value = 0;
   }
   *runningTime = start + offset + n * interval;
+  // Times that leave the doubles place the samples nowhere.
+  if (!std::isfinite(*runningTime)) {
+    ShowPulseFileCorrupted(window);
+    return false;
+  }
 
   const std::string name =
       std::to_string(group) + "/" + std::to_string(series) + "/" + std::to_string(sweep);
@@ -303,6 +309,10 @@ bool ComputePulseRelevantWindow(WindowRecord* window, DataFileRecord* record, do
       b += duration * interval;
     }
   }
+  if (!std::isfinite(b)) {
+    ShowPulseFileCorrupted(window);
+    return false;
+  }
   *windowStart = a;
   *windowEnd = b;
 
@@ -316,6 +326,10 @@ bool ComputePulseRelevantWindow(WindowRecord* window, DataFileRecord* record, do
     *sweepValue = voltage;
   } else if (f.relevantValueMode == kPulseValueDuration) {
     *sweepValue = duration * interval;
+    if (!std::isfinite(*sweepValue)) {
+      ShowPulseFileCorrupted(window);
+      return false;
+    }
   }
   return true;
 }

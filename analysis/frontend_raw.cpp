@@ -21,11 +21,15 @@ std::int32_t BytesPerSample(const DataFileRecord* record) {
   return record->raw.dataType == kRawFloat32Samples ? kFloat32Bytes : kInt16Bytes;
 }
 
+// The most samples a file can hold: a sweep record counts them in 32 bits.
+constexpr double kMostSamples = 2147483648.0;
+
 // Settings that an event-table line can carry but that describe no readable
-// file: an interval that does not advance, an integer scale that is not a
-// number, a byte order or sample type that does not exist.
+// file: an interval that does not advance (or whose samples would end at no
+// finite time), an integer scale that is not a number, a byte order or
+// sample type that does not exist.
 bool SettingsUsable(const RawContinuousFileFields& f) {
-  if (!std::isfinite(f.samplingInterval) || f.samplingInterval <= 0) return false;
+  if (!std::isfinite(f.samplingInterval * kMostSamples) || f.samplingInterval <= 0) return false;
   if (f.byteOrder > kRawLittleEndian || f.dataType > kRawFloat32Samples || f.dataOffset < 0) return false;
   if (f.dataType == kRawInt16Samples) {
     if (!std::isfinite(f.gain) || f.gain == 0 || !std::isfinite(f.adScale) || f.adScale <= 0) return false;

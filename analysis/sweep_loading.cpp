@@ -15,9 +15,28 @@ namespace {
 
 constexpr double kLargestFloat = 3.4028235e38;
 
+// A sample that the single-precision filtered buffer cannot hold, as read or
+// once scaled, reads as 0, as a stored sample that is no number does: the
+// filter would spread its infinity over its neighbours.
+void ZeroSamplesBeyondSinglePrecision(double* samples, std::int32_t count, double gain, double offset) {
+  for (std::int32_t i = 0; i < count; ++i) {
+    const double x = samples[i];
+    if (!(std::fabs(x) <= kLargestFloat && std::fabs(x * gain + offset) <= kLargestFloat)) samples[i] = 0;
+  }
+}
+
+// The filter and the template subtraction work in single precision: a point
+// they take beyond it (an infinity, or the NaN of infinities met) is 0 too,
+// so nothing downstream ever subtracts one infinity from another.
+void ZeroPointsBeyondSinglePrecision(float* points, std::int32_t count) {
+  for (std::int32_t i = 0; i < count; ++i) {
+    if (!std::isfinite(points[i])) points[i] = 0;
+  }
+}
+
 }  // namespace
 
-bool FilterSweepSamples(DocumentState* document, const SweepRecord* sweep, const double* samples, float* output,
+bool FilterSweepSamples(DocumentState* document, const SweepRecord* sweep, double* samples, float* output,
                         FilterJob* job) {
   const DataSettings& data = document->dataSettings;
   WindowRecord* frame = DocumentFrame(document);
@@ -44,6 +63,7 @@ bool FilterSweepSamples(DocumentState* document, const SweepRecord* sweep, const
   job->output = output;
   job->gain = sweep->scaleFactor * data.multiplier;
   job->offset = sweep->sampleOffset;
+  ZeroSamplesBeyondSinglePrecision(samples, sweep->sampleCount, job->gain, job->offset);
   const int status = RunFilterJob(job, &coefficients);
   if (status == kFilterNoMemory) {
     ShowOperationMemoryError(frame);
@@ -53,6 +73,7 @@ bool FilterSweepSamples(DocumentState* document, const SweepRecord* sweep, const
     ShowFileErrorText(frame, "The sweep cannot be filtered: its sampling interval or the filter settings are not valid.");
     return false;
   }
+  ZeroPointsBeyondSinglePrecision(output, job->outputCount);
   return true;
 }
 
@@ -61,6 +82,7 @@ void SubtractMatchingLeakTemplate(DocumentState* document, float* samples, std::
   if (leak.correctionEnabled && leak.entries != nullptr && leak.templateEntries >= count &&
       std::fabs(interval - leak.templateInterval) < interval) {
     SubtractLeakTemplate(document, samples, count);
+    ZeroPointsBeyondSinglePrecision(samples, count);
   }
 }
 

@@ -1,10 +1,12 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "analysis/data_settings.h"
 #include "analysis/leak_template.h"
+#include "numerics/filters/data_filter.h"
 #include "tests/analysis/test_front_end.h"
 #include "tests/analysis/test_support.h"
 #include "tests/support/read_whole.h"
@@ -137,6 +139,63 @@ TEST_F(SweepLoadingTest, LeakSubtractionConditions) {
   document->leakTemplate.correctionEnabled = 1;
   LoadSweep(document, 0, 1);
   EXPECT_NEAR(Loaded()[1], 1e-12, 1e-18);
+}
+
+// The filtered buffer holds single precision. A sample that it cannot hold,
+// as read or once scaled, reads as 0 as a sample that is no number does;
+// what the filter or the leak subtraction would take beyond it is 0 too.
+// Every loaded point, the statistics and the view stay finite.
+TEST_F(SweepLoadingTest, PointsThatSinglePrecisionCannotHoldReadAsZero) {
+  constexpr double kMax = std::numeric_limits<float>::max();
+  constexpr double kDoubleMax = std::numeric_limits<double>::max();
+  struct Case {
+    const char* what;
+    std::vector<double> samples;
+    double scale;
+    std::uint8_t filter;
+    double leak;             // template value subtracted from every point (0: none)
+    std::vector<float> expected;  // empty: only finite
+  };
+  const Case cases[] = {
+      {"samples beyond single precision", {1, 1e39, -1e39, kDoubleMax, -2}, 1, kFilterNone, 0, {1, 0, 0, 0, -2}},
+      {"the largest single-precision samples", {kMax, -kMax}, 1, kFilterNone, 0,
+       {static_cast<float>(kMax), static_cast<float>(-kMax)}},
+      {"samples that their scale takes beyond", {1e30, 2, -1e30}, 1e10, kFilterNone, 0, {0, 2e10f, 0}},
+      {"a scale beyond single precision", {0, 1, -1}, 1e300, kFilterNone, 0, {0, 0, 0}},
+      {"a Gaussian filter over the largest samples", {}, 1, kFilterGaussian, 0, {}},
+      {"a leak subtraction beyond the largest", {3e38, 3e38, 1}, 1, kFilterNone, -3e38, {0, 0, 3e38f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FreeDocumentBuffers(document);
+    ASSERT_TRUE(AllocateFileTable(frame));
+    std::vector<double> samples = c.samples;
+    if (samples.empty()) {
+      for (int i = 0; i < 400; ++i) samples.push_back(i % 3 == 0 ? kMax : -kMax);
+    }
+    Open({Sweep(0, static_cast<int>(samples.size()), 1e-4, c.scale)});
+    frontEnd.source().sample = [&samples](std::int32_t, std::int32_t i) { return samples[i]; };
+    document->dataSettings.filterKind = c.filter;
+    if (c.leak != 0) {
+      SetTemplate(std::vector<LeakTemplateEntry>(samples.size(), {c.leak, 1}), 1e-4);
+      document->leakTemplate.templateToData = 1.0;
+      document->leakTemplate.correctionEnabled = 1;
+    }
+    LoadSweep(document, 0, 1);
+    const DataSettings& d = document->dataSettings;
+    ASSERT_GT(d.loadedPoints, 0);
+    const std::vector<float> got = Loaded();
+    for (float v : got) EXPECT_TRUE(std::isfinite(v)) << v;
+    if (!c.expected.empty()) {
+      EXPECT_EQ(got, c.expected);
+    }
+    for (double v : {d.mean, d.minimum, d.maximum, document->dataWindow.topCurrent,
+                     document->dataWindow.scrollTopCurrent}) {
+      EXPECT_TRUE(std::isfinite(v)) << v;
+    }
+    EXPECT_GE(document->dataWindow.verticalScrollMax, 0);
+    EXPECT_GE(document->dataWindow.verticalScrollFactor, 1);
+  }
 }
 
 TEST_F(SweepLoadingTest, AFailedReadKeepsTheCurrentSweep) {

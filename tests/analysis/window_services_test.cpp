@@ -1,5 +1,7 @@
 #include "analysis_windows/window_services.h"
 
+#include <limits>
+
 #include "analysis/data_view.h"
 #include "tests/analysis/test_support.h"
 
@@ -63,6 +65,41 @@ TEST_F(WindowServicesTest, VerticalRangeCoversZeroAndTheSweep) {
   EXPECT_NEAR(document->dataWindow.scrollTopCurrent, 3.5e-12, 1e-24);
   // 3 divisions above the view, 0 below it.
   EXPECT_EQ(document->dataWindow.verticalScrollMax, 3);
+}
+
+// Ranges too long for any factor, or that are no number at all, still make
+// a scroll range a scroll bar can show: the longest, or none.
+TEST_F(WindowServicesTest, ScrollRangesBeyondTheDoublesStayShowable) {
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+  DataSettings& d = document->dataSettings;
+  DataWindowState& w = document->dataWindow;
+  struct Case {
+    const char* what;
+    double maximum, top;
+    std::int32_t factor, max;
+  };
+  const Case cases[] = {
+      {"the largest sample, a view at zero", 3.4028235e38, 0, 2147483647, 32767},
+      {"an infinite sample", inf, 0, 2147483647, 32767},
+      {"a view top that is no number", 1e-12, nan, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    d.loadedPoints = 100;
+    d.maximum = c.maximum;
+    d.minimum = 0;
+    w.topCurrent = c.top;
+    ComputeDataVerticalScrollRange(document);
+    EXPECT_EQ(w.verticalScrollFactor, c.factor);
+    EXPECT_EQ(w.verticalScrollMax, c.max);
+  }
+  d.loadedPoints = 4;
+  d.loadedStart = 0;
+  d.loadedInterval = 1.7976931348623157e308;
+  w.displayStart = 0;
+  ComputeDataHorizontalScrollRange(document);
+  EXPECT_EQ(w.horizontalScrollFactor, 2147483647);
+  EXPECT_EQ(w.horizontalScrollCount, 32767);
 }
 
 TEST_F(WindowServicesTest, RedrawClearsEveryFlagOfClosedWindows) {

@@ -4,44 +4,82 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <map>
+#include <regex>
 
 #include "analysis_commands/binary_export.h"
 #include "analysis/frontend_igor.h"
 #include "tests/analysis_commands/export_probe_fixture.h"
 #include "tests/support/output/ghostscript.h"
+#include "tests/support/plenix_file.h"
 
 namespace {
 
+// A channel that opens to -2 pA for 20 ms out of every 50 ms at 100 µs.
+double Channel(std::int32_t i) {
+  const bool open = (i % 500) >= 250 && (i % 500) < 450;
+  return (open ? -2e-12 : 0.0) + 1e-14 * std::sin(i * 0.7);
+}
+
 class ExportProbeTest : public ExportProbeRunTest {
  protected:
-  // A big-endian Igor wave of 4000 float samples 100 µs apart: a channel
-  // that opens to -2 pA for 20 ms out of every 50 ms.
-  std::string WriteRecording() {
-    constexpr std::int32_t kPoints = 4000;
+  // A big-endian Igor wave of the values as floats (dataType 2) or doubles
+  // (dataType 4), `interval` s apart.
+  std::string WriteIgorWave(const char* name, std::int16_t dataType, double interval,
+                            const std::vector<double>& values) {
+    const auto points = static_cast<std::int32_t>(values.size());
+    const std::int32_t bytesPerPoint = dataType == 4 ? 8 : 4;
     IgorWaveDescription wave{};
     std::snprintf(wave.name, sizeof wave.name, "%s", "trace");
-    wave.dataType = 2;
-    wave.pointCount = kPoints;
-    wave.interval = 1e-4;
-    std::vector<std::uint8_t> bytes(kIgorPointsOffset + 4 * kPoints + kIgorPaddingBytes, 0);
-    EncodeIgorBinHeader(bytes.data(), kPoints, 4);
+    wave.dataType = dataType;
+    wave.pointCount = points;
+    wave.interval = interval;
+    std::vector<std::uint8_t> bytes(kIgorPointsOffset + bytesPerPoint * points + kIgorPaddingBytes, 0);
+    EncodeIgorBinHeader(bytes.data(), points, bytesPerPoint);
     EncodeIgorWaveHeader(bytes.data() + kIgorBinHeaderBytes, wave);
-    for (std::int32_t i = 0; i < kPoints; ++i) {
-      const bool open = (i % 500) >= 250 && (i % 500) < 450;
-      const float value = static_cast<float>((open ? -2e-12 : 0.0) + 1e-14 * std::sin(i * 0.7));
-      std::uint32_t bits;
-      std::memcpy(&bits, &value, 4);
-      for (int b = 0; b < 4; ++b) bytes[kIgorPointsOffset + 4 * i + b] = static_cast<std::uint8_t>(bits >> (24 - 8 * b));
+    for (std::int32_t i = 0; i < points; ++i) {
+      std::uint64_t bits = 0;
+      if (bytesPerPoint == 8) {
+        std::memcpy(&bits, &values[i], 8);
+      } else {
+        const float value = static_cast<float>(values[i]);
+        std::uint32_t narrow;
+        std::memcpy(&narrow, &value, 4);
+        bits = narrow;
+      }
+      for (int b = 0; b < bytesPerPoint; ++b) {
+        bytes[kIgorPointsOffset + bytesPerPoint * i + b] =
+            static_cast<std::uint8_t>(bits >> (8 * (bytesPerPoint - 1 - b)));
+      }
     }
     std::uint16_t sum = 0;
     AddToIgorChecksum(&sum, bytes.data(), kIgorChecksumBytes, true);
     const std::uint16_t checksum = static_cast<std::uint16_t>(-sum);
     bytes[14] = static_cast<std::uint8_t>(checksum >> 8);
     bytes[15] = static_cast<std::uint8_t>(checksum);
-    return WriteFile("recording.ibw", bytes);
+    return WriteFile(name, bytes);
+  }
+  // 4000 float samples of the channel 100 µs apart.
+  std::string WriteRecording() {
+    std::vector<double> values;
+    for (std::int32_t i = 0; i < 4000; ++i) values.push_back(Channel(i));
+    return WriteIgorWave("recording.ibw", 2, 1e-4, values);
   }
 };
+
+// Big-endian floats of a written file from `first` to its end less `tail`.
+std::vector<float> BigFloats(const std::vector<std::uint8_t>& bytes, std::size_t first, std::size_t tail) {
+  std::vector<float> values;
+  for (std::size_t at = first; at + 4 + tail <= bytes.size(); at += 4) {
+    std::uint32_t bits = 0;
+    for (std::size_t k = 0; k < 4; ++k) bits = bits << 8 | bytes[at + k];
+    float value;
+    std::memcpy(&value, &bits, 4);
+    values.push_back(value);
+  }
+  return values;
+}
 
 TEST_F(ExportProbeTest, WritesEveryExportOfTheRecordingAndReportsEachFile) {
   const std::string recording = WriteRecording();
@@ -92,6 +130,63 @@ TEST_F(ExportProbeTest, WritesEveryExportOfTheRecordingAndReportsEachFile) {
   const std::size_t rows = Lines(folder + "/data.txt").size() - 4;
   EXPECT_GT(rows, 3900u);
   EXPECT_EQ(ReadBytes(folder + "/data.ibw").size(), 142u + 4u * rows);
+}
+
+// Recordings of finite values that single precision, a page or a QUB file
+// cannot hold: Igor doubles beyond single precision (up to the largest
+// double) 1e300 s apart, and Plenix floats of +-3.4e38 A 3e38 s apart. Each
+// is read, and then every number of every file the probe writes is finite
+// and every picture reads back whole; what a QUB file cannot hold is refused.
+TEST_F(ExportProbeTest, ExtremeFiniteValuesGiveFiniteFilesOrARefusal) {
+  constexpr float kMax = std::numeric_limits<float>::max();
+  std::vector<double> beyondSingle;
+  std::vector<float> largest;
+  for (std::int32_t i = 0; i < 2000; ++i) {
+    beyondSingle.push_back(i % 700 == 5 ? (i % 1400 == 5 ? 1e39 : -1.7976931348623157e308) : Channel(i));
+    largest.push_back((i % 500) < 250 ? kMax : -kMax);
+  }
+  struct Case {
+    const char* what;
+    std::string recording;
+  };
+  const Case cases[] = {
+      {"Igor doubles beyond single precision, 1e300 s apart", WriteIgorWave("beyond.ibw", 4, 1e300, beyondSingle)},
+      {"Plenix samples of +-3.4e38 A, 3e38 s apart",
+       WriteFile("largest.zul", BuildZul({{"largest", 3e38f, kFromSamples, kFromSamples, {largest}}}, false))},
+  };
+  const std::regex notFinite("(^|[^A-Za-z])(inf|nan)([^A-Za-z]|$)", std::regex::icase);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string folder = (Scratch() / "out").string();
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::vector<std::string> lines;
+    ASSERT_EQ(Probe(c.recording, folder, &lines), 0) << ::testing::PrintToString(lines);
+    int written = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      const std::string path = entry.path().string();
+      const std::string ext = entry.path().extension().string();
+      SCOPED_TRACE(path);
+      ++written;
+      if (ext == ".txt" || ext == ".evt" || ext == ".eps" || ext == ".ai") {
+        std::smatch found;
+        const std::string text = ReadText(path);
+        EXPECT_FALSE(std::regex_search(text, found, notFinite)) << found.str();
+      }
+      if (ext == ".eps") EXPECT_EQ(GhostscriptNullpageExit(path, PictureFormat::Eps), 0);
+      if (ext == ".ai") EXPECT_EQ(GhostscriptNullpageExit(path, PictureFormat::Illustrator), 0);
+      if (ext == ".ibw") {
+        for (float v : BigFloats(ReadBytes(path), kIgorPointsOffset, kIgorPaddingBytes)) {
+          ASSERT_TRUE(std::isfinite(v)) << v;
+        }
+      }
+    }
+    EXPECT_GT(written, 40);
+    std::map<std::string, std::string> status;
+    for (const std::string& line : lines) status[Field(line, "file")] = Field(line, "status");
+    EXPECT_EQ(status["events.evt"], "written");
+    EXPECT_EQ(status["selection.ldt"], "refused");
+  }
 }
 
 TEST_F(ExportProbeTest, RecordingsThatCannotBeOpenedEndTheProbe) {

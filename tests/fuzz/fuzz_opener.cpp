@@ -1,6 +1,8 @@
 #include "tests/fuzz/fuzz_opener.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "analysis/data_settings.h"
@@ -146,6 +148,20 @@ bool OpenLoadDetect(std::uint8_t type, const std::string& path, std::span<const 
   if (first < table.count) {
     LoadSweep(doc.document, file, first);
     if (doc.document->dataSettings.loadedPoints > 0) DetectInCurrentSweep(doc.document, doc.frame);
+    // Whatever the recording holds, the loaded points and the events found
+    // in them are finite numbers: an event table could not hold anything else.
+    const DataSettings& data = doc.document->dataSettings;
+    for (std::int32_t i = 0; i < data.loadedPoints; ++i) {
+      if (!std::isfinite(data.filteredBuffer[i])) std::abort();
+    }
+    const EventList& events = table.records[first].events;
+    for (std::int32_t e = 0; e < events.count; ++e) {
+      const EventRecord& event = events.records[e];
+      if (!std::isfinite(event.time) || !std::isfinite(event.amplitudeBefore) ||
+          !std::isfinite(event.amplitudeAfter)) {
+        std::abort();
+      }
+    }
   }
   CloseDataFiles(doc.frame, 0, doc.document->fileTable.count);
   return true;

@@ -58,7 +58,32 @@ Bytes ReadFile(const fs::path& path) {
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Little-endian fields into a growing file.
+void PutLe(Bytes* b, std::size_t at, std::uint64_t v, int bytes) {
+  if (b->size() < at + static_cast<std::size_t>(bytes)) b->resize(at + static_cast<std::size_t>(bytes));
+  for (int i = 0; i < bytes; ++i) (*b)[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+void PutF32Le(Bytes* b, std::size_t at, float v) {
+  std::uint32_t bits;
+  std::memcpy(&bits, &v, 4);
+  PutLe(b, at, bits, 4);
+}
+void PutF64Le(Bytes* b, std::size_t at, double v) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &v, 8);
+  PutLe(b, at, bits, 8);
+}
+
 // ---------------------------------------------------------------- sample files
+
+// An ABF 1 file whose instrument scale factor and programmable gain are 1e-30.
+Bytes GainsOf1e30() {
+  abftest::Abf1File file;
+  abftest::Abf1Image image = abftest::MakeAbf1(file);
+  image.header.F32(abftest::v1::fInstrumentScaleFactor, 1e-30f);
+  image.header.F32(abftest::v1::fADCProgrammableGain, 1e-30f);
+  return image.Build();
+}
 
 void AbfSeeds() {
   using namespace abftest;
@@ -99,6 +124,13 @@ void AbfSeeds() {
   claim.header.I32(v1::lNumSamplesPerEpisode, 1);
   claim.header.I32(v1::lActualEpisodes, 0x7FFFFFFF);
   Seed("abf", "finding_two_billion_sweeps", claim.Build());
+  // Finite gains that take the 16-bit codes beyond single precision: every
+  // sample read as an infinity.
+  Seed("abf", "finding_gains_of_1e-30", GainsOf1e30());
+  Abf2File onHeader;
+  Bytes adcOnHeader = MakeAbf2(onHeader);
+  PutLe(&adcOnHeader, v2::Adc, 0, 4);
+  Seed("abf", "finding_adc_section_on_the_header", adcOnHeader);
 }
 
 void PulseSeeds() {
@@ -137,21 +169,6 @@ void KorvelSeeds() {
 // has one.
 const Bytes kFirstChoices = {};
 const Bytes kSecondChoices = {1, 1, 1, 1, 1, 1};
-
-void PutLe(Bytes* b, std::size_t at, std::uint64_t v, int bytes) {
-  if (b->size() < at + static_cast<std::size_t>(bytes)) b->resize(at + static_cast<std::size_t>(bytes));
-  for (int i = 0; i < bytes; ++i) (*b)[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-void PutF32Le(Bytes* b, std::size_t at, float v) {
-  std::uint32_t bits;
-  std::memcpy(&bits, &v, 4);
-  PutLe(b, at, bits, 4);
-}
-void PutF64Le(Bytes* b, std::size_t at, double v) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &v, 8);
-  PutLe(b, at, bits, 8);
-}
 
 // A current that steps between 0 and 2 pA every 150 samples, with a little
 // ripple, so that detection finds steps.
@@ -210,27 +227,37 @@ void SimulatedPlenixSeeds() {
   OpenerSeeds("open_plenix", "simulated_step_response", ReadFile(stepPath));
 }
 
-// An Igor binary wave of version 2, little-endian, of float32 (type 2) or
-// int16 (type 16) points, with its checksum.
-Bytes IgorWave(std::int16_t type, int points) {
+// An Igor binary wave of version 2, little-endian, of float32 (type 2),
+// float64 (type 4) or int16 (type 16) points `interval` s apart, with its
+// checksum; the points are StepCurrent unless `value` says otherwise.
+Bytes IgorWave(std::int16_t type, int points, double interval = 1e-4, double (*value)(int) = StepCurrent) {
   constexpr std::size_t kBinHeader = 16, kWaveHeader = 126, kData = 110;
-  const std::size_t bytesPerPoint = type == 16 ? 2 : 4;
+  const std::size_t bytesPerPoint = type == 16 ? 2 : type == 4 ? 8 : 4;
   Bytes b(kBinHeader + kData + points * bytesPerPoint + 16, 0);
   PutLe(&b, 0, 2, 2);
   PutLe(&b, 2, kWaveHeader + points * bytesPerPoint, 4);
   PutLe(&b, kBinHeader + 0, static_cast<std::uint16_t>(type), 2);
   std::memcpy(&b[kBinHeader + 6], "wave0", 6);
   PutLe(&b, kBinHeader + 42, static_cast<std::uint32_t>(points), 4);
-  PutF64Le(&b, kBinHeader + 48, 1e-4);
+  PutF64Le(&b, kBinHeader + 48, interval);
   for (int i = 0; i < points; ++i) {
     const std::size_t at = kBinHeader + kData + static_cast<std::size_t>(i) * bytesPerPoint;
-    if (type == 16) PutLe(&b, at, static_cast<std::uint16_t>(static_cast<std::int16_t>(StepCurrent(i) * 1e13)), 2);
-    else PutF32Le(&b, at, static_cast<float>(StepCurrent(i)));
+    if (type == 16) PutLe(&b, at, static_cast<std::uint16_t>(static_cast<std::int16_t>(value(i) * 1e13)), 2);
+    else if (type == 4) PutF64Le(&b, at, value(i));
+    else PutF32Le(&b, at, static_cast<float>(value(i)));
   }
   std::uint16_t sum = 0;
   for (std::size_t at = 0; at < kBinHeader + kWaveHeader; at += 2) sum = static_cast<std::uint16_t>(sum + (b[at] | b[at + 1] << 8));
   PutLe(&b, 14, static_cast<std::uint16_t>(-sum), 2);
   return b;
+}
+
+// Steps, with now and then a value beyond single precision (once the
+// largest double) and the largest single-precision values.
+double BeyondSingle(int i) {
+  if (i % 700 == 5) return i % 1400 == 5 ? 1e39 : -1.7976931348623157e308;
+  if (i % 900 == 7) return i % 1800 == 7 ? 3.4028234663852886e38 : -3.4028234663852886e38;
+  return StepCurrent(i);
 }
 
 // Raw continuous choices: byte order, sample type, data offset (2 bytes),
@@ -275,6 +302,11 @@ void OpenerFixtureSeeds() {
       Seed("open_pulse", std::string(name) + "_second_choices",
            fuzz::JoinParts({kSecondChoices, f.pul, f.pgf, f.dat, f.sol}));
     }
+    // A finite sweep scale that takes every sample beyond single precision.
+    Set scaled = SimpleSet(2, 400);
+    scaled.groups[0].series[0].sweeps[0].scale1 = 1e40;
+    Files f = Build(&scaled);
+    Seed("open_pulse", "finding_scale_of_1e40", fuzz::JoinParts({kFirstChoices, f.pul, f.pgf, f.dat, f.sol}));
   }
   {
     using namespace korvel_test;
@@ -296,6 +328,18 @@ void OpenerFixtureSeeds() {
   SimulatedPlenixSeeds();
   OpenerSeeds("open_igor", "float_wave", IgorWave(2, 3000));
   OpenerSeeds("open_igor", "int16_wave", IgorWave(16, 3000));
+  // Finite values beyond what the single-precision buffer holds once read
+  // as infinities, and an interval whose times leave the doubles.
+  OpenerSeeds("open_igor", "finding_doubles_beyond_single", IgorWave(4, 3000, 1e-4, BeyondSingle));
+  OpenerSeeds("open_igor", "finding_interval_of_1e300", IgorWave(2, 3000, 1e300));
+  OpenerSeeds("open_igor", "finding_times_beyond_the_doubles", IgorWave(2, 3000, 1e306));
+  OpenerSeeds("open_abf", "finding_gains_of_1e-30", GainsOf1e30());
+  {
+    std::vector<float> largest;
+    for (int i = 0; i < 3000; ++i) largest.push_back(static_cast<float>((i / 150) % 2 ? 3.4028234663852886e38 : -3.4028234663852886e38));
+    OpenerSeeds("open_plenix", "finding_largest_floats", BuildZul({{"largest", 1e-4f, kFromSamples, kFromSamples, {largest}}}, false));
+    OpenerSeeds("open_plenix", "finding_interval_of_3e38", BuildZul({{"long", 3e38f, kFromSamples, kFromSamples, {largest}}}, false));
+  }
   Bytes int16s, floats;
   for (int i = 0; i < 3000; ++i) {
     PutLe(&int16s, int16s.size(), static_cast<std::uint16_t>(static_cast<std::int16_t>(StepCurrent(i) * 1e13)), 2);
@@ -430,6 +474,12 @@ void FitEventTableSeeds() {
       {"unversioned", "1 0.01 0 5 2e-12 5 1\r\n1 0.02 2e-12 6 0 6 0\r\n3 0.03 0 7 2e-12 7 1\r\n"},
   };
   for (const auto& t : tables) Seed("fit_event_table", t.name, fuzz::JoinParts({FromText(t.table), FromText(imported)}));
+  // One amplitude of 1e300 A made the amplitude histogram's Autoscale turn
+  // a quotient that is no number into an integer.
+  Seed("fit_event_table", "finding_amplitude_of_1e300",
+       fuzz::JoinParts({FromText("5\r\nFile\r\nUndefined\r\nSweeps\r\n1\t1\t0\t1\t0\t0\r\nSegments\r\n"
+                                 "Events\r\n1\t0.5\t0\t1e300\t1\t0\r\n"),
+                        FromText("1 0.5 -1.7976931348623157e308 1e300 1 0\r\n")}));
   const Bytes written = FitWrittenBack(version5);
   if (!written.empty()) Seed("fit_event_table", "version5_written_back", fuzz::JoinParts({written, FromText(imported)}));
 }
@@ -479,6 +529,17 @@ void PreferencesSeeds() {
   if (at != std::string::npos) {
     text.replace(at, text.find("\r\n", at) - at, "500000");
     Seed("preferences", "finding_counts_per_tick", FromText(text));
+  }
+  // The largest double as the sweep histogram's origin and tick step.
+  text.assign(defaults.begin(), defaults.end());
+  at = 0;
+  for (int line = 1; line < 168 && at != std::string::npos; ++line) at = text.find("\r\n", at) + 2;
+  if (at != std::string::npos) {
+    for (int skip = 0; skip < 4; ++skip) {
+      if (skip == 0 || skip == 3) text.replace(at, text.find("\r\n", at) - at, "1.7976931348623157E+308");
+      at = text.find("\r\n", at) + 2;
+    }
+    Seed("preferences", "finding_largest_histogram_axis", FromText(text));
   }
 }
 

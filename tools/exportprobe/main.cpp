@@ -206,9 +206,12 @@ std::string SegmentPoints(DocumentState* document) {
 
 // A QUB data file stores currents up to 32767 x 100 pA (at scale 1): a
 // recording whose channel is not a current in pA range, such as one in volts
-// read as amperes, cannot be written.
+// read as amperes, cannot be written. Its header holds the interval in whole
+// µs from 1 to 65535, so a recording sampled slower or faster cannot either.
 bool QubCannotHoldSelection(const DocumentState* document) {
   const SelectedSegmentTable& table = document->selectedSegments;
+  const double us = std::round(table.convertedInterval * 1e6);
+  if (table.records != nullptr && table.count > 0 && !(us >= 1 && us <= 65535)) return true;
   for (std::int32_t s = 0; table.records != nullptr && s < table.count; ++s) {
     for (std::int32_t i = 0; i < table.records[s].sampleCount; ++i) {
       const double pA = std::fabs(static_cast<double>(table.records[s].samples[i]) * 1e12);
