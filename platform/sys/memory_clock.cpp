@@ -7,6 +7,7 @@ namespace plat {
 
 namespace {
 long g_allocCount = 0;
+std::uint64_t g_allocBytes = 0;
 long g_failAt = 0;  // absolute allocation number that fails; 0 = none
 
 bool g_clockDriven = false;
@@ -20,7 +21,9 @@ void* AllocZeroed(std::size_t size) {
     return nullptr;
   }
   // calloc(0) may return null on success; callers treat null as failure.
-  return std::calloc(size == 0 ? 1 : size, 1);
+  void* block = std::calloc(size == 0 ? 1 : size, 1);
+  if (block != nullptr) g_allocBytes += size;
+  return block;
 }
 
 void FreeBlock(void* block) { std::free(block); }
@@ -28,6 +31,8 @@ void FreeBlock(void* block) { std::free(block); }
 void ArmAllocationFailure(long n) { g_failAt = n > 0 ? g_allocCount + n : 0; }
 
 long AllocationCount() { return g_allocCount; }
+
+std::uint64_t AllocatedBytes() { return g_allocBytes; }
 
 std::uint32_t TickCount() {
   if (g_clockDriven) return g_drivenTicks;

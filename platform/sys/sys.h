@@ -63,9 +63,12 @@ void FreeBlock(void* block);
 
 // Allocation-failure injection for tests: after ArmAllocationFailure(n) the
 // n-th following AllocZeroed call (1 = the next one) fails, once.
-// ArmAllocationFailure(0) disarms. AllocationCount counts AllocZeroed calls.
+// ArmAllocationFailure(0) disarms. AllocationCount counts AllocZeroed calls;
+// AllocatedBytes adds up the sizes of the blocks they handed out (freeing
+// takes nothing off), so a test can bound what an operation asks for.
 void ArmAllocationFailure(long n);
 long AllocationCount();
+std::uint64_t AllocatedBytes();
 
 // ---------------------------------------------------------------- folders
 // The per-user application-data folder: $XDG_CONFIG_HOME, else $HOME/.config.

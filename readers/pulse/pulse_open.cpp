@@ -66,6 +66,15 @@ struct PulseRecordView {
   }
 };
 
+// What the records built from a tree may take: this many bytes for each byte
+// of its file, and a floor for small files. A record of a few bytes is valid
+// (the fields it lacks read as zero) and costs the file little more than its
+// child count, but the reader a whole record of its own, up to 48 times as
+// much; a tree that would take more than this is refused as corrupted. Trees
+// as the acquisition program writes them take about as much as their file.
+constexpr std::uint64_t kTreeRecordBytesPerFileByte = 2;
+constexpr std::uint64_t kTreeRecordBytesFloor = 64 * 1024;
+
 // Walks a tree stored depth-first: each record is followed by the int32
 // number of its children.
 struct PulseTreeCursor {
@@ -73,7 +82,13 @@ struct PulseTreeCursor {
   std::uint64_t size;
   std::uint64_t position;
   const PulseFieldReaders* readers;
+  std::uint64_t recordBytesLeft;  // what the tree's records may still take
 };
+
+PulseTreeCursor StartPulseTree(const std::uint8_t* buffer, std::uint64_t size, std::int32_t levels,
+                               const PulseFieldReaders* readers) {
+  return {buffer, size, TreeStart(levels), readers, kTreeRecordBytesPerFileByte * size + kTreeRecordBytesFloor};
+}
 
 // Takes the next record of `recordSize` bytes and its child count. The count
 // of a record whose children are read is checked against the bytes left:
@@ -104,10 +119,13 @@ PulseStatus TakePulseRecord(PulseTreeCursor* cursor, std::int32_t recordSize,
 }
 
 template <typename T>
-PulseStatus AllocPulseArray(std::int32_t count, T** array) {
+PulseStatus AllocPulseArray(PulseTreeCursor* cursor, std::int32_t count, T** array) {
   *array = nullptr;
   if (count <= 0) return kPulseOk;
-  *array = static_cast<T*>(AllocPulseBlock(std::size_t(count) * sizeof(T)));
+  const std::uint64_t bytes = std::uint64_t(count) * sizeof(T);
+  if (bytes > cursor->recordBytesLeft) return kPulseCorrupted;
+  cursor->recordBytesLeft -= bytes;
+  *array = static_cast<T*>(AllocPulseBlock(std::size_t(bytes)));
   return *array ? kPulseOk : kPulseOutOfMemory;
 }
 
@@ -264,7 +282,7 @@ PulseStatus LoadPulseSweeps(PulseFileSet* set, PulseTreeCursor* cursor, PulseSer
   series->holdingPotential = r.Float64(kSeriesHoldingPotential);
   series->referencePotential = r.Float64(kSeriesReferencePotential);
   series->holdingMode = r.Int8(kSeriesHoldingMode);
-  status = AllocPulseArray(count, &series->sweeps);
+  status = AllocPulseArray(cursor, count, &series->sweeps);
   if (status != kPulseOk) return status;
   series->sweepCount = count;
   for (std::int32_t i = 0; i < count; ++i) {
@@ -282,7 +300,7 @@ PulseStatus LoadPulseSeries(PulseFileSet* set, PulseTreeCursor* cursor, PulseGro
   PulseStatus status = TakePulseRecord(cursor, set->treeLevelSizes[kGroupLevel],
                                        set->treeLevelSizes[kSeriesLevel], true, &r, &count);
   if (status != kPulseOk) return status;
-  status = AllocPulseArray(count, &group->series);
+  status = AllocPulseArray(cursor, count, &group->series);
   if (status != kPulseOk) return status;
   group->seriesCount = count;
   for (std::int32_t i = 0; i < count; ++i) {
@@ -301,7 +319,7 @@ PulseStatus LoadPulseTree(PulseFileSet* set, PulseTreeCursor* cursor) {
   set->rootVersion = r.Int16(kPulRootVersion);
   if (set->rootVersion < kPulMinimumVersion) return kPulseVersionUnsupported;
   set->startTime = r.Float64(kPulRootStartTime);
-  status = AllocPulseArray(count, &set->groups);
+  status = AllocPulseArray(cursor, count, &set->groups);
   if (status != kPulseOk) return status;
   set->groupCount = count;
   for (std::int32_t i = 0; i < count; ++i) {
@@ -344,7 +362,7 @@ PulseStatus LoadPulseStimulus(PulseFileSet* set, PulseTreeCursor* cursor,
   stimulus->voltageStep = r.Float32(kStimulusVoltageStep);
   stimulus->stimulusFlags = r.Int16(kStimulusFlags);
   stimulus->noVoltageStepFlag = r.Int8(kStimulusNoVoltageStepFlag);
-  status = AllocPulseArray(count, &stimulus->segments);
+  status = AllocPulseArray(cursor, count, &stimulus->segments);
   if (status != kPulseOk) return status;
   stimulus->segmentCount = count;
   for (std::int32_t i = 0; i < count; ++i) {
@@ -363,7 +381,7 @@ PulseStatus LoadPulseStimulusTree(PulseFileSet* set, PulseTreeCursor* cursor) {
                                        set->stimulusLevelSizes[kStimulusLevel], true, &r, &count);
   if (status != kPulseOk) return status;
   if (r.Int16(kPgfRootVersion) < kPgfMinimumVersion) return kPulseVersionUnsupported;
-  status = AllocPulseArray(count, &set->stimuli);
+  status = AllocPulseArray(cursor, count, &set->stimuli);
   if (status != kPulseOk) return status;
   set->stimulusCount = count;
   for (std::int32_t i = 0; i < count; ++i) {
@@ -394,7 +412,7 @@ PulseStatus LoadPulseSolution(PulseFileSet* set, PulseTreeCursor* cursor,
   solution->value2 = r.Float32(kSolutionValue2);
   r.Text(kSolutionText3, kSolutionTextSize, solution->text3, sizeof solution->text3);
   solution->value3 = r.Float32(kSolutionValue3);
-  status = AllocPulseArray(count, &solution->chemicals);
+  status = AllocPulseArray(cursor, count, &solution->chemicals);
   if (status != kPulseOk) return status;
   solution->chemicalCount = count;
   for (std::int32_t i = 0; i < count; ++i) {
@@ -413,7 +431,7 @@ PulseStatus LoadPulseSolutionTree(PulseFileSet* set, PulseTreeCursor* cursor) {
                                        set->solutionLevelSizes[kSolutionLevel], true, &r, &count);
   if (status != kPulseOk) return status;
   if (r.Int16(kSolRootVersion) < kSolMinimumVersion) return kPulseVersionUnsupported;
-  status = AllocPulseArray(count, &set->solutions);
+  status = AllocPulseArray(cursor, count, &set->solutions);
   if (status != kPulseOk) return status;
   set->solutionCount = count;
   for (std::int32_t i = 0; i < count; ++i) {
@@ -476,7 +494,7 @@ void LoadPulseSolutions(PulseFileSet* set, PulseMemberNames* names) {
   const PulseFieldReaders* readers = nullptr;
   if (status == kPulseOk) status = CheckPulseSolutionTreeHeader(set, buffer, size, &readers);
   if (status == kPulseOk) {
-    PulseTreeCursor cursor = {buffer, size, TreeStart(kSolLevels), readers};
+    PulseTreeCursor cursor = StartPulseTree(buffer, size, kSolLevels, readers);
     status = LoadPulseSolutionTree(set, &cursor);
   }
   FreePulseBlock(buffer);
@@ -515,7 +533,7 @@ PulseStatus OpenPulseTreeFile(PulseFileSet* set, PulseMemberNames* names) {
   if (status == kPulseOk) status = CheckPulseTreeHeader(set, buffer, size, &readers);
   if (status == kPulseOk) {
     set->fieldReaders = *readers;
-    PulseTreeCursor cursor = {buffer, size, TreeStart(kPulLevels), readers};
+    PulseTreeCursor cursor = StartPulseTree(buffer, size, kPulLevels, readers);
     status = LoadPulseTree(set, &cursor);
   }
   FreePulseBlock(buffer);
@@ -554,7 +572,7 @@ PulseStatus OpenPulseStimulusFile(PulseFileSet* set, PulseMemberNames* names) {
   const PulseFieldReaders* readers = nullptr;
   if (status == kPulseOk) status = CheckPulseStimulusTreeHeader(set, buffer, size, &readers);
   if (status == kPulseOk) {
-    PulseTreeCursor cursor = {buffer, size, TreeStart(kPgfLevels), readers};
+    PulseTreeCursor cursor = StartPulseTree(buffer, size, kPgfLevels, readers);
     status = LoadPulseStimulusTree(set, &cursor);
   }
   FreePulseBlock(buffer);

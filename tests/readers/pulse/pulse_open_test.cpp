@@ -546,6 +546,75 @@ TEST(PulseMemory, EveryFailedAllocationGivesOutOfMemoryOrTheWholeSet) {
   EXPECT_GT(outOfMemory, 0);
 }
 
+// A little-endian tree file whose records of `level` hang, `children` of
+// them, below a chain of single records from the root; every record has the
+// size its level is given, the root holds the version, and the counts after
+// the lowest records are 0.
+std::vector<std::uint8_t> ChainTree(const std::vector<std::int32_t>& sizes, std::int16_t version,
+                                    std::size_t level, std::int32_t children) {
+  std::vector<std::uint8_t> b(8 + 4 * sizes.size());
+  std::memcpy(b.data(), "eerT", 4);
+  PutI32(&b, 4, std::int32_t(sizes.size()), Order::Little);
+  for (std::size_t i = 0; i < sizes.size(); ++i) PutI32(&b, 8 + 4 * i, sizes[i], Order::Little);
+  auto record = [&b, &sizes](std::size_t at, std::int32_t count) {
+    const std::size_t start = b.size();
+    b.resize(start + std::size_t(sizes[at]) + 4);
+    PutI32(&b, start + std::size_t(sizes[at]), count, Order::Little);
+    return start;
+  };
+  PutI16(&b, record(0, level == 1 ? children : 1), version, Order::Little);
+  for (std::size_t i = 1; i < level; ++i) record(i, i + 1 == level ? children : 1);
+  for (std::int32_t k = 0; k < children; ++k) record(level, 0);
+  return b;
+}
+
+// Records of a few bytes are valid (their absent fields read as zero), yet
+// each costs the reader a whole record of its own while the file pays only a
+// child count: whichever level holds them, an open takes memory in proportion
+// to the files. A tree beyond that is refused as corrupted; the optional
+// solutions are dropped and the set opens. Short records in proportion, few
+// or many, still open.
+TEST(PulseMemory, RecordsOfFewBytesCostInProportionToTheFiles) {
+  struct Case {
+    const char* label;
+    const char* member;  // the tree replaced
+    std::vector<std::int32_t> sizes;
+    std::size_t level;
+    std::int32_t children;
+    PulseStatus status;
+  };
+  constexpr std::int32_t kMany = 100000;
+  const Case cases[] = {
+      {"empty groups", "pul", {544, 0, 0, 0}, 1, kMany, kPulseCorrupted},
+      {"empty series", "pul", {544, 0, 0, 0}, 2, kMany, kPulseCorrupted},
+      {"empty sweeps", "pul", {544, 0, 0, 0}, 3, kMany, kPulseCorrupted},
+      {"empty stimuli", "pgf", {512, 0, 0}, 1, kMany, kPulseCorrupted},
+      {"empty segments", "pgf", {512, 0, 0}, 2, kMany, kPulseCorrupted},
+      {"empty solutions", "sol", {96, 0, 0}, 1, kMany, kPulseOk},
+      {"empty chemicals", "sol", {96, 0, 0}, 2, kMany, kPulseOk},
+      {"a few empty sweeps", "pul", {544, 0, 0, 0}, 3, 3, kPulseOk},
+      {"many short sweeps", "pul", {544, 0, 0, 44}, 3, kMany / 5, kPulseOk},
+      {"many short segments", "pgf", {512, 0, 28}, 2, kMany / 5, kPulseOk},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempFolder folder;
+    Set fixture = SimpleSet();
+    fixture.withSolutions = true;
+    Files files = Build(&fixture);
+    std::vector<std::uint8_t>& member = std::string(c.member) == "pul"   ? files.pul
+                                        : std::string(c.member) == "pgf" ? files.pgf
+                                                                         : files.sol;
+    member = ChainTree(c.sizes, 9, c.level, c.children);
+    WriteSet(folder.path() / "cell", files);
+    const std::uint64_t fileBytes = files.pul.size() + files.pgf.size() + files.dat.size() + files.sol.size();
+    SetPtr set = NewSet();
+    const std::uint64_t before = plat::AllocatedBytes();
+    EXPECT_EQ(OpenPulseFileSet(set.get(), Wide(folder.path() / "cell.dat").c_str()), c.status);
+    EXPECT_LE(plat::AllocatedBytes() - before, 4 * fileBytes);
+  }
+}
+
 TEST(PulseMemory, CreateAndSampleReadReportOutOfMemory) {
   PulseFileSet* raw = reinterpret_cast<PulseFileSet*>(&raw);
   ArmReaderAllocationFailure(1);
