@@ -6,18 +6,20 @@
 #include "analysis/messages.h"
 #include "framework/base/files.h"
 
+// Doubling keeps the copies of a growing list in proportion to its events: a
+// table of millions of events in one sweep reads in time proportional to its
+// length.
+std::int32_t NextEventListCapacity(std::int32_t capacity) {
+  if (capacity <= 0) return kEventListFirstBlock;
+  if (capacity == INT32_MAX) return 0;
+  return capacity > INT32_MAX / 2 ? INT32_MAX : capacity * 2;
+}
+
 bool GrowEventList(WindowRecord* window, EventList* list) {
-  std::int32_t capacity;
-  if (list->records == nullptr) {
-    capacity = kEventListFirstBlock;
-  } else if (list->capacity < kEventListLinearStep) {
-    capacity = list->capacity * 2;
-  } else {
-    if (list->capacity > INT32_MAX - kEventListLinearStep) {
-      ShowOutOfMemoryFor(window, "event table");
-      return false;
-    }
-    capacity = list->capacity + kEventListLinearStep;
+  const std::int32_t capacity = NextEventListCapacity(list->records == nullptr ? 0 : list->capacity);
+  if (capacity == 0) {
+    ShowOutOfMemoryFor(window, "event table");
+    return false;
   }
   auto* records = static_cast<EventRecord*>(
       AllocGlobalMemory(static_cast<std::size_t>(capacity) * sizeof(EventRecord)));

@@ -30,10 +30,13 @@ struct EventList {
 };
 
 inline constexpr std::int32_t kEventListFirstBlock = 128;
-inline constexpr std::int32_t kEventListLinearStep = 1024;
 
-// Grows the list (first block of 128, doubling below 1024, then +1024).
-// No memory: "event table" memory message, false, list unchanged.
+// The capacity a list of `capacity` records grows to: the first block, then
+// twice as many, up to the largest count the list can hold; 0 when it holds
+// that many already.
+std::int32_t NextEventListCapacity(std::int32_t capacity);
+// Grows the list to its next capacity. No memory (or no larger capacity):
+// "event table" memory message, false, list unchanged.
 bool GrowEventList(WindowRecord* window, EventList* list);
 void FreeEventList(EventList* list);
 // Index of the new event, or -1 when the list cannot grow. Only the time is

@@ -6,14 +6,16 @@ namespace {
 
 using EventListTest = DocumentTest;
 
-TEST_F(EventListTest, GrowsByDoublingThenByBlocksOf1024) {
+// A list doubles at every growth, so that appending n events copies fewer
+// than 2n records however long the list gets.
+TEST_F(EventListTest, GrowsByDoubling) {
   EventList list{};
   struct Step {
     int appendsBefore;
     int capacityAfterNext;
   };
-  // The growth points: the first append, the 129th, the 1025th, the 2049th.
-  const Step steps[] = {{0, 128}, {128, 256}, {256, 512}, {1024, 2048}, {2048, 3072}};
+  // The growth points: the first append, the 129th, the 257th, the 1025th, the 2049th.
+  const Step steps[] = {{0, 128}, {128, 256}, {256, 512}, {1024, 2048}, {2048, 4096}};
   int appended = 0;
   for (const Step& step : steps) {
     while (appended < step.appendsBefore) {
@@ -30,6 +32,23 @@ TEST_F(EventListTest, GrowsByDoublingThenByBlocksOf1024) {
   EXPECT_EQ(list.records, nullptr);
   EXPECT_EQ(list.count, 0);
   EXPECT_TRUE(messages.shown.empty());
+}
+
+// Doubling stops at the largest count the 32-bit capacity holds, and a list
+// that full cannot grow.
+TEST(EventListCapacity, DoublingStopsAtTheLargestCount) {
+  struct Case {
+    std::int32_t capacity;
+    std::int32_t next;
+  };
+  const Case cases[] = {{0, 128},
+                        {128, 256},
+                        {65536, 131072},
+                        {INT32_MAX / 2, INT32_MAX - 1},
+                        {INT32_MAX / 2 + 1, INT32_MAX},
+                        {INT32_MAX - 1, INT32_MAX},
+                        {INT32_MAX, 0}};
+  for (const Case& c : cases) EXPECT_EQ(NextEventListCapacity(c.capacity), c.next) << c.capacity;
 }
 
 TEST_F(EventListTest, FailedGrowthNamesTheEventTableAndKeepsTheList) {
