@@ -484,11 +484,11 @@ int ExportZulSegments(WindowRecord* frame) {
   if (!HasSelectedSegments(frame)) return -1;
   const SelectedSegmentTable& table = DocumentOf(frame)->selectedSegments;
   return WriteExportFile(frame, nullptr, "Untitled.zul", [&](FileHandle file) {
-    if (WriteZulFileHeader(file) != kHmmOk) return -1;
+    if (int error = WriteZulFileHeader(file)) return error;
     const auto interval = static_cast<float>(table.convertedInterval);
     for (std::int32_t s = 0; s < table.count; ++s) {
       const SelectedSegment& segment = table.records[s];
-      if (WriteZulFileRecord(file, interval, segment.samples, segment.sampleCount) != kHmmOk) return -1;
+      if (int error = WriteZulFileRecord(file, interval, segment.samples, segment.sampleCount)) return error;
     }
     return 0;
   });

@@ -166,6 +166,12 @@ const TextExportKind* ActiveTextKind(WindowRecord* frame) {
   return nullptr;
 }
 
+// Shows the file-write message for a failed write of the text; the error.
+int ShownWriteError(WindowRecord* frame, int error) {
+  ShowFileWriteError(frame, error);
+  return error;
+}
+
 int WriteLine(FileHandle* file, const std::string& text) {
   std::vector<char> buffer(text.begin(), text.end());
   buffer.resize(text.size() + 3, '\0');
@@ -174,20 +180,24 @@ int WriteLine(FileHandle* file, const std::string& text) {
   return error;
 }
 
-// The Igor frame around the rows, or the rows alone: 0 or the first error.
-int WriteTextFile(WindowRecord* frame, const TextExportKind& kind, FileHandle* file, bool igor) {
+// The Igor frame around the rows, or the rows alone: 0 or the first error,
+// which is shown here unless the rows' writer showed it already. A failed
+// write closes the file.
+int WriteKindText(WindowRecord* frame, const TextExportKind& kind, FileHandle* file, bool igor) {
   if (igor) {
     for (const std::string& line : {std::string("IGOR"), "WAVES /D " + kind.waves(DocumentOf(frame)),
                                     std::string("BEGIN")}) {
-      if (int error = WriteLine(file, line)) return error;
+      if (int error = WriteLine(file, line)) return ShownWriteError(frame, error);
     }
   }
   int rows = kind.rows(frame, file, igor);
   // A writer that finds no current data file or sweep has no rows to give
   // and leaves the file open: the file is written without them.
   if (rows == -1 && *file != kNoFileHandle) rows = 0;
-  if (rows != 0) return rows;
-  return igor ? WriteLine(file, "END") : 0;
+  if (rows != 0) return rows > 0 && kind.writerReports ? rows : ShownWriteError(frame, rows);
+  if (!igor) return 0;
+  if (int error = WriteLine(file, "END")) return ShownWriteError(frame, error);
+  return 0;
 }
 
 void ExportKindText(WindowRecord* frame, const TextExportKind& kind) {
@@ -197,12 +207,11 @@ void ExportKindText(WindowRecord* frame, const TextExportKind& kind) {
   ExportFile file;
   const char* title = document->limitExportToWindow ? kind.titleLimited : kind.titleAll;
   if (BeginExportFile(frame, gTextExportPath, title, igor ? kind.igorName : kind.tabName, &file) != 0) return;
-  const int status = WriteTextFile(frame, kind, &file.writer, igor);
-  // A writer that reports its own failed writes has shown them; every other
-  // failure is shown here.
-  const bool shown = status > 0 && kind.writerReports;
+  const int status = WriteKindText(frame, kind, &file.writer, igor);
+  // A failed write has been shown; what fails after it (the flush, the
+  // rename) is shown here.
   const int error = FinishExportFile(&file, status);
-  if (error != 0 && !shown) ShowFileWriteError(frame, error);
+  if (error != 0 && status == 0) ShowFileWriteError(frame, error);
 }
 
 }  // namespace
@@ -220,6 +229,11 @@ void ExportText(WindowRecord* frame) {
 void ExportActiveWindowText(WindowRecord* frame) {
   const TextExportKind* kind = ActiveTextKind(frame);
   if (kind != nullptr) ExportKindText(frame, *kind);
+}
+
+int WriteActiveWindowText(WindowRecord* frame, FileHandle* file, bool igor) {
+  const TextExportKind* kind = ActiveTextKind(frame);
+  return kind != nullptr ? WriteKindText(frame, *kind, file, igor) : 0;
 }
 
 // ---------------------------------------------------------------- dialog 129

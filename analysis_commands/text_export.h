@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "framework/base/files.h"
+
 struct DocumentState;
 struct WindowRecord;
 
@@ -24,6 +26,10 @@ int HandleExportTextItem(WindowRecord* context, void* values, int itemId);
 // One kind's export by the document's textFileType and limitExportToWindow.
 // Without a text export for the active window's kind nothing is written.
 void ExportActiveWindowText(WindowRecord* frame);
+// What Export Text writes of the active window into an open file: the rows,
+// inside the Igor frame when igor is set. A failed write closes the file and
+// is shown once, with its reason; returns 0 or its error.
+int WriteActiveWindowText(WindowRecord* frame, FileHandle* file, bool igor);
 
 // The two integers in decimal, one after the other (0 and 1 give "01").
 void AppendIntegerPair(std::int32_t first, std::int32_t second, std::string* text);

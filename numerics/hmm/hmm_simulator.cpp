@@ -3,6 +3,7 @@
 // baseline wave, low-pass filtered and thinned to the output interval.
 #include "numerics/hmm/hmm_simulator.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -31,31 +32,35 @@ void PutF32(unsigned char* p, float v) {
   PutU32(p, bits);
 }
 
-bool WriteAll(FileHandle file, const unsigned char* bytes, std::int32_t count) {
+// 0, or the system error of the write (EIO when fewer bytes went out
+// without one).
+int WriteAll(FileHandle file, const unsigned char* bytes, std::int32_t count) {
   std::int32_t written = count;
-  return WriteFileBytes(file, bytes, &written) == 0 && written == count;
+  const int error = WriteFileBytes(file, bytes, &written);
+  if (error != 0) return error;
+  return written == count ? 0 : EIO;
 }
 
 // One record: an empty name, the interval, the count, one channel, then the
-// values, converted and written a chunk at a time.
+// values, converted and written a chunk at a time. 0 or the write's error.
 template <typename Value>
-HmmStatus WriteRecord(FileHandle file, float interval, std::int32_t count, Value value) {
+int WriteRecord(FileHandle file, float interval, std::int32_t count, Value value) {
   unsigned char name[kZulNameBytes] = {};
-  if (!WriteAll(file, name, kZulNameBytes)) return kHmmWriteFailed;
+  if (int error = WriteAll(file, name, kZulNameBytes)) return error;
   unsigned char field[12];
   PutF32(field, interval);
   PutU32(field + 4, static_cast<std::uint32_t>(count));
   PutU32(field + 8, 1);
-  if (!WriteAll(file, field, 12)) return kHmmWriteFailed;
+  if (int error = WriteAll(file, field, 12)) return error;
   unsigned char chunk[4096];
   constexpr std::int32_t kPerChunk = sizeof chunk / 4;
   for (std::int32_t done = 0; done < count;) {
     const std::int32_t n = count - done < kPerChunk ? count - done : kPerChunk;
     for (std::int32_t i = 0; i < n; ++i) PutF32(chunk + 4 * i, value(done + i));
-    if (!WriteAll(file, chunk, 4 * n)) return kHmmWriteFailed;
+    if (int error = WriteAll(file, chunk, 4 * n)) return error;
     done += n;
   }
-  return kHmmOk;
+  return 0;
 }
 
 void SimulateStateSequence(const HmmMarkovParameters* mk, std::int64_t count, float* levels,
@@ -156,15 +161,14 @@ HmmStatus SimulateAllSweeps(const HmmEstimator* est, const StepResponse* respons
 
 }  // namespace
 
-HmmStatus WriteZulFileHeader(FileHandle file) {
+int WriteZulFileHeader(FileHandle file) {
   unsigned char header[kZulHeaderBytes];
   PutU16(header, kZulFileMagic);
   PutU16(header + 2, kZulFileVersion);
-  return WriteAll(file, header, kZulHeaderBytes) ? kHmmOk : kHmmWriteFailed;
+  return WriteAll(file, header, kZulHeaderBytes);
 }
 
-HmmStatus WriteZulFileRecord(FileHandle file, float interval, const float* samples,
-                             std::int32_t count) {
+int WriteZulFileRecord(FileHandle file, float interval, const float* samples, std::int32_t count) {
   return WriteRecord(file, interval, count, [samples](std::int32_t i) { return samples[i]; });
 }
 
@@ -210,18 +214,18 @@ void FreeSimulatedSweeps(SimulatedSweepSet* set, std::int32_t sweepCount) {
 }
 
 HmmStatus WriteStepResponseFile(FileHandle file, const StepResponse* response, float interval) {
-  if (WriteZulFileHeader(file) != kHmmOk) return kHmmWriteFailed;
+  if (WriteZulFileHeader(file) != 0) return kHmmWriteFailed;
   const double* steps = response->steps;
-  return WriteRecord(file, interval, response->length,
-                     [steps](std::int32_t i) { return static_cast<float>(steps[i]); });
+  const int error = WriteRecord(file, interval, response->length,
+                                [steps](std::int32_t i) { return static_cast<float>(steps[i]); });
+  return error == 0 ? kHmmOk : kHmmWriteFailed;
 }
 
 HmmStatus WriteSimulatedSweeps(FileHandle file, const SimulatedSweepSet* set, float interval,
                                std::int32_t sweepCount) {
-  if (WriteZulFileHeader(file) != kHmmOk) return kHmmWriteFailed;
+  if (WriteZulFileHeader(file) != 0) return kHmmWriteFailed;
   for (std::int32_t s = 0; s < sweepCount; ++s) {
-    if (WriteZulFileRecord(file, interval, set->sweeps[s], set->pointCount) != kHmmOk)
-      return kHmmWriteFailed;
+    if (WriteZulFileRecord(file, interval, set->sweeps[s], set->pointCount) != 0) return kHmmWriteFailed;
   }
   return kHmmOk;
 }

@@ -15,11 +15,11 @@ inline constexpr std::int32_t kZulNameBytes = 80;
 inline constexpr std::int32_t kZulHeaderBytes = 4;
 inline constexpr std::int32_t kZulRecordHeaderBytes = 92;
 
-// The 4-byte file header: 0, or 6 when a write fails.
-HmmStatus WriteZulFileHeader(FileHandle file);
-// One record of one channel with an empty name: 0, or 6.
-HmmStatus WriteZulFileRecord(FileHandle file, float interval, const float* samples,
-                             std::int32_t count);
+// The 4-byte file header: 0, or the system error of the failed write (EIO
+// when fewer bytes went out without one), as the other file writers report.
+int WriteZulFileHeader(FileHandle file);
+// One record of one channel with an empty name: 0, or the error as above.
+int WriteZulFileRecord(FileHandle file, float interval, const float* samples, std::int32_t count);
 
 // The simulator's low-pass filter: kernel and its running sum.
 struct StepResponse {

@@ -282,12 +282,11 @@ TEST_F(BinaryExportTest, AFailingWriterShowsTheWriteErrorAndLeavesNoPartialFile)
     std::uint8_t segmentType;
     int reason;  // the system error the message names; 0: none
   };
-  // The ZUL record writer tells a failed write apart from success only.
   const Case cases[] = {
       {"Igor", [](WindowRecord* f) { return ExportBinaryDataOfView(f, View(true, false)); }, 1, 0, EFBIG},
       {"general", [](WindowRecord* f) { return ExportBinaryDataOfView(f, View(true, true)); }, 0, 0, EFBIG},
       {"QUB", ExportSelectedSegments, 0, 1, EFBIG},
-      {"ZUL", ExportSelectedSegments, 0, 0, 0},
+      {"ZUL", ExportSelectedSegments, 0, 0, EFBIG},
   };
   const std::string path = (Scratch() / "kept").string();
   for (const Case& c : cases) {

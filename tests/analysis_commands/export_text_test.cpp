@@ -13,6 +13,7 @@
 #include "common/output/formula_bitmap.h"
 #include "resources/vyr/export_dialog_templates.h"
 #include "tests/analysis_commands/export_window_fixture.h"
+#include "tests/support/full_device.h"
 #include "tests/support/output/write_failure.h"
 
 namespace {
@@ -309,6 +310,29 @@ TEST_F(TextExportTest, HistogramsAndFitParametersKeepEveryDigit) {
   EXPECT_TRUE(messages.shown.empty());
 }
 
+// On a full device the Igor text of the Data and Events windows fails at its
+// first line, before any row: that failure is shown once with its reason,
+// as a failed row is, and the device is let go.
+TEST_F(TextExportTest, AFullDeviceIsShownWithItsReasonWhereverTheTextFails) {
+  LoadSweep(std::vector<float>(50, 1E-12f), 0.0, 0.001);
+  document->dataWindow.showData = 1;
+  struct Case {
+    WindowKind kind;
+    bool igor;
+  };
+  for (const Case& c : {Case{WindowKind::Data, true}, Case{WindowKind::Data, false}, Case{WindowKind::Events, true}}) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(c.kind) << (c.igor ? " Igor" : " tab"));
+    ASSERT_NE(Open(c.kind), nullptr);
+    messages.Clear();
+    FileHandle full = OpenFullDeviceForWriting();
+    ASSERT_NE(full, kNoFileHandle);
+    EXPECT_EQ(WriteActiveWindowText(frame, &full, c.igor), ENOSPC);
+    EXPECT_EQ(full, kNoFileHandle);
+    ASSERT_EQ(messages.Ids(), std::vector<int>{404});
+    EXPECT_EQ(messages.shown[0].text, FileWriteMessage(ENOSPC));
+  }
+}
+
 // A write that fails shows the file-write message once, with the system's
 // reason, and leaves neither
 // a cut file nor a temporary one; Cancel in the dialog changes nothing.
@@ -316,19 +340,24 @@ TEST_F(TextExportTest, FailedWriteLeavesNoFileAndCancelChangesNothing) {
   LoadSweep(std::vector<float>(5000, 1E-12f), 0.0, 0.001);
   ASSERT_NE(Open(WindowKind::Data), nullptr);
   document->dataWindow.showData = 1;
-  for (int type : {kExcel, kIgor}) {
-    messages.Clear();
-    Answered("data.txt");
-    {
-      FileSizeLimit limit(1000);
-      ExportText(type, false);
+  // Past the first rows, and at the very first line (the Igor frame's).
+  for (rlim_t bytes : {1000, 0}) {
+    for (int type : {kExcel, kIgor}) {
+      SCOPED_TRACE(testing::Message() << bytes << " bytes, type " << type);
+      messages.Clear();
+      Answered("data.txt");
+      {
+        FileSizeLimit limit(bytes);
+        ExportText(type, false);
+      }
+      ASSERT_EQ(messages.Ids(), std::vector<int>{404});
+      EXPECT_EQ(messages.shown[0].text, FileWriteMessage(EFBIG));
+      EXPECT_TRUE(ScratchNames().empty());
     }
-    ASSERT_EQ(messages.Ids(), std::vector<int>{404});
-    EXPECT_EQ(messages.shown[0].text, FileWriteMessage(EFBIG));
-    EXPECT_TRUE(ScratchNames().empty());
   }
   document->textFileType = kExcel;
   document->limitExportToWindow = 1;
+  const std::size_t asked = Asked().size();
   h.OnModal(kExportTextDialogId, [](DialogDriver& d) {
     d.Choose(kExportTextFileType, kIgor);
     d.Click(kExportTextLimit);
@@ -337,7 +366,7 @@ TEST_F(TextExportTest, FailedWriteLeavesNoFileAndCancelChangesNothing) {
   Menu({"File", "Export Text..."});
   EXPECT_EQ(document->textFileType, kExcel);
   EXPECT_EQ(document->limitExportToWindow, 1);
-  EXPECT_EQ(Asked().size(), 2u);
+  EXPECT_EQ(Asked().size(), asked);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -316,6 +317,11 @@ TEST(Simulator, RefusedModelsWriteNothing) {
 TEST(Simulator, WriteFailureGivesSixAfterWritingBothFiles) {
   FileHandle full = OpenFullDeviceForWriting();
   if (full == kNoFileHandle) GTEST_SKIP() << "no /dev/full";
+  // The ZUL writers themselves name the system's error, for the exports
+  // that show it.
+  const float samples[3] = {1.0f, 2.0f, 3.0f};
+  EXPECT_EQ(WriteZulFileHeader(full), ENOSPC);
+  EXPECT_EQ(WriteZulFileRecord(full, 1e-4f, samples, 3), ENOSPC);
   hmmtest::Run run;
   run.SetModel(SimModel());
   SetSimulation(run.record(), 2, 800, 8, 1e-5, -1);
