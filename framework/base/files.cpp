@@ -106,7 +106,13 @@ int BeginFileReplacement(const char* path, FileReplacement* job) {
   plat::FileHandle fd = plat::kNoFile;
   std::string temp;
   if (int err = plat::OpenReplacementFile(path, &fd, &temp)) return err;
-  // At most the final path and a 10-byte suffix: the buffer holds it.
+  // A temporary name beside the file a link leads to may be longer than any
+  // the buffer holds.
+  if (temp.size() >= sizeof job->tempPath) {
+    plat::CloseFile(fd);
+    ::unlink(temp.c_str());
+    return ENAMETOOLONG;
+  }
   std::memcpy(job->tempPath, temp.c_str(), temp.size() + 1);
   job->handle = FromFd(fd);
   return 0;

@@ -5,6 +5,7 @@
 // message; callers report failures themselves.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 
@@ -48,6 +49,9 @@ int SetFilePosition64(FileHandle handle, int mode, std::int64_t offset);
 // Replacing a file safely: the new contents go to a temporary file in the
 // same folder, which takes the final name only when everything was written.
 // A failed or abandoned replacement leaves the previous file untouched.
+// Links are followed to the regular file they name, which keeps its
+// permissions; a path that leads to anything else is refused (see
+// plat::WriteFileAtomically).
 // Where the file system allows, the temporary file has no name until it is
 // complete (tempPath is then empty), so a program killed while writing
 // leaves nothing behind: a second handle of it comes from
@@ -55,7 +59,7 @@ int SetFilePosition64(FileHandle handle, int mode, std::int64_t offset);
 struct FileReplacement {
   FileHandle handle;                  // write here (0 once committed/abandoned)
   char finalPath[kPathBufferSize];
-  char tempPath[kPathBufferSize + 16];
+  char tempPath[PATH_MAX];
 };
 int BeginFileReplacement(const char* path, FileReplacement* job);
 // A second handle of the replacement's file, for a writer that closes its

@@ -2,9 +2,11 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -35,6 +37,8 @@ int KeepOnlyRegularFile(int fd) {
   return err;
 }
 
+int ResolveSaveTarget(const char* path, std::string* target);
+
 }  // namespace
 
 int OpenFile(const char* path, FileAccess access, FileHandle* out) {
@@ -61,11 +65,22 @@ int OpenFile(const char* path, FileAccess access, FileHandle* out) {
 int CreateFile(const char* path, FileHandle* out) {
   *out = kNoFile;
   if (path == nullptr || *path == '\0') return ENOENT;
+  // A file written in place goes where a replacement would: through links
+  // to the regular file they name, and never to a device or a FIFO. An
+  // existing file keeps its permissions.
+  std::string target;
+  if (int err = ResolveSaveTarget(path, &target)) return err;
   int fd;
   do {
-    fd = ::open(path, O_CREAT | O_TRUNC | O_RDWR | O_CLOEXEC, 0644);
+    fd = ::open(target.c_str(), O_CREAT | O_RDWR | O_CLOEXEC | O_NONBLOCK, 0644);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return errno;
+  if (int err = KeepOnlyRegularFile(fd)) return err;
+  if (::ftruncate(fd, 0) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return err;
+  }
   *out = fd;
   return 0;
 }
@@ -165,7 +180,22 @@ bool IsDirectory(const char* path) {
 
 namespace {
 
-constexpr std::string_view kTemporarySuffix = ".tmpXXXXXX";
+// Every temporary name of a replacement is hidden and marked as the
+// program's own: "." + the name + the marker + the id of the process that
+// made it + "-" + six letters or digits. A program killed between naming its
+// complete new file and renaming it over the old one leaves such a name
+// behind; the next save of the same file removes it once that process is
+// gone, and no file of the user's is ever taken for one.
+constexpr std::string_view kTemporaryMarker = ".holmira-save-";
+constexpr std::size_t kTemporaryLetters = 6;
+// What a temporary name adds to the name it is made from: the dot, the
+// marker, a process id of at most ten digits, the dash and the letters.
+constexpr std::size_t kTemporaryRoom = 1 + kTemporaryMarker.size() + 10 + 1 + kTemporaryLetters;
+// As many links as the system itself follows in one path.
+constexpr int kMostLinksFollowed = 40;
+
+// Test state: what runs between naming the new file and the rename.
+void (*gRenameHook)() = nullptr;
 
 // The folder part of a path ("." for a bare name), without the last '/'.
 std::string FolderOf(const std::string& path) {
@@ -175,16 +205,26 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-// A template for mkstemp beside `path`. The name part is cut so that it and
-// the suffix fit the folder's name limit: a legal name of up to that limit
-// can then always be saved.
-std::string TemporaryTemplateFor(const std::string& path) {
+std::size_t NameStartOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
-  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-  long limit = ::pathconf(FolderOf(path).c_str(), _PC_NAME_MAX);
+  return slash == std::string::npos ? 0 : slash + 1;
+}
+
+// "." + the name of `target` + the marker: how every temporary name of a
+// save of `target` starts. The name is cut so that a whole temporary name
+// fits the folder's name limit: a legal name of up to that limit can then
+// always be saved.
+std::string TemporaryStemOf(const std::string& target) {
+  long limit = ::pathconf(FolderOf(target).c_str(), _PC_NAME_MAX);
   if (limit <= 0) limit = NAME_MAX;
-  const std::size_t room = static_cast<std::size_t>(limit) - kTemporarySuffix.size();
-  return path.substr(0, nameStart) + path.substr(nameStart, room) + std::string(kTemporarySuffix);
+  const std::size_t room = static_cast<std::size_t>(limit) > kTemporaryRoom ? limit - kTemporaryRoom : 0;
+  return "." + target.substr(NameStartOf(target), room) + std::string(kTemporaryMarker);
+}
+
+// The folder of `target` followed by the stem, this process's id and the
+// dash; the letters come last.
+std::string TemporaryPrefixOf(const std::string& target) {
+  return target.substr(0, NameStartOf(target)) + TemporaryStemOf(target) + std::to_string(::getpid()) + "-";
 }
 
 // Six letters or digits for the end of a temporary name, different on every
@@ -198,7 +238,7 @@ std::string TemporaryLetters() {
            0x9E3779B97F4A7C15ull;
   std::uint64_t x = state;
   std::string letters;
-  for (int i = 0; i < 6; ++i) {
+  for (std::size_t i = 0; i < kTemporaryLetters; ++i) {
     x ^= x >> 33;
     x *= 0xFF51AFD7ED558CCDull;
     letters.push_back(kLetters[x % (sizeof kLetters - 1)]);
@@ -206,12 +246,95 @@ std::string TemporaryLetters() {
   return letters;
 }
 
-// Gives a file the permissions an ordinary new file would get (mkstemp
-// creates 0600).
-void SetNewFileMode(int fd) {
-  mode_t mask = ::umask(0);
+bool IsLetterOrDigit(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+// The id of the process that made `name`, a temporary name of the stem;
+// 0 when the name is not one.
+pid_t TemporaryMaker(std::string_view name, std::string_view stem) {
+  if (name.size() <= stem.size() + 1 + kTemporaryLetters || name.substr(0, stem.size()) != stem) return 0;
+  std::string_view rest = name.substr(stem.size());
+  const std::string_view letters = rest.substr(rest.size() - kTemporaryLetters);
+  rest.remove_suffix(kTemporaryLetters);
+  if (rest.back() != '-') return 0;
+  rest.remove_suffix(1);
+  for (char c : letters) {
+    if (!IsLetterOrDigit(c)) return 0;
+  }
+  if (rest.empty() || rest.size() > 10) return 0;
+  std::int64_t pid = 0;
+  for (char c : rest) {
+    if (c < '0' || c > '9') return 0;
+    pid = pid * 10 + (c - '0');
+  }
+  return pid > 0 && pid <= INT_MAX ? static_cast<pid_t>(pid) : 0;
+}
+
+// Removes what saves of `target` by processes that are gone left behind.
+// The temporary file of a save still under way is left alone.
+void RemoveLeftoverTemporaries(const std::string& target) {
+  DIR* folder = ::opendir(FolderOf(target).c_str());
+  if (folder == nullptr) return;
+  const std::string stem = TemporaryStemOf(target);
+  while (const dirent* entry = ::readdir(folder)) {
+    const pid_t maker = TemporaryMaker(entry->d_name, stem);
+    if (maker == 0 || ::kill(maker, 0) == 0 || errno != ESRCH) continue;
+    struct stat st;
+    if (::fstatat(::dirfd(folder), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
+      ::unlinkat(::dirfd(folder), entry->d_name, 0);
+    }
+  }
+  ::closedir(folder);
+}
+
+// The regular file that a save to `path` replaces or creates: a symbolic
+// link is followed to the file it names, as editors do, so the link stays
+// and the file behind it gets the new contents; a link that names nothing
+// yet gives the name of the file to create. A folder gives EISDIR, anything
+// else that is not a regular file (a device, a FIFO, a socket) ENOTSUP:
+// its bytes would go nowhere a file could be read back from, or the rename
+// would put a file in place of it.
+int ResolveSaveTarget(const char* path, std::string* target) {
+  std::string current = path;
+  for (int links = 0; links <= kMostLinksFollowed; ++links) {
+    struct stat st;
+    if (::lstat(current.c_str(), &st) != 0) {
+      // A name that is not there yet is created; a missing folder on the
+      // way is reported by the open that follows.
+      if (errno != ENOENT) return errno;
+      *target = std::move(current);
+      return 0;
+    }
+    if (S_ISREG(st.st_mode)) {
+      *target = std::move(current);
+      return 0;
+    }
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    if (!S_ISLNK(st.st_mode)) return ENOTSUP;
+    std::string link(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(current.c_str(), link.data(), link.size());
+    if (n < 0) return errno;
+    if (static_cast<std::size_t>(n) >= link.size()) return ENAMETOOLONG;
+    link.resize(static_cast<std::size_t>(n));
+    current = link.front() == '/' ? link : current.substr(0, NameStartOf(current)) + link;
+  }
+  return ELOOP;
+}
+
+// Gives the new file the permission bits of the file it replaces, and its
+// owner and group where this process may (the owner before the bits, since
+// a change of owner clears set-id bits); a new file gets what an ordinary
+// new file would (mkstemp creates 0600).
+int TakeOverFileIdentity(int fd, const std::string& target) {
+  struct stat st;
+  if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    if (::fchown(fd, st.st_uid, st.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+    return ::fchmod(fd, st.st_mode & 07777) == 0 ? 0 : errno;
+  }
+  const mode_t mask = ::umask(0);
   ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
+  return ::fchmod(fd, 0666 & ~mask) == 0 ? 0 : errno;
 }
 
 }  // namespace
@@ -220,7 +343,9 @@ int OpenReplacementFile(const char* path, FileHandle* out, std::string* tempPath
   *out = kNoFile;
   tempPath->clear();
   if (path == nullptr || *path == '\0') return ENOENT;
-  const std::string target = path;
+  std::string target;
+  if (int err = ResolveSaveTarget(path, &target)) return err;
+  RemoveLeftoverTemporaries(target);
 #ifdef O_TMPFILE
   int fd;
   do {
@@ -234,8 +359,8 @@ int OpenReplacementFile(const char* path, FileHandle* out, std::string* tempPath
   // error that counts (a missing folder, no permission) or succeeds where
   // the file system has no unnamed files.
 #endif
-  std::string name = TemporaryTemplateFor(target);
-  int named = ::mkstemp(name.data());
+  std::string name = TemporaryPrefixOf(target) + std::string(kTemporaryLetters, 'X');
+  int named = ::mkostemp(name.data(), O_CLOEXEC);
   if (named < 0) return errno;
   *out = named;
   *tempPath = std::move(name);
@@ -244,16 +369,17 @@ int OpenReplacementFile(const char* path, FileHandle* out, std::string* tempPath
 
 int CommitReplacementFile(FileHandle h, const std::string& tempPath, const char* path) {
   if (h == kNoFile) return EBADF;
-  int err = 0;
-  if (::fsync(h) != 0) err = errno;
+  std::string target;
+  int err = ResolveSaveTarget(path, &target);
+  if (err == 0) err = TakeOverFileIdentity(h, target);
+  if (err == 0 && ::fsync(h) != 0) err = errno;
   std::string named = tempPath;
   if (err == 0 && named.empty()) {
     // linkat cannot replace an existing name: the complete file gets a
-    // fresh temporary name first, which rename then moves over the target.
+    // temporary name first, which rename then moves over the target.
     const std::string link = "/proc/self/fd/" + std::to_string(h);
     for (int attempt = 0; attempt < 100; ++attempt) {
-      std::string candidate = TemporaryTemplateFor(path);
-      candidate.replace(candidate.size() - 6, 6, TemporaryLetters());
+      std::string candidate = TemporaryPrefixOf(target) + TemporaryLetters();
       if (::linkat(AT_FDCWD, link.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
         named = candidate;
         break;
@@ -263,14 +389,15 @@ int CommitReplacementFile(FileHandle h, const std::string& tempPath, const char*
       err = 0;
     }
     if (err == 0 && named.empty()) err = EEXIST;
-  } else if (err == 0) {
-    SetNewFileMode(h);
   }
   if (::close(h) != 0 && err == 0) err = errno;
-  if (err == 0 && ::rename(named.c_str(), path) != 0) err = errno;
+  if (err == 0 && gRenameHook != nullptr) gRenameHook();
+  if (err == 0 && ::rename(named.c_str(), target.c_str()) != 0) err = errno;
   if (err != 0 && !named.empty()) ::unlink(named.c_str());
   return err;
 }
+
+void SetReplacementRenameHook(void (*hook)()) { gRenameHook = hook; }
 
 int WriteFileAtomically(const char* path, const void* data, std::size_t size) {
   FileHandle fd = kNoFile;

@@ -22,7 +22,9 @@ enum class FileAccess { Read, ReadWrite, Write };
 
 // Opens an existing file. Returns 0 or errno; *out is kNoFile on failure.
 int OpenFile(const char* path, FileAccess access, FileHandle* out);
-// Creates the file (mode 0644) or truncates an existing one; returns 0 or errno.
+// Creates the file (mode 0644) or truncates an existing one, which keeps its
+// permissions; returns 0 or errno. The path is taken as a replacement takes
+// its target (below): links lead to the regular file they name.
 int CreateFile(const char* path, FileHandle* out);
 int CloseFile(FileHandle h);
 // Reads up to *count bytes; *count receives the number read (short only at end of file).
@@ -42,18 +44,33 @@ bool IsDirectory(const char* path);
 // Writes a whole file so that a failure never destroys the previous copy:
 // the bytes go to a temporary file in the same folder, which is renamed over
 // `path` only after everything was written and flushed.
+//
+// The file replaced is the one `path` names after its symbolic links are
+// followed, as editors do: the links stay, the regular file they lead to gets
+// the new contents, and a link that names nothing yet creates that file. A
+// path that leads to a folder fails with EISDIR, one that leads to anything
+// else but a regular file (a device, a FIFO, a socket) with ENOTSUP. The new
+// file keeps the permission bits of the one it replaces, and its owner and
+// group where the process may give them.
 int WriteFileAtomically(const char* path, const void* data, std::size_t size);
 
 // The two halves of such a replacement, for writers that write piece by
-// piece. The new file is created without a name in the folder of `path`
-// where the file system allows it (*tempPath empty), so that nothing is left
-// behind when the program dies while writing; elsewhere under a temporary
-// name beside `path` that fits the folder's name limit (*tempPath).
+// piece. The new file is created without a name in the folder of the file
+// replaced where the file system allows it (*tempPath empty), so that nothing
+// is left behind when the program dies while writing; elsewhere under a
+// temporary name beside it that fits the folder's name limit (*tempPath).
+// Temporary names are hidden and marked as the program's own: one that a
+// program killed at the wrong moment leaves behind is removed when the same
+// file is next replaced.
 int OpenReplacementFile(const char* path, FileHandle* out, std::string* tempPath);
-// Flushes and closes the file and puts it in place of `path` (through a
-// temporary name first when it had none). On failure nothing of the new file
-// is left and `path` is as it was.
+// Flushes and closes the file and puts it in place of the file `path` leads
+// to (through a temporary name first when it had none). On failure nothing
+// of the new file is left and that file is as it was.
 int CommitReplacementFile(FileHandle h, const std::string& tempPath, const char* path);
+// For tests: called when the complete new file has its temporary name, just
+// before it is renamed over the old one (the moment at which a program
+// killed leaves that name behind). Null, the default, calls nothing.
+void SetReplacementRenameHook(void (*hook)());
 
 // ---------------------------------------------------------------- memory
 // Zero-filled blocks. Both return nullptr when the injected failure fires or

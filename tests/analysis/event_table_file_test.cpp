@@ -3,7 +3,9 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <climits>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -155,6 +157,28 @@ TEST_F(EventTableFileTest, SavingOverALongerFileLeavesNoTrace) {
   EXPECT_EQ(text.rfind("5\r\nFile\r\n", 0), 0u);
   // Only the table is left in the folder: no temporary file stays behind.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Scratch()), {}), 1);
+}
+
+// A save through a link writes the file it names, which stays as private
+// as it was; a link to a device is refused with its reason.
+TEST_F(EventTableFileTest, ASaveGoesThroughALinkAndKeepsThePermissionsOfTheFile) {
+  BuildTwoSweeps();
+  namespace fs = std::filesystem;
+  std::ofstream(Scratch() / "private.evt", std::ios::binary) << "old";
+  fs::permissions(Scratch() / "private.evt", fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink("private.evt", Scratch() / "link.evt");
+  SaveTo("link.evt");
+  EXPECT_TRUE(fs::is_symlink(Scratch() / "link.evt"));
+  EXPECT_EQ(ReadWhole(Scratch() / "private.evt").rfind("5\r\nFile\r\n", 0), 0u);
+  EXPECT_EQ(fs::status(Scratch() / "private.evt").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_TRUE(messages.shown.empty());
+
+  fs::create_symlink("/dev/null", Scratch() / "null.evt");
+  CopyPathString(document->fileTable.eventFileName, (Scratch() / "null.evt").string().c_str());
+  EXPECT_EQ(SaveEventTable(frame, false), ENOTSUP);
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].text, FileWriteMessage(ENOTSUP));
+  EXPECT_TRUE(fs::is_symlink(Scratch() / "null.evt"));
 }
 
 TEST_F(EventTableFileTest, AFailedWriteKeepsThePreviousTable) {

@@ -2,6 +2,7 @@
 // and saves to the same bytes; the QUB dwell text follows its layout.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -103,6 +104,7 @@ TEST_F(EventWritersTest, AFailedSaveSaysWhyOnceAndKeepsThePreviousFile) {
   const std::string path = Path("kept.evt");
   std::ofstream(path, std::ios::binary) << "old";
   std::filesystem::create_directory(Path("folder.evt"));
+  std::filesystem::create_symlink("/dev/null", Path("null.evt"));
   char written[1024];
   ASSERT_GT(LoadResourceString(&PirnelResources(), 304, written, sizeof written), 0);
   struct Case {
@@ -115,6 +117,7 @@ TEST_F(EventWritersTest, AFailedSaveSaysWhyOnceAndKeepsThePreviousFile) {
       {"the disk fills up", path, 100, EFBIG},
       {"the folder is a file", path + "/table.evt", 0, ENOTDIR},
       {"a folder has the name", Path("folder.evt"), 0, EISDIR},
+      {"the name links to a device", Path("null.evt"), 0, ENOTSUP},
   };
   for (const Case& c : cases) {
     for (int (*save)(WindowRecord*, const char*) : {SaveFitEventTable, SaveFitLevels}) {
@@ -133,6 +136,26 @@ TEST_F(EventWritersTest, AFailedSaveSaysWhyOnceAndKeepsThePreviousFile) {
       EXPECT_EQ(f.messages()[0].text, std::string(written) + "\n" + std::strerror(c.error) + ".");
     }
   }
+}
+
+// Both saves write through a link to the file it names, which stays as
+// private as it was.
+TEST_F(EventWritersTest, SavesGoThroughALinkAndKeepThePermissionsOfTheFile) {
+  FitDocumentFixture f;
+  ASSERT_TRUE(f.Read(kTwoFiles));
+  for (int (*save)(WindowRecord*, const char*) : {SaveFitEventTable, SaveFitLevels}) {
+    std::ofstream(Path("private.evt"), std::ios::binary) << "old";
+    std::filesystem::permissions(Path("private.evt"), std::filesystem::perms::owner_read |
+                                                          std::filesystem::perms::owner_write);
+    std::filesystem::remove(Path("link.evt"));
+    std::filesystem::create_symlink("private.evt", Path("link.evt"));
+    ASSERT_EQ(save(f.frame(), Path("link.evt").c_str()), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(Path("link.evt")));
+    EXPECT_NE(ReadWhole(Path("private.evt")), "old");
+    EXPECT_EQ(std::filesystem::status(Path("private.evt")).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  }
+  EXPECT_TRUE(f.messages().empty());
 }
 
 // Levels of one sweep (base level 0) with their numbers and selection.

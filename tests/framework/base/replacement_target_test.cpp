@@ -1,0 +1,286 @@
+// What a save replaces: the file a path leads to through its links, with
+// that file's permissions (and owner where the process may give it); never
+// a folder, a device or a FIFO. And what a save killed between naming its
+// new file and the rename leaves: a hidden name of the program's own, which
+// the next save of the same file removes.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "framework/base/files.h"
+#include "platform/sys/sys.h"
+#include "tests/support/read_whole.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class SaveTarget : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/holmira-save-target-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override {
+    // A folder a test locked is opened again, so that it can be removed.
+    for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
+      if (entry.symlink_status().type() == fs::file_type::directory) {
+        fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
+      }
+    }
+    fs::remove_all(dir_);
+  }
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  static void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+  static std::string Read(const std::string& path) { return ReadWhole(path); }
+  // A whole save through the replacement: 0 or the first error.
+  static int Save(const std::string& path, const std::string& text) {
+    FileReplacement job;
+    if (int error = BeginFileReplacement(path.c_str(), &job)) return error;
+    std::int32_t n = static_cast<std::int32_t>(text.size());
+    if (int error = WriteFileBytes(job.handle, text.data(), &n)) {
+      AbandonFileReplacement(&job, false);
+      return error;
+    }
+    return CommitFileReplacement(&job);
+  }
+  static mode_t Mode(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+  }
+  std::set<std::string> Names(const std::string& folder) const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+  }
+  std::set<std::string> Names() const { return Names(dir_); }
+  std::string dir_;
+};
+
+// Every way of saving keeps the permission bits of the file it replaces; a
+// new file gets what the process's mask leaves of read and write for all.
+TEST_F(SaveTarget, ASaveKeepsThePermissionBitsOfTheFileItReplaces) {
+  const std::string p = Path("table.evt");
+  for (mode_t mode : {0600, 0640, 0604, 0444, 0755, 0660}) {
+    SCOPED_TRACE(mode);
+    Write(p, "old");
+    ASSERT_EQ(::chmod(p.c_str(), mode), 0);
+    ASSERT_EQ(Save(p, "new"), 0);
+    EXPECT_EQ(Read(p), "new");
+    EXPECT_EQ(Mode(p), mode);
+    ASSERT_EQ(plat::WriteFileAtomically(p.c_str(), "again", 5), 0);
+    EXPECT_EQ(Mode(p), mode);
+    // A file written in place keeps its bits as well.
+    ASSERT_EQ(::chmod(p.c_str(), mode | S_IWUSR), 0);
+    ASSERT_EQ(CreateEmptyFile(p.c_str(), "", ""), 0);
+    EXPECT_EQ(Mode(p), mode | S_IWUSR);
+    EXPECT_EQ(Read(p), "");
+    fs::remove(p);
+  }
+  const mode_t mask = ::umask(022);
+  ASSERT_EQ(Save(Path("new.evt"), "new"), 0);
+  EXPECT_EQ(Mode(Path("new.evt")), 0644u);
+  ::umask(mask);
+}
+
+// Where the process may give it (as root), the file keeps its owner and
+// group too.
+TEST_F(SaveTarget, ASaveKeepsTheOwnerWhereTheProcessMayGiveIt) {
+  const std::string p = Path("table.evt");
+  Write(p, "old");
+  struct stat before;
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(p.c_str(), 4321, 4322), 0);
+  }
+  ASSERT_EQ(::stat(p.c_str(), &before), 0);
+  ASSERT_EQ(Save(p, "new"), 0);
+  struct stat after;
+  ASSERT_EQ(::stat(p.c_str(), &after), 0);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(after.st_gid, before.st_gid);
+}
+
+// A save onto a link goes through it to the regular file it names, as
+// editors do, and the link stays a link; a link that names nothing yet
+// creates that file. A link to anything else, and a target whose folder is
+// missing, fail with their reason and leave the link as it was.
+TEST_F(SaveTarget, ASaveGoesThroughLinksToTheRegularFileTheyName) {
+  fs::create_directory(Path("data"));
+  ASSERT_EQ(::mkfifo(Path("data/pipe").c_str(), 0600), 0);
+  struct Case {
+    const char* label;
+    std::string link;      // what the link "table.evt" holds
+    std::string file;      // the file the save writes, or "" when it is refused
+    int error;
+  };
+  const Case cases[] = {
+      {"relative link", "data/real.evt", "data/real.evt", 0},
+      {"absolute link", Path("data/real.evt"), "data/real.evt", 0},
+      {"link to a link", "second.lnk", "data/real.evt", 0},
+      {"dangling link", "data/new.evt", "data/new.evt", 0},
+      {"link into a missing folder", "missing/new.evt", "", ENOENT},
+      {"link to /dev/null", "/dev/null", "", ENOTSUP},
+      {"link to /dev/full", "/dev/full", "", ENOTSUP},
+      {"link to a FIFO", "data/pipe", "", ENOTSUP},
+      {"link to a folder", "data", "", EISDIR},
+      {"link to itself", "table.evt", "", ELOOP},
+  };
+  ::alarm(20);  // a FIFO opened for writing would wait for a reader
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Write(Path("data/real.evt"), "old");
+    ASSERT_EQ(::chmod(Path("data/real.evt").c_str(), 0600), 0);
+    fs::remove(Path("data/new.evt"));
+    fs::remove(Path("second.lnk"));
+    fs::create_symlink("data/real.evt", Path("second.lnk"));
+    fs::remove(Path("table.evt"));
+    fs::create_symlink(c.link, Path("table.evt"));
+    const std::set<std::string> before = Names(Path("data"));
+
+    EXPECT_EQ(Save(Path("table.evt"), "new"), c.error);
+    EXPECT_TRUE(fs::is_symlink(Path("table.evt")));
+    EXPECT_EQ(fs::read_symlink(Path("table.evt")).string(), c.link);
+    if (c.error == 0) {
+      EXPECT_EQ(Read(Path(c.file)), "new");
+      if (c.file == "data/real.evt") {
+        EXPECT_EQ(Mode(Path(c.file)), 0600u);
+      }
+    } else {
+      EXPECT_EQ(Read(Path("data/real.evt")), "old");
+      EXPECT_EQ(Names(Path("data")), before);
+      // The other writers follow the same rules.
+      EXPECT_EQ(plat::WriteFileAtomically(Path("table.evt").c_str(), "x", 1), c.error);
+      EXPECT_EQ(CreateEmptyFile(Path("table.evt").c_str(), "", ""), c.error);
+    }
+    EXPECT_EQ(Names(), (std::set<std::string>{"data", "second.lnk", "table.evt"}));
+  }
+  ::alarm(0);
+  struct stat st;
+  ASSERT_EQ(::stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+// A folder the process may not write keeps the file behind a link as it
+// was, and the save names why: a folder locked against this process (the
+// superuser may write any folder) and one no process may add files to.
+TEST_F(SaveTarget, AFolderThatCannotBeWrittenFailsWithItsReason) {
+  fs::create_directory(Path("locked"));
+  Write(Path("locked/real.evt"), "old");
+  ASSERT_EQ(::chmod(Path("locked").c_str(), 0555), 0);
+  const bool superuser = ::geteuid() == 0;
+  struct Case {
+    std::string link;
+    std::string folder;
+    int error;  // 0: whichever the system gives
+  };
+  for (const Case& c : {Case{"locked/real.evt", Path("locked"), EACCES}, Case{"/proc/sys/kernel/ostype", "/proc/sys/kernel", 0}}) {
+    if (c.folder == Path("locked") && superuser) continue;
+    SCOPED_TRACE(c.link);
+    fs::remove(Path("table.evt"));
+    fs::create_symlink(c.link, Path("table.evt"));
+    const std::string before = Read(c.link.front() == '/' ? c.link : Path(c.link));
+    const std::set<std::string> names = Names(c.folder);
+    const int error = Save(Path("table.evt"), "new");
+    EXPECT_NE(error, 0);
+    if (c.error != 0) {
+      EXPECT_EQ(error, c.error);
+    }
+    std::string reason;
+    EXPECT_TRUE(plat::GetErrorText(error, &reason)) << error;
+    EXPECT_EQ(Read(c.link.front() == '/' ? c.link : Path(c.link)), before);
+    EXPECT_EQ(fs::read_symlink(Path("table.evt")).string(), c.link);
+    EXPECT_EQ(Names(c.folder), names);
+  }
+}
+
+// Saves of the given file in a child process that the rename hook stops or
+// kills at the moment the new file has its temporary name.
+void KillAtRename() { ::kill(::getpid(), SIGKILL); }
+void StopAtRename() { ::kill(::getpid(), SIGSTOP); }
+
+pid_t SaveInChild(const std::string& path, const std::string& text, void (*hook)()) {
+  const pid_t child = ::fork();
+  if (child != 0) return child;
+  plat::SetReplacementRenameHook(hook);
+  FileReplacement job;
+  if (BeginFileReplacement(path.c_str(), &job) != 0) ::_exit(2);
+  std::int32_t n = static_cast<std::int32_t>(text.size());
+  if (WriteFileBytes(job.handle, text.data(), &n) != 0) ::_exit(3);
+  ::_exit(CommitFileReplacement(&job) == 0 ? 0 : 4);
+}
+
+// Killed between naming its complete file and the rename, a save leaves the
+// old file whole and one hidden name beside it. The next save of that file
+// removes it; a leftover of another file, and the user's own files however
+// they are named, stay.
+TEST_F(SaveTarget, TheNextSaveRemovesWhatAKilledSaveLeft) {
+  const std::string table = Path("table.evt");
+  const std::string other = Path("other.evt");
+  Write(table, "old table");
+  Write(other, "old other");
+  const std::set<std::string> mine = {"table.evt.tmpAB12cd", ".table.evt.swp", "table.evt~", ".table.evt.holmira"};
+  for (const std::string& name : mine) Write(Path(name), "the user's");
+  const std::set<std::string> start = Names();
+
+  for (const std::string& path : {table, other}) {
+    int status = 0;
+    const pid_t child = SaveInChild(path, "new", KillAtRename);
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+  }
+  std::set<std::string> left;
+  for (const std::string& name : Names()) {
+    if (start.count(name) == 0) left.insert(name);
+  }
+  ASSERT_EQ(left.size(), 2u);
+  for (const std::string& name : left) {
+    EXPECT_EQ(name.front(), '.') << name;  // hidden, as a file of the program's own
+    EXPECT_EQ(Read(Path(name)), "new");
+  }
+  EXPECT_EQ(Read(table), "old table");
+
+  ASSERT_EQ(Save(table, "saved"), 0);
+  std::set<std::string> expected = start;
+  for (const std::string& name : left) {
+    if (name.find("other.evt") != std::string::npos) expected.insert(name);
+  }
+  EXPECT_EQ(Names(), expected);
+  EXPECT_EQ(Read(table), "saved");
+  ASSERT_EQ(plat::WriteFileAtomically(other.c_str(), "saved", 5), 0);
+  EXPECT_EQ(Names(), start);
+  for (const std::string& name : mine) EXPECT_EQ(Read(Path(name)), "the user's");
+}
+
+// The temporary file of a save still under way in another process is not a
+// leftover: a save of the same file meanwhile leaves it, and the other save
+// completes.
+TEST_F(SaveTarget, ASaveUnderWayKeepsItsTemporaryFile) {
+  const std::string table = Path("table.evt");
+  Write(table, "old");
+  const pid_t child = SaveInChild(table, "child", StopAtRename);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
+  ASSERT_TRUE(WIFSTOPPED(status));
+  ASSERT_EQ(Names().size(), 2u);
+  EXPECT_EQ(Save(table, "parent"), 0);
+  EXPECT_EQ(Read(table), "parent");
+  EXPECT_EQ(Names().size(), 2u);
+  ::kill(child, SIGCONT);
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(Read(table), "child");
+  EXPECT_EQ(Names(), std::set<std::string>{"table.evt"});
+}
+
+}  // namespace
