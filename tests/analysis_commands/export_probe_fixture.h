@@ -16,8 +16,9 @@ class ExportProbeRunTest : public WindowExportTest {
   // Runs the probe on a recording into a folder: its exit code and its lines.
   int Probe(const std::string& recording, const std::string& folder, std::vector<std::string>* lines) {
     const std::string out = (Scratch() / "probe.out").string();
-    const int rc = std::system((std::string(EXPORTPROBE) + " '" + recording + "' '" + folder + "' > '" + out +
-                                "' 2>/dev/null").c_str());
+    // A probe that waits on its recording for ever ends with the timeout's code.
+    const int rc = std::system(("timeout 600 " + std::string(EXPORTPROBE) + " '" + recording + "' '" + folder +
+                                "' > '" + out + "' 2>/dev/null").c_str());
     std::ifstream in(out);
     for (std::string line; std::getline(in, line);) lines->push_back(line);
     return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;

@@ -7,6 +7,7 @@
 #include <limits>
 #include <map>
 #include <regex>
+#include <sys/stat.h>
 
 #include "analysis_commands/binary_export.h"
 #include "analysis/frontend_igor.h"
@@ -197,6 +198,21 @@ TEST_F(ExportProbeTest, RecordingsThatCannotBeOpenedEndTheProbe) {
   lines.clear();
   EXPECT_EQ(Probe(WriteFile("notes.txt", {'x'}), Scratch().string(), &lines), 2);
   EXPECT_EQ(Field(lines.at(0), "status"), "refused");
+}
+
+// A FIFO or a device is refused at once, as the program refuses it, with
+// the system's reason; nothing waits on it or reads it for ever.
+TEST_F(ExportProbeTest, RecordingsThatAreNoRegularFilesAreRefusedAtOnce) {
+  const std::string fifo = (Scratch() / "recording.abf").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& recording : {fifo, std::string("/dev/zero"), std::string("/dev/urandom")}) {
+    SCOPED_TRACE(recording);
+    std::vector<std::string> lines;
+    EXPECT_EQ(Probe(recording, (Scratch() / "out").string(), &lines), 2);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(Field(lines[0], "status"), "refused");
+    EXPECT_EQ(Field(lines[0], "reason"), "Invalid argument");
+  }
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/fitting/fit_document_fixture.h"
 #include "tools/fitprobe/fitprobe.h"
@@ -53,6 +55,24 @@ TEST_F(FitProbeTest, ReportsCountsLevelsAndRefusals) {
     EXPECT_EQ(RunFitProbe(c.request, &ok), c.json);
     EXPECT_EQ(ok, c.ok);
   }
+}
+
+// A FIFO or a device is opened by the probe as the program opens a table:
+// refused at once with the program's open message, never waited on or read
+// for ever. (The alarm ends a test that would hang.)
+TEST_F(FitProbeTest, TablesThatAreNoRegularFilesAreRefusedAtOnce) {
+  const std::string fifo = Path("fifo.evt");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ::alarm(60);
+  for (const std::string& table : {fifo, std::string("/dev/zero"), std::string("/dev/urandom")}) {
+    SCOPED_TRACE(table);
+    FitProbeRequest request;
+    request.table = table;
+    bool ok = true;
+    EXPECT_EQ(RunFitProbe(request, &ok).rfind("{\"status\":300,", 0), 0u);
+    EXPECT_FALSE(ok);
+  }
+  ::alarm(0);
 }
 
 TEST_F(FitProbeTest, SavesEventsAndLevelsThroughTheProgramsWriters) {

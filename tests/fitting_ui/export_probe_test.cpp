@@ -1,6 +1,7 @@
 // fitprobe --export, run as a command on a seeded table: every file it
 // names is read back by readers that did not write it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -35,7 +36,9 @@ class ExportProbeTest : public ::testing::Test {
 
   // The probe's exit code and its lines.
   int RunProbe(const std::string& table, std::vector<std::string>* lines) {
-    const std::string command = std::string(FITPROBE_PROGRAM) + " --export '" + table + "' '" + Path("out") + "'";
+    // A probe that waits on its table for ever ends with the timeout's code.
+    const std::string command =
+        "timeout 120 " + std::string(FITPROBE_PROGRAM) + " --export '" + table + "' '" + Path("out") + "'";
     FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr) return -1;
     char buffer[4096];
@@ -142,7 +145,11 @@ TEST_F(ExportProbeTest, TheLargestValuesATableTakesExportFiniteNumbers) {
 TEST_F(ExportProbeTest, ATableThatCannotBeReadEndsTheProbe) {
   const std::string broken = Path("broken.evt");
   { std::ofstream(broken, std::ios::binary) << "not an event table\r\n"; }
-  for (const std::string& table : {broken, Path("missing.evt")}) {
+  const std::string fifo = Path("fifo.evt");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // A FIFO or a device is refused as the program refuses it, at once.
+  for (const std::string& table : {broken, Path("missing.evt"), fifo, std::string("/dev/zero"),
+                                   std::string("/dev/urandom")}) {
     SCOPED_TRACE(table);
     std::vector<std::string> lines;
     EXPECT_EQ(RunProbe(table, &lines), 2);

@@ -53,12 +53,14 @@
 #include "analysis_windows/filelist_window.h"
 #include "analysis_windows/list_window.h"
 #include "common/output/formula_bitmap.h"
+#include "framework/base/files.h"
 #include "analysis_windows/selection_window.h"
 #include "analysis_windows/window_kinds.h"
 #include "analysis_windows/window_services.h"
 #include "platform/backend/headless/headless.h"
 #include "platform/core/core.h"
 #include "platform/dialogs/dialogs.h"
+#include "platform/sys/sys.h"
 #include "platform/windraw/windraw.h"
 #include "resources/vyr/vyr_resources.h"
 #include "tools/readerprobe/probe.h"
@@ -347,19 +349,29 @@ void FitTwoTerms(WindowRecord* frame, bool sweep) {
   plat::PumpMessages();
 }
 
-// The type of a recording from its first bytes: the reader probes'
-// recognisers; Igor waves and Plenix files by their extensions.
-std::uint8_t TypeOfRecording(const std::string& path) {
+// The type of a recording from its first bytes (the reader probes'
+// recognisers; Igor waves and Plenix files by their extensions): 0, or the
+// system error that kept them from being read. The recording is opened as
+// the program opens one, so only a regular file is read: a FIFO or a device
+// is refused at once instead of being waited on or read for ever.
+int TypeOfRecording(const std::string& path, std::uint8_t* type) {
+  *type = DataFileUndefined;
   std::uint8_t head[512] = {};
-  std::ifstream in(path, std::ios::binary);
-  in.read(reinterpret_cast<char*>(head), sizeof head);
-  const auto size = static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0));
-  if (size == 0) return DataFileUndefined;
+  FileHandle file = kNoFileHandle;
+  if (int error = OpenExistingFile(path.c_str(), &file, 1)) return error;
+  std::int32_t read = sizeof head;
+  const int error = ReadFileBytes(file, head, &read);
+  CloseFileHandle(file);
+  if (error != 0) return error;
+  const auto size = static_cast<std::size_t>(read);
+  if (size == 0) return 0;
   const std::size_t dot = path.rfind('.');
   std::string ext = dot == std::string::npos ? "" : path.substr(dot + 1);
   for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  if (ext == "ibw") return DataFileIgorWave;
-  if (ext == "zul" || ext == "vez") return DataFilePlenix;
+  if (ext == "ibw" || ext == "zul" || ext == "vez") {
+    *type = ext == "ibw" ? DataFileIgorWave : DataFilePlenix;
+    return 0;
+  }
   const struct {
     const char* format;
     std::uint8_t type;
@@ -367,10 +379,13 @@ std::uint8_t TypeOfRecording(const std::string& path) {
   for (std::size_t i = 0; i < kProbeFormatCount; ++i) {
     if (!kProbeFormats[i].recognise(head, size, path.c_str())) continue;
     for (const auto& f : kFormats) {
-      if (std::strcmp(f.format, kProbeFormats[i].name) == 0) return f.type;
+      if (std::strcmp(f.format, kProbeFormats[i].name) == 0) {
+        *type = f.type;
+        return 0;
+      }
     }
   }
-  return DataFileUndefined;
+  return 0;
 }
 
 // The first sweep record holding events; -1 (the first sweep) when none does.
@@ -450,7 +465,14 @@ int main(int argc, char** argv) {
   }
   const std::string recording = args[0];
   gProbe.folder = args[1];
-  if (!typeNamed) type = TypeOfRecording(recording);
+  if (!typeNamed) {
+    if (const int error = TypeOfRecording(recording, &type)) {
+      std::string reason;
+      if (!plat::GetErrorText(error, &reason)) reason = "error " + std::to_string(error);
+      Line(recording, "recording", "refused", ", \"reason\": " + JsonString(reason));
+      return 2;
+    }
+  }
   if (type == DataFileUndefined) {
     Line(recording, "recording", "refused", ", \"reason\": \"unknown file type\"");
     return 2;

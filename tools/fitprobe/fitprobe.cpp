@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
 #include <memory>
 
 #include "common/formats/message_presenter.h"
@@ -12,6 +11,7 @@
 #include "fitting/event_table_file.h"
 #include "fitting/event_writers.h"
 #include "fitting/table_blocks.h"
+#include "framework/base/files.h"
 #include "framework/base/text.h"
 #include "tools/fitprobe/probe_fit.h"
 
@@ -54,20 +54,25 @@ std::string Number(double value) {
 }
 
 // Line ends of the file (CR LF, CR or LF) plus one; 0 when it cannot be read,
-// which the read then reports itself.
+// which the read then reports itself. The file is opened as the program
+// opens a table, so only a regular file is counted: a FIFO or a device is
+// left to the read's refusal instead of being waited on or read for ever.
 std::int64_t CountLines(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return 0;
+  FileHandle file = kNoFileHandle;
+  if (OpenExistingFile(path.c_str(), &file, 1) != 0) return 0;
   std::int64_t lines = 1;
   bool afterCr = false;
   char buffer[1 << 16];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    for (std::streamsize i = 0; i < in.gcount(); ++i) {
+  for (;;) {
+    std::int32_t count = sizeof buffer;
+    if (ReadFileBytes(file, buffer, &count) != 0 || count == 0) break;
+    for (std::int32_t i = 0; i < count; ++i) {
       const char c = buffer[i];
       if (c == '\r' || (c == '\n' && !afterCr)) ++lines;
       afterCr = c == '\r';
     }
   }
+  CloseFileHandle(file);
   return lines;
 }
 

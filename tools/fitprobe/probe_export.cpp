@@ -3,10 +3,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <new>
-#include <sstream>
 
 #include "common/formats/message_presenter.h"
 #include "fitting/document.h"
@@ -105,17 +104,35 @@ int ExportKind(FitDocumentState* d, const FitOutputKind& kind, const std::string
   return failures;
 }
 
+// The whole table, opened as the program opens one: only a regular file is
+// read, so a FIFO or a device is refused at once instead of being waited on
+// or read for ever.
+bool ReadTable(const std::string& path, std::string* bytes) {
+  FileHandle file = kNoFileHandle;
+  if (OpenExistingFile(path.c_str(), &file, 1) != 0) return false;
+  std::int64_t size = 0;
+  int error = GetFileLength64(file, &size);
+  if (error == 0) bytes->resize(static_cast<std::size_t>(size));
+  std::int64_t done = 0;
+  while (error == 0 && done < size) {
+    std::int32_t count = static_cast<std::int32_t>(std::min<std::int64_t>(size - done, 1 << 24));
+    error = ReadFileBytes(file, bytes->data() + done, &count);
+    if (error == 0 && count == 0) break;  // the file shrank: what is there
+    done += count;
+  }
+  CloseFileHandle(file);
+  bytes->resize(static_cast<std::size_t>(done));
+  return error == 0;
+}
+
 }  // namespace
 
 int RunFitExportProbe(const std::string& table, const std::string& folder) {
-  std::ifstream in(table, std::ios::binary);
-  if (!in) {
+  std::string bytes;
+  if (!ReadTable(table, &bytes)) {
     std::printf("{\"file\": %s, \"status\": \"unreadable\"}\n", JsonText(table).c_str());
     return 2;
   }
-  std::stringstream text;
-  text << in.rdbuf();
-  const std::string bytes = text.str();
 
   plat::SetBackend(plat::headless::GetHeadlessBackend());
   // Windows draw into images of their own, so fonts are measured and the
