@@ -24,8 +24,6 @@
 
 namespace {
 
-constexpr int kPenModeNotXor = 1;
-constexpr int kPenModeCopy = 0;
 // A click this near an event's step (in pixels) hits it.
 constexpr double kStepHitReach = 2;
 

@@ -16,8 +16,6 @@
 namespace {
 
 constexpr double kSqrtTwoPi = 2.5066282746310002;
-constexpr int kNotXorPen = 1;
-constexpr int kCopyPen = 0;
 
 bool Contains(const TermHandleRecord& box, std::int32_t x, std::int32_t y) {
   return box.left <= x && x <= box.right && box.top <= y && y <= box.bottom;
@@ -50,11 +48,11 @@ class XorDrawing {
     DrawingRecord* dr = &document_->outputDevice.drawingRecord;
     BeginWindowDrawing(window_, dr);
     SetUpDrawingRecord(dr);
-    SetPenMode(dr, kNotXorPen);
+    SetPenMode(dr, kPenModeNotXor);
   }
   ~XorDrawing() {
     DrawingRecord* dr = &document_->outputDevice.drawingRecord;
-    SetPenMode(dr, kCopyPen);
+    SetPenMode(dr, kPenModeCopy);
     RestoreDrawingRecord(dr);
     EndWindowDrawing(window_, dr);
   }

@@ -171,7 +171,7 @@ void BeginRubberBand(FitDocumentState* d, WindowRecord* window) {
   DrawingRecord* dr = &d->outputDevice.drawingRecord;
   BeginWindowDrawing(window, dr);
   SetUpDrawingRecord(dr);
-  SetPenMode(dr, 1);
+  SetPenMode(dr, kPenModeNotXor);
 }
 
 // The end of every drag step, moved or not: the normal pen and the record
@@ -180,7 +180,7 @@ void EndDragStep(WindowRecord* window, const ManualFitKind& kind, int x, int y) 
   FitDocumentState* d = FitDocumentOf(window);
   FitHistogramWindowState& w = d->*kind.block;
   DrawingRecord* dr = &d->outputDevice.drawingRecord;
-  SetPenMode(dr, 0);
+  SetPenMode(dr, kPenModeCopy);
   RestoreDrawingRecord(dr);
   EndWindowDrawing(window, dr);
   w.lastX = x;

@@ -117,7 +117,7 @@ void SetPenWidth(DrawingRecord* drawing, int width) {
 }
 
 void SetPenMode(DrawingRecord* drawing, int mode) {
-  if (Dc(drawing)) plat::SetRop2(Dc(drawing), mode == 1 ? plat::Rop2::NotXor : plat::Rop2::Copy);
+  if (Dc(drawing)) plat::SetRop2(Dc(drawing), mode == kPenModeNotXor ? plat::Rop2::NotXor : plat::Rop2::Copy);
 }
 
 int FontPointsToDevice(double points, double ppi) { return SaturateToInt(std::trunc(points * ppi / 72.0)); }

@@ -47,6 +47,10 @@ void RestoreDrawingRecord(DrawingRecord* drawing);
 void SetForegroundColor(DrawingRecord* drawing, RgbColor color);
 void SetBackgroundColor(DrawingRecord* drawing, RgbColor color);
 void SetPenWidth(DrawingRecord* drawing, int width);
+// Pen modes: NOT-XOR draws by inverting, so a figure drawn twice restores
+// what was under it (rubber bands); any other mode draws normally.
+inline constexpr int kPenModeCopy = 0;
+inline constexpr int kPenModeNotXor = 1;
 void SetPenMode(DrawingRecord* drawing, int mode);
 void SetFontSize(DrawingRecord* drawing, int size);
 

@@ -8,7 +8,9 @@ namespace {
 int RunPrinterDialog(int kind, WindowHandle owner, void* printer) {
   auto* info = static_cast<plat::PrinterInfo*>(printer);
   if (!info) return 0;
-  return (kind == 0 ? plat::RunPrintSetupChooser(owner, info) : plat::RunPrintChooser(owner, info)) ? 1 : 0;
+  const bool confirmed = kind == kPrintSetupDialogKind ? plat::RunPrintSetupChooser(owner, info)
+                                                       : plat::RunPrintChooser(owner, info);
+  return confirmed ? 1 : 0;
 }
 
 }  // namespace

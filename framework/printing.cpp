@@ -144,8 +144,8 @@ int RunDialog(PrintRecord* record, int kind) {
 }
 }  // namespace
 
-int RunPrintSetupDialog(PrintRecord* record) { return RunDialog(record, 0); }
-int RunPrintDialog(PrintRecord* record) { return RunDialog(record, 1); }
+int RunPrintSetupDialog(PrintRecord* record) { return RunDialog(record, kPrintSetupDialogKind); }
+int RunPrintDialog(PrintRecord* record) { return RunDialog(record, kPrintDialogKind); }
 
 int BeginPrintJob(PrintRecord* record, InstanceHandle instance, WindowRecord* owner,
                   DrawingRecord* drawing, const char* jobName) {

@@ -42,10 +42,13 @@ plat::MsgParam PrintAbortDialogProc(plat::WinId dialog, std::uint32_t msg, plat:
                                     plat::MsgParam lp);
 
 // The print and print-setup dialogs are installed here (InstallPrintDialogs
-// installs the platform's): kind 0 print setup, 1 print; `printer` points to
-// a plat::PrinterInfo to show and change; non-zero when confirmed. Without a
-// runner the dialogs confirm the current printer without showing anything.
-// They are owned by the record's owner window, or else the active window.
+// installs the platform's): `kind` says which of the two to show; `printer`
+// points to a plat::PrinterInfo to show and change; non-zero when confirmed.
+// Without a runner the dialogs confirm the current printer without showing
+// anything. They are owned by the record's owner window, or else the active
+// window.
+inline constexpr int kPrintSetupDialogKind = 0;
+inline constexpr int kPrintDialogKind = 1;
 using PrintDialogRunner = int (*)(int kind, WindowHandle owner, void* printer);
 void SetPrintDialogRunner(PrintDialogRunner runner);
 

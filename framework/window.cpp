@@ -318,4 +318,4 @@ void EraseWindowClient(WindowRecord* record) {
 
 std::uint32_t GetMillisecondTicks() { return plat::TickCount(); }
 std::uint32_t GetDoubleClickInterval() { return plat::kDoubleClickMs; }
-int GetPlatformKind() { return 3; }
+int GetPlatformKind() { return kPlatformNt; }

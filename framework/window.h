@@ -123,6 +123,9 @@ int HandleScrollKey(WindowRecord* record, int virtualKey);
 void EraseWindowClient(WindowRecord* record);
 std::uint32_t GetMillisecondTicks();
 std::uint32_t GetDoubleClickInterval();
+// The kind of window system the program runs on. The platform layer
+// behaves as the NT family does, so that is the kind it reports.
+enum PlatformKind : int { kPlatformOther = 0, kPlatformWin32s = 1, kPlatformWindows9x = 2, kPlatformNt = 3 };
 int GetPlatformKind();
 
 // Modeless dialogs route keyboard navigation through this (the dialog

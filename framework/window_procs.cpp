@@ -48,7 +48,7 @@ plat::Point FrameOuterSize(plat::WinId frame) {
 // Size and position limits of child windows, measured against the frame.
 void ApplyMinMaxLimits(WindowRecord* record, plat::MinMaxInfo* info) {
   info->minTrackSize = {record->minTrackWidth, record->minTrackHeight};
-  if (GetPlatformKind() == 2) return;
+  if (GetPlatformKind() == kPlatformWindows9x) return;
   const plat::Point outer = FrameOuterSize(plat::GetParent(record->hwnd));
   const int h = plat::CaptionHeight();
   const int E = 2 * h + 2;
