@@ -4,6 +4,7 @@
 
 #include "framework/base/text.h"
 #include "framework/dialogs.h"
+#include "numerics/hmm/hmm_types.h"
 #include "platform/sys/sys.h"
 #include "resources/vyr/vyr_resources.h"
 
@@ -189,22 +190,22 @@ int ShowCalculationError(WindowRecord* owner, const char* text) {
 
 const char* GetHmmStatusText(int status) {
   switch (status) {
-    case 2: return "log likelihood vanished!";
-    case 3: return "underflow in reestimation!";
-    case 4: return "not enough memory!";
-    case 5: return "please report to vendor.";
-    case 6: return "failed to write data to file!";
-    case 7: return "problems in inverse filter!";
-    case 8: return "problems in initial parameter estimates!";
-    case 9: return "transition rate matrix parameters became negative:";
-    case 10: return "poor transition rate matrix parameters!";
-    case 11: return "poor sigma value!";
-    case 12: return "user interrupted!";
-    case 13: return "no closed state specified. In the model, you should specify at least one state with current zero.";
-    case 14: return "the number of states or the AR order is out of range!";
-    case 15: return "the estimator was prepared twice or for a model of another size!";
-    case 16: return "an AR order above 15 cannot be used with excess noise or the continuous time model!";
-    case 17: return "the points per vertex must be at least 1!";
+    case kHmmLikelihoodVanished: return "log likelihood vanished!";
+    case kHmmUnderflow: return "underflow in reestimation!";
+    case kHmmNoMemory: return "not enough memory!";
+    case kHmmSingular: return "please report to vendor.";
+    case kHmmWriteFailed: return "failed to write data to file!";
+    case kHmmInverseFilter: return "problems in inverse filter!";
+    case kHmmBadInitialEstimates: return "problems in initial parameter estimates!";
+    case kHmmNegativeRate: return "transition rate matrix parameters became negative:";
+    case kHmmPoorRates: return "poor transition rate matrix parameters!";
+    case kHmmPoorNoise: return "poor sigma value!";
+    case kHmmInterrupted: return "user interrupted!";
+    case kHmmNoClosedState: return "no closed state specified. In the model, you should specify at least one state with current zero.";
+    case kHmmBadModelSize: return "the number of states or the AR order is out of range!";
+    case kHmmPreparedOtherwise: return "the estimator was prepared twice or for a model of another size!";
+    case kHmmArOrderUnsupported: return "an AR order above 15 cannot be used with excess noise or the continuous time model!";
+    case kHmmBadPointsPerVertex: return "the points per vertex must be at least 1!";
     default: return "undefined.";
   }
 }

@@ -189,10 +189,11 @@ void CheckSweepValueEpoch(WindowRecord* context, AbfDialogValues* v) {
 std::string OperationModeText(AbfFile* reader) {
   std::uint32_t mode = 0;
   GetAbfOperationMode(reader, &mode);
-  std::string text = mode == 5   ? "Operation mode: Waveform. "
-                     : mode == 3 ? "Operation mode: Gap-Free. "
-                     : mode == 1 ? "Operation mode: Variable-Length Event-detected. "
-                                 : "Operation mode: Fixed-Length Event-detected. ";
+  // A high-speed oscilloscope file reads as fixed-length event-detected.
+  std::string text = mode == kAbfModeEpisodic               ? "Operation mode: Waveform. "
+                     : mode == kAbfModeGapFree              ? "Operation mode: Gap-Free. "
+                     : mode == kAbfModeVariableLengthEvents ? "Operation mode: Variable-Length Event-detected. "
+                                                            : "Operation mode: Fixed-Length Event-detected. ";
   double second = 0, first = 0;
   std::uint32_t sample = 0;
   if (GetAbfSplitClock(reader, &second, &sample) == kAbfNoError && GetAbfSampleInterval(reader, &first) == kAbfNoError &&
