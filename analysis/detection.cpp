@@ -71,14 +71,14 @@ void OpenDetectionDialog(WindowRecord* window) {
                                               saved.top, document, table);
   if (dialog == nullptr) {
     FreeLocalMemory(table);
-    data.detectionMode = 0;
+    data.detectionMode = kDetectionModeOff;
     ShowWindowMemoryError(window);
     return;
   }
   data.detectionDialog = dialog;
   // The dialog works on the Data window's data: the frame offers the Data
-  // menu while it is open. (The dialog has no activation handler of its own
-  // yet, so the bar follows its opening and closing.)
+  // menu while it is open. (The dialog has no activation handler of its own,
+  // so the bar follows its opening and closing.)
   if (document->mainWindow != nullptr) UiInstallDetectionDialogMenus(document->mainWindow);
 }
 
@@ -90,7 +90,7 @@ void CloseDetectionDialog(DocumentState* document) {
   WindowTypeTable* table = dialog->typeTable;
   DestroyModelessDialog(dialog);
   if (table != nullptr) FreeLocalMemory(table);
-  data.detectionMode = 0;
+  data.detectionMode = kDetectionModeOff;
   if (document->mainWindow != nullptr && data.window == nullptr && document->eventsWindow.window == nullptr &&
       document->sweepHistogramWindow.window == nullptr && document->datasetWindow.window == nullptr) {
     UiInstallDefaultMenus(document->mainWindow);
@@ -223,7 +223,7 @@ void AcceptProposedEvent(DocumentState* document, int action) {
   std::int32_t i = StoreProposedEvent(frame, files.currentFile, document->leakTemplate.currentSweep);
   if (i < 0) {
     UpdateDetectionState(document, false);
-    document->dataWindow.detectionMode = 0;
+    document->dataWindow.detectionMode = kDetectionModeOff;
     UiRefreshDataWindow(document->dataWindow.window);
     return;
   }

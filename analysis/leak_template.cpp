@@ -53,7 +53,7 @@ void ResetLeakTemplate(LeakTemplate* leak) {
   leak->templateEntries = 0;
   leak->backupEntries = 0;
   leak->correctionEnabled = 0;
-  leak->applyToMode = 1;
+  leak->applyToMode = kApplyToModeSeries;
   leak->applyToSweepCount = 10;
 }
 

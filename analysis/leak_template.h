@@ -12,6 +12,12 @@ struct LeakTemplateEntry {
   std::int32_t count;  // how many were added
 };
 
+// LeakTemplate::applyToMode: which sweeps Data > Selection > Apply To copies
+// the current sweep's selection into.
+inline constexpr std::uint8_t kApplyToModeAllRemaining = 0;  // every later sweep, on through the later files
+inline constexpr std::uint8_t kApplyToModeSeries = 1;        // the later sweeps of the current series
+inline constexpr std::uint8_t kApplyToModeCount = 2;         // as all remaining, at most applyToSweepCount
+
 struct LeakTemplate {
   std::int32_t currentSweep;        // index in the current file's sweep table, -1 none
   std::int32_t sweepTableCapacity;  // "Dataset table (entries):"
@@ -30,7 +36,7 @@ struct LeakTemplate {
   std::int32_t templateEntries;
   std::int32_t backupEntries;
   std::uint8_t correctionEnabled;  // "Correct": subtract from every loaded sweep
-  std::uint8_t applyToMode;        // "Selection Apply To"
+  std::uint8_t applyToMode;        // "Selection Apply To": kApplyToMode...
   std::int32_t applyToSweepCount;
 };
 

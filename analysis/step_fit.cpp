@@ -314,7 +314,7 @@ void FinishStepProposal(StepSearch& s) {
       P.proposalTime = half;
     }
   }
-  s.document->dataWindow.detectionMode = 1;
+  s.document->dataWindow.detectionMode = kDetectionModeProposal;
   if (s.settings->amplitudeMode == kAmplitudeTrackEvents) {
     s.settings->amplitude = std::fabs(P.proposalBefore - P.proposalAfter);
   }
@@ -422,7 +422,7 @@ int FitEventStep(WindowRecord* window, const SampleRange* range, std::int32_t st
   DataSettings& settings = document->dataSettings;
   StepProposal& P = document->dataWindow.proposal;
   P.proposalFlags = 0;
-  document->dataWindow.detectionMode = 0;
+  document->dataWindow.detectionMode = kDetectionModeOff;
   if (settings.filteredBuffer == nullptr || settings.loadedPoints <= 0 || !(settings.loadedInterval > 0)) {
     return kStepNone;
   }

@@ -31,6 +31,12 @@ using HistogramMouseTracker = void (*)(WindowRecord* window, std::int32_t x, std
 inline constexpr int kCurrentZoomSteps = 42;
 inline constexpr int kTimeZoomSteps = 30;
 
+// DataWindowState::detectionMode. While step-wise detection shows a proposal
+// the Data window draws it with its handles and reads it out in place of the
+// display start.
+inline constexpr std::uint8_t kDetectionModeOff = 0;
+inline constexpr std::uint8_t kDetectionModeProposal = 1;
+
 struct DataWindowState {
   WindowRecord* window;
   WindowRect savedRect;
@@ -58,7 +64,7 @@ struct DataWindowState {
   std::uint8_t showLabels;
   std::uint8_t showData;
   std::uint8_t showLeakTemplate;
-  std::uint8_t detectionMode;
+  std::uint8_t detectionMode;  // kDetectionMode...
   std::uint8_t redrawPending;
   WindowRecord* correctionDialog;
   WindowRect correctionDialogRect;

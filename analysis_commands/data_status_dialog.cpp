@@ -51,7 +51,7 @@ const char* RelevantValueLabel(std::uint8_t kind) {
   }
 }
 
-bool ProposalShown(const DocumentState* document) { return document->dataWindow.detectionMode != 0; }
+bool ProposalShown(const DocumentState* document) { return document->dataWindow.detectionMode != kDetectionModeOff; }
 
 void ApplyValues(WindowRecord* context, const DataStatusValues& v) {
   DocumentState* document = DocumentOf(context);

@@ -115,7 +115,7 @@ bool DetectEventsInSweep(WindowRecord* frame, std::int32_t last) {
         last = StoreProposedEvent(frame, file, record);
         if (last < 0) {
           ok = false;
-          document->dataWindow.detectionMode = 0;
+          document->dataWindow.detectionMode = kDetectionModeOff;
           ScrollDataToDetection(document, before);
           break;
         }
@@ -129,7 +129,7 @@ bool DetectEventsInSweep(WindowRecord* frame, std::int32_t last) {
           UpdateDetectionButtons(dialog, true);
           ScrollDataWindowToProposal(document);
         } else {
-          document->dataWindow.detectionMode = 0;
+          document->dataWindow.detectionMode = kDetectionModeOff;
           ScrollDataToDetection(document, last);
         }
       } else {

@@ -27,7 +27,7 @@ ApplyToValues* ValuesOf(void* values) { return static_cast<ApplyToValues*>(value
 int InitSelectionApplyToDialog(WindowRecord* context, void* values) {
   ApplyToValues* dialog = ValuesOf(values);
   const LeakTemplate& settings = DocumentOf(context)->leakTemplate;
-  dialog->mode = settings.applyToMode <= 2 ? settings.applyToMode : 1;
+  dialog->mode = settings.applyToMode <= kApplyToModeCount ? settings.applyToMode : kApplyToModeSeries;
   dialog->count = settings.applyToSweepCount;
   SetDialogFieldRadio(&context, kApplyToAllRemaining, kApplyToCount, kApplyToAllRemaining + dialog->mode);
   SetDialogFieldInteger(&context, kApplyToSweepCount, dialog->count);

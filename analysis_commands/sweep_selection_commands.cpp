@@ -151,12 +151,13 @@ void ApplySelectionToSweeps(WindowRecord* frame) {
   if (!RunSelectionApplyToDialog(frame)) return;
   bool changed = false;
   const LeakTemplate& settings = document->leakTemplate;
-  if (settings.applyToMode == 1) {
+  if (settings.applyToMode == kApplyToModeSeries) {
     std::int32_t done = 0;
     CopyIntoSeries(frame, current.file, current.sweep, current.sweepIndex, 0, &done);
     changed = done > 0;
   } else {
-    ApplyAcrossFiles(frame, current, settings.applyToMode == 2 ? settings.applyToSweepCount : 0, &changed);
+    const std::int32_t limit = settings.applyToMode == kApplyToModeCount ? settings.applyToSweepCount : 0;
+    ApplyAcrossFiles(frame, current, limit, &changed);
   }
   // The current sweep is never a target: nothing it shows has changed.
   if (changed) MarkEventTableChanged(document);

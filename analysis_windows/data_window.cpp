@@ -205,7 +205,7 @@ void DrawDataStatusLine(DocumentState* document, const OutputBackEnd* backEnd, d
   backEnd->setColor(device, kStrokeColorOperator, kColorOperatorCapacity, s.labelColor);
   DrawTimeScale(&s, backEnd, device, xMid, yTop);
   DrawCurrentScale(&s, backEnd, device, x, yTop);
-  if (s.detectionMode) {
+  if (s.detectionMode != kDetectionModeOff) {
     DrawProposalReadout(document, backEnd, x, yBottom);
   } else {
     DrawDisplayStart(document, backEnd, x, yBottom);

@@ -257,7 +257,7 @@ void DrawDataTraces(DocumentState* document, const OutputBackEnd* backEnd, Windo
   DrawHmmTrace(document, backEnd, trace);
   DrawRelevantSegments(document, backEnd, trace);
   DataWindowState& s = document->dataWindow;
-  if (s.detectionMode) {
+  if (s.detectionMode != kDetectionModeOff) {
     DrawProposal(document, backEnd, trace);
   } else {
     // No handle can be hit outside detection.
