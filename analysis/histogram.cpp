@@ -11,6 +11,7 @@
 #include "common/formats/error_function.h"
 #include "common/formats/number_text.h"
 #include "common/output/text_lines.h"
+#include "common/ui/histogram_style_combos.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ void ResetHistogram(AmplitudeHistogram* h) {
   std::memset(h->peakHandles, 0, sizeof h->peakHandles);
   std::memset(h->widthHandles, 0, sizeof h->widthHandles);
   h->fitDisplay = 0;
-  h->barStyle = 0;
+  h->barStyle = kBarsFilled;
   h->showAxes = 1;
   h->showLabels = 1;
 }

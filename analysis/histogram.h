@@ -70,7 +70,7 @@ struct AmplitudeHistogram {
   TermHandleRecord peakHandles[kMaxHistogramTerms];
   TermHandleRecord widthHandles[kMaxHistogramTerms];
   std::uint8_t fitDisplay;  // 0 "Component", 1 "Sum", 2 "Both"
-  std::uint8_t barStyle;    // 0 "Filled", 1 "Outlined", 2 "Rectangles"
+  std::uint8_t barStyle;    // HistogramBarStyle
   std::uint8_t showAxes;
   std::uint8_t showLabels;
 };

@@ -14,6 +14,7 @@
 #include "analysis/histogram.h"
 #include "analysis_windows/window_kinds.h"
 #include "analysis_windows/window_services.h"
+#include "common/ui/histogram_style_combos.h"
 #include "framework/base/text.h"
 
 namespace {
@@ -197,15 +198,15 @@ void DrawHistogramBars(AmplitudeHistogram* h, HistogramWindowState* s, const Out
   const std::int32_t laidOut = device->binCount;
   device->binCount = std::min(laidOut, std::max(h->allocatedBins - 2, 0));
   switch (h->barStyle) {
-    case 0:
+    case kBarsFilled:
       SetFill(backEnd, device, s->histogramColor);
       backEnd->drawFilledBars(device, s->plotLeft, s->plotBottom, s->plotRight, s->plotTop, h->bins);
       break;
-    case 1:
+    case kBarsOutlined:
       SetStroke(backEnd, device, s->histogramColor);
       backEnd->drawOutlineBars(device, s->plotLeft, s->plotBottom, s->plotRight, s->plotTop, h->bins);
       break;
-    case 2:
+    case kBarsRectangles:
       SetStroke(backEnd, device, s->histogramColor);
       backEnd->drawFramedBars(device, s->plotLeft, s->plotBottom, s->plotRight, s->plotTop, h->bins);
       break;

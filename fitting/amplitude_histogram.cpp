@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "common/ui/histogram_style_combos.h"
 #include "fitting/histogram_counts.h"
 #include "fitting/messages.h"
 #include "fitting/selection.h"
@@ -72,7 +73,7 @@ void ResetFitAmplitudeHistogram(FitAmplitudeHistogramData* data) {
   data->peakHandles[0] = {};
   data->widthHandleScale = 1.0;
   data->fitDisplay = FitShowSum;
-  data->barStyle = FitBarsFilled;
+  data->barStyle = kBarsFilled;
   data->showAxes = 1;
   data->showLabels = 1;
 }

@@ -28,7 +28,6 @@ struct FitTermHandleRecord {
   std::int32_t component;  // index into the histogram's components
 };
 
-enum FitHistogramBarStyle : std::uint8_t { FitBarsFilled = 0, FitBarsOutlined = 1, FitBarsRectangles = 2 };
 enum FitCurveDisplay : std::uint8_t { FitShowComponents = 0, FitShowSum = 1, FitShowBoth = 2 };
 
 // ---------------------------------------------------------------- amplitude histogram
@@ -65,7 +64,7 @@ struct FitAmplitudeHistogramData {
   FitTermHandleRecord widthHandles[kFitComponentCapacity];
   double widthHandleScale;
   std::uint8_t fitDisplay;  // FitCurveDisplay
-  std::uint8_t barStyle;    // FitHistogramBarStyle
+  std::uint8_t barStyle;    // HistogramBarStyle
   std::uint8_t showAxes;
   std::uint8_t showLabels;
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "common/ui/histogram_style_combos.h"
 #include "fitting/histogram_counts.h"
 #include "fitting/messages.h"
 #include "fitting/selection.h"
@@ -75,7 +76,7 @@ void ResetFitDurationHistogram(FitDurationHistogramData* data) {
   data->handleCount = 1;
   data->handles[0] = {};
   data->fitDisplay = FitShowSum;
-  data->barStyle = FitBarsFilled;
+  data->barStyle = kBarsFilled;
   data->constrainToPositive = 0;
   data->showAxes = 1;
   data->showLabels = 1;

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "common/output/output_device.h"
+#include "common/ui/histogram_style_combos.h"
 #include "fitting/amplitude_histogram.h"
 #include "fitting/duration_histogram.h"
 #include "fitting/histogram_fit.h"
@@ -175,10 +176,10 @@ void DrawYAxis(FitDocumentState* d, const FitOutputBackEnd* b, const FitHistogra
 void DrawBars(FitDocumentState* d, const FitOutputBackEnd* b, const FitHistogramWindowState& w, std::uint8_t style,
               const FitHistogramBin* bins) {
   FitOutputDevice* out = &d->outputDevice;
-  if (style == FitBarsFilled) {
+  if (style == kBarsFilled) {
     Fill(b, d, w.histogramColor);
     b->FillFitHistogramBars(out, w.plotLeft, w.plotBottom, w.plotRight, w.plotTop, bins);
-  } else if (style == FitBarsRectangles) {
+  } else if (style == kBarsRectangles) {
     Stroke(b, d, w.histogramColor);
     b->FrameFitHistogramBars(out, w.plotLeft, w.plotBottom, w.plotRight, w.plotTop, bins);
   } else {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ui/histogram_style_combos.h"
 #include "fitting/document.h"
 #include "fitting/duration_histogram.h"
 #include "fitting_ui/filter_dialogs.h"
@@ -180,7 +181,7 @@ TEST_F(HistogramDialogsTest, StyleAndFitSettingsGoToTheirHistogram) {
     d.Click(kFitHistogramStyleOk);
   });
   RunAmplitudeHistogramStyleDialog(frame);
-  EXPECT_EQ(document->amplitudeHistogram.barStyle, FitBarsRectangles);
+  EXPECT_EQ(document->amplitudeHistogram.barStyle, kBarsRectangles);
   EXPECT_EQ(document->amplitudeHistogram.fitDisplay, FitShowBoth);
   EXPECT_EQ(document->amplitudeHistogram.showLabels, 0);
   EXPECT_EQ(document->durationHistogram.fitDisplay, FitShowSum);
