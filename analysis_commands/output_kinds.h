@@ -1,9 +1,8 @@
 // What graph export, printing and the clipboard copy ask of each kind of
 // analysis window: its drawing into an Illustrator or EPS file, its metafile
 // picture and its printed page, the two extra lines of its PostScript files
-// and its name in the clipboard messages. One row per kind; a kind whose
-// window module does not provide its output routines yet has null entries and
-// is not exported, printed or copied. Adding a kind's output is filling its row.
+// and its name in the clipboard messages. One row per kind, in WindowKind
+// order; adding a kind's output is filling its row.
 #pragma once
 
 #include <cstdint>

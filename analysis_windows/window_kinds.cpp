@@ -132,9 +132,7 @@ void FillSelectionHistogramSlots(WindowTypeTable* table) {
 }
 
 // ---------------------------------------------------------------- the table
-// In WindowKind order. A kind whose window module is not there yet has no
-// paint entry; its rows' other entries are what its state block and menus
-// already are.
+// In WindowKind order.
 const AnalysisWindowKind kKinds[kWindowKindCount] = {
     // Data
     {"Data", DataFields, DataBackground, 1, 1, 1, MenuBar::Data, PaintDataWindow, FillDataWindowSlots,

@@ -110,8 +110,7 @@ void InitStationarityKind(FitDocumentState* d) { InitStationarityWindowState(&d-
 void InitStatisticsKind(FitDocumentState* d) { InitStatisticsWindowState(&d->statisticsWindow); }
 
 // ---------------------------------------------------------------- the table
-// In FitWindowKind order. A kind whose window module is not there yet has no
-// paint; its window opens blank in its background.
+// In FitWindowKind order.
 const FitWindowKindRow kKinds[kFitWindowKindCount] = {
     {"Event", "creating <Event> window", FitWindowEvent, EventFields, 1, 0, InstallFitEventMenu, InitEventKind,
      PaintFitEventWindow, FillFitEventWindowSlots, FinishFitEventWindowOpen, nullptr, nullptr, nullptr, nullptr,

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Draws the Gaussian-mixture formula of the Fit Parameters windows (bitmap
 600, 376 x 79, monochrome) with ImageMagick and the Liberation Serif fonts,
-and writes it as the C++ table analysis_windows/output/formula_bitmap_bits.inc:
+and writes it as the C++ table common/output/formula_bitmap_bits.inc:
 rows top-down, most significant bit first, 47 bytes a row, a set bit for the
 white ground and a clear bit for the black ink.
 
@@ -36,4 +36,4 @@ f.text(R, 16, x1 + 26, 61, '2'); f.text(I, 16, x1 + 37, 61, 'StdDev'); f.text(I,
 f.text(R, 11, x1 + 83, 53, '2')
 f.text(R, 44, x1 + 130, 55, ']')
 
-f.write('analysis_windows/output/formula_bitmap_bits.inc', 'tools/formula_bitmap/make_formula_bitmap.py', 'the mixture formula')
+f.write('common/output/formula_bitmap_bits.inc', 'tools/formula_bitmap/make_formula_bitmap.py', 'the mixture formula')
