@@ -134,44 +134,44 @@ void FillSelectionHistogramSlots(WindowTypeTable* table) {
 // ---------------------------------------------------------------- the table
 // In WindowKind order.
 const AnalysisWindowKind kKinds[kWindowKindCount] = {
-    // Data
-    {"Data", DataFields, DataBackground, 1, 1, 1, MenuBar::Data, PaintDataWindow, FillDataWindowSlots,
-     nullptr, FinishDataWindowOpen, CloseDataWindowDialogs, ForgetDataWindowHitBoxes, DataColor, nullptr},
-    // Events
-    {"Events", EventsFields, EventsBackground, 0, 1, 1, MenuBar::Events, PaintEventsWindow,
-     FillEventsWindowSlots, nullptr, FinishEventsWindowOpen, nullptr, nullptr, EventsColor, nullptr},
-    // Sweep Histogram
-    {"Sweep Histogram", SweepHistogramFields, SweepHistogramBackground, 0, 0, 1,
-     MenuBar::SweepHistogram, PaintSweepHistogramWindow, FillSweepHistogramSlots, nullptr, nullptr,
-     DestroySweepFitWindow, nullptr, SweepHistogramColor, nullptr},
+    {.title = "Data", .fields = DataFields, .background = DataBackground, .horizontalBar = 1, .verticalBar = 1,
+     .mainKind = 1, .menuBar = MenuBar::Data, .paint = PaintDataWindow, .fillSlots = FillDataWindowSlots,
+     .finishOpen = FinishDataWindowOpen, .beforeDestroy = CloseDataWindowDialogs,
+     .afterDestroy = ForgetDataWindowHitBoxes, .color = DataColor},
+    {.title = "Events", .fields = EventsFields, .background = EventsBackground, .horizontalBar = 0, .verticalBar = 1,
+     .mainKind = 1, .menuBar = MenuBar::Events, .paint = PaintEventsWindow, .fillSlots = FillEventsWindowSlots,
+     .finishOpen = FinishEventsWindowOpen, .color = EventsColor},
+    {.title = "Sweep Histogram", .fields = SweepHistogramFields, .background = SweepHistogramBackground,
+     .horizontalBar = 0, .verticalBar = 0, .mainKind = 1, .menuBar = MenuBar::SweepHistogram,
+     .paint = PaintSweepHistogramWindow, .fillSlots = FillSweepHistogramSlots, .beforeDestroy = DestroySweepFitWindow,
+     .color = SweepHistogramColor},
     // Sweep Histogram Fit Parameters: its histogram's fit mode
-    {"Sweep Histogram Fit Parameters", SweepFitFields, nullptr, 0, 0, 0, MenuBar::SweepHistogram,
-     PaintSweepFitParametersWindow, nullptr, nullptr, StartSweepFitMode, nullptr, EndSweepFitMode, nullptr,
-     "creating <Data Histogram Fit Parameters> window"},
-    // Filelist
-    {nullptr, FilelistFields, FilelistBackground, 0, 1, 1, MenuBar::Filelist, PaintFilelistWindow,
-     FillFilelistWindowSlots, PrepareFilelistWindowOpen, FinishFilelistWindowOpen, nullptr, nullptr, FilelistColor,
-     nullptr},
-    // Kinetic Model
-    {"Kinetic Model", ModelFields, ModelBackground, 0, 0, 1, MenuBar::Model,
-     PaintModelWindow, nullptr, nullptr, nullptr, nullptr, nullptr, ModelColor, nullptr},
-    // Dataset
-    {nullptr, DatasetFields, DatasetBackground, 0, 1, 1, MenuBar::Dataset, PaintDatasetWindow,
-     FillDatasetWindowSlots, PrepareDatasetWindowOpen, FinishDatasetWindowOpen, nullptr, nullptr, DatasetColor,
-     nullptr},
-    // Selection
-    {"Selection", SelectionFields, SelectionBackground, 0, 1, 1, MenuBar::Selection,
-     PaintSelectionWindow, FillSelectionWindowSlots, nullptr, FinishSelectionWindowOpen, nullptr, nullptr,
-     SelectionColor, nullptr},
-    // Selection Histogram
-    {"Selection Histogram", SelectionHistogramFields, SelectionHistogramBackground, 0, 0, 1,
-     MenuBar::SelectionHistogram, PaintSelectionHistogramWindow, FillSelectionHistogramSlots, nullptr,
-     nullptr, DestroySelectionFitWindow, nullptr, SelectionHistogramColor, nullptr},
+    {.title = "Sweep Histogram Fit Parameters", .fields = SweepFitFields, .horizontalBar = 0, .verticalBar = 0,
+     .mainKind = 0, .menuBar = MenuBar::SweepHistogram, .paint = PaintSweepFitParametersWindow,
+     .finishOpen = StartSweepFitMode, .afterDestroy = EndSweepFitMode,
+     .memoryErrorName = "creating <Data Histogram Fit Parameters> window"},
+    // Filelist: prepareOpen names it
+    {.fields = FilelistFields, .background = FilelistBackground, .horizontalBar = 0, .verticalBar = 1, .mainKind = 1,
+     .menuBar = MenuBar::Filelist, .paint = PaintFilelistWindow, .fillSlots = FillFilelistWindowSlots,
+     .prepareOpen = PrepareFilelistWindowOpen, .finishOpen = FinishFilelistWindowOpen, .color = FilelistColor},
+    {.title = "Kinetic Model", .fields = ModelFields, .background = ModelBackground, .horizontalBar = 0,
+     .verticalBar = 0, .mainKind = 1, .menuBar = MenuBar::Model, .paint = PaintModelWindow, .color = ModelColor},
+    // Dataset: prepareOpen names it
+    {.fields = DatasetFields, .background = DatasetBackground, .horizontalBar = 0, .verticalBar = 1, .mainKind = 1,
+     .menuBar = MenuBar::Dataset, .paint = PaintDatasetWindow, .fillSlots = FillDatasetWindowSlots,
+     .prepareOpen = PrepareDatasetWindowOpen, .finishOpen = FinishDatasetWindowOpen, .color = DatasetColor},
+    {.title = "Selection", .fields = SelectionFields, .background = SelectionBackground, .horizontalBar = 0,
+     .verticalBar = 1, .mainKind = 1, .menuBar = MenuBar::Selection, .paint = PaintSelectionWindow,
+     .fillSlots = FillSelectionWindowSlots, .finishOpen = FinishSelectionWindowOpen, .color = SelectionColor},
+    {.title = "Selection Histogram", .fields = SelectionHistogramFields, .background = SelectionHistogramBackground,
+     .horizontalBar = 0, .verticalBar = 0, .mainKind = 1, .menuBar = MenuBar::SelectionHistogram,
+     .paint = PaintSelectionHistogramWindow, .fillSlots = FillSelectionHistogramSlots,
+     .beforeDestroy = DestroySelectionFitWindow, .color = SelectionHistogramColor},
     // Selection Histogram Fit Parameters: its histogram's fit mode
-    {"Selection Histogram Fit Parameters", SelectionFitFields, nullptr, 0, 0, 0,
-     MenuBar::SelectionHistogram, PaintSelectionFitParametersWindow, nullptr, nullptr,
-     StartSelectionFitMode, nullptr, EndSelectionFitMode, nullptr,
-     "creating <Cumulative Histogram Fit Parameters> window"},
+    {.title = "Selection Histogram Fit Parameters", .fields = SelectionFitFields, .horizontalBar = 0,
+     .verticalBar = 0, .mainKind = 0, .menuBar = MenuBar::SelectionHistogram,
+     .paint = PaintSelectionFitParametersWindow, .finishOpen = StartSelectionFitMode,
+     .afterDestroy = EndSelectionFitMode, .memoryErrorName = "creating <Cumulative Histogram Fit Parameters> window"},
 };
 
 bool IsFitParameters(WindowKind kind) {

@@ -41,13 +41,14 @@ struct WindowStateFields {
   std::int32_t* placement;
 };
 
-// One window kind. Entries a kind does not need are null.
+// One window kind. Entries a kind does not need are null (its row leaves
+// them out).
 struct AnalysisWindowKind {
-  const char* title;  // the fixed title; null when prepareOpen names the window
-  WindowStateFields (*fields)(DocumentState* document);
+  const char* title = nullptr;  // the fixed title; null when prepareOpen names the window
+  WindowStateFields (*fields)(DocumentState* document) = nullptr;
   // The background the window is erased and painted with; null: the
   // drawing record's own background (the window paints its own).
-  RgbColor* (*background)(DocumentState* document);
+  RgbColor* (*background)(DocumentState* document) = nullptr;
   std::uint8_t horizontalBar;
   std::uint8_t verticalBar;
   // Main kinds count for the activation rule; a Fit Parameters window is
@@ -55,23 +56,23 @@ struct AnalysisWindowKind {
   std::uint8_t mainKind;
   // The frame's menu bar while the window is active.
   MenuBar menuBar;
-  void (*paint)(WindowRecord* window, DrawingRecord* drawing);
+  void (*paint)(WindowRecord* window, DrawingRecord* drawing) = nullptr;
   // The kind's own slots, filled over the common ones.
-  void (*fillSlots)(WindowTypeTable* table);
+  void (*fillSlots)(WindowTypeTable* table) = nullptr;
   // Writes the title of a window without a fixed one; false: it cannot be
   // opened now (nothing is shown).
-  bool (*prepareOpen)(DocumentState* document, char* title, int capacity);
+  bool (*prepareOpen)(DocumentState* document, char* title, int capacity) = nullptr;
   // Scroll ranges and positions after creation.
-  void (*finishOpen)(WindowRecord* window);
+  void (*finishOpen)(WindowRecord* window) = nullptr;
   // The kind's extras before its window is destroyed (windows and dialogs
   // that go with it), and after (menu items that depend on it).
-  void (*beforeDestroy)(DocumentState* document);
-  void (*afterDestroy)(DocumentState* document);
+  void (*beforeDestroy)(DocumentState* document) = nullptr;
+  void (*afterDestroy)(DocumentState* document) = nullptr;
   // The colour of an item of the kind's Colors menu (1-based); null past the end.
-  RgbColor* (*color)(DocumentState* document, int item);
+  RgbColor* (*color)(DocumentState* document, int item) = nullptr;
   // The kind's own name in the out-of-memory message when it cannot be
   // opened; null: the window memory message.
-  const char* memoryErrorName;
+  const char* memoryErrorName = nullptr;
 };
 
 const AnalysisWindowKind& WindowKindRow(WindowKind kind);

@@ -38,7 +38,7 @@ struct FitOutputKind {
   const char* waveLine;
   // Appends the columns the wave line names beyond waveLine (the fit
   // columns of a histogram); null for none.
-  void (*appendWaveColumns)(const FitDocumentState* document, std::string* line);
+  void (*appendWaveColumns)(const FitDocumentState* document, std::string* line) = nullptr;
   // Writes the data rows into the open file: 0, or non-zero after a failed
   // write (*file is then kNoFileHandle).
   int (*writeTextRows)(FitDocumentState* document, FileHandle* file);
