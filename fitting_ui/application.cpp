@@ -119,8 +119,10 @@ void InitFitApplication() {
     InitFitFileCommandsUnit();
     InitFitAnalysisWindowsUnit();
   }
-  // The document reaches its windows through these hooks.
+  // The document reaches its windows, and the windows the menus, through
+  // these hooks.
   InstallFitViewHooks();
+  InstallFitMenuHooks();
   // The entry runs the init before every start of the program.
   SetApplicationMain(CreateFitDocument);
 }

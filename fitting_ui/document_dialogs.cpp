@@ -235,6 +235,8 @@ void InitEventsSettingsDialogUnit() {
 
 // ================================================================ Level Tag Value
 
+void DoLevelTagValue(WindowRecord* frame) { RunLevelTagValueDialog(frame); }
+
 int RunLevelTagValueDialog(WindowRecord* frame) {
   TagValues values{};
   return RunOnContext(frame, &values, ShowLevelTagValueDialogBox, InitLevelTagValueDialog, HandleLevelTagValueItem);

@@ -19,6 +19,8 @@ int HandleEventsSettingsItem(WindowRecord* context, void* values, int item);
 void InitEventsSettingsDialogUnit();
 
 // ---------------------------------------------------------------- Level Tag Value (143)
+// Level > TagValue...: the dialog.
+void DoLevelTagValue(WindowRecord* frame);
 int RunLevelTagValueDialog(WindowRecord* frame);
 int ShowLevelTagValueDialogBox(WindowRecord* context, void* values);
 int InitLevelTagValueDialog(WindowRecord* context, void* values);

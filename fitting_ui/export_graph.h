@@ -8,15 +8,8 @@
 
 #include "fitting/document.h"
 #include "fitting_ui/export_kinds.h"
+#include "fitting_ui/export_picture.h"
 #include "framework/fields.h"
-
-// The "File type:" entries, in combo order (graphFileType).
-enum FitGraphFileType : std::uint8_t {
-  FitGraphIllustrator = 0,
-  FitGraphClipboard = 1,
-  FitGraphEps = 2,
-  FitGraphMetafile = 3,
-};
 
 // One run's values of the dialog.
 struct FitExportGraphValues {

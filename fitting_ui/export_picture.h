@@ -3,8 +3,18 @@
 // device's picture file, drawn through the output device's drawing record.
 #pragma once
 
+#include <cstdint>
+
 #include "fitting/document.h"
 #include "framework/picture.h"
+
+// The "File type:" entries of Export Graph, in combo order (graphFileType).
+enum FitGraphFileType : std::uint8_t {
+  FitGraphIllustrator = 0,
+  FitGraphClipboard = 1,
+  FitGraphEps = 2,
+  FitGraphMetafile = 3,
+};
 
 // The export pen width in whole pixels, rounded up.
 int FitExportPenWidth(const FitDocumentState* document);

@@ -17,10 +17,8 @@
 #include "fitting/amplitude_histogram.h"
 #include "fitting/duration_histogram.h"
 #include "fitting/histogram_fit.h"
-#include "fitting_ui/export_graph.h"
 #include "fitting_ui/export_picture.h"
 #include "fitting_ui/histogram_windows.h"
-#include "fitting_ui/menus.h"
 #include "fitting_ui/window_kinds.h"
 #include "framework/base/text.h"
 #include "framework/drawing.h"
@@ -202,7 +200,7 @@ void OpenAmplitudeFitParametersWindow(WindowRecord* caller) {
   if (wasOpen || d->amplitudeHistogramWindow.fitWindow == nullptr) return;
   FitAmplitudeHistogramData& a = d->amplitudeHistogram;
   a.components[0] = FitAmplitudeComponent{0, a.firstAmplitude + 1.0, a.tickWidth, 0};
-  UpdateAmplitudeAutoFitItem(d);
+  UpdateFitAutoFitItem(d, FitMenuBar::AmplitudeHistogram);
   RefreshAmplitudeHistogramWindow(d->amplitudeHistogramWindow.window);
 }
 
@@ -216,7 +214,7 @@ void OpenDurationFitParametersWindow(WindowRecord* caller) {
   // A term below or beyond the included bins leaves the likelihood flat, so
   // the first term starts in their middle.
   a.components[0] = FitDurationComponent{0, GetFitDurationStartingTimeConstant(&a), 0};
-  UpdateDurationAutoFitItem(d);
+  UpdateFitAutoFitItem(d, FitMenuBar::DurationHistogram);
   RefreshDurationHistogramWindow(d->durationHistogramWindow.window);
 }
 
@@ -235,13 +233,13 @@ bool IsDurationFitParametersWindow(const WindowRecord* window) {
 
 void AfterAmplitudeFitParametersDestroyed(FitDocumentState* d) {
   d->amplitudeHistogram.componentCount = 1;
-  UpdateAmplitudeAutoFitItem(d);
+  UpdateFitAutoFitItem(d, FitMenuBar::AmplitudeHistogram);
   RefreshAmplitudeHistogramWindow(d->amplitudeHistogramWindow.window);
 }
 
 void AfterDurationFitParametersDestroyed(FitDocumentState* d) {
   d->durationHistogram.componentCount = 1;
-  UpdateDurationAutoFitItem(d);
+  UpdateFitAutoFitItem(d, FitMenuBar::DurationHistogram);
   RefreshDurationHistogramWindow(d->durationHistogramWindow.window);
 }
 

@@ -16,15 +16,12 @@
 #include "fitting/view_hooks.h"
 #include "fitting_ui/export_picture.h"
 #include "fitting_ui/fit_parameters_windows.h"
-#include "fitting_ui/histogram_dialogs.h"
 #include "fitting_ui/manual_fit.h"
-#include "fitting_ui/menus.h"
 #include "fitting_ui/window_kinds.h"
 #include "framework/base/text.h"
 #include "framework/drawing.h"
 #include "framework/window.h"
 #include "numerics/fit/shared/fit_terms.h"
-#include "resources/pirnel/pirnel_menus.h"
 
 namespace {
 
@@ -708,31 +705,6 @@ void DoDurationAutoscale(WindowRecord* frame) {
 }
 void DoAmplitudeAutomaticFit(WindowRecord* frame) { RunAutomaticFit(frame, kAmplitudeFitMethods); }
 void DoDurationAutomaticFit(WindowRecord* frame) { RunAutomaticFit(frame, kDurationFitMethods); }
-
-void DispatchAmplitudeHistogramMenu(WindowRecord* frame, int item) {
-  switch (item) {
-    case kFitAmplitudeAutoscale: DoAmplitudeAutoscale(frame); break;
-    case kFitAmplitudeScaling: RunAmplitudeHistogramScalingDialog(frame); break;
-    case kFitAmplitudeStyle: RunAmplitudeHistogramStyleDialog(frame); break;
-    case kFitAmplitudeSettings: RunAmplitudeFitSettingsDialog(frame); break;
-    case kFitAmplitudeManualFit: OpenAmplitudeFitParametersWindow(frame); break;
-    case kFitAmplitudeAutomaticFit: DoAmplitudeAutomaticFit(frame); break;
-    default: break;
-  }
-}
-
-void DispatchDurationHistogramMenu(WindowRecord* frame, int item) {
-  switch (item) {
-    case kFitDurationAutoscale: DoDurationAutoscale(frame); break;
-    case kFitDurationScaling: RunDurationHistogramScalingDialog(frame); break;
-    case kFitDurationStyle: RunDurationHistogramStyleDialog(frame); break;
-    case kFitDurationCorrection: RunDurationCorrectionDialog(frame); break;
-    case kFitDurationSettings: RunDurationFitSettingsDialog(frame); break;
-    case kFitDurationManualFit: OpenDurationFitParametersWindow(frame); break;
-    case kFitDurationAutomaticFit: DoDurationAutomaticFit(frame); break;
-    default: break;
-  }
-}
 
 void FillAmplitudeHistogramWindowSlots(WindowTypeTable* table) {
   table->OnMouseDown = HandleAmplitudeHistogramWindowMouseDown;

@@ -4,8 +4,8 @@
 // component curves and one drag handle per component visible on the axis).
 // The drawers draw through any FitOutputBackEnd; each drawing rewrites the
 // plot rectangle, the layout results and the handle records in the device
-// units of its target. The commands of the two window menus and their
-// Colors popups are here too.
+// units of its target. Autoscale and Automatic Fit of the two window menus
+// are here too; the menus' dispatch is with the menu code (menus.h).
 #pragma once
 
 #include <cstdint>
@@ -79,9 +79,6 @@ void DrawHistogramFitCurve(FitDocumentState* document, const FitOutputBackEnd* b
 inline double FitHistogramAxisY(const FitHistogramWindowState& block) { return block.plotBottom + 1; }
 
 // ---------------------------------------------------------------- commands
-// The "&Amplitude" and "&Duration" menus (kFitAmplitudeMenu, kFitDurationMenu), by item number.
-void DispatchAmplitudeHistogramMenu(WindowRecord* frame, int item);
-void DispatchDurationHistogramMenu(WindowRecord* frame, int item);
 void DoAmplitudeAutoscale(WindowRecord* frame);
 void DoDurationAutoscale(WindowRecord* frame);
 // Runs the Powell fit from the current components; nothing unless the

@@ -1,5 +1,6 @@
-// The menu bar, its three states, the window menus, the Colors popups and
-// the dispatch of every command; the frame's slots.
+// The menu bar, its three states, the window menus (installed for the
+// windows through their hooks), the Colors popups and the dispatch of every
+// command; the frame's slots.
 #include "fitting_ui/menus.h"
 
 #include "fitting/document.h"
@@ -7,8 +8,12 @@
 #include "fitting/selection.h"
 #include "fitting_ui/clipboard_picture.h"
 #include "fitting_ui/commands.h"
+#include "fitting_ui/document_dialogs.h"
+#include "fitting_ui/fit_parameters_windows.h"
 #include "fitting_ui/plot_dialogs.h"
+#include "fitting_ui/histogram_dialogs.h"
 #include "fitting_ui/histogram_windows.h"
+#include "fitting_ui/manual_fit.h"
 #include "fitting_ui/table_windows.h"
 #include "fitting_ui/window_kinds.h"
 #include "framework/menus.h"
@@ -116,12 +121,32 @@ void DispatchColorsMenu(WindowRecord* frame, int menu, int item) {
   RefreshFitWindow(kind, *FitWindowFieldsOf(d, kind).window);
 }
 
-void ForwardMouse(WindowRecord* record, int x, int y, void (*FitWindowKindRow::*handler)(WindowRecord*, int, int)) {
-  FitWindowKind kind;
-  if (!FitWindowKindOfRecord(record, &kind)) return;
-  if (kind != FitWindowKind::AmplitudeHistogram && kind != FitWindowKind::DurationHistogram) return;
-  if (auto forward = FitWindowKindOf(kind).*handler) forward(record, x, y);
+// ---------------------------------------------------------------- the windows' hooks
+
+void InstallMenuBar(WindowRecord* record, FitMenuBar bar) {
+  switch (bar) {
+    case FitMenuBar::Plain: InstallFitFileMenu(record); break;
+    case FitMenuBar::Event: InstallFitEventMenu(record); break;
+    case FitMenuBar::Level: InstallLevelMenu(record); break;
+    case FitMenuBar::Sweep: InstallFitSweepMenu(record); break;
+    case FitMenuBar::AmplitudeHistogram: InstallAmplitudeHistogramMenu(record); break;
+    case FitMenuBar::DurationHistogram: InstallDurationHistogramMenu(record); break;
+    case FitMenuBar::AmplitudeScatter: InstallAmplitudeScatterMenu(record); break;
+    case FitMenuBar::DurationScatter: InstallDurationScatterMenu(record); break;
+    case FitMenuBar::AmplitudeDuration: InstallAmplitudeDurationMenu(record); break;
+    case FitMenuBar::Stationarity: InstallStationarityMenu(record); break;
+    case FitMenuBar::Statistics: InstallStatisticsMenu(record); break;
+  }
 }
+
+void UpdateAutoFitItemOf(FitDocumentState* document, FitMenuBar bar) {
+  if (bar == FitMenuBar::AmplitudeHistogram)
+    UpdateAmplitudeAutoFitItem(document);
+  else if (bar == FitMenuBar::DurationHistogram)
+    UpdateDurationAutoFitItem(document);
+}
+
+constexpr FitMenuHooks kMenuHooks{InstallMenuBar, UpdateAutoFitItemOf};
 
 }  // namespace
 
@@ -217,6 +242,31 @@ void DispatchLevelMenu(WindowRecord* frame, int item) {
   if (item == kFitLevelTagValue) DoLevelTagValue(frame);
 }
 
+void DispatchAmplitudeHistogramMenu(WindowRecord* frame, int item) {
+  switch (item) {
+    case kFitAmplitudeAutoscale: DoAmplitudeAutoscale(frame); break;
+    case kFitAmplitudeScaling: RunAmplitudeHistogramScalingDialog(frame); break;
+    case kFitAmplitudeStyle: RunAmplitudeHistogramStyleDialog(frame); break;
+    case kFitAmplitudeSettings: RunAmplitudeFitSettingsDialog(frame); break;
+    case kFitAmplitudeManualFit: OpenAmplitudeFitParametersWindow(frame); break;
+    case kFitAmplitudeAutomaticFit: DoAmplitudeAutomaticFit(frame); break;
+    default: break;
+  }
+}
+
+void DispatchDurationHistogramMenu(WindowRecord* frame, int item) {
+  switch (item) {
+    case kFitDurationAutoscale: DoDurationAutoscale(frame); break;
+    case kFitDurationScaling: RunDurationHistogramScalingDialog(frame); break;
+    case kFitDurationStyle: RunDurationHistogramStyleDialog(frame); break;
+    case kFitDurationCorrection: RunDurationCorrectionDialog(frame); break;
+    case kFitDurationSettings: RunDurationFitSettingsDialog(frame); break;
+    case kFitDurationManualFit: OpenDurationFitParametersWindow(frame); break;
+    case kFitDurationAutomaticFit: DoDurationAutomaticFit(frame); break;
+    default: break;
+  }
+}
+
 // ---------------------------------------------------------------- bar states
 
 void SetupFitStartMenus(WindowRecord* record) {
@@ -259,9 +309,26 @@ void UpdateDurationAutoFitItem(FitDocumentState* document) {
 
 void AttachFitFrameWindow(WindowRecord* frame) { FitDocumentOf(frame)->frameWindow = frame; }
 
-void HandleFitFrameMouseDown(WindowRecord* r, int x, int y) { ForwardMouse(r, x, y, &FitWindowKindRow::mouseDown); }
-void HandleFitFrameMouseDrag(WindowRecord* r, int x, int y) { ForwardMouse(r, x, y, &FitWindowKindRow::mouseDrag); }
-void HandleFitFrameMouseUp(WindowRecord* r, int x, int y) { ForwardMouse(r, x, y, &FitWindowKindRow::mouseUp); }
+// A histogram window takes its mouse events in its own slots; the frame's
+// slots hand on an event given for a histogram window the same way.
+void HandleFitFrameMouseDown(WindowRecord* r, int x, int y) {
+  if (IsAmplitudeHistogramWindow(r))
+    HandleAmplitudeHistogramWindowMouseDown(r, x, y);
+  else if (IsDurationHistogramWindow(r))
+    HandleDurationHistogramWindowMouseDown(r, x, y);
+}
+void HandleFitFrameMouseDrag(WindowRecord* r, int x, int y) {
+  if (IsAmplitudeHistogramWindow(r))
+    HandleAmplitudeHistogramWindowMouseDrag(r, x, y);
+  else if (IsDurationHistogramWindow(r))
+    HandleDurationHistogramWindowMouseDrag(r, x, y);
+}
+void HandleFitFrameMouseUp(WindowRecord* r, int x, int y) {
+  if (IsAmplitudeHistogramWindow(r))
+    HandleAmplitudeHistogramWindowMouseUp(r, x, y);
+  else if (IsDurationHistogramWindow(r))
+    HandleDurationHistogramWindowMouseUp(r, x, y);
+}
 
 void HandleFitFrameMove(WindowRecord* frame, int sizeState) {
   if (sizeState != WindowSizeNormal) return;
@@ -278,6 +345,8 @@ void HandleFitFrameSize(WindowRecord* frame, int sizeState) {
   FitDocumentOf(frame)->framePlacement.showState = sizeState;
   HandleFitFrameMove(frame, sizeState);
 }
+
+void InstallFitMenuHooks() { SetFitMenuHooks(&kMenuHooks); }
 
 void InitFitFrameSlotsUnit() {
   static bool done = false;

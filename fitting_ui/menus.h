@@ -18,6 +18,8 @@ void DispatchFitViewMenu(WindowRecord* frame, int item);
 void DispatchFitEventMenu(WindowRecord* frame, int item);
 void DispatchLevelMenu(WindowRecord* frame, int item);
 void DispatchFitSweepMenu(WindowRecord* frame, int item);
+void DispatchAmplitudeHistogramMenu(WindowRecord* frame, int item);
+void DispatchDurationHistogramMenu(WindowRecord* frame, int item);
 
 // ---------------------------------------------------------------- bar states
 // Each reloads the bar (kFitMenuBar) first and does nothing more when that fails. Every
@@ -38,6 +40,9 @@ void InstallStatisticsMenu(WindowRecord* record);
 void InstallAmplitudeScatterMenu(WindowRecord* record);
 void InstallDurationScatterMenu(WindowRecord* record);
 void InstallStationarityMenu(WindowRecord* record);
+// The hooks through which the windows put up their menu bars; installed at
+// start-up, before any window opens.
+void InstallFitMenuHooks();
 // Automatic Fit of the histogram menu (popup 4) is enabled while the
 // histogram's fit-parameters window is open.
 void UpdateAmplitudeAutoFitItem(FitDocumentState* document);

@@ -11,7 +11,6 @@
 #include "fitting/event_table.h"
 #include "fitting/level_table.h"
 #include "fitting/sweep_table.h"
-#include "fitting_ui/document_dialogs.h"
 #include "fitting_ui/export_picture.h"
 #include "fitting_ui/window_kinds.h"
 #include "framework/base/text.h"
@@ -688,7 +687,6 @@ std::int32_t DrawLevelWindowForExport(FitDocumentState* d, const FitOutputBackEn
 int ChooseLevelColor(FitDocumentState* d, int item, RgbColor* result) {
   return ChooseFitWindowColor(d, FitWindowKind::Level, item, result);
 }
-void DoLevelTagValue(WindowRecord* frame) { RunLevelTagValueDialog(frame); }
 void FillLevelWindowSlots(WindowTypeTable* t) { FillTableSlots<FitTableId::Level>(t); }
 void FinishLevelWindowOpen(WindowRecord* w) { UpdateFitTableScrollRange(w, FitTableId::Level); }
 

@@ -68,8 +68,6 @@ void PrintLevelWindow(FitDocumentState* document, DrawingRecord* printer);
 std::int32_t DrawLevelWindowForExport(FitDocumentState* document, const FitOutputBackEnd* backEnd,
                                       const WindowRect* rect);
 int ChooseLevelColor(FitDocumentState* document, int item, RgbColor* result);
-// Level > TagValue...: the "Level Tag Value" dialog.
-void DoLevelTagValue(WindowRecord* frame);
 
 // ---------------------------------------------------------------- Sweep
 void InitFitSweepWindowState(FitDocumentState* document);

@@ -13,7 +13,6 @@
 #include "fitting/view_hooks.h"
 #include "fitting_ui/fit_parameters_windows.h"
 #include "fitting_ui/histogram_windows.h"
-#include "fitting_ui/menus.h"
 #include "fitting_ui/fit_backends.h"
 #include "fitting_ui/output_backend.h"
 #include "fitting_ui/scatter_windows.h"
@@ -112,83 +111,101 @@ void InitStatisticsKind(FitDocumentState* d) { InitStatisticsWindowState(&d->sta
 // ---------------------------------------------------------------- the table
 // In FitWindowKind order.
 const FitWindowKindRow kKinds[kFitWindowKindCount] = {
-    {"Event", "creating <Event> window", FitWindowEvent, EventFields, 1, 0, InstallFitEventMenu, InitEventKind,
-     PaintFitEventWindow, FillFitEventWindowSlots, FinishFitEventWindowOpen, nullptr, nullptr, nullptr, nullptr,
-     kFitEventColorsMenu, kFitEventColorsBackground,
-     {{EventRows, "Event color:"}, {EventHeader, "Header color:"}, {EventBackground, "Background color:"}}},
-    {"Level", "creating <Level> window", FitWindowLevel, LevelFields, 1, 0, InstallLevelMenu, InitLevelKind,
-     PaintLevelWindow, FillLevelWindowSlots, FinishLevelWindowOpen, nullptr, nullptr, nullptr, nullptr,
-     kFitLevelColorsMenu, kFitTableColorsBackground,
-     {{LevelSelected, "Selected level color:"},
-      {LevelUnselected, "Other level color:"},
-      {LevelHeader, "Header color:"},
-      {LevelBackground, "Background color:"}}},
-    {"Amplitude Histogram", "creating <Amplitude> window", FitWindowAmplitudeHistogram, AmplitudeHistogramFields, 0,
-     0, InstallAmplitudeHistogramMenu, InitAmplitudeHistogramWindowState, PaintAmplitudeHistogramWindow,
-     FillAmplitudeHistogramWindowSlots, nullptr, AfterAmplitudeHistogramDestroyed, nullptr, nullptr, nullptr,
-     kFitAmplitudeColorsMenu, kFitHistogramColorsBackground,
-     {{AmplitudeHistogramBars, "Color of amplitude histogram:"},
-      {AmplitudeHistogramFit, "Color of amplitude fitting:"},
-      {AmplitudeHistogramLabels, "Color of labels:"},
-      {AmplitudeHistogramAxes, "Color of axes:"},
-      {AmplitudeHistogramBackground, "Color of background:"}}},
-    {"Duration Histogram", "creating <Duration> window", FitWindowDurationHistogram, DurationHistogramFields, 0, 0,
-     InstallDurationHistogramMenu, InitDurationHistogramWindowState, PaintDurationHistogramWindow,
-     FillDurationHistogramWindowSlots, nullptr, AfterDurationHistogramDestroyed, nullptr, nullptr, nullptr,
-     kFitDurationColorsMenu, kFitHistogramColorsBackground,
-     {{DurationHistogramBars, "Color of duration histogram:"},
-      {DurationHistogramFit, "Color of duration fitting:"},
-      {DurationHistogramLabels, "Color of labels:"},
-      {DurationHistogramAxes, "Color of axes:"},
-      {DurationHistogramBackground, "Color of background:"}}},
-    {"Amplitude Scatter Plot", "creating <Amplitude Scatter Plot> window", FitWindowAmplitudeScatter,
-     AmplitudeScatterFields, 0, 0, InstallAmplitudeScatterMenu, InitAmplitudeScatterKind, PaintAmplitudeScatterWindow,
-     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, kFitAmplitudeScatterColorsMenu, kFitPlotColorsBackground,
-     {{kScatterData<&FitDocumentState::amplitudeScatterWindow>, "Color of plot:"},
-      {kScatterLabels<&FitDocumentState::amplitudeScatterWindow>, "Color of labels:"},
-      {kScatterAxes<&FitDocumentState::amplitudeScatterWindow>, "Color of axes:"},
-      {kScatterBackground<&FitDocumentState::amplitudeScatterWindow>, "Color of background:"}}},
-    {"Duration Scatter Plot", "creating <Duration Scatter Plot> window", FitWindowDurationScatter,
-     DurationScatterFields, 0, 0, InstallDurationScatterMenu, InitDurationScatterKind, PaintDurationScatterWindow,
-     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, kFitDurationScatterColorsMenu, kFitPlotColorsBackground,
-     {{kScatterData<&FitDocumentState::durationScatterWindow>, "Color of plot:"},
-      {kScatterLabels<&FitDocumentState::durationScatterWindow>, "Color of labels:"},
-      {kScatterAxes<&FitDocumentState::durationScatterWindow>, "Color of axes:"},
-      {kScatterBackground<&FitDocumentState::durationScatterWindow>, "Color of background:"}}},
-    {"Amplitude/Duration", "creating <Amplitude/Duration> window", FitWindowAmplitudeDuration,
-     AmplitudeDurationFields, 0, 0, InstallAmplitudeDurationMenu, InitAmplitudeDurationKind,
-     PaintAmplitudeDurationWindow, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-     kFitAmplitudeDurationColorsMenu, kFitPlotColorsBackground,
-     {{kScatterData<&FitDocumentState::amplitudeDurationWindow>, "Color of plot:"},
-      {kScatterLabels<&FitDocumentState::amplitudeDurationWindow>, "Color of labels:"},
-      {kScatterAxes<&FitDocumentState::amplitudeDurationWindow>, "Color of axes:"},
-      {kScatterBackground<&FitDocumentState::amplitudeDurationWindow>, "Color of background:"}}},
-    {"Stationarity", "creating <Stationarity> window", FitWindowStationarity, StationarityFields, 0, 0,
-     InstallStationarityMenu, InitStationarityKind, PaintStationarityWindow, nullptr, nullptr, nullptr, nullptr,
-     nullptr, nullptr, kFitStationarityColorsMenu, kFitPlotColorsBackground,
-     {{StationarityColor<&StationarityWindowState::dataColor>, "Color of plot:"},
-      {StationarityColor<&StationarityWindowState::labelColor>, "Color of labels:"},
-      {StationarityColor<&StationarityWindowState::axisColor>, "Color of axes:"},
-      {StationarityColor<&StationarityWindowState::backgroundColor>, "Color of background:"}}},
-    {"Statistics", "creating <Statistics> window", FitWindowStatistics, StatisticsFields, 0, 0,
-     InstallStatisticsMenu, InitStatisticsKind, PaintStatisticsWindow, nullptr, nullptr, nullptr, nullptr, nullptr,
-     nullptr, kFitStatisticsColorsMenu, kFitStatisticsColorsBackground,
-     {{StatisticsColor<&StatisticsWindowState::headerColor>, "Color of header:"},
-      {StatisticsColor<&StatisticsWindowState::othersColor>, "Color of others:"},
-      {StatisticsColor<&StatisticsWindowState::backgroundColor>, "Color of background:"}}},
-    {"Amplitude Fit Parameters", "creating <Amplitude Fit Parameters> window", FitWindowAmplitudeFitParameters,
-     AmplitudeFitFields, 0, 1, InstallAmplitudeHistogramMenu, nullptr, PaintAmplitudeFitParametersWindow, nullptr,
-     nullptr, AfterAmplitudeFitParametersDestroyed, nullptr, nullptr, nullptr, 0, 0, {}},
-    {"Duration Fit Parameters", "creating <Duration Fit Parameters> window", FitWindowDurationFitParameters,
-     DurationFitFields, 0, 1, InstallDurationHistogramMenu, nullptr, PaintDurationFitParametersWindow, nullptr,
-     nullptr, AfterDurationFitParametersDestroyed, nullptr, nullptr, nullptr, 0, 0, {}},
-    {"Sweep", "creating <Sweep> window", FitWindowSweep, SweepFields, 1, 0, InstallFitSweepMenu, InitSweepKind,
-     PaintFitSweepWindow, FillFitSweepWindowSlots, FinishFitSweepWindowOpen, nullptr, nullptr, nullptr, nullptr,
-     kFitSweepColorsMenu, kFitTableColorsBackground,
-     {{SweepSelected, "Color of selected sweeps:"},
-      {SweepUnselected, "Color of sweeps:"},
-      {SweepHeader, "Color of header:"},
-      {SweepBackground, "Color of background:"}}},
+    {.title = "Event", .creationText = "creating <Event> window", .redrawBit = FitWindowEvent, .fields = EventFields,
+     .verticalBar = 1, .fitParameters = 0, .menuBar = FitMenuBar::Event, .initState = InitEventKind,
+     .paint = PaintFitEventWindow, .fillSlots = FillFitEventWindowSlots, .finishOpen = FinishFitEventWindowOpen,
+     .colorsMenu = kFitEventColorsMenu, .colorCount = kFitEventColorsBackground,
+     .colors = {{EventRows, "Event color:"},
+                {EventHeader, "Header color:"},
+                {EventBackground, "Background color:"}}},
+    {.title = "Level", .creationText = "creating <Level> window", .redrawBit = FitWindowLevel, .fields = LevelFields,
+     .verticalBar = 1, .fitParameters = 0, .menuBar = FitMenuBar::Level, .initState = InitLevelKind,
+     .paint = PaintLevelWindow, .fillSlots = FillLevelWindowSlots, .finishOpen = FinishLevelWindowOpen,
+     .colorsMenu = kFitLevelColorsMenu, .colorCount = kFitTableColorsBackground,
+     .colors = {{LevelSelected, "Selected level color:"},
+                {LevelUnselected, "Other level color:"},
+                {LevelHeader, "Header color:"},
+                {LevelBackground, "Background color:"}}},
+    {.title = "Amplitude Histogram", .creationText = "creating <Amplitude> window",
+     .redrawBit = FitWindowAmplitudeHistogram, .fields = AmplitudeHistogramFields, .verticalBar = 0,
+     .fitParameters = 0, .menuBar = FitMenuBar::AmplitudeHistogram, .initState = InitAmplitudeHistogramWindowState,
+     .paint = PaintAmplitudeHistogramWindow, .fillSlots = FillAmplitudeHistogramWindowSlots,
+     .afterDestroy = AfterAmplitudeHistogramDestroyed, .colorsMenu = kFitAmplitudeColorsMenu,
+     .colorCount = kFitHistogramColorsBackground,
+     .colors = {{AmplitudeHistogramBars, "Color of amplitude histogram:"},
+                {AmplitudeHistogramFit, "Color of amplitude fitting:"},
+                {AmplitudeHistogramLabels, "Color of labels:"},
+                {AmplitudeHistogramAxes, "Color of axes:"},
+                {AmplitudeHistogramBackground, "Color of background:"}}},
+    {.title = "Duration Histogram", .creationText = "creating <Duration> window",
+     .redrawBit = FitWindowDurationHistogram, .fields = DurationHistogramFields, .verticalBar = 0, .fitParameters = 0,
+     .menuBar = FitMenuBar::DurationHistogram, .initState = InitDurationHistogramWindowState,
+     .paint = PaintDurationHistogramWindow, .fillSlots = FillDurationHistogramWindowSlots,
+     .afterDestroy = AfterDurationHistogramDestroyed, .colorsMenu = kFitDurationColorsMenu,
+     .colorCount = kFitHistogramColorsBackground,
+     .colors = {{DurationHistogramBars, "Color of duration histogram:"},
+                {DurationHistogramFit, "Color of duration fitting:"},
+                {DurationHistogramLabels, "Color of labels:"},
+                {DurationHistogramAxes, "Color of axes:"},
+                {DurationHistogramBackground, "Color of background:"}}},
+    {.title = "Amplitude Scatter Plot", .creationText = "creating <Amplitude Scatter Plot> window",
+     .redrawBit = FitWindowAmplitudeScatter, .fields = AmplitudeScatterFields, .verticalBar = 0, .fitParameters = 0,
+     .menuBar = FitMenuBar::AmplitudeScatter, .initState = InitAmplitudeScatterKind,
+     .paint = PaintAmplitudeScatterWindow, .colorsMenu = kFitAmplitudeScatterColorsMenu,
+     .colorCount = kFitPlotColorsBackground,
+     .colors = {{kScatterData<&FitDocumentState::amplitudeScatterWindow>, "Color of plot:"},
+                {kScatterLabels<&FitDocumentState::amplitudeScatterWindow>, "Color of labels:"},
+                {kScatterAxes<&FitDocumentState::amplitudeScatterWindow>, "Color of axes:"},
+                {kScatterBackground<&FitDocumentState::amplitudeScatterWindow>, "Color of background:"}}},
+    {.title = "Duration Scatter Plot", .creationText = "creating <Duration Scatter Plot> window",
+     .redrawBit = FitWindowDurationScatter, .fields = DurationScatterFields, .verticalBar = 0, .fitParameters = 0,
+     .menuBar = FitMenuBar::DurationScatter, .initState = InitDurationScatterKind,
+     .paint = PaintDurationScatterWindow, .colorsMenu = kFitDurationScatterColorsMenu,
+     .colorCount = kFitPlotColorsBackground,
+     .colors = {{kScatterData<&FitDocumentState::durationScatterWindow>, "Color of plot:"},
+                {kScatterLabels<&FitDocumentState::durationScatterWindow>, "Color of labels:"},
+                {kScatterAxes<&FitDocumentState::durationScatterWindow>, "Color of axes:"},
+                {kScatterBackground<&FitDocumentState::durationScatterWindow>, "Color of background:"}}},
+    {.title = "Amplitude/Duration", .creationText = "creating <Amplitude/Duration> window",
+     .redrawBit = FitWindowAmplitudeDuration, .fields = AmplitudeDurationFields, .verticalBar = 0, .fitParameters = 0,
+     .menuBar = FitMenuBar::AmplitudeDuration, .initState = InitAmplitudeDurationKind,
+     .paint = PaintAmplitudeDurationWindow, .colorsMenu = kFitAmplitudeDurationColorsMenu,
+     .colorCount = kFitPlotColorsBackground,
+     .colors = {{kScatterData<&FitDocumentState::amplitudeDurationWindow>, "Color of plot:"},
+                {kScatterLabels<&FitDocumentState::amplitudeDurationWindow>, "Color of labels:"},
+                {kScatterAxes<&FitDocumentState::amplitudeDurationWindow>, "Color of axes:"},
+                {kScatterBackground<&FitDocumentState::amplitudeDurationWindow>, "Color of background:"}}},
+    {.title = "Stationarity", .creationText = "creating <Stationarity> window", .redrawBit = FitWindowStationarity,
+     .fields = StationarityFields, .verticalBar = 0, .fitParameters = 0, .menuBar = FitMenuBar::Stationarity,
+     .initState = InitStationarityKind, .paint = PaintStationarityWindow, .colorsMenu = kFitStationarityColorsMenu,
+     .colorCount = kFitPlotColorsBackground,
+     .colors = {{StationarityColor<&StationarityWindowState::dataColor>, "Color of plot:"},
+                {StationarityColor<&StationarityWindowState::labelColor>, "Color of labels:"},
+                {StationarityColor<&StationarityWindowState::axisColor>, "Color of axes:"},
+                {StationarityColor<&StationarityWindowState::backgroundColor>, "Color of background:"}}},
+    {.title = "Statistics", .creationText = "creating <Statistics> window", .redrawBit = FitWindowStatistics,
+     .fields = StatisticsFields, .verticalBar = 0, .fitParameters = 0, .menuBar = FitMenuBar::Statistics,
+     .initState = InitStatisticsKind, .paint = PaintStatisticsWindow, .colorsMenu = kFitStatisticsColorsMenu,
+     .colorCount = kFitStatisticsColorsBackground,
+     .colors = {{StatisticsColor<&StatisticsWindowState::headerColor>, "Color of header:"},
+                {StatisticsColor<&StatisticsWindowState::othersColor>, "Color of others:"},
+                {StatisticsColor<&StatisticsWindowState::backgroundColor>, "Color of background:"}}},
+    {.title = "Amplitude Fit Parameters", .creationText = "creating <Amplitude Fit Parameters> window",
+     .redrawBit = FitWindowAmplitudeFitParameters, .fields = AmplitudeFitFields, .verticalBar = 0, .fitParameters = 1,
+     .menuBar = FitMenuBar::AmplitudeHistogram, .paint = PaintAmplitudeFitParametersWindow,
+     .afterDestroy = AfterAmplitudeFitParametersDestroyed},
+    {.title = "Duration Fit Parameters", .creationText = "creating <Duration Fit Parameters> window",
+     .redrawBit = FitWindowDurationFitParameters, .fields = DurationFitFields, .verticalBar = 0, .fitParameters = 1,
+     .menuBar = FitMenuBar::DurationHistogram, .paint = PaintDurationFitParametersWindow,
+     .afterDestroy = AfterDurationFitParametersDestroyed},
+    {.title = "Sweep", .creationText = "creating <Sweep> window", .redrawBit = FitWindowSweep, .fields = SweepFields,
+     .verticalBar = 1, .fitParameters = 0, .menuBar = FitMenuBar::Sweep, .initState = InitSweepKind,
+     .paint = PaintFitSweepWindow, .fillSlots = FillFitSweepWindowSlots, .finishOpen = FinishFitSweepWindowOpen,
+     .colorsMenu = kFitSweepColorsMenu, .colorCount = kFitTableColorsBackground,
+     .colors = {{SweepSelected, "Color of selected sweeps:"},
+                {SweepUnselected, "Color of sweeps:"},
+                {SweepHeader, "Color of header:"},
+                {SweepBackground, "Color of background:"}}},
 };
 
 const FitWindowKindRow& Row(FitWindowKind kind) { return kKinds[static_cast<int>(kind)]; }
@@ -216,15 +233,12 @@ void MoveKind(FitWindowKind kind, WindowRecord* window, int sizeState) {
 // Closed by the user: the plain bar first (not for a fit-parameters window,
 // whose histogram's menu stays right), then the window goes.
 void CloseKind(FitWindowKind kind, WindowRecord* window) {
-  if (!Row(kind).fitParameters) InstallFitFileMenu(window);
+  if (!Row(kind).fitParameters) InstallFitMenuBar(window, FitMenuBar::Plain);
   DestroyFitWindow(kind, window);
 }
 
 void ActivateKind(FitWindowKind kind, WindowRecord* window, int active) {
-  if (active)
-    Row(kind).installMenu(window);
-  else
-    InstallFitFileMenu(window);
+  InstallFitMenuBar(window, active ? Row(kind).menuBar : FitMenuBar::Plain);
 }
 
 void PaintKind(FitWindowKind kind, WindowRecord* window, DrawingRecord* drawing) {
@@ -251,9 +265,26 @@ void RedrawWindows(WindowRecord* frame, std::uint32_t windows) {
 }
 constexpr FitViewHooks kViewHooks{UpdateEventRange, UpdateSweepRange, UpdateLevelRange, RedrawWindows};
 
+// The menu code's hooks: the program's own, installed once at start-up.
+const FitMenuHooks* gMenuHooks = nullptr;
+
 }  // namespace
 
 const FitWindowKindRow& FitWindowKindOf(FitWindowKind kind) { return Row(kind); }
+
+const FitMenuHooks* SetFitMenuHooks(const FitMenuHooks* hooks) {
+  const FitMenuHooks* previous = gMenuHooks;
+  gMenuHooks = hooks;
+  return previous;
+}
+
+void InstallFitMenuBar(WindowRecord* record, FitMenuBar bar) {
+  if (gMenuHooks != nullptr && gMenuHooks->installMenuBar != nullptr) gMenuHooks->installMenuBar(record, bar);
+}
+
+void UpdateFitAutoFitItem(FitDocumentState* document, FitMenuBar bar) {
+  if (gMenuHooks != nullptr && gMenuHooks->updateAutoFitItem != nullptr) gMenuHooks->updateAutoFitItem(document, bar);
+}
 
 FitWindowFields FitWindowFieldsOf(FitDocumentState* document, FitWindowKind kind) {
   return Row(kind).fields(document);

@@ -1,6 +1,6 @@
 // The fitting program's twelve analysis windows and the machinery they
 // share. Every kind is one row of a table (its title, the fields of its
-// block, its menu, its paint and its own slots); opening with cascaded
+// block, its menu bar, its paint and its own slots); opening with cascaded
 // placement, attaching, destroying, the saved rectangle, refreshing, the
 // redraw marks and the common slots work on that row for every kind.
 // README.md tells how a kind is added.
@@ -41,13 +41,46 @@ struct FitWindowFields {
   RgbColor* backgroundColor;
 };
 
+// The menu bar while a window is active: the bar of loaded tables with the
+// kind's window menu as the fourth popup (a fit-parameters window shows its
+// histogram's). Plain is that bar without a window menu.
+enum class FitMenuBar : int {
+  Plain,
+  Event,
+  Level,
+  Sweep,
+  AmplitudeHistogram,
+  DurationHistogram,
+  AmplitudeScatter,
+  DurationScatter,
+  AmplitudeDuration,
+  Stationarity,
+  Statistics,
+};
+
+// What the windows ask of the menu code. The menu code installs these at
+// start-up (InstallFitMenuHooks, menus.h), so no window includes a menu
+// header; an empty hook is skipped.
+struct FitMenuHooks {
+  // Reloads the frame's bar as `bar` (record: any record of the document).
+  void (*installMenuBar)(WindowRecord* record, FitMenuBar bar);
+  // Automatic Fit of a histogram's window menu follows its fit-parameters
+  // window; nothing for a bar without that item.
+  void (*updateAutoFitItem)(FitDocumentState* document, FitMenuBar bar);
+};
+// Installs the hooks (null: none) and returns the previous ones.
+const FitMenuHooks* SetFitMenuHooks(const FitMenuHooks* hooks);
+void InstallFitMenuBar(WindowRecord* record, FitMenuBar bar);
+void UpdateFitAutoFitItem(FitDocumentState* document, FitMenuBar bar);
+
 // One item of a kind's Colors menu: the colour it sets and the chooser's prompt.
 struct FitWindowColor {
   RgbColor* (*of)(FitDocumentState* document);
   const char* prompt;
 };
 
-// One window kind. Entries a kind does not need are null.
+// One window kind. Entries a kind does not need are null (its row leaves
+// them out).
 struct FitWindowKindRow {
   const char* title;
   // The middle of the out-of-memory message when the window cannot be made.
@@ -58,26 +91,23 @@ struct FitWindowKindRow {
   // A fit-parameters window lives in its histogram's block, closes without
   // putting the plain menu bar back and keeps its redraw mark when destroyed.
   std::uint8_t fitParameters;
-  // The menu installed while the window is active (takes any record of the document).
-  void (*installMenu)(WindowRecord* record);
+  // The frame's menu bar while the window is active.
+  FitMenuBar menuBar;
   // The kind's own defaults, after the common ones.
-  void (*initState)(FitDocumentState* document);
-  void (*paint)(WindowRecord* window, DrawingRecord* drawing);
+  void (*initState)(FitDocumentState* document) = nullptr;
+  void (*paint)(WindowRecord* window, DrawingRecord* drawing) = nullptr;
   // The kind's own slots (scrolling, keys, mouse), filled over the common ones.
-  void (*fillSlots)(WindowTypeTable* table);
+  void (*fillSlots)(WindowTypeTable* table) = nullptr;
   // After the window was made, before its first refresh (scroll ranges).
-  void (*finishOpen)(WindowRecord* window);
+  void (*finishOpen)(WindowRecord* window) = nullptr;
   // After the window is gone (items and windows that depend on it).
-  void (*afterDestroy)(FitDocumentState* document);
-  // The frame's mouse slots hand a histogram window's events to these.
-  void (*mouseDown)(WindowRecord* window, int x, int y);
-  void (*mouseDrag)(WindowRecord* window, int x, int y);
-  void (*mouseUp)(WindowRecord* window, int x, int y);
+  void (*afterDestroy)(FitDocumentState* document) = nullptr;
   // The Colors menu: its number (resources/pirnel/pirnel_menus.h), the number of
-  // its items, which is its last item, and their colours in menu order.
-  int colorsMenu;
-  int colorCount;
-  FitWindowColor colors[5];
+  // its items, which is its last item, and their colours in menu order; 0 and
+  // none for a kind without one.
+  int colorsMenu = 0;
+  int colorCount = 0;
+  FitWindowColor colors[5] = {};
 };
 
 const FitWindowKindRow& FitWindowKindOf(FitWindowKind kind);

@@ -142,6 +142,37 @@ TEST_F(WindowKindsTest, TheBarFollowsTheActiveWindowAndAFitParametersWindowLeave
   EXPECT_EQ(BarTitles(), (std::vector<std::string>{"File", "Settings", "View", "Amplitude", "Help"}));
 }
 
+// Each kind names its bar in its row; the menu code puts up the window menu
+// that bar stands for, as the fourth popup.
+TEST_F(WindowKindsTest, EveryKindPutsUpItsOwnWindowMenu) {
+  struct Case {
+    FitWindowKind kind;
+    const char* menu;
+  };
+  const Case cases[] = {
+      {FitWindowKind::Event, "Event"},
+      {FitWindowKind::Level, "Level"},
+      {FitWindowKind::AmplitudeHistogram, "Amplitude"},
+      {FitWindowKind::DurationHistogram, "Duration"},
+      {FitWindowKind::AmplitudeScatter, "AmplitudeScatter"},
+      {FitWindowKind::DurationScatter, "DurationScatter"},
+      {FitWindowKind::AmplitudeDuration, "Scatter"},
+      {FitWindowKind::Stationarity, "Stationarity"},
+      {FitWindowKind::Statistics, "Statistics"},
+      {FitWindowKind::AmplitudeFitParameters, "Amplitude"},
+      {FitWindowKind::DurationFitParameters, "Duration"},
+      {FitWindowKind::Sweep, "Sweep"},
+  };
+  InstallFitFileMenu(frame);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.menu);
+    WindowRecord* window = Open(c.kind);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(BarTitles(), (std::vector<std::string>{"File", "Settings", "View", c.menu, "Help"}));
+    EXPECT_FALSE(h.FindMenuEntry(h.MenuStates(frame->hwnd), "File > Print...")->greyed);
+  }
+}
+
 TEST_F(WindowKindsTest, AWindowWithoutMemoryNamesItsKindAndStaysClosed) {
   std::string text;
   h.OnMessageBox([&](plat::testing::DialogDriver& d) {
