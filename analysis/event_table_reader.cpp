@@ -512,8 +512,8 @@ bool OpenMultiFileEventTable(WindowRecord* window, std::int32_t version, const c
     bool stop = false;
     while (!opened) {
       int answer = AskSkipEventTable(window, path);
-      if (answer == MessageAnswerYes) break;
-      if (answer != MessageAnswerNo) {
+      if (answer == MessageBoxAnswerYes) break;
+      if (answer != MessageBoxAnswerNo) {
         stop = true;
         break;
       }

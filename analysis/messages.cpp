@@ -1,94 +1,20 @@
 #include "analysis/messages.h"
 
-#include <cstring>
-
-#include "framework/base/text.h"
 #include "framework/dialogs.h"
 #include "numerics/hmm/hmm_types.h"
-#include "platform/sys/sys.h"
 #include "resources/vyr/vyr_resources.h"
 
 namespace {
 
-enum Buttons { kOk = 0, kOkCancel = 1, kYesNo = 2, kYesNoCancel = 3 };
-enum Icon { kStop = 1, kExclamation = 2, kInformation = 3 };
-
-constexpr int kAlertYesNoCancel = 262;
-constexpr int kAlertGreeting = 263;
-constexpr int kAlertDefault = 264;
-constexpr int kAlertOkCancel = 265;
-constexpr int kAlertYesNo = 266;
-
 MessageStringLoader gLoader = LoadMessageString;
 
-// Builds one message from its string-table pieces and the caller's values;
-// a piece that cannot be loaded suppresses the whole message.
-class Message {
- public:
-  explicit Message(int firstId) : firstId_(firstId) { Add(firstId); }
-  Message() = default;
+// A message whose first piece is a string-table text.
+Message Compose(int firstId) { return Message(gLoader).Add(firstId); }
+// A message that starts with the caller's text.
+Message Compose() { return Message(gLoader); }
 
-  Message& Add(int stringId) {
-    char buffer[1024];
-    int length = gLoader(stringId, buffer, sizeof buffer);
-    if (length <= 0) {
-      ok_ = false;
-    } else {
-      text_.append(buffer, static_cast<std::size_t>(length));
-    }
-    return *this;
-  }
-  Message& Identify(int stringId) {
-    firstId_ = stringId;
-    return *this;
-  }
-  Message& Text(const char* text) {
-    if (text != nullptr) text_ += text;
-    return *this;
-  }
-  Message& Number(int value) {
-    char buffer[16];
-    FormatInteger(value, buffer);
-    text_ += buffer;
-    return *this;
-  }
-  // The system's text for an error code on a line of its own, as the file
-  // dialogs show theirs; nothing for a code the system has no text for.
-  Message& Reason(int errorCode) {
-    std::string reason;
-    if (plat::GetErrorText(errorCode, &reason)) text_ += "\n" + reason + ".";
-    return *this;
-  }
-  bool ok() const { return ok_; }
-
-  // Returns the answer, or failure when a piece was missing.
-  int Show(WindowRecord* owner, int alert, int buttons, int icon, int defaultButton, int failure) const {
-    if (!ok_) return failure;
-    MessageBoxRequest request{owner, alert, firstId_, text_, buttons, icon, defaultButton};
-    return PresentMessage(request);
-  }
-
- private:
-  int firstId_ = 0;
-  std::string text_;
-  bool ok_ = true;
-};
-
-int Stop(WindowRecord* owner, const Message& message) {
-  return message.Show(owner, kAlertDefault, kOk, kStop, 1, 0);
-}
-int Stop(WindowRecord* owner, int stringId) { return Stop(owner, Message(stringId)); }
-int Information(WindowRecord* owner, const Message& message, int alert) {
-  return message.Show(owner, alert, kOk, kInformation, 1, 0);
-}
-bool AskYesNo(WindowRecord* owner, int stringId) {
-  return Message(stringId).Show(owner, kAlertYesNo, kYesNo, kExclamation, 2, MessageAnswerNo) ==
-         MessageAnswerYes;
-}
-bool AskOkCancel(WindowRecord* owner, const Message& message) {
-  return message.Show(owner, kAlertOkCancel, kOkCancel, kExclamation, 1, MessageAnswerCancel) ==
-         MessageAnswerOk;
-}
+int Stop(WindowRecord* owner, int stringId) { return Compose(stringId).Stop(owner); }
+bool AskYesNo(WindowRecord* owner, int stringId) { return Compose(stringId).AskYesNo(owner); }
 
 }  // namespace
 
@@ -106,22 +32,22 @@ int LoadMessageString(int stringId, char* buffer, int size) {
 
 // ---------------------------------------------------------------- information and stop
 
-int ShowWelcomeMessage(WindowRecord* owner) { return Information(owner, Message(401), kAlertGreeting); }
+int ShowWelcomeMessage(WindowRecord* owner) { return Compose(401).Inform(owner, MessageAlertGreeting); }
 int ShowPreferencesVersionMessage(WindowRecord* owner) {
-  return Message(402).Show(owner, kAlertGreeting, kOk, kStop, 1, 0);
+  return Compose(402).Stop(owner, MessageAlertGreeting);
 }
 int ShowFileReadError(WindowRecord* owner, int errorCode) {
-  return Stop(owner, Message(445).Number(errorCode).Add(446));
+  return Compose(445).Number(errorCode).Add(446).Stop(owner);
 }
 int ShowStringMessage(WindowRecord* owner, int stringId) { return Stop(owner, stringId); }
 int ShowPrintError(WindowRecord* owner, int errorCode) {
-  return Stop(owner, Message(447).Number(errorCode).Text("."));
+  return Compose(447).Number(errorCode).Text(".").Stop(owner);
 }
 int ShowFileWriteError(WindowRecord* owner, int errorCode) {
-  return Stop(owner, Message(404).Reason(errorCode));
+  return Compose(404).Reason(errorCode).Stop(owner);
 }
 int ShowOutOfMemoryFor(WindowRecord* owner, const char* bufferName) {
-  return Stop(owner, Message(409).Text(bufferName).Add(410));
+  return Compose(409).Text(bufferName).Add(410).Stop(owner);
 }
 int ShowEventPositionError(WindowRecord* owner) { return Stop(owner, 414); }
 int ShowRemoveEventsError(WindowRecord* owner) { return Stop(owner, 415); }
@@ -129,36 +55,36 @@ int ShowFileMemoryError(WindowRecord* owner) { return Stop(owner, 416); }
 int ShowSweepTooLongMessage(WindowRecord* owner) { return Stop(owner, 418); }
 int ShowWrongFileTypeMessage(WindowRecord* owner) { return Stop(owner, 419); }
 int ShowCannotOpenFile(WindowRecord* owner, const char* fileName, int errorCode) {
-  return Stop(owner, Message(441).Text(fileName).Add(442).Number(errorCode).Text("."));
+  return Compose(441).Text(fileName).Add(442).Number(errorCode).Text(".").Stop(owner);
 }
 int ShowNoChannelDataMessage(WindowRecord* owner) { return Stop(owner, 420); }
 int ShowPreferencesCorrupted(WindowRecord* owner, const char* fileName) {
-  return Stop(owner, Message(448).Text(fileName).Add(449));
+  return Compose(448).Text(fileName).Add(449).Stop(owner);
 }
 int ShowPreferencesSaveError(WindowRecord* owner, int errorCode) {
-  return Information(owner, Message(450).Number(errorCode).Text(".").Reason(errorCode), kAlertDefault);
+  return Compose(450).Number(errorCode).Text(".").Reason(errorCode).Inform(owner, MessageAlertDefault);
 }
 int ShowWindowMemoryError(WindowRecord* owner) { return Stop(owner, 422); }
 int ShowClipboardError(WindowRecord* owner, const char* windowName, int errorCode) {
-  return Stop(owner, Message(451).Text(windowName).Add(452).Number(errorCode).Text("."));
+  return Compose(451).Text(windowName).Add(452).Number(errorCode).Text(".").Stop(owner);
 }
 int ShowIgorWaveCorrupted(WindowRecord* owner) { return Stop(owner, 433); }
 int ShowIgorVersionUnsupported(WindowRecord* owner, int version) {
-  return Stop(owner, Message(461).Number(version).Add(462));
+  return Compose(461).Number(version).Add(462).Stop(owner);
 }
 int ShowEventImportError(WindowRecord* owner, const char* detail) {
-  return Stop(owner, Message(463).Text(detail));
+  return Compose(463).Text(detail).Stop(owner);
 }
 int ShowNoAnalysisSelection(WindowRecord* owner) { return Stop(owner, 436); }
 int ShowEventImportRecordError(WindowRecord* owner, const char* tableName, int recordNumber,
                                const char* recordKind) {
-  return Stop(owner, Message(463).Text(tableName).Add(464).Number(recordNumber).Add(465).Text(recordKind).Add(466));
+  return Compose(463).Text(tableName).Add(464).Number(recordNumber).Add(465).Text(recordKind).Add(466).Stop(owner);
 }
-int ShowAboutBox(WindowRecord* owner) { return Information(owner, Message(469), kAlertGreeting); }
+int ShowAboutBox(WindowRecord* owner) { return Compose(469).Inform(owner, MessageAlertGreeting); }
 int ShowIgorDataTypeUnsupported(WindowRecord* owner) { return Stop(owner, 473); }
 int ShowPulseFileCorrupted(WindowRecord* owner) { return Stop(owner, 474); }
-int ShowFitNotConverged(WindowRecord* owner) { return Information(owner, Message(476), kAlertDefault); }
-int ShowFitErrorText(WindowRecord* owner, const char* text) { return Stop(owner, Message().Text(text)); }
+int ShowFitNotConverged(WindowRecord* owner) { return Compose(476).Inform(owner, MessageAlertDefault); }
+int ShowFitErrorText(WindowRecord* owner, const char* text) { return Compose().Text(text).Stop(owner); }
 int ShowTermsOutsideRange(WindowRecord* owner) { return Stop(owner, 467); }
 int ShowLeakTemplateCorrupted(WindowRecord* owner) { return Stop(owner, 423); }
 int ShowNoExportData(WindowRecord* owner) { return Stop(owner, 406); }
@@ -168,14 +94,14 @@ int ShowImproperFitTemplate(WindowRecord* owner) { return Stop(owner, 429); }
 int ShowUnknownFileType(WindowRecord* owner) { return Stop(owner, 484); }
 int ShowOldEventTableVersion(WindowRecord* owner) { return Stop(owner, 487); }
 int ShowMultipleFilesOpen(WindowRecord* owner) {
-  return Message(488).Show(owner, kAlertGreeting, kOk, kStop, 1, 0);
+  return Compose(488).Stop(owner, MessageAlertGreeting);
 }
 int ShowKineticModelError(WindowRecord* owner, const char* operation) {
-  return Stop(owner, Message(434).Text(operation).Add(435));
+  return Compose(434).Text(operation).Add(435).Stop(owner);
 }
 int ShowOperationMemoryError(WindowRecord* owner) { return Stop(owner, 453); }
 int ShowInvalidKineticModel(WindowRecord* owner, const char* detail) {
-  return Stop(owner, Message(405).Text(detail));
+  return Compose(405).Text(detail).Stop(owner);
 }
 int ShowSweepIntervalsDiffer(WindowRecord* owner) { return Stop(owner, 454); }
 int ShowStepResponseRequired(WindowRecord* owner) { return Stop(owner, 458); }
@@ -185,7 +111,7 @@ int ShowIoError(WindowRecord* owner) { return Stop(owner, 475); }
 int ShowOpenSelectionHint(WindowRecord* owner) { return Stop(owner, 489); }
 int ShowInvalidFilterCoefficients(WindowRecord* owner) { return Stop(owner, 490); }
 int ShowCalculationError(WindowRecord* owner, const char* text) {
-  return Stop(owner, Message(493).Text(text));
+  return Compose(493).Text(text).Stop(owner);
 }
 
 const char* GetHmmStatusText(int status) {
@@ -216,36 +142,38 @@ int ShowHmmResultError(WindowRecord* owner, int status) {
 int ShowSegmentArrayError(WindowRecord* owner) { return Stop(owner, 494); }
 int ShowSelectEventFirst(WindowRecord* owner) { return Stop(owner, 495); }
 int ShowSegmentTooShort(WindowRecord* owner, int minimum) {
-  return Stop(owner, Message(497).Number(minimum).Text("."));
+  return Compose(497).Number(minimum).Text(".").Stop(owner);
 }
 int ShowDwtExtensionRequired(WindowRecord* owner) { return Stop(owner, 498); }
 int ShowImportFileCorrupted(WindowRecord* owner, const char* fileName) {
   // The file name leads; the message is still known by its text's id.
-  return Stop(owner, Message().Identify(499).Text(fileName).Add(499));
+  return Compose().Text(fileName).Add(499).Stop(owner);
 }
 int ShowTblDwtMismatch(WindowRecord* owner) { return Stop(owner, 500); }
 int ShowImportMismatch(WindowRecord* owner) { return Stop(owner, 501); }
-int ShowFileErrorText(WindowRecord* owner, const char* text) { return Stop(owner, Message().Text(text)); }
+int ShowFileErrorText(WindowRecord* owner, const char* text) { return Compose().Text(text).Stop(owner); }
 int ShowNoPreviousSelection(WindowRecord* owner) { return Stop(owner, 413); }
 int ShowNoSweepSelection(WindowRecord* owner) { return Stop(owner, 424); }
 int ShowPathNotWritable(WindowRecord* owner, const char* path) {
-  return Stop(owner, Message(502).Text(path));
+  return Compose(502).Text(path).Stop(owner);
 }
 
 // ---------------------------------------------------------------- questions
 
-bool AskDetectionChange(WindowRecord* owner) { return AskOkCancel(owner, Message(440)); }
+bool AskDetectionChange(WindowRecord* owner) { return Compose(440).AskOkCancel(owner); }
 bool AskEraseAllEvents(WindowRecord* owner) { return AskYesNo(owner, 439); }
 int AskSaveEventTable(WindowRecord* owner) {
-  return Message(400).Show(owner, kAlertYesNoCancel, kYesNoCancel, kExclamation, 1, MessageAnswerNo);
+  return Compose(400).Show(owner, MessageAlertYesNoCancel, MessageBoxYesNoCancel, MessageBoxIconExclamation,
+                               MessageBoxDefaultFirst, MessageBoxAnswerNo);
 }
 bool AskImportLeak(WindowRecord* owner) { return AskYesNo(owner, 403); }
 bool AskChangeSelection(WindowRecord* owner) { return AskYesNo(owner, 430); }
 int AskSkipEventTable(WindowRecord* owner, const char* fileName) {
-  return Message(482).Text(fileName).Add(483).Show(owner, kAlertYesNoCancel, kYesNoCancel, kExclamation, 1, -1);
+  return Compose(482).Text(fileName).Add(483).Show(owner, MessageAlertYesNoCancel, MessageBoxYesNoCancel,
+                                                      MessageBoxIconExclamation, MessageBoxDefaultFirst, -1);
 }
 bool AskAdjustPointsPerVertex(WindowRecord* owner, const char* valueText) {
-  return AskOkCancel(owner, Message(492).Text(valueText).Add(485));
+  return Compose(492).Text(valueText).Add(485).AskOkCancel(owner);
 }
 bool AskRemoveCurrentFile(WindowRecord* owner) { return AskYesNo(owner, 496); }
 bool AskProceedNextSegment(WindowRecord* owner) { return AskYesNo(owner, 425); }

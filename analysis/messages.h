@@ -8,12 +8,12 @@
 #include <cstdint>
 #include <string>
 
-#include "common/formats/message_presenter.h"
+#include "common/formats/message.h"
 
 struct WindowRecord;
 
-// Loads a string-table text into buffer; returns its length (0: no text).
-using MessageStringLoader = int (*)(int stringId, char* buffer, int size);
+// Installs the loader of every message's texts (null: the program's own
+// string table) and returns the previous one.
 MessageStringLoader SetMessageStringLoader(MessageStringLoader loader);
 // The program's own string table.
 int LoadMessageString(int stringId, char* buffer, int size);

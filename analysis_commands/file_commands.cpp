@@ -38,8 +38,8 @@ char gLeakTemplatePath[kPathBufferSize];
 bool SaveChangedEventTable(WindowRecord* frame) {
   FileTable& files = DocumentOf(frame)->fileTable;
   int answer = AskSaveEventTable(frame);
-  if (answer == MessageAnswerCancel) return false;
-  if (answer == MessageAnswerYes && SaveEvents(frame) != 0) return false;
+  if (answer == MessageBoxAnswerCancel) return false;
+  if (answer == MessageBoxAnswerYes && SaveEvents(frame) != 0) return false;
   files.eventsSaved = 1;
   return true;
 }

@@ -2,125 +2,65 @@
 // table texts with the caller's values in a fixed order and shows one box.
 #include "fitting/messages.h"
 
-#include <string>
-
-#include "common/formats/message_presenter.h"
-#include "framework/base/text.h"
+#include "common/formats/message.h"
 #include "framework/dialogs.h"
-#include "platform/sys/sys.h"
 #include "resources/pirnel/pirnel_resources.h"
 
 namespace {
 
-enum Buttons { kOk = 0, kYesNo = 2 };
-enum Icon { kStop = 1, kExclamation = 2, kInformation = 3 };
-
-// The identification each kind of box passes to the message box.
-constexpr int kAlertStop = 264;
-constexpr int kAlertInformation = 263;
-constexpr int kAlertQuestion = 266;
-
-// Builds one message from its texts and the caller's values. A text that
-// cannot be loaded suppresses the whole message, and its length becomes the
-// answer.
-class Message {
- public:
-  Message& Add(int stringId) {
-    if (firstId_ == 0) firstId_ = stringId;
-    char buffer[1024];
-    int length = LoadResourceString(&PirnelResources(), stringId, buffer, sizeof buffer);
-    if (length < 1) {
-      if (loaded_) missingLength_ = length;
-      loaded_ = false;
-    } else {
-      text_.append(buffer, static_cast<std::size_t>(length));
-    }
-    return *this;
-  }
-  Message& Text(const char* text) {
-    if (text != nullptr) text_ += text;
-    return *this;
-  }
-  Message& Number(std::int32_t value) {
-    char buffer[16];
-    FormatInteger(value, buffer);
-    text_ += buffer;
-    return *this;
-  }
-  // The system's text for an error code on a line of its own, as the file
-  // dialogs show theirs; nothing for a code the system has no text for.
-  Message& Reason(int errorCode) {
-    std::string reason;
-    if (plat::GetErrorText(errorCode, &reason)) text_ += "\n" + reason + ".";
-    return *this;
-  }
-
-  int Show(WindowRecord* frame, int alert, int buttons, int icon, int defaultButton) const {
-    if (!loaded_) return missingLength_;
-    return PresentMessage(MessageBoxRequest{frame, alert, firstId_, text_, buttons, icon, defaultButton});
-  }
-
- private:
-  int firstId_ = 0;
-  std::string text_;
-  bool loaded_ = true;
-  int missingLength_ = 0;
-};
-
-Message Compose(int stringId) { return Message().Add(stringId); }
-
-int Stop(WindowRecord* frame, const Message& message) { return message.Show(frame, kAlertStop, kOk, kStop, 1); }
-int Information(WindowRecord* frame, const Message& message) {
-  return message.Show(frame, kAlertInformation, kOk, kInformation, 1);
+int LoadFitString(int stringId, char* buffer, int size) {
+  return LoadResourceString(&PirnelResources(), stringId, buffer, size);
 }
-bool Ask(WindowRecord* frame, const Message& message) {
-  return message.Show(frame, kAlertQuestion, kYesNo, kExclamation, 2) == MessageAnswerYes;
-}
+
+// A message whose first piece is a string-table text.
+Message Compose(int firstId) { return Message(LoadFitString).Add(firstId); }
+// A message that starts with the caller's text.
+Message Compose() { return Message(LoadFitString); }
 
 }  // namespace
 
 int ShowFitOpenError(WindowRecord* frame, const char* name, int code) {
-  return Stop(frame, Compose(300).Text(name).Add(301).Number(code).Text("."));
+  return Compose(300).Text(name).Add(301).Number(code).Text(".").Stop(frame);
 }
-int ShowFitReadError(WindowRecord* frame, int code) { return Stop(frame, Compose(302).Number(code).Add(303)); }
-int ShowFitWriteError(WindowRecord* frame, int code) { return Stop(frame, Compose(304).Reason(code)); }
-int ShowFitNoMemory(WindowRecord* frame, const char* what) { return Stop(frame, Compose(305).Text(what).Add(306)); }
+int ShowFitReadError(WindowRecord* frame, int code) { return Compose(302).Number(code).Add(303).Stop(frame); }
+int ShowFitWriteError(WindowRecord* frame, int code) { return Compose(304).Reason(code).Stop(frame); }
+int ShowFitNoMemory(WindowRecord* frame, const char* what) { return Compose(305).Text(what).Add(306).Stop(frame); }
 int ShowFitTableFull(WindowRecord* frame, const char* table) {
-  return Stop(frame, Message().Text(table).Add(307).Text(table).Add(308));
+  return Compose().Text(table).Add(307).Text(table).Add(308).Stop(frame);
 }
 int ShowFitVersionError(WindowRecord* frame, const char* name) {
-  return Stop(frame, Message().Text(name).Add(309));
+  return Compose().Text(name).Add(309).Stop(frame);
 }
-int ShowFitLayoutError(WindowRecord* frame, const char* name) { return Stop(frame, Compose(310).Text(name).Add(311)); }
+int ShowFitLayoutError(WindowRecord* frame, const char* name) { return Compose(310).Text(name).Add(311).Stop(frame); }
 int ShowFitPreferencesSaveError(WindowRecord* frame, int code) {
-  return Stop(frame, Compose(312).Number(code).Text(".").Reason(code));
+  return Compose(312).Number(code).Text(".").Reason(code).Stop(frame);
 }
-int ShowFitWelcome(WindowRecord* frame) { return Information(frame, Compose(314)); }
+int ShowFitWelcome(WindowRecord* frame) { return Compose(314).Inform(frame, MessageAlertGreeting); }
 int ShowFitClipboardError(WindowRecord* frame, const char* window, int code) {
-  return Stop(frame, Compose(315).Text(window).Add(316).Number(code).Text("."));
+  return Compose(315).Text(window).Add(316).Number(code).Text(".").Stop(frame);
 }
-int ShowFitPrintError(WindowRecord* frame, int code) { return Stop(frame, Compose(318).Number(code).Text(".")); }
-int ShowFitCorruptPreferences(WindowRecord* frame) { return Stop(frame, Compose(319)); }
+int ShowFitPrintError(WindowRecord* frame, int code) { return Compose(318).Number(code).Text(".").Stop(frame); }
+int ShowFitCorruptPreferences(WindowRecord* frame) { return Compose(319).Stop(frame); }
 int ShowFitDataFileRecordError(WindowRecord* frame, const char* name, std::int32_t number, const char* kind) {
-  return Stop(frame, Compose(320).Text(name).Add(321).Number(number).Text(" of ").Text(kind).Text(" record."));
+  return Compose(320).Text(name).Add(321).Number(number).Text(" of ").Text(kind).Text(" record.").Stop(frame);
 }
-int ShowFitTooManyDataFiles(WindowRecord* frame) { return Stop(frame, Compose(322)); }
+int ShowFitTooManyDataFiles(WindowRecord* frame) { return Compose(322).Stop(frame); }
 int ShowFitInconsistentFile(WindowRecord* frame, const char* what) {
-  return Stop(frame, Compose(323).Text(what).Text("."));
+  return Compose(323).Text(what).Text(".").Stop(frame);
 }
 int ShowFitTableNoMemory(WindowRecord* frame, const char* what) {
-  return Stop(frame, Compose(305).Text(what).Add(324));
+  return Compose(305).Text(what).Add(324).Stop(frame);
 }
-int ShowFitNoConvergence(WindowRecord* frame) { return Stop(frame, Compose(325)); }
-int ShowFitAbout(WindowRecord* frame) { return Information(frame, Compose(326)); }
-int ShowFitEstimateOutOfRange(WindowRecord* frame) { return Stop(frame, Compose(329)); }
-int ShowFitAborted(WindowRecord* frame) { return Stop(frame, Compose(330)); }
-bool AskFitImportErasesEvents(WindowRecord* frame) { return Ask(frame, Compose(331)); }
-int ShowFitImportMismatch(WindowRecord* frame) { return Stop(frame, Compose(332)); }
+int ShowFitNoConvergence(WindowRecord* frame) { return Compose(325).Stop(frame); }
+int ShowFitAbout(WindowRecord* frame) { return Compose(326).Inform(frame, MessageAlertGreeting); }
+int ShowFitEstimateOutOfRange(WindowRecord* frame) { return Compose(329).Stop(frame); }
+int ShowFitAborted(WindowRecord* frame) { return Compose(330).Stop(frame); }
+bool AskFitImportErasesEvents(WindowRecord* frame) { return Compose(331).AskYesNo(frame); }
+int ShowFitImportMismatch(WindowRecord* frame) { return Compose(332).Stop(frame); }
 bool AskFitSkipUnsupportedFile(WindowRecord* frame, const char* name) {
-  return Ask(frame, Compose(333).Text(name).Add(334));
+  return Compose(333).Text(name).Add(334).AskYesNo(frame);
 }
-int ShowFitQubLevelJump(WindowRecord* frame) { return Stop(frame, Compose(335)); }
+int ShowFitQubLevelJump(WindowRecord* frame) { return Compose(335).Stop(frame); }
 
 void InitFitMessagesUnit() {
   static bool done = false;

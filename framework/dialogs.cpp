@@ -206,7 +206,7 @@ int LoadResourceString(InstanceHandle instance, int stringId, char* buffer, int 
 int MapMessageBoxResult(int systemAnswer) {
   switch (systemAnswer) {
     case plat::kAnswerOk:
-    case plat::kAnswerYes: return MessageBoxAnswerOkYes;
+    case plat::kAnswerYes: return MessageBoxAnswerYes;
     case plat::kAnswerCancel: return MessageBoxAnswerCancel;
     case plat::kAnswerNo: return MessageBoxAnswerNo;
     default: return systemAnswer;

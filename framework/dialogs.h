@@ -28,7 +28,12 @@ enum MessageBoxButtons : int {
   MessageBoxOk = 0, MessageBoxOkCancel = 1, MessageBoxYesNo = 2, MessageBoxYesNoCancel = 3,
 };
 enum MessageBoxIcon : int { MessageBoxIconStop = 1, MessageBoxIconExclamation = 2, MessageBoxIconInformation = 3 };
-enum MessageBoxAnswer : int { MessageBoxAnswerOkYes = 1, MessageBoxAnswerCancel = 2, MessageBoxAnswerNo = 3 };
+// Which of the box's buttons Enter presses, counted from the left.
+enum MessageBoxDefault : int { MessageBoxDefaultFirst = 1, MessageBoxDefaultSecond = 2, MessageBoxDefaultThird = 3 };
+// OK and Yes are one answer: no box shows both.
+enum MessageBoxAnswer : int {
+  MessageBoxAnswerOk = 1, MessageBoxAnswerYes = 1, MessageBoxAnswerCancel = 2, MessageBoxAnswerNo = 3,
+};
 
 // ---------------------------------------------------------------- modal dialogs
 int RunDialog(WindowRecord* context, void* values, DialogRunner runner, DialogInitCallback init,

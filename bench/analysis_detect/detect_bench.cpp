@@ -49,7 +49,7 @@ using Clock = std::chrono::steady_clock;
 int gMessages = 0;
 int CountMessage(const MessageBoxRequest&) {
   ++gMessages;
-  return MessageAnswerOk;
+  return MessageBoxAnswerOk;
 }
 
 // The samples of the one sweep the bench front end serves.

@@ -33,7 +33,7 @@ using Clock = std::chrono::steady_clock;
 constexpr double kInterval = 1e-4;
 constexpr std::int32_t kSamplesPerEvent = 3;
 
-int IgnoreMessage(const MessageBoxRequest&) { return MessageAnswerOk; }
+int IgnoreMessage(const MessageBoxRequest&) { return MessageBoxAnswerOk; }
 
 // A version 5 table of one data file with one sweep, relevant throughout,
 // and `events` events in it, alternately opening and closing.

@@ -40,7 +40,7 @@ constexpr int kPlotWidth = 800;
 constexpr std::int32_t kTwoHundredSeconds = 28;  // s/div: 1600 s in view, the sweep is 1000 s
 constexpr std::int32_t kOneSecond = 21;         // s/div: 100 samples per column
 
-int IgnoreMessage(const MessageBoxRequest&) { return MessageAnswerOk; }
+int IgnoreMessage(const MessageBoxRequest&) { return MessageBoxAnswerOk; }
 
 // Two levels 2 pA apart, 137 samples each, under a ripple of 0.2 pA.
 double TwoLevels(std::int32_t i) { return (i / 137) % 2 * 2e-12 + 0.2e-12 * std::sin(i * 0.37); }

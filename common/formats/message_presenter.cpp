@@ -1,7 +1,5 @@
 #include "common/formats/message_presenter.h"
 
-#include "framework/dialogs.h"
-
 namespace {
 
 // Every message is a framework message box with an empty caption.

@@ -6,20 +6,32 @@
 
 #include <string>
 
+#include "framework/dialogs.h"
+
 struct WindowRecord;
+
+// The identification each kind of message hands the message box, which does
+// not use it; both programs give the same kind the same number.
+enum MessageAlert : int {
+  MessageAlertYesNoCancel = 262,
+  MessageAlertGreeting = 263,  // the welcome and about boxes, and the few stops a catalogue names so
+  MessageAlertDefault = 264,   // every stop and information message not named otherwise
+  MessageAlertOkCancel = 265,
+  MessageAlertYesNo = 266,
+};
 
 // What one message shows.
 struct MessageBoxRequest {
   WindowRecord* owner;
-  int alertNumber;    // identification passed to the message box, not shown
-  int stringId;       // the first string-table text, 0 for a caller's text
+  MessageAlert alertNumber;
+  int stringId;  // the first string-table text, 0 for a caller's text
   std::string text;
-  int buttons;        // 0 OK, 1 OK/Cancel, 2 Yes/No, 3 Yes/No/Cancel
-  int icon;           // 1 stop, 2 exclamation, 3 information
-  int defaultButton;  // 1, 2 or 3
+  MessageBoxButtons buttons;
+  MessageBoxIcon icon;
+  MessageBoxDefault defaultButton;
 };
-enum MessageAnswer : int { MessageAnswerOk = 1, MessageAnswerYes = 1, MessageAnswerCancel = 2, MessageAnswerNo = 3 };
 
+// A presenter returns a MessageBoxAnswer, or 0 when nothing could be shown.
 using MessageBoxPresenter = int (*)(const MessageBoxRequest& request);
 // Installs a presenter (null: the framework's message box) and returns the
 // previous one.

@@ -293,12 +293,12 @@ TEST_F(EventTableReaderTest, MissingDataFilesAreSkippedLocatedOrStopTheReading) 
     std::vector<std::string> paths;
   };
   // The front end's own message comes first; then the question.
-  const int ok = MessageAnswerOk;
+  const int ok = MessageBoxAnswerOk;
   for (const Case& c :
-       {Case{"yes skips", {ok, MessageAnswerYes}, {}, true, {"b.abf"}},
-        Case{"no asks for the file", {ok, MessageAnswerNo}, {"found.abf"}, true, {"found.abf", "b.abf"}},
-        Case{"a cancelled dialog asks again", {ok, MessageAnswerNo, MessageAnswerYes}, {}, true, {"b.abf"}},
-        Case{"cancel stops", {ok, MessageAnswerCancel}, {}, false, {}}}) {
+       {Case{"yes skips", {ok, MessageBoxAnswerYes}, {}, true, {"b.abf"}},
+        Case{"no asks for the file", {ok, MessageBoxAnswerNo}, {"found.abf"}, true, {"found.abf", "b.abf"}},
+        Case{"a cancelled dialog asks again", {ok, MessageBoxAnswerNo, MessageBoxAnswerYes}, {}, true, {"b.abf"}},
+        Case{"cancel stops", {ok, MessageBoxAnswerCancel}, {}, false, {}}}) {
     SCOPED_TRACE(c.name);
     TearDown();
     SetUp();
@@ -351,7 +351,7 @@ TEST_F(EventTableReaderTest, UnknownKeywordsAndUndefinedEntries) {
   const std::string line = "pClamp6\tx.dat\t1\t1\t3\t1\t0\t1.000000E+00";
   table.replace(table.find(line), line.size(), "Undefined");
   messages.Clear();
-  messages.answers = {MessageAnswerNo};
+  messages.answers = {MessageBoxAnswerNo};
   ChosenPaths() = {"b.abf"};
   ASSERT_TRUE(Open(table, &longest));
   EXPECT_TRUE(messages.Saw("Cannot open the file \"Undefined\""));

@@ -81,7 +81,7 @@ TEST_F(FileCommandsTest, NewAsksOnlyAboutAChangedTableWithData) {
   EXPECT_TRUE(messages.shown.empty());
 
   OpenOne();
-  messages.answers = {MessageAnswerNo};
+  messages.answers = {MessageBoxAnswerNo};
   NewDocument(frame);
   EXPECT_EQ(messages.Ids(), std::vector<int>{400});
   EXPECT_EQ(document->fileTable.count, 0);
@@ -95,7 +95,7 @@ TEST_F(FileCommandsTest, NewAsksOnlyAboutAChangedTableWithData) {
 TEST_F(FileCommandsTest, NewStopsWhenTheSaveDoesNotHappen) {
   OpenOne();
   // Cancel, then Yes with the name dialog cancelled: the document stays.
-  messages.answers = {MessageAnswerCancel, MessageAnswerYes};
+  messages.answers = {MessageBoxAnswerCancel, MessageBoxAnswerYes};
   NewDocument(frame);
   NewDocument(frame);
   EXPECT_EQ(document->fileTable.count, 1);
@@ -109,7 +109,7 @@ TEST_F(FileCommandsTest, NewStopsWhenTheSaveDoesNotHappen) {
   struct rlimit none = old;
   none.rlim_cur = 0;
   setrlimit(RLIMIT_FSIZE, &none);
-  messages.answers = {MessageAnswerYes};
+  messages.answers = {MessageBoxAnswerYes};
   NewDocument(frame);
   setrlimit(RLIMIT_FSIZE, &old);
   signal(SIGXFSZ, handler);
@@ -118,7 +118,7 @@ TEST_F(FileCommandsTest, NewStopsWhenTheSaveDoesNotHappen) {
   EXPECT_EQ(messages.Ids().back(), 404);
 
   // Yes and a good save: the document closes.
-  messages.answers = {MessageAnswerYes};
+  messages.answers = {MessageBoxAnswerYes};
   NewDocument(frame);
   EXPECT_EQ(document->fileTable.count, 0);
   EXPECT_TRUE(std::filesystem::exists(gChoice));
@@ -126,18 +126,18 @@ TEST_F(FileCommandsTest, NewStopsWhenTheSaveDoesNotHappen) {
 
 TEST_F(FileCommandsTest, ExitAsksAboutAChangedTableEvenWithoutData) {
   document->fileTable.eventsSaved = 0;
-  messages.answers = {MessageAnswerCancel};
+  messages.answers = {MessageBoxAnswerCancel};
   CloseDocument(frame);
   EXPECT_EQ(messages.Ids(), std::vector<int>{400});
   EXPECT_EQ(document->closeConfirmed, 0);
-  messages.answers = {MessageAnswerNo};
+  messages.answers = {MessageBoxAnswerNo};
   CloseDocument(frame);
   EXPECT_EQ(document->closeConfirmed, 1);
 }
 
 TEST_F(FileCommandsTest, ExitStopsWhenTheSaveIsCancelled) {
   OpenOne();
-  messages.answers = {MessageAnswerYes};
+  messages.answers = {MessageBoxAnswerYes};
   CloseDocument(frame);
   EXPECT_EQ(document->closeConfirmed, 0);
   EXPECT_EQ(document->fileTable.count, 1);

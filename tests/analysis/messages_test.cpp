@@ -144,12 +144,12 @@ TEST_F(MessagesTest, AnswersAreMapped) {
     int result;
   };
   const Case cases[] = {
-      {[](WindowRecord* w) { return int(AskEraseAllEvents(w)); }, MessageAnswerYes, 1},
-      {[](WindowRecord* w) { return int(AskEraseAllEvents(w)); }, MessageAnswerNo, 0},
-      {[](WindowRecord* w) { return int(AskDetectionChange(w)); }, MessageAnswerCancel, 0},
-      {[](WindowRecord* w) { return int(AskDetectionChange(w)); }, MessageAnswerOk, 1},
-      {AskSaveEventTable, MessageAnswerNo, 3},
-      {AskSaveEventTable, MessageAnswerCancel, 2},
+      {[](WindowRecord* w) { return int(AskEraseAllEvents(w)); }, MessageBoxAnswerYes, 1},
+      {[](WindowRecord* w) { return int(AskEraseAllEvents(w)); }, MessageBoxAnswerNo, 0},
+      {[](WindowRecord* w) { return int(AskDetectionChange(w)); }, MessageBoxAnswerCancel, 0},
+      {[](WindowRecord* w) { return int(AskDetectionChange(w)); }, MessageBoxAnswerOk, 1},
+      {AskSaveEventTable, MessageBoxAnswerNo, 3},
+      {AskSaveEventTable, MessageBoxAnswerCancel, 2},
   };
   for (const Case& c : cases) {
     messages.answers = {c.answer};
@@ -169,7 +169,7 @@ TEST_F(MessagesTest, AMissingTextShowsNothingAndAnswersNegatively) {
   EXPECT_EQ(ShowFitNotConverged(frame), 0);
   EXPECT_FALSE(AskEraseAllEvents(frame));
   EXPECT_FALSE(AskDetectionChange(frame));
-  EXPECT_EQ(AskSaveEventTable(frame), MessageAnswerNo);
+  EXPECT_EQ(AskSaveEventTable(frame), MessageBoxAnswerNo);
   EXPECT_EQ(AskSkipEventTable(frame, "x"), -1);
   SetMessageStringLoader(NoSecondPiece);
   EXPECT_EQ(ShowFileReadError(frame, 2), 0) << "a missing second piece suppresses the message too";

@@ -80,8 +80,8 @@ class MessageRecorder {
       self->answers.pop_front();
       return answer;
     }
-    if (request.buttons == 2 && request.defaultButton == 2) return MessageAnswerNo;
-    return MessageAnswerOk;
+    if (request.buttons == 2 && request.defaultButton == 2) return MessageBoxAnswerNo;
+    return MessageBoxAnswerOk;
   }
   MessageBoxPresenter previous_;
 };

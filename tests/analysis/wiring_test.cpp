@@ -309,7 +309,7 @@ TEST_F(WiringTest, LoadEventsReplacesTheEventsOfTheOpenFile) {
   };
 
   // "No" to the question: nothing else happens, no dialog.
-  messages.answers = {MessageAnswerNo};
+  messages.answers = {MessageBoxAnswerNo};
   LoadEvents(frame);
   EXPECT_EQ(messages.Ids(), std::vector<int>{439});
   EXPECT_EQ(Counts(0), (std::vector<std::int32_t>{0, 1, 0, 2}));
@@ -319,7 +319,7 @@ TEST_F(WiringTest, LoadEventsReplacesTheEventsOfTheOpenFile) {
   StartDetection(frame);
   ASSERT_NE(document->dataWindow.detectionDialog, nullptr);
   messages.Clear();
-  messages.answers = {MessageAnswerYes};
+  messages.answers = {MessageBoxAnswerYes};
   harness.OnModal(kLoadEventsDialogId, chooseVyr);
   ChosenPaths() = {table};
   DispatchMenuCommand(frame, 202, 8);
@@ -334,7 +334,7 @@ TEST_F(WiringTest, LoadEventsReplacesTheEventsOfTheOpenFile) {
   // Cancel in the format dialog: the events stay.
   messages.Clear();
   ChooserTitles().clear();
-  messages.answers = {MessageAnswerYes};
+  messages.answers = {MessageBoxAnswerYes};
   harness.OnModal(kLoadEventsDialogId, [](DialogDriver& d) { d.Click(2); });
   LoadEvents(frame);
   EXPECT_EQ(Counts(0), (std::vector<std::int32_t>{0, 1, 1, 0}));
@@ -577,7 +577,7 @@ TEST_F(HistogramFitTest, SetDetectionTakesTheHeaviestTermsNearestNeighbour) {
   // With events stored, a change asks first; Cancel keeps the settings.
   AddEvent(0, 1, 0.01);
   StartTerms({{0.6, 0.0, 0.2e-12, 0}, {0.3, -3e-12, 0.4e-12, 0}});
-  messages.answers = {MessageAnswerCancel};
+  messages.answers = {MessageBoxAnswerCancel};
   SetDetectionFromFit(frame);
   EXPECT_EQ(messages.shown.size(), 1u);
   EXPECT_NEAR(document->dataSettings.threshold, 1e-12, 1e-24);

@@ -258,7 +258,7 @@ TEST_F(CorrectionTest, WithoutACurrentSweepOnlyTheTemplateButtonsWork) {
   ASSERT_NE(OpenDialog(), nullptr);
   Press(kCorrectionAdd);
   ASSERT_FALSE(Template().empty());
-  messages.answers.push_back(MessageAnswerYes);
+  messages.answers.push_back(MessageBoxAnswerYes);
   RemoveCurrentFile(frame);
   ASSERT_EQ(document->leakTemplate.currentSweep, -1);
   messages.Clear();

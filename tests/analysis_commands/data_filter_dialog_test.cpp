@@ -147,7 +147,7 @@ TEST_F(DataFilterTest, OkRefiltersOnlyWhenTheFilteringChanged) {
   // Cancel in the question keeps the old settings.
   Data().filterKind = kNone;
   AddEvent(0.02);
-  messages.answers.push_back(MessageAnswerCancel);
+  messages.answers.push_back(MessageBoxAnswerCancel);
   MarkSamples();
   Run([](DialogDriver& d) {
     d.Type(kDataFilterMultiplier, "5");

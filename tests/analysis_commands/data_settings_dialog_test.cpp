@@ -61,9 +61,9 @@ TEST_F(DataSettingsTest, DetectionChangesAskWhileEventsExist) {
   const Case cases[] = {
       {"level with events", true, kDataSettingsStartingLevel, "2", 0, false, true},
       {"amplitude without events", false, kDataSettingsAmplitude, "3.5", 0, false, true},
-      {"amplitude with events, Cancel", true, kDataSettingsAmplitude, "4.5", MessageAnswerCancel, true, false},
-      {"rise time with events, OK", true, kDataSettingsRiseTime, "0.25", MessageAnswerOk, true, true},
-      {"threshold mode with events", true, kDataSettingsThresholdHalf, nullptr, MessageAnswerOk, true, true},
+      {"amplitude with events, Cancel", true, kDataSettingsAmplitude, "4.5", MessageBoxAnswerCancel, true, false},
+      {"rise time with events, OK", true, kDataSettingsRiseTime, "0.25", MessageBoxAnswerOk, true, true},
+      {"threshold mode with events", true, kDataSettingsThresholdHalf, nullptr, MessageBoxAnswerOk, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -209,10 +209,10 @@ TEST_F(HmmRunTest, StatusSequencesDecideFitStatusEventsAndQuestions) {
        {true, true, true}, {}},
       {"all at once, an engine error after one iteration", 0, 20, {{0, 3}}, {}, {2},
        {kFailed, kFailed, kFailed}, {true, true, true}, {493}},
-      {"by segment, an error in the second, No", 1, 20, {{0, 1}, {0, 2}, {0, 1}}, {MessageAnswerOk, MessageAnswerNo}, {2, 2},
-       {kFitted, kFailed, kCopied}, {true, true, false}, {493, 425}},
-      {"by segment, an error in the second, Yes", 1, 20, {{0, 1}, {0, 2}, {0, 1}}, {MessageAnswerOk, MessageAnswerYes}, {2, 2, 2},
-       {kFitted, kFailed, kFitted}, {true, true, true}, {493, 425}},
+      {"by segment, an error in the second, No", 1, 20, {{0, 1}, {0, 2}, {0, 1}},
+       {MessageBoxAnswerOk, MessageBoxAnswerNo}, {2, 2}, {kFitted, kFailed, kCopied}, {true, true, false}, {493, 425}},
+      {"by segment, an error in the second, Yes", 1, 20, {{0, 1}, {0, 2}, {0, 1}},
+       {MessageBoxAnswerOk, MessageBoxAnswerYes}, {2, 2, 2}, {kFitted, kFailed, kFitted}, {true, true, true}, {493, 425}},
       {"by segment, the iteration limit in the first asks nothing", 1, 2, {{0, 0}, {1}, {0, 1}}, {}, {2, 1, 2},
        {kFailed, kFitted, kFitted}, {true, false, true}, {}},
   };
@@ -318,7 +318,7 @@ TEST_F(HmmRunTest, EveryEarlyEndCleansUp) {
       {"events kept",
        [this] {
          AppendEvent(frame, &Record(0, 2).events, 1.2);
-         messages.answers = {MessageAnswerNo};
+         messages.answers = {MessageBoxAnswerNo};
        },
        {439}, 1, 1},
       {"the likelihood fails", [this] { script.likelihood = kHmmPoorNoise; }, {493}, 1, 1},
@@ -407,10 +407,10 @@ TEST_F(HmmRunTest, PointsPerVertexAreCheckedAgainstTheSegmentLengths) {
   };
   const Case cases[] = {
       {"100 and 3 vertices pass", {50000, 1500}, 500, 1, {}, nullptr, 500},
-      {"125 vertices: 500 proposed and taken", {50000, 1500}, 400, 1, {MessageAnswerOk}, "500", 500},
-      {"the proposal declined", {50000, 1500}, 400, 1, {MessageAnswerCancel}, "500", 0},
-      {"a short longest segment gets 1", {80, 60}, 500, 1, {MessageAnswerOk}, "1", 1},
-      {"too few vertices on the shortest", {50000, 1000}, 500, 1, {MessageAnswerOk}, "500", 500},
+      {"125 vertices: 500 proposed and taken", {50000, 1500}, 400, 1, {MessageBoxAnswerOk}, "500", 500},
+      {"the proposal declined", {50000, 1500}, 400, 1, {MessageBoxAnswerCancel}, "500", 0},
+      {"a short longest segment gets 1", {80, 60}, 500, 1, {MessageBoxAnswerOk}, "1", 1},
+      {"too few vertices on the shortest", {50000, 1000}, 500, 1, {MessageBoxAnswerOk}, "500", 500},
       {"a zero baseline is not asked about", {50000, 1500}, 400, 0, {}, nullptr, 400},
   };
   for (const Case& c : cases) {

@@ -171,11 +171,11 @@ TEST_F(SweepSelectionTest, EditingCommandsChangeTheCurrentSweepOrAskFirst) {
   const Bounds own = {0.005, 0.015};
   const Case cases[] = {
       {"Deselect Sweep", DeselectSweep, 0, 0, {}, two},
-      {"Deselect All, No", DeselectAllSweeps, MessageAnswerNo, 0, own, two},
-      {"Deselect All, Yes", DeselectAllSweeps, MessageAnswerYes, 0, {}, {}},
-      {"Restore Sweep, No", RestoreSweep, MessageAnswerNo, 0, own, two},
-      {"Restore Sweep, Yes", RestoreSweep, MessageAnswerYes, 0, {0.02, 0.04}, two},
-      {"Restore All", RestoreAllSweeps, MessageAnswerYes, 0, {0.02, 0.04}, {}},
+      {"Deselect All, No", DeselectAllSweeps, MessageBoxAnswerNo, 0, own, two},
+      {"Deselect All, Yes", DeselectAllSweeps, MessageBoxAnswerYes, 0, {}, {}},
+      {"Restore Sweep, No", RestoreSweep, MessageBoxAnswerNo, 0, own, two},
+      {"Restore Sweep, Yes", RestoreSweep, MessageBoxAnswerYes, 0, {0.02, 0.04}, two},
+      {"Restore All", RestoreAllSweeps, MessageBoxAnswerYes, 0, {0.02, 0.04}, {}},
       {"Select Sweep takes the earlier file's pairs, clipped", SelectSweep, 0, 0, {0.01, 0.03, 0.05, 0.08}, two},
   };
   for (const Case& c : cases) {
@@ -196,7 +196,7 @@ TEST_F(SweepSelectionTest, EditingCommandsChangeTheCurrentSweepOrAskFirst) {
     EXPECT_EQ(BoundsOf(1, 2), c.current);
     EXPECT_EQ(BoundsOf(0, 1), c.first);
     EXPECT_EQ(BoundsOf(1, 1), Bounds{});
-    const bool declined = c.answer == MessageAnswerNo;
+    const bool declined = c.answer == MessageBoxAnswerNo;
     EXPECT_EQ(messages.Ids(), c.answer != 0 ? std::vector<int>{430} : std::vector<int>{});
     EXPECT_EQ(document->fileTable.eventsSaved, declined ? 1 : 0);
   }
@@ -205,7 +205,7 @@ TEST_F(SweepSelectionTest, EditingCommandsChangeTheCurrentSweepOrAskFirst) {
 TEST_F(SweepSelectionTest, RestoreWithoutAReaderSegmentLeavesNone) {
   AddFile({Sweep({0.01, 0.02}), Sweep({0.01, 0.02})});
   Start();
-  messages.answers = {MessageAnswerYes, MessageAnswerYes};
+  messages.answers = {MessageBoxAnswerYes, MessageBoxAnswerYes};
   RestoreSweep(frame);
   EXPECT_EQ(BoundsOf(0, 1), Bounds{});
   EXPECT_EQ(BoundsOf(0, 2), (Bounds{0.01, 0.02}));
@@ -278,7 +278,7 @@ TEST_F(SweepSelectionTest, DeselectAfterASaveMakesNewAsk) {
   SetFileChooser(previous);
   ASSERT_EQ(document->fileTable.eventsSaved, 1);
   DeselectSweep(frame);
-  messages.answers = {MessageAnswerCancel};
+  messages.answers = {MessageBoxAnswerCancel};
   NewDocument(frame);
   EXPECT_EQ(messages.Ids(), std::vector<int>{400});
   EXPECT_EQ(document->fileTable.count, 1) << "Cancel keeps the document";

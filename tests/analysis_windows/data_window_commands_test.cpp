@@ -70,7 +70,7 @@ TEST_F(DataCommandsTest, LoadEventsAsksOnceWhenAnyOpenFileHoldsEvents) {
     EventList* list = &document->fileTable.records[1].sweeps.records[r].events;
     ASSERT_GE(AppendEvent(frame, list, 0.05 + r * 0.1), 0);
   }
-  messages.answers = {MessageAnswerNo};
+  messages.answers = {MessageBoxAnswerNo};
   LoadEvents(frame);
   EXPECT_EQ(messages.Ids(), (std::vector<int>{439}));
   EXPECT_EQ(document->fileTable.records[1].sweeps.records[1].events.count, 1) << "No changes nothing";
@@ -78,7 +78,7 @@ TEST_F(DataCommandsTest, LoadEventsAsksOnceWhenAnyOpenFileHoldsEvents) {
 
   // Yes goes on to the format dialog; cancelling it still erases nothing.
   messages.Clear();
-  messages.answers = {MessageAnswerYes};
+  messages.answers = {MessageBoxAnswerYes};
   h.OnModal(kLoadEventsDialogId, [](DialogDriver& d) { d.Key(plat::kVkEscape); });
   LoadEvents(frame);
   EXPECT_EQ(messages.Ids(), (std::vector<int>{439}));

@@ -169,7 +169,7 @@ TEST_F(DatasetFilelistTest, RemovingAFileMakesItsSuccessorOrTheNewLastCurrent) {
     RedrawPendingWindows(document);
     document->fileTable.eventsSaved = 1;
     messages.Clear();
-    messages.answers.push_back(MessageAnswerYes);
+    messages.answers.push_back(MessageBoxAnswerYes);
     RemoveCurrentFile(frame);
     h.Pump();
     ASSERT_EQ(messages.shown.size(), 1u);
@@ -190,7 +190,7 @@ TEST_F(DatasetFilelistTest, RemoveAskedNoOrWithOneFileChangesNothing) {
   EXPECT_TRUE(messages.shown.empty());
   EXPECT_EQ(document->fileTable.count, 1);
   OpenFile("other.abf", {SweepOf(0.0, 100)});
-  messages.answers.push_back(MessageAnswerNo);
+  messages.answers.push_back(MessageBoxAnswerNo);
   RemoveCurrentFile(frame);
   EXPECT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(document->fileTable.count, 2);
@@ -220,7 +220,7 @@ TEST_F(DatasetFilelistTest, RemovalUnloadsASelectionNamingTheRemovedOrALaterFile
     table.currentSegment = 0;
     document->selectionWindow.firstVisibleRow = 0;
     SelectFilelistEntry(frame, 1, -1);
-    messages.answers.push_back(MessageAnswerYes);
+    messages.answers.push_back(MessageBoxAnswerYes);
     RemoveCurrentFile(frame);
     EXPECT_EQ(document->selectedSegments.records == nullptr, c.unloaded);
     EXPECT_EQ(document->selectionWindow.firstVisibleRow, c.unloaded ? -1 : 0);
@@ -240,7 +240,7 @@ TEST_F(DatasetFilelistTest, RemovalLeavingAFileWithoutSweepsClearsTheLoadedSweep
   for (std::int32_t i = 0; i < table.count; ++i) MakeHeaderRecord(&table.records[i]);
   SelectFilelistEntry(frame, 0, -1);
   document->fileTable.selectedEvent = 1;
-  messages.answers.push_back(MessageAnswerYes);
+  messages.answers.push_back(MessageBoxAnswerYes);
   RemoveCurrentFile(frame);
   EXPECT_EQ(document->fileTable.count, 1);
   EXPECT_EQ(document->fileTable.currentFile, 0);
@@ -278,7 +278,7 @@ TEST_F(DatasetFilelistTest, FilelistClicksAndKeysChooseFiles) {
     h.Pump();
     EXPECT_EQ(CurrentPath(), s.expected);
   }
-  messages.answers.push_back(MessageAnswerYes);
+  messages.answers.push_back(MessageBoxAnswerYes);
   EXPECT_EQ(window->typeTable->OnKeyDown(window, kListKeyBackspace), 1);
   h.Pump();
   EXPECT_EQ(document->fileTable.count, 2);

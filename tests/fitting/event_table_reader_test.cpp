@@ -245,7 +245,7 @@ TEST(FitEventTableReaderTest, AnUnsupportedDataFileIsSkippedOnYesAndStopsTheRead
     bool read;
     std::int32_t files;
   };
-  for (const Case& c : {Case{MessageAnswerYes, true, 1}, Case{MessageAnswerNo, false, 0}}) {
+  for (const Case& c : {Case{MessageBoxAnswerYes, true, 1}, Case{MessageBoxAnswerNo, false, 0}}) {
     FitDocumentFixture f;
     f.AnswerQuestionsWith(c.answer);
     EXPECT_EQ(f.Read(text), c.read);

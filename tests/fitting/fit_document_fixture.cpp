@@ -47,9 +47,9 @@ FitDocumentFixture::~FitDocumentFixture() {
 }
 
 int FitDocumentFixture::Catch(const MessageBoxRequest& request) {
-  if (current_ == nullptr) return MessageAnswerOk;
+  if (current_ == nullptr) return MessageBoxAnswerOk;
   current_->messages_.push_back({request.stringId, request.text, request.buttons, request.defaultButton});
-  return request.buttons == 2 ? current_->answer_ : MessageAnswerOk;
+  return request.buttons == 2 ? current_->answer_ : MessageBoxAnswerOk;
 }
 
 bool FitDocumentFixture::Read(const std::string& text, const char* name) {

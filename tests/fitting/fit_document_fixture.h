@@ -50,7 +50,7 @@ class FitDocumentFixture {
   WindowRecord* frame() { return &frame_; }
   const std::vector<CaughtFitMessage>& messages() const { return messages_; }
   void ClearMessages() { messages_.clear(); }
-  // The answer to every question: MessageAnswerYes or MessageAnswerNo.
+  // The answer to every question: MessageBoxAnswerYes or MessageBoxAnswerNo.
   void AnswerQuestionsWith(int answer) { answer_ = answer; }
 
   // Parses the text as File > Open does (without the file), then derives the
@@ -63,6 +63,6 @@ class FitDocumentFixture {
   FitDocumentState* document_;
   WindowRecord frame_{};
   std::vector<CaughtFitMessage> messages_;
-  int answer_ = MessageAnswerNo;
+  int answer_ = MessageBoxAnswerNo;
   MessageBoxPresenter previous_;
 };

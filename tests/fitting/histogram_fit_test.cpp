@@ -295,7 +295,7 @@ TEST_F(HistogramFitTest, SimulatedDwellsGiveTheMixtureWithinItsErrors) {
 std::vector<std::string> gShownMessages;
 int KeepMessage(const MessageBoxRequest& request) {
   gShownMessages.push_back(request.text);
-  return MessageAnswerOk;
+  return MessageBoxAnswerOk;
 }
 
 // Amplitudes of a Gaussian mixture (A), from a fixed seed.

@@ -78,7 +78,7 @@ TEST(FitMessagesTest, QuestionsDefaultToNoAndAreTrueOnlyForYes) {
   FitDocumentFixture f;
   EXPECT_FALSE(AskFitSkipUnsupportedFile(f.frame(), "x"));
   EXPECT_FALSE(AskFitImportErasesEvents(f.frame()));
-  f.AnswerQuestionsWith(MessageAnswerYes);
+  f.AnswerQuestionsWith(MessageBoxAnswerYes);
   EXPECT_TRUE(AskFitSkipUnsupportedFile(f.frame(), "x"));
   for (const CaughtFitMessage& m : f.messages()) EXPECT_EQ(m.defaultButton, 2);
 }

@@ -15,8 +15,8 @@ namespace fuzz {
 namespace {
 
 int AnswerWithDefault(const MessageBoxRequest& request) {
-  if (request.buttons == 2 && request.defaultButton == 2) return MessageAnswerNo;
-  return MessageAnswerOk;
+  if (request.buttons == 2 && request.defaultButton == 2) return MessageBoxAnswerNo;
+  return MessageBoxAnswerOk;
 }
 
 int CancelFileDialog(WindowRecord*, char*, const char*, const char*, int) { return 0; }

@@ -20,7 +20,7 @@ namespace {
 
 // Every message is answered at once; a question with Yes, so that a read
 // goes on where it can.
-int Answer(const MessageBoxRequest&) { return MessageAnswerYes; }
+int Answer(const MessageBoxRequest&) { return MessageBoxAnswerYes; }
 
 void Derive(WindowRecord* frame) {
   FitDocumentState* document = FitDocumentOf(frame);

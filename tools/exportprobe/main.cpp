@@ -90,7 +90,7 @@ int ChooseTarget(WindowRecord*, char* path, const char*, const char*, int) {
 // Messages are kept for the JSON lines; questions take their default answer.
 int RecordMessage(const MessageBoxRequest& request) {
   gProbe.messages.push_back(request.text);
-  return request.buttons == 2 ? MessageAnswerNo : MessageAnswerOk;
+  return request.buttons == 2 ? MessageBoxAnswerNo : MessageBoxAnswerOk;
 }
 
 // The type's dialogs of an opened file are confirmed as they come up.

@@ -27,7 +27,7 @@ CaughtMessage gCaught;
 // The first message of the run is the probe's answer; questions get Yes.
 int CatchMessage(const MessageBoxRequest& request) {
   if (!gCaught.shown && request.buttons != 2) gCaught = {true, request.stringId, request.text};
-  return MessageAnswerYes;
+  return MessageBoxAnswerYes;
 }
 
 std::string Quoted(const std::string& text) {

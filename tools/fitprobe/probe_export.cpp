@@ -46,7 +46,7 @@ std::string JsonText(const std::string& text) {
 // questions take their default answer.
 int ReportMessage(const MessageBoxRequest& request) {
   std::printf("{\"message\": %s}\n", JsonText(request.text).c_str());
-  return request.buttons == 2 ? MessageAnswerNo : MessageAnswerOk;
+  return request.buttons == 2 ? MessageBoxAnswerNo : MessageBoxAnswerOk;
 }
 
 long long FileSize(const std::string& path) {

@@ -21,7 +21,7 @@ void CountIteration(FitDocumentState*, FitMethodKind, std::int32_t iteration) {
 const FitDriverHooks kProbeHooks = {CountIteration, nullptr};
 
 // A fit that stops early says why in its status; its message is acknowledged.
-int AcknowledgeMessage(const MessageBoxRequest&) { return MessageAnswerOk; }
+int AcknowledgeMessage(const MessageBoxRequest&) { return MessageBoxAnswerOk; }
 
 std::string Number(double value) {
   if (!std::isfinite(value)) return "null";

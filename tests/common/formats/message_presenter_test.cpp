@@ -7,14 +7,15 @@ namespace {
 MessageBoxRequest gSeen{};
 int AnswerNo(const MessageBoxRequest& request) {
   gSeen = request;
-  return MessageAnswerNo;
+  return MessageBoxAnswerNo;
 }
-int AnswerCancel(const MessageBoxRequest&) { return MessageAnswerCancel; }
+int AnswerCancel(const MessageBoxRequest&) { return MessageBoxAnswerCancel; }
 
 TEST(MessagePresenter, TheInstalledPresenterShowsAndAnswers) {
   MessageBoxPresenter original = SetMessageBoxPresenter(AnswerNo);
-  MessageBoxRequest request{nullptr, 266, 431, "Erase all events?", 2, 2, 2};
-  EXPECT_EQ(PresentMessage(request), MessageAnswerNo);
+  MessageBoxRequest request{nullptr,           MessageAlertYesNo,         431, "Erase all events?",
+                            MessageBoxYesNo,   MessageBoxIconExclamation, MessageBoxDefaultSecond};
+  EXPECT_EQ(PresentMessage(request), MessageBoxAnswerNo);
   EXPECT_EQ(gSeen.text, "Erase all events?");
   EXPECT_EQ(gSeen.alertNumber, 266);
   EXPECT_EQ(gSeen.stringId, 431);
@@ -22,7 +23,7 @@ TEST(MessagePresenter, TheInstalledPresenterShowsAndAnswers) {
   EXPECT_EQ(gSeen.defaultButton, 2);
   // Installing returns what was there, so a test can put it back.
   EXPECT_EQ(SetMessageBoxPresenter(AnswerCancel), AnswerNo);
-  EXPECT_EQ(PresentMessage(request), MessageAnswerCancel);
+  EXPECT_EQ(PresentMessage(request), MessageBoxAnswerCancel);
   SetMessageBoxPresenter(original);
 }
 

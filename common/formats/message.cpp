@@ -1,0 +1,58 @@
+#include "common/formats/message.h"
+
+#include "framework/base/text.h"
+#include "platform/sys/sys.h"
+
+Message& Message::Add(int stringId) {
+  if (firstId_ == 0) firstId_ = stringId;
+  char buffer[1024];
+  const int length = loader_(stringId, buffer, sizeof buffer);
+  if (length <= 0) {
+    complete_ = false;
+  } else {
+    text_.append(buffer, static_cast<std::size_t>(length));
+  }
+  return *this;
+}
+
+Message& Message::Text(const char* text) {
+  if (text != nullptr) text_ += text;
+  return *this;
+}
+
+Message& Message::Number(std::int32_t value) {
+  char buffer[16];
+  FormatInteger(value, buffer);
+  text_ += buffer;
+  return *this;
+}
+
+Message& Message::Reason(int errorCode) {
+  std::string reason;
+  if (plat::GetErrorText(errorCode, &reason)) text_ += "\n" + reason + ".";
+  return *this;
+}
+
+int Message::Show(WindowRecord* owner, MessageAlert alert, MessageBoxButtons buttons, MessageBoxIcon icon,
+                  MessageBoxDefault defaultButton, int failure) const {
+  if (!complete_) return failure;
+  return PresentMessage(MessageBoxRequest{owner, alert, firstId_, text_, buttons, icon, defaultButton});
+}
+
+int Message::Stop(WindowRecord* owner, MessageAlert alert) const {
+  return Show(owner, alert, MessageBoxOk, MessageBoxIconStop, MessageBoxDefaultFirst, 0);
+}
+
+int Message::Inform(WindowRecord* owner, MessageAlert alert) const {
+  return Show(owner, alert, MessageBoxOk, MessageBoxIconInformation, MessageBoxDefaultFirst, 0);
+}
+
+bool Message::AskYesNo(WindowRecord* owner) const {
+  return Show(owner, MessageAlertYesNo, MessageBoxYesNo, MessageBoxIconExclamation, MessageBoxDefaultSecond,
+              MessageBoxAnswerNo) == MessageBoxAnswerYes;
+}
+
+bool Message::AskOkCancel(WindowRecord* owner) const {
+  return Show(owner, MessageAlertOkCancel, MessageBoxOkCancel, MessageBoxIconExclamation, MessageBoxDefaultFirst,
+              MessageBoxAnswerCancel) == MessageBoxAnswerOk;
+}
