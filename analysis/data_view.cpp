@@ -127,13 +127,3 @@ SampleSpan GetExportedSampleSpan(double loadedStart, double loadedInterval, cons
   span.last = std::min(span.last, span.first + static_cast<std::int64_t>(std::min(width, kMaxIndex)));
   return span;
 }
-
-SweepRecord* GetCurrentSweepRecord(DocumentState* document) {
-  FileTable& files = document->fileTable;
-  if (files.records == nullptr || files.currentFile < 0 || files.currentFile >= files.count) return nullptr;
-  SweepTable& table = files.records[files.currentFile].sweeps;
-  const std::int32_t sweep = document->leakTemplate.currentSweep;
-  if (table.records == nullptr || sweep < 0 || sweep >= table.count) return nullptr;
-  SweepRecord* record = &table.records[sweep];
-  return record->kind == SweepKindSweep ? record : nullptr;
-}

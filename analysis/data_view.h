@@ -6,7 +6,6 @@
 #include <cstdint>
 
 struct DocumentState;
-struct SweepRecord;
 struct WindowRecord;
 
 // A per division of the current zoom step.
@@ -45,7 +44,3 @@ struct SampleSpan {
 // shows none of them.
 SampleSpan GetExportedSampleSpan(double loadedStart, double loadedInterval, const DataExportView& view,
                                  bool limitToWindow, bool firstAtOrAfter, std::int64_t available);
-
-// The record of the sweep the Data window shows (the current file's current
-// sweep record); null when there is none or it is not a sweep.
-SweepRecord* GetCurrentSweepRecord(DocumentState* document);

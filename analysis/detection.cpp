@@ -14,20 +14,10 @@
 
 namespace {
 
-SweepRecord* CurrentSweep(DocumentState* document) {
-  FileTable& files = document->fileTable;
-  if (files.records == nullptr || files.currentFile < 0 || files.currentFile >= files.count) return nullptr;
-  SweepTable& table = files.records[files.currentFile].sweeps;
-  std::int32_t sweep = document->leakTemplate.currentSweep;
-  if (table.records == nullptr || sweep < 0 || sweep >= table.count) return nullptr;
-  SweepRecord* record = &table.records[sweep];
-  return record->kind == SweepKindSweep ? record : nullptr;
-}
-
 bool OnLastSweep(DocumentState* document) {
-  FileTable& files = document->fileTable;
-  if (files.records == nullptr || files.currentFile < 0 || files.currentFile >= files.count) return true;
-  const SweepTable& table = files.records[files.currentFile].sweeps;
+  const DataFileRecord* file = CurrentFileRecord(document);
+  if (file == nullptr) return true;
+  const SweepTable& table = file->sweeps;
   return FindNextSweepOfKind(&table, document->leakTemplate.currentSweep, SweepKindSweep) >= table.count;
 }
 
@@ -137,7 +127,7 @@ void UpdateDetectionButtons(WindowRecord* dialog, bool proposal) {
 
 void ProposeNextEvent(DocumentState* document, std::int32_t startEvent) {
   WindowRecord* frame = DocumentFrame(document);
-  SweepRecord* sweep = CurrentSweep(document);
+  SweepRecord* sweep = CurrentSweepRecord(document);
   if (sweep == nullptr) {
     UpdateDetectionState(document, false);
     return;
@@ -229,7 +219,7 @@ void AcceptProposedEvent(DocumentState* document, int action) {
   }
   if (action == kDetectionJump) {
     // A jump keeps the level number from before the step.
-    EventRecord& event = CurrentSweep(document)->events.records[i];
+    EventRecord& event = CurrentSweepRecord(document)->events.records[i];
     event.level = document->dataWindow.proposal.currentLevelNumber;
     event.type = EventTypeJump;
   }
@@ -253,7 +243,7 @@ void UndoLastEvent(DocumentState* document) {
   if (n >= 0) {
     EventsWindowState& events = document->eventsWindow;
     if (n == events.firstVisibleRow) events.firstVisibleRow = n - 1 >= 0 ? n - 1 : -1;
-    RemoveEvents(frame, &CurrentSweep(document)->events, n, 1);
+    RemoveEvents(frame, &CurrentSweepRecord(document)->events, n, 1);
     document->fileTable.eventsSaved = 0;
     n = n - 1;
   }
@@ -275,15 +265,15 @@ void SkipProposal(DocumentState* document) {
 
 void AdvanceDetectionSweep(DocumentState* document) {
   WindowRecord* frame = DocumentFrame(document);
-  FileTable& files = document->fileTable;
-  if (files.records == nullptr || files.currentFile < 0 || files.currentFile >= files.count) return;
-  const SweepTable& table = files.records[files.currentFile].sweeps;
+  const DataFileRecord* file = CurrentFileRecord(document);
+  if (file == nullptr) return;
+  const SweepTable& table = file->sweeps;
   std::int32_t n = FindNextSweepOfKind(&table, document->leakTemplate.currentSweep, SweepKindSweep);
   if (n >= table.count) return;
   // An open Dataset window moves its current row itself, with the same
   // loading and marking as below.
   if (document->datasetWindow.window == nullptr || !UiGoToSweep(document, n)) {
-    LoadSweep(document, files.currentFile, n);
+    LoadSweep(document, document->fileTable.currentFile, n);
     BuildSweepHistogram(frame);
     ProposeNextEvent(document, GetLastEventIndex(document));
     UiUpdateEventsScrollRange(frame);

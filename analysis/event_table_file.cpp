@@ -128,9 +128,8 @@ int WriteFileEvents(WindowRecord* window, std::int32_t file, FileHandle* handle)
 
 int WriteSweepEventsText(WindowRecord* window, FileHandle* handle) {
   DocumentState* document = DocumentOf(window);
-  const FileTable& files = document->fileTable;
-  if (files.records == nullptr || files.currentFile < 0 || files.currentFile >= files.count) return -1;
-  DataFileRecord* record = &files.records[files.currentFile];
+  DataFileRecord* record = CurrentFileRecord(document);
+  if (record == nullptr) return -1;
   std::int32_t current = document->leakTemplate.currentSweep;
   if (current < 0 || current >= record->sweeps.count) return -1;
   // The sweep that holds the current record: its number and its first record.

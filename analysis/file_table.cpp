@@ -153,6 +153,22 @@ DataFileRecord* GetDataFileRecord(WindowRecord* window, std::int32_t index) {
   return &table.records[index];
 }
 
+DataFileRecord* CurrentFileRecord(DocumentState* document) {
+  FileTable& files = document->fileTable;
+  if (files.records == nullptr || files.currentFile < 0 || files.currentFile >= files.count) return nullptr;
+  return &files.records[files.currentFile];
+}
+
+SweepRecord* CurrentSweepRecord(DocumentState* document) {
+  DataFileRecord* file = CurrentFileRecord(document);
+  if (file == nullptr) return nullptr;
+  SweepTable& table = file->sweeps;
+  const std::int32_t sweep = document->leakTemplate.currentSweep;
+  if (table.records == nullptr || sweep < 0 || sweep >= table.count) return nullptr;
+  SweepRecord* record = &table.records[sweep];
+  return record->kind == SweepKindSweep ? record : nullptr;
+}
+
 void RemoveDataFileRecords(WindowRecord* window, std::int32_t first, std::int32_t n) {
   DocumentState* document = DocumentOf(window);
   FileTable& table = document->fileTable;

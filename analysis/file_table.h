@@ -9,6 +9,7 @@
 #include "analysis/sweep_table.h"
 #include "framework/base/files.h"
 
+struct DocumentState;
 struct WindowRecord;
 struct DataFileRecord;
 
@@ -124,6 +125,13 @@ void FreeFileTable(WindowRecord* window);
 std::int32_t AddDataFileRecord(WindowRecord* window, const char* name, std::int32_t nameSize,
                                std::uint8_t type);
 DataFileRecord* GetDataFileRecord(WindowRecord* window, std::int32_t index);
+// What "current" means to every command and window: the file the Filelist
+// window marks and, in it, the record that loading made current. Only a sweep
+// record can be current, a continuation piece of a long sweep included (it is
+// loaded, shown and edited like any sweep); a header has no samples. Null,
+// without a message, when there is none.
+DataFileRecord* CurrentFileRecord(DocumentState* document);
+SweepRecord* CurrentSweepRecord(DocumentState* document);
 void RemoveDataFileRecords(WindowRecord* window, std::int32_t first, std::int32_t n);
 void CloseDataFiles(WindowRecord* window, std::int32_t first, std::int32_t n);
 // cursor points at a null pointer when a user opens the file, at the event

@@ -104,15 +104,8 @@ void FinishBins(AmplitudeHistogram* h) {
 // The samples each histogram counts or scales from.
 const SweepRecord* CurrentSweepWithData(DocumentState* document) {
   const DataSettings& data = document->dataSettings;
-  const FileTable& files = document->fileTable;
-  if (data.filteredBuffer == nullptr || data.loadedPoints <= 0 || files.records == nullptr ||
-      files.currentFile < 0 || files.currentFile >= files.count) {
-    return nullptr;
-  }
-  const SweepTable& table = files.records[files.currentFile].sweeps;
-  std::int32_t sweep = document->leakTemplate.currentSweep;
-  if (table.records == nullptr || sweep < 0 || sweep >= table.count) return nullptr;
-  return &table.records[sweep];
+  if (data.filteredBuffer == nullptr || data.loadedPoints <= 0) return nullptr;
+  return CurrentSweepRecord(document);
 }
 
 bool HasSelectedSamples(const SelectedSegmentTable& table) {

@@ -20,8 +20,7 @@ bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 // and shows the result.
 void ReloadCurrentSweep(WindowRecord* frame) {
   DocumentState* document = DocumentOf(frame);
-  if (document->fileTable.currentFile >= 0 && document->fileTable.currentFile < document->fileTable.count &&
-      document->leakTemplate.currentSweep >= 0) {
+  if (CurrentFileRecord(document) != nullptr && document->leakTemplate.currentSweep >= 0) {
     ReadSweepSamples(document, document->fileTable.currentFile, document->leakTemplate.currentSweep);
   }
   BuildSweepHistogram(frame);

@@ -72,17 +72,6 @@ std::int64_t SampleAtOrBefore(const StepSearch& s, double t) {
 
 double TimeOfSample(const StepSearch& s, std::int64_t i) { return s.start + static_cast<double>(i) * s.dt; }
 
-EventList* CurrentEventList(DocumentState* document) {
-  FileTable& files = document->fileTable;
-  if (files.records == nullptr || files.currentFile < 0 || files.currentFile >= files.count) return nullptr;
-  SweepTable& table = files.records[files.currentFile].sweeps;
-  std::int32_t sweep = document->leakTemplate.currentSweep;
-  if (table.records == nullptr || sweep < 0 || sweep >= table.count) return nullptr;
-  SweepRecord& record = table.records[sweep];
-  if (record.kind != SweepKindSweep) return nullptr;
-  return &record.events;
-}
-
 // A quiet-window walk that keeps every window inside [lowest, highest].
 void FindQuietWindowWithin(const StepSearch& s, std::int64_t* centre, std::int64_t n, bool forward,
                            std::int64_t lowest, std::int64_t highest, double* mean, double* sd) {
@@ -175,7 +164,8 @@ int PrepareStepSearch(StepSearch& s, std::int32_t startEvent, double* searchStar
   P.startEvent = startEvent;
   const EventRecord* event = nullptr;
   if (startEvent >= 0) {
-    event = GetEventRecord(s.window, CurrentEventList(s.document), startEvent);
+    SweepRecord* sweep = CurrentSweepRecord(s.document);
+    event = GetEventRecord(s.window, sweep != nullptr ? &sweep->events : nullptr, startEvent);
     if (event == nullptr) return kStepStartEventMissing;
   }
   std::int64_t p = 0;
@@ -391,15 +381,7 @@ void FindQuietWindow(const float* data, std::int32_t* p, std::int64_t n, std::in
 bool LocateRelevantSegment(WindowRecord* window, std::int32_t k, SampleRange* range) {
   DocumentState* document = DocumentOf(window);
   const DataSettings& data = document->dataSettings;
-  FileTable& files = document->fileTable;
-  const SweepRecord* record = nullptr;
-  if (files.records != nullptr && files.currentFile >= 0 && files.currentFile < files.count) {
-    const SweepTable& table = files.records[files.currentFile].sweeps;
-    std::int32_t sweep = document->leakTemplate.currentSweep;
-    if (sweep >= 0 && sweep < table.count && table.records[sweep].kind == SweepKindSweep) {
-      record = &table.records[sweep];
-    }
-  }
+  const SweepRecord* record = CurrentSweepRecord(document);
   if (record != nullptr && k >= 0 && k % 2 == 0 && k + 1 < record->boundaryCount &&
       data.filteredBuffer != nullptr && data.loadedPoints > 0 && data.loadedInterval > 0) {
     double a = GetSegmentBoundaryTime(record, k);
@@ -495,9 +477,9 @@ int FitEventStep(WindowRecord* window, const SampleRange* range, std::int32_t st
 }
 
 std::int32_t GetLastEventIndex(DocumentState* document) {
-  const EventList* list = CurrentEventList(document);
-  if (list == nullptr || list->count <= 0) return -1;
-  return list->count - 1;
+  const SweepRecord* sweep = CurrentSweepRecord(document);
+  if (sweep == nullptr || sweep->events.count <= 0) return -1;
+  return sweep->events.count - 1;
 }
 
 void InitStepFitModule() {

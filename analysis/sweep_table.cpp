@@ -363,11 +363,7 @@ int WriteSegmentsLine(WindowRecord* window, void* argument, std::int32_t file,
 
 int WriteSweepTableText(WindowRecord* window, FileHandle* file, bool igor) {
   DocumentState* document = DocumentOf(window);
-  if (document->fileTable.currentFile < 0 ||
-      document->fileTable.currentFile >= document->fileTable.count) {
-    return -1;
-  }
-  DataFileRecord* record = GetDataFileRecord(window, document->fileTable.currentFile);
+  const DataFileRecord* record = CurrentFileRecord(document);
   if (record == nullptr) return -1;
   const SweepTable& table = record->sweeps;
   std::int32_t begin = 0;

@@ -213,11 +213,9 @@ void KeepViewOnLoadedData(WindowRecord* frame) {
 
 void RefilterCurrentSweep(WindowRecord* frame) {
   DocumentState* document = DocumentOf(frame);
-  const FileTable& files = document->fileTable;
   // Without a loaded sweep there is nothing to read again.
-  if (files.records != nullptr && files.currentFile >= 0 && files.currentFile < files.count &&
-      document->leakTemplate.currentSweep >= 0) {
-    ReadSweepSamples(document, files.currentFile, document->leakTemplate.currentSweep);
+  if (CurrentFileRecord(document) != nullptr && document->leakTemplate.currentSweep >= 0) {
+    ReadSweepSamples(document, document->fileTable.currentFile, document->leakTemplate.currentSweep);
     KeepViewOnLoadedData(frame);
   }
   BuildSweepHistogram(frame);

@@ -12,22 +12,6 @@
 
 namespace {
 
-// The current file's record and sweep record, or null (no message).
-SweepRecord* CurrentSweep(DocumentState* document) {
-  FileTable& files = document->fileTable;
-  if (files.records == nullptr || files.currentFile < 0 || files.currentFile >= files.count) return nullptr;
-  SweepTable& table = files.records[files.currentFile].sweeps;
-  std::int32_t sweep = document->leakTemplate.currentSweep;
-  if (table.records == nullptr || sweep < 0 || sweep >= table.count) return nullptr;
-  SweepRecord* record = &table.records[sweep];
-  return record->kind == SweepKindSweep ? record : nullptr;
-}
-
-bool HasCurrentFile(DocumentState* document) {
-  const FileTable& files = document->fileTable;
-  return files.records != nullptr && files.currentFile >= 0 && files.currentFile < files.count;
-}
-
 // Runs from the current sweep of file first on; every later sweep is loaded
 // first and continues after its own last event.
 void DetectFromFile(WindowRecord* frame, std::int32_t first, bool fromItsStart) {
@@ -35,7 +19,7 @@ void DetectFromFile(WindowRecord* frame, std::int32_t first, bool fromItsStart) 
   FileTable& files = document->fileTable;
   CloseDetectionDialog(document);
   ShowWaitCursor();
-  if (HasCurrentFile(document)) {
+  if (CurrentFileRecord(document) != nullptr) {
     const std::int32_t startFile = files.currentFile;
     const std::int32_t startSweep = document->leakTemplate.currentSweep;
     std::int32_t f = first;
@@ -81,7 +65,7 @@ void StartDetection(WindowRecord* frame) {
 
 bool DetectEventsInSweep(WindowRecord* frame, std::int32_t last) {
   DocumentState* document = DocumentOf(frame);
-  SweepRecord* sweep = CurrentSweep(document);
+  SweepRecord* sweep = CurrentSweepRecord(document);
   if (sweep == nullptr) return true;
   double t = 0;
   if (last >= 0) {
@@ -162,7 +146,7 @@ std::int32_t GoToNextSweepWithSamples(WindowRecord* frame, std::int32_t file, st
 }
 
 void ScrollDataToDetection(DocumentState* document, std::int32_t event) {
-  SweepRecord* sweep = CurrentSweep(document);
+  SweepRecord* sweep = CurrentSweepRecord(document);
   if (sweep == nullptr || event < 0) return;
   const EventRecord* record = GetEventRecord(DocumentFrame(document), &sweep->events, event);
   if (record == nullptr) return;

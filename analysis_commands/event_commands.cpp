@@ -73,7 +73,7 @@ void EraseSweepRemainingEvents(WindowRecord* frame) {
     ShowSelectEventFirst(frame);
     return;
   }
-  SweepRecord* sweep = GetCurrentSweepRecord(d);
+  SweepRecord* sweep = CurrentSweepRecord(d);
   if (sweep == nullptr || selected >= sweep->events.count) return;
   RemoveEvents(frame, &sweep->events, selected, sweep->events.count - selected);
   ShowErased(frame, ClampedFirstRow(d), true);
@@ -81,7 +81,7 @@ void EraseSweepRemainingEvents(WindowRecord* frame) {
 
 void EraseSweepEvents(WindowRecord* frame) {
   DocumentState* d = DocumentOf(frame);
-  SweepRecord* sweep = GetCurrentSweepRecord(d);
+  SweepRecord* sweep = CurrentSweepRecord(d);
   if (sweep == nullptr) return;
   const bool removed = sweep->events.count > 0;
   if (removed) RemoveEvents(frame, &sweep->events, 0, sweep->events.count);

@@ -245,13 +245,8 @@ void StoreHmmSegmentEvents(HmmRun* run) {
       before = after;
     }
   }
-  bool shown = false;
-  if (files.currentFile >= 0 && files.currentFile < files.count) {
-    const SweepTable& sweeps = files.records[files.currentFile].sweeps;
-    const std::int32_t s = document->leakTemplate.currentSweep;
-    shown = s >= 0 && s < sweeps.count && sweeps.records[s].events.count > 0;
-  }
-  document->eventsWindow.firstVisibleRow = shown ? 0 : -1;
+  const SweepRecord* current = CurrentSweepRecord(document);
+  document->eventsWindow.firstVisibleRow = current != nullptr && current->events.count > 0 ? 0 : -1;
 }
 
 void ShowCurrentHmmSegment(HmmRun* run) {

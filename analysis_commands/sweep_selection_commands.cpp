@@ -13,8 +13,9 @@
 
 namespace {
 
-// The current data file and its current sweep record, when both exist and
-// the record is a sweep; the commands do nothing otherwise.
+// The current data file and its current sweep record with their indices,
+// which the walks over the series and files start from; the commands do
+// nothing without a current sweep.
 struct CurrentSweep {
   DataFileRecord* file;
   SweepRecord* sweep;
@@ -23,12 +24,9 @@ struct CurrentSweep {
 };
 
 bool FindCurrentSweep(DocumentState* document, CurrentSweep* out) {
-  FileTable& files = document->fileTable;
-  if (files.records == nullptr || files.currentFile < 0 || files.currentFile >= files.count) return false;
-  DataFileRecord* file = &files.records[files.currentFile];
-  const std::int32_t s = document->leakTemplate.currentSweep;
-  if (s < 0 || s >= file->sweeps.count || file->sweeps.records[s].kind != SweepKindSweep) return false;
-  *out = {file, &file->sweeps.records[s], files.currentFile, s};
+  SweepRecord* sweep = CurrentSweepRecord(document);
+  if (sweep == nullptr) return false;
+  *out = {CurrentFileRecord(document), sweep, document->fileTable.currentFile, document->leakTemplate.currentSweep};
   return true;
 }
 

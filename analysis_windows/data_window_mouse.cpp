@@ -350,7 +350,7 @@ void HandleDataWindowMouseDown(WindowRecord* window, int x, int y) {
   DataWindowState& s = d->dataWindow;
   s.dragTracker = IgnoreDataDrag;
   // Nothing of a sweep is shown, so nothing can be hit.
-  SweepRecord* sweep = GetCurrentSweepRecord(d);
+  SweepRecord* sweep = CurrentSweepRecord(d);
   if (sweep == nullptr) return;
   const int L = ScreenLineHeight(window);
   s.lastMousePoint = s.pressPoint = WindowPoint{x, y};
@@ -428,7 +428,7 @@ void DragProposalStep(WindowRecord* window, std::int32_t x, std::int32_t) {
   DocumentState* d = DocumentOf(window);
   DataWindowState& s = d->dataWindow;
   StepProposal& p = s.proposal;
-  const SweepRecord* sweep = GetCurrentSweepRecord(d);
+  const SweepRecord* sweep = CurrentSweepRecord(d);
   if (sweep == nullptr) return;
   const int dx = x - s.lastMousePoint.x;
   const WindowRect client = Client(window);
@@ -470,7 +470,7 @@ void DragProposalStep(WindowRecord* window, std::int32_t x, std::int32_t) {
 void DragSegmentBoundary(WindowRecord* window, std::int32_t x, std::int32_t) {
   DocumentState* d = DocumentOf(window);
   DataWindowState& s = d->dataWindow;
-  SweepRecord* sweep = GetCurrentSweepRecord(d);
+  SweepRecord* sweep = CurrentSweepRecord(d);
   const std::int32_t k = s.draggedBoundary;
   if (sweep == nullptr || k < 0 || k >= sweep->boundaryCount || s.boundaryBoxes == nullptr ||
       k >= s.boundaryBoxCapacity) {
@@ -506,7 +506,7 @@ void DragSegmentBoundary(WindowRecord* window, std::int32_t x, std::int32_t) {
 
 bool DeselectDataEvent(WindowRecord* window, DrawingRecord*, const WindowRect* rect) {
   DocumentState* d = DocumentOf(window);
-  SweepRecord* sweep = GetCurrentSweepRecord(d);
+  SweepRecord* sweep = CurrentSweepRecord(d);
   const std::int32_t n = d->fileTable.selectedEvent;
   if (sweep == nullptr || n < 0) return false;
   const DataWindowState& s = d->dataWindow;
@@ -524,7 +524,7 @@ bool DeselectDataEvent(WindowRecord* window, DrawingRecord*, const WindowRect* r
 
 void SelectDataEventAtPoint(WindowRecord* window, int x, int y) {
   DocumentState* d = DocumentOf(window);
-  SweepRecord* sweep = GetCurrentSweepRecord(d);
+  SweepRecord* sweep = CurrentSweepRecord(d);
   if (sweep == nullptr) return;
   DataWindowState& s = d->dataWindow;
   WindowContext context(window);

@@ -9,7 +9,6 @@
 #include <limits>
 #include <utility>
 
-#include "analysis/data_view.h"
 #include "analysis/document.h"
 #include "analysis/messages.h"
 #include "analysis_windows/data_window.h"
@@ -308,7 +307,7 @@ void DrawHmmTrace(DocumentState* document, const OutputBackEnd* backEnd, WindowR
 // ---------------------------------------------------------------- event step trace
 
 void DrawEventTrace(DocumentState* document, const OutputBackEnd* backEnd, WindowRect trace) {
-  const SweepRecord* record = GetCurrentSweepRecord(document);
+  const SweepRecord* record = CurrentSweepRecord(document);
   if (record == nullptr) return;
   const EventList& events = record->events;
   if (events.records == nullptr || events.count <= 0) return;
@@ -383,7 +382,7 @@ void DrawEventTrace(DocumentState* document, const OutputBackEnd* backEnd, Windo
 }
 
 void DrawSelectedEvent(DocumentState* document, const OutputBackEnd* backEnd, WindowRect trace, std::int32_t n) {
-  const SweepRecord* record = GetCurrentSweepRecord(document);
+  const SweepRecord* record = CurrentSweepRecord(document);
   if (record == nullptr) return;
   const EventList& events = record->events;
   if (events.records == nullptr || n < 0 || n >= events.count) return;
@@ -416,7 +415,7 @@ void DrawSelectedEvent(DocumentState* document, const OutputBackEnd* backEnd, Wi
 // Every boundary gets its hit box, seen or not: the bar two units below the
 // plot's top, the boundary's x from the device origin, the plot's bottom.
 void DrawRelevantSegments(DocumentState* document, const OutputBackEnd* backEnd, WindowRect trace) {
-  SweepRecord* record = GetCurrentSweepRecord(document);
+  SweepRecord* record = CurrentSweepRecord(document);
   if (record == nullptr) return;
   DataWindowState& s = document->dataWindow;
   const std::int32_t count = record->boundaries != nullptr ? std::max(record->boundaryCount, 0) : 0;

@@ -31,11 +31,11 @@ constexpr int kTitleLimit = 31;
 constexpr int kCellLimit = 31;
 constexpr double kMicrosecond = 1e-6;
 
+// The rows are the current file's sweep table; null without a current file
+// or while the file has no records.
 SweepTable* CurrentTable(DocumentState* d) {
-  FileTable& files = d->fileTable;
-  if (files.records == nullptr || files.currentFile < 0 || files.currentFile >= files.count) return nullptr;
-  SweepTable* table = &files.records[files.currentFile].sweeps;
-  return table->records != nullptr ? table : nullptr;
+  DataFileRecord* file = CurrentFileRecord(d);
+  return file != nullptr && file->sweeps.records != nullptr ? &file->sweeps : nullptr;
 }
 
 std::string Format(double value, int decimals, const char* conversion) {
@@ -147,9 +147,9 @@ void UpdateDatasetScrollRange(WindowRecord* window) { UpdateListScrollRange(kDat
 void UpdateDatasetScrollPosition(WindowRecord* window) { UpdateListScrollPosition(kDatasetListKind, window); }
 
 bool PrepareDatasetWindowOpen(DocumentState* document, char* title, int capacity) {
-  const FileTable& files = document->fileTable;
-  if (files.records == nullptr || files.currentFile < 0 || files.currentFile >= files.count) return false;
-  std::strncpy(title, files.records[files.currentFile].path, static_cast<std::size_t>(capacity) - 1);
+  const DataFileRecord* file = CurrentFileRecord(document);
+  if (file == nullptr) return false;
+  std::strncpy(title, file->path, static_cast<std::size_t>(capacity) - 1);
   title[capacity - 1] = '\0';
   return true;
 }

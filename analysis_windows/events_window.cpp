@@ -32,7 +32,7 @@ constexpr int kCellLimit = 31;
 constexpr double kPicoampere = 1e-12;
 
 EventList* CurrentEvents(DocumentState* d) {
-  SweepRecord* sweep = GetCurrentSweepRecord(d);
+  SweepRecord* sweep = CurrentSweepRecord(d);
   return sweep != nullptr ? &sweep->events : nullptr;
 }
 

@@ -202,13 +202,8 @@ void UpdateDataVerticalScrollRange(WindowRecord* window) {
 void UpdateEventsScrollRange(WindowRecord* frame) {
   DocumentState* document = DocumentOf(frame);
   if (document->eventsWindow.window == nullptr) return;
-  std::int32_t n = 0;
-  const FileTable& files = document->fileTable;
-  std::int32_t sweep = document->leakTemplate.currentSweep;
-  if (files.records != nullptr && files.currentFile >= 0 && files.currentFile < files.count) {
-    const SweepTable& table = files.records[files.currentFile].sweeps;
-    if (sweep >= 0 && sweep < table.count) n = table.records[sweep].events.count;
-  }
+  const SweepRecord* sweep = CurrentSweepRecord(document);
+  const std::int32_t n = sweep != nullptr ? sweep->events.count : 0;
   SetScrollBarRange(document->eventsWindow.window, ScrollBarVertical, 0, std::max(n - 1, 0));
 }
 

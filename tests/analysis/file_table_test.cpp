@@ -65,6 +65,44 @@ TEST_F(FileTableTest, RemovingFromTheMiddleKeepsOrderAndTheCurrentFile) {
   EXPECT_TRUE(messages.shown.empty());
 }
 
+// The current sweep is the current file's record at the current record
+// number, if that record is a sweep or a continuation piece; anything else
+// is none, and the current file stands without a current sweep.
+TEST_F(FileTableTest, OnlyASweepRecordOfTheCurrentFileIsCurrent) {
+  source().sweeps = {TestSweep{0.0, 100, 1e-4, 1, 0, false, {}}, TestSweep{0.01, 100, 1e-4, 1, 0, true, {}}};
+  for (const char* p : {"a", "b"}) ASSERT_EQ(Open(p), 0);
+  FileTable& files = document->fileTable;
+  struct Case {
+    const char* what;
+    std::int32_t file, sweep;
+    bool hasFile;
+    std::int32_t current;  // the record expected, -1 none
+  };
+  const Case cases[] = {
+      {"a sweep", 1, 1, true, 1},          {"a continuation piece", 1, 2, true, 2},
+      {"the file header", 1, 0, true, -1}, {"past the last record", 1, 3, true, -1},
+      {"no record", 0, -1, true, -1},      {"no file", -1, 1, false, -1},
+      {"past the last file", 2, 1, false, -1},
+  };
+  for (const Case& c : cases) {
+    files.currentFile = c.file;
+    document->leakTemplate.currentSweep = c.sweep;
+    EXPECT_EQ(CurrentFileRecord(document), c.hasFile ? &files.records[c.file] : nullptr) << c.what;
+    EXPECT_EQ(CurrentSweepRecord(document), c.current >= 0 ? &files.records[c.file].sweeps.records[c.current] : nullptr)
+        << c.what;
+  }
+  // A file whose sweep table could not be made has no current sweep.
+  files.currentFile = 0;
+  document->leakTemplate.currentSweep = 1;
+  FreeSweepTable(frame, &files.records[0].sweeps);
+  EXPECT_EQ(CurrentFileRecord(document), &files.records[0]);
+  EXPECT_EQ(CurrentSweepRecord(document), nullptr);
+  FreeFileTable(frame);
+  EXPECT_EQ(CurrentFileRecord(document), nullptr);
+  EXPECT_EQ(CurrentSweepRecord(document), nullptr);
+  EXPECT_TRUE(messages.shown.empty());
+}
+
 TEST_F(FileTableTest, NoMemoryForTheTableNamesIt) {
   FreeFileTable(frame);
   plat::ArmAllocationFailure(1);

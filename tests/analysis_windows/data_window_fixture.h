@@ -108,7 +108,7 @@ class DataWindowTest : public WindowedDocumentTest {
   }
 
   WindowRecord* Window() const { return document->dataWindow.window; }
-  SweepRecord* Sweep() { return GetCurrentSweepRecord(document); }
+  SweepRecord* Sweep() { return CurrentSweepRecord(document); }
   void AddEvent(double time, double before, double after) {
     EventList* list = &Sweep()->events;
     EventRecord* e = GetEventRecord(frame, list, AppendEvent(frame, list, time));

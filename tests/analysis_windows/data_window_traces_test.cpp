@@ -192,7 +192,7 @@ TEST_F(DataWindowTracesTest, SamplesColumnsPathsAndViewEdges) {
        [](DocumentState& d, DataWindowState& s) {
          s.timeZoomIndex = kFiveMilli;
          s.displayStart = 0.5;
-         SweepRecord* r = GetCurrentSweepRecord(&d);
+         SweepRecord* r = CurrentSweepRecord(&d);
          ASSERT_EQ(r->boundaryCount, 2);
          r->boundaries[0] = 0.2;
          r->boundaries[1] = 0.9;
@@ -211,7 +211,7 @@ TEST_F(DataWindowTracesTest, SamplesColumnsPathsAndViewEdges) {
        [](DocumentState& d, DataWindowState& s) {
          s.timeZoomIndex = kFiveMilli;
          s.displayStart = 0.0;
-         SweepRecord* r = GetCurrentSweepRecord(&d);
+         SweepRecord* r = CurrentSweepRecord(&d);
          r->boundaries[0] = 0.010025;  // 200.5 units from the origin
          r->boundaries[1] = 0.020025;
        },
