@@ -53,19 +53,6 @@ struct BaselineFit {
 
 // ---------------------------------------------------------------- the document
 
-DataFileRecord* CurrentFile(DocumentState* document) {
-  FileTable& files = document->fileTable;
-  if (files.records == nullptr || files.currentFile < 0 || files.currentFile >= files.count) return nullptr;
-  return &files.records[files.currentFile];
-}
-
-SweepRecord* CurrentSweep(DocumentState* document) {
-  DataFileRecord* file = CurrentFile(document);
-  const std::int32_t sweep = document->leakTemplate.currentSweep;
-  if (file == nullptr || file->sweeps.records == nullptr || sweep < 0 || sweep >= file->sweeps.count) return nullptr;
-  return &file->sweeps.records[sweep];
-}
-
 bool TemplateExists(const LeakTemplate& leak) { return leak.entries != nullptr && leak.templateEntries > 0; }
 
 bool TemplateCovers(const DocumentState* document) {
@@ -130,7 +117,7 @@ void SetButton(WindowRecord* dialog, int id, bool enabled) {
 // window that shows the sweep is drawn anew.
 void MoveToSweep(WindowRecord* window, bool next) {
   DocumentState* document = DocumentOf(window);
-  DataFileRecord* file = CurrentFile(document);
+  DataFileRecord* file = CurrentFileRecord(document);
   if (file == nullptr) return;
   const std::int32_t current = document->leakTemplate.currentSweep;
   const std::int32_t target = next ? FindNextSweepOfKind(&file->sweeps, current, SweepKindSweep)
@@ -254,12 +241,12 @@ void ActivateCorrectionDialog(WindowRecord* dialog, int active) {
 
 void HandleCorrectionAction(WindowRecord* dialog, int item) {
   DocumentState* document = DocumentOf(dialog);
-  if (CurrentFile(document) == nullptr) return;
+  if (CurrentFileRecord(document) == nullptr) return;
   // Add, the fits and "Correct" work on the current sweep: without one (a
   // file without sweeps left current) they are greyed and do nothing.
   const bool needsSweep = item == kCorrectionAdd || item == kCorrectionFitExp || item == kCorrectionFitRamp ||
                           item == kCorrectionFitLevel || item == kCorrectionCorrect;
-  if (needsSweep && CurrentSweep(document) == nullptr) return;
+  if (needsSweep && CurrentSweepRecord(document) == nullptr) return;
   switch (item) {
     case kCorrectionPrevious: MoveToSweep(dialog, false); return;
     case kCorrectionNext: MoveToSweep(dialog, true); return;
@@ -283,7 +270,7 @@ void HandleCorrectionAction(WindowRecord* dialog, int item) {
 void ApplyBaselineCorrection(DocumentState* document) {
   WindowRecord* frame = DocumentFrame(document);
   // Without a current sweep there is nothing to read again.
-  if (CurrentSweep(document) != nullptr) {
+  if (CurrentSweepRecord(document) != nullptr) {
     ReadSweepSamples(document, document->fileTable.currentFile, document->leakTemplate.currentSweep);
   }
   BuildSweepHistogram(frame);
@@ -298,13 +285,13 @@ void UpdateCorrectionButtons(WindowRecord* window) {
   const LeakTemplate& leak = document->leakTemplate;
   const double interval = document->dataSettings.loadedInterval;
   const double mismatch = std::fabs(leak.templateInterval - interval);
-  const bool sweep = CurrentSweep(document) != nullptr;
+  const bool sweep = CurrentSweepRecord(document) != nullptr;
   SetButton(dialog, kCorrectionAdd, sweep && !(TemplateExists(leak) && mismatch > kIntervalTolerance));
   SetButton(dialog, kCorrectionCorrect, sweep && TemplateCovers(document) && mismatch < interval);
   for (int fit : {kCorrectionFitExp, kCorrectionFitRamp, kCorrectionFitLevel}) {
     SetButton(dialog, fit, sweep && TemplateCovers(document));
   }
-  if (DataFileRecord* file = CurrentFile(document)) {
+  if (DataFileRecord* file = CurrentFileRecord(document)) {
     const std::int32_t current = leak.currentSweep;
     SetButton(dialog, kCorrectionNext, FindNextSweepOfKind(&file->sweeps, current, SweepKindSweep) < file->sweeps.count);
     SetButton(dialog, kCorrectionPrevious, FindPreviousSweepOfKind(&file->sweeps, current, SweepKindSweep) >= 0);
@@ -316,10 +303,10 @@ void UpdateCorrectionButtons(WindowRecord* window) {
 bool GetCorrectionFitRange(WindowRecord* window, std::int32_t* first, std::int32_t* last) {
   DocumentState* document = DocumentOf(window);
   const DataSettings& data = document->dataSettings;
-  const SweepRecord* sweep = CurrentSweep(document);
+  const SweepRecord* sweep = CurrentSweepRecord(document);
   *first = 0;
   *last = -1;
-  if (sweep != nullptr && sweep->kind == SweepKindSweep && sweep->boundaryCount == 2) {
+  if (sweep != nullptr && sweep->boundaryCount == 2) {
     MapSegmentToSamples(sweep, data.loadedStart, data.loadedInterval, data.loadedPoints, 1, first, last);
   }
   if (*first < *last && data.filteredBuffer != nullptr) return true;
@@ -488,7 +475,7 @@ void FitBaselineExponential(WindowRecord* window) {
   state.live.assign(static_cast<std::size_t>(leak.templateEntries), CorrectionPoint{});
   for (std::int32_t i = 0; i < leak.templateEntries; ++i) state.live[i] = {leak.entries[i].sum, leak.entries[i].count};
   state.ranges.clear();
-  if (const SweepRecord* sweep = CurrentSweep(fit.document)) {
+  if (const SweepRecord* sweep = CurrentSweepRecord(fit.document)) {
     const DataSettings& data = fit.document->dataSettings;
     for (std::int32_t pair = 1; 2 * pair <= sweep->boundaryCount; ++pair) {
       std::int32_t f = 0, l = -1;

@@ -31,18 +31,6 @@ struct DataStatusValues {
 
 DataStatusValues& ValuesOf(void* values) { return *static_cast<DataStatusValues*>(values); }
 
-// The current sweep record, or null when there is no current file or sweep.
-// Both are looked up without a message: the menus offer the command only
-// with a sweep loaded, and without one the dialog simply does not appear.
-SweepRecord* CurrentSweep(DocumentState* document) {
-  FileTable& files = document->fileTable;
-  if (files.records == nullptr || files.currentFile < 0 || files.currentFile >= files.count) return nullptr;
-  SweepTable& sweeps = files.records[files.currentFile].sweeps;
-  const std::int32_t index = document->leakTemplate.currentSweep;
-  if (sweeps.records == nullptr || index < 0 || index >= sweeps.count) return nullptr;
-  return &sweeps.records[index];
-}
-
 const char* RelevantValueLabel(std::uint8_t kind) {
   switch (kind) {
     case kRelevantAmplitude: return "Relevant value (V):";
@@ -55,7 +43,7 @@ bool ProposalShown(const DocumentState* document) { return document->dataWindow.
 
 void ApplyValues(WindowRecord* context, const DataStatusValues& v) {
   DocumentState* document = DocumentOf(context);
-  SweepRecord* sweep = CurrentSweep(document);
+  SweepRecord* sweep = CurrentSweepRecord(document);
   if (sweep == nullptr) return;
   if (v.relevantValue != sweep->relevantValue) {
     sweep->relevantValue = v.relevantValue;
@@ -77,7 +65,7 @@ void DoDataStatus(WindowRecord* frame) { RunDataStatusDialog(frame); }
 int InitDataStatusDialog(WindowRecord* context, void* values) {
   DataStatusValues& v = ValuesOf(values);
   DocumentState* document = DocumentOf(context);
-  const SweepRecord* sweep = CurrentSweep(document);
+  const SweepRecord* sweep = CurrentSweepRecord(document);
   if (sweep == nullptr) return -1;
   v.relevantValue = sweep->relevantValue;
   WindowRecord* dialog = context;
@@ -121,7 +109,9 @@ int ShowDataStatusDialogBox(WindowRecord* context, void* values) {
 
 void RunDataStatusDialog(WindowRecord* frame) {
   // Without a current sweep there is nothing to show: the dialog is not made.
-  if (CurrentSweep(DocumentOf(frame)) == nullptr) return;
+  // The menus offer the command only with a sweep loaded, so this is no
+  // case for a message.
+  if (CurrentSweepRecord(DocumentOf(frame)) == nullptr) return;
   DataStatusValues values;
   RunDocumentDialog(frame, &values, ShowDataStatusDialogBox, InitDataStatusDialog, HandleDataStatusItem);
 }

@@ -283,6 +283,33 @@ TEST_F(CorrectionTest, WithoutACurrentSweepOnlyTheTemplateButtonsWork) {
   EXPECT_TRUE(messages.shown.empty()) << messages.Ids().front();
 }
 
+// Only a sweep record is current: should the current record number name
+// the file header, the buttons that need a sweep are greyed and do nothing,
+// and Undo and Clear read no sweep.
+TEST_F(CorrectionTest, AHeaderRecordIsNoCurrentSweep) {
+  OpenFile({kOneSegment}, [](std::int32_t, std::int32_t i) { return i + 0.5; });
+  ASSERT_NE(Open(WindowKind::Data), nullptr);
+  ASSERT_NE(OpenDialog(), nullptr);
+  Press(kCorrectionAdd);
+  ASSERT_FALSE(Template().empty());
+  document->leakTemplate.currentSweep = 0;
+  ASSERT_EQ(document->fileTable.records[0].sweeps.records[0].kind, SweepKindFileHeader);
+  UpdateCorrectionButtons(frame);
+  messages.Clear();
+
+  for (int item : {kCorrectionAdd, kCorrectionFitExp, kCorrectionFitRamp, kCorrectionFitLevel, kCorrectionCorrect}) {
+    EXPECT_FALSE(Enabled(item)) << item;
+    HandleCorrectionAction(document->dataWindow.correctionDialog, item);
+  }
+  Press(kCorrectionClear);
+  EXPECT_TRUE(Template().empty());
+  Press(kCorrectionUndo);
+  EXPECT_FALSE(Template().empty());
+  EXPECT_EQ(document->leakTemplate.correctionEnabled, 0);
+  EXPECT_EQ(document->dataSettings.loadedPoints, 10) << "the loaded samples are not read again";
+  EXPECT_TRUE(messages.shown.empty()) << messages.Ids().front();
+}
+
 // Previous and Next make the sweep current as a click in the Dataset
 // window does: an open Dataset window scrolls to keep it in view.
 TEST_F(CorrectionTest, PreviousAndNextKeepTheSweepInTheDatasetWindow) {

@@ -239,8 +239,9 @@ TEST_F(DataStatusTest, TheProposedLevelIsEditedOnlyWhileAProposalIsShown) {
   EXPECT_EQ(document->fileTable.eventsSaved, 1);
 }
 
+// Record 0 is the file header: only a sweep record is current.
 TEST_F(DataStatusTest, WithoutACurrentSweepTheDialogDoesNotAppear) {
-  const std::pair<std::int32_t, std::int32_t> cases[] = {{-1, 1}, {1, 1}, {0, -1}, {0, 2}};
+  const std::pair<std::int32_t, std::int32_t> cases[] = {{-1, 1}, {1, 1}, {0, -1}, {0, 2}, {0, 0}};
   for (const auto& [file, sweep] : cases) {
     document->fileTable.currentFile = file;
     document->leakTemplate.currentSweep = sweep;
