@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 #include "analysis/document.h"
 #include "analysis/file_choice.h"
@@ -340,7 +341,7 @@ struct EventLineSweep {
 // moves `sweep` to that sweep. False when the number is bad or names no
 // sweep of the file (reported).
 bool EnterEventLineSweep(WindowRecord* window, DataFileRecord* record, const char** cursor, const char* end,
-                         const char* token, bool tooLong, std::int32_t line, EventLineSweep* sweep) {
+                         std::string_view token, bool tooLong, std::int32_t line, EventLineSweep* sweep) {
   std::int32_t number = 0;
   int status = tooLong ? -1 : ParseInteger(&number, token);
   if (ReportCorruptEventTable(window, cursor, status, end, line, "Event", 5)) return false;
@@ -387,12 +388,12 @@ bool StoreEventLine(WindowRecord* window, DataFileRecord* record, const EventLin
 
 bool ReadVersionedEventLines(WindowRecord* window, DataFileRecord* record, std::int32_t version,
                              const char** cursor, const char* end) {
-  char token[kEventTableTokenSize];
+  std::string_view token;
   bool tooLong = false;
   EventLineSweep sweep;
   for (std::int32_t line = 1;; ++line) {
-    if (!ReadEventTableToken(cursor, end, token, &tooLong)) break;
-    if (TokenIs(token, "File")) break;
+    if (!ReadEventTableToken(cursor, end, &token, &tooLong)) break;
+    if (token == "File") break;
     if (!EnterEventLineSweep(window, record, cursor, end, token, tooLong, line, &sweep)) return false;
     EventLineValues v;
     if (!ReadLineDouble(window, cursor, end, line, "Event", &v.time)) return false;
@@ -424,11 +425,11 @@ bool ReadVersionedEventLines(WindowRecord* window, DataFileRecord* record, std::
 
 bool ReadUnversionedEventLines(WindowRecord* window, DataFileRecord* record, const char** cursor,
                                const char* end) {
-  char token[kEventTableTokenSize];
+  std::string_view token;
   bool tooLong = false;
   EventLineSweep sweep;
   for (std::int32_t line = 1;; ++line) {
-    if (!ReadEventTableToken(cursor, end, token, &tooLong)) break;
+    if (!ReadEventTableToken(cursor, end, &token, &tooLong)) break;
     if (!EnterEventLineSweep(window, record, cursor, end, token, tooLong, line, &sweep)) return false;
     EventLineValues v;
     std::int32_t unused = 0;

@@ -1,5 +1,7 @@
 #include "common/formats/event_table_tokens.h"
 
+#include <cstring>
+
 #include "framework/base/text.h"
 
 namespace {
@@ -8,34 +10,55 @@ bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 }  // namespace
 
-bool ReadEventTableToken(const char** cursor, const char* end, char* token, bool* tooLong) {
-  SkipWhitespace(cursor, end);
+bool ReadEventTableToken(const char** cursor, const char* end, std::string_view* token, bool* tooLong) {
+  const char* cur = *cursor;
+  while (cur < end && IsSpace(*cur)) ++cur;
   *tooLong = false;
-  token[0] = '\0';
-  if (*cursor >= end) return false;
-  ReadTextToken(cursor, token, 0, kEventTableTokenSize, end);
-  if (*cursor < end && !IsSpace(**cursor)) {
-    // The token runs on past the buffer: it is not a cut number or keyword.
-    *tooLong = true;
-    token[0] = '\0';
-    while (*cursor < end && !IsSpace(**cursor)) ++*cursor;
+  *token = {};
+  const char* first = cur;
+  // A NUL ends the token's text as it ends a copied token's C string.
+  const char* nul = nullptr;
+  for (; cur < end; ++cur) {
+    const auto c = static_cast<unsigned char>(*cur);
+    // Spaces and NUL are all below '!': one comparison passes the rest.
+    if (c > ' ') continue;
+    if (IsSpace(static_cast<char>(c))) break;
+    if (c == 0 && nul == nullptr) nul = cur;
   }
+  *cursor = cur;
+  if (first == cur) return false;
+  const auto length = static_cast<std::size_t>(cur - first);
+  if (length >= static_cast<std::size_t>(kEventTableTokenSize)) {
+    // The token runs on past what a token holds: it is not a cut number or
+    // keyword.
+    *tooLong = true;
+    return true;
+  }
+  *token = std::string_view(first, static_cast<std::size_t>((nul != nullptr ? nul : cur) - first));
   return true;
 }
 
+bool ReadEventTableToken(const char** cursor, const char* end, char* token, bool* tooLong) {
+  std::string_view text;
+  const bool found = ReadEventTableToken(cursor, end, &text, tooLong);
+  if (!text.empty()) std::memcpy(token, text.data(), text.size());
+  token[text.size()] = '\0';
+  return found;
+}
+
 int ReadEventTableInteger(const char** cursor, const char* end, std::int32_t* value) {
-  char token[kEventTableTokenSize];
+  std::string_view token;
   bool tooLong = false;
   *value = 0;
-  if (!ReadEventTableToken(cursor, end, token, &tooLong) || tooLong) return -1;
+  if (!ReadEventTableToken(cursor, end, &token, &tooLong) || tooLong) return -1;
   return ParseInteger(value, token);
 }
 
 int ReadEventTableDouble(const char** cursor, const char* end, double* value) {
-  char token[kEventTableTokenSize];
+  std::string_view token;
   bool tooLong = false;
   *value = 0;
-  if (!ReadEventTableToken(cursor, end, token, &tooLong) || tooLong) return -1;
+  if (!ReadEventTableToken(cursor, end, &token, &tooLong) || tooLong) return -1;
   return ParseDouble(value, token);
 }
 

@@ -1,6 +1,7 @@
 #include "framework/base/text.h"
 
 #include <cerrno>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -147,10 +148,13 @@ int FormatDoubleRoundTrip(double value, char* buffer, int bufferSize) {
   return static_cast<int>(r.ptr - buffer);
 }
 
-int ParseInteger(std::int32_t* value, const char* text) {
+int ParseInteger(std::int32_t* value, const char* text) { return ParseInteger(value, std::string_view(text)); }
+
+int ParseInteger(std::int32_t* value, std::string_view text) {
   *value = 0;
-  if (*text == '\0') return 0;
-  const char* p = text;
+  if (text.empty()) return 0;
+  const char* p = text.data();
+  const char* last = p + text.size();
   bool negative = false;
   if (*p == '+' || *p == '-') {
     negative = *p == '-';
@@ -160,7 +164,7 @@ int ParseInteger(std::int32_t* value, const char* text) {
   const std::int64_t limit = negative ? static_cast<std::int64_t>(INT32_MAX) + 1 : INT32_MAX;
   std::int64_t v = 0;
   bool overflow = false;
-  for (; *p >= '0' && *p <= '9'; ++p) {
+  for (; p < last && *p >= '0' && *p <= '9'; ++p) {
     std::int64_t next = v * 10 + (*p - '0');
     if (next > limit) {
       overflow = true;
@@ -169,17 +173,71 @@ int ParseInteger(std::int32_t* value, const char* text) {
     v = next;
   }
   *value = static_cast<std::int32_t>(negative ? -v : v);
-  if (overflow || p == digits || *p != '\0') return -1;
+  if (overflow || p == digits || p != last) return -1;
   return 0;
 }
 
-int ParseDouble(double* value, const char* text) {
-  const char* first = text;
-  const char* last = text + std::strlen(text);
+namespace {
+
+// A decimal number of at most 19 significant digits whose value is a
+// mantissa of at most 2^53 times or over a power of ten of at most 10^22: both
+// are exact doubles, so one multiplication or division rounds the exact
+// value once, to the double from_chars gives (Clinger's fast path). Event
+// tables hold millions of such numbers. False for anything else (other
+// syntax, more digits, larger exponents), which from_chars then reads.
+bool ParseShortDecimal(const char* first, const char* last, double* value) {
+  // Only where double arithmetic rounds to double, as it does on every
+  // target the programs are built for.
+  if (FLT_EVAL_METHOD != 0) return false;
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const char* p = first;
+  const bool negative = p < last && *p == '-';
+  if (negative) ++p;
+  std::uint64_t mantissa = 0;
+  int digits = 0;
+  int fraction = 0;
+  for (; p < last && *p >= '0' && *p <= '9'; ++p, ++digits) mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+  if (p < last && *p == '.') {
+    for (++p; p < last && *p >= '0' && *p <= '9'; ++p, ++digits, ++fraction) {
+      mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+    }
+  }
+  if (digits == 0 || digits > 19) return false;
+  int exponent = 0;
+  if (p < last && (*p == 'e' || *p == 'E')) {
+    ++p;
+    const bool negativeExponent = p < last && *p == '-';
+    if (p < last && (*p == '-' || *p == '+')) ++p;
+    const char* exponentDigits = p;
+    for (; p < last && *p >= '0' && *p <= '9' && p - exponentDigits < 4; ++p) exponent = exponent * 10 + (*p - '0');
+    if (p == exponentDigits) return false;
+    if (negativeExponent) exponent = -exponent;
+  }
+  if (p != last || mantissa > (std::uint64_t{1} << 53)) return false;
+  const int scale = exponent - fraction;
+  if (scale < -22 || scale > 22) return false;
+  double v = static_cast<double>(mantissa);
+  v = scale < 0 ? v / kPowers[-scale] : v * kPowers[scale];
+  *value = negative ? -v : v;
+  return true;
+}
+
+}  // namespace
+
+int ParseDouble(double* value, const char* text) { return ParseDouble(value, std::string_view(text)); }
+
+int ParseDouble(double* value, std::string_view text) {
+  const char* first = text.data();
+  const char* last = first + text.size();
   *value = 0.0;
   if (first == last) return 0;
   if (*first == '+' && first + 1 < last && first[1] != '-' && first[1] != '+') ++first;
   double v = 0.0;
+  if (ParseShortDecimal(first, last, &v)) {
+    *value = v;
+    return 0;
+  }
   auto r = std::from_chars(first, last, v, std::chars_format::general);
   if (r.ec == std::errc::result_out_of_range) return -1;
   if (r.ec != std::errc()) return -1;

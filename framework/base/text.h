@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 // ---------------------------------------------------------------- scanning
 void SkipWhitespace(const char** cursor, const char* end);
@@ -46,6 +47,10 @@ int FormatDoubleRoundTrip(double value, char* buffer, int bufferSize);
 int ParseInteger(std::int32_t* value, const char* text);
 // 0 when the whole text is a finite number that fits a double, else -1.
 int ParseDouble(double* value, const char* text);
+// The same for a text that is a span of a larger one (no NUL inside): a
+// reader parses its tokens where they stand instead of copying each out.
+int ParseInteger(std::int32_t* value, std::string_view text);
+int ParseDouble(double* value, std::string_view text);
 // words[0] low unsigned, words[1] high signed: a signed 64-bit integer as a double.
 void ConvertWordPairToDouble(const std::uint32_t* words, double* value);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/formats/event_table_tokens.h"
@@ -46,6 +47,43 @@ TEST(EventTableTokens, SeparatorsAndTheLongestToken) {
       {"c " + tooLong + tooLong, {"c", "!"}},
   };
   for (const Case& c : cases) EXPECT_EQ(EventTableTokens(c.text), c.tokens) << c.text;
+}
+
+// A token read where it stands is what a copy of it reads as: up to a NUL,
+// empty when too long, with the cursor behind the whole run either way.
+TEST(EventTableTokens, TokensInPlaceReadAsTheirCopies) {
+  using namespace std::string_literals;
+  const std::string texts[] = {
+      "5\r\nFile\tpClamp6 x"s, "1.5\0""7 2"s, "\0""abc\t1"s, "File\0x"s, std::string(39, '7') + "\n",
+      std::string(40, '7'), std::string(38, '1') + "\0"s + "99 3"s, "  \t"s, "\0"s,
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(testing::PrintToString(text));
+    const char* end = text.data() + text.size();
+    const char* copyCursor = text.data();
+    const char* spanCursor = text.data();
+    for (;;) {
+      char copy[kEventTableTokenSize];
+      bool copyTooLong = false;
+      std::string_view span;
+      bool spanTooLong = false;
+      const bool copied = ReadEventTableToken(&copyCursor, end, copy, &copyTooLong);
+      ASSERT_EQ(ReadEventTableToken(&spanCursor, end, &span, &spanTooLong), copied);
+      ASSERT_EQ(spanCursor, copyCursor);
+      EXPECT_EQ(spanTooLong, copyTooLong);
+      EXPECT_EQ(std::string(span), std::string(copy));
+      if (!copied) break;
+    }
+  }
+  // A NUL ends a number's text, as it ends a copied token.
+  const std::string number = "1.5\0""7 2"s;
+  const char* cursor = number.data();
+  double real = 0;
+  EXPECT_EQ(ReadEventTableDouble(&cursor, number.data() + number.size(), &real), 0);
+  EXPECT_EQ(real, 1.5);
+  std::int32_t integer = 0;
+  EXPECT_EQ(ReadEventTableInteger(&cursor, number.data() + number.size(), &integer), 0);
+  EXPECT_EQ(integer, 2);
 }
 
 TEST(EventTableTokens, NumbersParseWholeTokensOnly) {

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -173,6 +176,78 @@ TEST(TextNumbers, ParseDouble) {
       EXPECT_DOUBLE_EQ(v, c.value) << c.text;
     }
   }
+}
+
+// What ParseDouble must give: from_chars over the whole text, finite.
+int ReferenceParseDouble(const std::string& text, double* value) {
+  const char* first = text.data();
+  const char* last = first + text.size();
+  *value = 0;
+  if (first == last) return 0;
+  if (*first == '+' && first + 1 < last && first[1] != '-' && first[1] != '+') ++first;
+  double v = 0;
+  auto r = std::from_chars(first, last, v, std::chars_format::general);
+  if (r.ec != std::errc()) return -1;
+  *value = v;
+  return r.ptr == last && std::isfinite(v) ? 0 : -1;
+}
+
+void ExpectSameAsReference(const std::string& text) {
+  double expected = 0, got = 0;
+  const int status = ReferenceParseDouble(text, &expected);
+  ASSERT_EQ(ParseDouble(&got, text.c_str()), status) << text;
+  EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << text << ": " << got << " vs " << expected;
+}
+
+// Short decimals are read without from_chars; the values are the same bits.
+TEST(TextNumbers, ParseDoubleGivesFromCharsBitsForEveryShape) {
+  const char* texts[] = {
+      "0", "-0", "0.0000000E+00", "-0.0000000E+00", "1", "-2.0000000E-12", "0.00030000", "300.00030000", ".5",
+      "5.", "-.5", "1e22", "1e23", "1e-22", "1e-23", "9007199254740992", "9007199254740993", "9007199254740995",
+      "1234567890123456789", "12345678901234567890", "0.1234567890123456789", "0.12345678901234567890",
+      "4.9406564584124654E-324", "1.7976931348623157E+308", "2.2250738585072014E-308", "1e0000", "1e00001",
+      "1e+5", "1E-5", "1e", "1e+", "1e-", "-", ".", "-.", "e5", "1.2.3", "1e5.0", "0x10", "1f", "--1", "+-1",
+      "+1.5", "++1", "1 ", " 1", "inf", "-nan", "1e400", "1e-400", "123456789e-30", "3.0000000e-04",
+      "0.000000000000000000000000000001", "100000000000000000000000e-10",
+  };
+  for (const char* text : texts) ExpectSameAsReference(text);
+  // The shapes event tables and settings are written in, over the range of
+  // mantissas and exponents the short path takes and beyond.
+  std::uint64_t state = 88172645463325252ull;
+  auto next = [&state] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  const char* formats[] = {"%.*E", "%.*e", "%.*f", "%.*g"};
+  for (int i = 0; i < 20000; ++i) {
+    const double mantissa = static_cast<double>(next() % 100000000000ull) / 1e5;
+    const int exponent = static_cast<int>(next() % 61) - 30;
+    const double value = (next() % 2 ? -1 : 1) * mantissa * std::pow(10.0, exponent);
+    const int precision = static_cast<int>(next() % 18);
+    char buf[512];
+    std::snprintf(buf, sizeof buf, formats[i % 4], precision, value);
+    ExpectSameAsReference(buf);
+  }
+}
+
+TEST(TextNumbers, SpansParseOnlyTheirOwnCharacters) {
+  const std::string text = "12.5e1x";
+  double real = 0;
+  EXPECT_EQ(ParseDouble(&real, std::string_view(text).substr(0, 4)), 0);
+  EXPECT_EQ(real, 12.5);
+  EXPECT_EQ(ParseDouble(&real, std::string_view(text).substr(0, 6)), 0);
+  EXPECT_EQ(real, 125.0);
+  EXPECT_EQ(ParseDouble(&real, std::string_view(text)), -1);
+  EXPECT_EQ(ParseDouble(&real, std::string_view(text).substr(0, 0)), 0);
+  EXPECT_EQ(real, 0.0);
+  std::int32_t integer = 0;
+  EXPECT_EQ(ParseInteger(&integer, std::string_view(text).substr(0, 2)), 0);
+  EXPECT_EQ(integer, 12);
+  EXPECT_EQ(ParseInteger(&integer, std::string_view(text).substr(0, 3)), -1);
+  EXPECT_EQ(integer, 12);
+  EXPECT_EQ(ParseInteger(&integer, std::string_view("-", 1)), -1);
 }
 
 TEST(TextNumbers, WordPairToDouble) {
