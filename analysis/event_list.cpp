@@ -21,18 +21,17 @@ bool GrowEventList(WindowRecord* window, EventList* list) {
     ShowOutOfMemoryFor(window, "event table");
     return false;
   }
+  const std::size_t bytes = static_cast<std::size_t>(capacity) * sizeof(EventRecord);
+  // A long list keeps its pages as it grows rather than being copied.
   auto* records = static_cast<EventRecord*>(
-      AllocGlobalMemory(static_cast<std::size_t>(capacity) * sizeof(EventRecord)));
+      list->records == nullptr
+          ? AllocGlobalMemory(bytes)
+          : GrowGlobalMemory(list->records, static_cast<std::size_t>(list->capacity) * sizeof(EventRecord), bytes));
   if (records == nullptr) {
     ShowOutOfMemoryFor(window, "event table");
     return false;
   }
-  if (list->records != nullptr) {
-    std::memcpy(records, list->records, static_cast<std::size_t>(list->count) * sizeof(EventRecord));
-    FreeGlobalMemory(list->records);
-  } else {
-    list->count = 0;
-  }
+  if (list->records == nullptr) list->count = 0;
   list->records = records;
   list->capacity = capacity;
   return true;

@@ -219,6 +219,10 @@ int FreeLocalMemory(void* block) {
 
 void* AllocGlobalMemory(std::size_t size) { return plat::AllocZeroed(size); }
 
+void* GrowGlobalMemory(void* block, std::size_t oldSize, std::size_t newSize) {
+  return plat::GrowZeroed(block, oldSize, newSize);
+}
+
 int FreeGlobalMemory(void* block) {
   plat::FreeBlock(block);
   return 0;

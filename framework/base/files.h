@@ -97,3 +97,7 @@ void* AllocLocalMemory(std::size_t size);
 int FreeLocalMemory(void* block);
 void* AllocGlobalMemory(std::size_t size);
 int FreeGlobalMemory(void* block);
+// A global block of oldSize bytes (null for none) grown to newSize bytes, its
+// contents kept and the rest zero-filled; null on failure, the old block then
+// untouched.
+void* GrowGlobalMemory(void* block, std::size_t oldSize, std::size_t newSize);

@@ -76,6 +76,11 @@ void SetReplacementRenameHook(void (*hook)());
 // Zero-filled blocks. Both return nullptr when the injected failure fires or
 // the system has no memory.
 void* AllocZeroed(std::size_t size);
+// A block of oldSize bytes (from AllocZeroed or GrowZeroed; null for none)
+// as one of newSize bytes: the first bytes kept, the rest zero-filled, the
+// old block gone. On failure nullptr, and the old block is as it was. Counts
+// as one allocation of newSize bytes.
+void* GrowZeroed(void* block, std::size_t oldSize, std::size_t newSize);
 void FreeBlock(void* block);
 
 // Allocation-failure injection for tests: after ArmAllocationFailure(n) the
