@@ -7,6 +7,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include <sanitizer/asan_interface.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -56,6 +57,24 @@ void* MapAligned(std::size_t length) {
   return reinterpret_cast<void*>(start);
 }
 
+// Under AddressSanitizer the bytes of a mapping past its block's size are
+// marked unusable, as the heap's redzones are, so that the tests still see a
+// large sweep or event list overrun; before the pages go or move, the marks
+// are lifted. Without the sanitizer these do nothing.
+void MarkBlockEnd(void* block, std::size_t size, std::size_t length) {
+  ASAN_UNPOISON_MEMORY_REGION(block, size);
+  ASAN_POISON_MEMORY_REGION(static_cast<unsigned char*>(block) + size, length - size);
+  (void)block;
+  (void)size;
+  (void)length;
+}
+
+void ClearBlockMarks(void* block, std::size_t length) {
+  ASAN_UNPOISON_MEMORY_REGION(block, length);
+  (void)block;
+  (void)length;
+}
+
 void AdviseHugePages(void* block, std::size_t length) {
 #ifdef MADV_HUGEPAGE
   // A hint only: a kernel that declines leaves ordinary pages.
@@ -79,6 +98,7 @@ void* MapZeroed(std::size_t size) {
     munmap(block, length);
     return nullptr;
   }
+  MarkBlockEnd(block, size, length);
   return block;
 }
 
@@ -103,6 +123,7 @@ bool UnmapBlock(void* block) {
     length = found->second;
     blocks.erase(found);
   }
+  ClearBlockMarks(block, length);
   munmap(block, length);
   return true;
 }
@@ -143,16 +164,20 @@ void* GrowZeroed(void* block, std::size_t oldSize, std::size_t newSize) {
   const std::size_t length = MappedLength(newSize);
   if (length == 0) return nullptr;
   if (length <= oldLength) {
+    MarkBlockEnd(block, newSize, oldLength);
     g_allocBytes += newSize;
     return block;
   }
   void* target = MapAligned(length);
   if (target == nullptr) return nullptr;
+  ClearBlockMarks(block, oldLength);
   void* moved = mremap(block, oldLength, length, MREMAP_MAYMOVE | MREMAP_FIXED, target);
   if (moved == MAP_FAILED) {
+    MarkBlockEnd(block, oldSize, oldLength);
     munmap(target, length);
     return nullptr;
   }
+  MarkBlockEnd(moved, newSize, length);
   AdviseHugePages(moved, length);
   {
     std::lock_guard<std::mutex> lock(g_mappedLock);

@@ -405,3 +405,34 @@ TEST(Memory, GrownBlocksKeepTheirContents) {
 }
 
 }  // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+#define HOLMIRA_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HOLMIRA_TEST_ASAN 1
+#endif
+#endif
+
+#ifdef HOLMIRA_TEST_ASAN
+// Large blocks are mapped in whole huge pages; the sanitizer still sees a
+// write one byte past a block's end, as it sees one past a heap block, also
+// after the block has grown by moving its pages.
+TEST(MemoryDeathTest, AnOverrunOfALargeBlockIsSeen) {
+  const std::size_t size = (std::size_t{3} << 20) + 5;
+  EXPECT_DEATH(
+      {
+        auto* p = static_cast<volatile unsigned char*>(AllocGlobalMemory(size));
+        p[size] = 1;
+      },
+      "AddressSanitizer");
+  EXPECT_DEATH(
+      {
+        void* p = AllocGlobalMemory(size);
+        auto* grown = static_cast<volatile unsigned char*>(GrowGlobalMemory(p, size, 2 * size));
+        grown[2 * size - 1] = 1;
+        grown[2 * size] = 1;
+      },
+      "AddressSanitizer");
+}
+#endif
