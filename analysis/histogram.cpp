@@ -12,6 +12,7 @@
 #include "common/formats/number_text.h"
 #include "common/output/text_lines.h"
 #include "common/ui/histogram_style_combos.h"
+#include "numerics/fit/shared/fit_terms.h"
 
 namespace {
 
@@ -277,10 +278,8 @@ int WriteRow(FileHandle* file, const std::string& row) {
 // with as many decimals (at least two) as it needs to read back unchanged.
 constexpr int kTextDecimals = 2;
 
-// A fitted value as the rows write it: one that is no finite number (a term
-// whose curve cannot be computed there) is written as 0, never as INF or
-// NAN, which no reader of the file would take for a count.
-std::string FitValueText(double value) { return ExactExponentText(std::isfinite(value) ? value : 0.0, kTextDecimals); }
+// A fitted value as the rows write it (WrittenFitValue: never INF or NAN).
+std::string FitValueText(double value) { return ExactExponentText(WrittenFitValue(value), kTextDecimals); }
 
 int WriteHistogramRows(AmplitudeHistogram* h, const HistogramWindowState* window, FileHandle* file) {
   std::int32_t n = UsableBinCount(h);

@@ -78,11 +78,6 @@ void RemoveFitTermHandle(FitTermHandleRecord* handles, FitTermHandleRecord* para
 // count), then one column per component density(k, j, j + 1) (the first
 // even without components, as the column names always name it). 0, or the
 // first write error.
-// A fitted value as the rows write it: one that is no finite number (a
-// term whose curve cannot be computed there) is written as 0, never as INF
-// or NAN, which no reader of the file would take for a count.
-inline double WrittenFitValue(double value) { return std::isfinite(value) ? value : 0.0; }
-
 template <typename Centre, typename Density>
 int WriteFitHistogramRows(const FitHistogramBin* bins, std::int32_t n, bool fitParametersShown,
                           std::uint8_t fitDisplay, std::int32_t componentCount, FileHandle* file, Centre centre,

@@ -3,6 +3,7 @@
 // that record's arrays.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 // A fit has 1 to this many terms: the mouse adds none beyond it and a fit of
@@ -14,3 +15,8 @@ inline constexpr std::int32_t kMaxFitTerms = 10;
 constexpr std::int32_t ClampTermCount(std::int32_t count, std::int32_t capacity) {
   return count < 0 ? 0 : count > capacity ? capacity : count;
 }
+
+// A fitted value as the text exports write it: one that is no finite number
+// (a term whose curve cannot be computed there) is written as 0, never as
+// INF or NAN, which no reader of the file would take for a count.
+inline double WrittenFitValue(double value) { return std::isfinite(value) ? value : 0.0; }
