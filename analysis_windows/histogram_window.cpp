@@ -223,24 +223,42 @@ void DrawHistogramFitCurve(HistogramId id, AmplitudeHistogram* h, HistogramWindo
   curve(device, h, s->plotLeft, s->plotTop, s->plotBottom, first, end);
 }
 
+double TermMeanX(const AmplitudeHistogram* h, std::int32_t term, double plotLeft) {
+  return plotLeft + (h->terms[term].current - h->origin) * h->xScale;
+}
+
+double AmplitudeOnAxis(const AmplitudeHistogram* h, double amperes) {
+  return std::max(h->origin, std::min(amperes, h->origin + h->tickCount * h->tickStep));
+}
+
+bool LocateHistogramTermHandles(const AmplitudeHistogram* h, std::int32_t term, double plotLeft, double handleSize,
+                                WidthBoxEnd first, TermHandleAxis* axis, TermHandleSpots* spots) {
+  const HistogramFitTerm& t = h->terms[term];
+  *axis = TermHandleAxis{plotLeft, plotLeft + h->tickCount * h->tickSpan, PlotRightOfHandles(plotLeft, handleSize),
+                         handleSize};
+  const double half = t.stdDev * h->deviationMultiplier * h->xScale / 2;
+  return LocateTermHandles(*axis, TermMeanX(h, term, plotLeft), half, first, spots);
+}
+
 WindowRect PlaceTermHandles(const AmplitudeHistogram* h, const OutputBackEnd* backEnd, OutputDevice* device,
                             std::int32_t term, double plotBottom, double plotTop, double plotLeft, double handleSize,
-                            WindowRect* widthBox) {
+                            WindowRect* widthBox, WidthBoxEnd first) {
   const HistogramFitTerm& t = h->terms[term];
-  const double x = plotLeft + (t.current - h->origin) * h->xScale;
+  TermHandleAxis axis{};
+  TermHandleSpots at{};
+  if (!LocateHistogramTermHandles(h, term, plotLeft, handleSize, first, &axis, &at)) {
+    *widthBox = WindowRect{0, 0, -1, -1};
+    return WindowRect{0, 0, -1, -1};
+  }
   // The term's expected count in the bin at its mean; the handles stay on
   // the plot, where the mouse can reach them, whatever height that is.
   const double height = t.countWeight * h->tickStep / (kSqrtTwoPi * t.stdDev * h->binsPerTick);
   const double top = plotBottom - height * h->countScale;
   const double y = std::isfinite(top) ? std::clamp(top, plotTop, plotBottom) : plotBottom;
   const double s = handleSize;
-  const WindowRect peak = backEnd->frameRect(device, x - s, y - s, x + s, y + s);
-  // The width bar within the amplitude axis: a term at one of its ends
-  // would otherwise draw half its bar over the count labels.
-  const double half = t.stdDev * h->deviationMultiplier * h->xScale / 2;
-  const double axisEnd = plotLeft + h->tickCount * h->tickSpan;
-  backEnd->drawSegment(device, std::max(x - half, plotLeft), y, std::min(x + half, axisEnd), y);
-  *widthBox = backEnd->frameRect(device, x + half, y - s / 2, x + half + s, y + s / 2);
+  const WindowRect peak = backEnd->frameRect(device, at.peakX - s, y - s, at.peakX + s, y + s);
+  backEnd->drawSegment(device, at.barLeft, y, at.barRight, y);
+  *widthBox = backEnd->frameRect(device, at.widthLeft, y - s / 2, at.widthLeft + s, y + s / 2);
   return peak;
 }
 
@@ -249,15 +267,14 @@ void DrawHistogramFitTerms(HistogramId id, AmplitudeHistogram* h, HistogramWindo
   const std::int32_t terms = TermCountOf(*h);
   SetStroke(backEnd, device, s->fitColor);
   if (h->fitDisplay == 1 || h->fitDisplay == 2) DrawHistogramFitCurve(id, h, s, backEnd, device, 0, terms);
-  s->handleSize = (s->plotRight - s->plotLeft) / 80;
-  const double low = h->origin;
-  const double high = h->origin + h->tickCount * h->tickStep;
-  // Terms outside the visible range get no handles, so handle k need not
-  // belong to term k.
+  s->handleSize = TermHandleSize(s->plotLeft, s->plotRight);
+  // Every term gets handles, at the axis's end when its mean lies beyond
+  // it, so that the mouse can drag it back or remove it. A mean that is no
+  // number has no place on the plot: after such a term, handle k no longer
+  // belongs to term k.
   std::int32_t k = 0;
   for (std::int32_t t = 0; t < terms; ++t) {
-    const double current = h->terms[t].current;
-    if (low <= current && current <= high) {
+    if (!std::isnan(TermMeanX(h, t, s->plotLeft))) {
       WindowRect width{};
       const WindowRect peak =
           PlaceTermHandles(h, backEnd, device, t, s->plotBottom, s->plotTop, s->plotLeft, s->handleSize, &width);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "common/output/term_handles.h"
 #include "framework/drawing.h"
 #include "framework/picture.h"
 #include "framework/window.h"
@@ -43,10 +44,22 @@ void DrawHistogramFitTerms(HistogramId id, AmplitudeHistogram* histogram, Histog
 void DrawHistogramFitCurve(HistogramId id, AmplitudeHistogram* histogram, HistogramWindowState* state,
                            const OutputBackEnd* backEnd, OutputDevice* device, std::int32_t first,
                            std::int32_t end);
-// One term's peak box, width bar and width box; the boxes as drawn.
+// One term's peak box, width bar and width box; the boxes as drawn. The
+// width box is tried at the end `first` of its bar first (a drawing's
+// right end, a width drag's own end).
 WindowRect PlaceTermHandles(const AmplitudeHistogram* histogram, const OutputBackEnd* backEnd, OutputDevice* device,
                             std::int32_t term, double plotBottom, double plotTop, double plotLeft, double handleSize,
-                            WindowRect* widthBox);
+                            WindowRect* widthBox, WidthBoxEnd first = WidthBoxEnd::Right);
+// Where the handles of a term stand on a plot laid out with its left edge at
+// plotLeft and handles of half side handleSize, with the plot's x geometry
+// they were found in; false for a term whose mean has no place on the plot.
+bool LocateHistogramTermHandles(const AmplitudeHistogram* histogram, std::int32_t term, double plotLeft,
+                                double handleSize, WidthBoxEnd first, TermHandleAxis* axis, TermHandleSpots* spots);
+// The device x of a term's mean on a plot laid out with its left edge at plotLeft.
+double TermMeanX(const AmplitudeHistogram* histogram, std::int32_t term, double plotLeft);
+// An amplitude (A) kept on the axis, origin .. origin + tickCount x tickStep:
+// where the mouse puts a term's mean.
+double AmplitudeOnAxis(const AmplitudeHistogram* histogram, double amperes);
 void PaintHistogramWindow(HistogramId id, WindowRecord* window, DrawingRecord* paint);
 PictureRecord* RenderHistogramWindowMetafile(DocumentState* document, HistogramId id);
 void PrintHistogramWindow(DocumentState* document, HistogramId id, DrawingRecord* printer);

@@ -65,14 +65,17 @@ class XorDrawing {
 };
 
 // One term's handles with its width bar, then the sum curve and its own
-// curve as the display shows them; the boxes as drawn.
-void DrawDraggedTerm(DocumentState* document, HistogramId id, std::int32_t term, WindowRect* peak,
-                     WindowRect* width) {
+// curve as the display shows them; the boxes as drawn. The width box is
+// tried at the bar's end `first` first, as the figure being taken away was
+// drawn.
+void DrawDraggedTerm(DocumentState* document, HistogramId id, std::int32_t term, WidthBoxEnd first,
+                     WindowRect* peak, WindowRect* width) {
   AmplitudeHistogram* h = HistogramOf(document, id);
   HistogramWindowState* s = HistogramStateOf(document, id);
   OutputDevice* out = &document->outputDevice;
   const OutputBackEnd* screen = &document->screenBackEnd;
-  *peak = PlaceTermHandles(h, screen, out, term, s->plotBottom, s->plotTop, s->plotLeft, s->handleSize, width);
+  *peak = PlaceTermHandles(h, screen, out, term, s->plotBottom, s->plotTop, s->plotLeft, s->handleSize, width,
+                           first);
   if (h->fitDisplay == 1 || h->fitDisplay == 2)
     DrawHistogramFitCurve(id, h, s, screen, out, 0, TermCountOf(*h));
   if (h->fitDisplay == 0 || h->fitDisplay == 2) DrawHistogramFitCurve(id, h, s, screen, out, term, term + 1);
@@ -101,17 +104,19 @@ void DragPeak(WindowRecord* window, std::int32_t x, std::int32_t y) {
   if (x != s.lastPoint.x || y != s.lastPoint.y) {
     XorDrawing xor_(window);
     WindowRect peak{}, width{};
-    DrawDraggedTerm(document, Id, term, &peak, &width);
+    DrawDraggedTerm(document, Id, term, WidthBoxEnd::Right, &peak, &width);
     const auto half = static_cast<std::int32_t>(s.handleSize);
     const WindowRect box{x - half, y - half, x + half, y + half};
     HistogramFitTerm& t = h.terms[term];
-    t.current = h.origin + (box.left + s.handleSize - s.plotLeft) / h.xScale;
+    // The plot's edge lies beyond the axis's end where whole-unit bins end
+    // the axis short of it: the mean stops at the axis's end.
+    t.current = AmplitudeOnAxis(&h, h.origin + (box.left + s.handleSize - s.plotLeft) / h.xScale);
     // The peak's height above the axis in counts, turned back into the
     // term's size.
     t.countWeight = (s.plotBottom - box.top - s.handleSize) * kSqrtTwoPi * t.stdDev * h.binsPerTick /
                     (h.tickStep * h.countScale);
     NormalizeWeights(&h);
-    DrawDraggedTerm(document, Id, term, &peak, &width);
+    DrawDraggedTerm(document, Id, term, WidthBoxEnd::Right, &peak, &width);
     h.peakHandles[s.dragHandle] = HandleOf(peak, term);
     h.widthHandles[s.dragHandle] = HandleOf(width, term);
   }
@@ -130,22 +135,25 @@ void DragWidth(WindowRecord* window, std::int32_t x, std::int32_t y) {
     XorDrawing xor_(window);
     const TermHandleRecord& p = h.peakHandles[s.dragHandle];
     TermHandleRecord& w = h.widthHandles[s.dragHandle];
-    const double centre = w.left + s.handleSize / 2;
-    // The width box keeps two handle sizes from the peak box's left edge.
-    const double nearest = p.left + 2 * s.handleSize;
     HistogramFitTerm& t = h.terms[term];
-    const double peakOffset = (t.current - h.origin) * h.xScale;
+    // The box moves at the end of the bar it stands at, within that end's
+    // range: on the plot, and clear of the peak box's centre. A box that
+    // stood at the edge of its range sets the width from where it stands.
+    TermHandleAxis axis{};
+    TermHandleSpots at{};
+    const WidthBoxEnd end = WidthBoxEndOf(p.left, p.right, w.left, w.right);
+    const bool placed = LocateHistogramTermHandles(&h, term, s.plotLeft, s.handleSize, end, &axis, &at);
     const std::int32_t dx = x - s.lastPoint.x;
-    if (dx != 0 && nearest <= centre + dx && centre + dx <= s.plotRight) {
+    const double moved = static_cast<double>(w.left) + dx;
+    if (placed && dx != 0 && at.widthLow <= moved && moved <= at.widthHigh) {
       // The peak keeps its height while the width changes.
       const double heightRatio = t.countWeight / t.stdDev;
       WindowRect peak{}, width{};
-      DrawDraggedTerm(document, Id, term, &peak, &width);
-      w.left += dx;
-      w.right += dx;
-      t.stdDev = 2 * (w.left - s.plotLeft - peakOffset) / (h.xScale * h.deviationMultiplier);
+      DrawDraggedTerm(document, Id, term, at.widthEnd, &peak, &width);
+      const double half = HalfBarOfWidthBox(axis, TermMeanX(&h, term, s.plotLeft), at.widthEnd, moved);
+      t.stdDev = 2 * half / (h.xScale * h.deviationMultiplier);
       t.countWeight = heightRatio * t.stdDev;
-      DrawDraggedTerm(document, Id, term, &peak, &width);
+      DrawDraggedTerm(document, Id, term, at.widthEnd, &peak, &width);
       w = HandleOf(width, term);
       NormalizeWeights(&h);
     }
@@ -199,7 +207,9 @@ void EditTermsAt(DocumentState* document, std::int32_t x, std::int32_t y) {
   const auto axis = static_cast<std::int32_t>(s.plotBottom);
   const std::int32_t n = TermCountOf(h);
   if (left <= x && x <= right && n < kMaxFitTerms && std::abs(y - axis) <= 2) {
-    h.terms[n] = HistogramFitTerm{0.0, h.origin + (x - s.plotLeft) / h.xScale, h.tickStep, 0.0};
+    // Whole-unit bins may end the axis short of the plot's edge: a click
+    // beyond its end puts the term at the end.
+    h.terms[n] = HistogramFitTerm{0.0, AmplitudeOnAxis(&h, h.origin + (x - s.plotLeft) / h.xScale), h.tickStep, 0.0};
     h.termCount = n + 1;
     s.upTracker = FinishEdit<Id>;
   }

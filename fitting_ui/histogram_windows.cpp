@@ -298,14 +298,18 @@ double DurationPeakY(const FitDurationHistogramData& a, const FitDurationCompone
 // height is no number at all).
 double OnPlot(double y, double top, double bottom) { return std::isfinite(y) ? std::clamp(y, top, bottom) : bottom; }
 
-// Whether component c lies on the axis, and so gets handles.
-bool OnAxis(const FitAmplitudeHistogramData& a, std::int32_t c) {
-  const double mean = a.components[c].mean;
-  return a.firstAmplitude <= mean && mean <= a.firstAmplitude + a.ticks * a.tickWidth;
+// Whether component c gets handles: every component does, at the axis's
+// end when it lies beyond it, so that the mouse can drag it back or remove
+// it; one whose mean (time constant) has no place on the plot does not.
+template <class Histogram>
+bool HasHandles(const Histogram& a, std::int32_t c) {
+  return !std::isnan(ComponentX(a, c, 0.0));
 }
-bool OnAxis(const FitDurationHistogramData& a, std::int32_t c) {
-  const double tau = a.components[c].timeConstant;
-  return std::pow(10.0, a.firstDecade) <= tau && tau <= std::pow(10.0, a.firstDecade + a.decades);
+
+// The plot's x geometry for the handles of a duration plot.
+TermHandleAxis DurationHandleAxis(const FitDurationHistogramData& a, double plotLeft, double handleSize) {
+  return TermHandleAxis{plotLeft, plotLeft + a.decades * a.decadeWidth, PlotRightOfHandles(plotLeft, handleSize),
+                        handleSize};
 }
 
 // Draws the handles of component c as handle h and returns the handle count
@@ -326,8 +330,8 @@ std::int32_t DrawHandles(FitDocumentState* d, const FitOutputBackEnd* b, const F
   return h + 1;
 }
 
-// The fit in the fit colour: the sum curve, the handles of the components on
-// the axis and each component's own curve, as the fit display asks.
+// The fit in the fit colour: the sum curve, the handles of the components
+// and each component's own curve, as the fit display asks.
 template <class Histogram>
 void DrawFit(FitDocumentState* d, const FitOutputBackEnd* backEnd, FitHistogramWindowState& w, Histogram& a) {
   Stroke(backEnd, d, w.fitColor);
@@ -336,10 +340,10 @@ void DrawFit(FitDocumentState* d, const FitOutputBackEnd* backEnd, FitHistogramW
     DrawHistogramFitCurve(d, backEnd, a, 0, n);
     if (Failed(d)) return;
   }
-  const double handleSize = (w.plotRight - w.plotLeft) / 80;
+  const double handleSize = TermHandleSize(w.plotLeft, w.plotRight);
   std::int32_t h = 0;
   for (std::int32_t c = 0; c < n; ++c) {
-    if (OnAxis(a, c)) {
+    if (HasHandles(a, c)) {
       h = DrawHandles(d, backEnd, w, a, c, h, handleSize);
       if (Failed(d)) break;
     }
@@ -583,20 +587,38 @@ void DrawAmplitudeHistogramFit(FitDocumentState* d, const FitOutputBackEnd* back
   DrawFit(d, backEnd, AmplitudeBlock(d), d->amplitudeHistogram);
 }
 
+double ComponentX(const FitAmplitudeHistogramData& a, std::int32_t c, double plotLeft) {
+  return plotLeft + (a.components[c].mean - a.firstAmplitude) * a.unitsPerAmplitude;
+}
+
+double AmplitudeOnAxis(const FitAmplitudeHistogramData& a, double pA) {
+  return std::max(a.firstAmplitude, std::min(pA, a.firstAmplitude + a.ticks * a.tickWidth));
+}
+
+bool LocateAmplitudeTermHandles(const FitAmplitudeHistogramData& a, std::int32_t c, double plotLeft,
+                                double handleSize, WidthBoxEnd first, TermHandleAxis* axis, TermHandleSpots* spots) {
+  *axis = TermHandleAxis{plotLeft, plotLeft + a.ticks * a.tickSpacing, PlotRightOfHandles(plotLeft, handleSize),
+                         handleSize};
+  const double half = a.components[c].sd * a.widthHandleScale * a.unitsPerAmplitude / 2;
+  return LocateTermHandles(*axis, ComponentX(a, c, plotLeft), half, first, spots);
+}
+
 WindowRect DrawAmplitudeFitTerm(FitDocumentState* d, const FitOutputBackEnd* backEnd, std::int32_t component,
                                 double plotBottom, double plotTop, double plotLeft, double handleSize,
-                                WindowRect* widthBox) {
+                                WindowRect* widthBox, WidthBoxEnd first) {
   const FitAmplitudeHistogramData& a = d->amplitudeHistogram;
   const FitAmplitudeComponent& c = a.components[component];
-  const double x = plotLeft + (c.mean - a.firstAmplitude) * a.unitsPerAmplitude;
+  TermHandleAxis axis{};
+  TermHandleSpots at{};
+  if (!LocateAmplitudeTermHandles(a, component, plotLeft, handleSize, first, &axis, &at)) {
+    *widthBox = WindowRect{0, 0, -1, -1};
+    return WindowRect{0, 0, -1, -1};
+  }
   const double y = OnPlot(AmplitudePeakY(a, c, plotBottom, plotTop), plotTop, plotBottom);
+  const double x = at.peakX;
   const WindowRect peak = Box(backEnd, d, x - handleSize, y - handleSize, x + handleSize, y + handleSize);
-  // The width bar within the amplitude axis: a component at one of its ends
-  // would otherwise draw half its bar over the count labels.
-  const double half = c.sd * a.widthHandleScale * a.unitsPerAmplitude / 2;
-  const double axisEnd = plotLeft + a.ticks * a.tickSpacing;
-  backEnd->DrawFitSegment(&d->outputDevice, std::max(x - half, plotLeft), y, std::min(x + half, axisEnd), y);
-  *widthBox = Box(backEnd, d, x + half, y - handleSize / 2, x + half + handleSize, y + handleSize / 2);
+  backEnd->DrawFitSegment(&d->outputDevice, at.barLeft, y, at.barRight, y);
+  *widthBox = Box(backEnd, d, at.widthLeft, y - handleSize / 2, at.widthLeft + handleSize, y + handleSize / 2);
   return peak;
 }
 
@@ -671,11 +693,25 @@ void DrawDurationHistogramFit(FitDocumentState* d, const FitOutputBackEnd* backE
   DrawFit(d, backEnd, DurationBlock(d), d->durationHistogram);
 }
 
+double ComponentX(const FitDurationHistogramData& a, std::int32_t c, double plotLeft) {
+  return plotLeft + (std::log(a.components[c].timeConstant) / kLn10 - a.firstDecade) * a.decadeWidth;
+}
+
+double TimeConstantOnAxis(const FitDurationHistogramData& a, double seconds) {
+  return std::max(std::pow(10.0, a.firstDecade), std::min(seconds, std::pow(10.0, a.firstDecade + a.decades)));
+}
+
 WindowRect DrawDurationFitTerm(FitDocumentState* d, const FitOutputBackEnd* backEnd, std::int32_t component,
                                double plotBottom, double plotTop, double plotLeft, double handleSize) {
   const FitDurationHistogramData& a = d->durationHistogram;
   const FitDurationComponent& c = a.components[component];
-  const double x = plotLeft + (std::log(c.timeConstant) / kLn10 - a.firstDecade) * a.decadeWidth;
+  // The box on the axis, at its end for a time constant beyond it; the
+  // duration handle has no width box.
+  TermHandleSpots at{};
+  if (!LocateTermHandles(DurationHandleAxis(a, plotLeft, handleSize), ComponentX(a, component, plotLeft), 0.0,
+                         WidthBoxEnd::Right, &at))
+    return WindowRect{0, 0, -1, -1};
+  const double x = at.peakX;
   // Without "Constrain to positive" the plot reaches as far below its axis as above it.
   const double lowest = a.constrainToPositive ? plotBottom : plotBottom + (plotBottom - plotTop);
   const double y = OnPlot(DurationPeakY(a, c, plotBottom, plotTop), plotTop, lowest);

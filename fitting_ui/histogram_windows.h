@@ -1,7 +1,7 @@
 // The "Amplitude Histogram" and "Duration Histogram" windows: the histograms
 // of the selected levels as bars with axes and labels, and while the
 // histogram's fit-parameters window is open the fitted mixture (sum curve,
-// component curves and one drag handle per component visible on the axis).
+// component curves and the drag handles of each component, on the plot).
 // The drawers draw through any FitOutputBackEnd; each drawing rewrites the
 // plot rectangle, the layout results and the handle records in the device
 // units of its target. Autoscale and Automatic Fit of the two window menus
@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "common/output/term_handles.h"
 #include "fitting/document.h"
 #include "framework/picture.h"
 
@@ -32,10 +33,25 @@ void DrawAmplitudeHistogram(FitDocumentState* document, const FitOutputBackEnd* 
 void DrawAmplitudeHistogramBars(FitDocumentState* document, const FitOutputBackEnd* backEnd);
 void DrawAmplitudeHistogramFit(FitDocumentState* document, const FitOutputBackEnd* backEnd);
 // One component's peak box, width bar and width box; returns the peak box,
-// the width box through widthBox.
+// the width box through widthBox. The width box is tried at the end `first`
+// of its bar first (a drawing's right end, a width drag's own end).
 WindowRect DrawAmplitudeFitTerm(FitDocumentState* document, const FitOutputBackEnd* backEnd, std::int32_t component,
                                 double plotBottom, double plotTop, double plotLeft, double handleSize,
-                                WindowRect* widthBox);
+                                WindowRect* widthBox, WidthBoxEnd first = WidthBoxEnd::Right);
+// Where the handles of an amplitude component stand on a plot laid out with
+// its left edge at plotLeft and handles of half side handleSize, with the
+// plot's x geometry they were found in; false for a component whose mean
+// has no place on the plot.
+bool LocateAmplitudeTermHandles(const FitAmplitudeHistogramData& histogram, std::int32_t component, double plotLeft,
+                                double handleSize, WidthBoxEnd first, TermHandleAxis* axis, TermHandleSpots* spots);
+// The device x of a component's mean (time constant) on a plot laid out with
+// its left edge at plotLeft.
+double ComponentX(const FitAmplitudeHistogramData& histogram, std::int32_t component, double plotLeft);
+double ComponentX(const FitDurationHistogramData& histogram, std::int32_t component, double plotLeft);
+// A mean (pA) or a time constant (s) kept on its axis, from "Minimum" to
+// the last tick: where the mouse puts a component.
+double AmplitudeOnAxis(const FitAmplitudeHistogramData& histogram, double pA);
+double TimeConstantOnAxis(const FitDurationHistogramData& histogram, double seconds);
 // The picture over exportRect at exportResolution; null (status -1) when it
 // cannot be begun, status -1 too when it cannot be closed.
 PictureRecord* RenderAmplitudeHistogramWindowMetafile(FitDocumentState* document);

@@ -122,7 +122,10 @@ void RemoveTerm(FitDurationHistogramData& a, std::int32_t handle) {
 bool AddTerm(const FitHistogramWindowState& w, FitAmplitudeHistogramData& a, int x) {
   if (!(a.unitsPerAmplitude != 0)) return false;
   const std::int32_t c = a.componentCount;
-  a.components[c] = FitAmplitudeComponent{0, (x - w.plotLeft) / a.unitsPerAmplitude + a.firstAmplitude, a.tickWidth, 0};
+  // Whole-unit bins may end the axis short of the plot's edge: a click
+  // beyond its end puts the component at the end.
+  const double mean = AmplitudeOnAxis(a, (x - w.plotLeft) / a.unitsPerAmplitude + a.firstAmplitude);
+  a.components[c] = FitAmplitudeComponent{0, mean, a.tickWidth, 0};
   a.componentCount = c + 1;
   a.peakHandles[a.handleCount] = FitTermHandleRecord{0, 0, -1, -1, c};
   a.widthHandles[a.handleCount] = FitTermHandleRecord{0, 0, -1, -1, c};
@@ -132,7 +135,8 @@ bool AddTerm(const FitHistogramWindowState& w, FitAmplitudeHistogramData& a, int
 bool AddTerm(const FitHistogramWindowState& w, FitDurationHistogramData& a, int x) {
   if (!(a.decadeWidth != 0)) return false;
   const std::int32_t c = a.componentCount;
-  a.components[c] = FitDurationComponent{0, std::pow(10.0, (x - w.plotLeft) / a.decadeWidth + a.firstDecade), 0};
+  const double tau = TimeConstantOnAxis(a, std::pow(10.0, (x - w.plotLeft) / a.decadeWidth + a.firstDecade));
+  a.components[c] = FitDurationComponent{0, tau, 0};
   a.componentCount = c + 1;
   a.handles[a.handleCount] = FitTermHandleRecord{0, 0, -1, -1, c};
   a.handleCount += 1;
@@ -207,12 +211,13 @@ void DrawShownCurves(FitDocumentState* d, const Histogram& a, std::int32_t c) {
 }
 
 // The term of component c and the curves the fit display shows, drawn once
-// (NOT-XOR: a second drawing removes them).
-void DrawAmplitudeBand(FitDocumentState* d, std::int32_t c, WindowRect* peak, WindowRect* width) {
+// (NOT-XOR: a second drawing removes them). The width box is tried at the
+// bar's end `first` first, as the figure being taken away was drawn.
+void DrawAmplitudeBand(FitDocumentState* d, std::int32_t c, WidthBoxEnd first, WindowRect* peak, WindowRect* width) {
   const FitHistogramWindowState& w = d->amplitudeHistogramWindow;
   WindowRect widthBox{};
   const WindowRect peakBox = DrawAmplitudeFitTerm(d, &d->gdiBackEnd, c, w.plotBottom, w.plotTop, w.plotLeft,
-                                                  w.handleSize, &widthBox);
+                                                  w.handleSize, &widthBox, first);
   if (peak != nullptr) *peak = peakBox;
   if (width != nullptr) *width = widthBox;
   DrawShownCurves(d, d->amplitudeHistogram, c);
@@ -258,11 +263,13 @@ void DragAmplitudeTermPeak(WindowRecord* window, int x, int y) {
   const std::int32_t c = a.peakHandles[k].component;
   BeginRubberBand(d, window);
   if (LimitPeakPointer(w, Trunc(w.plotBottom), &x, &y)) {
-    DrawAmplitudeBand(d, c, nullptr, nullptr);
+    DrawAmplitudeBand(d, c, WidthBoxEnd::Right, nullptr, nullptr);
     const double hs = w.handleSize;
     const int ths = Trunc(hs);
     FitAmplitudeComponent& comp = a.components[c];
-    comp.mean = (x - ths + hs - w.plotLeft) / a.unitsPerAmplitude + a.firstAmplitude;
+    // The plot's edge lies beyond the axis's end where whole-unit bins end
+    // the axis short of it: the mean stops at the axis's end.
+    comp.mean = AmplitudeOnAxis(a, (x - ths + hs - w.plotLeft) / a.unitsPerAmplitude + a.firstAmplitude);
     const double h = w.plotBottom - (y - ths) - hs;
     if (!a.squareRootScale) {
       comp.area = h * kSqrtTwoPi * comp.sd * a.binsPerTick / (a.tickWidth * a.unitsPerCount);
@@ -272,7 +279,7 @@ void DragAmplitudeTermPeak(WindowRecord* window, int x, int y) {
     }
     NormalizeAmplitudeTermWeights(&a);
     WindowRect peak{}, width{};
-    DrawAmplitudeBand(d, c, &peak, &width);
+    DrawAmplitudeBand(d, c, WidthBoxEnd::Right, &peak, &width);
     a.peakHandles[k] = FitTermHandleRecord{peak.left, peak.top, peak.right, peak.bottom, c};
     a.widthHandles[k] = FitTermHandleRecord{width.left, width.top, width.right, width.bottom, c};
   }
@@ -286,19 +293,26 @@ void DragAmplitudeTermWidth(WindowRecord* window, int x, int y) {
   const std::int32_t k = w.dragHandle;
   const std::int32_t c = a.peakHandles[k].component;
   BeginRubberBand(d, window);
-  const double hs = w.handleSize;
+  // The box moves at the end of the bar it stands at, within that end's
+  // range: on the plot, and clear of the peak box's centre. A box that
+  // stood at the edge of its range sets the width from where it stands.
+  const FitTermHandleRecord& p = a.peakHandles[k];
+  const FitTermHandleRecord& box = a.widthHandles[k];
+  TermHandleAxis axis{};
+  TermHandleSpots at{};
+  const WidthBoxEnd end = WidthBoxEndOf(p.left, p.right, box.left, box.right);
+  const bool placed = LocateAmplitudeTermHandles(a, c, w.plotLeft, w.handleSize, end, &axis, &at);
   const int dx = x - w.lastX;
-  const double wx = a.widthHandles[k].left + hs / 2 + dx;
-  if (dx != 0 && a.peakHandles[k].left + 2 * hs <= wx && wx <= w.plotRight) {
+  const double movedLeft = static_cast<double>(box.left) + dx;
+  if (placed && dx != 0 && at.widthLow <= movedLeft && movedLeft <= at.widthHigh) {
     FitAmplitudeComponent& comp = a.components[c];
     const double ratio = comp.area / comp.sd;
-    DrawAmplitudeBand(d, c, nullptr, nullptr);
-    const double movedLeft = a.widthHandles[k].left + dx;
-    comp.sd = ((movedLeft - w.plotLeft) - (comp.mean - a.firstAmplitude) * a.unitsPerAmplitude) * 2 /
-              (a.unitsPerAmplitude * a.widthHandleScale);
+    DrawAmplitudeBand(d, c, at.widthEnd, nullptr, nullptr);
+    const double half = HalfBarOfWidthBox(axis, ComponentX(a, c, w.plotLeft), at.widthEnd, movedLeft);
+    comp.sd = half * 2 / (a.unitsPerAmplitude * a.widthHandleScale);
     comp.area = ratio * comp.sd;
     WindowRect width{};
-    DrawAmplitudeBand(d, c, nullptr, &width);
+    DrawAmplitudeBand(d, c, at.widthEnd, nullptr, &width);
     a.widthHandles[k] = FitTermHandleRecord{width.left, width.top, width.right, width.bottom, c};
     NormalizeAmplitudeTermWeights(&a);
   }
@@ -367,7 +381,10 @@ void SetDurationTermFromHandle(FitDocumentState* d, const WindowRect* box, std::
   h.right = box->right;
   h.bottom = box->bottom;
   FitDurationComponent& comp = a.components[h.component];
-  comp.timeConstant = std::pow(10.0, (box->left + halfSide - plotLeft) / a.decadeWidth + a.firstDecade);
+  // The plot's edge lies beyond the axis's end where whole-unit bins end
+  // the axis short of it: the time constant stops at the axis's end.
+  comp.timeConstant =
+      TimeConstantOnAxis(a, std::pow(10.0, (box->left + halfSide - plotLeft) / a.decadeWidth + a.firstDecade));
   const double height = plotBottom - (box->top + halfSide);
   if (!a.squareRootScale) {
     comp.area = height * kE / (a.unitsPerCount * a.decadesPerBin * kLn10);

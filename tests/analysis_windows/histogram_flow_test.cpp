@@ -246,6 +246,105 @@ TEST_F(RealDataHistogramFlow, FourHandPlacedTermsEndAtTheOptimum) {
   RunProgram();
 }
 
+// A recording whose AutoScale axis runs from -1200 to 600 pA, with whole-unit
+// bins that end the axis left of the plot's edge: a double click at the
+// plot's right edge adds a term at 600 pA, whose handles stay on the plot,
+// so that it is raised, narrowed and removed again by mouse.
+class RealDataManualFitAtTheAxisEnd : public ProgramFlowTest {
+ protected:
+  RealDataManualFitAtTheAxisEnd() : ProgramFlowTest("realdata_axis_end") {}
+  static plat::Point Centre(const TermHandleRecord& box) {
+    return plat::Point{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+  }
+  void DoubleClick(WindowRecord* window, plat::Point p) {
+    h.AdvanceClock(1000);
+    h.ClickClient(window->hwnd, p);
+    h.ClickClient(window->hwnd, p);
+  }
+  void Drag(WindowRecord* window, plat::Point from, plat::Point to) {
+    h.AdvanceClock(1000);
+    h.DragClient(window->hwnd, from, to, 4);
+  }
+  // Handle k lies on the plot: its peak box centred on the axis's end and
+  // its width box within the plot, clear of the peak box.
+  static void ExpectOnThePlot(const DocumentState* document, int k) {
+    const AmplitudeHistogram& hist = document->sweepHistogram;
+    const HistogramWindowState& s = document->sweepHistogramWindow;
+    const TermHandleRecord& p = hist.peakHandles[k];
+    const TermHandleRecord& w = hist.widthHandles[k];
+    EXPECT_NEAR((p.left + p.right) / 2.0, s.plotLeft + hist.tickCount * hist.tickSpan, 1.0);
+    EXPECT_GE(w.left, std::floor(s.plotLeft));
+    EXPECT_LE(w.right, std::ceil(s.plotRight));
+    EXPECT_TRUE(w.right > p.right || w.left < p.left);
+  }
+};
+
+TEST_F(RealDataManualFitAtTheAxisEnd, ATermAtTheRightEndIsRaisedNarrowedAndRemoved) {
+  const std::string recording = std::string(HOLMIRA_DATA_DIR) + "/abf1/130618-1-12.abf";
+  ASSERT_TRUE(std::filesystem::exists(recording)) << "the shared recording " << recording << " is missing";
+  OpenAbfRecordingAtStart(recording, nullptr);
+  h.Then([&] { Menu({"View", "Sweep Histogram"}); });
+  h.Then([&] { Menu({"Sweep Histogram", "AutoScale"}); });
+  h.Then([&] {
+    const AmplitudeHistogram& hist = Document()->sweepHistogram;
+    EXPECT_NEAR(hist.origin, -1200e-12, 1e-18);
+    EXPECT_NEAR(hist.origin + hist.tickCount * hist.tickStep, 600e-12, 1e-18);
+    h.Accelerator('M');
+  });
+  h.Then([&] {
+    DocumentState* document = Document();
+    HistogramWindowState& s = document->sweepHistogramWindow;
+    ASSERT_NE(s.fitWindow, nullptr);
+    h.ClickPart(s.window->hwnd, plat::NcPart::Caption);
+    const AmplitudeHistogram& hist = document->sweepHistogram;
+    ASSERT_GT(static_cast<int>(s.plotRight), s.plotLeft + hist.tickCount * hist.tickSpan + 1)
+        << "no gap between the axis's end and the plot's edge";
+    DoubleClick(s.window, plat::Point{static_cast<int>(s.plotRight), static_cast<int>(s.plotBottom)});
+  });
+  h.Then([&] {
+    DocumentState* document = Document();
+    const AmplitudeHistogram& hist = document->sweepHistogram;
+    ASSERT_EQ(hist.termCount, 2);
+    EXPECT_EQ(hist.terms[1].current, hist.origin + hist.tickCount * hist.tickStep);
+    ASSERT_EQ(hist.handleCount, 2);
+    EXPECT_EQ(hist.peakHandles[1].term, 1);
+    ExpectOnThePlot(document, 1);
+    const plat::Point peak = Centre(hist.peakHandles[1]);
+    Drag(document->sweepHistogramWindow.window, peak, plat::Point{peak.x, peak.y - 100});
+  });
+  double height = 0, sdBefore = 0;
+  h.Then([&] {
+    DocumentState* document = Document();
+    const AmplitudeHistogram& hist = document->sweepHistogram;
+    EXPECT_GT(hist.terms[1].countWeight, 0.0);
+    EXPECT_NEAR(hist.terms[1].current, hist.origin + hist.tickCount * hist.tickStep, 1 / hist.xScale);
+    ASSERT_EQ(hist.handleCount, 2) << "the raised term lost its handles";
+    ExpectOnThePlot(document, 1);
+    height = hist.terms[1].countWeight / hist.terms[1].stdDev;
+    sdBefore = hist.terms[1].stdDev;
+    // Its width box a quarter of the way toward the peak: a narrower term.
+    const plat::Point grip = Centre(hist.widthHandles[1]);
+    const plat::Point peak = Centre(hist.peakHandles[1]);
+    Drag(document->sweepHistogramWindow.window, grip, plat::Point{grip.x + (peak.x - grip.x) / 4, grip.y});
+  });
+  h.Then([&] {
+    DocumentState* document = Document();
+    const AmplitudeHistogram& hist = document->sweepHistogram;
+    EXPECT_LT(hist.terms[1].stdDev, sdBefore);
+    EXPECT_NEAR(hist.terms[1].countWeight / hist.terms[1].stdDev, height, height * 1e-9);
+    ASSERT_EQ(hist.handleCount, 2);
+    ExpectOnThePlot(document, 1);
+    DoubleClick(document->sweepHistogramWindow.window, Centre(hist.peakHandles[1]));
+  });
+  h.Then([&] {
+    EXPECT_EQ(Document()->sweepHistogram.termCount, 1);
+    Menu({"File", "Exit"});
+  });
+  // The recording opened counts as a change of the event table.
+  h.OnMessageBox([](DialogDriver& d) { d.Click(plat::kAnswerNo); });
+  RunProgram();
+}
+
 // ---------------------------------------------------------------- the selection
 
 class SelectionHistogramTest : public HistogramWindowTest {};

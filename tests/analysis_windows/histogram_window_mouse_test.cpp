@@ -3,6 +3,7 @@
 // by the harness clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "analysis_windows/histogram_window_mouse.h"
@@ -51,11 +52,41 @@ class HistogramMouseTest : public HistogramWindowTest {
   static Point Centre(const TermHandleRecord& box) {
     return Point{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
   }
+  // A point of handle k's width box that its peak box leaves free.
+  Point WidthGrip(int k) const {
+    const TermHandleRecord& p = document->sweepHistogram.peakHandles[k];
+    const TermHandleRecord& w = document->sweepHistogram.widthHandles[k];
+    const int y = (w.top + w.bottom) / 2;
+    if (w.right > p.right) return Point{(std::max(w.left, p.right + 1) + w.right) / 2, y};
+    return Point{(w.left + std::min(w.right, p.left - 1)) / 2, y};
+  }
   int AxisY() const { return static_cast<int>(document->sweepHistogramWindow.plotBottom); }
   // The client x of an amplitude.
   int XOf(double amperes) const {
     return static_cast<int>(document->sweepHistogramWindow.plotLeft +
                             (amperes - document->sweepHistogram.origin) * document->sweepHistogram.xScale);
+  }
+  // The amplitude at the axis's right end, and that end on the screen.
+  double High() const {
+    const AmplitudeHistogram& hist = document->sweepHistogram;
+    return hist.origin + hist.tickCount * hist.tickStep;
+  }
+  double AxisEnd() const {
+    const AmplitudeHistogram& hist = document->sweepHistogram;
+    return document->sweepHistogramWindow.plotLeft + hist.tickCount * hist.tickSpan;
+  }
+  // Handle k's boxes lie where the mouse reaches them: the peak box centred
+  // on the axis, at its end nearest the term's mean, and the width box
+  // within the plot and not hidden under the peak box.
+  void ExpectHandlesOnThePlot(int k, double peakX) {
+    const AmplitudeHistogram& hist = document->sweepHistogram;
+    const HistogramWindowState& s = document->sweepHistogramWindow;
+    const TermHandleRecord& p = hist.peakHandles[k];
+    const TermHandleRecord& w = hist.widthHandles[k];
+    EXPECT_NEAR((p.left + p.right) / 2.0, peakX, 1.0);
+    EXPECT_GE(w.left, std::floor(s.plotLeft));
+    EXPECT_LE(w.right, std::ceil(s.plotRight));
+    EXPECT_TRUE(w.right > p.right || w.left < p.left) << "the width box lies under the peak box";
   }
   WindowRecord* window = nullptr;
 };
@@ -162,20 +193,18 @@ TEST_F(HistogramMouseTest, APeakDraggedStaysOnTheAxisAndInsideThePlot) {
   EXPECT_LT(std::fabs(hist.terms[0].countWeight), perUnit);
   EXPECT_NEAR(Centre(hist.peakHandles[0]).y, AxisY(), 1);
 
-  // Past either edge: the mean stops at the edge. A mean a fraction of a
-  // unit past the axis's end has no handles after the repaint, so the term
-  // goes back to 2 pA before the other edge is tried.
+  // Past either edge: the mean stops at the axis's end, and the term keeps
+  // its handles there for the next drag.
   WindowRect client;
   GetClientBounds(window, &client);
   Drag(Centre(hist.peakHandles[0]), Point{client.right + 30, AxisY() - 50});
-  const int right = static_cast<int>(s.plotRight);
-  EXPECT_NEAR(hist.terms[0].current, hist.origin + (right - half + hs - s.plotLeft) / hist.xScale, 1e-24);
-  Sweep().terms[0].current = 2e-12;
-  Repaint();
-  ASSERT_EQ(hist.peakHandles[0].term, 0);
+  EXPECT_EQ(hist.terms[0].current, High());
+  ASSERT_EQ(hist.handleCount, 2);
+  ExpectHandlesOnThePlot(0, AxisEnd());
   Drag(Centre(hist.peakHandles[0]), Point{-30, AxisY() - 50});
-  const int left = static_cast<int>(s.plotLeft);
-  EXPECT_NEAR(hist.terms[0].current, hist.origin + (left - half + hs - s.plotLeft) / hist.xScale, 1e-24);
+  EXPECT_EQ(hist.terms[0].current, hist.origin);
+  ASSERT_EQ(hist.handleCount, 2);
+  ExpectHandlesOnThePlot(0, s.plotLeft);
 }
 
 // Dragging the width handle sets the standard deviation and keeps the peak
@@ -206,6 +235,145 @@ TEST_F(HistogramMouseTest, AWidthHandleKeepsThePeakHeightAndStopsNearThePeak) {
   EXPECT_GE(hist.widthHandles[0].left + s.handleSize / 2, p.left + 2 * s.handleSize);
   EXPECT_GT(hist.terms[0].stdDev, 0.0);
   EXPECT_NEAR(hist.terms[0].countWeight / hist.terms[0].stdDev, height, height * 1e-12);
+}
+
+// A double click at either end of the axis line, up to the plot's edge,
+// adds a term at that end of the axis (never beyond it, where the
+// whole-unit bins leave the plot's edge right of the axis's end). Its
+// handles stay on the plot: the peak is raised, the width set and the term
+// removed again, all by mouse.
+TEST_F(HistogramMouseTest, ATermAddedAtAnAxisEndKeepsItsHandles) {
+  OpenFit();
+  const HistogramWindowState& s = SweepState();
+  const AmplitudeHistogram& hist = Sweep();
+  // Bins that do not divide the plot's width leave a gap between the
+  // axis's end and the plot's edge. The first term moves off the axis's
+  // start, where the double click goes.
+  Sweep().tickCount = 7;
+  SetCounts(HistogramId::Sweep, [](int i) { return 100 + i; });
+  Sweep().terms[0] = {1.0, 3e-12, 0.5e-12, 400};
+  Repaint();
+  ASSERT_GT(static_cast<int>(s.plotRight), AxisEnd() + 1);
+  struct Case {
+    int x;
+    double mean;
+    double peakX;
+  };
+  const Case cases[] = {{static_cast<int>(s.plotRight), High(), AxisEnd()},
+                        {static_cast<int>(s.plotLeft), hist.origin, s.plotLeft}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.x);
+    DoubleClick(Point{c.x, AxisY()});
+    ASSERT_EQ(hist.termCount, 2);
+    EXPECT_EQ(hist.terms[1].current, c.mean);
+    ASSERT_EQ(hist.handleCount, 2);
+    EXPECT_EQ(hist.peakHandles[1].term, 1);
+    ExpectHandlesOnThePlot(1, c.peakX);
+
+    // Raised 80 units, it stays at the axis's end (within the unit the
+    // box's centre is rounded to) with its handles.
+    const Point peak = Centre(hist.peakHandles[1]);
+    Drag(peak, Point{peak.x, AxisY() - 80});
+    EXPECT_NEAR(hist.terms[1].current, c.mean, 1 / hist.xScale);
+    EXPECT_GT(hist.terms[1].countWeight, 0.0);
+    ASSERT_EQ(hist.handleCount, 2);
+    ExpectHandlesOnThePlot(1, c.peakX);
+    EXPECT_NEAR(Centre(hist.peakHandles[1]).y, AxisY() - 80, 1);
+
+    // Its width box moves 12 units toward the plot's middle: the width
+    // changes, the peak keeps its height.
+    const double height = hist.terms[1].countWeight / hist.terms[1].stdDev;
+    const double sdBefore = hist.terms[1].stdDev;
+    const Point grip = WidthGrip(1);
+    const int inward = grip.x < (s.plotLeft + s.plotRight) / 2 ? 12 : -12;
+    Drag(grip, Point{grip.x + inward, grip.y});
+    EXPECT_NE(hist.terms[1].stdDev, sdBefore);
+    EXPECT_NEAR(hist.terms[1].countWeight / hist.terms[1].stdDev, height, height * 1e-9);
+    ExpectHandlesOnThePlot(1, c.peakX);
+
+    DoubleClick(Centre(hist.peakHandles[1]));
+    EXPECT_EQ(hist.termCount, 1);
+    EXPECT_EQ(hist.handleCount, 1);
+  }
+}
+
+// A term whose mean lies beyond either end of the axis (as after an
+// AutoScale or a scaling that narrowed it) has its handles at that end, so
+// that it can be dragged back onto the axis or removed by mouse.
+TEST_F(HistogramMouseTest, ATermBeyondTheAxisHasItsHandlesAtItsEnd) {
+  OpenFit();
+  const HistogramWindowState& s = SweepState();
+  const AmplitudeHistogram& hist = Sweep();
+  struct Case {
+    double ticksBeyond;  // negative: left of the axis
+    bool right;
+  };
+  const Case cases[] = {{-2, false}, {3, true}, {400, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ticksBeyond);
+    Sweep().termCount = 2;
+    const double mean = c.right ? High() + c.ticksBeyond * hist.tickStep : hist.origin + c.ticksBeyond * hist.tickStep;
+    Sweep().terms[1] = {0.5, mean, 0.5 * hist.tickStep, 1500};
+    Repaint();
+    ASSERT_EQ(hist.handleCount, 2);
+    EXPECT_EQ(hist.peakHandles[1].term, 1);
+    ExpectHandlesOnThePlot(1, c.right ? AxisEnd() : s.plotLeft);
+
+    // Dragged onto the axis at 2 pA.
+    Drag(Centre(hist.peakHandles[1]), Point{XOf(2e-12), AxisY() - 60});
+    EXPECT_NEAR(hist.terms[1].current, 2e-12, hist.tickStep / 10);
+
+    // Beyond the axis again, removed by a double click on its peak.
+    Sweep().terms[1].current = mean;
+    Repaint();
+    ASSERT_EQ(hist.handleCount, 2);
+    DoubleClick(Centre(hist.peakHandles[1]));
+    EXPECT_EQ(hist.termCount, 1);
+  }
+}
+
+// A width box whose end of the bar lies beyond the plot stands within it:
+// at the bar's left end for a term at the axis's right end, at the plot's
+// edge for a bar wider than the plot, and half a box right of the peak for
+// a term narrower than its box. A drag sets the width from where the box
+// stands, and keeps the peak's height.
+TEST_F(HistogramMouseTest, AWidthBoxBeyondThePlotStandsOnItAndDragsFromThere) {
+  OpenFit();
+  const HistogramWindowState& s = SweepState();
+  const AmplitudeHistogram& hist = Sweep();
+  struct Case {
+    const char* name;
+    double mean;     // in ticks from the origin
+    double sdTicks;  // the standard deviation in ticks
+    int dx;
+    bool leftEnd;
+  };
+  const Case cases[] = {
+      {"at the right end", 5, 1.5, -15, true},
+      {"wider than the plot", 2.5, 20, -15, false},
+      {"narrower than its box", 2.5, 0.001, 15, false},
+  };
+  Sweep().deviationMultiplier = 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sweep().terms[0] = {1.0, hist.origin + c.mean * hist.tickStep, c.sdTicks * hist.tickStep, 500};
+    Repaint();
+    ASSERT_EQ(hist.handleCount, 1);
+    const double x = s.plotLeft + c.mean * hist.tickSpan;
+    ExpectHandlesOnThePlot(0, x);
+    const TermHandleRecord& w = hist.widthHandles[0];
+    EXPECT_EQ(w.right < hist.peakHandles[0].left, c.leftEnd);
+
+    const double height = hist.terms[0].countWeight / hist.terms[0].stdDev;
+    const int from = w.left;
+    const Point grip = WidthGrip(0);
+    Drag(grip, Point{grip.x + c.dx, grip.y});
+    ASSERT_EQ(hist.widthHandles[0].left, from + c.dx);
+    const double half = c.leftEnd ? x - (from + c.dx + s.handleSize) : from + c.dx - x;
+    EXPECT_NEAR(hist.terms[0].stdDev, 2 * half / (hist.xScale * hist.deviationMultiplier), 1e-9 * hist.tickStep);
+    EXPECT_NEAR(hist.terms[0].countWeight / hist.terms[0].stdDev, height, height * 1e-9);
+    ExpectHandlesOnThePlot(0, x);
+  }
 }
 
 // A press and release on a handle without a move changes nothing and draws

@@ -195,12 +195,12 @@ TEST_F(HistogramDrawingTest, BarsDrawInTheirStyleAndNotWhenEmpty) {
   }
 }
 
-// While the Fit Parameters window is open the fit is drawn: terms whose
-// mean lies on the axis, its ends included, get handles in term order; a
-// term just outside keeps its curve but gets none, so the handle and term
-// indexes part. The peak box sits on the term's expected count at its mean,
-// the width bar spans the deviation multiplier's standard deviations.
-TEST_F(HistogramDrawingTest, FitTermsGetHandlesOnlyOnTheVisibleAxis) {
+// While the Fit Parameters window is open the fit is drawn, and every term
+// gets handles in term order: on its mean when that lies on the axis, its
+// ends included, and at the axis's end for a term just outside, which keeps
+// its curve too. The peak box sits on the term's expected count at its
+// mean, the width bar spans the deviation multiplier's standard deviations.
+TEST_F(HistogramDrawingTest, FitTermsGetHandlesInTermOrderOnTheAxis) {
   SetCounts(HistogramId::Sweep, [](int i) { return i; });
   Open(WindowKind::SweepFitParameters);
   AmplitudeHistogram& h = Sweep();
@@ -234,15 +234,15 @@ TEST_F(HistogramDrawingTest, FitTermsGetHandlesOnlyOnTheVisibleAxis) {
     }
     EXPECT_EQ(curves, c.curves);
     EXPECT_TRUE(CallsOf(recorder, OutputOperation::DrawSelectionFitCurve).empty());
-    ASSERT_EQ(h.handleCount, 3);
-    EXPECT_EQ(h.peakHandles[0].term, 0);
-    EXPECT_EQ(h.peakHandles[1].term, 2);
-    EXPECT_EQ(h.widthHandles[1].term, 2);
-    EXPECT_EQ(h.peakHandles[2].term, 3);
+    ASSERT_EQ(h.handleCount, 4);
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_EQ(h.peakHandles[k].term, k);
+      EXPECT_EQ(h.widthHandles[k].term, k);
+    }
   }
-  // Term 2's handles: plot 100..700 wide, 600 / 100 bins exact (a file), so
-  // x = 100 + 2 pA x 120 units/pA; its peak height is 400 x 0.05 /
-  // (sqrt(2 pi) x 0.25) counts.
+  // Plot 100..700 wide, 600 / 100 bins exact (a file), so x = 100 + mean x
+  // 120 units/pA. Term 1's peak box stands at the axis's start like term
+  // 0's. Term 2's peak height is 400 x 0.05 / (sqrt(2 pi) x 0.25) counts.
   const double s = 600.0 / 80;
   const double x = 100 + 2 * 120.0;
   const double height = 400 * 0.05 / (std::sqrt(2 * M_PI) * 0.25);
@@ -251,15 +251,21 @@ TEST_F(HistogramDrawingTest, FitTermsGetHandlesOnlyOnTheVisibleAxis) {
   recorder.deviceFactor = 0;
   Draw(recorder, WindowRect{0, 0, 800, 480});
   const std::vector<OutputCall> boxes = CallsOf(recorder, OutputOperation::FrameRect);
-  ASSERT_EQ(boxes.size(), 6u);
-  EXPECT_NEAR(boxes[2].numbers[0], x - s, 1e-9);
-  EXPECT_NEAR(boxes[2].numbers[1], y - s, 1e-9);
-  EXPECT_NEAR(boxes[2].numbers[2], x + s, 1e-9);
+  ASSERT_EQ(boxes.size(), 8u);
+  EXPECT_NEAR(boxes[2].numbers[0], 100 - s, 1e-9);
+  EXPECT_NEAR(boxes[2].numbers[2], 100 + s, 1e-9);
+  EXPECT_NEAR(boxes[4].numbers[0], x - s, 1e-9);
+  EXPECT_NEAR(boxes[4].numbers[1], y - s, 1e-9);
+  EXPECT_NEAR(boxes[4].numbers[2], x + s, 1e-9);
   const double half = 0.25 * 2 * 120 / 2;
-  EXPECT_NEAR(boxes[3].numbers[0], x + half, 1e-9);
-  EXPECT_NEAR(boxes[3].numbers[2], x + half + s, 1e-9);
-  EXPECT_NEAR(boxes[3].numbers[1], y - s / 2, 1e-9);
-  EXPECT_EQ(h.peakHandles[1].left, static_cast<int>(x - s));
+  EXPECT_NEAR(boxes[5].numbers[0], x + half, 1e-9);
+  EXPECT_NEAR(boxes[5].numbers[2], x + half + s, 1e-9);
+  EXPECT_NEAR(boxes[5].numbers[1], y - s / 2, 1e-9);
+  EXPECT_EQ(h.peakHandles[2].left, static_cast<int>(x - s));
+  // Term 3's bar would end right of the plot: its width box stands at the
+  // bar's left end, 60 units left of the mean.
+  EXPECT_NEAR(boxes[7].numbers[2], 700 - 0.5 * 2 * 120 / 2, 1e-9);
+  EXPECT_NEAR(boxes[7].numbers[0], 700 - 60 - s, 1e-9);
 }
 
 // A failed write stops the plot after the axis it failed in; the export

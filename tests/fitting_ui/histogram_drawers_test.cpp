@@ -209,57 +209,95 @@ TEST(HistogramDrawers, AnUnconstrainedDurationFitPutsTheAxisHalfWayDown) {
   }
 }
 
-TEST(HistogramDrawers, OnlyComponentsOnTheAxisGetHandles) {
-  Plot p;
-  FitAmplitudeHistogramData& a = p.Amplitude(5, 20, 30);
-  a.widthHandleScale = 1;
-  a.componentCount = 3;
-  a.components[0] = FitAmplitudeComponent{0.2, -20, 1, 100};  // left of the axis
-  a.components[1] = FitAmplitudeComponent{0.5, -8, 0.5, 200};
-  a.components[2] = FitAmplitudeComponent{0.3, -6, 0.5, 100};
-  a.fitDisplay = FitShowComponents;
+// Every component gets handles, in component order: on its mean when that
+// lies on the axis, and at the axis's end nearest it when it lies beyond,
+// where the mouse can drag it back or remove it; a component beyond the
+// axis keeps its own curve.
+TEST(HistogramDrawers, EveryComponentGetsHandlesOnTheAxis) {
   const WindowRect rect{0, 0, 540, 400};
-  LayoutAmplitudeHistogramPlot(&p.d, p.r.table(), &rect);
-  DrawAmplitudeHistogramFit(&p.d, p.r.table());
-  ASSERT_EQ(a.handleCount, 2);
-  EXPECT_EQ(a.peakHandles[0].component, 1);
-  EXPECT_EQ(a.widthHandles[0].component, 1);
-  EXPECT_EQ(a.peakHandles[1].component, 2);
-  // The handle sits on the component's mean, its width box right of it.
-  const FitHistogramWindowState& w = p.d.amplitudeHistogramWindow;
-  const double x = w.plotLeft + 2 * a.unitsPerAmplitude;
-  EXPECT_NEAR((a.peakHandles[0].left + a.peakHandles[0].right) / 2.0, x, 1.0);
-  EXPECT_GT(a.widthHandles[0].left, a.peakHandles[0].left);
-  // The component outside still has its own curve.
-  EXPECT_EQ(p.r.Count(FitOperation::AmplitudeCurve), 3u);
+  {
+    Plot p;
+    FitAmplitudeHistogramData& a = p.Amplitude(5, 20, 30);
+    a.widthHandleScale = 1;
+    a.componentCount = 3;
+    a.components[0] = FitAmplitudeComponent{0.2, -20, 1, 100};  // left of the axis
+    a.components[1] = FitAmplitudeComponent{0.5, -8, 0.5, 200};
+    a.components[2] = FitAmplitudeComponent{0.3, 100, 0.5, 100};  // right of it
+    a.fitDisplay = FitShowComponents;
+    LayoutAmplitudeHistogramPlot(&p.d, p.r.table(), &rect);
+    DrawAmplitudeHistogramFit(&p.d, p.r.table());
+    const FitHistogramWindowState& w = p.d.amplitudeHistogramWindow;
+    const double centres[] = {w.plotLeft, w.plotLeft + 2 * a.unitsPerAmplitude,
+                              w.plotLeft + a.ticks * a.tickSpacing};
+    ASSERT_EQ(a.handleCount, 3);
+    for (int h = 0; h < 3; ++h) {
+      SCOPED_TRACE(h);
+      EXPECT_EQ(a.peakHandles[h].component, h);
+      EXPECT_EQ(a.widthHandles[h].component, h);
+      EXPECT_NEAR((a.peakHandles[h].left + a.peakHandles[h].right) / 2.0, centres[h], 1.0);
+      EXPECT_GE(a.widthHandles[h].left, std::floor(w.plotLeft));
+      EXPECT_LE(a.widthHandles[h].right, std::ceil(w.plotRight));
+    }
+    // The width box right of the peak where the bar's right end is on the plot.
+    EXPECT_GT(a.widthHandles[1].left, a.peakHandles[1].left);
+    EXPECT_EQ(p.r.Count(FitOperation::AmplitudeCurve), 3u);
+  }
+  {
+    Plot p;
+    FitDurationHistogramData& a = p.Duration(-5, 4, 1, 9, 3);
+    a.componentCount = 3;
+    a.components[0] = FitDurationComponent{0.2, 1e-9, 50};  // left of the axis
+    a.components[1] = FitDurationComponent{0.5, 1e-3, 50};
+    a.components[2] = FitDurationComponent{0.3, 1e3, 50};  // right of it
+    a.fitDisplay = FitShowComponents;
+    LayoutDurationHistogramPlot(&p.d, p.r.table(), &rect);
+    DrawDurationHistogramFit(&p.d, p.r.table());
+    const FitHistogramWindowState& w = p.d.durationHistogramWindow;
+    const double centres[] = {w.plotLeft, w.plotLeft + 2 * a.decadeWidth, w.plotLeft + a.decades * a.decadeWidth};
+    ASSERT_EQ(a.handleCount, 3);
+    for (int h = 0; h < 3; ++h) {
+      EXPECT_EQ(a.handles[h].component, h);
+      EXPECT_NEAR((a.handles[h].left + a.handles[h].right) / 2.0, centres[h], 1.0) << h;
+    }
+    EXPECT_EQ(p.r.Count(FitOperation::DurationCurve), 3u);
+  }
 }
 
 // A component at the axis's left end, one whose peak lies far above the
-// plot and one whose area is no number: the handles stay on the plot, where
-// the mouse reaches them, and the width bars stay over the axis rather than
-// over the count labels.
+// plot, one whose area is no number, one at the right end and one wider
+// than the plot: the handles stay on the plot, where the mouse reaches them,
+// the width boxes within its width and the width bars over the axis rather
+// than over the count labels.
 TEST(HistogramDrawers, HandlesAndWidthBarsStayOnThePlot) {
   Plot p;
   FitAmplitudeHistogramData& a = p.Amplitude(5, 20, 30);
   a.widthHandleScale = 1;
-  a.componentCount = 3;
+  a.componentCount = 5;
   a.components[0] = FitAmplitudeComponent{0.4, -10, 2, 100};      // at the left end, 2 pA wide
   a.components[1] = FitAmplitudeComponent{0.3, -8, 0.01, 1e9};    // a spike
   a.components[2] = FitAmplitudeComponent{0.3, -6, 0.5, HUGE_VAL};
+  a.components[3] = FitAmplitudeComponent{0.3, -5, 2, 100};       // at the right end, 2 pA wide
+  a.components[4] = FitAmplitudeComponent{0.3, -7.5, 40, 100};    // wider than the plot
   a.fitDisplay = FitShowComponents;
   const WindowRect rect{0, 0, 540, 400};
   LayoutAmplitudeHistogramPlot(&p.d, p.r.table(), &rect);
   DrawAmplitudeHistogramFit(&p.d, p.r.table());
   const FitHistogramWindowState& w = p.d.amplitudeHistogramWindow;
-  ASSERT_EQ(a.handleCount, 3);
-  for (int h = 0; h < 3; ++h) {
+  ASSERT_EQ(a.handleCount, 5);
+  for (int h = 0; h < 5; ++h) {
+    SCOPED_TRACE(h);
     const double y = (a.peakHandles[h].top + a.peakHandles[h].bottom) / 2.0;
-    EXPECT_GE(y, std::floor(w.plotTop)) << h;
-    EXPECT_LE(y, std::ceil(w.plotBottom)) << h;
+    EXPECT_GE(y, std::floor(w.plotTop));
+    EXPECT_LE(y, std::ceil(w.plotBottom));
+    // The width box within the plot's width, and not under the peak box.
+    const FitTermHandleRecord& width = a.widthHandles[h];
+    EXPECT_GE(width.left, std::floor(w.plotLeft));
+    EXPECT_LE(width.right, std::ceil(w.plotRight));
+    EXPECT_TRUE(width.right > a.peakHandles[h].right || width.left < a.peakHandles[h].left);
   }
   const double axisEnd = w.plotLeft + a.ticks * a.tickSpacing;
   const std::vector<FitCall> bars = p.Calls(FitOperation::Segment);
-  ASSERT_EQ(bars.size(), 3u);
+  ASSERT_EQ(bars.size(), 5u);
   for (const FitCall& bar : bars) {
     EXPECT_GE(std::min(bar.numbers[0], bar.numbers[2]), w.plotLeft);
     EXPECT_LE(std::max(bar.numbers[0], bar.numbers[2]), axisEnd);

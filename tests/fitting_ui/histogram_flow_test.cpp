@@ -396,6 +396,148 @@ TEST_F(HistogramFlowTest, AmplitudeFitWindowStartsOneTickInside) {
   EXPECT_EQ(document->amplitudeHistogramWindow.fitWindow, nullptr);
 }
 
+// Whole-unit bins end either axis left of its plot's edge. A double click
+// on the axis line at the plot's right edge adds a component at the axis's
+// end, never beyond it; its handles stay on the plot, so that it is raised,
+// resized (amplitude) and removed again by mouse. A component beyond either
+// end has its handles at that end.
+class AxisEndTest : public HistogramFlowTest {
+ protected:
+  static int Trunc(double v) { return static_cast<int>(std::trunc(v)); }
+  void Drag(WindowRecord* window, plat::Point from, plat::Point to) {
+    h.AdvanceClock(GetDoubleClickInterval() + 1);
+    h.DragClient(window->hwnd, from, to);
+    h.Pump();
+  }
+  // The handle's box centred on the axis's end, as the mouse finds it
+  // (within the units the pointer and the box are whole in).
+  static void ExpectAtTheEnd(const FitHistogramWindowState& w, const FitTermHandleRecord& box, double end) {
+    EXPECT_NEAR((box.left + box.right) / 2.0, end, 2.0);
+    EXPECT_LE((box.top + box.bottom) / 2.0, std::ceil(w.plotBottom));
+  }
+};
+
+TEST_F(AxisEndTest, AnAmplitudeComponentAddedThereKeepsItsHandles) {
+  Open(41);
+  Menu({"View", "Amplitude Histogram"});
+  h.Pump();
+  Menu({"Amplitude", "Autoscale"});
+  h.Pump();
+  Menu({"Amplitude", "Manual Fit"});
+  h.Pump();
+  FitHistogramWindowState& w = document->amplitudeHistogramWindow;
+  FitAmplitudeHistogramData& a = document->amplitudeHistogram;
+  ASSERT_NE(w.fitWindow, nullptr);
+  ASSERT_NE(a.bins, nullptr);
+  const double end = w.plotLeft + a.ticks * a.tickSpacing;
+  ASSERT_GT(Trunc(w.plotRight), end + 1) << "no gap between the axis's end and the plot's edge";
+  DoubleClick(w.window, plat::Point{Trunc(w.plotRight), Trunc(w.plotBottom)});
+  ASSERT_EQ(a.componentCount, 2);
+  EXPECT_EQ(a.components[1].mean, a.firstAmplitude + a.ticks * a.tickWidth);
+  ASSERT_EQ(a.handleCount, 2);
+  EXPECT_EQ(a.peakHandles[1].component, 1);
+  ExpectAtTheEnd(w, a.peakHandles[1], end);
+
+  const plat::Point peak = Centre(a.peakHandles[1]);
+  Drag(w.window, peak, plat::Point{peak.x, peak.y - 80});
+  EXPECT_GT(a.components[1].area, 0);
+  EXPECT_NEAR(a.components[1].mean, a.firstAmplitude + a.ticks * a.tickWidth, 1 / a.unitsPerAmplitude);
+  ASSERT_EQ(a.handleCount, 2) << "the raised component lost its handles";
+  ExpectAtTheEnd(w, a.peakHandles[1], end);
+  const FitTermHandleRecord& width = a.widthHandles[1];
+  EXPECT_GE(width.left, std::floor(w.plotLeft));
+  EXPECT_LE(width.right, std::ceil(w.plotRight));
+
+  // The width box 15 units toward the plot's middle: the width changes,
+  // the peak keeps its height.
+  const double height = a.components[1].area / a.components[1].sd;
+  const double sdBefore = a.components[1].sd;
+  const plat::Point grip = Centre(width);
+  Drag(w.window, grip, plat::Point{grip.x + (grip.x < (w.plotLeft + w.plotRight) / 2 ? 15 : -15), grip.y});
+  EXPECT_NE(a.components[1].sd, sdBefore);
+  EXPECT_NEAR(a.components[1].area / a.components[1].sd, height, height * 1e-9);
+  ASSERT_EQ(a.handleCount, 2);
+
+  DoubleClick(w.window, Centre(a.peakHandles[1]));
+  EXPECT_EQ(a.componentCount, 1);
+
+  // A component beyond either end (as after a scaling that narrowed the
+  // axis) has its handles at that end: it is dragged back onto the axis,
+  // or removed.
+  const double high = a.firstAmplitude + a.ticks * a.tickWidth;
+  for (const double beyond : {a.firstAmplitude - 3 * a.tickWidth, high + 3 * a.tickWidth}) {
+    SCOPED_TRACE(beyond);
+    const double at = beyond < a.firstAmplitude ? w.plotLeft : end;
+    a.componentCount = 2;
+    a.components[1] = FitAmplitudeComponent{0.5, beyond, a.tickWidth / 2, 200};
+    RefreshAmplitudeHistogramWindow(w.window);
+    h.Pump();
+    ASSERT_EQ(a.handleCount, 2);
+    ExpectAtTheEnd(w, a.peakHandles[1], at);
+    const plat::Point middle{Trunc((w.plotLeft + end) / 2), Centre(a.peakHandles[1]).y};
+    Drag(w.window, Centre(a.peakHandles[1]), middle);
+    EXPECT_NEAR(a.components[1].mean, (a.firstAmplitude + high) / 2, a.tickWidth / 10);
+    a.components[1].mean = beyond;
+    RefreshAmplitudeHistogramWindow(w.window);
+    h.Pump();
+    DoubleClick(w.window, Centre(a.peakHandles[1]));
+    EXPECT_EQ(a.componentCount, 1);
+  }
+  EXPECT_EQ(h.PendingScripts(), 0u);
+}
+
+TEST_F(AxisEndTest, ADurationComponentAddedThereKeepsItsHandle) {
+  Open(41);
+  Menu({"View", "Duration Histogram"});
+  h.Pump();
+  Menu({"Duration", "Autoscale"});
+  h.Pump();
+  Menu({"Duration", "Manual Fit"});
+  h.Pump();
+  FitHistogramWindowState& w = document->durationHistogramWindow;
+  FitDurationHistogramData& a = document->durationHistogram;
+  ASSERT_NE(w.fitWindow, nullptr);
+  const double end = w.plotLeft + a.decades * a.decadeWidth;
+  ASSERT_GT(Trunc(w.plotRight), end + 1) << "no gap between the axis's end and the plot's edge";
+  DoubleClick(w.window, plat::Point{Trunc(w.plotRight), Trunc(w.plotBottom)});
+  ASSERT_EQ(a.componentCount, 2);
+  EXPECT_EQ(a.components[1].timeConstant, std::pow(10.0, a.firstDecade + a.decades));
+  ASSERT_EQ(a.handleCount, 2);
+  EXPECT_EQ(a.handles[1].component, 1);
+  ExpectAtTheEnd(w, a.handles[1], end);
+
+  const plat::Point peak = Centre(a.handles[1]);
+  Drag(w.window, peak, plat::Point{peak.x, peak.y - 60});
+  EXPECT_GT(a.components[1].area, 0);
+  ASSERT_EQ(a.handleCount, 2) << "the raised component lost its handle";
+  ExpectAtTheEnd(w, a.handles[1], end);
+
+  DoubleClick(w.window, Centre(a.handles[1]));
+  EXPECT_EQ(a.componentCount, 1);
+
+  // A component beyond either end has its handle at that end: it is
+  // dragged back onto the axis, or removed.
+  for (const double decades : {-2.0, a.decades + 2.0}) {
+    SCOPED_TRACE(decades);
+    const double beyond = std::pow(10.0, a.firstDecade + decades);
+    a.componentCount = 2;
+    a.components[1] = FitDurationComponent{0.5, beyond, 100};
+    RefreshDurationHistogramWindow(w.window);
+    h.Pump();
+    ASSERT_EQ(a.handleCount, 2);
+    ExpectAtTheEnd(w, a.handles[1], decades < 0 ? w.plotLeft : end);
+    const plat::Point middle{Trunc((w.plotLeft + end) / 2), Centre(a.handles[1]).y};
+    Drag(w.window, Centre(a.handles[1]), middle);
+    EXPECT_NEAR(std::log10(a.components[1].timeConstant), a.firstDecade + a.decades / 2.0, 0.1);
+    a.components[1].timeConstant = beyond;
+    RefreshDurationHistogramWindow(w.window);
+    h.Pump();
+    DoubleClick(w.window, Centre(a.handles[1]));
+    EXPECT_EQ(a.componentCount, 1);
+  }
+  EXPECT_EQ(h.PendingScripts(), 0u);
+}
+
 // Settings > Events... "Absolute", Settings > Reset, the Amplitude
 // Histogram autoscaled, Manual Fit, a second component near 2 pA dragged up,
 // Automatic Fit: the means of the two levels within 0.03 pA.
