@@ -563,12 +563,22 @@ bool OpenMultiFileEventTable(WindowRecord* window, std::int32_t version, const c
     if (stop) break;
     if (opened) {
       DataFileRecord* record = &files.records[files.count - 1];
-      // The table's segment lines replace what the front end set.
-      DeselectFileSweeps(window, record);
-      if (ReadEventTableFile(window, record, version, cursor, end)) {
-        *longestSweep = std::max(*longestSweep, record->longestSweep);
-      } else {
+      // A file open already (from Open Data, an earlier table, or an earlier
+      // entry of this one) keeps its events, which the user may have changed
+      // since; the entry's own would come on top of them and be saved twice.
+      const std::int32_t same = FindSameOpenDataFile(window, files.count - 1);
+      if (same >= 0) {
+        ShowDataFileOpenAlready(window, record->path, files.records[same].path);
+        CloseDataFiles(window, files.count - 1, 1);
         opened = false;
+      } else {
+        // The table's segment lines replace what the front end set.
+        DeselectFileSweeps(window, record);
+        if (ReadEventTableFile(window, record, version, cursor, end)) {
+          *longestSweep = std::max(*longestSweep, record->longestSweep);
+        } else {
+          opened = false;
+        }
       }
     }
     SkipWhitespace(cursor, end);

@@ -157,6 +157,9 @@ int ShowNoSweepSelection(WindowRecord* owner) { return Stop(owner, 424); }
 int ShowPathNotWritable(WindowRecord* owner, const char* path) {
   return Compose(502).Text(path).Stop(owner);
 }
+int ShowDataFileOpenAlready(WindowRecord* owner, const char* tablePath, const char* openPath) {
+  return Compose(503).Text(tablePath).Add(504).Text(openPath).Add(505).Stop(owner);
+}
 
 // ---------------------------------------------------------------- questions
 

@@ -449,6 +449,94 @@ TEST_F(EventTableReaderTest, ASweepRangeOutsideItsSweepClosesTheFileWithItsLine)
   }
 }
 
+// Changes the working folder for one scope.
+class ScopedWorkingFolder {
+ public:
+  explicit ScopedWorkingFolder(const std::filesystem::path& folder) : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  ~ScopedWorkingFolder() { std::filesystem::current_path(previous_); }
+
+ private:
+  std::filesystem::path previous_;
+};
+
+TEST_F(EventTableReaderTest, ATableEntryForAnOpenDataFileAddsNothingAndSaysSo) {
+  namespace fs = std::filesystem;
+  // The scratch folder is made anew for every case, under the same name.
+  const fs::path data = Scratch() / "data.abf";
+  auto makeFiles = [&] {
+    WriteTextFile(data, "samples");
+    WriteTextFile(Scratch() / "copy.abf", "samples");
+    fs::create_directories(Scratch() / "sub");
+    fs::create_symlink(data, Scratch() / "link.abf");
+    fs::create_hard_link(data, Scratch() / "hard.abf");
+  };
+  struct Case {
+    const char* name;
+    std::string path;  // as the table names the file
+    int channel;
+    bool added;
+  };
+  const Case cases[] = {
+      {"the same path", data.string(), 0, false},
+      {"a symbolic link to it", (Scratch() / "link.abf").string(), 0, false},
+      {"a hard link to it", (Scratch() / "hard.abf").string(), 0, false},
+      {"a path through another folder", (Scratch() / "sub" / ".." / "data.abf").string(), 0, false},
+      {"a path relative to the working folder", "data.abf", 0, false},
+      {"another channel of it", data.string(), 1, true},
+      {"a copy of it", (Scratch() / "copy.abf").string(), 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    makeFiles();
+    ScopedWorkingFolder folder(Scratch());
+    for (const Case& any : cases) FakeFiles()[any.path] = ThreeSweeps();
+    FakeFiles()["b.abf"] = FakeFile{{FakeSweep{0.0, 1000, 1e-4, false, {}}}};
+    OpenFake(data.string());
+    AddEvent(0, 1, {0.02, 0, 0, 2e-12, 0, 1, EventTypeEvent});
+    messages.Clear();
+    std::string table = TwoFileTable(c.path, "1\t0.02000000\t0\t2e-12\t1\t0");
+    if (c.channel != 0) table.replace(table.find("\t1\t1\t3\t1\t0\t"), 11, "\t1\t1\t3\t1\t1\t");
+    std::int32_t longest = 0;
+    ASSERT_TRUE(Open(table, &longest)) << "the table's other file is added";
+    std::vector<std::string> paths;
+    for (std::int32_t f = 0; f < document->fileTable.count; ++f) paths.push_back(document->fileTable.records[f].path);
+    if (c.added) {
+      EXPECT_EQ(paths, (std::vector<std::string>{data.string(), c.path, "b.abf"}));
+      EXPECT_TRUE(messages.shown.empty()) << messages.Texts()[0];
+    } else {
+      EXPECT_EQ(paths, (std::vector<std::string>{data.string(), "b.abf"}));
+      EXPECT_EQ(messages.Texts(),
+                std::vector<std::string>{"The event table names the data file \"" + c.path +
+                                         "\", which is open already as \"" + data.string() +
+                                         "\". Its entry in the event table is skipped, so that its events are not "
+                                         "read a second time. To read them from the table, remove the open file "
+                                         "from the file list first."});
+      EXPECT_EQ(TotalEvents(0), 1) << "the open file's events, once";
+      EXPECT_EQ(Record(0, 1).tagValue, 0.0) << "nothing of the skipped entry is read";
+    }
+    EXPECT_EQ(Record(static_cast<std::int32_t>(paths.size()) - 1, 1).tagValue, 4.0) << "b.abf is read";
+  }
+}
+
+TEST_F(EventTableReaderTest, ATableThatNamesOneFileTwiceReadsItsEventsOnce) {
+  FakeFiles()["a.abf"] = FakeFile{{FakeSweep{0.0, 1000, 1e-4, false, {}}}};
+  std::string table = TwoFileTable("a.abf", "1\t0.02000000\t0\t2e-12\t1\t0");
+  table.replace(table.find("pClamp6\tb.abf"), 13, "pClamp6\ta.abf");
+  std::int32_t longest = 0;
+  ASSERT_TRUE(Open(table, &longest));
+  ASSERT_EQ(document->fileTable.count, 1);
+  EXPECT_EQ(TotalEvents(0), 1);
+  EXPECT_EQ(Record(0, 1).tagValue, 2.0) << "the first entry is read";
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_TRUE(messages.Saw("\"a.abf\", which is open already as \"a.abf\"")) << messages.Texts()[0];
+  const std::string saved = Save("once.evt");
+  EXPECT_EQ(saved.find("File\r\n", saved.find("File\r\n") + 1), std::string::npos) << saved;
+}
+
 TEST_F(EventTableReaderTest, UnknownTypeKeywordsAreReported) {
   struct Case {
     const char* word;

@@ -1,6 +1,7 @@
 // An event table read back through File > Open Events and saved again,
 // headless through the menus: the sweeps keep the relevant ranges their table
-// holds even where the front end would now set another window.
+// holds even where the front end would now set another window, and a table
+// whose recording is open already adds nothing, so no event is saved twice.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "analysis/document.h"
+#include "platform/dialogs/dialogs.h"
 #include "resources/vyr/dialog_abf_file.h"
 #include "resources/vyr/dialog_file_settings.h"
 #include "tests/analysis/abf_fixture.h"
@@ -192,6 +194,43 @@ class EventTableReopenFlow : public ProgramFlowTest {
     std::fwrite(text.data(), 1, text.size(), out);
     std::fclose(out);
   }
+
+  // Open Data, save, then Open Events on the same table (through `name`, a
+  // path of the table's recording other than the one the table holds when
+  // not empty): the program names the file, adds nothing, and the next save
+  // writes what the first one wrote.
+  void RefuseTheOpenRecording(const std::string& recording) {
+    const std::string first = Path("first.evt");
+    const std::string second = Path("second.evt");
+    StartWithAbf();
+    OpenSelectedEpoch(recording);
+    std::int32_t events = 0;
+    h.Then([&events] {
+      AddTwoEventsPerSweep();
+      events = TotalEvents();
+    });
+    AnswerFileDialog(first);
+    h.Then([this] { Menu({"File", "Save Events As..."}); });
+    AnswerFileDialog(first);
+    std::string shown;
+    h.OnMessageBox([&shown](DialogDriver& d) {
+      shown = d.Text(plat::kMessageBoxTextId);
+      d.Click(plat::kAnswerOk);
+    });
+    h.Then([this] { Menu({"File", "Open Events..."}); });
+    h.Then([&events] {
+      EXPECT_EQ(Document()->fileTable.count, 1) << "the open recording is not added again";
+      EXPECT_EQ(TotalEvents(), events);
+    });
+    AnswerFileDialog(second);
+    h.Then([this] { Menu({"File", "Save Events As..."}); });
+    h.Then([this] { Menu({"File", "Exit"}); });
+    RunProgram();
+
+    EXPECT_NE(shown.find("\"" + recording + "\""), std::string::npos) << shown;
+    EXPECT_NE(shown.find("open already"), std::string::npos) << shown;
+    EXPECT_EQ(ReadWhole(second), ReadWhole(first)) << "every event once";
+  }
 };
 
 // A recording of two sweeps of 6400 samples at 100 us whose epoch 1 lasts
@@ -214,6 +253,12 @@ TEST_F(EventTableReopenFlow, ATablesSweepsKeepTheirRangesAndARecordingOpenedAnew
   KeepTheTablesRanges(recording, 0.01, 0.41);
 }
 
+TEST_F(EventTableReopenFlow, OpeningTheTableOfTheOpenRecordingAddsNothing) {
+  const std::string recording = Path("steps.abf");
+  WriteTwoSweepRecording(recording);
+  RefuseTheOpenRecording(recording);
+}
+
 using RealDataEventTableReopenFlow = EventTableReopenFlow;
 
 TEST_F(RealDataEventTableReopenFlow, ATablesSweepsKeepTheirRanges) {
@@ -221,6 +266,12 @@ TEST_F(RealDataEventTableReopenFlow, ATablesSweepsKeepTheirRanges) {
   ASSERT_TRUE(std::filesystem::exists(recording)) << recording << " is missing (HOLMIRA_DATA_DIR)";
   // A hold of 156 samples at 50 us before an epoch of 4000.
   KeepTheTablesRanges(recording, 0.0078, 0.2078);
+}
+
+TEST_F(RealDataEventTableReopenFlow, OpeningTheTableOfTheOpenRecordingAddsNothing) {
+  const std::string recording = std::string(HOLMIRA_DATA_DIR) + "/abf2/model_vc_step.abf";
+  ASSERT_TRUE(std::filesystem::exists(recording)) << recording << " is missing (HOLMIRA_DATA_DIR)";
+  RefuseTheOpenRecording(recording);
 }
 
 }  // namespace
