@@ -1,5 +1,7 @@
 #include "analysis/messages.h"
 
+#include <cstring>
+
 #include "framework/dialogs.h"
 #include "numerics/hmm/hmm_types.h"
 #include "resources/vyr/vyr_resources.h"
@@ -158,7 +160,10 @@ int ShowPathNotWritable(WindowRecord* owner, const char* path) {
   return Compose(502).Text(path).Stop(owner);
 }
 int ShowDataFileOpenAlready(WindowRecord* owner, const char* tablePath, const char* openPath) {
-  return Compose(503).Text(tablePath).Add(504).Text(openPath).Add(505).Stop(owner);
+  Message message = Compose(503).Text(tablePath).Add(504);
+  // The open file is named only where the table spells its path otherwise.
+  if (std::strcmp(tablePath, openPath) != 0) message.Add(505).Text(openPath).Text("\"");
+  return message.Add(506).Stop(owner);
 }
 
 // ---------------------------------------------------------------- questions

@@ -87,7 +87,8 @@ int ShowNoSweepSelection(WindowRecord* owner);
 // event table.
 int ShowPathNotWritable(WindowRecord* owner, const char* path);
 // An event table names a data file that is open already (under openPath,
-// which may spell it otherwise); its entry is not read.
+// which is named too where it spells the path otherwise); its entry is not
+// read.
 int ShowDataFileOpenAlready(WindowRecord* owner, const char* tablePath, const char* openPath);
 
 // ---------------------------------------------------------------- questions

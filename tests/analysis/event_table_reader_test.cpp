@@ -509,10 +509,11 @@ TEST_F(EventTableReaderTest, ATableEntryForAnOpenDataFileAddsNothingAndSaysSo) {
       EXPECT_TRUE(messages.shown.empty()) << messages.Texts()[0];
     } else {
       EXPECT_EQ(paths, (std::vector<std::string>{data.string(), "b.abf"}));
+      const std::string where = c.path == data.string() ? "" : " as \"" + data.string() + "\"";
       EXPECT_EQ(messages.Texts(),
                 std::vector<std::string>{"The event table names the data file \"" + c.path +
-                                         "\", which is open already as \"" + data.string() +
-                                         "\". Its entry in the event table is skipped, so that its events are not "
+                                         "\", which is open already" + where +
+                                         ". Its entry in the event table is skipped, so that its events are not "
                                          "read a second time. To read them from the table, remove the open file "
                                          "from the file list first."});
       EXPECT_EQ(TotalEvents(0), 1) << "the open file's events, once";
@@ -532,7 +533,7 @@ TEST_F(EventTableReaderTest, ATableThatNamesOneFileTwiceReadsItsEventsOnce) {
   EXPECT_EQ(TotalEvents(0), 1);
   EXPECT_EQ(Record(0, 1).tagValue, 2.0) << "the first entry is read";
   ASSERT_EQ(messages.shown.size(), 1u);
-  EXPECT_TRUE(messages.Saw("\"a.abf\", which is open already as \"a.abf\"")) << messages.Texts()[0];
+  EXPECT_TRUE(messages.Saw("\"a.abf\", which is open already. Its entry")) << messages.Texts()[0];
   const std::string saved = Save("once.evt");
   EXPECT_EQ(saved.find("File\r\n", saved.find("File\r\n") + 1), std::string::npos) << saved;
 }
