@@ -70,6 +70,30 @@ double SweepEnd(const SweepTable& table, std::int32_t first) {
   return RecordEnd(table.records[last]);
 }
 
+// The fields of a sweep line behind its number (and, below version 3, its
+// start time); times from the start of the sweep.
+struct SweepLineValues {
+  double duration = 0;  // as written; the sweep's own length is what counts
+  double relevantStart = 0;
+  double relevantEnd = 0;
+  double relevantValue = 0;
+  double tagValue = 0;
+};
+
+// A range the writer could have written for this sweep: finite, in order,
+// and within the sweep as the recording has it (not the length the line
+// claims). Its end may lie less than a sample past the sweep's end, as a
+// segment's may (it is snapped there), or within the rounding of six decimals.
+bool IsRangeWithinSweep(const SweepLineValues& v, const SweepTable& table, std::int32_t first) {
+  if (!std::isfinite(v.relevantStart) || !std::isfinite(v.relevantEnd) || !std::isfinite(v.relevantValue)) {
+    return false;
+  }
+  const SweepRecord& sweep = table.records[first];
+  const double length = SweepEnd(table, first) - sweep.startTime;
+  const double tolerance = std::max(kTimeMatch, sweep.samplingInterval);
+  return v.relevantStart >= 0 && v.relevantStart <= v.relevantEnd && v.relevantEnd < length + tolerance;
+}
+
 void EraseAllEvents(WindowRecord* window) {
   FileTable& files = DocumentOf(window)->fileTable;
   for (std::int32_t f = 0; files.records != nullptr && f < files.count; ++f) {
@@ -247,7 +271,7 @@ EventRecord* AppendImportedEvent(WindowRecord* window, DataFileRecord* record, s
 // ---------------------------------------------------------------- sections
 
 bool ReadEventTableSweeps(WindowRecord* window, DataFileRecord* record, std::int32_t version,
-                          const char** cursor, const char* end) {
+                          const char** cursor, const char* end, SweepLineFields fields) {
   char token[kEventTableTokenSize];
   bool tooLong = false;
   if (!ReadEventTableToken(cursor, end, token, &tooLong) || !TokenIs(token, "Sweeps")) {
@@ -280,11 +304,20 @@ bool ReadEventTableSweeps(WindowRecord* window, DataFileRecord* record, std::int
         return false;
       }
     }
-    double values[5];
-    for (double& value : values) {
-      if (!ReadLineDouble(window, cursor, end, line, "Sweep", &value)) return false;
+    SweepLineValues v;
+    for (double* value : {&v.duration, &v.relevantStart, &v.relevantEnd, &v.relevantValue, &v.tagValue}) {
+      if (!ReadLineDouble(window, cursor, end, line, "Sweep", value)) return false;
     }
-    sweep->tagValue = values[4];
+    if (fields == SweepLineFields::RangeValueAndTag) {
+      if (!IsRangeWithinSweep(v, record->sweeps, recordIndex)) {
+        ShowEventImportRecordError(window, kCorrupted, line, "Sweep");
+        return false;
+      }
+      sweep->relevantStart = v.relevantStart;
+      sweep->relevantEnd = v.relevantEnd;
+      sweep->relevantValue = v.relevantValue;
+    }
+    sweep->tagValue = v.tagValue;
   }
 }
 
@@ -453,7 +486,7 @@ bool ReadUnversionedEventLines(WindowRecord* window, DataFileRecord* record, con
 
 bool ReadEventTableFile(WindowRecord* window, DataFileRecord* record, std::int32_t version,
                         const char** cursor, const char* end) {
-  if (ReadEventTableSweeps(window, record, version, cursor, end) &&
+  if (ReadEventTableSweeps(window, record, version, cursor, end, SweepLineFields::RangeValueAndTag) &&
       ReadEventTableSegments(window, record, version, cursor, end) &&
       ReadVersionedEventLines(window, record, version, cursor, end)) {
     return true;
@@ -530,12 +563,22 @@ bool OpenMultiFileEventTable(WindowRecord* window, std::int32_t version, const c
     if (stop) break;
     if (opened) {
       DataFileRecord* record = &files.records[files.count - 1];
-      // The table's segment lines replace what the front end set.
-      DeselectFileSweeps(window, record);
-      if (ReadEventTableFile(window, record, version, cursor, end)) {
-        *longestSweep = std::max(*longestSweep, record->longestSweep);
-      } else {
+      // A file open already (from Open Data, an earlier table, or an earlier
+      // entry of this one) keeps its events, which the user may have changed
+      // since; the entry's own would come on top of them and be saved twice.
+      const std::int32_t same = FindSameOpenDataFile(window, files.count - 1);
+      if (same >= 0) {
+        ShowDataFileOpenAlready(window, record->path, files.records[same].path);
+        CloseDataFiles(window, files.count - 1, 1);
         opened = false;
+      } else {
+        // The table's segment lines replace what the front end set.
+        DeselectFileSweeps(window, record);
+        if (ReadEventTableFile(window, record, version, cursor, end)) {
+          *longestSweep = std::max(*longestSweep, record->longestSweep);
+        } else {
+          opened = false;
+        }
       }
     }
     SkipWhitespace(cursor, end);
@@ -592,7 +635,7 @@ bool ReadNativeEventTable(WindowRecord* window, const char* text, const char* en
     return ReadUnversionedEventLines(window, record, &cursor, end);
   }
   cursor = sections;
-  return ReadEventTableSweeps(window, record, version, &cursor, end) &&
+  return ReadEventTableSweeps(window, record, version, &cursor, end, SweepLineFields::TagValue) &&
          ReadVersionedEventLines(window, record, version, &cursor, end);
 }
 

@@ -27,8 +27,14 @@ bool OpenMultiFileEventTable(WindowRecord* window, std::int32_t version, const c
                              std::int32_t* longestSweep, const char* end);
 bool ReadEventTableFile(WindowRecord* window, DataFileRecord* record, std::int32_t version,
                         const char** cursor, const char* end);
+// What the sweep lines give the sweeps they name. Load Events keeps the
+// front end's segments and takes the tag values alone. Open Events restores
+// the table's segments, and with them the relevant range and value that the
+// table was saved with: a front end may since have come to set another window
+// for the same sweep, and a table read and saved again must not change.
+enum class SweepLineFields : std::uint8_t { TagValue, RangeValueAndTag };
 bool ReadEventTableSweeps(WindowRecord* window, DataFileRecord* record, std::int32_t version,
-                          const char** cursor, const char* end);
+                          const char** cursor, const char* end, SweepLineFields fields);
 bool ReadEventTableSegments(WindowRecord* window, DataFileRecord* record, std::int32_t version,
                             const char** cursor, const char* end);
 bool ReadVersionedEventLines(WindowRecord* window, DataFileRecord* record, std::int32_t version,

@@ -1,6 +1,8 @@
 #include "analysis/file_table.h"
 
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "analysis/document.h"
 #include "analysis/event_table_file.h"
@@ -32,6 +34,22 @@ DataFileTypeOps gTypeOps[kDataFileTypeCount] = {
 
 bool IsSelfReadType(std::uint8_t type) {
   return type == DataFilePlenix || type == DataFileIgorWave || type == DataFileRawContinuous;
+}
+
+// Whether two paths lead to the same file: the same device and inode where
+// both can be looked at, which sees through links and every spelling of a
+// path; otherwise (a file gone since it was opened) the same absolute path
+// once links, "." and ".." are resolved as far as they exist.
+bool NameTheSameFile(const char* first, const char* second) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const bool same = fs::equivalent(first, second, error);
+  if (!error) return same;
+  std::error_code firstError, secondError;
+  const fs::path a = fs::weakly_canonical(first, firstError);
+  const fs::path b = fs::weakly_canonical(second, secondError);
+  if (firstError || secondError) return std::strcmp(first, second) == 0;
+  return a == b;
 }
 
 }  // namespace
@@ -266,6 +284,18 @@ std::int32_t DataFileChannel(const DataFileRecord* record) {
     case DataFilePulse: return record->pulse.channel;
     default: return 0;
   }
+}
+
+std::int32_t FindSameOpenDataFile(WindowRecord* window, std::int32_t index) {
+  const FileTable& table = DocumentOf(window)->fileTable;
+  if (table.records == nullptr || index < 0 || index >= table.count) return -1;
+  const DataFileRecord& record = table.records[index];
+  for (std::int32_t i = 0; i < table.count; ++i) {
+    const DataFileRecord& other = table.records[i];
+    if (i == index || other.type != record.type || DataFileChannel(&other) != DataFileChannel(&record)) continue;
+    if (NameTheSameFile(other.path, record.path)) return i;
+  }
+  return -1;
 }
 
 int ReadSweepData(WindowRecord* window, DataFileRecord* record, std::int32_t channel,

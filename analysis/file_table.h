@@ -143,6 +143,10 @@ int PrepareDataFile(DataFileRecord* record, const char* path);
 // The channel a file's sweeps are read from: the chosen one of the types
 // that have a choice, 0 for the others.
 std::int32_t DataFileChannel(const DataFileRecord* record);
+// Another open record that reads the same samples as record `index`: the
+// same type and channel of the same file, however its path is spelt (through a
+// link, relative to the working folder, with "." or ".."). Its index, or -1.
+std::int32_t FindSameOpenDataFile(WindowRecord* window, std::int32_t index);
 int ReadSweepData(WindowRecord* window, DataFileRecord* record, std::int32_t channel,
                   std::int32_t firstSample, std::int32_t count, std::int32_t index1,
                   std::int32_t index2, std::int32_t index3, double* buffer, double** samples);

@@ -378,6 +378,10 @@ bool ShiftPulseEventTimes(WindowRecord* window, DataFileRecord* record, bool shi
     if (dataStart <= 0) continue;
     if (shiftSegments && !r.continuation) {
       for (std::int32_t k = 0; k < r.boundaryCount; ++k) r.boundaries[k] -= dataStart;
+      // The sweep's relevant range came from the same table and moves with
+      // its segments; what lay before the data start was never recorded.
+      r.relevantStart = std::max(0.0, r.relevantStart - dataStart);
+      r.relevantEnd = std::max(r.relevantStart, r.relevantEnd - dataStart);
     }
     for (std::int32_t e = 0; e < r.events.count; ++e) r.events.records[e].time -= dataStart;
   }

@@ -34,8 +34,9 @@ void ClosePulseDataFile(WindowRecord* window, DataFileRecord* record);
 // Event tables of version 4 and older measured a Pulse sweep's times from
 // its data start, which now lies timeOffset after the record's start. For
 // every sweep whose data start time is positive, moves the events of all its
-// records, and (with shiftSegments) the relevant-segment boundaries of its
-// first record, earlier by that time. shiftSegments is for boundaries that
+// records, and (with shiftSegments) the relevant-segment boundaries and the
+// relevant range of its first record, earlier by that time (the range not
+// before the record's start). shiftSegments is for boundaries and ranges that
 // were read from such a table; the front end's own segments are already on
 // the record's time axis and must not move. False after a reported reader
 // failure (the records before it have moved).

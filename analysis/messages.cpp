@@ -1,5 +1,7 @@
 #include "analysis/messages.h"
 
+#include <cstring>
+
 #include "framework/dialogs.h"
 #include "numerics/hmm/hmm_types.h"
 #include "resources/vyr/vyr_resources.h"
@@ -156,6 +158,12 @@ int ShowNoPreviousSelection(WindowRecord* owner) { return Stop(owner, 413); }
 int ShowNoSweepSelection(WindowRecord* owner) { return Stop(owner, 424); }
 int ShowPathNotWritable(WindowRecord* owner, const char* path) {
   return Compose(502).Text(path).Stop(owner);
+}
+int ShowDataFileOpenAlready(WindowRecord* owner, const char* tablePath, const char* openPath) {
+  Message message = Compose(503).Text(tablePath).Add(504);
+  // The open file is named only where the table spells its path otherwise.
+  if (std::strcmp(tablePath, openPath) != 0) message.Add(505).Text(openPath).Text("\"");
+  return message.Add(506).Stop(owner);
 }
 
 // ---------------------------------------------------------------- questions

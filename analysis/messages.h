@@ -86,6 +86,10 @@ int ShowNoSweepSelection(WindowRecord* owner);
 // A data file whose path holds a tab or a line break cannot be named in an
 // event table.
 int ShowPathNotWritable(WindowRecord* owner, const char* path);
+// An event table names a data file that is open already (under openPath,
+// which is named too where it spells the path otherwise); its entry is not
+// read.
+int ShowDataFileOpenAlready(WindowRecord* owner, const char* tablePath, const char* openPath);
 
 // ---------------------------------------------------------------- questions
 bool AskDetectionChange(WindowRecord* owner);

@@ -85,6 +85,10 @@ constexpr plat::res::StringEntry kMessageStrings[] = {
     {500, ".tbl file and .dwt file do not match!"},
     {501, "The import event list does not match the acquired data file!"},
     {502, "The event table cannot be saved: the path of this data file holds a tab or a line break, which the event table cannot keep: "},
+    {503, "The event table names the data file \""},
+    {504, "\", which is open already"},
+    {505, " as \""},
+    {506, ". Its entry in the event table is skipped, so that its events are not read a second time. To read them from the table, remove the open file from the file list first."},
 };
 
 }  // namespace

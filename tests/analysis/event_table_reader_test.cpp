@@ -17,6 +17,16 @@ std::string Lines(std::initializer_list<std::string> lines) {
   return text;
 }
 
+std::vector<std::string> SplitFields(const std::string& line) {
+  std::vector<std::string> fields;
+  std::size_t at = 0;
+  for (std::size_t tab; (tab = line.find('\t', at)) != std::string::npos; at = tab + 1) {
+    fields.push_back(line.substr(at, tab - at));
+  }
+  if (at < line.size()) fields.push_back(line.substr(at));
+  return fields;
+}
+
 // The message text of an import error, and of one at a numbered record.
 std::string ImportError(const std::string& detail) { return "The import event table " + detail; }
 std::string RecordError(const std::string& detail, int line, const std::string& kind) {
@@ -357,6 +367,175 @@ TEST_F(EventTableReaderTest, UnknownKeywordsAndUndefinedEntries) {
   EXPECT_TRUE(messages.Saw("Cannot open the file \"Undefined\""));
   ASSERT_EQ(document->fileTable.count, 1);
   EXPECT_EQ(Record(0, 1).tagValue, 4.0);
+}
+
+// A version 5 table over data.abf (ThreeSweeps: sweeps of 0.1, 0.1 and 0.2 s,
+// the last in two records) whose sweep lines are given.
+std::string TableWithSweepLines(const std::vector<std::string>& sweeps) {
+  std::vector<std::string> lines = {"5", "File", "pClamp6\tdata.abf\t1\t1\t3\t1\t0\t1.000000E+00", "Sweeps"};
+  lines.insert(lines.end(), sweeps.begin(), sweeps.end());
+  lines.insert(lines.end(), {"Segments", "1\t1\t0.020000\t0.080000\t", "Events", "1\t0.03000000\t0\t2e-12\t1\t0"});
+  std::string text;
+  for (const std::string& line : lines) (text += line) += "\r\n";
+  return text;
+}
+
+TEST_F(EventTableReaderTest, OpenEventsGivesEachSweepTheRangeAndValueItsLineHolds) {
+  FakeFiles()["data.abf"] = ThreeSweeps();
+  // The front end would set 0.01 .. 0.05, 0 .. 0.1 and 0.02 .. 0.0999.
+  const std::string table = TableWithSweepLines({"1\t0.100000\t0.020000\t0.080000\t1.5000000E-03\t2.0000000E+00\t",
+                                                 "2\t0.100000\t0.000000\t0.000000\t0.0000000E+00\t0.0000000E+00\t",
+                                                 "3\t0.200000\t0.050000\t0.200000\t-7.0000000E-02\t0.0000000E+00\t"});
+  std::int32_t longest = 0;
+  ASSERT_TRUE(Open(table, &longest)) << (messages.shown.empty() ? "" : messages.Texts()[0]);
+  EXPECT_TRUE(messages.shown.empty());
+  struct Case {
+    std::int32_t record;
+    double start, end, value;
+  };
+  // A sweep's range is its first record's, and may run on into its
+  // continuation; the continuation keeps what the front end gave it.
+  for (const Case c : {Case{1, 0.02, 0.08, 1.5e-3}, Case{2, 0, 0, 0}, Case{3, 0.05, 0.2, -0.07}, Case{4, 0, 0.04, 0}}) {
+    SCOPED_TRACE(c.record);
+    EXPECT_EQ(Record(0, c.record).relevantStart, c.start);
+    EXPECT_EQ(Record(0, c.record).relevantEnd, c.end);
+    EXPECT_EQ(Record(0, c.record).relevantValue, c.value);
+  }
+  EXPECT_EQ(Record(0, 1).tagValue, 2.0);
+  const std::string saved = Save("saved.evt");
+  EXPECT_NE(saved.find("Sweeps\r\n1\t0.100000\t0.020000\t0.080000\t1.5000000E-03\t2.0000000E+00\t\r\n"
+                       "2\t0.100000\t0.000000\t0.000000\t0.0000000E+00\t0.0000000E+00\t\r\n"
+                       "3\t0.200000\t0.050000\t0.200000\t-7.0000000E-02\t0.0000000E+00\t\r\nSegments"),
+            std::string::npos)
+      << saved;
+}
+
+TEST_F(EventTableReaderTest, ASweepRangeOutsideItsSweepClosesTheFileWithItsLine) {
+  const std::string sweep1 = "1\t0.100000\t0.010000\t0.050000\t0.0000000E+00\t0.0000000E+00\t";
+  struct Case {
+    const char* name;
+    std::string line;  // the second sweep line; the sweep lasts 0.1 s, in samples of 100 us
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"the whole sweep", "2\t0.100000\t0.000000\t0.100000\t0\t0\t", true},
+      {"an end less than a sample past the sweep", "2\t0.100000\t0.000000\t0.100090\t0\t0\t", true},
+      {"a start before the sweep", "2\t0.100000\t-0.000001\t0.050000\t0\t0\t", false},
+      {"an end before the start", "2\t0.100000\t0.060000\t0.050000\t0\t0\t", false},
+      {"an end a sample and a half past the sweep", "2\t0.100000\t0.000000\t0.100150\t0\t0\t", false},
+      {"a start beyond the sweep", "2\t0.100000\t0.200000\t0.300000\t0\t0\t", false},
+      {"the duration field does not widen the sweep", "2\t9.000000\t0.000000\t5.000000\t0\t0\t", false},
+      {"a start that is no number", "2\t0.100000\tnan\t0.050000\t0\t0\t", false},
+      {"an end too large for a double", "2\t0.100000\t0.000000\t1e999\t0\t0\t", false},
+      {"an infinite end", "2\t0.100000\t0.000000\tinf\t0\t0\t", false},
+      {"a value that is no number", "2\t0.100000\t0.000000\t0.050000\tnan\t0\t", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    messages.Clear();
+    FakeFiles()["data.abf"] = ThreeSweeps();
+    std::int32_t longest = 0;
+    EXPECT_EQ(Open(TableWithSweepLines({sweep1, c.line}), &longest), c.accepted);
+    if (c.accepted) {
+      EXPECT_TRUE(messages.shown.empty()) << messages.Texts()[0];
+      ASSERT_EQ(document->fileTable.count, 1);
+      EXPECT_EQ(Record(0, 2).relevantEnd, std::stod(SplitFields(c.line)[3]));
+    } else {
+      EXPECT_EQ(messages.Texts(), std::vector<std::string>{RecordError("is corrupted", 2, "Sweep")});
+      EXPECT_EQ(document->fileTable.count, 0) << "the file whose sections failed is closed";
+    }
+  }
+}
+
+// Changes the working folder for one scope.
+class ScopedWorkingFolder {
+ public:
+  explicit ScopedWorkingFolder(const std::filesystem::path& folder) : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  ~ScopedWorkingFolder() { std::filesystem::current_path(previous_); }
+
+ private:
+  std::filesystem::path previous_;
+};
+
+TEST_F(EventTableReaderTest, ATableEntryForAnOpenDataFileAddsNothingAndSaysSo) {
+  namespace fs = std::filesystem;
+  // The scratch folder is made anew for every case, under the same name.
+  const fs::path data = Scratch() / "data.abf";
+  auto makeFiles = [&] {
+    WriteTextFile(data, "samples");
+    WriteTextFile(Scratch() / "copy.abf", "samples");
+    fs::create_directories(Scratch() / "sub");
+    fs::create_symlink(data, Scratch() / "link.abf");
+    fs::create_hard_link(data, Scratch() / "hard.abf");
+  };
+  struct Case {
+    const char* name;
+    std::string path;  // as the table names the file
+    int channel;
+    bool added;
+  };
+  const Case cases[] = {
+      {"the same path", data.string(), 0, false},
+      {"a symbolic link to it", (Scratch() / "link.abf").string(), 0, false},
+      {"a hard link to it", (Scratch() / "hard.abf").string(), 0, false},
+      {"a path through another folder", (Scratch() / "sub" / ".." / "data.abf").string(), 0, false},
+      {"a path relative to the working folder", "data.abf", 0, false},
+      {"another channel of it", data.string(), 1, true},
+      {"a copy of it", (Scratch() / "copy.abf").string(), 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    makeFiles();
+    ScopedWorkingFolder folder(Scratch());
+    for (const Case& any : cases) FakeFiles()[any.path] = ThreeSweeps();
+    FakeFiles()["b.abf"] = FakeFile{{FakeSweep{0.0, 1000, 1e-4, false, {}}}};
+    OpenFake(data.string());
+    AddEvent(0, 1, {0.02, 0, 0, 2e-12, 0, 1, EventTypeEvent});
+    messages.Clear();
+    std::string table = TwoFileTable(c.path, "1\t0.02000000\t0\t2e-12\t1\t0");
+    if (c.channel != 0) table.replace(table.find("\t1\t1\t3\t1\t0\t"), 11, "\t1\t1\t3\t1\t1\t");
+    std::int32_t longest = 0;
+    ASSERT_TRUE(Open(table, &longest)) << "the table's other file is added";
+    std::vector<std::string> paths;
+    for (std::int32_t f = 0; f < document->fileTable.count; ++f) paths.push_back(document->fileTable.records[f].path);
+    if (c.added) {
+      EXPECT_EQ(paths, (std::vector<std::string>{data.string(), c.path, "b.abf"}));
+      EXPECT_TRUE(messages.shown.empty()) << messages.Texts()[0];
+    } else {
+      EXPECT_EQ(paths, (std::vector<std::string>{data.string(), "b.abf"}));
+      const std::string where = c.path == data.string() ? "" : " as \"" + data.string() + "\"";
+      EXPECT_EQ(messages.Texts(),
+                std::vector<std::string>{"The event table names the data file \"" + c.path +
+                                         "\", which is open already" + where +
+                                         ". Its entry in the event table is skipped, so that its events are not "
+                                         "read a second time. To read them from the table, remove the open file "
+                                         "from the file list first."});
+      EXPECT_EQ(TotalEvents(0), 1) << "the open file's events, once";
+      EXPECT_EQ(Record(0, 1).tagValue, 0.0) << "nothing of the skipped entry is read";
+    }
+    EXPECT_EQ(Record(static_cast<std::int32_t>(paths.size()) - 1, 1).tagValue, 4.0) << "b.abf is read";
+  }
+}
+
+TEST_F(EventTableReaderTest, ATableThatNamesOneFileTwiceReadsItsEventsOnce) {
+  FakeFiles()["a.abf"] = FakeFile{{FakeSweep{0.0, 1000, 1e-4, false, {}}}};
+  std::string table = TwoFileTable("a.abf", "1\t0.02000000\t0\t2e-12\t1\t0");
+  table.replace(table.find("pClamp6\tb.abf"), 13, "pClamp6\ta.abf");
+  std::int32_t longest = 0;
+  ASSERT_TRUE(Open(table, &longest));
+  ASSERT_EQ(document->fileTable.count, 1);
+  EXPECT_EQ(TotalEvents(0), 1);
+  EXPECT_EQ(Record(0, 1).tagValue, 2.0) << "the first entry is read";
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_TRUE(messages.Saw("\"a.abf\", which is open already. Its entry")) << messages.Texts()[0];
+  const std::string saved = Save("once.evt");
+  EXPECT_EQ(saved.find("File\r\n", saved.find("File\r\n") + 1), std::string::npos) << saved;
 }
 
 TEST_F(EventTableReaderTest, UnknownTypeKeywordsAreReported) {

@@ -77,6 +77,16 @@ TEST_F(MessagesTest, CatalogueTextsButtonsIconsAndDefaults) {
        "Exceeded the maximum iteration. The fit did not converge."},
       {"WindowMemory", ShowWindowMemoryError, 422, 0, 1, 1, 264, ""},
       {"AskSave", AskSaveEventTable, 400, 3, 2, 1, 262, ""},
+      {"DataFileOpenAlready", [](WindowRecord* w) { return ShowDataFileOpenAlready(w, "link.abf", "/d/a.abf"); },
+       503, 0, 1, 1, 264,
+       "The event table names the data file \"link.abf\", which is open already as \"/d/a.abf\". Its entry in "
+       "the event table is skipped, so that its events are not read a second time. To read them from the table, "
+       "remove the open file from the file list first."},
+      {"DataFileOpenAlreadyThere", [](WindowRecord* w) { return ShowDataFileOpenAlready(w, "/d/a.abf", "/d/a.abf"); },
+       503, 0, 1, 1, 264,
+       "The event table names the data file \"/d/a.abf\", which is open already. Its entry in the event table is "
+       "skipped, so that its events are not read a second time. To read them from the table, remove the open file "
+       "from the file list first."},
       {"AskSkip", [](WindowRecord* w) { return AskSkipEventTable(w, "/d/a.abf"); }, 482, 3, 2, 1, 262,
        "Cannot open the file \"/d/a.abf\". Do you want to skip the event table? \"Yes\" to skip. \"No\" to "
        "specify the acquired file location. \"Cancel\" to abort reading."},
@@ -180,7 +190,7 @@ TEST_F(MessagesTest, AMissingTextShowsNothingAndAnswersNegatively) {
 TEST_F(MessagesTest, EveryTextOfTheCatalogueExists) {
   // Texts that end in a blank or begin with punctuation are pieces; the
   // others are whole. None is cut by the loader.
-  for (int id = 400; id <= 502; ++id) {
+  for (int id = 400; id <= 506; ++id) {
     char buffer[1024];
     int length = LoadMessageString(id, buffer, sizeof buffer);
     if (length == 0) continue;

@@ -1,6 +1,7 @@
 // The HEKA Pulse front end: the group, series and sweep tree, running time,
 // relevant windows and sweep values from the stimulus, channels, splitting,
 // failures, and the time shift of older event tables.
+#include <algorithm>
 #include <cmath>
 
 #include "analysis/event_table_reader.h"
@@ -255,7 +256,7 @@ TEST_F(PulseFrontEndTest, FailuresAreReportedAndLeaveNoRecord) {
   EXPECT_EQ(document->fileTable.count, 0);
 }
 
-TEST_F(PulseFrontEndTest, OlderTablesShiftEventsAndTheirSegmentsOnlyWhenTheDataStartLate) {
+TEST_F(PulseFrontEndTest, OlderTablesShiftEventsAndTheirSegmentsAndRangesOnlyWhenTheDataStartLate) {
   struct Case {
     double dataStart;
     bool shiftSegments;
@@ -278,11 +279,17 @@ TEST_F(PulseFrontEndTest, OlderTablesShiftEventsAndTheirSegmentsOnlyWhenTheDataS
     ASSERT_GE(file, 0);
     SweepRecord& r = Table(file).records[2];
     const double b0 = r.boundaries[0], b1 = r.boundaries[1];
+    // As a table would have given it: the range begins 1 ms into the sweep.
+    r.relevantStart = 0.001;
+    r.relevantEnd = 0.004;
     ASSERT_GE(AppendEvent(frame, &r.events, r.startTime + 0.004), 0);
     ASSERT_TRUE(ShiftPulseEventTimes(frame, &File(file), c.shiftSegments));
     EXPECT_NEAR(r.events.records[0].time, r.startTime + 0.004 - c.eventShift, 1e-12);
     EXPECT_NEAR(r.boundaries[0], b0 - c.boundaryShift, 1e-12);
     EXPECT_NEAR(r.boundaries[1], b1 - c.boundaryShift, 1e-12);
+    // The range moves with the boundaries, but not before the record's start.
+    EXPECT_NEAR(r.relevantStart, std::max(0.0, 0.001 - c.boundaryShift), 1e-12);
+    EXPECT_NEAR(r.relevantEnd, 0.004 - c.boundaryShift, 1e-12);
     CloseDataFiles(frame, file, 1);
   }
 }

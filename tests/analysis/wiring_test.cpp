@@ -253,20 +253,31 @@ TEST_F(WiringTest, OpenEventsReopensTheDataFilesAndMakesTheFirstCurrent) {
   ASSERT_EQ(SaveEvents(frame), 0);
   EXPECT_EQ(ReadWhole(table), saved) << "saved under the name it was opened from";
 
-  // With files open, the table's files are added and the table has changed.
-  ChosenPaths() = {table};
+  // With files open, the table's files are added and the table has changed;
+  // the files that are open already are not added again.
+  FakeFiles()["c.abf"] = FakeFile{{FakeSweep{5, 500, kDt, false, {}}}};
+  const std::string third = (Scratch() / "third.evt").string();
+  WriteTextFile(third, saved + "File\r\npClamp6\tc.abf\t1\t1\t3\t1\t0\t1.000000E+00\r\nSweeps\r\n"
+                               "1\t0.050000\t0.000000\t0.000000\t0.0000000E+00\t0.0000000E+00\t\r\n"
+                               "Segments\r\n1\t0\t\r\nEvents\r\n");
+  ChosenPaths() = {third};
   OpenEventFile(frame);
-  ASSERT_EQ(document->fileTable.count, 4);
+  ASSERT_EQ(document->fileTable.count, 3);
+  EXPECT_EQ(std::string(document->fileTable.records[2].path), "c.abf");
+  EXPECT_EQ(Counts(0), (std::vector<std::int32_t>{0, 0, 1})) << "the open files' events, once";
+  EXPECT_EQ(Counts(1), (std::vector<std::int32_t>{0, 1}));
   EXPECT_EQ(document->fileTable.currentFile, 2);
   EXPECT_EQ(document->fileTable.eventsSaved, 0);
+  EXPECT_EQ(messages.Ids(), (std::vector<int>{503, 503}));
 
   // Cancel, and a file that cannot be read: nothing changes.
+  messages.Clear();
   document->fileTable.eventsSaved = 1;
   ChosenPaths().clear();
   OpenEventFile(frame);
   ChosenPaths() = {(Scratch() / "absent.evt").string()};
   OpenEventFile(frame);
-  EXPECT_EQ(document->fileTable.count, 4);
+  EXPECT_EQ(document->fileTable.count, 3);
   EXPECT_EQ(document->fileTable.eventsSaved, 1);
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(messages.shown[0].stringId, 445);
