@@ -85,6 +85,8 @@ constexpr plat::res::StringEntry kMessageStrings[] = {
     {500, ".tbl file and .dwt file do not match!"},
     {501, "The import event list does not match the acquired data file!"},
     {502, "The event table cannot be saved: the path of this data file holds a tab or a line break, which the event table cannot keep: "},
+    {510, "The standard deviation of term "},
+    {511, " has shrunk to a tenth of a bin: the term fits a single bin, not a current level. Please remove that term or give Vyr a better initial estimate."},
 };
 
 }  // namespace
