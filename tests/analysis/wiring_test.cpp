@@ -560,6 +560,38 @@ TEST_F(HistogramFitTest, StopsAreReportedAndTermsOutsideTheRangeComeBack) {
   EXPECT_EQ(RunHistogramFit(frame, kSweepHistogramFit), -1);
 }
 
+// A fit that puts a term on a single bin (here the repeated value of a
+// stuck amplifier, a tenth of the samples at exactly 1.03 pA) has not fitted
+// a current level: it ends with the message that names the term, and the
+// terms stay where the fit left them, the narrow one at a tenth of a bin.
+TEST_F(HistogramFitTest, ATermOnASingleBinIsNamed) {
+  std::mt19937 rng(4242);
+  std::normal_distribution<double> noise(0.0, kWideSigma);
+  Trace t;
+  for (std::int32_t i = 0; i < 20000; ++i)
+    t.samples.push_back(static_cast<float>(i % 10 == 0 ? 1.03e-12 : noise(rng)));
+  LoadTraces({t});
+  AmplitudeHistogram& h = document->sweepHistogram;
+  h.origin = -2e-12;
+  h.tickStep = 1e-12;
+  h.tickCount = 4;
+  h.binsPerTick = 10;
+  h.filterMode = 0;
+  BuildSweepHistogram(frame);
+  StartTerms({{0.5, -0.2e-12, 0.5e-12, 0}, {0.5, 0.9e-12, 0.3e-12, 0}});
+  h.fitTolerance = 1e-4;
+  h.fitMaxIterations = 20;
+  messages.Clear();
+  EXPECT_EQ(RunHistogramFit(frame, kSweepHistogramFit), kFitCollapsed);
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>{
+                                  "The standard deviation of term 2 has shrunk to a tenth of a bin: the term fits a "
+                                  "single bin, not a current level. Please remove that term or give Vyr a better "
+                                  "initial estimate."});
+  EXPECT_EQ(h.terms[1].stdDev, h.tickStep / (10.0 * h.binsPerTick));
+  EXPECT_NEAR(h.terms[1].current, 1.05e-12, 0.05e-12) << "on the bin of the repeated value";
+  EXPECT_NEAR(h.terms[0].stdDev, kWideSigma, 0.05e-12);
+}
+
 TEST_F(HistogramFitTest, TheMenuRunsTheFitOnlyWithBothWindows) {
   LoadTwoLevels();
   StartTerms({{0.5, -0.4e-12, 0.5e-12, 0}, {0.5, 2.5e-12, 0.5e-12, 0}});
