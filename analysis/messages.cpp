@@ -88,6 +88,9 @@ int ShowPulseFileCorrupted(WindowRecord* owner) { return Stop(owner, 474); }
 int ShowFitNotConverged(WindowRecord* owner) { return Compose(476).Inform(owner, MessageAlertDefault); }
 int ShowFitErrorText(WindowRecord* owner, const char* text) { return Compose().Text(text).Stop(owner); }
 int ShowTermsOutsideRange(WindowRecord* owner) { return Stop(owner, 467); }
+int ShowTermCollapsed(WindowRecord* owner, std::int32_t term) {
+  return Compose(510).Number(term).Add(511).Stop(owner);
+}
 int ShowLeakTemplateCorrupted(WindowRecord* owner) { return Stop(owner, 423); }
 int ShowNoExportData(WindowRecord* owner) { return Stop(owner, 406); }
 int ShowCalculationAborted(WindowRecord* owner) { return Stop(owner, 411); }

@@ -51,6 +51,8 @@ int ShowPulseFileCorrupted(WindowRecord* owner);
 int ShowFitNotConverged(WindowRecord* owner);
 int ShowFitErrorText(WindowRecord* owner, const char* text);
 int ShowTermsOutsideRange(WindowRecord* owner);
+// A fit that ended with term `term` (from 1) as narrow as its floor.
+int ShowTermCollapsed(WindowRecord* owner, std::int32_t term);
 int ShowLeakTemplateCorrupted(WindowRecord* owner);
 int ShowNoExportData(WindowRecord* owner);
 int ShowCalculationAborted(WindowRecord* owner);

@@ -108,20 +108,32 @@ std::int32_t PeekBreakKey(void* document, std::int32_t* virtualKey) {
   return 1;
 }
 
-void ReportFitStop(void* document, std::int32_t reason) {
+void ReportFitStop(void* document, std::int32_t reason, std::int32_t collapsedTerm) {
   WindowRecord* frame = DocumentFrame(static_cast<DocumentState*>(document));
   switch (reason) {
     case kFitNotConverged: ShowFitNotConverged(frame); break;
     case kFitOutOfRange: ShowTermsOutsideRange(frame); break;
     case kFitAborted: ShowCalculationAborted(frame); break;
+    case kFitCollapsed: ShowTermCollapsed(frame, collapsedTerm); break;
     default: break;
   }
 }
 
+// A histogram fit names the term that collapsed.
+template <std::int32_t Which>
+void ReportHistogramFitStop(void* document, std::int32_t reason) {
+  MixtureFitTarget target{};
+  const bool known = reason == kFitCollapsed && GetHistogram(DocumentFrame(static_cast<DocumentState*>(document)), Which, &target);
+  ReportFitStop(document, reason, known ? FindCollapsedMixtureTerm(&target) : 0);
+}
+
+void ReportBaselineFitStop(void* document, std::int32_t reason) { ReportFitStop(document, reason, 0); }
+
 void EndFit(void*) { ShowArrowCursor(); }
 
-const FitRunHooks kHooks[2] = {{BeginFit, PeekBreakKey<kSweepHistogramFit>, ReportFitStop, EndFit},
-                                {BeginFit, PeekBreakKey<kSelectionHistogramFit>, ReportFitStop, EndFit}};
+const FitRunHooks kHooks[2] = {
+    {BeginFit, PeekBreakKey<kSweepHistogramFit>, ReportHistogramFitStop<kSweepHistogramFit>, EndFit},
+    {BeginFit, PeekBreakKey<kSelectionHistogramFit>, ReportHistogramFitStop<kSelectionHistogramFit>, EndFit}};
 
 // The baseline fit of the Correction dialog takes the key presses waiting
 // for the Data window, whose template it redraws.
@@ -132,7 +144,7 @@ std::int32_t PeekDataBreakKey(void* document, std::int32_t* virtualKey) {
   *virtualKey = key;
   return 1;
 }
-const FitRunHooks kBaselineHooks = {BeginFit, PeekDataBreakKey, ReportFitStop, EndFit};
+const FitRunHooks kBaselineHooks = {BeginFit, PeekDataBreakKey, ReportBaselineFitStop, EndFit};
 
 void Autoscale(WindowRecord* frame, std::int32_t which) {
   DocumentState* document = DocumentOf(frame);
@@ -193,15 +205,11 @@ std::int32_t RunHistogramFit(WindowRecord* frame, std::int32_t which) {
   job.tolerance = h->fitTolerance;
   job.maxIterations = h->fitMaxIterations;
   job.hooks = &kHooks[which];
-  // The likelihood's gain per iteration is measured from the value a
-  // perfect fit would reach.
   MixtureFitTarget target{};
   if (GetHistogram(job.frame, which, &target)) {
-    job.objectiveFloor = which == kSweepHistogramFit ? ComputeSweepHistogramSaturatedLikelihood(&target.histogram)
-                                                     : ComputeSelectionHistogramSaturatedLikelihood(&target.histogram);
     // A likelihood fit ends only at its optimum; the progress step keeps the
     // means on the amplitude range and the widths at a tenth of a bin.
-    job.checkEndPoint = 1;
+    job.score = which == kSweepHistogramFit ? ComputeSweepHistogramScore : ComputeSelectionHistogramScore;
     HoldGaussianMixtureParameters(&job.limits, terms, target.rangeLow, target.rangeHigh, target.minimumDeviation);
   }
   double value = 0;

@@ -40,6 +40,16 @@ double DurationRunObjective(void* frame, const double* p, std::int32_t capacity)
   return ComputeExponentialNegLogLikelihood(&RunOf(frame)->duration.histogram, p, capacity);
 }
 
+void AmplitudeRunScore(void* frame, const double* p, std::int32_t n, double* gradient,
+                       double (*information)[kFitParameterCapacity]) {
+  ComputeMixtureScore(&RunOf(frame)->amplitude.histogram, p, n, gradient, information);
+}
+
+void DurationRunScore(void* frame, const double* p, std::int32_t n, double* gradient,
+                      double (*information)[kFitParameterCapacity]) {
+  ComputeExponentialScore(&RunOf(frame)->duration.histogram, p, n, gradient, information);
+}
+
 std::int32_t AmplitudeRunProgress(void* frame, double* p, std::int32_t capacity, std::int32_t iteration) {
   return DrawFitAmplitudeIteration(RunOf(frame)->document, p, capacity, iteration);
 }
@@ -69,12 +79,24 @@ std::int32_t PeekRunKey(void* document, std::int32_t* virtualKey) {
   return gHooks->peekKey(run->document, run->kind, virtualKey);
 }
 
+// The first component (from 1) whose width the drawing holds at a tenth of a bin.
+std::int32_t CollapsedComponent(const HistogramFitRun* run) {
+  const FitAmplitudeHistogramData& data = run->document->amplitudeHistogram;
+  if (run->kind != kAmplitudeFitMethods) return 0;
+  const double tenthOfBin = data.tickWidth / (data.binsPerTick * 10.0);
+  const std::int32_t count = ClampTermCount(data.componentCount, kFitComponentCapacity);
+  for (std::int32_t j = 0; j < count; ++j)
+    if (IsAtFitFloor(data.components[j].sd, tenthOfBin)) return j + 1;
+  return 0;
+}
+
 void ReportRunStop(void* document, std::int32_t reason) {
   WindowRecord* frame = RunOf(document)->frame;
   switch (reason) {
     case kFitNotConverged: ShowFitNoConvergence(frame); break;
     case kFitOutOfRange: ShowFitEstimateOutOfRange(frame); break;
     case kFitAborted: ShowFitAborted(frame); break;
+    case kFitCollapsed: ShowFitComponentCollapsed(frame, CollapsedComponent(RunOf(document))); break;
     default: break;
   }
 }
@@ -148,10 +170,9 @@ bool BuildFitHistogramJob(FitDocumentState* document, FitMethodKind kind, FitJob
     }
     job->tolerance = data.fractionalTolerance;
     job->maxIterations = data.maximumIterations;
-    job->objectiveFloor = ComputeFitAmplitudeSaturatedLogLikelihood(&data);
     // Where the iteration's drawing holds the means and standard deviations.
     const double tenthOfBin = data.tickWidth / (data.binsPerTick * 10.0);
-    job->checkEndPoint = 1;
+    job->score = AmplitudeRunScore;
     HoldGaussianMixtureParameters(&job->limits, data.componentCount, data.firstAmplitude - tenthOfBin,
                                   data.firstAmplitude + data.ticks * data.tickWidth + tenthOfBin, tenthOfBin);
     return true;
@@ -165,10 +186,9 @@ bool BuildFitHistogramJob(FitDocumentState* document, FitMethodKind kind, FitJob
   }
   job->tolerance = data.fractionalTolerance;
   job->maxIterations = data.maximumIterations;
-  job->objectiveFloor = ComputeFitDurationSaturatedLogLikelihood(&data);
   // Where the iteration's drawing holds the time constants (in decades).
   const double tenthOfBin = 0.1 / data.binsPerDecade;
-  job->checkEndPoint = 1;
+  job->score = DurationRunScore;
   HoldExponentialMixtureParameters(&job->limits, data.componentCount, std::pow(10.0, data.firstDecade - tenthOfBin),
                                    std::pow(10.0, data.firstDecade + data.decades + tenthOfBin));
   return true;

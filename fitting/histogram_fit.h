@@ -41,16 +41,16 @@ void ResetFitMethodTables(FitDocumentState* document);
 // vector, a diagonal direction set (amplitude: 1 for weights and standard
 // deviations, the tick width for means; duration: tau / 3 for time
 // constants, 1 for weights), the tolerance and iteration limit of its "Fit
-// Settings", and the histogram's saturated value as the objective's floor.
-// False when the histogram has no bins or its component count lies outside
+// Settings", and the likelihood's score with the limits where the
+// iteration's drawing holds the parameters. False when the histogram has no bins or its component count lies outside
 // 1 .. 10.
 bool BuildFitHistogramJob(FitDocumentState* document, FitMethodKind kind, FitJob* job);
 
 // Runs the job on the frame's document: wait cursor, the iteration limit
 // kept for the line search, each iteration drawn (means and time constants
 // clamped to the axis, which stops the fit), the cancel key watched; the
-// messages of a stop other than convergence; the windows of the kind
-// refreshed at every end. A duration fit that converged with a term the
+// messages of a stop other than convergence (a collapsed component named by
+// its number); the windows of the kind refreshed at every end. A duration fit that converged with a term the
 // included bins cannot see (ExponentialTermsUnseen) stops out of range, with
 // that message. The components hold the final parameters; *result the last
 // objective value. Returns the engine's stop reason (kFitRefused,

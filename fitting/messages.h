@@ -31,6 +31,8 @@ int ShowFitNoConvergence(WindowRecord* frame);
 int ShowFitAbout(WindowRecord* frame);
 int ShowFitEstimateOutOfRange(WindowRecord* frame);
 int ShowFitAborted(WindowRecord* frame);
+// A fit that ended with component `component` (from 1) as narrow as its floor.
+int ShowFitComponentCollapsed(WindowRecord* frame, std::int32_t component);
 bool AskFitImportErasesEvents(WindowRecord* frame);
 int ShowFitImportMismatch(WindowRecord* frame);
 bool AskFitSkipUnsupportedFile(WindowRecord* frame, const char* name);

@@ -2,7 +2,8 @@
 // iteration for 3-term and 10-term fits, and the time of an iteration against
 // the time of one objective evaluation measured in the same run
 // (vs_objective = iterations per second / evaluations per second); and the
-// cost of the end-point check against the same fit without it.
+// cost of the look that ends a likelihood fit (its score and curvature)
+// against the same fit ended by Powell's tolerance alone.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -39,6 +40,9 @@ std::int32_t Progress(void* frame, double*, std::int32_t, std::int32_t iteration
   return 0;
 }
 void Redraw(void*) {}
+void Score(void* frame, const double* p, std::int32_t n, double* gradient, double (*information)[kFitParameterCapacity]) {
+  ComputeMixtureScore(&static_cast<Fixture*>(frame)->view, p, n, gradient, information);
+}
 
 const FitMethodTable kTable = {StepSweepHistogramFitParameters, NormaliseSweepHistogramFitWeights,
                                GetSweepHistogramFitLinePoint,   Objective,
@@ -115,12 +119,12 @@ void BM_MixtureFit(benchmark::State& state) {
 }
 BENCHMARK(BM_MixtureFit)->Arg(3)->Arg(10)->Unit(benchmark::kMillisecond);
 
-// The cost of the end-point check itself: a 3-Gaussian fit of 1,000,000
-// openings (three close levels, 400 bins) that starts at its optimum, run
-// with the check and without it in the same run. vs_unchecked = fits per
-// second with the check / fits per second without (1.0: the check costs
-// nothing); check_cost = the time of a checked fit / that of an unchecked one.
-void BM_EndPointCheck(benchmark::State& state) {
+// The cost of the look itself: a 3-Gaussian fit of 1,000,000 openings
+// (three close levels, 400 bins) that starts at its optimum, run with its
+// score and without it in the same run. vs_unscored = fits per second with
+// the score / fits per second without (1.0: the look costs nothing);
+// look_cost = the time of a scored fit / that of an unscored one.
+void BM_OptimumLook(benchmark::State& state) {
   Fixture f;
   const int bins = 400;
   f.counts.assign(bins, 0.0);
@@ -141,7 +145,7 @@ void BM_EndPointCheck(benchmark::State& state) {
   f.view.excluded = nullptr;
   for (double c : f.counts) f.view.includedCount += c;
   f.view.termCount = 3;
-  const auto makeJob = [&](const double* start, double tolerance, int iterations, bool check) {
+  const auto makeJob = [&](const double* start, double tolerance, int iterations, bool scored) {
     FitJob job{};
     job.frame = &f;
     job.methods = &kTable;
@@ -154,8 +158,7 @@ void BM_EndPointCheck(benchmark::State& state) {
     }
     job.tolerance = tolerance;
     job.maxIterations = iterations;
-    job.objectiveFloor = ComputeSweepHistogramSaturatedLikelihood(&f.view);
-    job.checkEndPoint = check ? 1 : 0;
+    job.score = scored ? Score : nullptr;
     HoldGaussianMixtureParameters(&job.limits, 3, 0.0, bins * 0.01e-12, 0.001e-12);
     return job;
   };
@@ -171,25 +174,25 @@ void BM_EndPointCheck(benchmark::State& state) {
   RunPowellFit(&tight, &value);
   for (int i = 0; i < 9; ++i) optimum[i] = tight.parameters[i];
 
-  double checkedSeconds = 0, uncheckedSeconds = 0;
+  double scoredSeconds = 0, unscoredSeconds = 0;
   long fits = 0, converged = 0;
   for (auto _ : state) {
-    for (bool check : {false, true}) {
-      FitJob job = makeJob(optimum, 1e-4, 20, check);
+    for (bool scored : {false, true}) {
+      FitJob job = makeJob(optimum, 1e-4, 20, scored);
       const auto t0 = Clock::now();
       const std::int32_t reason = RunPowellFit(&job, &value);
       const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-      (check ? checkedSeconds : uncheckedSeconds) += seconds;
-      if (check && reason == kFitConverged) ++converged;
+      (scored ? scoredSeconds : unscoredSeconds) += seconds;
+      if (scored && reason == kFitConverged) ++converged;
     }
     ++fits;
   }
-  state.counters["vs_unchecked"] = uncheckedSeconds / checkedSeconds;
-  state.counters["check_cost"] = checkedSeconds / uncheckedSeconds;
-  // Every checked fit from the optimum ends there, converged.
-  state.counters["checked_converged"] = static_cast<double>(converged) / static_cast<double>(std::max(fits, 1L));
+  state.counters["vs_unscored"] = unscoredSeconds / scoredSeconds;
+  state.counters["look_cost"] = scoredSeconds / unscoredSeconds;
+  // Every scored fit from the optimum ends there, converged.
+  state.counters["scored_converged"] = static_cast<double>(converged) / static_cast<double>(std::max(fits, 1L));
 }
-BENCHMARK(BM_EndPointCheck)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OptimumLook)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

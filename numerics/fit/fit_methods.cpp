@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "numerics/fit/shared/binned_likelihood.h"
+#include "numerics/fit/shared/fit_terms.h"
 #include "numerics/fit/shared/parameter_slots.h"
 
 namespace {
@@ -19,6 +20,19 @@ double HistogramObjective(void* frame, std::int32_t which, const double* p, std:
   MixtureFitTarget target{};
   if (!gHost || !gHost->getHistogram || !gHost->getHistogram(frame, which, &target)) return 0.0;
   return ComputeMixtureNegLogLikelihood(&target.histogram, p, capacity);
+}
+
+void HistogramScore(void* frame, std::int32_t which, const double* p, std::int32_t n, double* gradient,
+                    double (*information)[kFitParameterCapacity]) {
+  MixtureFitTarget target{};
+  if (!gHost || !gHost->getHistogram || !gHost->getHistogram(frame, which, &target)) {
+    for (std::int32_t a = 0; a < n; ++a) {
+      gradient[a] = 0.0;
+      for (std::int32_t b = 0; b < n; ++b) information[a][b] = 0.0;
+    }
+    return;
+  }
+  ComputeMixtureScore(&target.histogram, p, n, gradient, information);
 }
 
 std::int32_t HistogramProgress(void* frame, std::int32_t which, double* p, std::int32_t capacity,
@@ -61,6 +75,23 @@ double ComputeSweepHistogramNegLogLikelihood(void* frame, const double* p, std::
 
 double ComputeSelectionHistogramNegLogLikelihood(void* frame, const double* p, std::int32_t capacity) {
   return HistogramObjective(frame, kSelectionHistogramFit, p, capacity);
+}
+
+void ComputeSweepHistogramScore(void* frame, const double* p, std::int32_t n, double* gradient,
+                                double (*information)[kFitParameterCapacity]) {
+  HistogramScore(frame, kSweepHistogramFit, p, n, gradient, information);
+}
+
+void ComputeSelectionHistogramScore(void* frame, const double* p, std::int32_t n, double* gradient,
+                                    double (*information)[kFitParameterCapacity]) {
+  HistogramScore(frame, kSelectionHistogramFit, p, n, gradient, information);
+}
+
+std::int32_t FindCollapsedMixtureTerm(const MixtureFitTarget* target) {
+  const std::int32_t m = std::max(0, std::min(target->histogram.termCount, kMaxFitTerms));
+  for (std::int32_t j = 0; j < m; ++j)
+    if (IsAtFitFloor(target->terms[j].standardDeviation, target->minimumDeviation)) return j + 1;
+  return 0;
 }
 
 std::int32_t ShowSweepHistogramFitProgress(void* frame, double* p, std::int32_t capacity, std::int32_t iteration) {

@@ -115,6 +115,15 @@ void InstallFitMethodTables(FitMethodTable* tables);
 // (0 when the host has no histogram).
 double ComputeSweepHistogramNegLogLikelihood(void* frame, const double* p, std::int32_t capacity);
 double ComputeSelectionHistogramNegLogLikelihood(void* frame, const double* p, std::int32_t capacity);
+// Their scores (FitJob::score): gradient and Fisher information of the
+// objective (zero when the host has no histogram).
+void ComputeSweepHistogramScore(void* frame, const double* p, std::int32_t n, double* gradient,
+                                double (*information)[kFitParameterCapacity]);
+void ComputeSelectionHistogramScore(void* frame, const double* p, std::int32_t n, double* gradient,
+                                    double (*information)[kFitParameterCapacity]);
+// The first term (from 1) whose standard deviation the progress step holds
+// at its floor, or 0 for none: what a collapsed fit names.
+std::int32_t FindCollapsedMixtureTerm(const MixtureFitTarget* target);
 // Progress (slot 6): copies the parameters into the terms (means clamped to
 // the visible range, standard deviations raised to a tenth of a bin, in the
 // parameters too), sets the expected counts, paints; -1 when a mean was clamped.

@@ -48,6 +48,9 @@ constexpr plat::res::StringEntry kStrings[] = {
     {334, " in the event table file is not supported. Pirnel will skip the file and continue to read the rest of the "
           "even file. Do you want to continue?"},
     {335, "Jump in level numbers. Unable to export levels as QUB event table."},
+    {340, "The standard deviation of term "},
+    {341, " has shrunk to a tenth of a bin: the term fits a single bin, not a current level. Please remove that term or "
+          "give Pirnel a better initial estimate."},
 };
 
 }  // namespace

@@ -21,7 +21,9 @@
 #include "numerics/fit/fit_methods.h"
 #include "resources/vyr/file_type_dialog_templates.h"
 #include "resources/vyr/vyr_resources.h"
+#include "analysis/histogram_fit_target.h"
 #include "tests/analysis/detect_support.h"
+#include "tests/support/fit_reference/fit_reference.h"
 
 namespace {
 
@@ -427,12 +429,27 @@ TEST_F(HistogramFitTest, AutomaticFitRecoversTheLevelsOfATwoLevelTrace) {
   EXPECT_EQ(document->dataSettings.noiseEstimate, std::max(h.terms[0].stdDev, h.terms[1].stdDev));
 }
 
+// What an independent optimiser (scipy) reaches from the terms a fit of the
+// histogram ended with, on the bins the fit read.
+ReferenceFit ReferenceFromTheEnd(DocumentState* document, std::int32_t which) {
+  MixtureFitTarget target{};
+  if (!GetHistogramFitTarget(document, which, &target)) return ReferenceFit{false, "the histogram has no bins"};
+  std::vector<double> p;
+  for (std::int32_t j = 0; j < target.histogram.termCount; ++j) {
+    p.push_back(target.terms[j].weight);
+    p.push_back(target.terms[j].current);
+    p.push_back(target.terms[j].standardDeviation);
+  }
+  return RunGaussianReference(target.histogram, p, target.minimumDeviation);
+}
+
 // The log-likelihood a fit shows is only worth reporting at the binned
 // optimum: at the default tolerance and iteration limit, a fit from a start
-// a user would place either ends within 0.05 of the same fit run to a
-// tolerance of 1e-12, or says that it did not converge. Four levels 1.2 pA
-// apart under 0.45 pA of noise, 100,000 samples: a recording of a few
-// channels, whose likelihood runs to hundreds of thousands.
+// a user would place either ends within 0.05 of what an independent
+// optimiser reaches from its end point, or says that it did not converge.
+// Four levels 1.2 pA apart under 0.45 pA of noise, 100,000 samples: a
+// recording of a few channels, whose likelihood runs to hundreds of
+// thousands.
 TEST_F(HistogramFitTest, DefaultSettingsEndAtTheOptimumOrSaySo) {
   std::mt19937 rng(20240717);
   std::normal_distribution<double> noise(0.0, 0.45e-12);
@@ -463,15 +480,11 @@ TEST_F(HistogramFitTest, DefaultSettingsEndAtTheOptimumOrSaySo) {
   h.fitMaxIterations = 20;
   messages.Clear();
   const std::int32_t reason = RunHistogramFit(frame, kSweepHistogramFit);
-  const double atDefault = ComputeFitLogLikelihoodRatio(document, HistogramId::Sweep);
   const std::vector<std::string> said = messages.Texts();
-  start();
-  h.fitTolerance = 1e-12;
-  h.fitMaxIterations = 1000;
-  ASSERT_EQ(RunHistogramFit(frame, kSweepHistogramFit), kFitConverged);
-  const double optimum = ComputeFitLogLikelihoodRatio(document, HistogramId::Sweep);
+  const ReferenceFit reference = ReferenceFromTheEnd(document, kSweepHistogramFit);
+  ASSERT_TRUE(reference.ran) << reference.error;
   if (reason == kFitConverged) {
-    EXPECT_GT(atDefault, optimum - 0.05) << "reported converged short of the optimum";
+    EXPECT_LT(reference.start - reference.optimum, 0.05) << "reported converged short of the optimum";
     EXPECT_TRUE(said.empty());
   } else {
     EXPECT_EQ(reason, kFitNotConverged);
@@ -483,9 +496,8 @@ TEST_F(HistogramFitTest, DefaultSettingsEndAtTheOptimumOrSaySo) {
 // 0.3 pA of noise, with the terms spread across the axis as a user places
 // them: along the curved valley of correlated means, widths and weights an
 // iteration can gain almost nothing far from the optimum. A fit that says it
-// converged at the default settings ends within 0.05 of what the same engine
-// reaches from its end point at a tolerance of 1e-12; the others say they
-// did not converge.
+// converged at the default settings ends within 0.05 of what an independent
+// optimiser reaches from its end point; the others say why.
 TEST_F(HistogramFitTest, CloseLevelsEndAtTheirOptimumOrSaySo) {
   const double levels[] = {1.0e-12, 1.6e-12, 2.2e-12};
   const double weights[] = {0.5, 0.3, 0.2};
@@ -520,19 +532,17 @@ TEST_F(HistogramFitTest, CloseLevelsEndAtTheirOptimumOrSaySo) {
       h.fitMaxIterations = 20;
       messages.Clear();
       const std::int32_t reason = RunHistogramFit(frame, kSweepHistogramFit);
-      const double ended = ComputeFitLogLikelihoodRatio(document, HistogramId::Sweep);
       const std::vector<std::string> said = messages.Texts();
-      // The same engine from the end point, run to its limits.
-      h.fitTolerance = 1e-12;
-      h.fitMaxIterations = 1000;
-      messages.Clear();
-      RunHistogramFit(frame, kSweepHistogramFit);
-      const double reached = ComputeFitLogLikelihoodRatio(document, HistogramId::Sweep);
+      const ReferenceFit reference = ReferenceFromTheEnd(document, kSweepHistogramFit);
+      ASSERT_TRUE(reference.ran) << reference.error;
       ++fits;
       if (reason == kFitConverged) {
         ++converged;
-        EXPECT_GT(ended, reached - 0.05) << name << ": reported converged " << reached - ended << " short of the optimum";
+        EXPECT_LT(reference.start - reference.optimum, 0.05)
+            << name << ": reported converged " << reference.start - reference.optimum << " short of the optimum";
         EXPECT_TRUE(said.empty()) << name;
+        const double floor = h.tickStep / (10.0 * h.binsPerTick);
+        for (std::int32_t j = 0; j < h.termCount; ++j) EXPECT_GT(h.terms[j].stdDev, floor * (1 + 1e-6)) << name;
       } else {
         EXPECT_EQ(reason, kFitNotConverged) << name;
         EXPECT_EQ(said, std::vector<std::string>{"Exceeded the maximum iteration. The fit did not converge."}) << name;
@@ -559,6 +569,38 @@ TEST_F(HistogramFitTest, StopsAreReportedAndTermsOutsideTheRangeComeBack) {
   EXPECT_EQ(RunHistogramFit(frame, kSweepHistogramFit), -1);
   StartTerms(std::vector<HistogramFitTerm>(11, HistogramFitTerm{0.1, 0, 1e-12, 0}));
   EXPECT_EQ(RunHistogramFit(frame, kSweepHistogramFit), -1);
+}
+
+// A fit that puts a term on a single bin (here the repeated value of a
+// stuck amplifier, a tenth of the samples at exactly 1.03 pA) has not fitted
+// a current level: it ends with the message that names the term, and the
+// terms stay where the fit left them, the narrow one at a tenth of a bin.
+TEST_F(HistogramFitTest, ATermOnASingleBinIsNamed) {
+  std::mt19937 rng(4242);
+  std::normal_distribution<double> noise(0.0, kWideSigma);
+  Trace t;
+  for (std::int32_t i = 0; i < 20000; ++i)
+    t.samples.push_back(static_cast<float>(i % 10 == 0 ? 1.03e-12 : noise(rng)));
+  LoadTraces({t});
+  AmplitudeHistogram& h = document->sweepHistogram;
+  h.origin = -2e-12;
+  h.tickStep = 1e-12;
+  h.tickCount = 4;
+  h.binsPerTick = 10;
+  h.filterMode = 0;
+  BuildSweepHistogram(frame);
+  StartTerms({{0.5, -0.2e-12, 0.5e-12, 0}, {0.5, 0.9e-12, 0.3e-12, 0}});
+  h.fitTolerance = 1e-4;
+  h.fitMaxIterations = 20;
+  messages.Clear();
+  EXPECT_EQ(RunHistogramFit(frame, kSweepHistogramFit), kFitCollapsed);
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>{
+                                  "The standard deviation of term 2 has shrunk to a tenth of a bin: the term fits a "
+                                  "single bin, not a current level. Please remove that term or give Vyr a better "
+                                  "initial estimate."});
+  EXPECT_EQ(h.terms[1].stdDev, h.tickStep / (10.0 * h.binsPerTick));
+  EXPECT_NEAR(h.terms[1].current, 1.05e-12, 0.05e-12) << "on the bin of the repeated value";
+  EXPECT_NEAR(h.terms[0].stdDev, kWideSigma, 0.05e-12);
 }
 
 TEST_F(HistogramFitTest, TheMenuRunsTheFitOnlyWithBothWindows) {

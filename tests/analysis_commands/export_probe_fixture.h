@@ -13,12 +13,14 @@
 
 class ExportProbeRunTest : public WindowExportTest {
  protected:
-  // Runs the probe on a recording into a folder: its exit code and its lines.
-  int Probe(const std::string& recording, const std::string& folder, std::vector<std::string>* lines) {
+  // Runs the probe on a recording into a folder, with its options before
+  // them: its exit code and its lines.
+  int Probe(const std::string& recording, const std::string& folder, std::vector<std::string>* lines,
+            const std::string& options = "") {
     const std::string out = (Scratch() / "probe.out").string();
     // A probe that waits on its recording for ever ends with the timeout's code.
-    const int rc = std::system(("timeout 600 " + std::string(EXPORTPROBE) + " '" + recording + "' '" + folder +
-                                "' > '" + out + "' 2>/dev/null").c_str());
+    const int rc = std::system(("timeout 600 " + std::string(EXPORTPROBE) + " " + options + " '" + recording + "' '" +
+                                folder + "' > '" + out + "' 2>/dev/null").c_str());
     std::ifstream in(out);
     for (std::string line; std::getline(in, line);) lines->push_back(line);
     return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;

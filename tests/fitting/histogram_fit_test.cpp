@@ -15,6 +15,7 @@
 #include "fitting/selection.h"
 #include "fitting/view_hooks.h"
 #include "tests/fitting/analysis_fixture.h"
+#include "tests/support/fit_reference/fit_reference.h"
 
 namespace {
 
@@ -313,146 +314,148 @@ std::vector<double> SimulateAmplitudes(const std::vector<Gaussian>& mixture, int
   return a;
 }
 
-// The log-likelihood a fit shows is only worth reporting at the binned
-// optimum: at the default tolerance and iteration limit, a fit from a start
-// a user would place either ends within 0.05 of the same fit run to a
-// tolerance of 1e-12, or says that it did not converge.
-TEST_F(HistogramFitTest, DefaultSettingsEndAtTheOptimumOrSaySo) {
-  struct Case {
-    const char* name;
-    FitMethodKind kind;
-    std::vector<Exponential> dwells, durationStart;
-    std::vector<Gaussian> amplitudes, amplitudeStart;
-  } cases[] = {
-      {"two exponentials", kDurationFitMethods, {{5e-4, 0.7}, {8e-3, 0.3}}, {{1e-3, 0.5}, {2e-2, 0.5}}, {}, {}},
-      {"three exponentials",
-       kDurationFitMethods,
-       {{3e-4, 0.5}, {3e-3, 0.3}, {4e-2, 0.2}},
-       {{1e-3, 0.4}, {1e-2, 0.3}, {1e-1, 0.3}},
-       {},
-       {}},
-      {"three Gaussians",
-       kAmplitudeFitMethods,
-       {},
-       {},
-       {{0.3, 0.0, 0.4}, {0.45, 1.2, 0.45}, {0.25, 2.4, 0.5}},
-       {{0.3, 0.2, 0.5}, {0.4, 1.0, 0.5}, {0.3, 2.6, 0.5}}},
-  };
-  for (const Case& c : cases) {
-    document->levels.count = 0;
-    const int count = 50000;
-    const std::vector<double> durations = SimulateDwells(c.dwells.empty() ? std::vector<Exponential>{{1e-3, 1.0}} : c.dwells,
-                                                         count, 20240715);
-    const std::vector<double> amplitudes =
-        SimulateAmplitudes(c.amplitudes.empty() ? std::vector<Gaussian>{{1.0, 1.0, 0.3}} : c.amplitudes, count, 20240716);
-    for (int i = 0; i < count; ++i) AddLevel(amplitudes[i], durations[i]);
-    AutoscaleFitAmplitudeHistogram(&frame);
-    AutoscaleFitDurationHistogram(&frame);
-    const auto start = [&] {
-      if (c.kind == kDurationFitMethods) {
-        StartDuration(c.durationStart);
-      } else {
-        StartAmplitude(c.amplitudeStart);
-      }
-    };
-    const auto shown = [&] {
-      return c.kind == kDurationFitMethods ? ShownDurationLikelihood() : ShownAmplitudeLikelihood();
-    };
-    start();
-    gShownMessages.clear();
-    const MessageBoxPresenter previous = SetMessageBoxPresenter(KeepMessage);
-    const std::int32_t reason = Fit(c.kind, 1e-4, 20);
-    const double atDefault = shown();
-    const std::vector<std::string> said = gShownMessages;
-    start();
-    const std::int32_t tight = Fit(c.kind, 1e-12, 1000);
-    SetMessageBoxPresenter(previous);
-    ASSERT_EQ(tight, kFitConverged) << c.name;
-    const double optimum = shown();
-    if (reason == kFitConverged) {
-      EXPECT_GT(atDefault, optimum - 0.05) << c.name << ": reported converged short of the optimum";
-      EXPECT_TRUE(said.empty()) << c.name;
-    } else {
-      EXPECT_EQ(reason, kFitNotConverged) << c.name;
-      ASSERT_EQ(said.size(), 1u) << c.name;
-      EXPECT_NE(said[0].find("Exceeded the maximum iteration"), std::string::npos) << c.name;
-    }
-  }
+// The start fitprobe --fit N gives N terms on the autoscaled axes: means at
+// equal steps across the amplitude axis, a quarter step wide, equal
+// weights; time constants at equal steps in decades across the included
+// duration bins.
+void StartAsTheProbe(FitAmplitudeHistogramData* a, int n) {
+  const double step = a->ticks * a->tickWidth / (n + 1);
+  a->componentCount = n;
+  for (int j = 0; j < n; ++j) a->components[j] = {1.0 / n, a->firstAmplitude + (j + 1) * step, step / 4.0, 0.0};
+}
+void StartAsTheProbe(FitDurationHistogramData* d, int n) {
+  double low = 0.0, high = 0.0;
+  GetFitDurationIncludedDecades(d, &low, &high);
+  d->componentCount = n;
+  for (int j = 0; j < n; ++j) d->components[j] = {1.0 / n, std::pow(10.0, low + (j + 1) * (high - low) / (n + 1)), 0.0};
 }
 
-// Amplitude histograms of overlapping levels, 0.5 to 0.6 pA apart under
-// 0.3 pA of noise, fitted from the start that fitprobe --fit N gives them
-// (means at equal steps across the autoscaled axis, a quarter step wide, equal
-// weights) at the default settings. Along the curved valley of correlated
-// means, widths and weights such a fit can gain almost nothing in an
-// iteration far from its optimum: one that reports convergence must end
-// within 0.05 of what the same engine reaches from its end point at a
-// tolerance of 1e-12; the others say that they did not converge. The
-// histograms are binned directly from seeded samples, so a million openings
-// cost no more than a few hundred bins.
-TEST_F(HistogramFitTest, OverlappingGaussiansEndAtTheirOptimumOrSaySo) {
+// Every fit that reports success lies at the optimum, as an independent
+// optimiser (scipy, from the fit's end point, on the same bins) finds it,
+// and has no term on a single bin; every other fit says why. Tables of the
+// kinds that ended short of their optimum or on a collapsed term before:
+// overlapping levels along a curved valley, a lower level cut by a detection
+// threshold (whose term collapses onto the first bin), five overlapping
+// levels, and dwell times of two to four exponentials; 300 to 1,000,000
+// openings from fixed seeds, fitted at the default settings from fitprobe's
+// start. Amplitude histograms are binned directly from their samples, so
+// that a million openings cost no more than their bins.
+TEST_F(HistogramFitTest, FitsThatReportSuccessLieAtTheOptimumOfAnIndependentOptimiser) {
   struct Case {
     const char* name;
-    std::vector<Gaussian> levels;
+    std::vector<Gaussian> levels;     // amplitude fits
+    std::vector<Exponential> dwells;  // duration fits
     int openings;
     std::uint64_t seed;
+    double threshold = -HUGE_VAL;     // openings below this amplitude (pA) are not detected
   };
-  const std::vector<Gaussian> two = {{0.6, 1.0, 0.3}, {0.4, 1.5, 0.3}};
-  const std::vector<Gaussian> three = {{0.5, 1.0, 0.3}, {0.3, 1.6, 0.3}, {0.2, 2.2, 0.3}};
-  std::vector<Case> cases;
-  for (int openings : {300, 5000, 100000, 1000000})
-    for (std::uint64_t seed = 1; seed <= 3; ++seed) {
-      cases.push_back({"two levels", two, openings, 20240800 + seed});
-      cases.push_back({"three levels", three, openings, 20240810 + seed});
-    }
+  const std::vector<Gaussian> three = {{0.45, 1.0, 0.3}, {0.35, 1.7, 0.3}, {0.2, 2.3, 0.3}};
+  const std::vector<Gaussian> two = {{0.55, 1.0, 0.3}, {0.45, 1.5, 0.3}};
+  const std::vector<Gaussian> cut = {{0.45, 0.6, 0.3}, {0.55, 1.6, 0.4}};
+  const std::vector<Gaussian> five = {{5 / 15.0, 1.0, 0.3}, {4 / 15.0, 1.6, 0.3}, {3 / 15.0, 2.2, 0.3},
+                                      {2 / 15.0, 2.8, 0.3}, {1 / 15.0, 3.4, 0.3}};
+  const std::vector<Case> cases = {
+      {"two close levels", two, {}, 300, 7101},
+      {"two close levels", two, {}, 100000, 7102},
+      {"three levels along a curved valley", three, {}, 3000, 7201},
+      {"three levels along a curved valley", three, {}, 200000, 7202},
+      {"three levels along a curved valley", three, {}, 1000000, 7203},
+      {"a level cut by the threshold", cut, {}, 300000, 7301, 0.6},
+      {"a level cut by the threshold", cut, {}, 1000000, 7302, 0.6},
+      {"one amplitude repeated", {{0.9, 1.0, 0.4}, {0.1, 1.52, 0.0}}, {}, 100000, 7303},
+      {"one amplitude repeated", {{0.7, 1.0, 0.4}, {0.3, 2.21, 0.0}}, {}, 10000, 7304},
+      {"five levels", five, {}, 3000, 7401},
+      {"five levels", five, {}, 100000, 7402},
+      {"five levels", five, {}, 1000000, 7403},
+      {"two exponentials", {}, {{5e-4, 0.7}, {8e-3, 0.3}}, 50000, 7501},
+      {"three exponentials", {}, {{3e-4, 0.5}, {3e-3, 0.3}, {4e-2, 0.2}}, 20000, 7502},
+      {"four exponentials", {}, {{2e-4, 0.4}, {1e-3, 0.3}, {5e-3, 0.2}, {2.5e-2, 0.1}}, 50000, 7503},
+  };
   int converged = 0;
   for (const Case& c : cases) {
-    const std::string name =
-        std::string(c.name) + ", " + std::to_string(c.openings) + " openings, seed " + std::to_string(c.seed);
-    const std::vector<double> amplitudes = SimulateAmplitudes(c.levels, c.openings, c.seed);
-    // The axis that Autoscale gives the openings depends only on the
-    // smallest and the largest.
+    const std::string name = std::string(c.name) + ", " + std::to_string(c.openings) + " openings";
+    const bool amplitudeFit = !c.levels.empty();
     document->levels.count = 0;
-    AddLevel(*std::min_element(amplitudes.begin(), amplitudes.end()), 1e-3);
-    AddLevel(*std::max_element(amplitudes.begin(), amplitudes.end()), 1e-3);
-    FreeFitAmplitudeHistogramBins(&amplitude());
-    ResetFitAmplitudeHistogram(&amplitude());
-    AutoscaleFitAmplitudeHistogram(&frame);
-    ASSERT_NE(amplitude().bins, nullptr) << name;
-    const int bins = amplitude().ticks * amplitude().binsPerTick;
-    const double w = amplitude().tickWidth / amplitude().binsPerTick;
-    for (int k = 0; k <= bins + 1; ++k) amplitude().bins[k].count = 0;
-    for (double a : amplitudes) {
-      const std::int32_t k = FindFitHistogramBin((a / kPicoampere - amplitude().firstAmplitude) / w, bins);
-      if (k >= 0) ++amplitude().bins[k].count;
+    std::vector<double> p;
+    if (amplitudeFit) {
+      std::vector<double> amplitudes;
+      for (double a : SimulateAmplitudes(c.levels, 2 * c.openings, c.seed))
+        if (a >= c.threshold * 1e-12 && static_cast<int>(amplitudes.size()) < c.openings) amplitudes.push_back(a);
+      // Autoscale's axis depends only on the smallest and the largest.
+      AddLevel(*std::min_element(amplitudes.begin(), amplitudes.end()), 1e-3);
+      AddLevel(*std::max_element(amplitudes.begin(), amplitudes.end()), 1e-3);
+      FreeFitAmplitudeHistogramBins(&amplitude());
+      ResetFitAmplitudeHistogram(&amplitude());
+      AutoscaleFitAmplitudeHistogram(&frame);
+      ASSERT_NE(amplitude().bins, nullptr) << name;
+      const int bins = amplitude().ticks * amplitude().binsPerTick;
+      const double w = amplitude().tickWidth / amplitude().binsPerTick;
+      for (int k = 0; k <= bins + 1; ++k) amplitude().bins[k].count = 0;
+      for (double a : amplitudes) {
+        const std::int32_t k = FindFitHistogramBin((a / kPicoampere - amplitude().firstAmplitude) / w, bins);
+        if (k >= 0) ++amplitude().bins[k].count;
+      }
+      ScaleFitHistogramCountsLinear(bins + 2, amplitude().bins, &amplitude().maximumValue, &amplitude().totalCount);
+      StartAsTheProbe(&amplitude(), static_cast<int>(c.levels.size()));
+    } else {
+      for (double t : SimulateDwells(c.dwells, c.openings, c.seed)) AddLevel(1e-12, t);
+      AutoscaleFitDurationHistogram(&frame);
+      ASSERT_NE(duration().bins, nullptr) << name;
+      StartAsTheProbe(&duration(), static_cast<int>(c.dwells.size()));
     }
-    ScaleFitHistogramCountsLinear(bins + 2, amplitude().bins, &amplitude().maximumValue, &amplitude().totalCount);
-    const int n = static_cast<int>(c.levels.size());
-    const double step = amplitude().ticks * amplitude().tickWidth / (n + 1);
-    std::vector<Gaussian> start;
-    for (int j = 0; j < n; ++j) start.push_back({1.0 / n, amplitude().firstAmplitude + (j + 1) * step, step / 4});
-    StartAmplitude(start);
-
+    const FitMethodKind kind = amplitudeFit ? kAmplitudeFitMethods : kDurationFitMethods;
     gShownMessages.clear();
     const MessageBoxPresenter previous = SetMessageBoxPresenter(KeepMessage);
-    const std::int32_t reason = Fit(kAmplitudeFitMethods, 1e-4, 20);
-    const double ended = ShownAmplitudeLikelihood();
-    const std::vector<std::string> said = gShownMessages;
-    // The same engine from the end point, run to its limits.
-    Fit(kAmplitudeFitMethods, 1e-12, 1000);
+    const std::int32_t reason = Fit(kind, 1e-4, 20);
     SetMessageBoxPresenter(previous);
-    const double reached = ShownAmplitudeLikelihood();
+    const std::vector<std::string> said = gShownMessages;
+
+    p.assign(kFitParameterCapacity, 0.0);
+    ReferenceFit reference;
+    double objective = 0.0;
+    if (amplitudeFit) {
+      p.resize(GetFitAmplitudeParameters(&amplitude(), p.data(), kFitParameterCapacity));
+      FitAmplitudeHistogramView view;
+      ASSERT_TRUE(DescribeFitAmplitudeHistogram(&amplitude(), &view));
+      objective = ComputeMixtureNegLogLikelihood(&view.histogram, p.data(), kFitParameterCapacity);
+      reference = RunGaussianReference(view.histogram, p, view.histogram.binWidth / 10.0);
+    } else {
+      p.resize(GetFitDurationParameters(&duration(), p.data(), kFitParameterCapacity));
+      FitDurationHistogramView view;
+      ASSERT_TRUE(DescribeFitDurationHistogram(&duration(), &view));
+      objective = ComputeExponentialNegLogLikelihood(&view.histogram, p.data(), kFitParameterCapacity);
+      reference = RunExponentialReference(view.histogram, p);
+    }
+    ASSERT_TRUE(reference.ran) << reference.error;
+    // The optimiser computes the same objective from the same bins.
+    EXPECT_NEAR(reference.start, objective, 1e-9 * std::fabs(objective) + 1e-6) << name;
     if (reason == kFitConverged) {
       ++converged;
-      EXPECT_GT(ended, reached - 0.05) << name << ": reported converged " << reached - ended << " short of the optimum";
+      EXPECT_LT(reference.start - reference.optimum, 0.05)
+          << name << ": reported converged " << reference.start - reference.optimum << " short of the optimum";
       EXPECT_TRUE(said.empty()) << name;
-    } else {
-      // A term that drifts off the axis on the way says so with its own message.
-      EXPECT_TRUE(reason == kFitNotConverged || reason == kFitOutOfRange) << name << ": " << reason;
-      ASSERT_EQ(said.size(), 1u) << name;
-      EXPECT_NE(said[0].find(reason == kFitNotConverged ? "Exceeded the maximum iteration" : "outside of the visible range"),
-                std::string::npos)
-          << name;
+      if (amplitudeFit) {
+        const double tenthOfBin = amplitude().tickWidth / (amplitude().binsPerTick * 10.0);
+        for (int j = 0; j < amplitude().componentCount; ++j)
+          EXPECT_GT(amplitude().components[j].sd, tenthOfBin * (1 + 1e-6)) << name << ": term " << j + 1 << " collapsed";
+      }
+      continue;
+    }
+    // Any other end says why, with the message of its reason.
+    ASSERT_EQ(said.size(), 1u) << name << ": " << reason;
+    const char* expected = reason == kFitNotConverged  ? "Exceeded the maximum iteration"
+                           : reason == kFitOutOfRange  ? "outside of the visible range"
+                           : reason == kFitCollapsed   ? "has shrunk to a tenth of a bin"
+                                                       : "?";
+    EXPECT_NE(said[0].find(expected), std::string::npos) << name << ": " << said[0];
+    if (reason == kFitCollapsed) {
+      // The message names the term that sits on one bin, and the terms stay where the fit left them.
+      const double tenthOfBin = amplitude().tickWidth / (amplitude().binsPerTick * 10.0);
+      int named = 0;
+      for (int j = 0; j < amplitude().componentCount && named == 0; ++j)
+        if (amplitude().components[j].sd <= tenthOfBin * (1 + 1e-9)) named = j + 1;
+      ASSERT_GT(named, 0) << name;
+      EXPECT_NE(said[0].find("term " + std::to_string(named) + " has"), std::string::npos) << said[0];
     }
   }
   // Most of them get there within the default limit.

@@ -85,12 +85,12 @@ TEST_F(ProbeFitTest, ComponentCountsOutsideTheRangeRunNoFit) {
     bool ok = false;
     const std::string json = RunFitProbe(request, &ok);
     EXPECT_TRUE(ok) << json;
-    EXPECT_NE(json.find("\"amplitudeFit\":{\"components\":[],\"logLikelihood\":null,\"iterations\":0,\"status\":-1}"),
-              std::string::npos)
-        << json;
-    EXPECT_NE(json.find("\"durationFit\":{\"components\":[],\"logLikelihood\":null,\"iterations\":0,\"status\":-1}"),
-              std::string::npos)
-        << json;
+    for (const char* fit : {"amplitudeFit", "durationFit"})
+      EXPECT_NE(json.find("\"" + std::string(fit) +
+                          "\":{\"components\":[],\"logLikelihood\":null,\"iterations\":0,\"status\":-1,"
+                          "\"message\":null,\"histogram\":null}"),
+                std::string::npos)
+          << json;
   }
 }
 

@@ -1,12 +1,14 @@
-// exportprobe [--type KEYWORD] RECORDING FOLDER: opens the recording as the
-// analysis program does (the type named by --type with the keywords of the
-// event tables, else the type its first bytes show, or for Igor waves and
-// Plenix files its extension; the first channel), detects events in every
-// sweep with the default settings, then turns the filter off so that every
-// file holds the samples as recorded, loads the relevant segments of every
-// sweep into the selection (Selection > Load), fits two terms to each
-// histogram automatically, shows the first sweep with events (else the first
-// sweep) from its start in the Data window,
+// exportprobe [--type KEYWORD] [--autoscale] [--terms N] RECORDING FOLDER:
+// opens the recording as the analysis program does (the type named by
+// --type with the keywords of the event tables, else the type its first
+// bytes show, or for Igor waves and Plenix files its extension; the first
+// channel), detects events in every sweep with the default settings, then
+// turns the filter off so that every file holds the samples as recorded,
+// loads the relevant segments of every sweep into the selection (Selection >
+// Load), fits N terms (default 2, at most 10) to each histogram
+// automatically (after its AutoScale with --autoscale) and reports each fit
+// in a line of its own (see ReportFit), shows the first sweep with events
+// (else the first sweep) from its start in the Data window,
 // opens every window kind on a virtual screen and writes through the
 // program's own export routines, per kind <kind>.eps, <kind>.ai, <kind>.wmf
 // and <kind>.txt (Igor text), then data.ibw, template.ibw (when there is a
@@ -19,6 +21,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -35,6 +38,10 @@
 #include "analysis/file_choice.h"
 #include "numerics/filters/data_filter.h"
 #include "analysis/histogram.h"
+#include "analysis/histogram_fit_target.h"
+#include "analysis_windows/fit_parameters_window.h"
+#include "numerics/fit/fit_methods.h"
+#include "numerics/fit/shared/fit_terms.h"
 #include "common/formats/data_file_types.h"
 #include "common/formats/message_presenter.h"
 #include "analysis_commands/application.h"
@@ -77,6 +84,8 @@ constexpr const char* kKindNames[kWindowKindCount] = {
 
 struct ProbeState {
   std::string folder;
+  bool autoscale = false;  // AutoScale each histogram before its fit
+  std::int32_t terms = 2;  // of each fit
   std::string target;                 // the path the next save dialog chooses
   std::vector<std::string> messages;  // shown while a routine ran
   int failures = 0;
@@ -300,36 +309,89 @@ void ExportKind(WindowRecord* frame, WindowKind kind) {
   }
 }
 
-// Two terms as the start of an automatic fit: at the currents below which a
-// fifth and four fifths of the included counts lie, each a tenth of the
-// histogram's span wide.
-void StartTwoTerms(AmplitudeHistogram* h) {
+// `count` terms as the start of an automatic fit: at the currents below
+// which shares of the included counts from a fifth to four fifths lie (a
+// half for one term; without counts, from a quarter to three quarters of
+// the axis), each a tenth of the histogram's span wide and to the right of
+// the one before, all of the same weight.
+void StartTerms(AmplitudeHistogram* h, std::int32_t count) {
   const std::int32_t n = h->tickCount * h->binsPerTick;
   const double width = n > 0 ? h->tickStep / h->binsPerTick : 0.0;
   double total = 0;
   for (std::int32_t i = 1; i <= n; ++i) {
     if ((h->bins[i].flags & kBinExcluded) == 0) total += h->bins[i].count;
   }
-  double currents[2] = {h->origin + 0.25 * n * width, h->origin + 0.75 * n * width};
-  const double shares[2] = {0.2, 0.8};
-  for (int t = 0; t < 2; ++t) {
+  const double spread = std::max(n * width / 10, width);
+  h->termCount = count;
+  for (std::int32_t t = 0; t < count; ++t) {
+    const double place = count == 1 ? 0.5 : static_cast<double>(t) / (count - 1);
+    const double share = 0.2 + 0.6 * place;
+    double current = h->origin + (0.25 + 0.5 * place) * n * width;
     double sum = 0;
     for (std::int32_t i = 1; i <= n && total > 0; ++i) {
       if ((h->bins[i].flags & kBinExcluded) == 0) sum += h->bins[i].count;
-      if (sum >= shares[t] * total) {
-        currents[t] = h->origin + (i - 0.5) * width;
+      if (sum >= share * total) {
+        current = h->origin + (i - 0.5) * width;
         break;
       }
     }
+    if (t > 0 && !(current > h->terms[t - 1].current)) current = h->terms[t - 1].current + spread;
+    h->terms[t] = HistogramFitTerm{1.0 / count, current, spread, 0.0};
   }
-  const double spread = std::max(n * width / 10, width);
-  h->termCount = 2;
-  h->terms[0] = HistogramFitTerm{0.5, currents[0], spread, 0.0};
-  h->terms[1] = HistogramFitTerm{0.5, currents[1] > currents[0] ? currents[1] : currents[0] + spread, spread, 0.0};
 }
 
-// Automatic Fit of two terms in a histogram and its Fit Parameters window.
-void FitTwoTerms(WindowRecord* frame, bool sweep) {
+const char* FitStatusName(std::int32_t reason) {
+  switch (reason) {
+    case kFitConverged: return "converged";
+    case kFitNotConverged: return "not converged";
+    case kFitOutOfRange: return "out of range";
+    case kFitAborted: return "aborted";
+    case kFitCollapsed: return "collapsed";
+    default: return "not run";
+  }
+}
+
+std::string Numbers(const double* values, std::int32_t count) {
+  std::string s = "[";
+  for (std::int32_t i = 0; i < count; ++i) s += (i ? ", " : "") + JsonNumber(values[i]);
+  return s + "]";
+}
+
+// One line for a histogram fit: {"file": "<histogram>_fit", "kind": "fit",
+// "status": converged | not converged | out of range | aborted | collapsed |
+// not run, "reason": the engine's stop reason, "messages": [the texts the
+// fit showed], "logLikelihood": what the Fit Parameters window shows,
+// "terms": [[weight, current A, sd A], ...], "histogram": {"origin",
+// "binWidth", "leastSd" (A), "counts", "excluded"}}: the included regular
+// bins as the fit read them, so that another optimiser can be run on them.
+void ReportFit(DocumentState* document, bool sweep, std::int32_t reason) {
+  const char* file = sweep ? "sweep_histogram_fit" : "selection_histogram_fit";
+  const std::int32_t which = sweep ? kSweepHistogramFit : kSelectionHistogramFit;
+  std::string messages = "[";
+  for (std::size_t i = 0; i < gProbe.messages.size(); ++i) messages += (i ? ", " : "") + JsonString(gProbe.messages[i]);
+  std::string extra = ", \"reason\": " + std::to_string(reason) + ", \"messages\": " + messages + "]";
+  MixtureFitTarget target{};
+  if (reason != kFitRefused && GetHistogramFitTarget(document, which, &target)) {
+    extra += ", \"logLikelihood\": " +
+             JsonNumber(ComputeFitLogLikelihoodRatio(document, sweep ? HistogramId::Sweep : HistogramId::Selection));
+    extra += ", \"terms\": [";
+    for (std::int32_t j = 0; j < target.histogram.termCount; ++j) {
+      const double term[3] = {target.terms[j].weight, target.terms[j].current, target.terms[j].standardDeviation};
+      extra += (j ? ", " : "") + Numbers(term, 3);
+    }
+    const MixtureHistogram& h = target.histogram;
+    std::vector<double> excluded(static_cast<std::size_t>(h.binCount), 0.0);
+    for (std::int32_t i = 0; i < h.binCount; ++i) excluded[i] = h.excluded != nullptr && h.excluded[i] != 0 ? 1.0 : 0.0;
+    extra += "], \"histogram\": {\"origin\": " + JsonNumber(h.origin) + ", \"binWidth\": " + JsonNumber(h.binWidth) +
+             ", \"leastSd\": " + JsonNumber(target.minimumDeviation) + ", \"counts\": " + Numbers(h.counts, h.binCount) +
+             ", \"excluded\": " + Numbers(excluded.data(), h.binCount) + "}";
+  }
+  Line(file, "fit", FitStatusName(reason), extra);
+}
+
+// Automatic Fit in a histogram with its Fit Parameters window open, as the
+// menu runs it, after the histogram's AutoScale when asked for.
+void FitTerms(WindowRecord* frame, bool sweep) {
   DocumentState* document = DocumentOf(frame);
   AmplitudeHistogram* h = sweep ? &document->sweepHistogram : &document->selectionHistogram;
   OpenAnalysisWindow(frame, sweep ? WindowKind::SweepHistogram : WindowKind::SelectionHistogram);
@@ -339,14 +401,21 @@ void FitTwoTerms(WindowRecord* frame, bool sweep) {
     OpenSelectionFitParameters(frame);
   }
   plat::PumpMessages();
-  if (h->bins == nullptr) return;
-  StartTwoTerms(h);
-  if (sweep) {
-    FitSweepHistogram(frame);
-  } else {
-    FitSelectionHistogram(frame);
+  gProbe.messages.clear();
+  std::int32_t reason = kFitRefused;
+  if (h->bins != nullptr && gProbe.autoscale) {
+    if (sweep) {
+      AutoscaleSweepHistogram(frame);
+    } else {
+      AutoscaleSelectionHistogram(frame);
+    }
+  }
+  if (h->bins != nullptr) {
+    StartTerms(h, gProbe.terms);
+    reason = RunHistogramFit(frame, sweep ? kSweepHistogramFit : kSelectionHistogramFit);
   }
   plat::PumpMessages();
+  ReportFit(document, sweep, reason);
 }
 
 // The type of a recording from its first bytes (the reader probes'
@@ -422,8 +491,8 @@ int ProbeRecording(WindowRecord* frame, const std::string& recording, std::uint8
   // has any), so that the Events window lists rows whenever there are events.
   MakeFileSweepCurrent(frame, 0, FirstSweepWithEvents(files.records[0].sweeps));
   plat::PumpMessages();
-  FitTwoTerms(frame, true);
-  FitTwoTerms(frame, false);
+  FitTerms(frame, true);
+  FitTerms(frame, false);
   gProbe.messages.clear();
 
   for (int k = 0; k < kWindowKindCount; ++k) ExportKind(frame, static_cast<WindowKind>(k));
@@ -450,17 +519,31 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   std::uint8_t type = DataFileUndefined;
   bool typeNamed = false;
-  if (args.size() == 4 && args[0] == "--type") {
-    type = DataFileTypeOfKeyword(args[1]);
-    if (type == DataFileUnknown || type == DataFileUndefined) {
-      std::fprintf(stderr, "exportprobe: unknown type %s\n", args[1].c_str());
-      return 2;
+  bool usage = false;
+  while (args.size() > 2 && !usage) {
+    if (args[0] == "--type" && !typeNamed) {
+      type = DataFileTypeOfKeyword(args[1]);
+      if (type == DataFileUnknown || type == DataFileUndefined) {
+        std::fprintf(stderr, "exportprobe: unknown type %s\n", args[1].c_str());
+        return 2;
+      }
+      typeNamed = true;
+      args.erase(args.begin(), args.begin() + 2);
+    } else if (args[0] == "--autoscale") {
+      gProbe.autoscale = true;
+      args.erase(args.begin());
+    } else if (args[0] == "--terms") {
+      const char* text = args[1].c_str();
+      const char* end = text + args[1].size();
+      const auto parsed = std::from_chars(text, end, gProbe.terms);
+      usage = parsed.ec != std::errc() || parsed.ptr != end || gProbe.terms < 1 || gProbe.terms > kMaxFitTerms;
+      args.erase(args.begin(), args.begin() + 2);
+    } else {
+      usage = true;
     }
-    typeNamed = true;
-    args.erase(args.begin(), args.begin() + 2);
   }
-  if (args.size() != 2) {
-    std::fprintf(stderr, "usage: exportprobe [--type KEYWORD] RECORDING FOLDER\n");
+  if (usage || args.size() != 2) {
+    std::fprintf(stderr, "usage: exportprobe [--type KEYWORD] [--autoscale] [--terms N] RECORDING FOLDER\n");
     return 2;
   }
   const std::string recording = args[0];

@@ -20,14 +20,61 @@ void CountIteration(FitDocumentState*, FitMethodKind, std::int32_t iteration) {
 
 const FitDriverHooks kProbeHooks = {CountIteration, nullptr};
 
-// A fit that stops early says why in its status; its message is acknowledged.
-int AcknowledgeMessage(const MessageBoxRequest&) { return MessageBoxAnswerOk; }
+// A fit that stops early says why in its status and its message, which is
+// acknowledged and kept.
+std::string gMessage;
+int AcknowledgeMessage(const MessageBoxRequest& request) {
+  if (gMessage.empty()) gMessage = request.text;
+  return MessageBoxAnswerOk;
+}
+
+std::string Quoted(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char buffer[8];
+      std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
+      out += buffer;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
 
 std::string Number(double value) {
   if (!std::isfinite(value)) return "null";
   char buffer[64];
   if (FormatDoubleRoundTrip(value, buffer, sizeof buffer) < 0) return "null";
   return buffer;
+}
+
+// The included regular bins as the fit reads them: counts, and 1 where a bin
+// takes no part.
+std::string BinsJson(const double* counts, const std::uint8_t* excluded, std::int32_t binCount) {
+  std::string json = "\"counts\":[";
+  for (std::int32_t i = 0; i < binCount; ++i) json += (i ? "," : "") + Number(counts[i]);
+  json += "],\"excluded\":[";
+  for (std::int32_t i = 0; i < binCount; ++i) json += std::string(i ? "," : "") + (excluded && excluded[i] ? "1" : "0");
+  return json + "]";
+}
+
+std::string HistogramJson(const FitDocumentState* document, FitMethodKind kind) {
+  if (kind == kAmplitudeFitMethods) {
+    FitAmplitudeHistogramView view;
+    if (!DescribeFitAmplitudeHistogram(&document->amplitudeHistogram, &view)) return "null";
+    const MixtureHistogram& h = view.histogram;
+    return "{\"origin\":" + Number(h.origin) + ",\"binWidth\":" + Number(h.binWidth) + ",\"leastSd\":" +
+           Number(h.binWidth / 10.0) + "," + BinsJson(h.counts, h.excluded, h.binCount) + "}";
+  }
+  FitDurationHistogramView view;
+  if (!DescribeFitDurationHistogram(&document->durationHistogram, &view)) return "null";
+  const ExponentialHistogram& h = view.histogram;
+  return "{\"firstDecade\":" + Number(h.firstDecade) + ",\"decadesPerBin\":" + Number(h.decadesPerBin) + "," +
+         BinsJson(h.counts, h.excluded, h.binCount) + "}";
 }
 
 // Shortest and longest positive duration of the selected levels.
@@ -65,6 +112,7 @@ std::string RunFit(WindowRecord* frame, FitMethodKind kind, bool runnable) {
   FitDocumentState* document = FitDocumentOf(frame);
   std::int32_t status = kFitRefused;
   gHighestIteration = -1;
+  gMessage.clear();
   FitJob job{};
   if (runnable && BuildFitHistogramJob(document, kind, &job)) {
     double value = 0.0;
@@ -92,13 +140,15 @@ std::string RunFit(WindowRecord* frame, FitMethodKind kind, bool runnable) {
     logLikelihood = ComputeFitDurationSaturatedLogLikelihood(&d) - ComputeFitDurationObjective(&d, p, kFitParameterCapacity);
   }
   json += "],\"logLikelihood\":" + (runnable ? Number(logLikelihood) : std::string("null")) +
-          ",\"iterations\":" + std::to_string(gHighestIteration + 1) + ",\"status\":" + std::to_string(status) + "}";
+          ",\"iterations\":" + std::to_string(gHighestIteration + 1) + ",\"status\":" + std::to_string(status) +
+          ",\"message\":" + (gMessage.empty() ? std::string("null") : Quoted(gMessage)) +
+          ",\"histogram\":" + (runnable ? HistogramJson(document, kind) : std::string("null")) + "}";
   return json;
 }
 
 }  // namespace
 
-std::string ProbeHistogramFits(WindowRecord* frame, std::int32_t components) {
+bool PrepareProbeFits(WindowRecord* frame, std::int32_t components) {
   FitDocumentState* document = FitDocumentOf(frame);
   LevelFilterCriteria& set = document->levels.criteria[LevelSetLevel];
   set.levelMode = FilterExclude;
@@ -111,6 +161,11 @@ std::string ProbeHistogramFits(WindowRecord* frame, std::int32_t components) {
   const bool runnable = components >= 1 && components <= kProbeFitMaxComponents &&
                         SelectedDurationSpan(&document->levels, &shortest, &longest);
   if (runnable) SpreadComponents(document, components);
+  return runnable;
+}
+
+std::string ProbeHistogramFits(WindowRecord* frame, std::int32_t components) {
+  const bool runnable = PrepareProbeFits(frame, components);
   const FitDriverHooks* previous = SetFitDriverHooks(&kProbeHooks);
   const MessageBoxPresenter presenter = SetMessageBoxPresenter(AcknowledgeMessage);
   std::string json = "\"amplitudeFit\":" + RunFit(frame, kAmplitudeFitMethods, runnable);

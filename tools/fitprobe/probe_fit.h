@@ -12,17 +12,28 @@ struct WindowRecord;
 inline constexpr std::int32_t kProbeFitMaxComponents = 10;
 
 // Selects the open levels (level number not 0; the other criteria, the
-// position filter among them, as they stand), autoscales both histograms,
+// position filter among them, as they stand), autoscales both histograms and
 // spreads `components` components as a user would place them (means at
 // equal steps across the amplitude axis; time constants at equal steps in
 // decades across the included duration bins, a single one at their
-// geometric middle) and runs both fits.
+// geometric middle). False when no fit can run: no selected level, or a
+// component count outside 1 .. 10.
+bool PrepareProbeFits(WindowRecord* frame, std::int32_t components);
+
+// PrepareProbeFits, then both fits.
 // Returns the members
 //   "amplitudeFit":{"components":[{"weight":w,"mean":A,"sd":A},...],
-//                   "logLikelihood":L,"iterations":I,"status":S},
-//   "durationFit":{"components":[{"weight":w,"tau":s},...],...}
+//                   "logLikelihood":L,"iterations":I,"status":S,"message":M,
+//                   "histogram":{"origin":pA,"binWidth":pA,"leastSd":pA,
+//                                "counts":[...],"excluded":[0|1,...]}},
+//   "durationFit":{"components":[{"weight":w,"tau":s},...],...,
+//                  "histogram":{"firstDecade":d,"decadesPerBin":b,"counts":[...],"excluded":[...]}}
 // without the enclosing braces. S is the fit engine's stop reason (0
-// converged, 1 iteration limit, 2 estimate off the axis, 3 aborted, -1 not
-// run: no selected level or a component count outside 1 .. 10); L the log
-// likelihood the fit-parameter windows show (saturated value minus objective).
+// converged, 1 iteration limit, 2 estimate off the axis, 3 aborted, 4 a
+// component collapsed onto one bin, -1 not run: no selected level or a
+// component count outside 1 .. 10); M the text of the message the fit
+// showed, or null; L the log likelihood the fit-parameter windows show
+// (saturated value minus objective). The histogram is the included regular
+// bins as the fit read them (null when no fit ran), so that another
+// optimiser can be run on the same bins.
 std::string ProbeHistogramFits(WindowRecord* frame, std::int32_t components);

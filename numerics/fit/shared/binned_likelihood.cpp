@@ -43,3 +43,29 @@ double ScaleMassToIncludedCounts(double includedCount, double mass) {
   const double scale = includedCount / mass;
   return std::isfinite(scale) ? scale : 0.0;
 }
+
+void AddBinToScore(BinnedScore* score, double count, double probability, const double* slope) {
+  if (!(probability > 0.0)) return;
+  score->mass += probability;
+  for (std::int32_t a = 0; a < score->n; ++a) {
+    score->massSlope[a] += slope[a];
+    const double s = slope[a] / probability;
+    if (count != 0.0) score->countSlope[a] += count * s;
+    for (std::int32_t b = a; b < score->n; ++b) score->outer[a][b] += s * slope[b];
+  }
+}
+
+void FinishBinnedScore(const BinnedScore* score, double includedCount, double* gradient,
+                       double (*information)[kFitParameterCapacity]) {
+  const std::int32_t n = score->n;
+  const double m = score->mass;
+  const bool any = m > kLeastScalableMass && std::isfinite(m);
+  for (std::int32_t a = 0; a < n; ++a) {
+    gradient[a] = any ? includedCount * score->massSlope[a] / m - score->countSlope[a] : 0.0;
+    for (std::int32_t b = a; b < n; ++b) {
+      const double v = any ? includedCount * (score->outer[a][b] / m - score->massSlope[a] * score->massSlope[b] / (m * m))
+                           : 0.0;
+      information[a][b] = information[b][a] = v;
+    }
+  }
+}

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "numerics/fit/shared/fit_engine.h"
+
 // The log of a probability that is 0 (or of an empty normaliser): a large
 // finite penalty instead of minus infinity, so the line search can compare.
 inline constexpr double kBinnedLogOfNothing = -12000.0;
@@ -30,3 +32,28 @@ double ComputeBinnedSaturatedLikelihood(const double* counts, const std::uint8_t
 // or a file can hold) or the quotient is no finite number. A term scaled by
 // 0 lies on the axis, where its handles can be reached.
 double ScaleMassToIncludedCounts(double includedCount, double mass);
+
+// The score of a binned mixture likelihood, gathered bin by bin over the
+// included bins: the objective N ln M - sum n_i ln P_i (P_i the mixture's mass
+// in bin i, M their sum) has the gradient N dM / M - sum n_i dP_i / P_i, and
+// the Fisher information of the bin counts under the mixture restricted to
+// the included bins is N (sum dP_i dP_i' / P_i / M - dM dM' / M^2). The
+// information is the expected curvature of the objective: positive
+// semi-definite everywhere, and zero along exactly those directions in which
+// no bin probability moves, where the gradient is zero too.
+struct BinnedScore {
+  std::int32_t n = 0;  // parameters
+  double mass = 0.0;   // M
+  double massSlope[kFitParameterCapacity] = {};
+  double countSlope[kFitParameterCapacity] = {};  // sum n_i dP_i / P_i
+  double outer[kFitParameterCapacity][kFitParameterCapacity] = {};  // sum dP_i dP_i' / P_i (upper triangle)
+};
+
+// One included bin of probability P with its count and slope dP (n
+// entries). A bin of no probability adds nothing: its log term is the
+// constant floor.
+void AddBinToScore(BinnedScore* score, double count, double probability, const double* slope);
+// The gradient (n entries) and information (n x n) of the objective from the
+// gathered bins, with N = includedCount. Both are zero when M is none.
+void FinishBinnedScore(const BinnedScore* score, double includedCount, double* gradient,
+                       double (*information)[kFitParameterCapacity]);

@@ -1,5 +1,6 @@
 #include "numerics/fit/shared/exponential_mixture.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "numerics/fit/shared/binned_likelihood.h"
@@ -82,6 +83,31 @@ double ComputeExponentialNegLogLikelihood(const ExponentialHistogram* histogram,
     sum += n * (prob > 0.0 ? std::log(prob) : kBinnedLogOfNothing);
   }
   return ComputeExponentialIncludedMassLogTerm(histogram, p, capacity) - sum;
+}
+
+void ComputeExponentialScore(const ExponentialHistogram* histogram, const double* p, std::int32_t n,
+                             double* gradient, double (*information)[kFitParameterCapacity]) {
+  BinnedScore score;
+  const std::int32_t m = std::min(TermCount(histogram, kFitParameterCapacity), n / 2);
+  score.n = n;
+  double slope[kFitParameterCapacity] = {};
+  for (std::int32_t i = 0; i < histogram->binCount; ++i) {
+    if (Excluded(histogram, i)) continue;
+    const double lo = GetExponentialBinEdge(histogram, i), hi = GetExponentialBinEdge(histogram, i + 1);
+    double probability = 0.0;
+    for (std::int32_t j = 0; j < m; ++j) {
+      const double unit[2] = {p[2 * j], 1.0};
+      const double mass = GetFitExponentialBinProbability(histogram, unit, 2, lo, hi);
+      const double tau = p[2 * j], w = p[2 * j + 1];
+      double byTau = 0.0;
+      if (tau >= kFloor) byTau = (lo * std::exp(-lo / tau) - hi * std::exp(-hi / tau)) / (tau * tau);
+      probability += w * mass;
+      slope[2 * j] = w * byTau;
+      slope[2 * j + 1] = mass;
+    }
+    AddBinToScore(&score, histogram->counts[i], probability, slope);
+  }
+  FinishBinnedScore(&score, histogram->includedCount, gradient, information);
 }
 
 bool ExponentialTermsUnseen(const ExponentialHistogram* histogram, const double* p, std::int32_t capacity) {

@@ -60,6 +60,13 @@ bool ExponentialTermsUnseen(const ExponentialHistogram* histogram, const double*
 // The objective's value for a perfect fit (see ComputeBinnedSaturatedLikelihood).
 double ComputeExponentialSaturatedLikelihood(const ExponentialHistogram* histogram);
 
+// The gradient (n entries) and Fisher information (n x n) of
+// ComputeExponentialNegLogLikelihood at p, in closed form: a term's mass in
+// (lo, hi) is e^(-lo/tau) - e^(-hi/tau), whose slope by tau is
+// (lo e^(-lo/tau) - hi e^(-hi/tau)) / tau^2. n is the fit's parameter count.
+void ComputeExponentialScore(const ExponentialHistogram* histogram, const double* p, std::int32_t n,
+                             double* gradient, double (*information)[kFitParameterCapacity]);
+
 // Method-table slots of the exponential kind: every parameter must stay
 // positive, time constants and weights alike.
 // Slot 0: direction *= t; p += direction; entries below 1e-30 become 1e-30.

@@ -4,7 +4,8 @@
 #include <cmath>
 #include <utility>
 
-#include "numerics/fit/shared/end_point_check.h"
+#include "numerics/fit/shared/fit_scoring.h"
+#include "numerics/fit/shared/fit_terms.h"
 
 namespace {
 
@@ -30,13 +31,10 @@ void Report(const FitJob* job, std::int32_t reason) {
   if (job->hooks && job->hooks->report) job->hooks->report(job->document, reason);
 }
 
-// An iteration that gained less than the tolerance's share of the objective
-// (with a floor: of its distance from the floor, plus the tolerance itself)
-// may end the fit.
+// Powell's own test: an iteration that gained less than the tolerance's
+// share of the objective.
 bool WithinTolerance(const FitJob* job, double fp, double f) {
-  const double s = job->objectiveFloor;
-  if (s == 0.0) return 2.0 * std::fabs(fp - f) <= job->tolerance * (std::fabs(fp) + std::fabs(f));
-  return 2.0 * std::fabs(fp - f) <= job->tolerance * (std::fabs(fp - s) + std::fabs(f - s)) + 2.0 * job->tolerance;
+  return 2.0 * std::fabs(fp - f) <= job->tolerance * (std::fabs(fp) + std::fabs(f));
 }
 
 // Reads waiting key-downs of the watched window: the break key stops the
@@ -219,6 +217,52 @@ void MinimiseAlongLine(void* frame, const FitMethodTable* methods, double* p, st
                         result);
 }
 
+namespace {
+
+// A held parameter at its lower limit: a standard deviation at its floor.
+bool Collapsed(const FitJob* job) {
+  const FitParameterLimits& limits = job->limits;
+  for (std::int32_t i = 0; i < job->parameterCount; ++i) {
+    if (limits.held[i] == 0) continue;
+    if (IsAtFitFloor(job->parameters[i], limits.lower[i])) return true;
+  }
+  return false;
+}
+
+// Every weight and every held parameter within its limits: where the
+// scoring steps search. A mean is not held: one that the fit carries off
+// the axis stops it in the progress step, as in Powell's iterations.
+FitParameterLimits ScoringBounds(const FitJob* job) {
+  FitParameterLimits bounds = job->limits;
+  if (bounds.weightStride > 0)
+    for (std::int32_t i = bounds.weightFirst; i < job->parameterCount; i += bounds.weightStride) bounds.held[i] = 1;
+  return bounds;
+}
+
+}  // namespace
+
+// How a fit ends.
+//
+// Powell's iterations run as they always have. A fit without a score (a
+// least-squares fit) ends converged at the first iteration that gains no
+// more than the tolerance allows. A likelihood fit cannot trust that test:
+// Powell's method crawls along the curved valleys of overlapping terms,
+// gaining almost nothing in an iteration far from the optimum, and an
+// iteration that gains much can end next to it. So after each of its
+// iterations the fit looks at where it stands (ScoreFitParameters, in its
+// free coordinates): it has arrived where the Newton decrement, its squared
+// distance to the optimum in standard errors, is at most kFitScoreLimit (or
+// a tighter tolerance's share of the objective) and no direction bends
+// down; it has converged there. When it has not arrived and Powell's test holds, or the Newton
+// step promises more than the iteration gained, every further iteration is
+// a Newton step instead: a line search along it, the weights and the held
+// parameters within their limits, counted against the iteration limit and
+// shown like Powell's, each followed by a look. A likelihood fit that
+// arrives with a held parameter at its lower limit (a width at a tenth of a
+// bin) has put a term on a single bin, which is no fit of a level: it ends
+// as kFitCollapsed, its parameters where they are. At any point the
+// iteration limit (kFitNotConverged), a refusal of the progress step
+// (kFitOutOfRange) or the break key (kFitAborted) end the fit instead.
 std::int32_t RunPowellFit(FitJob* job, double* result) {
   const FitMethodTable* m = job->methods;
   const std::int32_t n = job->parameterCount;
@@ -250,24 +294,32 @@ std::int32_t RunPowellFit(FitJob* job, double* result) {
     return changed && progress(lastIteration) < 0 ? kFitOutOfRange : outcome;
   };
 
-  // A fit with a floor is a likelihood fit, and there one iteration's gain
-  // says little of the distance left: while the direction set is rebuilt an
-  // iteration can gain little before the next gains much, and a set that has
-  // lost a direction crawls along a valley. Such a fit ends only when two
-  // iterations together gained no more than the tolerance allows one, the
-  // second begun from the caller's direction set; when the tolerance holds
-  // otherwise, that set is restored and the fit goes on. A fit that asks for
-  // the end-point check ends by the check instead (below).
-  const bool likelihood = job->objectiveFloor != 0.0;
-  const FitParameterLimits* held = job->checkEndPoint != 0 ? &job->limits : nullptr;
-  double callerDirections[kCap][kCap];
-  for (std::int32_t i = 0; i < n; ++i)
-    for (std::int32_t d = 0; d < n; ++d) callerDirections[i][d] = job->directions[i][d];
-  bool fromCallerSet = true;
-  double previousStart = 0.0;
+  const bool likelihood = job->score != nullptr;
+  const FitParameterLimits bounds = ScoringBounds(job);
+  const FitParameterLimits* held = likelihood ? &job->limits : nullptr;
+  bool scoring = false;
+  FitScoring look;
+  double scale[kCap] = {};
+  for (std::int32_t i = 0; i < n; ++i) {
+    const double s = std::fabs(job->directions[i][i]);
+    scale[i] = s > 0.0 && std::isfinite(s) ? s : 1.0;
+  }
 
   std::int32_t reason = kFitConverged;
   double f = 0.0;
+  // Whether the fit has arrived, once the parameters reached in iteration
+  // are shown: the end of a likelihood fit.
+  auto arrived = [&](std::int32_t iteration) -> bool {
+    reason = showFinal(iteration, kFitConverged);
+    if (reason != kFitConverged) return true;
+    // A score that is no number tells nothing: the fit goes on (its step is
+    // none) until the iteration limit says that it did not converge.
+    if (!ScoreFitParameters(job, scale, &look)) return false;
+    const double limit = std::min(kFitScoreLimit, 2.0 * job->tolerance * std::fabs(m->objective(job->frame, p, kCap)));
+    if (look.statistic > limit || look.saddle) return false;
+    if (Collapsed(job)) reason = kFitCollapsed;
+    return true;
+  };
   for (std::int32_t iteration = 0;; ++iteration) {
     if (iteration >= job->maxIterations) {
       reason = iteration > 0 ? showFinal(iteration - 1, kFitNotConverged) : kFitNotConverged;
@@ -280,6 +332,13 @@ std::int32_t RunPowellFit(FitJob* job, double* result) {
     if (BreakRequested(job)) {
       reason = kFitAborted;
       break;
+    }
+    if (scoring) {
+      for (std::int32_t i = 0; i < n; ++i) xit[i] = look.step[i];
+      MinimiseAlongHeldLine(job->frame, m, p, kCap, xit, kCap, n, job->maxIterations, &bounds, &f);
+      f = m->objective(job->frame, p, kCap);
+      if (arrived(iteration)) break;
+      continue;
     }
     const double fp = m->objective(job->frame, p, kCap);
     f = fp;
@@ -295,44 +354,21 @@ std::int32_t RunPowellFit(FitJob* job, double* result) {
         ibig = d;
       }
     }
-    const double start = likelihood && iteration > 0 ? previousStart : fp;
-    previousStart = fp;
-    if (WithinTolerance(job, start, f) && job->checkEndPoint != 0) {
-      // An iteration from the caller's set (whose steps of a tick reach
-      // further than any local model) that gained next to nothing, at a
-      // point where the check finds nothing to gain: the optimum. The
-      // parameters are shown first, so that the check sees them as the
-      // progress step holds them.
-      const bool settled = fromCallerSet && fp - f <= kFitEndPointGain;
+    const bool within = WithinTolerance(job, fp, f);
+    if (within && !likelihood) {
       reason = showFinal(iteration, kFitConverged);
-      if (reason != kFitConverged) break;
-      double checked = f;
-      const bool optimal = CheckFitEndPoint(job, callerDirections, &checked);
-      f = checked;
-      if (optimal && settled) break;
-      // Short of the optimum, the check's own set leads on from the better
-      // point it found; at a point it cannot fault, the caller's set tries.
-      if (optimal) {
-        for (std::int32_t i = 0; i < n; ++i)
-          for (std::int32_t d = 0; d < n; ++d) job->directions[i][d] = callerDirections[i][d];
-      }
-      for (std::int32_t i = 0; i < n; ++i) pt[i] = p[i];
-      fromCallerSet = optimal;
-      continue;
+      break;
     }
-    if (WithinTolerance(job, start, f)) {
-      if (!likelihood || fromCallerSet) {
-        reason = showFinal(iteration, kFitConverged);
+    if (likelihood) {
+      if (arrived(iteration)) {
+        f = m->objective(job->frame, p, kCap);
         break;
       }
-      for (std::int32_t i = 0; i < n; ++i) {
-        for (std::int32_t d = 0; d < n; ++d) job->directions[i][d] = callerDirections[i][d];
-        pt[i] = p[i];
+      if (within || look.statistic / 2.0 > fp - f) {
+        scoring = true;
+        continue;
       }
-      fromCallerSet = true;
-      continue;
     }
-    fromCallerSet = false;
     const bool flagged = m->extrapolate(ptt, kCap, n, pt, kCap, p, kCap, xit, kCap);
     double fe = kFlaggedExtrapolation;
     if (!flagged) {

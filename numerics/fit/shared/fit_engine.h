@@ -1,6 +1,8 @@
 // The fit engine: Powell's direction-set minimisation without derivatives,
-// with a line search made of golden-section bracketing and Brent's method.
-// Used by both programs; it knows neither program's document.
+// with a line search made of golden-section bracketing and Brent's method,
+// and for likelihood fits a finish of Newton steps on the objective's score
+// (fit_scoring.h). How a fit ends is said once, above RunPowellFit in
+// fit_engine.cpp. Used by both programs; it knows neither program's document.
 //
 // Everything that depends on the kind of fit reaches the engine through a
 // FitMethodTable; everything that depends on the program (cursor, the break
@@ -24,10 +26,8 @@
 //     baseline fit 1.0, 1/dt and 1.0;
 //   - tolerance (fractional, of the objective) and maxIterations (of Powell,
 //     and of Brent in each line search);
-//   - objectiveFloor: the least value the objective can take, when it has
-//     one far from 0 (a binned likelihood: its saturated value), or 0;
-//   - checkEndPoint and limits: a likelihood fit (every histogram fit of
-//     both programs) sets checkEndPoint and describes where it holds its
+//   - score and limits: a likelihood fit (every histogram fit of both
+//     programs) gives its score and describes where it holds its
 //     parameters; a least-squares fit leaves both zero;
 //   - hooks, or null for none.
 //
@@ -85,6 +85,7 @@ inline constexpr std::int32_t kFitConverged = 0;
 inline constexpr std::int32_t kFitNotConverged = 1;  // "Exceeded the maximum iteration. ..."
 inline constexpr std::int32_t kFitOutOfRange = 2;    // the progress callback refused the parameters
 inline constexpr std::int32_t kFitAborted = 3;       // Ctrl+Break
+inline constexpr std::int32_t kFitCollapsed = 4;     // converged with a width at its floor: a term on one bin
 inline constexpr std::int32_t kFitRefused = -1;      // job unusable (no table, n outside 1..30); nothing ran
 
 // The virtual key that Ctrl+Break produces.
@@ -100,36 +101,43 @@ struct FitRunHooks {
   // or 0 when none waits. The analysis program wraps PeekKeyDown here.
   std::int32_t (*peekKey)(void* document, std::int32_t* virtualKey);
   // Shows the message of a stop other than convergence (kFitNotConverged,
-  // kFitOutOfRange, kFitAborted).
+  // kFitOutOfRange, kFitAborted, kFitCollapsed).
   void (*report)(void* document, std::int32_t reason);
   // After every stop, before the redraw: show the arrow cursor.
   void (*end)(void* document);
 };
 
-// What the end-point check needs of a fit kind: the limits of each
-// parameter (the check searches no further: a parameter at one of them is
-// held there), and which parameters are weights that sum to 1. The mixture
-// kinds fill it (HoldGaussianMixtureParameters, HoldExponentialMixtureParameters).
+// Where a likelihood fit holds its parameters: the limits of each, and which
+// are weights that sum to 1. The mixture kinds fill it
+// (HoldGaussianMixtureParameters, HoldExponentialMixtureParameters).
 struct FitParameterLimits {
   double lower[kFitParameterCapacity];  // -HUGE_VAL: none
   double upper[kFitParameterCapacity];  // HUGE_VAL: none
   // Non-zero where the progress step holds the parameter within its limits
-  // (a standard deviation raised to a tenth of a bin): the line searches of
-  // a checked fit take a point beyond them as the point at them, so that a
-  // fit whose optimum lies beyond still ends, at the limit. Zero where a
+  // (a standard deviation raised to a tenth of a bin): the line searches
+  // take a point beyond them as the point at them, so that a fit whose
+  // optimum lies beyond still ends, at the limit; and a fit that ends with
+  // one at its lower limit has collapsed (kFitCollapsed). Zero where a
   // parameter beyond its limits stops the fit (a mean off the axis): the
   // line searches take it as it is.
   std::uint8_t held[kFitParameterCapacity];
   // The weights: parameters weightFirst, weightFirst + weightStride, ...
-  // below n; a stride of 0 means none.
+  // below n; a stride of 0 means none. They never fall below 0.
   std::int32_t weightFirst;
   std::int32_t weightStride;
 };
 
-// The yardstick of the end-point check, in units of the objective (a
-// negative log-likelihood): a fit that ends where some search still gains
-// more than this has not ended at its optimum, at any number of events.
-inline constexpr double kFitEndPointGain = 0.01;
+// The gradient (n entries) and the Fisher information (n x n) of a
+// likelihood objective at p: what lets the engine tell whether the fit has
+// reached its optimum (fit_scoring.h).
+using FitScoreFn = void (*)(void* frame, const double* p, std::int32_t n, double* gradient,
+                            double (*information)[kFitParameterCapacity]);
+
+// The Newton decrement at which a likelihood fit has arrived at its
+// optimum: it lies within 0.03 standard errors of where the objective's
+// local model puts the optimum, and a step there would gain 0.0005
+// log-likelihood units, at any number of events.
+inline constexpr double kFitScoreLimit = 1e-3;
 
 struct FitJob {
   void* document;
@@ -141,30 +149,9 @@ struct FitJob {
   std::int32_t maxIterations;
   void* frame;
   const FitRunHooks* hooks;
-  // The least value of a likelihood objective (a binned likelihood: its
-  // saturated value), or 0 for none. With a floor the fractional tolerance
-  // measures the gain against the objective's distance from it, not against
-  // its size: a binned likelihood runs to N times the entropy of its bins,
-  // and a fraction of that would end a fit tens of log-likelihood units short
-  // of its optimum; the tolerance itself is added, so a fit whose distance
-  // tends to 0 ends too. Such a fit also ends only when its last two
-  // iterations together gained that little, the second begun from the
-  // caller's direction set (restored when needed). Without a floor one
-  // iteration's gain is measured against the objective's own size.
-  double objectiveFloor;
-  // Non-zero: the fit may end only at its optimum. When the tolerance holds,
-  // the end point is checked in the fit's free coordinates (the parameters
-  // not held at a limit, the weights kept summing to 1; CheckFitEndPoint):
-  // from a finite-difference gradient and Hessian, neither a Newton step nor
-  // a search along a direction of negative or vanishing curvature may gain
-  // more than kFitEndPointGain. The fit ends only when, besides, the
-  // iteration that led there began from the caller's direction set (whose
-  // steps reach further than any local model) and gained at most
-  // kFitEndPointGain. Otherwise it goes on within maxIterations: from the
-  // better point the check found, along the check's fresh set (the
-  // Hessian's eigenvectors), or, at a point the check cannot fault, along
-  // the caller's set.
-  std::int32_t checkEndPoint;
+  // A likelihood fit (every histogram fit of both programs) gives its score
+  // and its limits; a least-squares fit leaves both zero.
+  FitScoreFn score;
   FitParameterLimits limits;
 };
 

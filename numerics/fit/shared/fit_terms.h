@@ -16,6 +16,11 @@ constexpr std::int32_t ClampTermCount(std::int32_t count, std::int32_t capacity)
   return count < 0 ? 0 : count > capacity ? capacity : count;
 }
 
+// Whether a value the progress step holds at a floor (a standard deviation
+// raised to a tenth of a bin) sits there: it is raised to exactly the floor,
+// and a hair above it is still there.
+inline bool IsAtFitFloor(double value, double floor) { return value <= floor + std::fabs(floor) * 1e-9; }
+
 // A fitted value as the text exports write it: one that is no finite number
 // (a term whose curve cannot be computed there) is written as 0, never as
 // INF or NAN, which no reader of the file would take for a count.

@@ -28,6 +28,20 @@ double TermMass(double mean, double sd, double x0, double x1) {
   return (ComputeErfcApprox(z0) - ComputeErfcApprox(z1)) / 2.0;
 }
 
+// The slopes of TermMass by the mean and by the standard deviation: with
+// z = (x - mean) / s and s = 1.4142 sd, the mass is (erfc(z0) - erfc(z1)) / 2,
+// and d erfc(z) = -2 / sqrt(pi) e^(-z^2) dz.
+void TermMassSlopes(double mean, double sd, double x0, double x1, double* byMean, double* bySd) {
+  constexpr double kInverseRootPi = 0.5641895835477563;
+  const double s = kErfcScale * (sd > 0.0 ? sd : kFloor);
+  const double z0 = (x0 - mean) / s;
+  const double z1 = (x1 - mean) / s;
+  const double e0 = std::exp(-z0 * z0);
+  const double e1 = std::exp(-z1 * z1);
+  *byMean = kInverseRootPi * (e0 - e1) / s;
+  *bySd = sd > 0.0 ? kInverseRootPi * (e0 * z0 - e1 * z1) / sd : 0.0;
+}
+
 bool IsWeight(std::int32_t i) { return i % 3 == 0; }
 bool MustStayPositive(std::int32_t i) { return i % 3 != 1; }
 
@@ -102,6 +116,32 @@ double ComputeMixtureNegLogLikelihood(const MixtureHistogram* histogram, const d
     sum += n * (prob > 0.0 ? std::log(prob) : kBinnedLogOfNothing);
   }
   return ComputeSweepIncludedMassLogTerm(histogram, p, capacity) - sum;
+}
+
+void ComputeMixtureScore(const MixtureHistogram* histogram, const double* p, std::int32_t n, double* gradient,
+                         double (*information)[kFitParameterCapacity]) {
+  BinnedScore score;
+  const std::int32_t m = std::min(TermCount(histogram, kFitParameterCapacity), n / 3);
+  score.n = n;
+  double slope[kFitParameterCapacity] = {};
+  const double w = histogram->binWidth;
+  for (std::int32_t i = 0; i < histogram->binCount; ++i) {
+    if (Excluded(histogram, i)) continue;
+    const double x0 = histogram->origin + i * w, x1 = histogram->origin + (i + 1) * w;
+    double probability = 0.0;
+    for (std::int32_t j = 0; j < m; ++j) {
+      const double weight = p[3 * j], mean = p[3 * j + 1], sd = p[3 * j + 2];
+      const double mass = TermMass(mean, sd, std::min(x0, x1), std::max(x0, x1));
+      double byMean = 0.0, bySd = 0.0;
+      TermMassSlopes(mean, sd, x0, x1, &byMean, &bySd);
+      probability += weight * mass;
+      slope[3 * j] = mass;
+      slope[3 * j + 1] = weight * byMean;
+      slope[3 * j + 2] = weight * bySd;
+    }
+    AddBinToScore(&score, histogram->counts[i], probability, slope);
+  }
+  FinishBinnedScore(&score, histogram->includedCount, gradient, information);
 }
 
 double ComputeSweepHistogramSaturatedLikelihood(const MixtureHistogram* histogram) {

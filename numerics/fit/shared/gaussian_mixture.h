@@ -65,6 +65,13 @@ double ComputeMixtureNegLogLikelihood(const MixtureHistogram* histogram, const d
 double ComputeSweepHistogramSaturatedLikelihood(const MixtureHistogram* histogram);
 double ComputeSelectionHistogramSaturatedLikelihood(const MixtureHistogram* histogram);
 
+// The gradient (n entries) and Fisher information (n x n) of
+// ComputeMixtureNegLogLikelihood at p, in closed form: the slopes of each
+// term's mass in a bin are differences of the normal density at the bin's
+// edges. n is the fit's parameter count (3 per term).
+void ComputeMixtureScore(const MixtureHistogram* histogram, const double* p, std::int32_t n, double* gradient,
+                         double (*information)[kFitParameterCapacity]);
+
 // Method-table slots of the mixture kind (the same for every histogram).
 void StepSweepHistogramFitParameters(double* p, std::int32_t pCapacity, double* direction,
                                      std::int32_t directionCapacity, std::int32_t n, double t);
@@ -76,7 +83,7 @@ bool ExtrapolateSweepHistogramFitParameters(double* ptt, std::int32_t pttCapacit
                                             double* pt, std::int32_t ptCapacity, const double* p,
                                             std::int32_t pCapacity, double* xit, std::int32_t xitCapacity);
 
-// The limits of a fit of `terms` Gaussian terms, for the end-point check:
+// The limits of a fit of `terms` Gaussian terms, where the engine holds them:
 // weights at 0 and above (they sum to 1), means on the range beyond which
 // the progress step stops the fit, standard deviations at or above the
 // least one, to which it raises them (held).

@@ -162,30 +162,6 @@ TEST(Powell, IllConditionedQuadratic) {
   EXPECT_LT(value - 1.0, 1e-8);
 }
 
-// The tolerance is a share of the objective itself, or with a floor (a
-// likelihood's saturated value) a share of the objective's distance from
-// it. On a bowl whose bottom lies at 1e6, a share of the objective ends the
-// fit as soon as an iteration gains less than a hundred, tens above the
-// bottom; a share of the distance ends it at the bottom.
-TEST(Powell, TheToleranceIsAShareOfTheDistanceFromTheFloor) {
-  struct Case {
-    double floor;
-    double shortOfBottomAbove, shortOfBottomBelow;
-  } cases[] = {{0.0, 10.0, 1e3}, {1e6, 0.0, 1e-6}};
-  for (const Case& c : cases) {
-    Problem pr;
-    pr.f = RotatedBowl(1e6, 3.0);
-    Host host;
-    FitJob job = MakeJob(&pr, &host, std::vector<double>(kBowlDimensions, 0.0));
-    job.tolerance = 1e-4;
-    job.objectiveFloor = c.floor;
-    double value = -1;
-    EXPECT_EQ(RunPowellFit(&job, &value), kFitConverged) << c.floor;
-    EXPECT_GE(value - 1e6, c.shortOfBottomAbove) << c.floor;
-    EXPECT_LT(value - 1e6, c.shortOfBottomBelow) << c.floor;
-  }
-}
-
 TEST(Powell, Rosenbrock) {
   for (const auto& start : {std::vector<double>{-1.2, 1.0}, std::vector<double>{-1.0, 1.0, -1.0, 1.0}}) {
     const int n = static_cast<int>(start.size());
@@ -364,126 +340,187 @@ TEST(Powell, RunsWithoutHooks) {
   EXPECT_NEAR(job.parameters[0], 2.0, 1e-6);
 }
 
-// ---------------------------------------------------------------- the end-point check
-// A narrow curved valley whose floor falls by only 0.4 from (0, 0) to its
-// optimum at (2, 4), 1000 above a floor of 1: as a likelihood of many bins,
-// whose distance from its saturated value runs to hundreds, the tolerance
-// allows an iteration to gain a few tenths.
-double Banana(const double* x) { return 1000.0 + 1e4 * std::pow(x[1] - x[0] * x[0], 2) + 0.1 * std::pow(x[0] - 2.0, 2); }
+// ---------------------------------------------------------------- how a fit ends
+// The score of a test objective: its gradient and a positive definite
+// stand-in for the Fisher information (the Gauss-Newton matrix of a sum of
+// squares, or the Hessian of a quadratic).
+using ScoreOf = std::function<void(const double* x, double* g, double (*info)[kFitParameterCapacity])>;
+ScoreOf gScore;
+void Score(void*, const double* p, std::int32_t, double* g, double (*info)[kFitParameterCapacity]) { gScore(p, g, info); }
 
-// Along a curved valley an iteration gains almost nothing far from the
-// optimum, so the tolerance alone ends the fit short of it. With the check
-// a fit that says it converged lies within 0.05 of its optimum: along so
-// narrow a valley every straight search gains less than the yardstick while
-// many of them still gain a little, so it may end a few hundredths short.
-TEST(EndPointCheck, ACurvedValleyEndsAtItsOptimumOrSaysSo) {
-  struct Case {
-    std::vector<double> start;
-    std::int32_t maxIterations;
-  } cases[] = {{{0.0, 0.0}, 20}, {{0.0, 0.0}, 200}, {{-1.0, 1.0}, 200}, {{0.5, 0.0}, 200}};
-  int uncheckedShort = 0;
-  for (const Case& c : cases) {
-    for (std::int32_t check : {0, 1}) {
-      Problem pr;
-      pr.f = Banana;
-      Host host;
-      FitJob job = MakeJob(&pr, &host, c.start, 0.5);
-      job.tolerance = 1e-4;
-      job.maxIterations = c.maxIterations;
-      job.objectiveFloor = 1.0;
-      job.checkEndPoint = check;
-      for (int i = 0; i < 2; ++i) {
-        job.limits.lower[i] = -HUGE_VAL;
-        job.limits.upper[i] = HUGE_VAL;
-      }
-      double value = 0;
-      const std::int32_t reason = RunPowellFit(&job, &value);
-      const std::string name = std::to_string(c.start[0]) + " " + std::to_string(c.maxIterations) + " check " +
-                               std::to_string(check);
-      if (reason != kFitConverged) {
-        EXPECT_EQ(reason, kFitNotConverged) << name;
-        continue;
-      }
-      EXPECT_NEAR(value, Banana(job.parameters), 1e-9) << name;
-      if (check != 0) {
-        EXPECT_LT(value - 1000.0, 0.05) << name;
-      } else if (value - 1000.0 > 0.3) {
-        ++uncheckedShort;
-      }
-    }
-  }
-  // Without the check the tolerance ends such fits tenths short.
-  EXPECT_GT(uncheckedShort, 0);
+// A narrow curved valley whose floor falls by only 0.4 from (0, 0) to its
+// optimum at (2, 4), 1000 above 0: Powell's iterations gain almost nothing
+// far from the optimum, and the tolerance alone would end them short of it.
+double Banana(const double* x) { return 1000.0 + 1e4 * std::pow(x[1] - x[0] * x[0], 2) + 0.1 * std::pow(x[0] - 2.0, 2); }
+void BananaScore(const double* x, double* g, double (*info)[kFitParameterCapacity]) {
+  // Residuals r1 = 100 (x1 - x0^2), r2 = sqrt(0.1) (x0 - 2).
+  const double r1 = 100.0 * (x[1] - x[0] * x[0]), r2 = std::sqrt(0.1) * (x[0] - 2.0);
+  const double j10 = -200.0 * x[0], j11 = 100.0, j20 = std::sqrt(0.1);
+  g[0] = 2.0 * (r1 * j10 + r2 * j20);
+  g[1] = 2.0 * r1 * j11;
+  info[0][0] = 2.0 * (j10 * j10 + j20 * j20);
+  info[0][1] = info[1][0] = 2.0 * j10 * j11;
+  info[1][1] = 2.0 * j11 * j11;
 }
 
-// The progress step holds a parameter at its limit (as a standard deviation
-// at a tenth of a bin): described to the check, the limit holds it there and
-// the fit converges at it; undescribed, the check sees what moving beyond
-// would gain, and the fit never ends.
-TEST(EndPointCheck, AParameterHeldAtItsLimitLetsTheFitConverge) {
-  for (bool described : {true, false}) {
+// 1000 + 50 (x0 - a)^2 + 50 (x1 - 2)^2, with its optimum at x0 = a.
+std::function<double(const double*)> Bowl(double a) {
+  return [a](const double* x) { return 1000.0 + 50.0 * std::pow(x[0] - a, 2) + 50.0 * std::pow(x[1] - 2.0, 2); };
+}
+ScoreOf BowlScore(double a) {
+  return [a](const double* x, double* g, double (*info)[kFitParameterCapacity]) {
+    g[0] = 100.0 * (x[0] - a);
+    g[1] = 100.0 * (x[1] - 2.0);
+    info[0][0] = info[1][1] = 100.0;
+    info[0][1] = info[1][0] = 0.0;
+  };
+}
+
+// Two weights (parameters 0 and 2, normalised to sum 1) and a mean
+// (parameter 1): 500 + 400 (w0 - a)^2 + 30 (x1 - 1.5)^2 over the
+// normalised weights.
+const FitMethodTable kWeights = {FreeStep,
+                                 [](double* p, std::int32_t, std::int32_t) {
+                                   const double sum = p[0] + p[2];
+                                   p[0] /= sum;
+                                   p[2] /= sum;
+                                 },
+                                 [](double t, std::int32_t n, const double* q, std::int32_t, const double* dir,
+                                    std::int32_t, double* out, std::int32_t) {
+                                   bool flagged = false;
+                                   for (int i = 0; i < n; ++i) out[i] = q[i] + t * dir[i];
+                                   flagged = out[0] < 0.0 || out[2] < 0.0;
+                                   return flagged;
+                                 },
+                                 Objective,
+                                 FreeExtrapolate,
+                                 Redraw,
+                                 Progress};
+std::function<double(const double*)> Weighted(double a) {
+  return [a](const double* x) {
+    const double w0 = x[0] / (x[0] + x[2]);
+    return 500.0 + 400.0 * std::pow(w0 - a, 2) + 30.0 * std::pow(x[1] - 1.5, 2);
+  };
+}
+ScoreOf WeightedScore(double a) {
+  return [a](const double* x, double* g, double (*info)[kFitParameterCapacity]) {
+    const double s = x[0] + x[2], w0 = x[0] / s;
+    const double dw0 = x[2] / (s * s), dw2 = -x[0] / (s * s);
+    g[0] = 800.0 * (w0 - a) * dw0;
+    g[1] = 60.0 * (x[1] - 1.5);
+    g[2] = 800.0 * (w0 - a) * dw2;
+    const double d[3] = {dw0, 0.0, dw2};
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) info[i][j] = 800.0 * d[i] * d[j];
+    info[1][1] = 60.0;
+  };
+}
+
+// Every way a likelihood fit ends, from the one rule: it has converged only
+// where its Newton decrement is negligible; a held parameter at its lower
+// limit there is a collapsed term; the iteration limit, a refused showing
+// and the break key stop it anywhere.
+TEST(FitEnd, EveryEndFollowsTheOneRule) {
+  struct Case {
+    const char* name;
+    std::function<double(const double*)> f;
+    ScoreOf score;
+    const FitMethodTable* table;
+    std::vector<double> start;
+    std::vector<double> optimum;  // where it ends, when it converges or collapses
+    std::int32_t maxIterations;
+    std::int32_t reason;
+    int heldLow = -1, heldHigh = -1;  // a parameter held at 0 from below, or at 1 from above
+    int lastIteration = -1;           // the last iteration shown, where it matters
+  };
+  const Case cases[] = {
+      {"a curved valley", Banana, BananaScore, &kFree, {0.0, 0.0}, {2.0, 4.0}, 200, kFitConverged},
+      {"a curved valley from the far side", Banana, BananaScore, &kFree, {-1.0, 1.0}, {2.0, 4.0}, 200, kFitConverged},
+      {"an iteration limit", Banana, BananaScore, &kFree, {-1.0, 1.0}, {}, 2, kFitNotConverged},
+      {"a collapsed term", Bowl(-1.0), BowlScore(-1.0), &kFree, {1.0, 0.0}, {0.0, 2.0}, 20, kFitCollapsed, 0},
+      {"a held parameter at its upper limit", Bowl(3.0), BowlScore(3.0), &kFree, {0.0, 0.0}, {1.0, 2.0}, 20,
+       kFitConverged, -1, 0},
+      {"a weight at its limit", Weighted(-0.2), WeightedScore(-0.2), &kWeights, {0.5, 1.0, 0.5}, {0.0, 1.5, 1.0},
+       20, kFitConverged},
+      {"a fit starting at its optimum", Weighted(0.3), WeightedScore(0.3), &kWeights, {0.3, 1.5, 0.7},
+       {0.3, 1.5, 0.7}, 20, kFitConverged, -1, -1, 0},
+  };
+  for (const Case& c : cases) {
     Problem pr;
-    pr.f = [](const double* x) { return 1000.0 + 50.0 * std::pow(x[0] + 1.0, 2) + 50.0 * std::pow(x[1] - 2.0, 2); };
+    pr.f = c.f;
+    gScore = c.score;
     Host host;
-    FitJob job = MakeJob(&pr, &host, {1.0, 0.0});
-    static const FitMethodTable kFloored = {
-        FreeStep, NoNormalise, FreeLinePoint, Objective, FreeExtrapolate, Redraw,
-        [](void* frame, double* p, std::int32_t capacity, std::int32_t iteration) {
-          p[0] = std::max(p[0], 0.0);
-          return Progress(frame, p, capacity, iteration);
-        }};
-    job.methods = &kFloored;
+    FitJob job = MakeJob(&pr, &host, c.start, 0.5, c.table);
     job.tolerance = 1e-4;
-    job.maxIterations = 30;
-    job.objectiveFloor = 1000.0;
-    job.checkEndPoint = 1;
-    for (int i = 0; i < 2; ++i) {
+    job.maxIterations = c.maxIterations;
+    job.score = Score;
+    for (std::size_t i = 0; i < c.start.size(); ++i) {
       job.limits.lower[i] = -HUGE_VAL;
       job.limits.upper[i] = HUGE_VAL;
     }
-    if (described) {
-      job.limits.lower[0] = 0.0;
-      job.limits.held[0] = 1;
+    if (c.table == &kWeights) {
+      job.limits.lower[0] = job.limits.lower[2] = 0.0;
+      job.limits.weightFirst = 0;
+      job.limits.weightStride = 2;
+    }
+    // The progress step holds a held parameter, as it raises a standard
+    // deviation to a tenth of a bin.
+    static int heldLow, heldHigh;
+    heldLow = c.heldLow;
+    heldHigh = c.heldHigh;
+    static const FitMethodTable kHolding = {
+        FreeStep, NoNormalise, FreeLinePoint, Objective, FreeExtrapolate, Redraw,
+        [](void* frame, double* p, std::int32_t capacity, std::int32_t iteration) {
+          if (heldLow >= 0) p[heldLow] = std::max(p[heldLow], 0.0);
+          if (heldHigh >= 0) p[heldHigh] = std::min(p[heldHigh], 1.0);
+          return Progress(frame, p, capacity, iteration);
+        }};
+    if (c.heldLow >= 0) {
+      job.methods = &kHolding;
+      job.limits.lower[c.heldLow] = 0.0;
+      job.limits.held[c.heldLow] = 1;
+    }
+    if (c.heldHigh >= 0) {
+      job.methods = &kHolding;
+      job.limits.upper[c.heldHigh] = 1.0;
+      job.limits.held[c.heldHigh] = 1;
     }
     double value = 0;
     const std::int32_t reason = RunPowellFit(&job, &value);
-    if (described) {
-      EXPECT_EQ(reason, kFitConverged);
-      EXPECT_EQ(job.parameters[0], 0.0);
-      EXPECT_NEAR(job.parameters[1], 2.0, 1e-3);
-    } else {
-      EXPECT_EQ(reason, kFitNotConverged);
-    }
+    EXPECT_EQ(reason, c.reason) << c.name << " after " << pr.progressIterations.back();
+    EXPECT_EQ(host.reports, reason == kFitConverged ? std::vector<std::int32_t>{} : std::vector<std::int32_t>{reason})
+        << c.name;
+    // The display holds the parameters the fit ended with.
+    ASSERT_FALSE(pr.progressSeen.empty()) << c.name;
+    for (std::size_t i = 0; i < c.start.size(); ++i) EXPECT_EQ(pr.progressSeen.back()[i], job.parameters[i]) << c.name;
+    EXPECT_LE(pr.progressIterations.back(), c.maxIterations - 1) << c.name;
+    if (c.lastIteration >= 0) EXPECT_EQ(pr.progressIterations.back(), c.lastIteration) << c.name;
+    if (c.optimum.empty()) continue;
+    // Within a thousandth of the optimum's value; the parameters no nearer
+    // than that allows along the valley's flat floor.
+    std::vector<double> best = c.optimum;
+    EXPECT_NEAR(value, c.f(best.data()), 1e-3) << c.name;
+    for (std::size_t i = 0; i < c.start.size(); ++i) EXPECT_NEAR(job.parameters[i], c.optimum[i], 0.3) << c.name << " " << i;
   }
 }
 
-// Weights that sum to 1 are searched as differences, so the check never
-// counts the scale of the weights (along which nothing changes) as a
-// direction; a fit that starts at its optimum ends in its first iteration.
-TEST(EndPointCheck, AFitThatStartsAtItsOptimumEndsInOneIteration) {
-  static const FitMethodTable kWeights = {
-      FreeStep,
-      [](double* p, std::int32_t, std::int32_t) {
-        const double sum = p[0] + p[2];
-        p[0] /= sum;
-        p[2] /= sum;
-      },
-      FreeLinePoint, Objective, FreeExtrapolate, Redraw, Progress};
+// A fit whose score is no number can tell nothing of where it stands: it
+// goes on until the iteration limit says that it did not converge.
+TEST(FitEnd, AScoreThatIsNoNumberNeverEndsConverged) {
   Problem pr;
-  // Weights at 0 and 2 (0.3 and 0.7 at the optimum), a mean at 1.
-  pr.f = [](const double* x) { return 500.0 + 400.0 * std::pow(x[0] - 0.3, 2) + 30.0 * std::pow(x[1] - 1.5, 2); };
+  pr.f = Bowl(1.0);
+  gScore = [](const double*, double* g, double (*info)[kFitParameterCapacity]) {
+    g[0] = g[1] = NAN;
+    info[0][0] = info[1][1] = 1.0;
+    info[0][1] = info[1][0] = 0.0;
+  };
   Host host;
-  FitJob job = MakeJob(&pr, &host, {0.3, 1.5, 0.7}, 1.0, &kWeights);
+  FitJob job = MakeJob(&pr, &host, {0.0, 0.0});
   job.tolerance = 1e-4;
-  job.maxIterations = 20;
-  job.objectiveFloor = 500.0;
-  job.checkEndPoint = 1;
-  job.limits = FitParameterLimits{{0.0, -HUGE_VAL, 0.0}, {HUGE_VAL, HUGE_VAL, HUGE_VAL}, {}, 0, 2};
+  job.maxIterations = 5;
+  job.score = Score;
   double value = 0;
-  EXPECT_EQ(RunPowellFit(&job, &value), kFitConverged);
-  EXPECT_EQ(pr.progressIterations.front(), 0);
-  EXPECT_EQ(pr.progressIterations.back(), 0);
-  EXPECT_NEAR(value, 500.0, 1e-9);
+  EXPECT_EQ(RunPowellFit(&job, &value), kFitNotConverged);
 }
 
 // Points of a line held within limits: beyond a limit the objective is taken
