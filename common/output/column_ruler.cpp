@@ -13,7 +13,10 @@ OutputColumnRuler::OutputColumnRuler(WindowRecord* window, OutputFontSizes sizes
 
 OutputColumnRuler::OutputColumnRuler(WindowRecord* window, std::int32_t fontPoints, DrawingRecord* printer)
     : window_(window), page_(printer) {
-  if (window_ == nullptr) return;
+  if (window_ == nullptr) {
+    templates_ = printer;
+    return;
+  }
   BeginWindowDrawing(window_, &layout_);
   SetUpDrawingRecord(&layout_);
   const double windowResolution = GetPixelsPerInch(&layout_);

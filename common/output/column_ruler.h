@@ -65,7 +65,7 @@ class OutputColumnRuler {
   OutputColumnRuler(const OutputColumnRuler&) = delete;
   OutputColumnRuler& operator=(const OutputColumnRuler&) = delete;
 
-  ColumnRuler ruler() { return ColumnRuler{window_ != nullptr ? &layout_ : page_, page_, scale_}; }
+  ColumnRuler ruler() { return ColumnRuler{templates_, page_, scale_}; }
   // The record a file's lines are measured on.
   DrawingRecord* layout() { return &layout_; }
 
@@ -74,5 +74,6 @@ class OutputColumnRuler {
   DrawingRecord layout_{};
   DrawingRecord ownPage_{};
   DrawingRecord* page_ = &ownPage_;
+  DrawingRecord* templates_ = &layout_;
   double scale_ = 1.0;
 };
