@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "analysis/document.h"
 #include "analysis/file_choice.h"
 #include "analysis/frontend_igor.h"
 #include "analysis/messages.h"
+#include "framework/base/text.h"
 #include "numerics/hmm/hmm_simulator.h"
 
 namespace {
@@ -94,6 +96,47 @@ int WriteExportFile(WindowRecord* frame, const char* title, const char* defaultN
 }
 
 bool IsEmpty(const SampleSpan& span) { return span.last <= span.first; }
+
+// ---------------------------------------------------------------- single precision
+// Every sample, template value and ZUL interval goes into the files as a
+// 32-bit float. A double from 2^128 - 2^103 on rounds to infinity there, and
+// one that is no number stays so: a reader would take either for a value.
+constexpr double kSingleOverflow = 0x1.ffffffp+127;
+constexpr float kLargestSingle = std::numeric_limits<float>::max();
+constexpr float kSmallestNormalSingle = std::numeric_limits<float>::min();
+
+bool SingleHolds(double value) { return std::fabs(value) < kSingleOverflow; }
+
+// A ZUL interval must come back as the same positive interval: an infinity,
+// 0 or a subnormal float (whose digits are gone) cannot stand for it.
+bool SingleHoldsInterval(double seconds) {
+  return seconds > 0 && SingleHolds(seconds) && static_cast<float>(seconds) >= kSmallestNormalSingle;
+}
+
+// The number as the messages show it: three significant digits.
+std::string MessageNumber(double value) {
+  char text[32];
+  if (FormatDouble(value, 3, "g", text, sizeof text) < 0) return std::string();
+  return text;
+}
+
+// The first of n values (0-based) that single precision cannot hold, or -1.
+template <typename Value>
+std::int64_t FirstBeyondSingle(std::int64_t n, Value value) {
+  for (std::int64_t i = 0; i < n; ++i) {
+    if (!SingleHolds(value(i))) return i;
+  }
+  return -1;
+}
+
+// The refusal of a value the file's floats cannot hold; `what` names it as
+// "Sample 3 of the sweep" or "Point 3 of the leak template".
+void ShowBeyondSingleError(WindowRecord* frame, const std::string& what) {
+  ShowFileErrorText(frame, (what + " holds a current beyond " + MessageNumber(kLargestSingle) +
+                            " A (of either sign) or no number, which the file's single-precision points cannot "
+                            "hold. The file was not written.")
+                               .c_str());
+}
 
 // ---------------------------------------------------------------- Igor waves
 constexpr std::int16_t kIgorVersion2 = 2;
@@ -408,6 +451,12 @@ int WriteDataIgorBinaryWave(WindowRecord* frame, const DataExportView& view) {
     return -1;
   }
   const DataSettings& data = document->dataSettings;
+  if (const std::int64_t bad = FirstBeyondSingle(span.last - span.first,
+                                                 [&](std::int64_t i) { return data.filteredBuffer[span.first + i]; });
+      bad >= 0) {
+    ShowBeyondSingleError(frame, "Sample " + std::to_string(span.first + bad + 1) + " of the sweep");
+    return -1;
+  }
   const bool limited = document->limitExportToWindow != 0;
   return WriteIgorWave(frame, limited ? "Export data window as:" : "Export the sweeep as:", "Data",
                        DescribeWave(data, span),
@@ -423,6 +472,12 @@ int WriteLeakIgorBinaryWave(WindowRecord* frame, const DataExportView& view) {
     return -1;
   }
   const LeakTemplate& leak = document->leakTemplate;
+  if (const std::int64_t bad = FirstBeyondSingle(
+          span.last - span.first, [&](std::int64_t i) { return GetLeakTemplateValue(&leak, span.first + i); });
+      bad >= 0) {
+    ShowBeyondSingleError(frame, "Point " + std::to_string(span.first + bad + 1) + " of the leak template");
+    return -1;
+  }
   const bool limited = document->limitExportToWindow != 0;
   return WriteIgorWave(frame, limited ? "Export leak window as:" : "Export the leak template as:", "Template",
                        DescribeWave(document->dataSettings, span), [&](std::int64_t i) {
@@ -443,6 +498,24 @@ int WriteGeneralBinary(WindowRecord* frame, const DataExportView& view) {
   if (IsEmpty(span)) {
     ShowNoExportData(frame);
     return -1;
+  }
+  // Past the end of a trace the file holds 0.0, which always fits.
+  if (view.showData) {
+    const std::int64_t end = std::min(span.last, points);
+    if (const std::int64_t bad =
+            FirstBeyondSingle(end - span.first, [&](std::int64_t i) { return data.filteredBuffer[span.first + i]; });
+        bad >= 0) {
+      ShowBeyondSingleError(frame, "Sample " + std::to_string(span.first + bad + 1) + " of the sweep");
+      return -1;
+    }
+  }
+  if (view.showLeakTemplate) {
+    if (const std::int64_t bad = FirstBeyondSingle(
+            span.last - span.first, [&](std::int64_t i) { return GetLeakTemplateValue(&leak, span.first + i); });
+        bad >= 0) {
+      ShowBeyondSingleError(frame, "Point " + std::to_string(span.first + bad + 1) + " of the leak template");
+      return -1;
+    }
   }
   const int perSample = (view.showData ? 1 : 0) + (view.showLeakTemplate ? 1 : 0);
   const char* title = document->limitExportToWindow ? "Export data window as:" : "Export the sweep and leak as:";
@@ -483,6 +556,25 @@ int ExportQubSegments(WindowRecord* frame) {
 int ExportZulSegments(WindowRecord* frame) {
   if (!HasSelectedSegments(frame)) return -1;
   const SelectedSegmentTable& table = DocumentOf(frame)->selectedSegments;
+  if (!SingleHoldsInterval(table.convertedInterval)) {
+    ShowFileErrorText(frame, ("The selected segments are sampled " + MessageNumber(table.convertedInterval) +
+                              " s apart, an interval a ZUL file cannot hold (its intervals are single-precision "
+                              "numbers from " +
+                              MessageNumber(kSmallestNormalSingle) + " s to " + MessageNumber(kLargestSingle) +
+                              " s). The file was not written.")
+                                 .c_str());
+    return -1;
+  }
+  for (std::int32_t s = 0; s < table.count; ++s) {
+    const SelectedSegment& segment = table.records[s];
+    if (FirstBeyondSingle(segment.sampleCount, [&](std::int64_t i) { return segment.samples[i]; }) >= 0) {
+      ShowFileErrorText(frame, ("Segment " + std::to_string(s + 1) +
+                                " holds a sample that is no number or infinite, which a ZUL file cannot hold. The "
+                                "file was not written.")
+                                   .c_str());
+      return -1;
+    }
+  }
   return WriteExportFile(frame, nullptr, "Untitled.zul", [&](FileHandle file) {
     if (int error = WriteZulFileHeader(file)) return error;
     const auto interval = static_cast<float>(table.convertedInterval);

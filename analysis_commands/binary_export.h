@@ -46,7 +46,9 @@ void EncodeIgorWaveHeader(unsigned char* out, const IgorWaveDescription& wave);
 // Data > Export Binary with the Data window active, after its dialog: the
 // shown traces as the document's binaryFileType says. Neither trace shown,
 // or none of their samples in the exported span: the no-data message and
-// nothing written.
+// nothing written. A sample or template value of the span that a 32-bit
+// float cannot hold (beyond its range, or no number) refuses that file with
+// a message naming the point, before its save dialog.
 int ExportBinaryData(WindowRecord* frame);
 // The same for a given view of the Data window (tests give it plainly).
 int ExportBinaryDataOfView(WindowRecord* frame, const DataExportView& view);
@@ -71,6 +73,9 @@ int ExportSelectedSegments(WindowRecord* frame);
 // A sampling interval that does not round to 1 .. 65535 µs, or segments too
 // long for the file's point counts, show the file-write message.
 int ExportQubSegments(WindowRecord* frame);
+// The interval and the samples go in as 32-bit floats: an interval outside
+// the normal single-precision range, or a sample that is no number or
+// infinite, refuses the file with its reason, before the save dialog.
 int ExportZulSegments(WindowRecord* frame);
 
 void InitBinaryExportModule();

@@ -260,7 +260,11 @@ void PrintFitParametersWindow(DocumentState* document, HistogramId id, DrawingRe
   SetUpDrawingRecord(&out.drawingRecord);
   SetFontSize(&out.drawingRecord, document->outputFontSize);
   const std::int32_t lineHeight = SpacedLineHeight(&out.drawingRecord);
-  LayoutColumns(document, id, RulerOn(&out.drawingRecord), r);
+  {
+    OutputColumnRuler measure(s.fitWindow != nullptr ? s.fitWindow : DocumentFrame(document), document->fontSize,
+                              &out.drawingRecord);
+    LayoutColumns(document, id, measure.ruler(), r);
+  }
   SetClipRect(&out.drawingRecord, r.left, r.top, r.right, r.bottom);
   DrawFitParameters(document, id, r, document->exportResolution, lineHeight);
   ResetClipRect(&out.drawingRecord);

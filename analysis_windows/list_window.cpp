@@ -272,7 +272,10 @@ void PrintListWindow(const ListWindowKind& kind, DocumentState* document, Drawin
   out.status = 0;
   // The page shows the entries the screen shows.
   const std::int32_t visible = *v.visibleRowCount;
-  kind.layout(window, RulerOn(&out.drawingRecord), LayoutRect(kind, window, document->exportRect), m, true);
+  {
+    OutputColumnRuler measure(window, document->fontSize, &out.drawingRecord);
+    kind.layout(window, measure.ruler(), LayoutRect(kind, window, document->exportRect), m, true);
+  }
   *v.visibleRowCount = visible;
   if (kind.showsTable == nullptr || kind.showsTable(document)) {
     kind.drawHeader(window, &document->screenBackEnd, kWholePage, m);

@@ -284,7 +284,11 @@ int WriteFitDurationParametersText(const FitDurationHistogramData* data, FileHan
   for (std::int32_t j = 0; j < count; ++j) {
     row.clear();
     AppendFitFixed(&row, data->components[j].weight, 3);
-    AppendFitFixed(&row, data->components[j].timeConstant, 6);
+    // Time constants span many decades (microseconds to seconds): fixed
+    // decimals of a second would cut the short ones to a digit or to 0, so
+    // they are written with eight significant digits, as the window shows
+    // them in an exponent form and the amplitude terms are written.
+    AppendFitExponent(&row, data->components[j].timeConstant, 7);
     if (int error = WriteFitTextRow(file, row)) return error;
   }
   return 0;

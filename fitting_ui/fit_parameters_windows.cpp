@@ -340,13 +340,17 @@ void DrawHeader(FitDocumentState* d, const WindowRect* rect, double resolution, 
 // The printer's page: the formula picture scaled from the screen to the
 // printer's resolution, the table below it. The status is left as it is.
 void Print(FitDocumentState* d, DrawingRecord* printer, bool amplitude) {
+  const FitHistogramWindowState& w = amplitude ? d->amplitudeHistogramWindow : d->durationHistogramWindow;
   DrawingRecord* dr = &d->outputDevice.drawingRecord;
   *dr = *printer;
   SetUpDrawingRecord(dr);
   SetFontSize(dr, d->exportFontSize);
   const int rowHeight = RowHeightOf(dr);
   const WindowRect& r = d->exportRect;
-  LayoutColumns(RulerOn(dr), d, &r, amplitude);
+  {
+    OutputColumnRuler measure(w.fitWindow != nullptr ? w.fitWindow : d->frameWindow, d->fontSize, dr);
+    LayoutColumns(measure.ruler(), d, &r, amplitude);
+  }
   SetClipRect(dr, r.left, r.top, r.right, r.bottom);
   DrawHeader(d, &r, d->exportResolution, rowHeight, amplitude);
   ResetClipRect(dr);

@@ -189,7 +189,10 @@ void PrintStatisticsWindow(FitDocumentState* d, DrawingRecord* printer) {
   SetFontSize(dr, d->exportFontSize);
   const RowMetrics m = MetricsOf(dr, true);
   d->outputDevice.status = 0;
-  MeasureStatisticsColumns(&d->statistics, d->statisticsWindow.columnRight, dr, r.left);
+  {
+    OutputColumnRuler measure(d->statisticsWindow.window, d->fontSize, dr);
+    MeasureStatisticsColumns(&d->statistics, d->statisticsWindow.columnRight, measure.ruler(), r.left);
+  }
   SetClipRect(dr, r.left, r.top, r.right, r.bottom);
   DrawStatisticsTable(d, &d->gdiBackEnd, r.top + m.ascent, r.top + 3 * m.height, m.height);
   ResetClipRect(dr);

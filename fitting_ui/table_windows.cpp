@@ -610,7 +610,10 @@ void PrintFitTableWindow(FitDocumentState* document, FitTableId table, DrawingRe
   if (leading == 0) leading = static_cast<int>(std::trunc(0.2 * (ascent + descent)));
   const int h = ascent + descent + leading;
   d->outputDevice.status = 0;
-  Measure(d, kind, RulerOn(dr), r.left, f.columnRight);
+  {
+    OutputColumnRuler measure(*f.window, d->fontSize, dr);
+    Measure(d, kind, measure.ruler(), r.left, f.columnRight);
+  }
   if (kind.clipPrint) SetClipRect(dr, r.left, r.top, r.right, r.top + 3 * h - ascent + *f.visibleRows * h);
   DrawTable(d, kind, &d->gdiBackEnd, r.top + ascent, r.top + 3 * h, h);
   if (kind.clipPrint) ResetClipRect(dr);

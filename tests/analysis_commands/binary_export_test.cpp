@@ -542,6 +542,130 @@ TEST_F(BinaryExportTest, QubExportRefusesWhatTheLayoutCannotHold) {
   }
 }
 
+// Every number of a ZUL file is single precision: an interval beyond its
+// range (or below its smallest normal number, which would read as 0 or lose
+// its digits), or a sample that is no number or infinite, refuses the export
+// with a message naming what the file cannot hold, before the save dialog.
+// The ends of the range are written as they are.
+TEST_F(BinaryExportTest, ZulExportRefusesWhatSinglePrecisionCannotHold) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::string interval =
+      " an interval a ZUL file cannot hold (its intervals are single-precision numbers from 1.18e-38 s to "
+      "3.4e+38 s). The file was not written.";
+  struct Case {
+    const char* what;
+    double interval;
+    std::vector<std::pair<double, std::vector<float>>> segments;
+    std::string message;  // empty: written
+  };
+  const Case cases[] = {
+      {"1e300 s apart", 1e300, {{0.0, {1e-12f}}}, "The selected segments are sampled 1e+300 s apart," + interval},
+      {"3.5e38 s apart", 3.5e38, {{0.0, {1e-12f}}}, "The selected segments are sampled 3.5e+38 s apart," + interval},
+      {"1e-300 s apart", 1e-300, {{0.0, {1e-12f}}}, "The selected segments are sampled 1e-300 s apart," + interval},
+      {"1e-40 s apart", 1e-40, {{0.0, {1e-12f}}}, "The selected segments are sampled 1e-40 s apart," + interval},
+      {"no number in segment 2",
+       1e-4,
+       {{0.0, {1e-12f}}, {1.0, {2e-12f, nan}}},
+       "Segment 2 holds a sample that is no number or infinite, which a ZUL file cannot hold. The file was not "
+       "written."},
+      {"an infinity in segment 1",
+       1e-4,
+       {{0.0, {-inf}}, {1.0, {2e-12f}}},
+       "Segment 1 holds a sample that is no number or infinite, which a ZUL file cannot hold. The file was not "
+       "written."},
+      {"the largest interval", 3.4e38, {{0.0, {std::numeric_limits<float>::max()}}}, ""},
+      {"the smallest interval", 1.2e-38, {{0.0, {-std::numeric_limits<float>::max()}}}, ""},
+  };
+  document->segmentFileType = 0;
+  int run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetSegments(c.segments, c.interval);
+    messages.Clear();
+    Asked().clear();
+    if (c.message.empty()) {
+      const std::string path = Answered(("ends" + std::to_string(run++) + ".zul").c_str());
+      ASSERT_EQ(ExportSelectedSegments(frame), 0);
+      EXPECT_TRUE(messages.shown.empty());
+      const std::vector<std::uint8_t> bytes = ReadBytes(path);
+      ASSERT_EQ(bytes.size(), 4u + 92u + 4u);
+      EXPECT_EQ(LittleFloat(bytes, 4 + 80), static_cast<float>(c.interval));
+      EXPECT_EQ(LittleFloat(bytes, 4 + 92), c.segments[0].second[0]);
+    } else {
+      EXPECT_NE(ExportSelectedSegments(frame), 0);
+      ASSERT_EQ(messages.shown.size(), 1u);
+      EXPECT_EQ(messages.shown[0].text, c.message);
+      EXPECT_TRUE(Asked().empty());
+    }
+  }
+  EXPECT_EQ(ScratchNames(), (std::vector<std::string>{"ends0.zul", "ends1.zul"}));
+}
+
+// The points of an Igor wave and the plain floats are single precision: a
+// leak template value beyond +-3.4e38 A (a template loaded from a text file
+// may hold any double) or no number, or a sample that is no number, refuses
+// that file with a message naming the point, before its save dialog; a
+// trace that is not exported does not count.
+TEST_F(BinaryExportTest, DataExportsRefuseValuesSinglePrecisionCannotHold) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::string beyond =
+      " holds a current beyond 3.4e+38 A (of either sign) or no number, which the file's single-precision points "
+      "cannot hold. The file was not written.";
+  struct Case {
+    const char* what;
+    std::vector<float> data;
+    std::vector<LeakTemplateEntry> leak;
+    std::uint8_t type;  // 0 general, 1 Igor
+    bool showData, showLeak;
+    std::string message;  // empty: written
+  };
+  const Case cases[] = {
+      {"Igor, 1e39 A in the template", {1e-12f, 2e-12f}, {{1e-12, 1}, {1e39, 1}}, 1, false, true,
+       "Point 2 of the leak template" + beyond},
+      {"Igor, -1e300 A in the template", {1e-12f, 2e-12f}, {{-2e300, 2}, {1e-12, 1}}, 1, false, true,
+       "Point 1 of the leak template" + beyond},
+      {"Igor, no number in the template", {1e-12f, 2e-12f}, {{1e-12, 1}, {nan, 1}}, 1, false, true,
+       "Point 2 of the leak template" + beyond},
+      {"Igor, no number in the sweep", {1e-12f, std::numeric_limits<float>::quiet_NaN()}, {{1e-12, 1}}, 1, true,
+       false, "Sample 2 of the sweep" + beyond},
+      {"general, 1e39 A in the template", {1e-12f, 2e-12f}, {{1e-12, 1}, {1e39, 1}}, 0, true, true,
+       "Point 2 of the leak template" + beyond},
+      {"general, an infinity in the sweep", {std::numeric_limits<float>::infinity(), 2e-12f}, {{1e-12, 1}}, 0, true,
+       true, "Sample 1 of the sweep" + beyond},
+      {"general, the template not shown", {1e-12f, 2e-12f}, {{1e-12, 1}, {1e39, 1}}, 0, true, false, ""},
+      {"Igor, the largest currents", {3.4e38f, -3.4e38f}, {{-3.4e38, 1}, {6.8e38, 2}}, 1, true, true, ""},
+  };
+  document->limitExportToWindow = 0;
+  int run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoadSweep(c.data, kT0, kDt);
+    SetTemplate(c.leak);
+    document->binaryFileType = c.type;
+    messages.Clear();
+    Asked().clear();
+    if (c.message.empty()) {
+      const int files = c.type == 1 ? int{c.showData} + int{c.showLeak} : 1;
+      for (int f = 0; f < files; ++f) Answered(("fits" + std::to_string(run++)).c_str());
+      ASSERT_EQ(ExportBinaryDataOfView(frame, View(c.showData, c.showLeak)), 0);
+      EXPECT_TRUE(messages.shown.empty());
+      EXPECT_EQ(Asked().size(), static_cast<std::size_t>(files));
+    } else {
+      EXPECT_NE(ExportBinaryDataOfView(frame, View(c.showData, c.showLeak)), 0);
+      ASSERT_EQ(messages.shown.size(), 1u);
+      EXPECT_EQ(messages.shown[0].text, c.message);
+      EXPECT_TRUE(Asked().empty());
+    }
+  }
+  EXPECT_EQ(ScratchNames(), (std::vector<std::string>{"fits0", "fits1", "fits2"}));
+  // The largest currents read back as they are.
+  const IgorReading leak = LoadWithPythonIgor((Scratch() / "fits2").string());
+  ASSERT_EQ(leak.data.size(), 2u);
+  EXPECT_EQ(leak.data[0], static_cast<float>(-3.4e38));
+  EXPECT_EQ(leak.data[1], static_cast<float>(3.4e38));
+}
+
 TEST_F(BinaryExportTest, SegmentExportsWithoutASelectionShowTheLoadHint) {
   for (std::uint8_t type : {0, 1}) {
     document->segmentFileType = type;

@@ -3,6 +3,7 @@
 // a reader that did not write it (Ghostscript for EPS, Illustrator behind
 // its operator prolog and the printed PDF page, libwmf for metafiles).
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -16,10 +17,12 @@
 #include "analysis_commands/output_kinds.h"
 #include "common/output/formula_bitmap.h"
 #include "framework/printing.h"
+#include "platform/print/print_dialogs.h"
 #include "resources/vyr/export_dialog_templates.h"
 #include "tests/analysis/test_front_end.h"
 #include "tests/analysis_commands/graph_export_fixture.h"
 #include "tests/support/output/ghostscript.h"
+#include "tests/support/output/recording_backend.h"
 #include "tests/support/output/write_failure.h"
 
 namespace {
@@ -293,6 +296,108 @@ TEST_P(TableEpsSpacingTest, CellsStayApartOnThePage) {
 
 INSTANTIATE_TEST_SUITE_P(Tables, TableEpsSpacingTest,
                          ::testing::Values(WindowKind::Events, WindowKind::Dataset, WindowKind::Selection, WindowKind::SweepFitParameters, WindowKind::SelectionFitParameters, WindowKind::Model, WindowKind::Filelist),
+                         [](const ::testing::TestParamInfo<WindowKind>& info) {
+                           return std::string(ContentOf(info.param)->name);
+                         });
+
+// A table that fits its window fits its printed page, which shows the
+// window at its size on the screen: each window is sized so that the widest
+// line its screen draws just fits (two pixels to spare); on the fake printer
+// every text the screen drew is set whole and ends inside the window's
+// rectangle in the printer's dots, and on the "PDF file" printer, landscape,
+// every text Ghostscript finds ends inside it. Measured on the printer at its point
+// size, the columns grew by a fiftieth and the last one was cut. (The
+// Filelist's name column is as wide as its longest path as the page sets
+// it, a little wider than in the window's whole pixels, as in EPS files.)
+class TablePrintTest : public GraphExportKindTest {};
+
+TEST_P(TablePrintTest, ATableThatFitsItsWindowFitsItsPrintedPage) {
+  const KindContent* content = ContentOf(GetParam());
+  ASSERT_NE(content, nullptr);
+  content->fill(this);
+  WindowRecord* window = Open(content->kind);
+  ASSERT_NE(window, nullptr);
+  SizeClient(window, 1500, 300);
+  DrawingRecord measure{};
+  BeginWindowDrawing(frame, &measure);
+  SetUpDrawingRecord(&measure);
+  SetFontSize(&measure, FontPointsToDevice(document->fontSize, WindowPixelsPerInch(window)));
+  double widest = 0;
+  std::vector<std::string> texts;
+  {
+    OutputRecorder recorder;
+    const OutputBackEnd screen = document->screenBackEnd;
+    document->screenBackEnd = *recorder.table();
+    RefreshAnalysisWindow(content->kind, window);
+    h.Pump();
+    document->screenBackEnd = screen;
+    for (const OutputCall& c : recorder.calls) {
+      if (c.operation != OutputOperation::DrawText || c.text.empty()) continue;
+      texts.push_back(c.text);
+      const int w = GetTextWidth(&measure, c.text.c_str(), static_cast<int>(c.text.size()));
+      widest = std::max(widest, c.numbers[2] == 2 ? c.numbers[0] : c.numbers[0] + w);
+    }
+  }
+  RestoreDrawingRecord(&measure);
+  EndWindowDrawing(frame, &measure);
+  ASSERT_GT(widest, 100);
+  ASSERT_FALSE(texts.empty());
+  SizeClient(window, static_cast<int>(std::ceil(widest)) + 2, 300);
+  RefreshAnalysisWindow(content->kind, window);
+  h.Pump();
+
+  plat::PrinterInfo lab;
+  lab.name = "Lab";
+  lab.dpi = 600;
+  lab.widthDots = 4800;
+  lab.heightDots = 6600;
+  lab.isDefault = true;
+  plat::FakePrinterSetup setup;
+  setup.printers = {lab};
+  plat::UseFakePrinters(setup);
+  h.OnPrintDialogs([](DialogDriver& d) { d.Click(1); }, [](DialogDriver& d) { d.Click(1); });
+  Menu({"File", "Print..."});
+  const auto& jobs = plat::FakePrinterJobs();
+  ASSERT_EQ(jobs.size(), 1u);
+  ASSERT_EQ(jobs[0].pages.size(), 1u);
+  const WindowRect& r = document->exportRect;
+  std::vector<std::string> set;
+  for (const plat::DrawOp& op : jobs[0].pages[0]) {
+    if (op.kind != plat::DrawOp::Text || op.text.empty()) continue;
+    set.push_back(op.text);
+    EXPECT_GE(op.x1, r.left) << "\"" << op.text << "\"";
+    EXPECT_LE(op.x2, r.right) << "\"" << op.text << "\" reaches out of the window's rectangle";
+  }
+  for (const std::string& text : texts) {
+    EXPECT_NE(std::find(set.begin(), set.end(), text), set.end()) << "\"" << text << "\" is not on the page";
+  }
+
+  // Landscape, as a wide table is printed.
+  UsePdfPrinter();
+  h.OnPrintDialogs(
+      [](DialogDriver& d) {
+        d.Click(plat::kLandscapeId);
+        d.Click(1);
+      },
+      [](DialogDriver& d) { d.Click(1); });
+  Menu({"File", "Print..."});
+  const std::string pdf = plat::LastPdfPrinterFile();
+  ASSERT_FALSE(pdf.empty());
+  const std::vector<TextSpan> spans = GhostscriptTextSpans(pdf, PictureFormat::Eps);
+  ASSERT_FALSE(spans.empty());
+  // The printable area starts a quarter inch (18 points) into the page; the
+  // reader gives whole points.
+  const double right = 18.0 + r.right * 72.0 / document->exportResolution;
+  for (const TextSpan& span : spans) {
+    EXPECT_LE(span.right, right + 1) << "\"" << span.text << "\" reaches out of the printed window";
+  }
+  ExpectLabels(GhostscriptText(pdf, PictureFormat::Eps), *content, "printed page");
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, TablePrintTest,
+                         ::testing::Values(WindowKind::Events, WindowKind::Dataset, WindowKind::Selection,
+                                           WindowKind::SweepFitParameters, WindowKind::SelectionFitParameters),
                          [](const ::testing::TestParamInfo<WindowKind>& info) {
                            return std::string(ContentOf(info.param)->name);
                          });

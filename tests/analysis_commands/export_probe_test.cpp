@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <regex>
 #include <sys/stat.h>
+#include <vector>
 
 #include "analysis_commands/binary_export.h"
 #include "analysis/frontend_igor.h"
@@ -82,6 +84,44 @@ std::vector<float> BigFloats(const std::vector<std::uint8_t>& bytes, std::size_t
   return values;
 }
 
+// The records of a written ZUL file by the tests' own description of the
+// layout (tests/support/plenix_file.h): little-endian magic and version,
+// then per record an 80-byte name, the f32 interval, the i32 sample count,
+// the i32 channel count and the f32 samples. ok is false unless the records
+// fill the file exactly.
+struct ZulReading {
+  bool ok = false;
+  std::vector<float> intervals;
+  std::vector<std::vector<float>> samples;  // per record, its one channel
+};
+
+ZulReading ReadZulRecords(const std::vector<std::uint8_t>& bytes) {
+  const auto u32 = [&](std::size_t at) {
+    return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
+           static_cast<std::uint32_t>(bytes[at + 2]) << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+  };
+  const auto f32 = [&](std::size_t at) {
+    const std::uint32_t bits = u32(at);
+    float value;
+    std::memcpy(&value, &bits, 4);
+    return value;
+  };
+  ZulReading zul;
+  if (bytes.size() < 4 || (bytes[0] | bytes[1] << 8) != 0xA5D0 || (bytes[2] | bytes[3] << 8) != 1) return zul;
+  std::size_t at = 4;
+  while (at < bytes.size()) {
+    if (bytes.size() - at < 92) return zul;
+    const std::uint32_t count = u32(at + 84);
+    if (u32(at + 88) != 1 || (bytes.size() - at - 92) / 4 < count) return zul;
+    zul.intervals.push_back(f32(at + 80));
+    std::vector<float>& samples = zul.samples.emplace_back();
+    for (std::uint32_t i = 0; i < count; ++i) samples.push_back(f32(at + 92 + 4 * static_cast<std::size_t>(i)));
+    at += 92 + 4 * static_cast<std::size_t>(count);
+  }
+  zul.ok = true;
+  return zul;
+}
+
 TEST_F(ExportProbeTest, WritesEveryExportOfTheRecordingAndReportsEachFile) {
   const std::string recording = WriteRecording();
   const std::string folder = (Scratch() / "out").string();
@@ -131,13 +171,26 @@ TEST_F(ExportProbeTest, WritesEveryExportOfTheRecordingAndReportsEachFile) {
   const std::size_t rows = Lines(folder + "/data.txt").size() - 4;
   EXPECT_GT(rows, 3900u);
   EXPECT_EQ(ReadBytes(folder + "/data.ibw").size(), 142u + 4u * rows);
+  // The ZUL file holds every selected segment at the recording's interval,
+  // as many points as the probe reports.
+  const ZulReading zul = ReadZulRecords(ReadBytes(folder + "/selection.zul"));
+  ASSERT_TRUE(zul.ok);
+  const std::map<std::string, std::string> byFile = ByFile(lines);
+  ASSERT_EQ(std::to_string(zul.samples.size()), Field(byFile.at("selection.zul"), "rows"));
+  std::size_t points = 0;
+  for (std::size_t r = 0; r < zul.samples.size(); ++r) {
+    EXPECT_EQ(zul.intervals[r], 1e-4f);
+    points += zul.samples[r].size();
+  }
+  EXPECT_EQ(std::to_string(points), Field(byFile.at("selection.zul"), "points"));
 }
 
 // Recordings of finite values that single precision, a page or a QUB file
 // cannot hold: Igor doubles beyond single precision (up to the largest
 // double) 1e300 s apart, and Plenix floats of +-3.4e38 A 3e38 s apart. Each
 // is read, and then every number of every file the probe writes is finite
-// and every picture reads back whole; what a QUB file cannot hold is refused.
+// and every picture reads back whole; what a QUB file cannot hold is refused,
+// and so is a ZUL file of an interval beyond single precision.
 TEST_F(ExportProbeTest, ExtremeFiniteValuesGiveFiniteFilesOrARefusal) {
   constexpr float kMax = std::numeric_limits<float>::max();
   std::vector<double> beyondSingle;
@@ -149,11 +202,14 @@ TEST_F(ExportProbeTest, ExtremeFiniteValuesGiveFiniteFilesOrARefusal) {
   struct Case {
     const char* what;
     std::string recording;
+    const char* zulStatus;
   };
   const Case cases[] = {
-      {"Igor doubles beyond single precision, 1e300 s apart", WriteIgorWave("beyond.ibw", 4, 1e300, beyondSingle)},
+      {"Igor doubles beyond single precision, 1e300 s apart", WriteIgorWave("beyond.ibw", 4, 1e300, beyondSingle),
+       "refused"},
       {"Plenix samples of +-3.4e38 A, 3e38 s apart",
-       WriteFile("largest.zul", BuildZul({{"largest", 3e38f, kFromSamples, kFromSamples, {largest}}}, false))},
+       WriteFile("largest.zul", BuildZul({{"largest", 3e38f, kFromSamples, kFromSamples, {largest}}}, false)),
+       "written"},
   };
   const std::regex notFinite("(^|[^A-Za-z])(inf|nan)([^A-Za-z]|$)", std::regex::icase);
   for (const Case& c : cases) {
@@ -181,12 +237,28 @@ TEST_F(ExportProbeTest, ExtremeFiniteValuesGiveFiniteFilesOrARefusal) {
           ASSERT_TRUE(std::isfinite(v)) << v;
         }
       }
+      if (ext == ".zul") {
+        const ZulReading zul = ReadZulRecords(ReadBytes(path));
+        ASSERT_TRUE(zul.ok);
+        EXPECT_FALSE(zul.samples.empty());
+        for (std::size_t r = 0; r < zul.samples.size(); ++r) {
+          EXPECT_TRUE(std::isnormal(zul.intervals[r]) && zul.intervals[r] > 0) << zul.intervals[r];
+          for (float v : zul.samples[r]) ASSERT_TRUE(std::isfinite(v)) << v;
+        }
+      }
     }
-    EXPECT_GT(written, 40);
+    // Every file the probe reports as written is there, and no other.
     std::map<std::string, std::string> status;
-    for (const std::string& line : lines) status[Field(line, "file")] = Field(line, "status");
+    int reportedWritten = 0;
+    for (const std::string& line : lines) {
+      status[Field(line, "file")] = Field(line, "status");
+      if (Field(line, "status") == "written") ++reportedWritten;
+    }
+    EXPECT_GE(written, 40);
+    EXPECT_EQ(written, reportedWritten);
     EXPECT_EQ(status["events.evt"], "written");
     EXPECT_EQ(status["selection.ldt"], "refused");
+    EXPECT_EQ(status["selection.zul"], c.zulStatus);
   }
 }
 

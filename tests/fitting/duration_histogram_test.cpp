@@ -217,7 +217,7 @@ TEST_F(DurationHistogramTest, ExportRows) {
   h().components[1] = {0.25, 0.0123456789, 0.0};
   file = OpenScratch();
   EXPECT_EQ(WriteFitDurationParametersText(&h(), &file), 0);
-  EXPECT_EQ(ReadRows(file), (std::vector<std::string>{"1.000\t0.002000", "0.250\t0.012346"}));
+  EXPECT_EQ(ReadRows(file), (std::vector<std::string>{"1.000\t2.0000000E-03", "0.250\t1.2345679E-02"}));
   FileHandle full = OpenFullDevice();
   EXPECT_NE(WriteFitDurationHistogramText(&h(), true, &full), 0);
   EXPECT_EQ(full, kNoFileHandle);

@@ -30,6 +30,7 @@
 #include "platform/clipboard/clipboard.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/print/print.h"
+#include "platform/print/print_dialogs.h"
 #include "resources/pirnel/pirnel_export_dialogs.h"
 #include "tests/fitting_ui/export_readback.h"
 #include "tests/fitting_ui/fit_windows_fixture.h"
@@ -43,6 +44,22 @@
 namespace {
 
 using plat::testing::DialogDriver;
+
+// The table windows and their last column's heading (the Sweep window's
+// last column has none of its own).
+struct TableWindow {
+  const char* name;
+  FitWindowKind kind;
+  void (*open)(WindowRecord*);
+  const char* last;
+};
+const TableWindow kTableWindows[] = {
+    {"statistics", FitWindowKind::Statistics, OpenStatisticsWindow, "Maximum(pA)"},
+    {"level", FitWindowKind::Level, OpenLevelWindow, "Tag"},
+    {"event", FitWindowKind::Event, OpenFitEventWindow, "Tag"},
+    {"sweep", FitWindowKind::Sweep, OpenFitSweepWindow, nullptr},
+    {"amplitude_fit", FitWindowKind::AmplitudeFitParameters, OpenAmplitudeFitParametersWindow, "StdDev"},
+    {"duration_fit", FitWindowKind::DurationFitParameters, OpenDurationFitParametersWindow, "TimeConstant"}};
 
 class ExportGraphTest : public FitWindowsTest {
  protected:
@@ -85,6 +102,45 @@ class ExportGraphTest : public FitWindowsTest {
     const int dw = (outer.right - outer.left) - (client.right - client.left);
     const int dh = (outer.bottom - outer.top) - (client.bottom - client.top);
     ASSERT_TRUE(plat::SetWindowPos(window->hwnd, outer.left, outer.top, w + dw, hgt + dh, 0));
+  }
+
+  // Opens the table window and sizes it so that the widest line its screen
+  // draws just fits (two pixels to spare); the texts the screen drew.
+  std::vector<std::string> OpenToItsWidestLine(const TableWindow& k) {
+    k.open(frame);
+    h.Pump();
+    WindowRecord* window = *FitWindowFieldsOf(document, k.kind).window;
+    EXPECT_NE(window, nullptr);
+    if (window == nullptr) return {};
+    SizeClient(window, 1500, 400);
+    h.Pump();
+    // The screen's widest line, from what its paint drew.
+    DrawingRecord measure{};
+    BeginWindowDrawing(frame, &measure);
+    SetUpDrawingRecord(&measure);
+    SetFontSize(&measure, FontPointsToDevice(document->fontSize, document->screenResolution));
+    double widest = 0;
+    std::vector<std::string> texts;
+    {
+      const FitOutputBackEnd screen = document->gdiBackEnd;
+      FitOutputRecorder recorder(&screen);
+      document->gdiBackEnd = *recorder.table();
+      RefreshFitWindow(k.kind, window);
+      h.Pump();
+      document->gdiBackEnd = screen;
+      for (const FitCall& c : recorder.calls) {
+        if (c.operation != FitOperation::Label || c.text.empty()) continue;
+        texts.push_back(c.text);
+        const int w = GetTextWidth(&measure, c.text.c_str(), static_cast<int>(c.text.size()));
+        widest = std::max(widest, c.numbers[2] == 2 ? c.numbers[0] : c.numbers[0] + w);
+      }
+    }
+    RestoreDrawingRecord(&measure);
+    EndWindowDrawing(frame, &measure);
+    EXPECT_GT(widest, 100);
+    SizeClient(window, static_cast<int>(std::ceil(widest)) + 2, 400);
+    h.Pump();
+    return texts;
   }
 
   SeededTable table;
@@ -359,48 +415,9 @@ TEST_F(ExportGraphTest, FitParameterTextsStayASpaceApartOnTheScreenAndInEveryPic
 // Ghostscript finds in the exported file ends inside the file's box, the
 // last column ("Maximum(pA)" of Statistics) included.
 TEST_F(ExportGraphTest, ATableThatFitsItsWindowFitsItsEpsPicture) {
-  const struct {
-    const char* name;
-    FitWindowKind kind;
-    void (*open)(WindowRecord*);
-    const char* last;  // the last column's heading
-  } kinds[] = {{"statistics", FitWindowKind::Statistics, OpenStatisticsWindow, "Maximum(pA)"},
-               {"level", FitWindowKind::Level, OpenLevelWindow, "Tag"},
-               {"event", FitWindowKind::Event, OpenFitEventWindow, "Tag"},
-               {"sweep", FitWindowKind::Sweep, OpenFitSweepWindow, nullptr},
-               {"amplitude_fit", FitWindowKind::AmplitudeFitParameters, OpenAmplitudeFitParametersWindow, "StdDev"}};
-  for (const auto& k : kinds) {
+  for (const TableWindow& k : kTableWindows) {
     SCOPED_TRACE(k.name);
-    k.open(frame);
-    h.Pump();
-    WindowRecord* window = *FitWindowFieldsOf(document, k.kind).window;
-    ASSERT_NE(window, nullptr);
-    SizeClient(window, 1500, 400);
-    h.Pump();
-    // The screen's widest line, from what its paint drew.
-    DrawingRecord measure{};
-    BeginWindowDrawing(frame, &measure);
-    SetUpDrawingRecord(&measure);
-    SetFontSize(&measure, FontPointsToDevice(document->fontSize, document->screenResolution));
-    double widest = 0;
-    {
-      const FitOutputBackEnd screen = document->gdiBackEnd;
-      FitOutputRecorder recorder(&screen);
-      document->gdiBackEnd = *recorder.table();
-      RefreshFitWindow(k.kind, window);
-      h.Pump();
-      document->gdiBackEnd = screen;
-      for (const FitCall& c : recorder.calls) {
-        if (c.operation != FitOperation::Label) continue;
-        const int w = GetTextWidth(&measure, c.text.c_str(), static_cast<int>(c.text.size()));
-        widest = std::max(widest, c.numbers[2] == 2 ? c.numbers[0] : c.numbers[0] + w);
-      }
-    }
-    RestoreDrawingRecord(&measure);
-    EndWindowDrawing(frame, &measure);
-    ASSERT_GT(widest, 100);
-    SizeClient(window, static_cast<int>(std::ceil(widest)) + 2, 400);
-    h.Pump();
+    ASSERT_FALSE(OpenToItsWidestLine(k).empty());
     const std::string eps = Path(std::string(k.name) + "_fits.eps");
     ExportAs(FitGraphEps, eps);
     PageBox declared;
@@ -415,6 +432,84 @@ TEST_F(ExportGraphTest, ATableThatFitsItsWindowFitsItsEpsPicture) {
     }
     EXPECT_TRUE(sawLast);
   }
+}
+
+// The same for the printed page, which shows the window at its size on the
+// screen: on the fake printer every text the screen drew is set whole and
+// ends inside the window's rectangle in the printer's dots; on the "PDF file"
+// printer, landscape, every text Ghostscript finds on the page ends inside
+// it, the last column's heading included. (Measured on the printer at its point size, the
+// columns grew by a fiftieth and the last heading lost its end.)
+TEST_F(ExportGraphTest, ATableThatFitsItsWindowFitsItsPrintedPage) {
+  plat::PrinterInfo printer;
+  printer.name = "Lab";
+  printer.dpi = 600;
+  printer.widthDots = 4800;
+  printer.heightDots = 6600;
+  printer.isDefault = true;
+  plat::FakePrinterSetup setup;
+  setup.printers = {printer};
+  InstallPrintDialogs();
+  const std::filesystem::path printed = Path("printed");
+  std::filesystem::create_directories(printed);
+  plat::SetPdfPrinterFolder(printed.string());
+  for (const TableWindow& k : kTableWindows) {
+    SCOPED_TRACE(k.name);
+    const std::vector<std::string> texts = OpenToItsWidestLine(k);
+    ASSERT_FALSE(texts.empty());
+    {
+      SCOPED_TRACE("fake printer");
+      plat::UseFakePrinters(setup);
+      h.OnPrintDialogs([](DialogDriver& d) { d.Click(1); }, [](DialogDriver& d) { d.Click(1); });
+      PrintActiveFitWindow(frame);
+      h.Pump();
+      const auto& jobs = plat::FakePrinterJobs();
+      ASSERT_EQ(jobs.size(), 1u);
+      ASSERT_EQ(jobs[0].pages.size(), 1u);
+      const WindowRect& r = document->exportRect;
+      std::vector<std::string> set;
+      for (const plat::DrawOp& op : jobs[0].pages[0]) {
+        if (op.kind != plat::DrawOp::Text || op.text.empty()) continue;
+        set.push_back(op.text);
+        EXPECT_GE(op.x1, r.left) << "\"" << op.text << "\"";
+        EXPECT_LE(op.x2, r.right) << "\"" << op.text << "\" reaches out of the window's rectangle";
+      }
+      for (const std::string& text : texts) {
+        EXPECT_NE(std::find(set.begin(), set.end(), text), set.end()) << "\"" << text << "\" is not on the page";
+      }
+    }
+    {
+      SCOPED_TRACE("PDF file printer");
+      plat::SetPrinterProvider(plat::GetPdfFilePrinterProvider());
+      // Landscape: the widest table is wider than an upright A4 page.
+      h.OnPrintDialogs(
+          [](DialogDriver& d) {
+            d.Click(plat::kLandscapeId);
+            d.Click(1);
+          },
+          [](DialogDriver& d) { d.Click(1); });
+      ASSERT_TRUE(h.ChooseMenu(frame->hwnd, {"File", "Print..."}));
+      h.Pump();
+      const std::string pdf = plat::LastPdfPrinterFile();
+      ASSERT_FALSE(pdf.empty());
+      const std::vector<TextSpan> spans = GhostscriptTextSpans(pdf, PictureFormat::Eps);
+      ASSERT_FALSE(spans.empty());
+      // The printable area starts a quarter inch (18 points) into the page;
+      // the reader gives whole points.
+      const double right = 18.0 + document->exportRect.right * 72.0 / document->exportResolution;
+      for (const TextSpan& span : spans) {
+        EXPECT_LE(span.right, right + 1) << "\"" << span.text << "\" reaches out of the printed window";
+      }
+      // The reader splits a PDF's texts into pieces where it pleases; its
+      // page text holds them whole.
+      if (k.last != nullptr) {
+        EXPECT_NE(GhostscriptText(pdf, PictureFormat::Eps).find(k.last), std::string::npos) << k.last;
+      }
+      std::filesystem::remove(pdf);
+    }
+  }
+  SetPrintDialogRunner(nullptr);
+  plat::SetPrinterProvider(nullptr);
 }
 
 // A picture of any type that cannot be written in full is refused with the

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -261,6 +263,55 @@ TEST_F(ExportTextTest, AHistogramNamesItsFitColumnsOnlyWithItsFitWindowOpen) {
     const TextExportReading reading = ReadTextExport(Path(c.file), true);
     EXPECT_EQ(reading.status, 0) << reading.error;
     EXPECT_GT(reading.rows, 0);
+  }
+}
+
+// The fit parameters' rows carry at least the digits their window shows:
+// the window shows a time constant as "6.153E-04s", and its row, read back
+// and shown the same way, must read the same, however small the constant.
+// The amplitude terms' currents and widths are held to the same rule.
+TEST_F(ExportTextTest, FitParameterRowsKeepTheDigitsTheWindowShows) {
+  const auto shown = [](double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3E", value);
+    return std::string(text);
+  };
+  const auto field = [](const std::string& line, int index) {
+    std::istringstream in(line);
+    std::string text;
+    for (int i = 0; i <= index; ++i) std::getline(in, text, '\t');
+    return std::stod(text);
+  };
+  OpenDurationFitParametersWindow(frame);
+  h.Pump();
+  FitDurationHistogramData& duration = document->durationHistogram;
+  const double timeConstants[] = {6.153e-4, 1.993e-8, 2.5e-11, 12.75};
+  duration.componentCount = 4;
+  for (int j = 0; j < 4; ++j) duration.components[j] = {0.25, timeConstants[j], 0.0};
+  ExportAs(FitTextExcel, Path("duration.txt"));
+  std::vector<std::string> lines = LinesOf(Path("duration.txt"));
+  ASSERT_EQ(lines.size(), 4u);
+  for (int j = 0; j < 4; ++j) {
+    SCOPED_TRACE(lines[j]);
+    EXPECT_EQ(shown(field(lines[j], 1)), shown(timeConstants[j]));
+    EXPECT_NEAR(field(lines[j], 1), timeConstants[j], 1e-7 * timeConstants[j]);
+  }
+
+  // The amplitude terms are kept in pA and written in A.
+  OpenAmplitudeFitParametersWindow(frame);
+  h.Pump();
+  FitAmplitudeHistogramData& amplitude = document->amplitudeHistogram;
+  amplitude.componentCount = 2;
+  amplitude.components[0] = {0.5, -2.125, 3.5e-4, 0.0};
+  amplitude.components[1] = {0.5, 7750.125, 0.001, 0.0};
+  ExportAs(FitTextExcel, Path("amplitude.txt"));
+  lines = LinesOf(Path("amplitude.txt"));
+  ASSERT_EQ(lines.size(), 2u);
+  for (int j = 0; j < 2; ++j) {
+    SCOPED_TRACE(lines[j]);
+    const FitAmplitudeComponent& c = amplitude.components[j];
+    EXPECT_NEAR(field(lines[j], 1), c.mean * 1e-12, 1e-7 * std::fabs(c.mean * 1e-12));
+    EXPECT_NEAR(field(lines[j], 2), c.sd * 1e-12, 1e-7 * c.sd * 1e-12);
   }
 }
 

@@ -27,6 +27,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <new>
 #include <string>
 #include <system_error>
@@ -230,6 +231,15 @@ bool QubCannotHoldSelection(const DocumentState* document) {
     }
   }
   return false;
+}
+
+// A ZUL file holds the interval as a 32-bit float: an interval that is
+// infinite there, or below its normal numbers, cannot be written.
+bool ZulCannotHoldSelection(const DocumentState* document) {
+  const SelectedSegmentTable& table = document->selectedSegments;
+  const double interval = table.convertedInterval;
+  return table.records != nullptr && table.count > 0 &&
+         !(interval >= std::numeric_limits<float>::min() && interval <= std::numeric_limits<float>::max());
 }
 
 std::string EventRows(DocumentState* document) {
@@ -507,7 +517,7 @@ int ProbeRecording(WindowRecord* frame, const std::string& recording, std::uint8
   }
   const auto segments = [&](const std::string&, std::int64_t) { return SegmentPoints(document); };
   Write("selection.ldt", "selection", [&] { ExportQubSegments(frame); }, segments, QubCannotHoldSelection(document));
-  Write("selection.zul", "selection", [&] { ExportZulSegments(frame); }, segments);
+  Write("selection.zul", "selection", [&] { ExportZulSegments(frame); }, segments, ZulCannotHoldSelection(document));
   Write("events.evt", "events", [&] { SaveEventTable(frame, true); },
         [&](const std::string&, std::int64_t) { return EventRows(document); });
   return gProbe.failures == 0 ? 0 : 1;
