@@ -384,14 +384,19 @@ class HistogramFitTest : public WiringTest {
       t.samples.push_back(static_cast<float>((open ? kOpen : 0.0) + noise(rng)));
     }
     LoadTraces({t});
+    BuildHistogramFrom(-2e-12, 6);
+    ASSERT_EQ(document->sweepHistogram.includedCount, 20000);
+  }
+  // The sweep histogram from `origin` over `ticks` ticks of 1 pA, ten bins a
+  // tick, unfiltered.
+  void BuildHistogramFrom(double origin, std::int32_t ticks) {
     AmplitudeHistogram& h = document->sweepHistogram;
-    h.origin = -2e-12;
+    h.origin = origin;
     h.tickStep = 1e-12;
-    h.tickCount = 6;
+    h.tickCount = ticks;
     h.binsPerTick = 10;
     h.filterMode = 0;
     BuildSweepHistogram(frame);
-    ASSERT_EQ(h.includedCount, 20000);
   }
   void StartTerms(std::vector<HistogramFitTerm> terms) {
     AmplitudeHistogram& h = document->sweepHistogram;
@@ -582,13 +587,8 @@ TEST_F(HistogramFitTest, ATermOnASingleBinIsNamed) {
   for (std::int32_t i = 0; i < 20000; ++i)
     t.samples.push_back(static_cast<float>(i % 10 == 0 ? 1.03e-12 : noise(rng)));
   LoadTraces({t});
+  BuildHistogramFrom(-2e-12, 4);
   AmplitudeHistogram& h = document->sweepHistogram;
-  h.origin = -2e-12;
-  h.tickStep = 1e-12;
-  h.tickCount = 4;
-  h.binsPerTick = 10;
-  h.filterMode = 0;
-  BuildSweepHistogram(frame);
   StartTerms({{0.5, -0.2e-12, 0.5e-12, 0}, {0.5, 0.9e-12, 0.3e-12, 0}});
   h.fitTolerance = 1e-4;
   h.fitMaxIterations = 20;

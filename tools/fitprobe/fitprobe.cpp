@@ -30,23 +30,6 @@ int CatchMessage(const MessageBoxRequest& request) {
   return MessageBoxAnswerYes;
 }
 
-std::string Quoted(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char buffer[8];
-      std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
-      out += buffer;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
-
 std::string Number(double value) {
   char buffer[64];
   FormatDoubleRoundTrip(value, buffer, sizeof buffer);
@@ -137,7 +120,7 @@ std::string RunFitProbe(const FitProbeRequest& request, bool* ok) {
     fits = ProbeHistogramFits(&frame, request.fitComponents);
   SetMessageBoxPresenter(previous);
   *ok = status == 0 && !gCaught.shown;
-  if (gCaught.shown) return "{\"status\":" + std::to_string(gCaught.stringId) + ",\"text\":" + Quoted(gCaught.text) + "}";
+  if (gCaught.shown) return "{\"status\":" + std::to_string(gCaught.stringId) + ",\"text\":" + QuotedJson(gCaught.text) + "}";
   if (status != 0) return "{\"status\":" + std::to_string(status) + ",\"text\":\"\"}";
   const FitDocumentState& d = *document;
   std::string json = "{\"files\":" + std::to_string(d.files.count) + ",\"sweeps\":" + std::to_string(d.sweeps.count) +
@@ -155,4 +138,21 @@ std::string RunFitProbe(const FitProbeRequest& request, bool* ok) {
   }
   if (!fits.empty()) json += "," + fits;
   return json + "}";
+}
+
+std::string QuotedJson(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char buffer[8];
+      std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
+      out += buffer;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
 }

@@ -7,6 +7,7 @@
 #include "fitting/duration_histogram.h"
 #include "fitting/histogram_fit.h"
 #include "fitting/selection.h"
+#include "tools/fitprobe/fitprobe.h"
 #include "framework/base/text.h"
 
 namespace {
@@ -28,22 +29,6 @@ int AcknowledgeMessage(const MessageBoxRequest& request) {
   return MessageBoxAnswerOk;
 }
 
-std::string Quoted(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char buffer[8];
-      std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
-      out += buffer;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
 
 std::string Number(double value) {
   if (!std::isfinite(value)) return "null";
@@ -141,7 +126,7 @@ std::string RunFit(WindowRecord* frame, FitMethodKind kind, bool runnable) {
   }
   json += "],\"logLikelihood\":" + (runnable ? Number(logLikelihood) : std::string("null")) +
           ",\"iterations\":" + std::to_string(gHighestIteration + 1) + ",\"status\":" + std::to_string(status) +
-          ",\"message\":" + (gMessage.empty() ? std::string("null") : Quoted(gMessage)) +
+          ",\"message\":" + (gMessage.empty() ? std::string("null") : QuotedJson(gMessage)) +
           ",\"histogram\":" + (runnable ? HistogramJson(document, kind) : std::string("null")) + "}";
   return json;
 }

@@ -44,6 +44,22 @@ struct Histogram {
   }
 };
 
+// The bins hold N times each bin's share of the mixture's mass over the
+// included bins (massOf(i) gives bin i's mass); returns N as counted.
+template <typename MassOf>
+double FillExpectedCounts(Histogram* h, double n, MassOf massOf) {
+  double mass = 0.0, included = 0.0;
+  for (std::size_t i = 0; i < h->counts.size(); ++i) {
+    h->counts[i] = massOf(static_cast<std::int32_t>(i));
+    if (!h->excluded[i]) mass += h->counts[i];
+  }
+  for (std::size_t i = 0; i < h->counts.size(); ++i) {
+    h->counts[i] *= n / mass;
+    if (!h->excluded[i]) included += h->counts[i];
+  }
+  return included;
+}
+
 // 120 bins of 0.05 pA from -1 pA holding N times the mass of the mixture;
 // bins 0-9 and 60-64 excluded.
 Histogram GaussianHistogram(const std::vector<double>& p, double n) {
@@ -56,17 +72,10 @@ Histogram GaussianHistogram(const std::vector<double>& p, double n) {
   h.amplitude = {-1e-12, 0.05e-12, bins, h.counts.data(), h.excluded.data(), 0.0, static_cast<std::int32_t>(p.size() / 3)};
   double q[kCap] = {};
   std::copy(p.begin(), p.end(), q);
-  double included = 0.0, mass = 0.0;
-  for (int i = 0; i < bins; ++i) {
+  h.amplitude.includedCount = FillExpectedCounts(&h, n, [&](std::int32_t i) {
     const double x0 = -1e-12 + i * 0.05e-12;
-    h.counts[i] = ComputeSweepGaussianMixtureBinMass(&h.amplitude, q, kCap, x0, x0 + 0.05e-12);
-    if (!h.excluded[i]) mass += h.counts[i];
-  }
-  for (int i = 0; i < bins; ++i) {
-    h.counts[i] *= n / mass;
-    if (!h.excluded[i]) included += h.counts[i];
-  }
-  h.amplitude.includedCount = included;
+    return ComputeSweepGaussianMixtureBinMass(&h.amplitude, q, kCap, x0, x0 + 0.05e-12);
+  });
   return h;
 }
 
@@ -80,17 +89,10 @@ Histogram ExponentialHistogramOf(const std::vector<double>& p, double n) {
   h.duration = {-5.0, 0.1, bins, h.counts.data(), h.excluded.data(), 0.0, static_cast<std::int32_t>(p.size() / 2)};
   double q[kCap] = {};
   std::copy(p.begin(), p.end(), q);
-  double included = 0.0, mass = 0.0;
-  for (int i = 0; i < bins; ++i) {
-    h.counts[i] = GetFitExponentialBinProbability(&h.duration, q, kCap, GetExponentialBinEdge(&h.duration, i),
-                                                  GetExponentialBinEdge(&h.duration, i + 1));
-    if (!h.excluded[i]) mass += h.counts[i];
-  }
-  for (int i = 0; i < bins; ++i) {
-    h.counts[i] *= n / mass;
-    if (!h.excluded[i]) included += h.counts[i];
-  }
-  h.duration.includedCount = included;
+  h.duration.includedCount = FillExpectedCounts(&h, n, [&](std::int32_t i) {
+    return GetFitExponentialBinProbability(&h.duration, q, kCap, GetExponentialBinEdge(&h.duration, i),
+                                           GetExponentialBinEdge(&h.duration, i + 1));
+  });
   return h;
 }
 
