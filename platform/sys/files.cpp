@@ -18,9 +18,10 @@ namespace plat {
 namespace {
 
 // For a descriptor opened with O_NONBLOCK: closes it and returns EISDIR for
-// a folder or EINVAL for anything else that is not a regular file (a FIFO, a
-// device, a socket); a regular file is kept and reads and writes block again.
-int KeepOnlyRegularFile(int fd) {
+// a folder or `notRegular` for anything else that is not a regular file (a
+// FIFO, a device, a socket); a regular file is kept and reads and writes
+// block again.
+int KeepOnlyRegularFile(int fd, int notRegular) {
   struct stat st;
   int err = 0;
   if (::fstat(fd, &st) != 0) {
@@ -28,7 +29,7 @@ int KeepOnlyRegularFile(int fd) {
   } else if (S_ISDIR(st.st_mode)) {
     err = EISDIR;
   } else if (!S_ISREG(st.st_mode)) {
-    err = EINVAL;
+    err = notRegular;
   } else {
     int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) err = errno;
@@ -57,7 +58,7 @@ int OpenFile(const char* path, FileAccess access, FileHandle* out) {
     fd = ::open(path, flags | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return errno;
-  if (int err = KeepOnlyRegularFile(fd)) return err;
+  if (int err = KeepOnlyRegularFile(fd, EINVAL)) return err;
   *out = fd;
   return 0;
 }
@@ -75,7 +76,7 @@ int CreateFile(const char* path, FileHandle* out) {
     fd = ::open(target.c_str(), O_CREAT | O_RDWR | O_CLOEXEC | O_NONBLOCK, 0644);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return errno;
-  if (int err = KeepOnlyRegularFile(fd)) return err;
+  if (int err = KeepOnlyRegularFile(fd, kErrorNotRegularFile)) return err;
   if (::ftruncate(fd, 0) != 0) {
     const int err = errno;
     ::close(fd);
@@ -292,9 +293,9 @@ void RemoveLeftoverTemporaries(const std::string& target) {
 // link is followed to the file it names, as editors do, so the link stays
 // and the file behind it gets the new contents; a link that names nothing
 // yet gives the name of the file to create. A folder gives EISDIR, anything
-// else that is not a regular file (a device, a FIFO, a socket) ENOTSUP:
-// its bytes would go nowhere a file could be read back from, or the rename
-// would put a file in place of it.
+// else that is not a regular file (a device, a FIFO, a socket)
+// kErrorNotRegularFile: its bytes would go nowhere a file could be read back
+// from, or the rename would put a file in place of it.
 int ResolveSaveTarget(const char* path, std::string* target) {
   std::string current = path;
   for (int links = 0; links <= kMostLinksFollowed; ++links) {
@@ -311,7 +312,7 @@ int ResolveSaveTarget(const char* path, std::string* target) {
       return 0;
     }
     if (S_ISDIR(st.st_mode)) return EISDIR;
-    if (!S_ISLNK(st.st_mode)) return ENOTSUP;
+    if (!S_ISLNK(st.st_mode)) return kErrorNotRegularFile;
     std::string link(PATH_MAX, '\0');
     const ssize_t n = ::readlink(current.c_str(), link.data(), link.size());
     if (n < 0) return errno;
@@ -430,6 +431,10 @@ int GetAppDataDir(std::string* out) {
 
 bool GetErrorText(int code, std::string* out) {
   out->clear();
+  if (code == kErrorNotRegularFile) {
+    *out = "Not a regular file (a device, a FIFO or a socket)";
+    return true;
+  }
   char buf[256];
   // GNU strerror_r returns a pointer; unknown codes give "Unknown error N".
   const char* s = ::strerror_r(code, buf, sizeof buf);

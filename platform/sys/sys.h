@@ -49,9 +49,10 @@ bool IsDirectory(const char* path);
 // followed, as editors do: the links stay, the regular file they lead to gets
 // the new contents, and a link that names nothing yet creates that file. A
 // path that leads to a folder fails with EISDIR, one that leads to anything
-// else but a regular file (a device, a FIFO, a socket) with ENOTSUP. The new
-// file keeps the permission bits of the one it replaces, and its owner and
-// group where the process may give them.
+// else but a regular file (a device, a FIFO, a socket) with
+// kErrorNotRegularFile, in CreateFile too. The new file keeps the permission
+// bits of the one it replaces, and its owner and group where the process
+// may give them.
 int WriteFileAtomically(const char* path, const void* data, std::size_t size);
 
 // The two halves of such a replacement, for writers that write piece by
@@ -107,8 +108,14 @@ void AdvanceClock(std::uint32_t ms);
 inline constexpr std::uint32_t kDoubleClickMs = 500;
 
 // ---------------------------------------------------------------- errors
-// The system's text for an errno value. Returns false (and leaves *out empty)
-// when the system has no specific text for the code.
+// A save to a path that leads to something that is no regular file (a
+// device, a FIFO, a socket). The system has no code of its own for it, so
+// this one lies above every errno value (the kernel's highest is 4095);
+// GetErrorText names it.
+inline constexpr int kErrorNotRegularFile = 4096;
+// The system's text for an errno value, or this layer's for its own codes.
+// Returns false (and leaves *out empty) when there is no specific text for
+// the code.
 bool GetErrorText(int code, std::string* out);
 
 // ---------------------------------------------------------------- text

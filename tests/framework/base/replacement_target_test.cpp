@@ -1,18 +1,22 @@
 // What a save replaces: the file a path leads to through its links, with
 // that file's permissions (and owner where the process may give it); never
-// a folder, a device or a FIFO. And what a save killed between naming its
-// new file and the rename leaves: a hidden name of the program's own, which
-// the next save of the same file removes.
+// a folder, a device, a FIFO or a socket, each refused with a reason that
+// says so. And what a save killed between naming its new file and the
+// rename leaves: a hidden name of the program's own, which the next save of
+// the same file removes.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -129,9 +133,9 @@ TEST_F(SaveTarget, ASaveGoesThroughLinksToTheRegularFileTheyName) {
       {"link to a link", "second.lnk", "data/real.evt", 0},
       {"dangling link", "data/new.evt", "data/new.evt", 0},
       {"link into a missing folder", "missing/new.evt", "", ENOENT},
-      {"link to /dev/null", "/dev/null", "", ENOTSUP},
-      {"link to /dev/full", "/dev/full", "", ENOTSUP},
-      {"link to a FIFO", "data/pipe", "", ENOTSUP},
+      {"link to /dev/null", "/dev/null", "", plat::kErrorNotRegularFile},
+      {"link to /dev/full", "/dev/full", "", plat::kErrorNotRegularFile},
+      {"link to a FIFO", "data/pipe", "", plat::kErrorNotRegularFile},
       {"link to a folder", "data", "", EISDIR},
       {"link to itself", "table.evt", "", ELOOP},
   };
@@ -281,6 +285,42 @@ TEST_F(SaveTarget, ASaveUnderWayKeepsItsTemporaryFile) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(Read(table), "child");
   EXPECT_EQ(Names(), std::set<std::string>{"table.evt"});
+}
+
+// A path that leads to a device, a FIFO or a socket, named directly or
+// through a link, is refused by every way of saving with one reason, which
+// tells the user what is wrong with it; nothing there is touched.
+TEST_F(SaveTarget, EverySaveRefusesWhatIsNoRegularFileWithOneReason) {
+  ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0600), 0);
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = Path("socket");
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  fs::create_symlink(Path("pipe"), Path("pipe.lnk"));
+  fs::create_symlink(Path("socket"), Path("socket.lnk"));
+  fs::create_symlink("/dev/null", Path("null.lnk"));
+  const std::set<std::string> before = Names();
+  std::string reason;
+  ASSERT_TRUE(plat::GetErrorText(plat::kErrorNotRegularFile, &reason));
+  EXPECT_EQ(reason, "Not a regular file (a device, a FIFO or a socket)");
+  ::alarm(20);  // a FIFO opened for writing would wait for a reader
+  for (const std::string& path : {Path("pipe"), Path("socket"), std::string("/dev/null"), std::string("/dev/full"),
+                                  Path("pipe.lnk"), Path("socket.lnk"), Path("null.lnk")}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(Save(path, "new"), plat::kErrorNotRegularFile);
+    EXPECT_EQ(plat::WriteFileAtomically(path.c_str(), "x", 1), plat::kErrorNotRegularFile);
+    EXPECT_EQ(CreateEmptyFile(path.c_str(), "", ""), plat::kErrorNotRegularFile);
+  }
+  ::alarm(0);
+  ::close(listener);
+  EXPECT_EQ(Names(), before);
+  struct stat st;
+  ASSERT_EQ(::stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
 
 }  // namespace
