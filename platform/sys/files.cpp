@@ -1,8 +1,10 @@
+// Files of the platform layer: regular files only, and replacement files
+// whose temporary files are held by their makers, so that only what nobody
+// holds is taken for a leftover.
 #include "platform/sys/sys.h"
 
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -185,8 +187,31 @@ namespace {
 // program's own: "." + the name + the marker + the id of the process that
 // made it + "-" + six letters or digits. A program killed between naming its
 // complete new file and renaming it over the old one leaves such a name
-// behind; the next save of the same file removes it once that process is
-// gone, and no file of the user's is ever taken for one.
+// behind, and the next save of the same file removes it.
+//
+// Whether such a file is a leftover or the file of a save under way is told
+// by a lock, not by the id in its name: a process id means nothing to a
+// process of another pid namespace (a container) or of another host sharing
+// the folder (an NFS home folder), and an id may be in use again by another
+// process. The maker holds an open file description lock for writing on its
+// temporary file from before the file has its name until the rename is
+// done; the lock goes with the maker's last descriptor of the file, so also
+// with a killed maker. A later save removes a file of that name only while
+// it holds a lock for reading on the file itself, which it cannot get while
+// the maker lives.
+//
+// Open file description locks (fcntl F_OFD_SETLK) rather than flock or the
+// classic fcntl locks: classic fcntl locks belong to the process, so a check
+// by the same process never conflicts with them and the close of any
+// descriptor of the file (the export closes its writer's second handle)
+// drops them; like flock, open file description locks belong to the open
+// file, shared by its duplicates. Unlike flock, they are the byte-range
+// locks that NFS clients send to the server (NLM for NFSv3, the LOCK
+// operation of NFSv4), so a save on another host sees them; flock reaches
+// the server only as Linux's emulation of it by such a lock, which older
+// kernels, other clients and the mount option local_lock=flock do not do.
+// Where a file system has no locks at all, nothing is ever removed: a
+// leftover stays rather than a live file being taken.
 constexpr std::string_view kTemporaryMarker = ".holmira-save-";
 constexpr std::size_t kTemporaryLetters = 6;
 // What a temporary name adds to the name it is made from: the dot, the
@@ -194,9 +219,13 @@ constexpr std::size_t kTemporaryLetters = 6;
 constexpr std::size_t kTemporaryRoom = 1 + kTemporaryMarker.size() + 10 + 1 + kTemporaryLetters;
 // As many links as the system itself follows in one path.
 constexpr int kMostLinksFollowed = 40;
+// Tries to make a temporary name that leads to a file this process holds.
+constexpr int kMostTemporaryAttempts = 100;
 
-// Test state: what runs between naming the new file and the rename.
+// Test state: what runs between naming the new file and the rename, and
+// whether replacements are named from the start.
 void (*gRenameHook)() = nullptr;
+bool gNamedOnly = false;
 
 // The folder part of a path ("." for a bare name), without the last '/'.
 std::string FolderOf(const std::string& path) {
@@ -251,42 +280,88 @@ bool IsLetterOrDigit(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
-// The id of the process that made `name`, a temporary name of the stem;
-// 0 when the name is not one.
-pid_t TemporaryMaker(std::string_view name, std::string_view stem) {
-  if (name.size() <= stem.size() + 1 + kTemporaryLetters || name.substr(0, stem.size()) != stem) return 0;
+// Whether `name` is a temporary name of the stem: the stem, a process id of
+// one to ten digits (whichever process, here or elsewhere), a dash and six
+// letters or digits.
+bool IsTemporaryName(std::string_view name, std::string_view stem) {
+  if (name.size() <= stem.size() + 1 + kTemporaryLetters || name.substr(0, stem.size()) != stem) return false;
   std::string_view rest = name.substr(stem.size());
-  const std::string_view letters = rest.substr(rest.size() - kTemporaryLetters);
+  for (char c : rest.substr(rest.size() - kTemporaryLetters)) {
+    if (!IsLetterOrDigit(c)) return false;
+  }
   rest.remove_suffix(kTemporaryLetters);
-  if (rest.back() != '-') return 0;
+  if (rest.back() != '-') return false;
   rest.remove_suffix(1);
-  for (char c : letters) {
-    if (!IsLetterOrDigit(c)) return 0;
-  }
-  if (rest.empty() || rest.size() > 10) return 0;
-  std::int64_t pid = 0;
+  if (rest.empty() || rest.size() > 10) return false;
   for (char c : rest) {
-    if (c < '0' || c > '9') return 0;
-    pid = pid * 10 + (c - '0');
+    if (c < '0' || c > '9') return false;
   }
-  return pid > 0 && pid <= INT_MAX ? static_cast<pid_t>(pid) : 0;
+  return true;
 }
 
-// Removes what saves of `target` by processes that are gone left behind.
-// The temporary file of a save still under way is left alone.
+enum class Hold { Held, HeldByAnother, NoLocks };
+
+// Takes an open file description lock on the whole file without waiting:
+// F_WRLCK for the maker (its descriptor is open for writing), F_RDLCK for a
+// save that checks a leftover.
+Hold HoldFile(int fd, short type) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return Hold::Held;
+  return errno == EAGAIN || errno == EACCES ? Hold::HeldByAnother : Hold::NoLocks;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Removes what saves of `target` that are gone left behind: every file of a
+// temporary name that nobody holds. A FIFO, a device, a link or a folder of
+// such a name is nobody's leftover and is not even opened.
 void RemoveLeftoverTemporaries(const std::string& target) {
   DIR* folder = ::opendir(FolderOf(target).c_str());
   if (folder == nullptr) return;
+  const int at = ::dirfd(folder);
   const std::string stem = TemporaryStemOf(target);
   while (const dirent* entry = ::readdir(folder)) {
-    const pid_t maker = TemporaryMaker(entry->d_name, stem);
-    if (maker == 0 || ::kill(maker, 0) == 0 || errno != ESRCH) continue;
-    struct stat st;
-    if (::fstatat(::dirfd(folder), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
-      ::unlinkat(::dirfd(folder), entry->d_name, 0);
+    if (!IsTemporaryName(entry->d_name, stem)) continue;
+    // Only a regular file is opened at all: opening a device may act on it.
+    struct stat named;
+    if (::fstatat(at, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode)) continue;
+    const int fd = ::openat(at, entry->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) continue;
+    // The name goes while this check holds the file, and only if it still
+    // leads to the file held: a maker that named the file just now finds
+    // its name gone once it holds the file, and makes another.
+    struct stat held;
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && HoldFile(fd, F_RDLCK) == Hold::Held &&
+        ::fstatat(at, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(held, named)) {
+      ::unlinkat(at, entry->d_name, 0);
     }
+    ::close(fd);
   }
   ::closedir(folder);
+}
+
+// Makes a temporary file of `target` with its name from the start (where
+// the file system has no unnamed files), held by this process. mkostemp
+// names the file as it makes it, so for a moment another save may find it
+// unheld and remove it: the name is made anew when the file turns out held
+// by another or its name no longer leads to it once it is held.
+int MakeNamedTemporary(const std::string& target, int* out, std::string* name) {
+  for (int attempt = 0; attempt < kMostTemporaryAttempts; ++attempt) {
+    std::string candidate = TemporaryPrefixOf(target) + std::string(kTemporaryLetters, 'X');
+    const int fd = ::mkostemp(candidate.data(), O_CLOEXEC);
+    if (fd < 0) return errno;
+    struct stat made, named;
+    if (HoldFile(fd, F_WRLCK) != Hold::HeldByAnother && ::fstat(fd, &made) == 0 &&
+        ::lstat(candidate.c_str(), &named) == 0 && SameFile(made, named)) {
+      *out = fd;
+      *name = std::move(candidate);
+      return 0;
+    }
+    ::close(fd);
+  }
+  return EEXIST;
 }
 
 // The regular file that a save to `path` replaces or creates: a symbolic
@@ -347,24 +422,23 @@ int OpenReplacementFile(const char* path, FileHandle* out, std::string* tempPath
   std::string target;
   if (int err = ResolveSaveTarget(path, &target)) return err;
   RemoveLeftoverTemporaries(target);
+  int fd = -1;
 #ifdef O_TMPFILE
-  int fd;
-  do {
-    fd = ::open(FolderOf(target).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd >= 0) {
-    *out = fd;
-    return 0;
+  if (!gNamedOnly) {
+    do {
+      fd = ::open(FolderOf(target).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    // Held before it has a name, so no other save ever finds it unheld.
+    if (fd >= 0) HoldFile(fd, F_WRLCK);
   }
   // Any failure here is asked again of a named file, which gives the
   // error that counts (a missing folder, no permission) or succeeds where
   // the file system has no unnamed files.
 #endif
-  std::string name = TemporaryPrefixOf(target) + std::string(kTemporaryLetters, 'X');
-  int named = ::mkostemp(name.data(), O_CLOEXEC);
-  if (named < 0) return errno;
-  *out = named;
-  *tempPath = std::move(name);
+  if (fd < 0) {
+    if (int err = MakeNamedTemporary(target, &fd, tempPath)) return err;
+  }
+  *out = fd;
   return 0;
 }
 
@@ -379,7 +453,7 @@ int CommitReplacementFile(FileHandle h, const std::string& tempPath, const char*
     // linkat cannot replace an existing name: the complete file gets a
     // temporary name first, which rename then moves over the target.
     const std::string link = "/proc/self/fd/" + std::to_string(h);
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    for (int attempt = 0; attempt < kMostTemporaryAttempts; ++attempt) {
       std::string candidate = TemporaryPrefixOf(target) + TemporaryLetters();
       if (::linkat(AT_FDCWD, link.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
         named = candidate;
@@ -391,14 +465,22 @@ int CommitReplacementFile(FileHandle h, const std::string& tempPath, const char*
     }
     if (err == 0 && named.empty()) err = EEXIST;
   }
+  // The lock lasts as long as a descriptor of the file is open: a second
+  // one keeps the named file held through the rename, after the close of
+  // the first has reported what it found.
+  int keeper = -1;
+  if (err == 0 && (keeper = ::fcntl(h, F_DUPFD_CLOEXEC, 0)) < 0) err = errno;
   if (::close(h) != 0 && err == 0) err = errno;
   if (err == 0 && gRenameHook != nullptr) gRenameHook();
   if (err == 0 && ::rename(named.c_str(), target.c_str()) != 0) err = errno;
   if (err != 0 && !named.empty()) ::unlink(named.c_str());
+  if (keeper >= 0) ::close(keeper);
   return err;
 }
 
 void SetReplacementRenameHook(void (*hook)()) { gRenameHook = hook; }
+
+void UseNamedReplacementFiles(bool named) { gNamedOnly = named; }
 
 int WriteFileAtomically(const char* path, const void* data, std::size_t size) {
   FileHandle fd = kNoFile;
@@ -407,8 +489,9 @@ int WriteFileAtomically(const char* path, const void* data, std::size_t size) {
   std::size_t n = size;
   int err = WriteFile(fd, data, &n);
   if (err != 0) {
-    ::close(fd);
+    // Removed while still held, so no other save takes it meanwhile.
     if (!tmp.empty()) ::unlink(tmp.c_str());
+    ::close(fd);
     return err;
   }
   return CommitReplacementFile(fd, tmp, path);

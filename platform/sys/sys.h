@@ -60,14 +60,18 @@ int WriteFileAtomically(const char* path, const void* data, std::size_t size);
 // replaced where the file system allows it (*tempPath empty), so that nothing
 // is left behind when the program dies while writing; elsewhere under a
 // temporary name beside it that fits the folder's name limit (*tempPath).
-// Temporary names are hidden and marked as the program's own: one that a
-// program killed at the wrong moment leaves behind is removed when the same
-// file is next replaced.
+// Temporary names are hidden and marked as the program's own, and the
+// process that makes one holds its file locked until the rename: one that a
+// program killed at the wrong moment leaves behind, which nobody holds, is
+// removed when the same file is next replaced.
 int OpenReplacementFile(const char* path, FileHandle* out, std::string* tempPath);
 // Flushes and closes the file and puts it in place of the file `path` leads
 // to (through a temporary name first when it had none). On failure nothing
 // of the new file is left and that file is as it was.
 int CommitReplacementFile(FileHandle h, const std::string& tempPath, const char* path);
+// For tests: while set, a replacement's new file has its temporary name from
+// the start, as on file systems without unnamed files (NFS).
+void UseNamedReplacementFiles(bool named);
 // For tests: called when the complete new file has its temporary name, just
 // before it is renamed over the old one (the moment at which a program
 // killed leaves that name behind). Null, the default, calls nothing.

@@ -3,7 +3,8 @@
 // a folder, a device, a FIFO or a socket, each refused with a reason that
 // says so. And what a save killed between naming its new file and the
 // rename leaves: a hidden name of the program's own, which the next save of
-// the same file removes.
+// the same file removes unless a save under way holds it, whatever process
+// id the name carries.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -321,6 +322,126 @@ TEST_F(SaveTarget, EverySaveRefusesWhatIsNoRegularFileWithOneReason) {
   struct stat st;
   ASSERT_EQ(::stat("/dev/null", &st), 0);
   EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+// The hidden name a save of `table` gives its new file, with `id` where the
+// name carries the id of the process that made it.
+std::string TemporaryNameOf(const std::string& table, const std::string& id, const std::string& letters) {
+  return "." + table + ".holmira-save-" + id + "-" + letters;
+}
+
+// The names in the folder that were not in `before`.
+std::set<std::string> Added(const std::set<std::string>& now, const std::set<std::string>& before) {
+  std::set<std::string> added;
+  for (const std::string& name : now) {
+    if (before.count(name) == 0) added.insert(name);
+  }
+  return added;
+}
+
+// A leftover is known by nobody holding it, not by the process id in its
+// name: one whose name carries the id of init (1), this process's own id
+// (another process had it before, here or in another container) or an id
+// no process here has (one from another host sharing the folder) is removed
+// by the next save all the same.
+TEST_F(SaveTarget, LeftoversGoWhateverProcessIdTheirNamesCarry) {
+  const std::string table = Path("table.evt");
+  Write(table, "old");
+  const std::set<std::string> leftovers = {TemporaryNameOf("table.evt", "1", "AbCd12"),
+                                           TemporaryNameOf("table.evt", std::to_string(::getpid()), "Zz0099"),
+                                           TemporaryNameOf("table.evt", "99999999", "Qwerty")};
+  for (const std::string& name : leftovers) Write(Path(name), "left over");
+  ASSERT_EQ(Save(table, "saved"), 0);
+  EXPECT_EQ(Names(), std::set<std::string>{"table.evt"});
+  EXPECT_EQ(Read(table), "saved");
+}
+
+// The temporary file of a save under way in another process stays, whatever
+// id its name carries: here the name of a process of another pid namespace
+// or host, an id no process here has. Once that process is killed, nobody
+// holds the file and the next save removes it.
+TEST_F(SaveTarget, ASaveUnderWayKeepsItsTemporaryFileWhateverIdItsNameCarries) {
+  const std::string table = Path("table.evt");
+  Write(table, "old");
+  const std::set<std::string> start = Names();
+  const pid_t child = SaveInChild(table, "child", StopAtRename);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
+  ASSERT_TRUE(WIFSTOPPED(status));
+  const std::set<std::string> made = Added(Names(), start);
+  ASSERT_EQ(made.size(), 1u);
+  const std::string foreign = TemporaryNameOf("table.evt", "99999999", "AAAAAA");
+  ASSERT_EQ(::rename(Path(*made.begin()).c_str(), Path(foreign).c_str()), 0);
+
+  EXPECT_EQ(Save(table, "parent"), 0);
+  EXPECT_EQ(Read(table), "parent");
+  EXPECT_EQ(Names(), (std::set<std::string>{"table.evt", foreign}));
+  EXPECT_EQ(Read(Path(foreign)), "child");
+
+  ::kill(child, SIGKILL);
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_EQ(Save(table, "again"), 0);
+  EXPECT_EQ(Names(), std::set<std::string>{"table.evt"});
+  EXPECT_EQ(Read(table), "again");
+}
+
+// Where the file system has no unnamed files (NFS), a save's temporary file
+// has its name from the start: another save of the same file meanwhile
+// leaves it, and the first save completes.
+void StopNow() { ::kill(::getpid(), SIGSTOP); }
+
+TEST_F(SaveTarget, ANamedTemporaryFileIsHeldFromTheStart) {
+  const std::string table = Path("table.evt");
+  Write(table, "old");
+  const std::set<std::string> start = Names();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    plat::UseNamedReplacementFiles(true);
+    FileReplacement job;
+    if (BeginFileReplacement(table.c_str(), &job) != 0) ::_exit(2);
+    std::int32_t n = 5;
+    if (WriteFileBytes(job.handle, "child", &n) != 0) ::_exit(3);
+    StopNow();
+    ::_exit(CommitFileReplacement(&job) == 0 ? 0 : 4);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
+  ASSERT_TRUE(WIFSTOPPED(status));
+  const std::set<std::string> made = Added(Names(), start);
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(made.begin()->rfind(".table.evt.holmira-save-", 0), 0u) << *made.begin();
+
+  plat::UseNamedReplacementFiles(true);
+  EXPECT_EQ(Save(table, "parent"), 0);
+  plat::UseNamedReplacementFiles(false);
+  EXPECT_EQ(Read(table), "parent");
+  EXPECT_EQ(Added(Names(), start), made);
+
+  ::kill(child, SIGCONT);
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(Read(table), "child");
+  EXPECT_EQ(Names(), start);
+}
+
+// Whatever carries a leftover's name but is no regular file (a FIFO, a
+// link, a folder) is none of the program's: a save neither waits on it nor
+// removes it.
+TEST_F(SaveTarget, WhatIsNoRegularFileIsNeverTakenForALeftover) {
+  const std::string table = Path("table.evt");
+  Write(table, "old");
+  Write(Path("elsewhere"), "the user's");
+  ASSERT_EQ(::mkfifo(Path(TemporaryNameOf("table.evt", "99999999", "fifo00")).c_str(), 0600), 0);
+  fs::create_symlink("elsewhere", Path(TemporaryNameOf("table.evt", "99999999", "link00")));
+  fs::create_directory(Path(TemporaryNameOf("table.evt", "99999999", "fold00")));
+  const std::set<std::string> start = Names();
+  ::alarm(20);
+  ASSERT_EQ(Save(table, "saved"), 0);
+  ::alarm(0);
+  EXPECT_EQ(Names(), start);
+  EXPECT_EQ(Read(Path("elsewhere")), "the user's");
 }
 
 }  // namespace
