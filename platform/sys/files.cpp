@@ -1,6 +1,6 @@
-// Files of the platform layer: regular files only, and replacement files
-// whose temporary files are held by their makers, so that only what nobody
-// holds is taken for a leftover.
+// Files of the platform layer: regular files only, replacement files written
+// through a buffer, and the temporary files of replacements held by their
+// makers so that only what nobody holds is taken for a leftover.
 #include "platform/sys/sys.h"
 
 #include <cerrno>
@@ -10,10 +10,12 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
+#include <vector>
 
 namespace plat {
 
@@ -42,6 +44,82 @@ int KeepOnlyRegularFile(int fd, int notRegular) {
 
 int ResolveSaveTarget(const char* path, std::string* target);
 
+// ---------------------------------------------------------------- write buffers
+
+// A save writes its text a line at a time, and a system call per line made
+// a save take many times as long as reading the same file back. The
+// descriptors of replacement files (and their duplicates) therefore gather
+// what is written to them and hand it to the system in blocks. The first
+// failed write is kept: every later write, the close and the commit of the
+// file report it, so a failure found only when a block goes out (a full
+// disk) still fails the save with its reason.
+constexpr std::size_t kWriteBlock = std::size_t{1} << 16;
+
+struct WriteBuffer {
+  std::vector<unsigned char> bytes;  // waiting for the system
+  int error = 0;                     // the first failed write
+};
+
+// The buffers by descriptor, beside the system's table of descriptors (the
+// programs have one thread). Duplicates share their original's buffer, so
+// bytes written through either keep their order.
+std::vector<std::shared_ptr<WriteBuffer>>& Buffers() {
+  static std::vector<std::shared_ptr<WriteBuffer>> buffers;
+  return buffers;
+}
+
+WriteBuffer* BufferOf(FileHandle h) {
+  const auto& buffers = Buffers();
+  if (h < 0 || static_cast<std::size_t>(h) >= buffers.size()) return nullptr;
+  return buffers[static_cast<std::size_t>(h)].get();
+}
+
+void SetBuffer(FileHandle h, std::shared_ptr<WriteBuffer> buffer) {
+  auto& buffers = Buffers();
+  const auto slot = static_cast<std::size_t>(h);
+  if (slot >= buffers.size()) buffers.resize(slot + 1);
+  buffers[slot] = std::move(buffer);
+}
+
+// A descriptor that was closed or is new has no buffer: a number the system
+// hands out again never inherits another file's bytes.
+void DropBuffer(FileHandle h) {
+  if (BufferOf(h) != nullptr) Buffers()[static_cast<std::size_t>(h)].reset();
+}
+
+// Writes all the bytes in as many calls as the system needs; *done receives
+// the number written.
+int WriteAll(FileHandle h, const unsigned char* bytes, std::size_t size, std::size_t* done) {
+  *done = 0;
+  while (*done < size) {
+    const ssize_t n = ::write(h, bytes + *done, size - *done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return EIO;
+    *done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+// Hands the waiting bytes to the system: 0, or the kept error.
+int FlushBuffer(FileHandle h, WriteBuffer* buffer) {
+  if (buffer->error == 0 && !buffer->bytes.empty()) {
+    std::size_t done = 0;
+    buffer->error = WriteAll(h, buffer->bytes.data(), buffer->bytes.size(), &done);
+  }
+  buffer->bytes.clear();
+  return buffer->error;
+}
+
+// Before anything that reads the file or its size or moves its position:
+// the bytes written so far are the file's.
+int Flush(FileHandle h) {
+  WriteBuffer* buffer = BufferOf(h);
+  return buffer == nullptr ? 0 : FlushBuffer(h, buffer);
+}
+
 }  // namespace
 
 int OpenFile(const char* path, FileAccess access, FileHandle* out) {
@@ -61,6 +139,7 @@ int OpenFile(const char* path, FileAccess access, FileHandle* out) {
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return errno;
   if (int err = KeepOnlyRegularFile(fd, EINVAL)) return err;
+  DropBuffer(fd);
   *out = fd;
   return 0;
 }
@@ -84,17 +163,38 @@ int CreateFile(const char* path, FileHandle* out) {
     ::close(fd);
     return err;
   }
+  DropBuffer(fd);
   *out = fd;
   return 0;
 }
 
 int CloseFile(FileHandle h) {
   if (h == kNoFile) return EBADF;
-  if (::close(h) != 0 && errno != EINTR) return errno;
+  const int flushed = Flush(h);
+  DropBuffer(h);
+  if (::close(h) != 0 && errno != EINTR && flushed == 0) return errno;
+  return flushed;
+}
+
+int DuplicateFile(FileHandle h, FileHandle* out) {
+  *out = kNoFile;
+  if (h == kNoFile) return EBADF;
+  const int fd = ::fcntl(h, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return errno;
+  if (BufferOf(h) != nullptr) {
+    SetBuffer(fd, Buffers()[static_cast<std::size_t>(h)]);
+  } else {
+    DropBuffer(fd);
+  }
+  *out = fd;
   return 0;
 }
 
 int ReadFile(FileHandle h, void* buffer, std::size_t* count) {
+  if (int err = Flush(h)) {
+    *count = 0;
+    return err;
+  }
   std::size_t want = *count;
   std::size_t got = 0;
   auto* p = static_cast<unsigned char*>(buffer);
@@ -113,27 +213,29 @@ int ReadFile(FileHandle h, void* buffer, std::size_t* count) {
 }
 
 int WriteFile(FileHandle h, const void* buffer, std::size_t* count) {
-  std::size_t want = *count;
-  std::size_t done = 0;
-  const auto* p = static_cast<const unsigned char*>(buffer);
-  while (done < want) {
-    ssize_t n = ::write(h, p + done, want - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      *count = done;
-      return errno;
-    }
-    if (n == 0) {
-      *count = done;
-      return EIO;
-    }
-    done += static_cast<std::size_t>(n);
+  const auto* bytes = static_cast<const unsigned char*>(buffer);
+  const std::size_t size = *count;
+  WriteBuffer* waiting = BufferOf(h);
+  if (waiting == nullptr) return WriteAll(h, bytes, size, count);
+  *count = 0;
+  if (waiting->bytes.size() + size > kWriteBlock) {
+    if (int err = FlushBuffer(h, waiting)) return err;
   }
-  *count = done;
+  if (waiting->error != 0) return waiting->error;
+  // What fills a block by itself goes out at once, behind the bytes that
+  // were waiting.
+  if (size >= kWriteBlock) {
+    waiting->error = WriteAll(h, bytes, size, count);
+    return waiting->error;
+  }
+  if (waiting->bytes.capacity() < kWriteBlock) waiting->bytes.reserve(kWriteBlock);
+  waiting->bytes.insert(waiting->bytes.end(), bytes, bytes + size);
+  *count = size;
   return 0;
 }
 
 int SeekFile(FileHandle h, std::int64_t offset, int origin, std::int64_t* newPos) {
+  if (int err = Flush(h)) return err;
   int whence = SEEK_SET;
   if (origin == 1) whence = SEEK_CUR;
   if (origin == 2) whence = SEEK_END;
@@ -144,6 +246,7 @@ int SeekFile(FileHandle h, std::int64_t offset, int origin, std::int64_t* newPos
 }
 
 int GetFileSize(FileHandle h, std::int64_t* size) {
+  if (int err = Flush(h)) return err;
   struct stat st;
   if (::fstat(h, &st) != 0) return errno;
   *size = st.st_size;
@@ -438,14 +541,17 @@ int OpenReplacementFile(const char* path, FileHandle* out, std::string* tempPath
   if (fd < 0) {
     if (int err = MakeNamedTemporary(target, &fd, tempPath)) return err;
   }
+  SetBuffer(fd, std::make_shared<WriteBuffer>());
   *out = fd;
   return 0;
 }
 
 int CommitReplacementFile(FileHandle h, const std::string& tempPath, const char* path) {
   if (h == kNoFile) return EBADF;
+  int err = Flush(h);
+  DropBuffer(h);
   std::string target;
-  int err = ResolveSaveTarget(path, &target);
+  if (err == 0) err = ResolveSaveTarget(path, &target);
   if (err == 0) err = TakeOverFileIdentity(h, target);
   if (err == 0 && ::fsync(h) != 0) err = errno;
   std::string named = tempPath;
@@ -478,6 +584,15 @@ int CommitReplacementFile(FileHandle h, const std::string& tempPath, const char*
   return err;
 }
 
+void AbandonReplacementFile(FileHandle h, const std::string& tempPath) {
+  // Removed while still held, so no other save takes it meanwhile.
+  if (!tempPath.empty()) ::unlink(tempPath.c_str());
+  if (h != kNoFile) {
+    DropBuffer(h);
+    ::close(h);
+  }
+}
+
 void SetReplacementRenameHook(void (*hook)()) { gRenameHook = hook; }
 
 void UseNamedReplacementFiles(bool named) { gNamedOnly = named; }
@@ -487,11 +602,8 @@ int WriteFileAtomically(const char* path, const void* data, std::size_t size) {
   std::string tmp;
   if (int err = OpenReplacementFile(path, &fd, &tmp)) return err;
   std::size_t n = size;
-  int err = WriteFile(fd, data, &n);
-  if (err != 0) {
-    // Removed while still held, so no other save takes it meanwhile.
-    if (!tmp.empty()) ::unlink(tmp.c_str());
-    ::close(fd);
+  if (int err = WriteFile(fd, data, &n)) {
+    AbandonReplacementFile(fd, tmp);
     return err;
   }
   return CommitReplacementFile(fd, tmp, path);

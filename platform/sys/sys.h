@@ -26,12 +26,20 @@ int OpenFile(const char* path, FileAccess access, FileHandle* out);
 // permissions; returns 0 or errno. The path is taken as a replacement takes
 // its target (below): links lead to the regular file they name.
 int CreateFile(const char* path, FileHandle* out);
+// Closes; a file written through a buffer (a replacement's, below) first
+// hands the system what waits, and a write that fails then is the result.
 int CloseFile(FileHandle h);
+// A second descriptor of the same open file, sharing its position and, for
+// a replacement's file, its buffer. Returns 0 or errno.
+int DuplicateFile(FileHandle h, FileHandle* out);
 // Reads up to *count bytes; *count receives the number read (short only at end of file).
 int ReadFile(FileHandle h, void* buffer, std::size_t* count);
-// Writes *count bytes; *count receives the number written.
+// Writes *count bytes; *count receives the number written (for a file
+// written through a buffer: taken into the buffer).
 int WriteFile(FileHandle h, const void* buffer, std::size_t* count);
 // origin 0 start, 1 current, 2 end; *newPos (optional) receives the new position.
+// Reading, seeking and the size of a file written through a buffer see what
+// was written to it.
 int SeekFile(FileHandle h, std::int64_t offset, int origin, std::int64_t* newPos = nullptr);
 int GetFileSize(FileHandle h, std::int64_t* size);
 int RemoveFile(const char* path);
@@ -64,11 +72,19 @@ int WriteFileAtomically(const char* path, const void* data, std::size_t size);
 // process that makes one holds its file locked until the rename: one that a
 // program killed at the wrong moment leaves behind, which nobody holds, is
 // removed when the same file is next replaced.
+//
+// The file is written through a buffer: the bytes reach the system in large
+// blocks, and a write that fails may be reported by a later WriteFile, by
+// CloseFile (of a duplicate) or by CommitReplacementFile.
 int OpenReplacementFile(const char* path, FileHandle* out, std::string* tempPath);
 // Flushes and closes the file and puts it in place of the file `path` leads
 // to (through a temporary name first when it had none). On failure nothing
 // of the new file is left and that file is as it was.
 int CommitReplacementFile(FileHandle h, const std::string& tempPath, const char* path);
+// Gives up a replacement: what waits in its buffer is dropped, the file is
+// closed (h may be kNoFile when it was closed already) and its temporary
+// name, if it has one, removed. The file replaced stays as it was.
+void AbandonReplacementFile(FileHandle h, const std::string& tempPath);
 // For tests: while set, a replacement's new file has its temporary name from
 // the start, as on file systems without unnamed files (NFS).
 void UseNamedReplacementFiles(bool named);
