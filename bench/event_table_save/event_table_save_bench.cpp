@@ -9,7 +9,8 @@
 // vs_open = the open's time / the save's time: the save's throughput over
 // the open's on the same events (higher is better; 1.0 = a save as fast as
 // the open; the goal is at least 0.5). The saves write to a real file and
-// include its flush to the disk.
+// include its flush to the disk. open_ms and save_ms are the mean times of
+// one open and one save.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -135,6 +136,9 @@ void BM_VyrSaveEvents(benchmark::State& state) {
     saveSeconds += Seconds(t2, t3);
   }
   state.counters["vs_open"] = saveSeconds > 0 ? openSeconds / saveSeconds : 0;
+  const double runs = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  state.counters["open_ms"] = 1e3 * openSeconds / runs;
+  state.counters["save_ms"] = 1e3 * saveSeconds / runs;
   state.counters["saved_MB"] = static_cast<double>(std::filesystem::file_size(saved)) / 1e6;
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * events);
   std::filesystem::remove(source);
@@ -200,6 +204,9 @@ void PirnelSave(benchmark::State& state, bool levels) {
     saveSeconds += Seconds(t2, t3);
   }
   state.counters["vs_open"] = saveSeconds > 0 ? openSeconds / saveSeconds : 0;
+  const double runs = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  state.counters["open_ms"] = 1e3 * openSeconds / runs;
+  state.counters["save_ms"] = 1e3 * saveSeconds / runs;
   state.counters["saved_MB"] = static_cast<double>(std::filesystem::file_size(saved)) / 1e6;
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * events);
   std::filesystem::remove(source);
