@@ -311,8 +311,9 @@ namespace {
 // file, shared by its duplicates. Unlike flock, they are the byte-range
 // locks that NFS clients send to the server (NLM for NFSv3, the LOCK
 // operation of NFSv4), so a save on another host sees them; flock reaches
-// the server only as Linux's emulation of it by such a lock, which older
-// kernels, other clients and the mount option local_lock=flock do not do.
+// the server only through Linux's emulation of it by such a lock, which
+// kernels before 2.6.12 and the mount options local_lock=flock and
+// local_lock=all keep on the client.
 // Where a file system has no locks at all, nothing is ever removed: a
 // leftover stays rather than a live file being taken.
 constexpr std::string_view kTemporaryMarker = ".holmira-save-";
