@@ -7,7 +7,9 @@
 // write fails (and the PostScript trailers close it when they are done).
 // They therefore write through a handle of their own on the temporary file,
 // `writer`, which they may close; the replacement keeps the handle it made
-// for the final flush and rename.
+// for the final flush and rename. Both handles write through the
+// replacement's buffer, so a write that fails may show only when the writer
+// is closed: FinishExportFile reports it.
 #pragma once
 
 #include "framework/base/files.h"

@@ -4,10 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/sys/sys.h"
 
@@ -109,8 +106,7 @@ int BeginFileReplacement(const char* path, FileReplacement* job) {
   // A temporary name beside the file a link leads to may be longer than any
   // the buffer holds.
   if (temp.size() >= sizeof job->tempPath) {
-    plat::CloseFile(fd);
-    ::unlink(temp.c_str());
+    plat::AbandonReplacementFile(fd, temp);
     return ENAMETOOLONG;
   }
   std::memcpy(job->tempPath, temp.c_str(), temp.size() + 1);
@@ -121,8 +117,10 @@ int BeginFileReplacement(const char* path, FileReplacement* job) {
 int DuplicateReplacementHandle(const FileReplacement* job, FileHandle* copy) {
   *copy = kNoFileHandle;
   if (job->handle == kNoFileHandle) return EBADF;
-  const int fd = ::fcntl(ToFd(job->handle), F_DUPFD_CLOEXEC, 0);
-  if (fd < 0) return errno;
+  // Through the platform layer, so that the copy writes through the
+  // replacement's buffer.
+  plat::FileHandle fd = plat::kNoFile;
+  if (int err = plat::DuplicateFile(ToFd(job->handle), &fd)) return err;
   *copy = FromFd(fd);
   return 0;
 }
@@ -137,10 +135,10 @@ int CommitFileReplacement(FileReplacement* job) {
 }
 
 void AbandonFileReplacement(FileReplacement* job, bool handleClosed) {
-  if (!handleClosed && job->handle != kNoFileHandle) plat::CloseFile(ToFd(job->handle));
+  // A file without a name goes with its handle.
+  const bool open = !handleClosed && job->handle != kNoFileHandle;
+  plat::AbandonReplacementFile(open ? ToFd(job->handle) : plat::kNoFile, job->tempPath);
   job->handle = kNoFileHandle;
-  // A file without a name went with its handle.
-  if (job->tempPath[0] != '\0') ::unlink(job->tempPath);
   job->tempPath[0] = '\0';
 }
 

@@ -56,6 +56,10 @@ int SetFilePosition64(FileHandle handle, int mode, std::int64_t offset);
 // complete (tempPath is then empty), so a program killed while writing
 // leaves nothing behind: a second handle of it comes from
 // DuplicateReplacementHandle, never from its name.
+// The replacement's handles write through a buffer, so the lines of a save
+// reach the system in large blocks; a write that fails when they go out is
+// reported by a later write, by the close of a second handle or by the
+// commit, with the system's reason.
 struct FileReplacement {
   FileHandle handle;                  // write here (0 once committed/abandoned)
   char finalPath[kPathBufferSize];

@@ -125,8 +125,30 @@ int FormatDouble(double value, int precision, const char* conversion, char* buff
       (conv.size() == 2 && conv[0] != 'l' && conv[0] != 'L')) {
     return -1;
   }
+  const char letter = conv.back();
+  // The fixed and exponent forms, which the text files are written in, come
+  // from to_chars: the digits printf gives under the C locale (both round
+  // the exact binary value to the precision), at a small part of printf's
+  // cost, which made the save of a large event table take many times as
+  // long as reading it back.
+  if (letter == 'f' || letter == 'F' || letter == 'e' || letter == 'E') {
+    const bool fixed = letter == 'f' || letter == 'F';
+    const auto r = std::to_chars(buffer, buffer + bufferSize - 1, value,
+                                 fixed ? std::chars_format::fixed : std::chars_format::scientific, precision);
+    if (r.ec != std::errc()) {
+      buffer[0] = '\0';
+      return -1;
+    }
+    *r.ptr = '\0';
+    if (letter == 'F' || letter == 'E') {
+      for (char* p = buffer; p < r.ptr; ++p) {
+        if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
+      }
+    }
+    return static_cast<int>(r.ptr - buffer);
+  }
   char fmt[16];
-  std::snprintf(fmt, sizeof fmt, "%%.%d%c", precision, conv.back());
+  std::snprintf(fmt, sizeof fmt, "%%.%d%c", precision, letter);
   locale_t old = uselocale(CLocale());
   int n = std::snprintf(buffer, static_cast<std::size_t>(bufferSize), fmt, value);
   uselocale(old);

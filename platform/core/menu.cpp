@@ -586,11 +586,48 @@ bool MenuStep(void* context, const InputEvent& ev) {
   return false;
 }
 
+// What the open menus show highlighted: the bar's title and each open
+// popup's item.
+struct Highlights {
+  int bar = -1;
+  std::vector<std::pair<WinId, int>> popups;
+};
+
+Highlights CurrentHighlights() {
+  const auto& t = T();
+  Highlights h;
+  h.bar = t.barSel;
+  for (const OpenPopup& p : t.stack) h.popups.emplace_back(p.win, p.sel);
+  return h;
+}
+
+// Has the bar and every popup whose highlight an input moved drawn again,
+// so that the screen shows the title that Enter opens and the item it
+// chooses. A popup opened by the input was drawn as it appeared.
+void ShowMovedHighlights(const Highlights& before) {
+  const auto& t = T();
+  if (t.bar != nullptr && t.barSel != before.bar && IsWindow(t.owner)) NotifyNonClient(t.owner);
+  for (const OpenPopup& p : t.stack) {
+    for (const auto& [win, sel] : before.popups) {
+      if (win == p.win && sel != p.sel) NotifyNonClient(p.win);
+    }
+  }
+}
+
+// One input to the open menus, with the highlights it moved shown; true
+// ends the loop (whose end draws the bar again).
+bool MenuStepShown(void* context, const InputEvent& ev) {
+  const Highlights before = CurrentHighlights();
+  if (MenuStep(context, ev)) return true;
+  ShowMovedHighlights(before);
+  return false;
+}
+
 // Runs the menu loop; returns the chosen command id or -1.
 std::int32_t RunMenuLoop() {
   std::int32_t chosen = -1;
   RunTrackingLoop(
-      {.win = T().owner, .endsBeforeInput = true, .step = MenuStep, .idle = MenuIdle, .context = &chosen});
+      {.win = T().owner, .endsBeforeInput = true, .step = MenuStepShown, .idle = MenuIdle, .context = &chosen});
   return chosen;
 }
 

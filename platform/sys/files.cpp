@@ -1,26 +1,31 @@
+// Files of the platform layer: regular files only, replacement files written
+// through a buffer, and the temporary files of replacements held by their
+// makers so that only what nobody holds is taken for a leftover.
 #include "platform/sys/sys.h"
 
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
+#include <vector>
 
 namespace plat {
 
 namespace {
 
 // For a descriptor opened with O_NONBLOCK: closes it and returns EISDIR for
-// a folder or EINVAL for anything else that is not a regular file (a FIFO, a
-// device, a socket); a regular file is kept and reads and writes block again.
-int KeepOnlyRegularFile(int fd) {
+// a folder or `notRegular` for anything else that is not a regular file (a
+// FIFO, a device, a socket); a regular file is kept and reads and writes
+// block again.
+int KeepOnlyRegularFile(int fd, int notRegular) {
   struct stat st;
   int err = 0;
   if (::fstat(fd, &st) != 0) {
@@ -28,7 +33,7 @@ int KeepOnlyRegularFile(int fd) {
   } else if (S_ISDIR(st.st_mode)) {
     err = EISDIR;
   } else if (!S_ISREG(st.st_mode)) {
-    err = EINVAL;
+    err = notRegular;
   } else {
     int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) err = errno;
@@ -38,6 +43,82 @@ int KeepOnlyRegularFile(int fd) {
 }
 
 int ResolveSaveTarget(const char* path, std::string* target);
+
+// ---------------------------------------------------------------- write buffers
+
+// A save writes its text a line at a time, and a system call per line made
+// a save take many times as long as reading the same file back. The
+// descriptors of replacement files (and their duplicates) therefore gather
+// what is written to them and hand it to the system in blocks. The first
+// failed write is kept: every later write, the close and the commit of the
+// file report it, so a failure found only when a block goes out (a full
+// disk) still fails the save with its reason.
+constexpr std::size_t kWriteBlock = std::size_t{1} << 16;
+
+struct WriteBuffer {
+  std::vector<unsigned char> bytes;  // waiting for the system
+  int error = 0;                     // the first failed write
+};
+
+// The buffers by descriptor, beside the system's table of descriptors (the
+// programs have one thread). Duplicates share their original's buffer, so
+// bytes written through either keep their order.
+std::vector<std::shared_ptr<WriteBuffer>>& Buffers() {
+  static std::vector<std::shared_ptr<WriteBuffer>> buffers;
+  return buffers;
+}
+
+WriteBuffer* BufferOf(FileHandle h) {
+  const auto& buffers = Buffers();
+  if (h < 0 || static_cast<std::size_t>(h) >= buffers.size()) return nullptr;
+  return buffers[static_cast<std::size_t>(h)].get();
+}
+
+void SetBuffer(FileHandle h, std::shared_ptr<WriteBuffer> buffer) {
+  auto& buffers = Buffers();
+  const auto slot = static_cast<std::size_t>(h);
+  if (slot >= buffers.size()) buffers.resize(slot + 1);
+  buffers[slot] = std::move(buffer);
+}
+
+// A descriptor that was closed or is new has no buffer: a number the system
+// hands out again never inherits another file's bytes.
+void DropBuffer(FileHandle h) {
+  if (BufferOf(h) != nullptr) Buffers()[static_cast<std::size_t>(h)].reset();
+}
+
+// Writes all the bytes in as many calls as the system needs; *done receives
+// the number written.
+int WriteAll(FileHandle h, const unsigned char* bytes, std::size_t size, std::size_t* done) {
+  *done = 0;
+  while (*done < size) {
+    const ssize_t n = ::write(h, bytes + *done, size - *done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return EIO;
+    *done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+// Hands the waiting bytes to the system: 0, or the kept error.
+int FlushBuffer(FileHandle h, WriteBuffer* buffer) {
+  if (buffer->error == 0 && !buffer->bytes.empty()) {
+    std::size_t done = 0;
+    buffer->error = WriteAll(h, buffer->bytes.data(), buffer->bytes.size(), &done);
+  }
+  buffer->bytes.clear();
+  return buffer->error;
+}
+
+// Before anything that reads the file or its size or moves its position:
+// the bytes written so far are the file's.
+int Flush(FileHandle h) {
+  WriteBuffer* buffer = BufferOf(h);
+  return buffer == nullptr ? 0 : FlushBuffer(h, buffer);
+}
 
 }  // namespace
 
@@ -57,7 +138,8 @@ int OpenFile(const char* path, FileAccess access, FileHandle* out) {
     fd = ::open(path, flags | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return errno;
-  if (int err = KeepOnlyRegularFile(fd)) return err;
+  if (int err = KeepOnlyRegularFile(fd, EINVAL)) return err;
+  DropBuffer(fd);
   *out = fd;
   return 0;
 }
@@ -75,23 +157,44 @@ int CreateFile(const char* path, FileHandle* out) {
     fd = ::open(target.c_str(), O_CREAT | O_RDWR | O_CLOEXEC | O_NONBLOCK, 0644);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return errno;
-  if (int err = KeepOnlyRegularFile(fd)) return err;
+  if (int err = KeepOnlyRegularFile(fd, kErrorNotRegularFile)) return err;
   if (::ftruncate(fd, 0) != 0) {
     const int err = errno;
     ::close(fd);
     return err;
   }
+  DropBuffer(fd);
   *out = fd;
   return 0;
 }
 
 int CloseFile(FileHandle h) {
   if (h == kNoFile) return EBADF;
-  if (::close(h) != 0 && errno != EINTR) return errno;
+  const int flushed = Flush(h);
+  DropBuffer(h);
+  if (::close(h) != 0 && errno != EINTR && flushed == 0) return errno;
+  return flushed;
+}
+
+int DuplicateFile(FileHandle h, FileHandle* out) {
+  *out = kNoFile;
+  if (h == kNoFile) return EBADF;
+  const int fd = ::fcntl(h, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return errno;
+  if (BufferOf(h) != nullptr) {
+    SetBuffer(fd, Buffers()[static_cast<std::size_t>(h)]);
+  } else {
+    DropBuffer(fd);
+  }
+  *out = fd;
   return 0;
 }
 
 int ReadFile(FileHandle h, void* buffer, std::size_t* count) {
+  if (int err = Flush(h)) {
+    *count = 0;
+    return err;
+  }
   std::size_t want = *count;
   std::size_t got = 0;
   auto* p = static_cast<unsigned char*>(buffer);
@@ -110,27 +213,29 @@ int ReadFile(FileHandle h, void* buffer, std::size_t* count) {
 }
 
 int WriteFile(FileHandle h, const void* buffer, std::size_t* count) {
-  std::size_t want = *count;
-  std::size_t done = 0;
-  const auto* p = static_cast<const unsigned char*>(buffer);
-  while (done < want) {
-    ssize_t n = ::write(h, p + done, want - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      *count = done;
-      return errno;
-    }
-    if (n == 0) {
-      *count = done;
-      return EIO;
-    }
-    done += static_cast<std::size_t>(n);
+  const auto* bytes = static_cast<const unsigned char*>(buffer);
+  const std::size_t size = *count;
+  WriteBuffer* waiting = BufferOf(h);
+  if (waiting == nullptr) return WriteAll(h, bytes, size, count);
+  *count = 0;
+  if (waiting->bytes.size() + size > kWriteBlock) {
+    if (int err = FlushBuffer(h, waiting)) return err;
   }
-  *count = done;
+  if (waiting->error != 0) return waiting->error;
+  // What fills a block by itself goes out at once, behind the bytes that
+  // were waiting.
+  if (size >= kWriteBlock) {
+    waiting->error = WriteAll(h, bytes, size, count);
+    return waiting->error;
+  }
+  if (waiting->bytes.capacity() < kWriteBlock) waiting->bytes.reserve(kWriteBlock);
+  waiting->bytes.insert(waiting->bytes.end(), bytes, bytes + size);
+  *count = size;
   return 0;
 }
 
 int SeekFile(FileHandle h, std::int64_t offset, int origin, std::int64_t* newPos) {
+  if (int err = Flush(h)) return err;
   int whence = SEEK_SET;
   if (origin == 1) whence = SEEK_CUR;
   if (origin == 2) whence = SEEK_END;
@@ -141,6 +246,7 @@ int SeekFile(FileHandle h, std::int64_t offset, int origin, std::int64_t* newPos
 }
 
 int GetFileSize(FileHandle h, std::int64_t* size) {
+  if (int err = Flush(h)) return err;
   struct stat st;
   if (::fstat(h, &st) != 0) return errno;
   *size = st.st_size;
@@ -184,8 +290,32 @@ namespace {
 // program's own: "." + the name + the marker + the id of the process that
 // made it + "-" + six letters or digits. A program killed between naming its
 // complete new file and renaming it over the old one leaves such a name
-// behind; the next save of the same file removes it once that process is
-// gone, and no file of the user's is ever taken for one.
+// behind, and the next save of the same file removes it.
+//
+// Whether such a file is a leftover or the file of a save under way is told
+// by a lock, not by the id in its name: a process id means nothing to a
+// process of another pid namespace (a container) or of another host sharing
+// the folder (an NFS home folder), and an id may be in use again by another
+// process. The maker holds an open file description lock for writing on its
+// temporary file from before the file has its name until the rename is
+// done; the lock goes with the maker's last descriptor of the file, so also
+// with a killed maker. A later save removes a file of that name only while
+// it holds a lock for reading on the file itself, which it cannot get while
+// the maker lives.
+//
+// Open file description locks (fcntl F_OFD_SETLK) rather than flock or the
+// classic fcntl locks: classic fcntl locks belong to the process, so a check
+// by the same process never conflicts with them and the close of any
+// descriptor of the file (the export closes its writer's second handle)
+// drops them; like flock, open file description locks belong to the open
+// file, shared by its duplicates. Unlike flock, they are the byte-range
+// locks that NFS clients send to the server (NLM for NFSv3, the LOCK
+// operation of NFSv4), so a save on another host sees them; flock reaches
+// the server only through Linux's emulation of it by such a lock, which
+// kernels before 2.6.12 and the mount options local_lock=flock and
+// local_lock=all keep on the client.
+// Where a file system has no locks at all, nothing is ever removed: a
+// leftover stays rather than a live file being taken.
 constexpr std::string_view kTemporaryMarker = ".holmira-save-";
 constexpr std::size_t kTemporaryLetters = 6;
 // What a temporary name adds to the name it is made from: the dot, the
@@ -193,9 +323,13 @@ constexpr std::size_t kTemporaryLetters = 6;
 constexpr std::size_t kTemporaryRoom = 1 + kTemporaryMarker.size() + 10 + 1 + kTemporaryLetters;
 // As many links as the system itself follows in one path.
 constexpr int kMostLinksFollowed = 40;
+// Tries to make a temporary name that leads to a file this process holds.
+constexpr int kMostTemporaryAttempts = 100;
 
-// Test state: what runs between naming the new file and the rename.
+// Test state: what runs between naming the new file and the rename, and
+// whether replacements are named from the start.
 void (*gRenameHook)() = nullptr;
+bool gNamedOnly = false;
 
 // The folder part of a path ("." for a bare name), without the last '/'.
 std::string FolderOf(const std::string& path) {
@@ -250,51 +384,97 @@ bool IsLetterOrDigit(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
-// The id of the process that made `name`, a temporary name of the stem;
-// 0 when the name is not one.
-pid_t TemporaryMaker(std::string_view name, std::string_view stem) {
-  if (name.size() <= stem.size() + 1 + kTemporaryLetters || name.substr(0, stem.size()) != stem) return 0;
+// Whether `name` is a temporary name of the stem: the stem, a process id of
+// one to ten digits (whichever process, here or elsewhere), a dash and six
+// letters or digits.
+bool IsTemporaryName(std::string_view name, std::string_view stem) {
+  if (name.size() <= stem.size() + 1 + kTemporaryLetters || name.substr(0, stem.size()) != stem) return false;
   std::string_view rest = name.substr(stem.size());
-  const std::string_view letters = rest.substr(rest.size() - kTemporaryLetters);
+  for (char c : rest.substr(rest.size() - kTemporaryLetters)) {
+    if (!IsLetterOrDigit(c)) return false;
+  }
   rest.remove_suffix(kTemporaryLetters);
-  if (rest.back() != '-') return 0;
+  if (rest.back() != '-') return false;
   rest.remove_suffix(1);
-  for (char c : letters) {
-    if (!IsLetterOrDigit(c)) return 0;
-  }
-  if (rest.empty() || rest.size() > 10) return 0;
-  std::int64_t pid = 0;
+  if (rest.empty() || rest.size() > 10) return false;
   for (char c : rest) {
-    if (c < '0' || c > '9') return 0;
-    pid = pid * 10 + (c - '0');
+    if (c < '0' || c > '9') return false;
   }
-  return pid > 0 && pid <= INT_MAX ? static_cast<pid_t>(pid) : 0;
+  return true;
 }
 
-// Removes what saves of `target` by processes that are gone left behind.
-// The temporary file of a save still under way is left alone.
+enum class Hold { Held, HeldByAnother, NoLocks };
+
+// Takes an open file description lock on the whole file without waiting:
+// F_WRLCK for the maker (its descriptor is open for writing), F_RDLCK for a
+// save that checks a leftover.
+Hold HoldFile(int fd, short type) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return Hold::Held;
+  return errno == EAGAIN || errno == EACCES ? Hold::HeldByAnother : Hold::NoLocks;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Removes what saves of `target` that are gone left behind: every file of a
+// temporary name that nobody holds. A FIFO, a device, a link or a folder of
+// such a name is nobody's leftover and is not even opened.
 void RemoveLeftoverTemporaries(const std::string& target) {
   DIR* folder = ::opendir(FolderOf(target).c_str());
   if (folder == nullptr) return;
+  const int at = ::dirfd(folder);
   const std::string stem = TemporaryStemOf(target);
   while (const dirent* entry = ::readdir(folder)) {
-    const pid_t maker = TemporaryMaker(entry->d_name, stem);
-    if (maker == 0 || ::kill(maker, 0) == 0 || errno != ESRCH) continue;
-    struct stat st;
-    if (::fstatat(::dirfd(folder), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
-      ::unlinkat(::dirfd(folder), entry->d_name, 0);
+    if (!IsTemporaryName(entry->d_name, stem)) continue;
+    // Only a regular file is opened at all: opening a device may act on it.
+    struct stat named;
+    if (::fstatat(at, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode)) continue;
+    const int fd = ::openat(at, entry->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) continue;
+    // The name goes while this check holds the file, and only if it still
+    // leads to the file held: a maker that named the file just now finds
+    // its name gone once it holds the file, and makes another.
+    struct stat held;
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && HoldFile(fd, F_RDLCK) == Hold::Held &&
+        ::fstatat(at, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(held, named)) {
+      ::unlinkat(at, entry->d_name, 0);
     }
+    ::close(fd);
   }
   ::closedir(folder);
+}
+
+// Makes a temporary file of `target` with its name from the start (where
+// the file system has no unnamed files), held by this process. mkostemp
+// names the file as it makes it, so for a moment another save may find it
+// unheld and remove it: the name is made anew when the file turns out held
+// by another or its name no longer leads to it once it is held.
+int MakeNamedTemporary(const std::string& target, int* out, std::string* name) {
+  for (int attempt = 0; attempt < kMostTemporaryAttempts; ++attempt) {
+    std::string candidate = TemporaryPrefixOf(target) + std::string(kTemporaryLetters, 'X');
+    const int fd = ::mkostemp(candidate.data(), O_CLOEXEC);
+    if (fd < 0) return errno;
+    struct stat made, named;
+    if (HoldFile(fd, F_WRLCK) != Hold::HeldByAnother && ::fstat(fd, &made) == 0 &&
+        ::lstat(candidate.c_str(), &named) == 0 && SameFile(made, named)) {
+      *out = fd;
+      *name = std::move(candidate);
+      return 0;
+    }
+    ::close(fd);
+  }
+  return EEXIST;
 }
 
 // The regular file that a save to `path` replaces or creates: a symbolic
 // link is followed to the file it names, as editors do, so the link stays
 // and the file behind it gets the new contents; a link that names nothing
 // yet gives the name of the file to create. A folder gives EISDIR, anything
-// else that is not a regular file (a device, a FIFO, a socket) ENOTSUP:
-// its bytes would go nowhere a file could be read back from, or the rename
-// would put a file in place of it.
+// else that is not a regular file (a device, a FIFO, a socket)
+// kErrorNotRegularFile: its bytes would go nowhere a file could be read back
+// from, or the rename would put a file in place of it.
 int ResolveSaveTarget(const char* path, std::string* target) {
   std::string current = path;
   for (int links = 0; links <= kMostLinksFollowed; ++links) {
@@ -311,7 +491,7 @@ int ResolveSaveTarget(const char* path, std::string* target) {
       return 0;
     }
     if (S_ISDIR(st.st_mode)) return EISDIR;
-    if (!S_ISLNK(st.st_mode)) return ENOTSUP;
+    if (!S_ISLNK(st.st_mode)) return kErrorNotRegularFile;
     std::string link(PATH_MAX, '\0');
     const ssize_t n = ::readlink(current.c_str(), link.data(), link.size());
     if (n < 0) return errno;
@@ -346,31 +526,33 @@ int OpenReplacementFile(const char* path, FileHandle* out, std::string* tempPath
   std::string target;
   if (int err = ResolveSaveTarget(path, &target)) return err;
   RemoveLeftoverTemporaries(target);
+  int fd = -1;
 #ifdef O_TMPFILE
-  int fd;
-  do {
-    fd = ::open(FolderOf(target).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd >= 0) {
-    *out = fd;
-    return 0;
+  if (!gNamedOnly) {
+    do {
+      fd = ::open(FolderOf(target).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    // Held before it has a name, so no other save ever finds it unheld.
+    if (fd >= 0) HoldFile(fd, F_WRLCK);
   }
   // Any failure here is asked again of a named file, which gives the
   // error that counts (a missing folder, no permission) or succeeds where
   // the file system has no unnamed files.
 #endif
-  std::string name = TemporaryPrefixOf(target) + std::string(kTemporaryLetters, 'X');
-  int named = ::mkostemp(name.data(), O_CLOEXEC);
-  if (named < 0) return errno;
-  *out = named;
-  *tempPath = std::move(name);
+  if (fd < 0) {
+    if (int err = MakeNamedTemporary(target, &fd, tempPath)) return err;
+  }
+  SetBuffer(fd, std::make_shared<WriteBuffer>());
+  *out = fd;
   return 0;
 }
 
 int CommitReplacementFile(FileHandle h, const std::string& tempPath, const char* path) {
   if (h == kNoFile) return EBADF;
+  int err = Flush(h);
+  DropBuffer(h);
   std::string target;
-  int err = ResolveSaveTarget(path, &target);
+  if (err == 0) err = ResolveSaveTarget(path, &target);
   if (err == 0) err = TakeOverFileIdentity(h, target);
   if (err == 0 && ::fsync(h) != 0) err = errno;
   std::string named = tempPath;
@@ -378,7 +560,7 @@ int CommitReplacementFile(FileHandle h, const std::string& tempPath, const char*
     // linkat cannot replace an existing name: the complete file gets a
     // temporary name first, which rename then moves over the target.
     const std::string link = "/proc/self/fd/" + std::to_string(h);
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    for (int attempt = 0; attempt < kMostTemporaryAttempts; ++attempt) {
       std::string candidate = TemporaryPrefixOf(target) + TemporaryLetters();
       if (::linkat(AT_FDCWD, link.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
         named = candidate;
@@ -390,24 +572,39 @@ int CommitReplacementFile(FileHandle h, const std::string& tempPath, const char*
     }
     if (err == 0 && named.empty()) err = EEXIST;
   }
+  // The lock lasts as long as a descriptor of the file is open: a second
+  // one keeps the named file held through the rename, after the close of
+  // the first has reported what it found.
+  int keeper = -1;
+  if (err == 0 && (keeper = ::fcntl(h, F_DUPFD_CLOEXEC, 0)) < 0) err = errno;
   if (::close(h) != 0 && err == 0) err = errno;
   if (err == 0 && gRenameHook != nullptr) gRenameHook();
   if (err == 0 && ::rename(named.c_str(), target.c_str()) != 0) err = errno;
   if (err != 0 && !named.empty()) ::unlink(named.c_str());
+  if (keeper >= 0) ::close(keeper);
   return err;
 }
 
+void AbandonReplacementFile(FileHandle h, const std::string& tempPath) {
+  // Removed while still held, so no other save takes it meanwhile.
+  if (!tempPath.empty()) ::unlink(tempPath.c_str());
+  if (h != kNoFile) {
+    DropBuffer(h);
+    ::close(h);
+  }
+}
+
 void SetReplacementRenameHook(void (*hook)()) { gRenameHook = hook; }
+
+void UseNamedReplacementFiles(bool named) { gNamedOnly = named; }
 
 int WriteFileAtomically(const char* path, const void* data, std::size_t size) {
   FileHandle fd = kNoFile;
   std::string tmp;
   if (int err = OpenReplacementFile(path, &fd, &tmp)) return err;
   std::size_t n = size;
-  int err = WriteFile(fd, data, &n);
-  if (err != 0) {
-    ::close(fd);
-    if (!tmp.empty()) ::unlink(tmp.c_str());
+  if (int err = WriteFile(fd, data, &n)) {
+    AbandonReplacementFile(fd, tmp);
     return err;
   }
   return CommitReplacementFile(fd, tmp, path);
@@ -430,6 +627,10 @@ int GetAppDataDir(std::string* out) {
 
 bool GetErrorText(int code, std::string* out) {
   out->clear();
+  if (code == kErrorNotRegularFile) {
+    *out = "Not a regular file (a device, a FIFO or a socket)";
+    return true;
+  }
   char buf[256];
   // GNU strerror_r returns a pointer; unknown codes give "Unknown error N".
   const char* s = ::strerror_r(code, buf, sizeof buf);

@@ -26,12 +26,20 @@ int OpenFile(const char* path, FileAccess access, FileHandle* out);
 // permissions; returns 0 or errno. The path is taken as a replacement takes
 // its target (below): links lead to the regular file they name.
 int CreateFile(const char* path, FileHandle* out);
+// Closes; a file written through a buffer (a replacement's, below) first
+// hands the system what waits, and a write that fails then is the result.
 int CloseFile(FileHandle h);
+// A second descriptor of the same open file, sharing its position and, for
+// a replacement's file, its buffer. Returns 0 or errno.
+int DuplicateFile(FileHandle h, FileHandle* out);
 // Reads up to *count bytes; *count receives the number read (short only at end of file).
 int ReadFile(FileHandle h, void* buffer, std::size_t* count);
-// Writes *count bytes; *count receives the number written.
+// Writes *count bytes; *count receives the number written (for a file
+// written through a buffer: taken into the buffer).
 int WriteFile(FileHandle h, const void* buffer, std::size_t* count);
 // origin 0 start, 1 current, 2 end; *newPos (optional) receives the new position.
+// Reading, seeking and the size of a file written through a buffer see what
+// was written to it.
 int SeekFile(FileHandle h, std::int64_t offset, int origin, std::int64_t* newPos = nullptr);
 int GetFileSize(FileHandle h, std::int64_t* size);
 int RemoveFile(const char* path);
@@ -49,9 +57,10 @@ bool IsDirectory(const char* path);
 // followed, as editors do: the links stay, the regular file they lead to gets
 // the new contents, and a link that names nothing yet creates that file. A
 // path that leads to a folder fails with EISDIR, one that leads to anything
-// else but a regular file (a device, a FIFO, a socket) with ENOTSUP. The new
-// file keeps the permission bits of the one it replaces, and its owner and
-// group where the process may give them.
+// else but a regular file (a device, a FIFO, a socket) with
+// kErrorNotRegularFile, in CreateFile too. The new file keeps the permission
+// bits of the one it replaces, and its owner and group where the process
+// may give them.
 int WriteFileAtomically(const char* path, const void* data, std::size_t size);
 
 // The two halves of such a replacement, for writers that write piece by
@@ -59,14 +68,26 @@ int WriteFileAtomically(const char* path, const void* data, std::size_t size);
 // replaced where the file system allows it (*tempPath empty), so that nothing
 // is left behind when the program dies while writing; elsewhere under a
 // temporary name beside it that fits the folder's name limit (*tempPath).
-// Temporary names are hidden and marked as the program's own: one that a
-// program killed at the wrong moment leaves behind is removed when the same
-// file is next replaced.
+// Temporary names are hidden and marked as the program's own, and the
+// process that makes one holds its file locked until the rename: one that a
+// program killed at the wrong moment leaves behind, which nobody holds, is
+// removed when the same file is next replaced.
+//
+// The file is written through a buffer: the bytes reach the system in large
+// blocks, and a write that fails may be reported by a later WriteFile, by
+// CloseFile (of a duplicate) or by CommitReplacementFile.
 int OpenReplacementFile(const char* path, FileHandle* out, std::string* tempPath);
 // Flushes and closes the file and puts it in place of the file `path` leads
 // to (through a temporary name first when it had none). On failure nothing
 // of the new file is left and that file is as it was.
 int CommitReplacementFile(FileHandle h, const std::string& tempPath, const char* path);
+// Gives up a replacement: what waits in its buffer is dropped, the file is
+// closed (h may be kNoFile when it was closed already) and its temporary
+// name, if it has one, removed. The file replaced stays as it was.
+void AbandonReplacementFile(FileHandle h, const std::string& tempPath);
+// For tests: while set, a replacement's new file has its temporary name from
+// the start, as on file systems without unnamed files (NFS).
+void UseNamedReplacementFiles(bool named);
 // For tests: called when the complete new file has its temporary name, just
 // before it is renamed over the old one (the moment at which a program
 // killed leaves that name behind). Null, the default, calls nothing.
@@ -107,8 +128,14 @@ void AdvanceClock(std::uint32_t ms);
 inline constexpr std::uint32_t kDoubleClickMs = 500;
 
 // ---------------------------------------------------------------- errors
-// The system's text for an errno value. Returns false (and leaves *out empty)
-// when the system has no specific text for the code.
+// A save to a path that leads to something that is no regular file (a
+// device, a FIFO, a socket). The system has no code of its own for it, so
+// this one lies above every errno value (the kernel's highest is 4095);
+// GetErrorText names it.
+inline constexpr int kErrorNotRegularFile = 4096;
+// The system's text for an errno value, or this layer's for its own codes.
+// Returns false (and leaves *out empty) when there is no specific text for
+// the code.
 bool GetErrorText(int code, std::string* out);
 
 // ---------------------------------------------------------------- text

@@ -481,17 +481,6 @@ void ComposeTopLevel(WinId top, Image* out) {
   DrawWindow(out, top, o, Rect{0, 0, out->width, out->height}, true);
 }
 
-void RefreshOpenMenus() {
-  if (GetOpenPopupWindow() == kNoWindow) return;
-  WinId owner = kNoWindow;
-  for (WinId w : GetChildren(kNoWindow))
-    if (GetSurfaceKind(w) == SurfaceKind::PopupMenu) {
-      PresentTopLevel(w);
-      if (owner == kNoWindow && GetOwner(w) != kNoWindow) owner = GetTopLevelOf(GetOwner(w));
-    }
-  if (owner != kNoWindow) PresentTopLevel(owner);
-}
-
 void PresentTopLevel(WinId top) {
   const Backend* b = GetBackend();
   if (!b || !b->present || !IsWindow(top) || !IsVisible(top)) return;

@@ -23,11 +23,6 @@ void ComposeTopLevel(WinId topLevel, Image* out);
 // Composes and presents a top-level window now.
 void PresentTopLevel(WinId topLevel);
 
-// While a menu is being tracked, presents its popups and the bar of their
-// owner again (the tracking loop changes the highlight without telling the
-// drawing layer); display back-ends call it before they wait for input.
-void RefreshOpenMenus();
-
 // A class icon painted at size x size ARGB pixels (row by row; alpha 0 is
 // transparent). False without an image or for sizes outside 1..256.
 bool RenderIcon(const res::IconTemplate* icon, int size, std::vector<std::uint32_t>* pixels);

@@ -175,9 +175,9 @@ TEST_F(EventTableFileTest, ASaveGoesThroughALinkAndKeepsThePermissionsOfTheFile)
 
   fs::create_symlink("/dev/null", Scratch() / "null.evt");
   CopyPathString(document->fileTable.eventFileName, (Scratch() / "null.evt").string().c_str());
-  EXPECT_EQ(SaveEventTable(frame, false), ENOTSUP);
+  EXPECT_EQ(SaveEventTable(frame, false), plat::kErrorNotRegularFile);
   ASSERT_EQ(messages.shown.size(), 1u);
-  EXPECT_EQ(messages.shown[0].text, FileWriteMessage(ENOTSUP));
+  EXPECT_EQ(messages.shown[0].text, FileWriteMessage(plat::kErrorNotRegularFile));
   EXPECT_TRUE(fs::is_symlink(Scratch() / "null.evt"));
 }
 

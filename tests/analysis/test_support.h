@@ -35,7 +35,9 @@ struct ShownMessage {
 inline std::string FileWriteMessage(int error) {
   char text[1024];
   EXPECT_GT(LoadMessageString(404, text, sizeof text), 0);
-  return error == 0 ? std::string(text) : std::string(text) + "\n" + std::strerror(error) + ".";
+  std::string reason;
+  if (error == 0 || !plat::GetErrorText(error, &reason)) return text;
+  return std::string(text) + "\n" + reason + ".";
 }
 
 // Every message shown while a recorder is installed; questions take the

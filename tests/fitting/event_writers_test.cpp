@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,6 +10,7 @@
 
 #include "fitting/event_writers.h"
 #include "framework/dialogs.h"
+#include "platform/sys/sys.h"
 #include "resources/pirnel/pirnel_resources.h"
 #include "tests/fitting/fit_document_fixture.h"
 #include "tests/fitting/qub_dwell_reader.h"
@@ -117,7 +117,7 @@ TEST_F(EventWritersTest, AFailedSaveSaysWhyOnceAndKeepsThePreviousFile) {
       {"the disk fills up", path, 100, EFBIG},
       {"the folder is a file", path + "/table.evt", 0, ENOTDIR},
       {"a folder has the name", Path("folder.evt"), 0, EISDIR},
-      {"the name links to a device", Path("null.evt"), 0, ENOTSUP},
+      {"the name links to a device", Path("null.evt"), 0, plat::kErrorNotRegularFile},
   };
   for (const Case& c : cases) {
     for (int (*save)(WindowRecord*, const char*) : {SaveFitEventTable, SaveFitLevels}) {
@@ -133,7 +133,9 @@ TEST_F(EventWritersTest, AFailedSaveSaysWhyOnceAndKeepsThePreviousFile) {
       EXPECT_TRUE(std::filesystem::is_empty(Path("folder.evt")));
       ASSERT_EQ(f.messages().size(), 1u);
       EXPECT_EQ(f.messages()[0].stringId, 304);
-      EXPECT_EQ(f.messages()[0].text, std::string(written) + "\n" + std::strerror(c.error) + ".");
+      std::string reason;
+      ASSERT_TRUE(plat::GetErrorText(c.error, &reason));
+      EXPECT_EQ(f.messages()[0].text, std::string(written) + "\n" + reason + ".");
     }
   }
 }

@@ -2,7 +2,8 @@
 // its menus and dialogs: the welcome, File Settings' "O&pen...", a table of
 // four sweeps in the Event and Level windows, the menu states that follow
 // the data and the active window, the Sweep window, Settings > Events,
-// Level > TagValue, Save Events and Save Levels, Close, Open again and Exit.
+// Level > TagValue, Save Events and Save Levels, Close, Open again and Exit;
+// and the bar on the keyboard, whose highlight shows what Enter opens.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,8 +15,10 @@
 
 #include "fitting/document.h"
 #include "fitting_ui/application.h"
+#include "platform/backend/headless/headless.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/testing/harness.h"
+#include "platform/windraw/windraw.h"
 #include "resources/pirnel/pirnel_dialogs.h"
 #include "resources/pirnel/pirnel_resources.h"
 #include "tests/fitting_ui/fit_windows_fixture.h"
@@ -207,6 +210,97 @@ TEST_F(PirnelFlowTest, WithNoTableTheLetterIOfTheFileMenuOpensSettings) {
   h.Then([&] { Menu({"File", "Exit"}); });
   RunProgram();
   EXPECT_TRUE(opened);
+}
+
+}  // namespace
+
+namespace {
+
+// The bar titles shown highlighted on the screen as last presented (not as
+// the menu code holds them): what the user sees.
+std::vector<std::string> PresentedBarHighlights(plat::WinId frame) {
+  std::vector<std::string> titles;
+  const plat::MenuHandle bar = plat::GetWindowMenu(frame);
+  const plat::Rect screen = plat::GetWindowScreenRect(frame);
+  for (int i = 0; i < plat::GetMenuItemCount(bar); ++i) {
+    const plat::Rect r = plat::GetMenuBarItemRect(frame, i);
+    const std::uint32_t pixel =
+        plat::headless::ScreenPixel(screen.left + r.left + 2, screen.top + (r.top + r.bottom) / 2);
+    if ((pixel & 0xFFFFFFu) == plat::kActiveCaptionColor) {
+      titles.push_back(plat::testing::MenuLabel(plat::GetMenuItemText(bar, i)));
+    }
+  }
+  return titles;
+}
+
+// The bar title whose menu is open; empty when none is.
+std::string OpenBarTitle(plat::WinId frame) {
+  const plat::MenuHandle open = plat::GetPopupWindowMenu(plat::GetOpenPopupWindow());
+  const plat::MenuHandle bar = plat::GetWindowMenu(frame);
+  for (int i = 0; open != nullptr && i < plat::GetMenuItemCount(bar); ++i) {
+    if (plat::GetSubMenu(bar, i) == open) return plat::testing::MenuLabel(plat::GetMenuItemText(bar, i));
+  }
+  return {};
+}
+
+// With the Event window active, "E&vent" and "&View" share the letter V. On
+// the keyboard the bar always shows highlighted the title that Enter opens:
+// after Alt+letter, a letter while the bar is active (several titles that
+// share it take the highlight in turn), arrows, and Escape out of a menu.
+TEST_F(PirnelFlowTest, TheBarHighlightsTheTitleThatEnterOpens) {
+  const std::string seed = Path("seed.evt");
+  { std::ofstream(seed, std::ios::binary) << SeededTableText(table); }
+  constexpr std::uint32_t kAlt = plat::kModAlt;
+  struct Case {
+    const char* keys;
+    std::vector<std::pair<int, std::uint32_t>> strokes;
+    const char* highlighted;
+  };
+  static const Case cases[] = {
+      {"Alt+V", {{'V', kAlt}}, "View"},
+      {"Alt+V, V", {{'V', kAlt}, {'V', 0}}, "Event"},
+      {"Alt+V, V, V", {{'V', kAlt}, {'V', 0}, {'V', 0}}, "View"},
+      {"Alt+V, Right", {{'V', kAlt}, {plat::kVkRight, 0}}, "Event"},
+      {"Alt+V, V, Left", {{'V', kAlt}, {'V', 0}, {plat::kVkLeft, 0}}, "View"},
+      {"Alt, Left", {{plat::kVkAlt, 0}, {plat::kVkLeft, 0}}, "Help"},
+      {"F10, Right, Right", {{plat::kVkF10, 0}, {plat::kVkRight, 0}, {plat::kVkRight, 0}}, "View"},
+      {"Alt+H, Escape, V, V", {{'H', kAlt}, {plat::kVkEscape, 0}, {'V', 0}, {'V', 0}}, "Event"},
+      // With a menu open, the arrows open the next title's menu.
+      {"Alt+H, Right", {{'H', kAlt}, {plat::kVkRight, 0}}, "File"},
+      {"Alt+F, Left, Left", {{'F', kAlt}, {plat::kVkLeft, 0}, {plat::kVkLeft, 0}}, "Event"},
+  };
+  h.OnMessageBox([](DialogDriver& d) { d.Click(plat::kAnswerOk); });
+  h.OnModal(kFitFileSettingsDialogId, [](DialogDriver& d) { d.Click(kFitFileSettingsOpen); });
+  AnswerFileDialog(seed);
+  h.Then([&] { h.ClickPart(Document()->eventWindow.window->hwnd, plat::NcPart::Caption); });
+  h.Then([&] {
+    ASSERT_EQ(BarTitles(), (std::vector<std::string>{"File", "Settings", "View", "Event", "Help"}));
+    EXPECT_TRUE(PresentedBarHighlights(Frame()->hwnd).empty());
+  });
+  for (const Case& c : cases) {
+    h.Then([&] {
+      for (auto [key, mods] : c.strokes) h.Key(key, mods);
+    });
+    h.Then([&] {
+      const plat::WinId frame = Frame()->hwnd;
+      EXPECT_EQ(PresentedBarHighlights(frame), std::vector<std::string>{c.highlighted}) << c.keys;
+      if (OpenBarTitle(frame).empty()) h.Key(plat::kVkReturn);
+    });
+    h.Then([&] {
+      const plat::WinId frame = Frame()->hwnd;
+      EXPECT_EQ(OpenBarTitle(frame), c.highlighted) << c.keys << ", Enter";
+      EXPECT_EQ(PresentedBarHighlights(frame), std::vector<std::string>{c.highlighted}) << c.keys << ", Enter";
+      // Out of the menu, then off the bar.
+      h.Key(plat::kVkEscape);
+      h.Key(plat::kVkEscape);
+    });
+    h.Then([&] {
+      EXPECT_EQ(plat::GetOpenPopupWindow(), plat::kNoWindow) << c.keys;
+      EXPECT_TRUE(PresentedBarHighlights(Frame()->hwnd).empty()) << c.keys;
+    });
+  }
+  h.Then([&] { Menu({"File", "Exit"}); });
+  RunProgram();
 }
 
 }  // namespace

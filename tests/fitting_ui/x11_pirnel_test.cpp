@@ -3,12 +3,15 @@
 // dialog, and then the Level window on top shows its table: a blue header
 // and black rows. Its windows carry the program's class; keys typed into
 // File Settings replace the proposed value; a menu letter that a grey item
-// shares reaches the enabled one.
+// shares reaches the enabled one, and the bar highlights the title that
+// Enter opens when two titles share a letter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 
+#include "platform/core/core.h"
 #include "tests/fitting_ui/fit_windows_fixture.h"
 #include "tests/fitting_ui/x11_open_table.h"
 #include "tests/platform/x11_session/x11_session.h"
@@ -129,6 +132,77 @@ TEST(X11Pirnel, AltFThenIOpensSettingsWhileNoTableIsOpen) {
   Xdo(x11.display, "key alt+f");
   Xdo(x11.display, "key i");
   EXPECT_TRUE(FindViewable(x11.d, "File Settings", &settings)) << "Alt+F, I did not open File Settings";
+  pirnel.child.Stop();
+}
+
+
+// The rows of the frame's menu bar in a capture of the frame's top: right
+// below the caption, the last of the first rows that the active caption's
+// navy fills more than half; -1 when there is no such caption.
+int MenuBarTop(const Capture& top) {
+  int captionEnd = -1;
+  for (int y = 0; y < top.h; ++y) {
+    int navy = 0;
+    for (int x = 0; x < top.w; ++x) navy += top.At(x, y) == 0x000080u ? 1 : 0;
+    if (navy > top.w / 2) captionEnd = y;
+    else if (captionEnd >= 0) break;
+  }
+  return captionEnd < 0 ? -1 : captionEnd + 1;
+}
+
+// The left end, in screen coordinates, of what a key turned into the bar's
+// highlight colour (the navy of active captions) in the rows of the menu
+// bar, against a capture of the same rows taken before; -1 when nothing
+// turned navy there.
+int NewHighlightLeft(Display* d, const Shown& frame, const Capture& before, int barTop) {
+  Capture now;
+  if (!CaptureScreen(d, frame.x, frame.y, before.w, before.h, &now)) return -1;
+  int left = -1;
+  for (int y = barTop; y < std::min(now.h, barTop + plat::MenuBarHeight()); ++y) {
+    for (int x = 0; x < now.w; ++x) {
+      if (now.At(x, y) == 0x000080u && before.At(x, y) != 0x000080u && (left < 0 || x < left)) left = x;
+    }
+  }
+  return left < 0 ? -1 : frame.x + left;
+}
+
+// With the Event window active "E&vent" and "&View" share V: Alt+V
+// highlights View, V moves the highlight to Event, and Enter opens the
+// menu under the highlight.
+TEST(X11Pirnel, TheBarHighlightsTheTitleThatEnterOpensWhenTwoShareALetter) {
+  Session x11;
+  ASSERT_EQ(StartSession(&x11, kNeedsXdotool), "");
+  Display* d = x11.d;
+  ScratchFolder scratch("pirnel_x11_bar");
+  ASSERT_FALSE(scratch.path.empty());
+  const std::string table = scratch.path + "/seed.evt";
+  { std::ofstream(table, std::ios::binary) << SeededTableText(SeededTable{4, 30, 10.0, 0.5, 0.25}); }
+  Program pirnel;
+  Shown frame, menu;
+  const std::string started = StartFittingProgramWithTable(&pirnel, d, x11.display, scratch.path, table, &frame);
+  ASSERT_TRUE(started.empty()) << started;
+  // The Level window came last and stands on top: Ctrl+F6 brings the Event
+  // window forward, with its menu in the bar.
+  // The keys that follow reach the program after this one.
+  Xdo(x11.display, "key ctrl+F6");
+  Capture before;
+  ASSERT_TRUE(CaptureScreen(d, frame.x, frame.y, frame.w, 80, &before));
+  const int barTop = MenuBarTop(before);
+  ASSERT_GE(barTop, 0) << "the frame shows no active caption";
+
+  Xdo(x11.display, "key alt+v");
+  int view = -1;
+  ASSERT_TRUE(WaitFor([&] { return (view = NewHighlightLeft(d, frame, before, barTop)) >= 0; }, 10))
+      << "Alt+V highlighted nothing";
+  Xdo(x11.display, "key v");
+  int event = -1;
+  EXPECT_TRUE(WaitFor([&] { return (event = NewHighlightLeft(d, frame, before, barTop)) > view; }, 10))
+      << "V left the highlight on View";
+  Xdo(x11.display, "key Return");
+  ASSERT_TRUE(FindPopup(d, &menu)) << "Enter opened no menu";
+  EXPECT_EQ(menu.x, event) << "Enter opened the menu of another title than the highlighted one";
+  Xdo(x11.display, "key Escape");
+  Xdo(x11.display, "key Escape");
   pirnel.child.Stop();
 }
 

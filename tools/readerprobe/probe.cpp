@@ -3,8 +3,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
+
+#include "platform/sys/sys.h"
 
 // Korvel is recognised by its signature, before Pulse takes any ".dat" file.
 const ProbeFormat kProbeFormats[] = {
@@ -105,11 +105,14 @@ std::string ProbeSampleFile(const char* path, bool* ok) {
   *ok = false;
   std::uint8_t head[512];
   std::size_t size = 0;
-  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) {
-    ssize_t n = ::read(fd, head, sizeof head);
-    size = n > 0 ? static_cast<std::size_t>(n) : 0;
-    ::close(fd);
+  // Opened as the programs open a file, so only a regular file is read: a
+  // FIFO or a device is left to the readers' refusal instead of being
+  // waited on or read for ever.
+  plat::FileHandle file = plat::kNoFile;
+  if (plat::OpenFile(path, plat::FileAccess::Read, &file) == 0) {
+    size = sizeof head;
+    if (plat::ReadFile(file, head, &size) != 0) size = 0;
+    plat::CloseFile(file);
   }
   for (std::size_t i = 0; i < kProbeFormatCount; ++i) {
     const ProbeFormat& format = kProbeFormats[i];

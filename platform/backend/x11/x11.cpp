@@ -738,7 +738,6 @@ void Present(std::uintptr_t handle, const std::uint32_t* pixels, std::int32_t st
 
 int Wait(std::int32_t timeoutMs) {
   State& st = S();
-  RefreshOpenMenus();
   XFlush(st.dpy);
   if (!XPending(st.dpy)) {
     pollfd p{ConnectionNumber(st.dpy), POLLIN, 0};

@@ -1,18 +1,23 @@
 // What a save replaces: the file a path leads to through its links, with
 // that file's permissions (and owner where the process may give it); never
-// a folder, a device or a FIFO. And what a save killed between naming its
-// new file and the rename leaves: a hidden name of the program's own, which
-// the next save of the same file removes.
+// a folder, a device, a FIFO or a socket, each refused with a reason that
+// says so. And what a save killed between naming its new file and the
+// rename leaves: a hidden name of the program's own, which the next save of
+// the same file removes unless a save under way holds it, whatever process
+// id the name carries.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -129,9 +134,9 @@ TEST_F(SaveTarget, ASaveGoesThroughLinksToTheRegularFileTheyName) {
       {"link to a link", "second.lnk", "data/real.evt", 0},
       {"dangling link", "data/new.evt", "data/new.evt", 0},
       {"link into a missing folder", "missing/new.evt", "", ENOENT},
-      {"link to /dev/null", "/dev/null", "", ENOTSUP},
-      {"link to /dev/full", "/dev/full", "", ENOTSUP},
-      {"link to a FIFO", "data/pipe", "", ENOTSUP},
+      {"link to /dev/null", "/dev/null", "", plat::kErrorNotRegularFile},
+      {"link to /dev/full", "/dev/full", "", plat::kErrorNotRegularFile},
+      {"link to a FIFO", "data/pipe", "", plat::kErrorNotRegularFile},
       {"link to a folder", "data", "", EISDIR},
       {"link to itself", "table.evt", "", ELOOP},
   };
@@ -281,6 +286,162 @@ TEST_F(SaveTarget, ASaveUnderWayKeepsItsTemporaryFile) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(Read(table), "child");
   EXPECT_EQ(Names(), std::set<std::string>{"table.evt"});
+}
+
+// A path that leads to a device, a FIFO or a socket, named directly or
+// through a link, is refused by every way of saving with one reason, which
+// tells the user what is wrong with it; nothing there is touched.
+TEST_F(SaveTarget, EverySaveRefusesWhatIsNoRegularFileWithOneReason) {
+  ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0600), 0);
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = Path("socket");
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  fs::create_symlink(Path("pipe"), Path("pipe.lnk"));
+  fs::create_symlink(Path("socket"), Path("socket.lnk"));
+  fs::create_symlink("/dev/null", Path("null.lnk"));
+  const std::set<std::string> before = Names();
+  std::string reason;
+  ASSERT_TRUE(plat::GetErrorText(plat::kErrorNotRegularFile, &reason));
+  EXPECT_EQ(reason, "Not a regular file (a device, a FIFO or a socket)");
+  ::alarm(20);  // a FIFO opened for writing would wait for a reader
+  for (const std::string& path : {Path("pipe"), Path("socket"), std::string("/dev/null"), std::string("/dev/full"),
+                                  Path("pipe.lnk"), Path("socket.lnk"), Path("null.lnk")}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(Save(path, "new"), plat::kErrorNotRegularFile);
+    EXPECT_EQ(plat::WriteFileAtomically(path.c_str(), "x", 1), plat::kErrorNotRegularFile);
+    EXPECT_EQ(CreateEmptyFile(path.c_str(), "", ""), plat::kErrorNotRegularFile);
+  }
+  ::alarm(0);
+  ::close(listener);
+  EXPECT_EQ(Names(), before);
+  struct stat st;
+  ASSERT_EQ(::stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+// The hidden name a save of `table` gives its new file, with `id` where the
+// name carries the id of the process that made it.
+std::string TemporaryNameOf(const std::string& table, const std::string& id, const std::string& letters) {
+  return "." + table + ".holmira-save-" + id + "-" + letters;
+}
+
+// The names in the folder that were not in `before`.
+std::set<std::string> Added(const std::set<std::string>& now, const std::set<std::string>& before) {
+  std::set<std::string> added;
+  for (const std::string& name : now) {
+    if (before.count(name) == 0) added.insert(name);
+  }
+  return added;
+}
+
+// A leftover is known by nobody holding it, not by the process id in its
+// name: one whose name carries the id of init (1), this process's own id
+// (another process had it before, here or in another container) or an id
+// no process here has (one from another host sharing the folder) is removed
+// by the next save all the same.
+TEST_F(SaveTarget, LeftoversGoWhateverProcessIdTheirNamesCarry) {
+  const std::string table = Path("table.evt");
+  Write(table, "old");
+  const std::set<std::string> leftovers = {TemporaryNameOf("table.evt", "1", "AbCd12"),
+                                           TemporaryNameOf("table.evt", std::to_string(::getpid()), "Zz0099"),
+                                           TemporaryNameOf("table.evt", "99999999", "Qwerty")};
+  for (const std::string& name : leftovers) Write(Path(name), "left over");
+  ASSERT_EQ(Save(table, "saved"), 0);
+  EXPECT_EQ(Names(), std::set<std::string>{"table.evt"});
+  EXPECT_EQ(Read(table), "saved");
+}
+
+// The temporary file of a save under way in another process stays, whatever
+// id its name carries: here the name of a process of another pid namespace
+// or host, an id no process here has. Once that process is killed, nobody
+// holds the file and the next save removes it.
+TEST_F(SaveTarget, ASaveUnderWayKeepsItsTemporaryFileWhateverIdItsNameCarries) {
+  const std::string table = Path("table.evt");
+  Write(table, "old");
+  const std::set<std::string> start = Names();
+  const pid_t child = SaveInChild(table, "child", StopAtRename);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
+  ASSERT_TRUE(WIFSTOPPED(status));
+  const std::set<std::string> made = Added(Names(), start);
+  ASSERT_EQ(made.size(), 1u);
+  const std::string foreign = TemporaryNameOf("table.evt", "99999999", "AAAAAA");
+  ASSERT_EQ(::rename(Path(*made.begin()).c_str(), Path(foreign).c_str()), 0);
+
+  EXPECT_EQ(Save(table, "parent"), 0);
+  EXPECT_EQ(Read(table), "parent");
+  EXPECT_EQ(Names(), (std::set<std::string>{"table.evt", foreign}));
+  EXPECT_EQ(Read(Path(foreign)), "child");
+
+  ::kill(child, SIGKILL);
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_EQ(Save(table, "again"), 0);
+  EXPECT_EQ(Names(), std::set<std::string>{"table.evt"});
+  EXPECT_EQ(Read(table), "again");
+}
+
+// Where the file system has no unnamed files (NFS), a save's temporary file
+// has its name from the start: another save of the same file meanwhile
+// leaves it, and the first save completes.
+void StopNow() { ::kill(::getpid(), SIGSTOP); }
+
+TEST_F(SaveTarget, ANamedTemporaryFileIsHeldFromTheStart) {
+  const std::string table = Path("table.evt");
+  Write(table, "old");
+  const std::set<std::string> start = Names();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    plat::UseNamedReplacementFiles(true);
+    FileReplacement job;
+    if (BeginFileReplacement(table.c_str(), &job) != 0) ::_exit(2);
+    std::int32_t n = 5;
+    if (WriteFileBytes(job.handle, "child", &n) != 0) ::_exit(3);
+    StopNow();
+    ::_exit(CommitFileReplacement(&job) == 0 ? 0 : 4);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
+  ASSERT_TRUE(WIFSTOPPED(status));
+  const std::set<std::string> made = Added(Names(), start);
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(made.begin()->rfind(".table.evt.holmira-save-", 0), 0u) << *made.begin();
+
+  plat::UseNamedReplacementFiles(true);
+  EXPECT_EQ(Save(table, "parent"), 0);
+  plat::UseNamedReplacementFiles(false);
+  EXPECT_EQ(Read(table), "parent");
+  EXPECT_EQ(Added(Names(), start), made);
+
+  ::kill(child, SIGCONT);
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(Read(table), "child");
+  EXPECT_EQ(Names(), start);
+}
+
+// Whatever carries a leftover's name but is no regular file (a FIFO, a
+// link, a folder) is none of the program's: a save neither waits on it nor
+// removes it.
+TEST_F(SaveTarget, WhatIsNoRegularFileIsNeverTakenForALeftover) {
+  const std::string table = Path("table.evt");
+  Write(table, "old");
+  Write(Path("elsewhere"), "the user's");
+  ASSERT_EQ(::mkfifo(Path(TemporaryNameOf("table.evt", "99999999", "fifo00")).c_str(), 0600), 0);
+  fs::create_symlink("elsewhere", Path(TemporaryNameOf("table.evt", "99999999", "link00")));
+  fs::create_directory(Path(TemporaryNameOf("table.evt", "99999999", "fold00")));
+  const std::set<std::string> start = Names();
+  ::alarm(20);
+  ASSERT_EQ(Save(table, "saved"), 0);
+  ::alarm(0);
+  EXPECT_EQ(Names(), start);
+  EXPECT_EQ(Read(Path("elsewhere")), "the user's");
 }
 
 }  // namespace

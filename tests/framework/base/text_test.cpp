@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -120,6 +121,36 @@ TEST(TextNumbers, FormatDouble) {
   // Only plain conversions are accepted.
   EXPECT_EQ(FormatDouble(1.0, 2, "s", buf, sizeof buf), -1);
   EXPECT_EQ(FormatDouble(1.0, 2, "%n", buf, sizeof buf), -1);
+}
+
+// Every text file is written through these conversions: they give byte for
+// byte what printf gives under the C locale, in every form the writers use,
+// for ordinary values, halfway cases, the extremes and the values that are
+// no numbers, and a text that does not fit is refused alike.
+TEST(TextNumbers, FormatDoubleGivesWhatPrintfGives) {
+  const double values[] = {0.0, -0.0, 1.0, -1.0, 0.5, 2.5, 0.125, 1.0 / 3.0, -2e-12, 3e-4, 1.23456789e-7,
+                           0.0000005, 9.9999995, 999999.5, 1e21, 1.7976931348623157e308, 2.2250738585072014e-308,
+                           4.9e-324, 123456789.123456789, -987.654321e-15, 5e-5, 0.045, 1e-300,
+                           std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                           std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN()};
+  for (const char* conversion : {"f", "F", "e", "E", "lf"}) {
+    for (int precision : {0, 1, 2, 3, 6, 7, 8, 17, 60}) {
+      for (double value : values) {
+        char expected[512];
+        char format[16];
+        std::snprintf(format, sizeof format, "%%.%d%c", precision, conversion[std::strlen(conversion) - 1]);
+        const int length = std::snprintf(expected, sizeof expected, format, value);
+        char got[512];
+        EXPECT_EQ(FormatDouble(value, precision, conversion, got, sizeof got), length) << format << " " << value;
+        EXPECT_STREQ(got, expected) << format << " " << value;
+        // One byte short of the text and its terminator: refused.
+        if (length >= 1 && length < static_cast<int>(sizeof got)) {
+          EXPECT_EQ(FormatDouble(value, precision, conversion, got, length), -1) << format << " " << value;
+          EXPECT_STREQ(got, "");
+        }
+      }
+    }
+  }
 }
 
 TEST(TextNumbers, RoundTripFormatReadsBackExactly) {

@@ -5,7 +5,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace abftest {
 namespace {
@@ -71,8 +73,13 @@ TEST(ReaderProbe, DescribesAnAbfFile) {
   }
 }
 
+// A refused file gives the reader's status and text. A FIFO or a device is
+// refused at once, as the readers refuse it, never waited on or read for
+// ever. (The alarm ends a test that would hang.)
 TEST(ReaderProbe, RefusedFilesGiveStatusAndText) {
   TempFile notAbf({'h', 'e', 'l', 'l', 'o'}, ".txt");
+  const std::string fifo = notAbf.path() + ".abf";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   Abf1Image bad = MakeAbf1({});
   bad.header.I16(v1::nADCNumChannels, 0);
   TempFile corrupted(bad.Build());
@@ -83,16 +90,24 @@ TEST(ReaderProbe, RefusedFilesGiveStatusAndText) {
       {"/nonexistent-folder/x.abf", "{\"status\": 1, \"text\": \"No such file or directory\"}"},
       {notAbf.path(), "{\"status\": 17, \"text\": \"ABF: Invalid file type.\"}"},
       {corrupted.path(), "{\"status\": 4, \"text\": \"ABF: The file is corrupted.\"}"},
+      {fifo, "{\"status\": 1, \"text\": \"Invalid argument\"}"},
+      {"/dev/zero", "{\"status\": 1, \"text\": \"Invalid argument\"}"},
   };
+  ::alarm(60);
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
     bool ok = true;
     EXPECT_EQ(ProbeSampleFile(c.path.c_str(), &ok), c.json);
     EXPECT_FALSE(ok);
   }
+  ::alarm(0);
+  ::unlink(fifo.c_str());
 }
 
 TEST(ReaderProbe, CommandPrintsOneLineAndExitsWithItsStatus) {
   TempFile good(MakeAbf1({}).Build());
+  const std::string fifo = good.path() + ".fifo.abf";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   struct Case {
     std::string argument;
     int exitCode;
@@ -100,9 +115,12 @@ TEST(ReaderProbe, CommandPrintsOneLineAndExitsWithItsStatus) {
   } cases[] = {
       {good.path(), 0, "{\"format\": \"ABF\""},
       {"/nonexistent-folder/x.abf", 1, "{\"status\": 1,"},
+      {fifo, 1, "{\"status\": 1,"},
   };
   for (const Case& c : cases) {
-    std::string command = std::string(HOLMIRA_BINARY_DIR) + "/tools/readerprobe/readerprobe '" + c.argument + "'";
+    // A probe that waits on its file for ever ends with the timeout's code.
+    std::string command =
+        "timeout 60 " + std::string(HOLMIRA_BINARY_DIR) + "/tools/readerprobe/readerprobe '" + c.argument + "'";
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string out;
@@ -114,6 +132,7 @@ TEST(ReaderProbe, CommandPrintsOneLineAndExitsWithItsStatus) {
     EXPECT_EQ(out.rfind(c.start, 0), 0u) << out;
     EXPECT_EQ(out.find('\n'), out.size() - 1) << "one line";
   }
+  ::unlink(fifo.c_str());
 }
 
 }  // namespace
