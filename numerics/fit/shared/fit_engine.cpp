@@ -181,7 +181,7 @@ std::int32_t RunPowellFit(FitJob* job, double* result) {
         f = m->objective(job->frame, p, kCap);
         break;
       }
-      if (within || look.statistic / 2.0 > fp - f) {
+      if (within || look.promise > fp - f) {
         scoring = true;
         continue;
       }
