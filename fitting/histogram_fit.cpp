@@ -9,6 +9,7 @@
 #include "framework/base/text.h"
 #include "numerics/fit/shared/binned_likelihood.h"
 #include "numerics/fit/shared/exponential_mixture.h"
+#include "numerics/fit/shared/fit_line_search.h"
 #include "numerics/fit/shared/fit_terms.h"
 #include "numerics/fit/shared/gaussian_mixture.h"
 

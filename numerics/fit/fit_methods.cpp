@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "numerics/fit/shared/binned_likelihood.h"
+#include "numerics/fit/shared/fit_line_search.h"
 #include "numerics/fit/shared/fit_terms.h"
 #include "numerics/fit/shared/parameter_slots.h"
 

@@ -24,6 +24,9 @@ constexpr double kUnseenEigenvalue = 1e-10;
 // exact to rounding, so a small step costs no precision and keeps the
 // third derivatives out.
 constexpr double kCurvatureStep = 1e-3;
+// The decrement counts no direction as flatter than this share of the
+// information's curvature.
+constexpr double kFlattestCurvature = 1e-3;
 // A curvature below minus this share of the information's is a saddle.
 constexpr double kSaddleCurvature = -0.1;
 
@@ -152,9 +155,13 @@ bool ScoreFitParameters(const FitJob* job, const double* scale, FitScoring* out)
     // The decrement trusts no curvature beyond the information's: a straight
     // line across a curved valley bends up faster than the valley falls, so
     // a local model of the objective sees less of the gain left than the
-    // information does.
+    // information does. Where the objective is far flatter than the
+    // information (an overparameterised mixture of few events), the optimum
+    // lies many standard errors away and a small slope still hides a large
+    // gain, so the decrement counts that direction at its own curvature.
     const double bend = std::max(c, kFitLeastCurvature);
-    out->statistic += along * along / std::min(bend, 1.0);
+    out->statistic += along * along / std::min(std::max(c, kFlattestCurvature), 1.0);
+    out->promise += along * along / std::min(bend, 1.0) / 2.0;
     // Along a direction that bends down the step goes at least one standard
     // error downhill, even where the slope is none (the top of a saddle).
     double move = -along / bend;

@@ -11,22 +11,26 @@
 // the identity) the score g and the objective's own curvature H, from
 // differences of the score, give the Newton decrement g' H^-1 g: twice the
 // gain that a Newton step predicts, and the squared distance to the optimum
-// in standard errors, whatever the units of the parameters. A curvature that
-// is small against the information's, or negative (a ridge or a saddle),
-// counts as kFitLeastCurvature there, so the step still goes downhill and
-// the decrement never promises less than the scoring step -I^-1 g would.
+// in standard errors, whatever the units of the parameters. The step takes
+// a curvature that is small against the information's, or negative (a
+// ridge or a saddle), as kFitLeastCurvature, so it still goes downhill; the
+// decrement that decides whether the fit has arrived never counts less than
+// the scoring step -I^-1 g would, nor a direction as flatter than a
+// thousandth of the information's.
 #pragma once
 
 #include <cstdint>
 
 #include "numerics/fit/shared/fit_engine.h"
 
-// The least curvature of a direction, as a share of the information's.
+// The least curvature of a direction the step takes, as a share of the
+// information's.
 inline constexpr double kFitLeastCurvature = 0.1;
 
 struct FitScoring {
   double statistic = 0.0;                    // the Newton decrement over the free coordinates
   double step[kFitParameterCapacity] = {};   // the Newton step, as a change of every parameter
+  double promise = 0.0;                      // the gain the step predicts, at no curvature beyond the information's
   std::int32_t freeCount = 0;                // the free coordinates
   bool saddle = false;                       // a direction of clearly negative curvature
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "numerics/fit/shared/fit_engine.h"
+#include "numerics/fit/shared/fit_line_search.h"
 
 namespace {
 
@@ -494,7 +495,9 @@ TEST(FitEnd, EveryEndFollowsTheOneRule) {
     ASSERT_FALSE(pr.progressSeen.empty()) << c.name;
     for (std::size_t i = 0; i < c.start.size(); ++i) EXPECT_EQ(pr.progressSeen.back()[i], job.parameters[i]) << c.name;
     EXPECT_LE(pr.progressIterations.back(), c.maxIterations - 1) << c.name;
-    if (c.lastIteration >= 0) EXPECT_EQ(pr.progressIterations.back(), c.lastIteration) << c.name;
+    if (c.lastIteration >= 0) {
+      EXPECT_EQ(pr.progressIterations.back(), c.lastIteration) << c.name;
+    }
     if (c.optimum.empty()) continue;
     // Within a thousandth of the optimum's value; the parameters no nearer
     // than that allows along the valley's flat floor.

@@ -20,7 +20,7 @@ using Square = double[kCap][kCap];
 // counts of a mixture (so that the mixture is the optimum), some bins
 // excluded.
 struct Histogram {
-  bool gaussian;
+  bool gaussian = true;
   std::vector<double> counts;
   std::vector<std::uint8_t> excluded;
   MixtureHistogram amplitude{};
@@ -63,7 +63,8 @@ double FillExpectedCounts(Histogram* h, double n, MassOf massOf) {
 // 120 bins of 0.05 pA from -1 pA holding N times the mass of the mixture;
 // bins 0-9 and 60-64 excluded.
 Histogram GaussianHistogram(const std::vector<double>& p, double n) {
-  Histogram h{true};
+  Histogram h;
+  h.gaussian = true;
   const int bins = 120;
   h.counts.assign(bins, 0.0);
   h.excluded.assign(bins, 0);
@@ -81,7 +82,8 @@ Histogram GaussianHistogram(const std::vector<double>& p, double n) {
 
 // Ten bins a decade from 10 us to 1 s, the first five excluded (a dead time).
 Histogram ExponentialHistogramOf(const std::vector<double>& p, double n) {
-  Histogram h{false};
+  Histogram h;
+  h.gaussian = false;
   const int bins = 50;
   h.counts.assign(bins, 0.0);
   h.excluded.assign(bins, 0);
