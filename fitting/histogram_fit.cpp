@@ -80,15 +80,17 @@ std::int32_t PeekRunKey(void* document, std::int32_t* virtualKey) {
   return gHooks->peekKey(run->document, run->kind, virtualKey);
 }
 
-// The first component (from 1) whose width the drawing holds at a tenth of a bin.
+// The narrowest component (from 1): every component shares the floor of a
+// tenth of a bin, so the one whose width the bins can no longer tell from
+// it is the narrowest, or as narrow to a hair.
 std::int32_t CollapsedComponent(const HistogramFitRun* run) {
   const FitAmplitudeHistogramData& data = run->document->amplitudeHistogram;
   if (run->kind != kAmplitudeFitMethods) return 0;
-  const double tenthOfBin = data.tickWidth / (data.binsPerTick * 10.0);
   const std::int32_t count = ClampTermCount(data.componentCount, kFitComponentCapacity);
+  std::int32_t narrowest = 0;
   for (std::int32_t j = 0; j < count; ++j)
-    if (IsAtFitFloor(data.components[j].sd, tenthOfBin)) return j + 1;
-  return 0;
+    if (narrowest == 0 || data.components[j].sd < data.components[narrowest - 1].sd) narrowest = j + 1;
+  return narrowest;
 }
 
 void ReportRunStop(void* document, std::int32_t reason) {

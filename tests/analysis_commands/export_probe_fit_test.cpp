@@ -69,7 +69,8 @@ class ExportProbeFit : public ExportProbeRunTest {
     if (status == "converged") {
       EXPECT_EQ(Messages(line), "\"messages\": [");
       EXPECT_LT(reference.start - reference.optimum, 0.05) << "reported converged short of the optimum";
-      for (std::size_t j = 2; j < terms.size(); j += 3) EXPECT_GT(terms[j], leastSd * (1 + 1e-6)) << "a collapsed term";
+      // A width within a hundredth of its floor is on it, whatever the hair above.
+      for (std::size_t j = 2; j < terms.size(); j += 3) EXPECT_GT(terms[j], leastSd * 1.01) << "a collapsed term";
       return;
     }
     const std::map<std::string, std::string> said = {{"not converged", "Exceeded the maximum iteration"},

@@ -4,6 +4,7 @@
 // messages.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <numeric>
 #include <random>
@@ -437,7 +438,7 @@ TEST_F(HistogramFitTest, FitsThatReportSuccessLieAtTheOptimumOfAnIndependentOpti
       if (amplitudeFit) {
         const double tenthOfBin = amplitude().tickWidth / (amplitude().binsPerTick * 10.0);
         for (int j = 0; j < amplitude().componentCount; ++j)
-          EXPECT_GT(amplitude().components[j].sd, tenthOfBin * (1 + 1e-6)) << name << ": term " << j + 1 << " collapsed";
+          EXPECT_GT(amplitude().components[j].sd, tenthOfBin * 1.01) << name << ": term " << j + 1 << " collapsed";
       }
       continue;
     }
@@ -449,13 +450,16 @@ TEST_F(HistogramFitTest, FitsThatReportSuccessLieAtTheOptimumOfAnIndependentOpti
                                                        : "?";
     EXPECT_NE(said[0].find(expected), std::string::npos) << name << ": " << said[0];
     if (reason == kFitCollapsed) {
-      // The message names the term that sits on one bin, and the terms stay where the fit left them.
+      // The message names a term that sits on one bin (its width at the
+      // floor of a tenth of a bin, or a hair above it), and the terms stay
+      // where the fit left them.
       const double tenthOfBin = amplitude().tickWidth / (amplitude().binsPerTick * 10.0);
-      int named = 0;
-      for (int j = 0; j < amplitude().componentCount && named == 0; ++j)
-        if (amplitude().components[j].sd <= tenthOfBin * (1 + 1e-9)) named = j + 1;
-      ASSERT_GT(named, 0) << name;
-      EXPECT_NE(said[0].find("term " + std::to_string(named) + " has"), std::string::npos) << said[0];
+      const std::size_t at = said[0].find("term ");
+      ASSERT_NE(at, std::string::npos) << said[0];
+      const int named = std::atoi(said[0].c_str() + at + 5);
+      ASSERT_GT(named, 0) << said[0];
+      ASSERT_LE(named, amplitude().componentCount) << said[0];
+      EXPECT_LT(amplitude().components[named - 1].sd, tenthOfBin * 1.5) << name;
     }
   }
   // Most of them get there within the default limit.

@@ -36,12 +36,25 @@ bool BreakRequested(const FitJob* job) {
   return false;
 }
 
-// A held parameter at its lower limit: a standard deviation at its floor.
+// A held parameter less than one standard error above its lower limit: a
+// standard deviation that the bins cannot tell from its floor. A term
+// narrower than a bin puts its events into one bin whatever its width, so
+// the objective is flat there and the fit stops wherever it was, a hair
+// above the floor as often as on it; the width's standard error (the
+// information of the width alone, with every other parameter where it is)
+// says whether it still tells anything. A width that describes a level lies
+// tens of standard errors above the floor.
 bool Collapsed(const FitJob* job) {
   const FitParameterLimits& limits = job->limits;
-  for (std::int32_t i = 0; i < job->parameterCount; ++i) {
+  const std::int32_t n = job->parameterCount;
+  double gradient[kCap] = {};
+  double information[kCap][kCap] = {};
+  job->score(job->frame, job->parameters, n, gradient, information);
+  for (std::int32_t i = 0; i < n; ++i) {
     if (limits.held[i] == 0) continue;
+    const double above = job->parameters[i] - limits.lower[i];
     if (IsAtFitFloor(job->parameters[i], limits.lower[i])) return true;
+    if (std::isfinite(information[i][i]) && above * above * information[i][i] < 1.0) return true;
   }
   return false;
 }
@@ -75,9 +88,10 @@ FitParameterLimits ScoringBounds(const FitJob* job) {
 // a Newton step instead: a line search along it, the weights and the held
 // parameters within their limits, counted against the iteration limit and
 // shown like Powell's, each followed by a look. A likelihood fit that
-// arrives with a held parameter at its lower limit (a width at a tenth of a
-// bin) has put a term on a single bin, which is no fit of a level: it ends
-// as kFitCollapsed, its parameters where they are. At any point the
+// arrives with a held parameter within a standard error of its lower limit
+// (a width at a tenth of a bin, as far as the bins tell) has put a term on a
+// single bin, which is no fit of a level: it ends as kFitCollapsed, its
+// parameters where they are. At any point the
 // iteration limit (kFitNotConverged), a refusal of the progress step
 // (kFitOutOfRange) or the break key (kFitAborted) end the fit instead.
 std::int32_t RunPowellFit(FitJob* job, double* result) {

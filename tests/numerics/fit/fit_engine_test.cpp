@@ -418,8 +418,8 @@ ScoreOf WeightedScore(double a) {
 }
 
 // Every way a likelihood fit ends, from the one rule: it has converged only
-// where its Newton decrement is negligible; a held parameter at its lower
-// limit there is a collapsed term; the iteration limit, a refused showing
+// where its Newton decrement is negligible; a held parameter less than a
+// standard error above its lower limit there is a collapsed term; the iteration limit, a refused showing
 // and the break key stop it anywhere.
 TEST(FitEnd, EveryEndFollowsTheOneRule) {
   struct Case {
@@ -439,6 +439,10 @@ TEST(FitEnd, EveryEndFollowsTheOneRule) {
       {"a curved valley from the far side", Banana, BananaScore, &kFree, {-1.0, 1.0}, {2.0, 4.0}, 200, kFitConverged},
       {"an iteration limit", Banana, BananaScore, &kFree, {-1.0, 1.0}, {}, 2, kFitNotConverged},
       {"a collapsed term", Bowl(-1.0), BowlScore(-1.0), &kFree, {1.0, 0.0}, {0.0, 2.0}, 20, kFitCollapsed, 0},
+      {"a held parameter half a standard error above its limit", Bowl(0.05), BowlScore(0.05), &kFree, {1.0, 0.0},
+       {0.05, 2.0}, 20, kFitCollapsed, 0},
+      {"a held parameter standard errors above its limit", Bowl(0.5), BowlScore(0.5), &kFree, {1.0, 0.0},
+       {0.5, 2.0}, 20, kFitConverged, 0},
       {"a held parameter at its upper limit", Bowl(3.0), BowlScore(3.0), &kFree, {0.0, 0.0}, {1.0, 2.0}, 20,
        kFitConverged, -1, 0},
       {"a weight at its limit", Weighted(-0.2), WeightedScore(-0.2), &kWeights, {0.5, 1.0, 0.5}, {0.0, 1.5, 1.0},
