@@ -32,6 +32,14 @@ function(holmira_test target)
   add_executable(${target} ${ARG_SOURCES})
   target_include_directories(${target} PRIVATE "${CMAKE_SOURCE_DIR}")
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # Under the sanitizers a test file's own code is compiled unoptimised. It is
+  # mostly assertion macros, which the instrumented -O2 build takes three
+  # times as long to compile (measured on the largest test files), while the
+  # time the tests run goes to the libraries, which keep their optimisation.
+  # The test build stays quick on a machine with two cores.
+  if(HOLMIRA_SANITIZE)
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
   target_compile_definitions(${target} PRIVATE
     HOLMIRA_DATA_DIR="${HOLMIRA_DATA_DIR}"
     HOLMIRA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
