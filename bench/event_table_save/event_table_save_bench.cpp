@@ -74,6 +74,20 @@ std::string WriteTable(std::int32_t events, const char* descriptor) {
   return path;
 }
 
+// The counters of a save benchmark, from the summed open and save times of
+// its runs, and the removal of its two files.
+void ReportOpenAndSave(benchmark::State& state, double openSeconds, double saveSeconds, std::int32_t events,
+                       const std::string& source, const std::string& saved) {
+  state.counters["vs_open"] = saveSeconds > 0 ? openSeconds / saveSeconds : 0;
+  const double runs = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  state.counters["open_ms"] = 1e3 * openSeconds / runs;
+  state.counters["save_ms"] = 1e3 * saveSeconds / runs;
+  state.counters["saved_MB"] = static_cast<double>(std::filesystem::file_size(saved)) / 1e6;
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * events);
+  std::filesystem::remove(source);
+  std::filesystem::remove(saved);
+}
+
 // ---------------------------------------------------------------- the analysis program
 
 // A fresh analysis document that has opened the table.
@@ -135,14 +149,7 @@ void BM_VyrSaveEvents(benchmark::State& state) {
     openSeconds += Seconds(t0, t1);
     saveSeconds += Seconds(t2, t3);
   }
-  state.counters["vs_open"] = saveSeconds > 0 ? openSeconds / saveSeconds : 0;
-  const double runs = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
-  state.counters["open_ms"] = 1e3 * openSeconds / runs;
-  state.counters["save_ms"] = 1e3 * saveSeconds / runs;
-  state.counters["saved_MB"] = static_cast<double>(std::filesystem::file_size(saved)) / 1e6;
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * events);
-  std::filesystem::remove(source);
-  std::filesystem::remove(saved);
+  ReportOpenAndSave(state, openSeconds, saveSeconds, events, source, saved);
 }
 BENCHMARK(BM_VyrSaveEvents)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -203,14 +210,7 @@ void PirnelSave(benchmark::State& state, bool levels) {
     openSeconds += Seconds(t0, t1);
     saveSeconds += Seconds(t2, t3);
   }
-  state.counters["vs_open"] = saveSeconds > 0 ? openSeconds / saveSeconds : 0;
-  const double runs = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
-  state.counters["open_ms"] = 1e3 * openSeconds / runs;
-  state.counters["save_ms"] = 1e3 * saveSeconds / runs;
-  state.counters["saved_MB"] = static_cast<double>(std::filesystem::file_size(saved)) / 1e6;
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * events);
-  std::filesystem::remove(source);
-  std::filesystem::remove(saved);
+  ReportOpenAndSave(state, openSeconds, saveSeconds, events, source, saved);
 }
 
 void BM_PirnelSaveEvents(benchmark::State& state) { PirnelSave(state, false); }
