@@ -12,7 +12,8 @@ namespace {
 
 TEST(Memory, BlocksAreZeroFilledAndFailuresInjectable) {
   // Small blocks, and large ones (a whole table's text, a long event list)
-  // that are mapped apart, of an odd size and of whole huge pages.
+  // that are mapped for huge pages outside the sanitizer builds, of an odd
+  // size and of whole huge pages.
   const std::size_t sizes[] = {1000, (std::size_t{1} << 20) - 1, std::size_t{1} << 20, (std::size_t{9} << 20) + 3,
                                std::size_t{4} << 20};
   std::vector<unsigned char*> blocks;
@@ -52,9 +53,9 @@ TEST(Memory, BlocksAreZeroFilledAndFailuresInjectable) {
   plat::FreeBlock(c);
 }
 
-// Growing keeps what a block holds and zero-fills the rest, whether the
-// block is copied (small ones) or its pages move (large ones); a failed grow
-// leaves the block as it was.
+// Growing keeps what a block holds and zero-fills the rest, whether the heap
+// grows it, it is copied into a mapping or its mapped pages move; a failed
+// grow leaves the block as it was.
 TEST(Memory, GrownBlocksKeepTheirContents) {
   const std::size_t kMiB = std::size_t{1} << 20;
   const std::size_t steps[] = {0, 48 * 1024, 512 * 1024, kMiB + 16, kMiB + 4096, 3 * kMiB, 8 * kMiB + 5, 20 * kMiB};
@@ -80,34 +81,3 @@ TEST(Memory, GrownBlocksKeepTheirContents) {
 }
 
 }  // namespace
-
-#if defined(__SANITIZE_ADDRESS__)
-#define HOLMIRA_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define HOLMIRA_TEST_ASAN 1
-#endif
-#endif
-
-#ifdef HOLMIRA_TEST_ASAN
-// Large blocks are mapped in whole huge pages; the sanitizer still sees a
-// write one byte past a block's end, as it sees one past a heap block, also
-// after the block has grown by moving its pages.
-TEST(MemoryDeathTest, AnOverrunOfALargeBlockIsSeen) {
-  const std::size_t size = (std::size_t{3} << 20) + 5;
-  EXPECT_DEATH(
-      {
-        auto* p = static_cast<volatile unsigned char*>(plat::AllocZeroed(size));
-        p[size] = 1;
-      },
-      "AddressSanitizer");
-  EXPECT_DEATH(
-      {
-        void* p = plat::AllocZeroed(size);
-        auto* grown = static_cast<volatile unsigned char*>(plat::GrowZeroed(p, size, 2 * size));
-        grown[2 * size - 1] = 1;
-        grown[2 * size] = 1;
-      },
-      "AddressSanitizer");
-}
-#endif
