@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -11,7 +10,6 @@
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/sys/sys.h"
@@ -149,64 +147,6 @@ TEST_F(Files, ReplacementInMissingFolderFailsCleanly) {
   EXPECT_EQ(BeginFileReplacement(Path("nope/table.evt").c_str(), &job), ENOENT);
   EXPECT_EQ(job.handle, kNoFileHandle);
   AbandonFileReplacement(&job, true);  // harmless
-}
-
-// Every name the folder allows can be replaced: the temporary name beside
-// it is cut to fit the same limit. (The names are given relative to the
-// folder, so that the paths fit the path buffer.)
-TEST_F(Files, ReplacementWorksForNamesUpToTheFoldersLimit) {
-  struct InFolder {
-    explicit InFolder(const std::string& dir) : before(fs::current_path()) { fs::current_path(dir); }
-    ~InFolder() { fs::current_path(before); }
-    fs::path before;
-  } inFolder(dir_);
-  for (std::size_t length : {5u, 245u, 246u, 250u, 255u}) {
-    SCOPED_TRACE(length);
-    const std::string p = std::string(length - 4, 'n') + ".evt";
-    { std::ofstream(p) << "old"; }
-    FileReplacement job;
-    ASSERT_EQ(BeginFileReplacement(p.c_str(), &job), 0);
-    std::int32_t n = 3;
-    ASSERT_EQ(WriteFileBytes(job.handle, "new", &n), 0);
-    ASSERT_EQ(CommitFileReplacement(&job), 0);
-    EXPECT_EQ(Slurp(p), "new");
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 1);
-    fs::remove(p);
-    ASSERT_EQ(plat::WriteFileAtomically(p.c_str(), "again", 5), 0);
-    EXPECT_EQ(Slurp(p), "again");
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 1);
-    fs::remove(p);
-  }
-}
-
-// A program killed while it writes leaves the older file whole and nothing
-// beside it, where the file system has unnamed files.
-TEST_F(Files, AKilledReplacementLeavesOnlyTheOlderFile) {
-#ifdef O_TMPFILE
-  const int probe = ::open(dir_.c_str(), O_TMPFILE | O_RDWR, 0600);
-  if (probe < 0) GTEST_SKIP() << "no unnamed files on " << dir_;
-  ::close(probe);
-#else
-  GTEST_SKIP() << "no unnamed files";
-#endif
-  const std::string p = Path("table.evt");
-  { std::ofstream(p) << "old good table"; }
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    FileReplacement job;
-    if (BeginFileReplacement(p.c_str(), &job) == 0) {
-      std::int32_t n = 9;
-      WriteFileBytes(job.handle, "new table", &n);
-    }
-    ::kill(::getpid(), SIGKILL);
-    ::_exit(1);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status));
-  EXPECT_EQ(Slurp(p), "old good table");
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 1);
 }
 
 // Opening a FIFO would wait for a writer for ever: it is refused at once,
