@@ -25,18 +25,14 @@
 
 #include "platform/sys/sys.h"
 #include "tests/support/read_whole.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class SaveTarget : public ::testing::Test {
+class SaveTarget : public TempFolderTest {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/holmira-save-target-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
   void TearDown() override {
     // A folder a test locked is opened again, so that it can be removed.
     for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
@@ -44,9 +40,8 @@ class SaveTarget : public ::testing::Test {
         fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
       }
     }
-    fs::remove_all(dir_);
+    TempFolderTest::TearDown();
   }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
   static void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
   static std::string Read(const std::string& path) { return ReadWhole(path); }
   // A whole save through the replacement: 0 or the first error.
@@ -76,7 +71,6 @@ class SaveTarget : public ::testing::Test {
     return names;
   }
   std::set<std::string> Names() const { return Names(dir_); }
-  std::string dir_;
 };
 
 // Every way of saving keeps the permission bits of the file it replaces; a

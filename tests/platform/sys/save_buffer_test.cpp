@@ -20,6 +20,8 @@
 #include "platform/sys/sys.h"
 #include "tests/support/output/write_failure.h"
 #include "tests/support/read_whole.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/write_calls.h"
 
 namespace fs = std::filesystem;
 
@@ -28,18 +30,6 @@ namespace {
 // SeekFile's origins.
 constexpr int kFromStart = 0;
 constexpr int kFromEnd = 2;
-
-// The write system calls this process has made so far, as the kernel counts
-// them; -1 when the system does not tell.
-long WriteCalls() {
-  std::ifstream in("/proc/self/io");
-  for (std::string key; in >> key;) {
-    long value = 0;
-    if (!(in >> value)) break;
-    if (key == "syscw:") return value;
-  }
-  return -1;
-}
 
 // An event line as the saves write them, numbered so that a lost or
 // misplaced line shows.
@@ -60,18 +50,7 @@ int WriteLines(plat::FileHandle file, int count, std::string* written) {
   return 0;
 }
 
-class SaveBuffer : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/holmira-save-buffer-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-  std::size_t Entries() const { return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), {})); }
-  std::string dir_;
-};
+using SaveBuffer = TempFolderTest;
 
 // Twenty thousand lines through the replacement's own handle and through a
 // writer's second handle (as the exports write) take a few dozen write
