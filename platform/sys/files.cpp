@@ -367,8 +367,10 @@ constexpr std::string_view kLettersAndDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdef
 // call. (The process id before them keeps the names of a forked process
 // apart from its parent's.)
 std::string TemporaryLetters() {
-  static std::mt19937_64 generator(static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                                   (static_cast<std::uint64_t>(::getpid()) << 32));
+  static std::mt19937_64 generator = [] {
+    const auto now = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    return std::mt19937_64(now ^ (static_cast<std::uint64_t>(::getpid()) << 32));
+  }();
   std::uniform_int_distribution<std::size_t> pick(0, kLettersAndDigits.size() - 1);
   std::string letters;
   for (std::size_t i = 0; i < kTemporaryLetters; ++i) letters.push_back(kLettersAndDigits[pick(generator)]);
