@@ -1,5 +1,6 @@
 #include "framework/base/files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -13,6 +14,17 @@ namespace {
 plat::FileHandle ToFd(FileHandle h) { return static_cast<plat::FileHandle>(h - 1); }
 FileHandle FromFd(plat::FileHandle fd) { return static_cast<FileHandle>(fd) + 1; }
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// The platform's record of the replacement, whose handle is taken only
+// while `open`; the framework's record is left empty.
+plat::ReplacementFile TakeReplacement(FileReplacement* job, bool open) {
+  plat::ReplacementFile file;
+  if (open && job->handle != kNoFileHandle) file.handle = ToFd(job->handle);
+  file.tempPath = job->tempPath;
+  file.target = job->target;
+  std::memset(job, 0, sizeof *job);
+  return file;
+}
 
 }  // namespace
 
@@ -98,19 +110,18 @@ int SetFilePosition(FileHandle handle, int mode, std::int32_t offset) {
 int BeginFileReplacement(const char* path, FileReplacement* job) {
   std::memset(job, 0, sizeof *job);
   if (path == nullptr || *path == '\0') return ENOENT;
-  if (std::strlen(path) >= sizeof job->finalPath) return ENAMETOOLONG;
-  std::strcpy(job->finalPath, path);
-  plat::FileHandle fd = plat::kNoFile;
-  std::string temp;
-  if (int err = plat::OpenReplacementFile(path, &fd, &temp)) return err;
-  // A temporary name beside the file a link leads to may be longer than any
-  // the buffer holds.
-  if (temp.size() >= sizeof job->tempPath) {
-    plat::AbandonReplacementFile(fd, temp);
+  if (std::strlen(path) >= static_cast<std::size_t>(kPathBufferSize)) return ENAMETOOLONG;
+  plat::ReplacementFile file;
+  if (int err = plat::OpenReplacementFile(path, &file)) return err;
+  // The names beside the file a link leads to may be longer than any the
+  // buffers hold.
+  if (file.tempPath.size() >= sizeof job->tempPath || file.target.size() >= sizeof job->target) {
+    plat::AbandonReplacementFile(&file);
     return ENAMETOOLONG;
   }
-  std::memcpy(job->tempPath, temp.c_str(), temp.size() + 1);
-  job->handle = FromFd(fd);
+  std::memcpy(job->tempPath, file.tempPath.c_str(), file.tempPath.size() + 1);
+  std::memcpy(job->target, file.target.c_str(), file.target.size() + 1);
+  job->handle = FromFd(file.handle);
   return 0;
 }
 
@@ -127,19 +138,14 @@ int DuplicateReplacementHandle(const FileReplacement* job, FileHandle* copy) {
 
 int CommitFileReplacement(FileReplacement* job) {
   if (job->handle == kNoFileHandle) return EBADF;
-  int fd = ToFd(job->handle);
-  job->handle = kNoFileHandle;
-  int err = plat::CommitReplacementFile(fd, job->tempPath, job->finalPath);
-  job->tempPath[0] = '\0';
-  return err;
+  plat::ReplacementFile file = TakeReplacement(job, true);
+  return plat::CommitReplacementFile(&file);
 }
 
 void AbandonFileReplacement(FileReplacement* job, bool handleClosed) {
   // A file without a name goes with its handle.
-  const bool open = !handleClosed && job->handle != kNoFileHandle;
-  plat::AbandonReplacementFile(open ? ToFd(job->handle) : plat::kNoFile, job->tempPath);
-  job->handle = kNoFileHandle;
-  job->tempPath[0] = '\0';
+  plat::ReplacementFile file = TakeReplacement(job, !handleClosed);
+  plat::AbandonReplacementFile(&file);
 }
 
 std::size_t FileNamePartOffset(const char* path) {
@@ -165,9 +171,7 @@ int GetAppDataFolder(char* buffer, const char* relativePath) {
     std::size_t cut = FileNamePartOffset(relativePath);
     if (cut > 0) {
       std::string sub = dir + std::string(relativePath, cut - 1);
-      for (char& c : sub) {
-        if (c == '\\') c = '/';
-      }
+      std::replace(sub.begin(), sub.end(), '\\', '/');
       if (sub.size() >= static_cast<std::size_t>(kPathBufferSize)) return ENAMETOOLONG;
       err = plat::MakeDirectory(sub.c_str());
       if (err != 0) return err;

@@ -60,10 +60,13 @@ int SetFilePosition64(FileHandle handle, int mode, std::int64_t offset);
 // reach the system in large blocks; a write that fails when they go out is
 // reported by a later write, by the close of a second handle or by the
 // commit, with the system's reason.
+// The record holds what the open found, so that the commit renames over the
+// very file the path led to then; its names are kept in buffers, so that a
+// zero-filled record is one with no replacement under way.
 struct FileReplacement {
-  FileHandle handle;                  // write here (0 once committed/abandoned)
-  char finalPath[kPathBufferSize];
-  char tempPath[PATH_MAX];
+  FileHandle handle;        // write here (0 once committed/abandoned)
+  char tempPath[PATH_MAX];  // the temporary name; empty while the file has none
+  char target[PATH_MAX];    // the regular file replaced, its links followed
 };
 int BeginFileReplacement(const char* path, FileReplacement* job);
 // A second handle of the replacement's file, for a writer that closes its

@@ -3,21 +3,28 @@
 // makers so that only what nobody holds is taken for a leftover.
 #include "platform/sys/sys.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 #include <sys/stat.h>
-#include <time.h>
+#include <system_error>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace plat {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -331,17 +338,10 @@ constexpr int kMostTemporaryAttempts = 100;
 void (*gRenameHook)() = nullptr;
 bool gNamedOnly = false;
 
-// The folder part of a path ("." for a bare name), without the last '/'.
+// The folder a path names a file in ("." for a bare name).
 std::string FolderOf(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::size_t NameStartOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? 0 : slash + 1;
+  const fs::path folder = fs::path(path).parent_path();
+  return folder.empty() ? "." : folder.string();
 }
 
 // "." + the name of `target` + the marker: how every temporary name of a
@@ -352,55 +352,45 @@ std::string TemporaryStemOf(const std::string& target) {
   long limit = ::pathconf(FolderOf(target).c_str(), _PC_NAME_MAX);
   if (limit <= 0) limit = NAME_MAX;
   const std::size_t room = static_cast<std::size_t>(limit) > kTemporaryRoom ? limit - kTemporaryRoom : 0;
-  return "." + target.substr(NameStartOf(target), room) + std::string(kTemporaryMarker);
+  return "." + fs::path(target).filename().string().substr(0, room) + std::string(kTemporaryMarker);
 }
 
-// The folder of `target` followed by the stem, this process's id and the
-// dash; the letters come last.
+// The path of `target` with its name replaced by the stem, this process's id
+// and the dash; the letters come last.
 std::string TemporaryPrefixOf(const std::string& target) {
-  return target.substr(0, NameStartOf(target)) + TemporaryStemOf(target) + std::to_string(::getpid()) + "-";
+  return fs::path(target).replace_filename(TemporaryStemOf(target) + std::to_string(::getpid()) + "-").string();
 }
 
-// Six letters or digits for the end of a temporary name, different on every
-// call.
+constexpr std::string_view kLettersAndDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+// Six letters or digits for the end of a temporary name, drawn anew on every
+// call. (The process id before them keeps the names of a forked process
+// apart from its parent's.)
 std::string TemporaryLetters() {
-  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  static std::uint64_t state = 0;
-  struct timespec now {};
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  state += static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(::getpid()) << 32) ^
-           0x9E3779B97F4A7C15ull;
-  std::uint64_t x = state;
+  static std::mt19937_64 generator = [] {
+    const auto now = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    return std::mt19937_64(now ^ (static_cast<std::uint64_t>(::getpid()) << 32));
+  }();
+  std::uniform_int_distribution<std::size_t> pick(0, kLettersAndDigits.size() - 1);
   std::string letters;
-  for (std::size_t i = 0; i < kTemporaryLetters; ++i) {
-    x ^= x >> 33;
-    x *= 0xFF51AFD7ED558CCDull;
-    letters.push_back(kLetters[x % (sizeof kLetters - 1)]);
-  }
+  for (std::size_t i = 0; i < kTemporaryLetters; ++i) letters.push_back(kLettersAndDigits[pick(generator)]);
   return letters;
-}
-
-bool IsLetterOrDigit(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
 // Whether `name` is a temporary name of the stem: the stem, a process id of
 // one to ten digits (whichever process, here or elsewhere), a dash and six
 // letters or digits.
 bool IsTemporaryName(std::string_view name, std::string_view stem) {
-  if (name.size() <= stem.size() + 1 + kTemporaryLetters || name.substr(0, stem.size()) != stem) return false;
-  std::string_view rest = name.substr(stem.size());
-  for (char c : rest.substr(rest.size() - kTemporaryLetters)) {
-    if (!IsLetterOrDigit(c)) return false;
-  }
-  rest.remove_suffix(kTemporaryLetters);
-  if (rest.back() != '-') return false;
-  rest.remove_suffix(1);
-  if (rest.empty() || rest.size() > 10) return false;
-  for (char c : rest) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
+  if (name.size() <= stem.size() + 1 + kTemporaryLetters || !name.starts_with(stem)) return false;
+  std::string_view id = name.substr(stem.size());
+  const std::string_view letters = id.substr(id.size() - kTemporaryLetters);
+  id.remove_suffix(kTemporaryLetters);
+  if (!id.ends_with('-')) return false;
+  id.remove_suffix(1);
+  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  const auto isLetterOrDigit = [](char c) { return kLettersAndDigits.find(c) != std::string_view::npos; };
+  return !id.empty() && id.size() <= 10 && std::ranges::all_of(id, isDigit) &&
+         std::ranges::all_of(letters, isLetterOrDigit);
 }
 
 enum class Hold { Held, HeldByAnother, NoLocks };
@@ -492,12 +482,11 @@ int ResolveSaveTarget(const char* path, std::string* target) {
     }
     if (S_ISDIR(st.st_mode)) return EISDIR;
     if (!S_ISLNK(st.st_mode)) return kErrorNotRegularFile;
-    std::string link(PATH_MAX, '\0');
-    const ssize_t n = ::readlink(current.c_str(), link.data(), link.size());
-    if (n < 0) return errno;
-    if (static_cast<std::size_t>(n) >= link.size()) return ENAMETOOLONG;
-    link.resize(static_cast<std::size_t>(n));
-    current = link.front() == '/' ? link : current.substr(0, NameStartOf(current)) + link;
+    std::error_code error;
+    const fs::path link = fs::read_symlink(current, error);
+    if (error) return error.value();
+    // A relative link names a file in the link's own folder.
+    current = (fs::path(current).parent_path() / link).string();
   }
   return ELOOP;
 }
@@ -519,49 +508,47 @@ int TakeOverFileIdentity(int fd, const std::string& target) {
 
 }  // namespace
 
-int OpenReplacementFile(const char* path, FileHandle* out, std::string* tempPath) {
-  *out = kNoFile;
-  tempPath->clear();
+int OpenReplacementFile(const char* path, ReplacementFile* out) {
+  *out = ReplacementFile{};
   if (path == nullptr || *path == '\0') return ENOENT;
-  std::string target;
-  if (int err = ResolveSaveTarget(path, &target)) return err;
-  RemoveLeftoverTemporaries(target);
-  int fd = -1;
+  ReplacementFile file;
+  if (int err = ResolveSaveTarget(path, &file.target)) return err;
+  RemoveLeftoverTemporaries(file.target);
 #ifdef O_TMPFILE
   if (!gNamedOnly) {
     do {
-      fd = ::open(FolderOf(target).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
+      file.handle = ::open(FolderOf(file.target).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    } while (file.handle < 0 && errno == EINTR);
     // Held before it has a name, so no other save ever finds it unheld.
-    if (fd >= 0) HoldFile(fd, F_WRLCK);
+    if (file.handle >= 0) HoldFile(file.handle, F_WRLCK);
   }
   // Any failure here is asked again of a named file, which gives the
   // error that counts (a missing folder, no permission) or succeeds where
   // the file system has no unnamed files.
 #endif
-  if (fd < 0) {
-    if (int err = MakeNamedTemporary(target, &fd, tempPath)) return err;
+  if (file.handle < 0) {
+    if (int err = MakeNamedTemporary(file.target, &file.handle, &file.tempPath)) return err;
   }
-  SetBuffer(fd, std::make_shared<WriteBuffer>());
-  *out = fd;
+  SetBuffer(file.handle, std::make_shared<WriteBuffer>());
+  *out = std::move(file);
   return 0;
 }
 
-int CommitReplacementFile(FileHandle h, const std::string& tempPath, const char* path) {
-  if (h == kNoFile) return EBADF;
+int CommitReplacementFile(ReplacementFile* file) {
+  if (file->handle == kNoFile) return EBADF;
+  const ReplacementFile taken = std::exchange(*file, ReplacementFile{});
+  const FileHandle h = taken.handle;
   int err = Flush(h);
   DropBuffer(h);
-  std::string target;
-  if (err == 0) err = ResolveSaveTarget(path, &target);
-  if (err == 0) err = TakeOverFileIdentity(h, target);
+  if (err == 0) err = TakeOverFileIdentity(h, taken.target);
   if (err == 0 && ::fsync(h) != 0) err = errno;
-  std::string named = tempPath;
+  std::string named = taken.tempPath;
   if (err == 0 && named.empty()) {
     // linkat cannot replace an existing name: the complete file gets a
     // temporary name first, which rename then moves over the target.
-    const std::string link = "/proc/self/fd/" + std::to_string(h);
+    const std::string link = (fs::path("/proc/self/fd") / std::to_string(h)).string();
     for (int attempt = 0; attempt < kMostTemporaryAttempts; ++attempt) {
-      std::string candidate = TemporaryPrefixOf(target) + TemporaryLetters();
+      std::string candidate = TemporaryPrefixOf(taken.target) + TemporaryLetters();
       if (::linkat(AT_FDCWD, link.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
         named = candidate;
         break;
@@ -579,18 +566,19 @@ int CommitReplacementFile(FileHandle h, const std::string& tempPath, const char*
   if (err == 0 && (keeper = ::fcntl(h, F_DUPFD_CLOEXEC, 0)) < 0) err = errno;
   if (::close(h) != 0 && err == 0) err = errno;
   if (err == 0 && gRenameHook != nullptr) gRenameHook();
-  if (err == 0 && ::rename(named.c_str(), target.c_str()) != 0) err = errno;
+  if (err == 0 && ::rename(named.c_str(), taken.target.c_str()) != 0) err = errno;
   if (err != 0 && !named.empty()) ::unlink(named.c_str());
   if (keeper >= 0) ::close(keeper);
   return err;
 }
 
-void AbandonReplacementFile(FileHandle h, const std::string& tempPath) {
+void AbandonReplacementFile(ReplacementFile* file) {
+  const ReplacementFile taken = std::exchange(*file, ReplacementFile{});
   // Removed while still held, so no other save takes it meanwhile.
-  if (!tempPath.empty()) ::unlink(tempPath.c_str());
-  if (h != kNoFile) {
-    DropBuffer(h);
-    ::close(h);
+  if (!taken.tempPath.empty()) ::unlink(taken.tempPath.c_str());
+  if (taken.handle != kNoFile) {
+    DropBuffer(taken.handle);
+    ::close(taken.handle);
   }
 }
 
@@ -599,15 +587,14 @@ void SetReplacementRenameHook(void (*hook)()) { gRenameHook = hook; }
 void UseNamedReplacementFiles(bool named) { gNamedOnly = named; }
 
 int WriteFileAtomically(const char* path, const void* data, std::size_t size) {
-  FileHandle fd = kNoFile;
-  std::string tmp;
-  if (int err = OpenReplacementFile(path, &fd, &tmp)) return err;
+  ReplacementFile file;
+  if (int err = OpenReplacementFile(path, &file)) return err;
   std::size_t n = size;
-  if (int err = WriteFile(fd, data, &n)) {
-    AbandonReplacementFile(fd, tmp);
+  if (int err = WriteFile(file.handle, data, &n)) {
+    AbandonReplacementFile(&file);
     return err;
   }
-  return CommitReplacementFile(fd, tmp, path);
+  return CommitReplacementFile(&file);
 }
 
 int GetAppDataDir(std::string* out) {

@@ -65,9 +65,9 @@ int WriteFileAtomically(const char* path, const void* data, std::size_t size);
 
 // The two halves of such a replacement, for writers that write piece by
 // piece. The new file is created without a name in the folder of the file
-// replaced where the file system allows it (*tempPath empty), so that nothing
+// replaced where the file system allows it (tempPath empty), so that nothing
 // is left behind when the program dies while writing; elsewhere under a
-// temporary name beside it that fits the folder's name limit (*tempPath).
+// temporary name beside it that fits the folder's name limit (tempPath).
 // Temporary names are hidden and marked as the program's own, and the
 // process that makes one holds its file locked until the rename: one that a
 // program killed at the wrong moment leaves behind, which nobody holds, is
@@ -76,15 +76,24 @@ int WriteFileAtomically(const char* path, const void* data, std::size_t size);
 // The file is written through a buffer: the bytes reach the system in large
 // blocks, and a write that fails may be reported by a later WriteFile, by
 // CloseFile (of a duplicate) or by CommitReplacementFile.
-int OpenReplacementFile(const char* path, FileHandle* out, std::string* tempPath);
-// Flushes and closes the file and puts it in place of the file `path` leads
-// to (through a temporary name first when it had none). On failure nothing
-// of the new file is left and that file is as it was.
-int CommitReplacementFile(FileHandle h, const std::string& tempPath, const char* path);
+struct ReplacementFile {
+  FileHandle handle = kNoFile;  // the new file, written through a buffer
+  std::string tempPath;         // its temporary name; empty while it has none
+  std::string target;           // the regular file it replaces, found once at the open
+};
+// Finds the file `path` leads to and opens the new file beside it. On
+// failure *out is empty and nothing is left behind.
+int OpenReplacementFile(const char* path, ReplacementFile* out);
+// Flushes and closes the new file and puts it in place of the target
+// (through a temporary name first when it had none). On failure nothing of
+// the new file is left and the target is as it was. *file is empty
+// afterwards; a record without a handle gives EBADF and stays as it was.
+int CommitReplacementFile(ReplacementFile* file);
 // Gives up a replacement: what waits in its buffer is dropped, the file is
-// closed (h may be kNoFile when it was closed already) and its temporary
-// name, if it has one, removed. The file replaced stays as it was.
-void AbandonReplacementFile(FileHandle h, const std::string& tempPath);
+// closed (the handle may be kNoFile when it was closed already) and its
+// temporary name, if it has one, removed. The target stays as it was.
+// *file is empty afterwards.
+void AbandonReplacementFile(ReplacementFile* file);
 // For tests: while set, a replacement's new file has its temporary name from
 // the start, as on file systems without unnamed files (NFS).
 void UseNamedReplacementFiles(bool named);

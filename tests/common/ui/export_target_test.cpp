@@ -15,34 +15,15 @@
 #include "common/output/text_lines.h"
 #include "tests/support/output/write_failure.h"
 #include "tests/support/read_whole.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/write_calls.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// The write system calls this process has made so far; -1 when the system
-// does not tell.
-long WriteCalls() {
-  std::ifstream in("/proc/self/io");
-  for (std::string key; in >> key;) {
-    long value = 0;
-    if (!(in >> value)) break;
-    if (key == "syscw:") return value;
-  }
-  return -1;
-}
-
-class ExportTarget : public ::testing::Test {
+class ExportTarget : public TempFolderTest {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/holmira-export-target-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-  std::size_t Entries() const { return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), {})); }
-
   // Writes `rows` Igor text rows through the export's writer as the text
   // exports do: 0 or the first error, the file finished either way.
   static int Export(const std::string& path, int rows, std::string* written) {
@@ -62,8 +43,6 @@ class ExportTarget : public ::testing::Test {
     }
     return FinishExportFile(&file, status);
   }
-
-  std::string dir_;
 };
 
 TEST_F(ExportTarget, ManyRowsTakeFewWriteCalls) {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -11,30 +10,21 @@
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
 
 #include "platform/sys/sys.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class TempDir : public ::testing::Test {
+class TempDir : public TempFolderTest {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/holmira-files-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
   static std::string Slurp(const std::string& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-  std::string dir_;
 };
 
 using Files = TempDir;
@@ -150,64 +140,6 @@ TEST_F(Files, ReplacementInMissingFolderFailsCleanly) {
   EXPECT_EQ(BeginFileReplacement(Path("nope/table.evt").c_str(), &job), ENOENT);
   EXPECT_EQ(job.handle, kNoFileHandle);
   AbandonFileReplacement(&job, true);  // harmless
-}
-
-// Every name the folder allows can be replaced: the temporary name beside
-// it is cut to fit the same limit. (The names are given relative to the
-// folder, so that the paths fit the path buffer.)
-TEST_F(Files, ReplacementWorksForNamesUpToTheFoldersLimit) {
-  struct InFolder {
-    explicit InFolder(const std::string& dir) : before(fs::current_path()) { fs::current_path(dir); }
-    ~InFolder() { fs::current_path(before); }
-    fs::path before;
-  } inFolder(dir_);
-  for (std::size_t length : {5u, 245u, 246u, 250u, 255u}) {
-    SCOPED_TRACE(length);
-    const std::string p = std::string(length - 4, 'n') + ".evt";
-    { std::ofstream(p) << "old"; }
-    FileReplacement job;
-    ASSERT_EQ(BeginFileReplacement(p.c_str(), &job), 0);
-    std::int32_t n = 3;
-    ASSERT_EQ(WriteFileBytes(job.handle, "new", &n), 0);
-    ASSERT_EQ(CommitFileReplacement(&job), 0);
-    EXPECT_EQ(Slurp(p), "new");
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 1);
-    fs::remove(p);
-    ASSERT_EQ(plat::WriteFileAtomically(p.c_str(), "again", 5), 0);
-    EXPECT_EQ(Slurp(p), "again");
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 1);
-    fs::remove(p);
-  }
-}
-
-// A program killed while it writes leaves the older file whole and nothing
-// beside it, where the file system has unnamed files.
-TEST_F(Files, AKilledReplacementLeavesOnlyTheOlderFile) {
-#ifdef O_TMPFILE
-  const int probe = ::open(dir_.c_str(), O_TMPFILE | O_RDWR, 0600);
-  if (probe < 0) GTEST_SKIP() << "no unnamed files on " << dir_;
-  ::close(probe);
-#else
-  GTEST_SKIP() << "no unnamed files";
-#endif
-  const std::string p = Path("table.evt");
-  { std::ofstream(p) << "old good table"; }
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    FileReplacement job;
-    if (BeginFileReplacement(p.c_str(), &job) == 0) {
-      std::int32_t n = 9;
-      WriteFileBytes(job.handle, "new table", &n);
-    }
-    ::kill(::getpid(), SIGKILL);
-    ::_exit(1);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status));
-  EXPECT_EQ(Slurp(p), "old good table");
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 1);
 }
 
 // Opening a FIFO would wait for a writer for ever: it is refused at once,
@@ -335,104 +267,29 @@ TEST(Paths, CopyPathLimits) {
   for (std::size_t i = 6; i < sizeof dst; ++i) ASSERT_EQ(dst[i], '\0');
 }
 
-TEST(Memory, BlocksAreZeroFilledAndFailuresInjectable) {
-  // Small blocks, and large ones (a whole table's text, a long event list)
-  // that are mapped apart, of an odd size and of whole huge pages.
-  const std::size_t sizes[] = {1000, (std::size_t{1} << 20) - 1, std::size_t{1} << 20, (std::size_t{9} << 20) + 3,
-                               std::size_t{4} << 20};
-  std::vector<unsigned char*> blocks;
-  for (std::size_t size : sizes) {
-    SCOPED_TRACE(size);
-    const std::uint64_t before = plat::AllocatedBytes();
-    auto* p = static_cast<unsigned char*>(AllocGlobalMemory(size));
+// Both pools hand out the platform layer's zero-filled blocks, a global block
+// grows keeping what it holds, freeing reports success, and an injected
+// failure reaches either pool (the blocks themselves are tested with the
+// platform layer).
+TEST(Memory, PoolsHandOutZeroFilledBlocksAndFailWhenTold) {
+  for (void* (*alloc)(std::size_t) : {AllocLocalMemory, AllocGlobalMemory}) {
+    auto* p = static_cast<unsigned char*>(alloc(1000));
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(plat::AllocatedBytes() - before, size);
-    for (std::size_t i = 0; i < size; i += 997) ASSERT_EQ(p[i], 0);
-    ASSERT_EQ(p[size - 1], 0);
-    std::memset(p, 0xA5, size);
-    blocks.push_back(p);
-  }
-  // Freed in another order than allocated; each block stays whole until then.
-  for (std::size_t k = blocks.size(); k-- > 0;) {
-    EXPECT_EQ(blocks[k][sizes[k] - 1], 0xA5);
-    EXPECT_EQ(FreeGlobalMemory(blocks[k]), 0);
-  }
-  // A block freed gives its memory back: the same large size again is zero.
-  auto* again = static_cast<unsigned char*>(AllocGlobalMemory(sizes[3]));
-  ASSERT_NE(again, nullptr);
-  EXPECT_EQ(again[0], 0);
-  EXPECT_EQ(again[sizes[3] - 1], 0);
-  FreeGlobalMemory(again);
-  plat::ArmAllocationFailure(1);
-  EXPECT_EQ(AllocGlobalMemory(sizes[3]), nullptr);
-
-  plat::ArmAllocationFailure(2);
-  void* a = AllocLocalMemory(8);
-  void* b = AllocLocalMemory(8);
-  void* c = AllocLocalMemory(8);
-  EXPECT_NE(a, nullptr);
-  EXPECT_EQ(b, nullptr);
-  EXPECT_NE(c, nullptr);  // fails once only
-  FreeLocalMemory(a);
-  FreeLocalMemory(c);
-}
-
-// Growing keeps what a block holds and zero-fills the rest, whether the
-// block is copied (small ones) or its pages move (large ones); a failed grow
-// leaves the block as it was.
-TEST(Memory, GrownBlocksKeepTheirContents) {
-  const std::size_t kMiB = std::size_t{1} << 20;
-  const std::size_t steps[] = {0, 48 * 1024, 512 * 1024, kMiB + 16, kMiB + 4096, 3 * kMiB, 8 * kMiB + 5, 20 * kMiB};
-  unsigned char* block = nullptr;
-  for (std::size_t k = 1; k < sizeof steps / sizeof steps[0]; ++k) {
-    const std::size_t oldSize = steps[k - 1];
-    const std::size_t newSize = steps[k];
-    SCOPED_TRACE(newSize);
-    // A failure injected into the grow keeps the old block whole.
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(p[i], 0);
+    std::memset(p, 0xA5, 1000);
+    EXPECT_EQ(alloc == AllocLocalMemory ? FreeLocalMemory(p) : FreeGlobalMemory(p), 0);
     plat::ArmAllocationFailure(1);
-    ASSERT_EQ(GrowGlobalMemory(block, oldSize, newSize), nullptr);
-    const std::uint64_t before = plat::AllocatedBytes();
-    auto* grown = static_cast<unsigned char*>(GrowGlobalMemory(block, oldSize, newSize));
-    ASSERT_NE(grown, nullptr);
-    EXPECT_EQ(plat::AllocatedBytes() - before, newSize);
-    for (std::size_t i = 0; i < oldSize; i += 331) ASSERT_EQ(grown[i], static_cast<unsigned char>(i % 251 + 1)) << i;
-    for (std::size_t i = oldSize; i < newSize; i += 331) ASSERT_EQ(grown[i], 0) << i;
-    ASSERT_EQ(grown[newSize - 1], 0);
-    for (std::size_t i = oldSize; i < newSize; ++i) grown[i] = static_cast<unsigned char>(i % 251 + 1);
-    block = grown;
+    EXPECT_EQ(alloc(8), nullptr);
   }
-  EXPECT_EQ(FreeGlobalMemory(block), 0);
+  auto* block = static_cast<unsigned char*>(AllocGlobalMemory(16));
+  ASSERT_NE(block, nullptr);
+  std::memset(block, 0xA5, 16);
+  auto* grown = static_cast<unsigned char*>(GrowGlobalMemory(block, 16, 4096));
+  ASSERT_NE(grown, nullptr);
+  EXPECT_EQ(grown[15], 0xA5);
+  EXPECT_EQ(grown[16], 0);
+  EXPECT_EQ(grown[4095], 0);
+  EXPECT_EQ(FreeGlobalMemory(grown), 0);
 }
 
 }  // namespace
-
-#if defined(__SANITIZE_ADDRESS__)
-#define HOLMIRA_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define HOLMIRA_TEST_ASAN 1
-#endif
-#endif
-
-#ifdef HOLMIRA_TEST_ASAN
-// Large blocks are mapped in whole huge pages; the sanitizer still sees a
-// write one byte past a block's end, as it sees one past a heap block, also
-// after the block has grown by moving its pages.
-TEST(MemoryDeathTest, AnOverrunOfALargeBlockIsSeen) {
-  const std::size_t size = (std::size_t{3} << 20) + 5;
-  EXPECT_DEATH(
-      {
-        auto* p = static_cast<volatile unsigned char*>(AllocGlobalMemory(size));
-        p[size] = 1;
-      },
-      "AddressSanitizer");
-  EXPECT_DEATH(
-      {
-        void* p = AllocGlobalMemory(size);
-        auto* grown = static_cast<volatile unsigned char*>(GrowGlobalMemory(p, size, 2 * size));
-        grown[2 * size - 1] = 1;
-        grown[2 * size] = 1;
-      },
-      "AddressSanitizer");
-}
-#endif

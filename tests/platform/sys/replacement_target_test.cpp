@@ -1,16 +1,18 @@
-// What a save replaces: the file a path leads to through its links, with
-// that file's permissions (and owner where the process may give it); never
-// a folder, a device, a FIFO or a socket, each refused with a reason that
-// says so. And what a save killed between naming its new file and the
-// rename leaves: a hidden name of the program's own, which the next save of
-// the same file removes unless a save under way holds it, whatever process
-// id the name carries.
+// What a save replaces: the file a path leads to through its links when the
+// save begins, with that file's permissions (and owner where the process may
+// give it); never a folder, a device, a FIFO or a socket, each refused with a
+// reason that says so. And what a killed save leaves: nothing while it
+// writes, where the file system has unnamed files; killed between naming
+// its new file and the rename, a hidden name of the program's own, which
+// the next save of the same file removes unless a save under way holds it,
+// whatever process id the name carries.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -21,21 +23,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "framework/base/files.h"
 #include "platform/sys/sys.h"
 #include "tests/support/read_whole.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class SaveTarget : public ::testing::Test {
+class SaveTarget : public TempFolderTest {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/holmira-save-target-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
   void TearDown() override {
     // A folder a test locked is opened again, so that it can be removed.
     for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
@@ -43,21 +40,26 @@ class SaveTarget : public ::testing::Test {
         fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
       }
     }
-    fs::remove_all(dir_);
+    TempFolderTest::TearDown();
   }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
   static void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
   static std::string Read(const std::string& path) { return ReadWhole(path); }
   // A whole save through the replacement: 0 or the first error.
   static int Save(const std::string& path, const std::string& text) {
-    FileReplacement job;
-    if (int error = BeginFileReplacement(path.c_str(), &job)) return error;
-    std::int32_t n = static_cast<std::int32_t>(text.size());
-    if (int error = WriteFileBytes(job.handle, text.data(), &n)) {
-      AbandonFileReplacement(&job, false);
+    plat::ReplacementFile file;
+    if (int error = plat::OpenReplacementFile(path.c_str(), &file)) return error;
+    std::size_t n = text.size();
+    if (int error = plat::WriteFile(file.handle, text.data(), &n)) {
+      plat::AbandonReplacementFile(&file);
       return error;
     }
-    return CommitFileReplacement(&job);
+    return plat::CommitReplacementFile(&file);
+  }
+  // A file created (or emptied) in place: 0 or the first error.
+  static int CreateInPlace(const std::string& path) {
+    plat::FileHandle file = plat::kNoFile;
+    if (int error = plat::CreateFile(path.c_str(), &file)) return error;
+    return plat::CloseFile(file);
   }
   static mode_t Mode(const std::string& path) {
     struct stat st;
@@ -69,7 +71,6 @@ class SaveTarget : public ::testing::Test {
     return names;
   }
   std::set<std::string> Names() const { return Names(dir_); }
-  std::string dir_;
 };
 
 // Every way of saving keeps the permission bits of the file it replaces; a
@@ -87,7 +88,7 @@ TEST_F(SaveTarget, ASaveKeepsThePermissionBitsOfTheFileItReplaces) {
     EXPECT_EQ(Mode(p), mode);
     // A file written in place keeps its bits as well.
     ASSERT_EQ(::chmod(p.c_str(), mode | S_IWUSR), 0);
-    ASSERT_EQ(CreateEmptyFile(p.c_str(), "", ""), 0);
+    ASSERT_EQ(CreateInPlace(p), 0);
     EXPECT_EQ(Mode(p), mode | S_IWUSR);
     EXPECT_EQ(Read(p), "");
     fs::remove(p);
@@ -165,7 +166,7 @@ TEST_F(SaveTarget, ASaveGoesThroughLinksToTheRegularFileTheyName) {
       EXPECT_EQ(Names(Path("data")), before);
       // The other writers follow the same rules.
       EXPECT_EQ(plat::WriteFileAtomically(Path("table.evt").c_str(), "x", 1), c.error);
-      EXPECT_EQ(CreateEmptyFile(Path("table.evt").c_str(), "", ""), c.error);
+      EXPECT_EQ(CreateInPlace(Path("table.evt")), c.error);
     }
     EXPECT_EQ(Names(), (std::set<std::string>{"data", "second.lnk", "table.evt"}));
   }
@@ -173,6 +174,81 @@ TEST_F(SaveTarget, ASaveGoesThroughLinksToTheRegularFileTheyName) {
   struct stat st;
   ASSERT_EQ(::stat("/dev/null", &st), 0);
   EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+// The file a save replaces is found once, when it begins: a link turned to
+// another file meanwhile leaves that file alone, and the link itself stays.
+TEST_F(SaveTarget, ASaveReplacesTheFileItsPathLedToWhenItBegan) {
+  Write(Path("first.evt"), "first");
+  Write(Path("second.evt"), "second");
+  fs::create_symlink("first.evt", Path("table.evt"));
+  plat::ReplacementFile file;
+  ASSERT_EQ(plat::OpenReplacementFile(Path("table.evt").c_str(), &file), 0);
+  EXPECT_EQ(file.target, Path("first.evt"));
+  std::size_t n = 3;
+  ASSERT_EQ(plat::WriteFile(file.handle, "new", &n), 0);
+  fs::remove(Path("table.evt"));
+  fs::create_symlink("second.evt", Path("table.evt"));
+  ASSERT_EQ(plat::CommitReplacementFile(&file), 0);
+  EXPECT_EQ(file.handle, plat::kNoFile);
+  EXPECT_EQ(Read(Path("first.evt")), "new");
+  EXPECT_EQ(Read(Path("second.evt")), "second");
+  EXPECT_EQ(fs::read_symlink(Path("table.evt")).string(), "second.evt");
+  EXPECT_EQ(Names(), (std::set<std::string>{"first.evt", "second.evt", "table.evt"}));
+}
+
+// Every name the folder allows can be replaced: the temporary name beside
+// it is cut to fit the same limit. (The names are given relative to the
+// folder, as bare names.)
+TEST_F(SaveTarget, ReplacementWorksForNamesUpToTheFoldersLimit) {
+  struct InFolder {
+    explicit InFolder(const std::string& dir) : before(fs::current_path()) { fs::current_path(dir); }
+    ~InFolder() { fs::current_path(before); }
+    fs::path before;
+  } inFolder(dir_);
+  for (std::size_t length : {5u, 245u, 246u, 250u, 255u}) {
+    SCOPED_TRACE(length);
+    const std::string p = std::string(length - 4, 'n') + ".evt";
+    Write(p, "old");
+    ASSERT_EQ(Save(p, "new"), 0);
+    EXPECT_EQ(Read(p), "new");
+    EXPECT_EQ(Names().size(), 1u);
+    fs::remove(p);
+    ASSERT_EQ(plat::WriteFileAtomically(p.c_str(), "again", 5), 0);
+    EXPECT_EQ(Read(p), "again");
+    EXPECT_EQ(Names().size(), 1u);
+    fs::remove(p);
+  }
+}
+
+// A program killed while it writes leaves the older file whole and nothing
+// beside it, where the file system has unnamed files.
+TEST_F(SaveTarget, AKilledReplacementLeavesOnlyTheOlderFile) {
+#ifdef O_TMPFILE
+  const int probe = ::open(dir_.c_str(), O_TMPFILE | O_RDWR, 0600);
+  if (probe < 0) GTEST_SKIP() << "no unnamed files on " << dir_;
+  ::close(probe);
+#else
+  GTEST_SKIP() << "no unnamed files";
+#endif
+  const std::string p = Path("table.evt");
+  Write(p, "old good table");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    plat::ReplacementFile file;
+    if (plat::OpenReplacementFile(p.c_str(), &file) == 0) {
+      std::size_t n = 9;
+      plat::WriteFile(file.handle, "new table", &n);
+    }
+    ::kill(::getpid(), SIGKILL);
+    ::_exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(Read(p), "old good table");
+  EXPECT_EQ(Names(), std::set<std::string>{"table.evt"});
 }
 
 // A folder the process may not write keeps the file behind a link as it
@@ -217,11 +293,11 @@ pid_t SaveInChild(const std::string& path, const std::string& text, void (*hook)
   const pid_t child = ::fork();
   if (child != 0) return child;
   plat::SetReplacementRenameHook(hook);
-  FileReplacement job;
-  if (BeginFileReplacement(path.c_str(), &job) != 0) ::_exit(2);
-  std::int32_t n = static_cast<std::int32_t>(text.size());
-  if (WriteFileBytes(job.handle, text.data(), &n) != 0) ::_exit(3);
-  ::_exit(CommitFileReplacement(&job) == 0 ? 0 : 4);
+  plat::ReplacementFile file;
+  if (plat::OpenReplacementFile(path.c_str(), &file) != 0) ::_exit(2);
+  std::size_t n = text.size();
+  if (plat::WriteFile(file.handle, text.data(), &n) != 0) ::_exit(3);
+  ::_exit(plat::CommitReplacementFile(&file) == 0 ? 0 : 4);
 }
 
 // Killed between naming its complete file and the rename, a save leaves the
@@ -314,7 +390,7 @@ TEST_F(SaveTarget, EverySaveRefusesWhatIsNoRegularFileWithOneReason) {
     SCOPED_TRACE(path);
     EXPECT_EQ(Save(path, "new"), plat::kErrorNotRegularFile);
     EXPECT_EQ(plat::WriteFileAtomically(path.c_str(), "x", 1), plat::kErrorNotRegularFile);
-    EXPECT_EQ(CreateEmptyFile(path.c_str(), "", ""), plat::kErrorNotRegularFile);
+    EXPECT_EQ(CreateInPlace(path), plat::kErrorNotRegularFile);
   }
   ::alarm(0);
   ::close(listener);
@@ -398,12 +474,12 @@ TEST_F(SaveTarget, ANamedTemporaryFileIsHeldFromTheStart) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     plat::UseNamedReplacementFiles(true);
-    FileReplacement job;
-    if (BeginFileReplacement(table.c_str(), &job) != 0) ::_exit(2);
-    std::int32_t n = 5;
-    if (WriteFileBytes(job.handle, "child", &n) != 0) ::_exit(3);
+    plat::ReplacementFile file;
+    if (plat::OpenReplacementFile(table.c_str(), &file) != 0) ::_exit(2);
+    std::size_t n = 5;
+    if (plat::WriteFile(file.handle, "child", &n) != 0) ::_exit(3);
     StopNow();
-    ::_exit(CommitFileReplacement(&job) == 0 ? 0 : 4);
+    ::_exit(plat::CommitReplacementFile(&file) == 0 ? 0 : 4);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);

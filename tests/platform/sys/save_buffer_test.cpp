@@ -17,26 +17,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "framework/base/files.h"
 #include "platform/sys/sys.h"
 #include "tests/support/output/write_failure.h"
 #include "tests/support/read_whole.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/write_calls.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// The write system calls this process has made so far, as the kernel counts
-// them; -1 when the system does not tell.
-long WriteCalls() {
-  std::ifstream in("/proc/self/io");
-  for (std::string key; in >> key;) {
-    long value = 0;
-    if (!(in >> value)) break;
-    if (key == "syscw:") return value;
-  }
-  return -1;
-}
+// SeekFile's origins.
+constexpr int kFromStart = 0;
+constexpr int kFromEnd = 2;
 
 // An event line as the saves write them, numbered so that a lost or
 // misplaced line shows.
@@ -47,28 +40,17 @@ std::string EventLine(int i) {
 }
 
 // Writes the lines one call each: 0 or the first error.
-int WriteLines(FileHandle file, int count, std::string* written) {
+int WriteLines(plat::FileHandle file, int count, std::string* written) {
   for (int i = 0; i < count; ++i) {
     const std::string line = EventLine(i);
-    std::int32_t n = static_cast<std::int32_t>(line.size());
-    if (int error = WriteFileBytes(file, line.data(), &n)) return error;
+    std::size_t n = line.size();
+    if (int error = plat::WriteFile(file, line.data(), &n)) return error;
     if (written != nullptr) *written += line;
   }
   return 0;
 }
 
-class SaveBuffer : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/holmira-save-buffer-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-  std::size_t Entries() const { return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), {})); }
-  std::string dir_;
-};
+using SaveBuffer = TempFolderTest;
 
 // Twenty thousand lines through the replacement's own handle and through a
 // writer's second handle (as the exports write) take a few dozen write
@@ -80,18 +62,18 @@ TEST_F(SaveBuffer, ManyLinesTakeFewWriteCalls) {
     SCOPED_TRACE(secondHandle ? "a writer's handle" : "the replacement's handle");
     const std::string p = Path("table.evt");
     const long before = WriteCalls();
-    FileReplacement job;
-    ASSERT_EQ(BeginFileReplacement(p.c_str(), &job), 0);
-    FileHandle writer = job.handle;
+    plat::ReplacementFile file;
+    ASSERT_EQ(plat::OpenReplacementFile(p.c_str(), &file), 0);
+    plat::FileHandle writer = file.handle;
     if (secondHandle) {
-      ASSERT_EQ(DuplicateReplacementHandle(&job, &writer), 0);
+      ASSERT_EQ(plat::DuplicateFile(file.handle, &writer), 0);
     }
     std::string expected;
     ASSERT_EQ(WriteLines(writer, kLines, &expected), 0);
     if (secondHandle) {
-      ASSERT_EQ(CloseFileHandle(writer), 0);
+      ASSERT_EQ(plat::CloseFile(writer), 0);
     }
-    ASSERT_EQ(CommitFileReplacement(&job), 0);
+    ASSERT_EQ(plat::CommitReplacementFile(&file), 0);
     const long calls = WriteCalls() - before;
     EXPECT_LT(calls, 100) << "for " << expected.size() << " bytes in " << kLines << " lines";
     EXPECT_EQ(ReadWhole(p), expected);
@@ -103,25 +85,25 @@ TEST_F(SaveBuffer, ManyLinesTakeFewWriteCalls) {
 // and a move of the position and a read act on the file as written.
 TEST_F(SaveBuffer, AHandleSeesTheBytesItHasWritten) {
   const std::string p = Path("table.evt");
-  FileReplacement job;
-  ASSERT_EQ(BeginFileReplacement(p.c_str(), &job), 0);
+  plat::ReplacementFile file;
+  ASSERT_EQ(plat::OpenReplacementFile(p.c_str(), &file), 0);
   std::string expected;
-  ASSERT_EQ(WriteLines(job.handle, 10, &expected), 0);
+  ASSERT_EQ(WriteLines(file.handle, 10, &expected), 0);
   std::int64_t length = 0;
-  ASSERT_EQ(GetFileLength64(job.handle, &length), 0);
+  ASSERT_EQ(plat::GetFileSize(file.handle, &length), 0);
   EXPECT_EQ(length, static_cast<std::int64_t>(expected.size()));
-  ASSERT_EQ(SetFilePosition(job.handle, FileSeekStart, 0), 0);
+  ASSERT_EQ(plat::SeekFile(file.handle, 0, kFromStart), 0);
   char first[4] = {};
-  std::int32_t n = 4;
-  ASSERT_EQ(ReadFileBytes(job.handle, first, &n), 0);
+  std::size_t n = 4;
+  ASSERT_EQ(plat::ReadFile(file.handle, first, &n), 0);
   EXPECT_EQ(std::string(first, 4), expected.substr(0, 4));
-  ASSERT_EQ(SetFilePosition(job.handle, FileSeekStart, 0), 0);
+  ASSERT_EQ(plat::SeekFile(file.handle, 0, kFromStart), 0);
   n = 1;
-  ASSERT_EQ(WriteFileBytes(job.handle, "2", &n), 0);
-  ASSERT_EQ(SetFilePosition(job.handle, FileSeekEnd, 0), 0);
+  ASSERT_EQ(plat::WriteFile(file.handle, "2", &n), 0);
+  ASSERT_EQ(plat::SeekFile(file.handle, 0, kFromEnd), 0);
   n = 3;
-  ASSERT_EQ(WriteFileBytes(job.handle, "END", &n), 0);
-  ASSERT_EQ(CommitFileReplacement(&job), 0);
+  ASSERT_EQ(plat::WriteFile(file.handle, "END", &n), 0);
+  ASSERT_EQ(plat::CommitReplacementFile(&file), 0);
   expected[0] = '2';
   EXPECT_EQ(ReadWhole(p), expected + "END");
 }
@@ -145,21 +127,21 @@ TEST_F(SaveBuffer, AWriteThatFailsWhenTheBytesGoOutFailsTheSave) {
     int first = 0;
     {
       FileSizeLimit limit(1000);
-      FileReplacement job;
-      ASSERT_EQ(BeginFileReplacement(p.c_str(), &job), 0);
-      FileHandle writer = job.handle;
+      plat::ReplacementFile file;
+      ASSERT_EQ(plat::OpenReplacementFile(p.c_str(), &file), 0);
+      plat::FileHandle writer = file.handle;
       if (c.secondHandle) {
-        ASSERT_EQ(DuplicateReplacementHandle(&job, &writer), 0);
+        ASSERT_EQ(plat::DuplicateFile(file.handle, &writer), 0);
       }
       first = WriteLines(writer, c.lines, nullptr);
       if (c.secondHandle) {
-        const int closed = CloseFileHandle(writer);
+        const int closed = plat::CloseFile(writer);
         if (first == 0) first = closed;
       }
       if (first == 0) {
-        first = CommitFileReplacement(&job);
+        first = plat::CommitReplacementFile(&file);
       } else {
-        AbandonFileReplacement(&job, false);
+        plat::AbandonReplacementFile(&file);
       }
     }
     EXPECT_EQ(first, EFBIG);
@@ -207,11 +189,11 @@ int SaveOnAFullDisk(const std::string& folder) {
     while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) {
     }
   }
-  FileReplacement job;
-  if (BeginFileReplacement(p.c_str(), &job) != 0) return 10;
-  const int written = WriteLines(job.handle, 100, nullptr);
-  const int error = written != 0 ? written : CommitFileReplacement(&job);
-  if (written != 0) AbandonFileReplacement(&job, false);
+  plat::ReplacementFile file;
+  if (plat::OpenReplacementFile(p.c_str(), &file) != 0) return 10;
+  const int written = WriteLines(file.handle, 100, nullptr);
+  const int error = written != 0 ? written : plat::CommitReplacementFile(&file);
+  if (written != 0) plat::AbandonReplacementFile(&file);
   if (error != ENOSPC) return 11;
   if (ReadWhole(p) != old) return 12;
   if (std::distance(fs::directory_iterator(folder), {}) != 2) return 13;
