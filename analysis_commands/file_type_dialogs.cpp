@@ -76,8 +76,8 @@ Values& ValuesOf(void* values) {
 }
 
 // Runs one file-type dialog on a fresh context; true when it ended with OK.
-bool RunFileTypeDialog(WindowRecord* frame, void* values, DialogRunner box, DialogInitCallback init,
-                       DialogCommandCallback handler, int* lastItem) {
+bool RunFileTypeDialog(WindowRecord* frame, void* values, UntypedDialogRunner box, UntypedDialogInitCallback init,
+                       UntypedDialogCommandCallback handler, int* lastItem) {
   *lastItem = 0;
   const int result = RunDocumentDialog(frame, values, box, init, handler);
   return *lastItem == kFileTypeDialogOk && result >= 0;
@@ -87,8 +87,8 @@ bool RunFileTypeDialog(WindowRecord* frame, void* values, DialogRunner box, Dial
 // becomes the run's target; true when it ended with OK, false at once
 // without the record.
 template <typename Values>
-bool RunDialogForFile(WindowRecord* frame, std::int32_t fileIndex, Values* values, DialogRunner box,
-                      DialogInitCallback init, DialogCommandCallback handler) {
+bool RunDialogForFile(WindowRecord* frame, std::int32_t fileIndex, Values* values, UntypedDialogRunner box,
+                      UntypedDialogInitCallback init, UntypedDialogCommandCallback handler) {
   values->target = GetDataFileRecord(frame, fileIndex);
   if (values->target == nullptr) return false;
   return RunFileTypeDialog(frame, values, box, init, handler, &values->lastItem);

@@ -10,8 +10,8 @@
 // Runs one dialog on a fresh context: the id of the control that ended it,
 // the init's non-zero value, or -1 when no context could be had (the dialog
 // is then not shown).
-int RunDocumentDialog(WindowRecord* frame, void* values, DialogRunner box, DialogInitCallback init,
-                      DialogCommandCallback handler);
+int RunDocumentDialog(WindowRecord* frame, void* values, UntypedDialogRunner box, UntypedDialogInitCallback init,
+                      UntypedDialogCommandCallback handler);
 // The dialog-box function's one call: the dialog of template dialogId.
-int ShowDocumentDialogBox(WindowRecord* context, void* values, int dialogId, DialogInitCallback init,
-                          DialogCommandCallback handler);
+int ShowDocumentDialogBox(WindowRecord* context, void* values, int dialogId, UntypedDialogInitCallback init,
+                          UntypedDialogCommandCallback handler);

@@ -20,13 +20,13 @@ int ToggleDialogCheckFlag(WindowRecord* dialog, int id, std::uint8_t* flag) {
   return SetDialogItemCheck(dialog, id, *flag);
 }
 
-int RunFitDialogOnContext(WindowRecord* frame, void* values, DialogRunner show, DialogInitCallback init,
-                          DialogCommandCallback handle) {
+int RunFitDialogOnContext(WindowRecord* frame, void* values, UntypedDialogRunner show, UntypedDialogInitCallback init,
+                          UntypedDialogCommandCallback handle) {
   return RunDialogOnNewContext(FitDocumentOf(frame), values, show, init, handle);
 }
 
-int ShowFitDialogBox(WindowRecord* context, void* values, int dialogId, DialogInitCallback init,
-                     DialogCommandCallback handle) {
+int ShowFitDialogBox(WindowRecord* context, void* values, int dialogId, UntypedDialogInitCallback init,
+                     UntypedDialogCommandCallback handle) {
   FitDocumentState* d = FitDocumentOf(context);
   return RunModalDialog(d->instance, d->frameWindow, context, values, dialogId, init, handle);
 }

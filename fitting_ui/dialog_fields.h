@@ -19,10 +19,10 @@ int ToggleDialogCheckFlag(WindowRecord* dialog, int id, std::uint8_t* flag);
 // Runs one dialog on a fresh context whose owner data is the frame's
 // document, with the caller's values record; the dialog's end value, or -1
 // without memory for the context (no dialog then).
-int RunFitDialogOnContext(WindowRecord* frame, void* values, DialogRunner show, DialogInitCallback init,
-                          DialogCommandCallback handle);
+int RunFitDialogOnContext(WindowRecord* frame, void* values, UntypedDialogRunner show, UntypedDialogInitCallback init,
+                          UntypedDialogCommandCallback handle);
 // The modal run of a dialog resource, owned by the document's frame.
-int ShowFitDialogBox(WindowRecord* context, void* values, int dialogId, DialogInitCallback init,
-                     DialogCommandCallback handle);
+int ShowFitDialogBox(WindowRecord* context, void* values, int dialogId, UntypedDialogInitCallback init,
+                     UntypedDialogCommandCallback handle);
 // The 1-based selection of a combo, or current when none is selected.
 int FitComboSelection(WindowRecord* context, int id, int current);

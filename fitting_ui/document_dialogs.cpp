@@ -26,12 +26,12 @@ namespace {
 
 FitDocumentState* DocumentOfContext(WindowRecord* context) { return FitDocumentOf(context); }
 
-int RunOnContext(WindowRecord* frame, void* values, DialogRunner show, DialogInitCallback init,
-                 DialogCommandCallback handle) {
+int RunOnContext(WindowRecord* frame, void* values, UntypedDialogRunner show, UntypedDialogInitCallback init,
+                 UntypedDialogCommandCallback handle) {
   return RunFitDialogOnContext(frame, values, show, init, handle);
 }
-int ShowBox(WindowRecord* context, void* values, int dialogId, DialogInitCallback init,
-            DialogCommandCallback handle) {
+int ShowBox(WindowRecord* context, void* values, int dialogId, UntypedDialogInitCallback init,
+            UntypedDialogCommandCallback handle) {
   return ShowFitDialogBox(context, values, dialogId, init, handle);
 }
 template <typename Values>

@@ -133,13 +133,13 @@ StyleFields StyleFieldsOf(FitDocumentState* d, StyleTarget target) {
   }
 }
 
-int RunScatterStyle(WindowRecord* frame, StyleTarget target, DialogRunner show, DialogInitCallback init,
-                    DialogCommandCallback handle) {
+int RunScatterStyle(WindowRecord* frame, StyleTarget target, UntypedDialogRunner show, UntypedDialogInitCallback init,
+                    UntypedDialogCommandCallback handle) {
   ScatterStyleValues values{target, {}};
   return RunFitDialogOnContext(frame, &values, show, init, handle);
 }
 
-int ShowScatterStyle(WindowRecord* context, void* values, DialogInitCallback init, DialogCommandCallback handle) {
+int ShowScatterStyle(WindowRecord* context, void* values, UntypedDialogInitCallback init, UntypedDialogCommandCallback handle) {
   return ShowFitDialogBox(context, values, kScatterStyleDialogId, init, handle);
 }
 

@@ -15,25 +15,59 @@ plat::WinId Hwnd(WindowRecord* r) { return r ? r->hwnd : plat::kNoWindow; }
 }  // namespace
 
 // ---------------------------------------------------------------- modal dialogs
-int RunDialog(WindowRecord* context, void* values, DialogRunner runner, DialogInitCallback, DialogCommandCallback) {
+int dialogs_detail::RunModalDialogBinding(InstanceHandle instance, WindowRecord* owner, int dialogId,
+                                          ModalDialogBinding* binding) {
+  const plat::res::DialogTemplate* tmpl = plat::res::FindDialog(instance, dialogId);
+  if (!tmpl) return -1;
+  return static_cast<int>(plat::RunDialogBox(tmpl, Hwnd(owner), ModalDialogProc, binding));
+}
+
+WindowRecord* dialogs_detail::NewDialogContext(void* ownerData) {
+  auto* context = static_cast<WindowRecord*>(AllocLocalMemory(sizeof(WindowRecord)));
+  if (context != nullptr) context->ownerData = ownerData;
+  return context;
+}
+
+void dialogs_detail::FreeDialogContext(WindowRecord* context) { FreeLocalMemory(context); }
+
+namespace {
+
+struct UntypedCallbacks {
+  UntypedDialogInitCallback init;
+  UntypedDialogCommandCallback command;
+  void* values;
+};
+
+int CallUntypedInit(const ModalDialogBinding& binding) {
+  const auto& untyped = *static_cast<const UntypedCallbacks*>(binding.callbacks);
+  return untyped.init ? untyped.init(binding.context, untyped.values) : 0;
+}
+
+int CallUntypedCommand(const ModalDialogBinding& binding, int controlId) {
+  const auto& untyped = *static_cast<const UntypedCallbacks*>(binding.callbacks);
+  return untyped.command ? untyped.command(binding.context, untyped.values, controlId) : 0;
+}
+
+}  // namespace
+
+int RunDialog(WindowRecord* context, void* values, UntypedDialogRunner runner, UntypedDialogInitCallback,
+              UntypedDialogCommandCallback) {
   return runner ? runner(context, values) : -1;
 }
 
 int RunModalDialog(InstanceHandle instance, WindowRecord* owner, WindowRecord* context, void* values, int dialogId,
-                   DialogInitCallback init, DialogCommandCallback command) {
-  const plat::res::DialogTemplate* tmpl = plat::res::FindDialog(instance, dialogId);
-  if (!tmpl) return -1;
-  ModalDialogBinding binding{init, command, context, values};
-  return static_cast<int>(plat::RunDialogBox(tmpl, Hwnd(owner), ModalDialogProc, &binding));
+                   UntypedDialogInitCallback init, UntypedDialogCommandCallback command) {
+  const UntypedCallbacks callbacks{init, command, values};
+  ModalDialogBinding binding{CallUntypedInit, CallUntypedCommand, context, &callbacks};
+  return dialogs_detail::RunModalDialogBinding(instance, owner, dialogId, &binding);
 }
 
-int RunDialogOnNewContext(void* ownerData, void* values, DialogRunner runner, DialogInitCallback init,
-                          DialogCommandCallback command) {
-  auto* context = static_cast<WindowRecord*>(AllocLocalMemory(sizeof(WindowRecord)));
+int RunDialogOnNewContext(void* ownerData, void* values, UntypedDialogRunner runner, UntypedDialogInitCallback init,
+                          UntypedDialogCommandCallback command) {
+  WindowRecord* context = dialogs_detail::NewDialogContext(ownerData);
   if (context == nullptr) return -1;
-  context->ownerData = ownerData;
   const int result = RunDialog(context, values, runner, init, command);
-  FreeLocalMemory(context);
+  dialogs_detail::FreeDialogContext(context);
   return result;
 }
 
@@ -42,7 +76,7 @@ MsgParam ModalDialogProc(plat::WinId dialog, std::uint32_t msg, MsgParam wp, Msg
     auto* binding = reinterpret_cast<ModalDialogBinding*>(lp);
     plat::SetProperty(dialog, kWindowRecordProperty, binding);
     if (binding->context) binding->context->hwnd = dialog;
-    const int r = binding->init ? binding->init(binding->context, binding->values) : 0;
+    const int r = binding->init(*binding);
     if (r != 0) {
       plat::RemoveProperty(dialog, kWindowRecordProperty);
       plat::EndDialog(dialog, r);
@@ -53,7 +87,7 @@ MsgParam ModalDialogProc(plat::WinId dialog, std::uint32_t msg, MsgParam wp, Msg
     auto* binding = static_cast<ModalDialogBinding*>(plat::GetProperty(dialog, kWindowRecordProperty));
     if (!binding) return 0;
     const int id = static_cast<int>(wp & 0xFFFF);
-    if (binding->command && binding->command(binding->context, binding->values, id) != 0) {
+    if (binding->command(*binding, id) != 0) {
       plat::RemoveProperty(dialog, kWindowRecordProperty);
       plat::EndDialog(dialog, id);
     }
