@@ -30,47 +30,6 @@ WindowRecord* dialogs_detail::NewDialogContext(void* ownerData) {
 
 void dialogs_detail::FreeDialogContext(WindowRecord* context) { FreeLocalMemory(context); }
 
-namespace {
-
-struct UntypedCallbacks {
-  UntypedDialogInitCallback init;
-  UntypedDialogCommandCallback command;
-  void* values;
-};
-
-int CallUntypedInit(const ModalDialogBinding& binding) {
-  const auto& untyped = *static_cast<const UntypedCallbacks*>(binding.callbacks);
-  return untyped.init ? untyped.init(binding.context, untyped.values) : 0;
-}
-
-int CallUntypedCommand(const ModalDialogBinding& binding, int controlId) {
-  const auto& untyped = *static_cast<const UntypedCallbacks*>(binding.callbacks);
-  return untyped.command ? untyped.command(binding.context, untyped.values, controlId) : 0;
-}
-
-}  // namespace
-
-int RunDialog(WindowRecord* context, void* values, UntypedDialogRunner runner, UntypedDialogInitCallback,
-              UntypedDialogCommandCallback) {
-  return runner ? runner(context, values) : -1;
-}
-
-int RunModalDialog(InstanceHandle instance, WindowRecord* owner, WindowRecord* context, void* values, int dialogId,
-                   UntypedDialogInitCallback init, UntypedDialogCommandCallback command) {
-  const UntypedCallbacks callbacks{init, command, values};
-  ModalDialogBinding binding{CallUntypedInit, CallUntypedCommand, context, &callbacks};
-  return dialogs_detail::RunModalDialogBinding(instance, owner, dialogId, &binding);
-}
-
-int RunDialogOnNewContext(void* ownerData, void* values, UntypedDialogRunner runner, UntypedDialogInitCallback init,
-                          UntypedDialogCommandCallback command) {
-  WindowRecord* context = dialogs_detail::NewDialogContext(ownerData);
-  if (context == nullptr) return -1;
-  const int result = RunDialog(context, values, runner, init, command);
-  dialogs_detail::FreeDialogContext(context);
-  return result;
-}
-
 MsgParam ModalDialogProc(plat::WinId dialog, std::uint32_t msg, MsgParam wp, MsgParam lp) {
   if (msg == plat::kMsgDialogInit) {
     auto* binding = reinterpret_cast<ModalDialogBinding*>(lp);

@@ -98,6 +98,9 @@ int RunDialog(WindowRecord* context, Values& values, DialogRunner<Values> runner
   return runner ? runner(context, values) : -1;
 }
 
+// The dialog of template dialogId, modal over the owner's window, with the
+// callbacks called on the caller's record: the id of the control that ended
+// it, the init's non-zero value, or -1 when it cannot be created.
 template <class Values>
 int RunModalDialog(InstanceHandle instance, WindowRecord* owner, WindowRecord* context, Values& values, int dialogId,
                    DialogInitCallback<Values> init, DialogCommandCallback<Values> command) {
@@ -119,16 +122,9 @@ int RunDialogOnNewContext(void* ownerData, Values& values, DialogRunner<Values> 
   dialogs_detail::FreeDialogContext(context);
   return result;
 }
-// The untyped path the dialogs leave one by one for the typed one above.
-using UntypedDialogInitCallback = int (*)(WindowRecord* context, void* values);
-using UntypedDialogCommandCallback = int (*)(WindowRecord* context, void* values, int controlId);
-using UntypedDialogRunner = int (*)(WindowRecord* context, void* values);
-int RunDialog(WindowRecord* context, void* values, UntypedDialogRunner runner, UntypedDialogInitCallback init,
-              UntypedDialogCommandCallback command);
-int RunModalDialog(InstanceHandle instance, WindowRecord* owner, WindowRecord* context, void* values, int dialogId,
-                   UntypedDialogInitCallback init, UntypedDialogCommandCallback command);
-int RunDialogOnNewContext(void* ownerData, void* values, UntypedDialogRunner runner, UntypedDialogInitCallback init,
-                          UntypedDialogCommandCallback command);
+
+// The procedure of every modal dialog: it reaches the run's callbacks
+// through the binding's adapters.
 plat::MsgParam ModalDialogProc(plat::WinId dialog, std::uint32_t msg, plat::MsgParam wp, plat::MsgParam lp);
 
 // ---------------------------------------------------------------- modeless dialogs
