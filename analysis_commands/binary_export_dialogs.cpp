@@ -10,11 +10,6 @@
 #include "framework/fields.h"
 #include "resources/vyr/data_dialog_templates.h"
 
-namespace {
-
-constexpr int kOk = 1;
-constexpr int kCancel = 2;
-
 // ---------------------------------------------------------------- Data window
 // One run's values.
 struct ExportBinaryValues {
@@ -22,8 +17,6 @@ struct ExportBinaryValues {
   int fileType = 1;  // 1-based: General, Igor
   std::uint8_t limitToWindow = 1;
 };
-
-ExportBinaryValues& BinaryValuesOf(void* values) { return *static_cast<ExportBinaryValues*>(values); }
 
 // ---------------------------------------------------------------- Selection window
 struct ExportSegmentsValues {
@@ -36,7 +29,10 @@ struct ExportSegmentsValues {
   FieldErrorMask mask = 0;
 };
 
-ExportSegmentsValues& SegmentsValuesOf(void* values) { return *static_cast<ExportSegmentsValues*>(values); }
+namespace {
+
+constexpr int kOk = 1;
+constexpr int kCancel = 2;
 
 constexpr int kLeaderBit = 1;
 constexpr double kSecondsPerMs = 0.001;
@@ -65,8 +61,7 @@ int FillBinaryFileTypeCombo(WindowRecord* context) {
   return FillComboBox(context, kExportBinaryFileType, {"General", "Igor"});
 }
 
-int InitExportBinaryDialog(WindowRecord* context, void* values) {
-  ExportBinaryValues& v = BinaryValuesOf(values);
+int InitExportBinaryDialog(WindowRecord* context, ExportBinaryValues& v) {
   DocumentState* document = DocumentOf(context);
   if (FillBinaryFileTypeCombo(context) != 0) return -1;
   v.fileType = document->binaryFileType + 1;
@@ -76,8 +71,7 @@ int InitExportBinaryDialog(WindowRecord* context, void* values) {
   return SetComboBoxSelection(context, kExportBinaryFileType, v.fileType) != 0 ? -1 : 0;
 }
 
-int HandleExportBinaryItem(WindowRecord* context, void* values, int itemId) {
-  ExportBinaryValues& v = BinaryValuesOf(values);
+int HandleExportBinaryItem(WindowRecord* context, ExportBinaryValues& v, int itemId) {
   v.lastItem = itemId;
   WindowRecord* dialog = context;
   switch (itemId) {
@@ -99,7 +93,7 @@ int HandleExportBinaryItem(WindowRecord* context, void* values, int itemId) {
   }
 }
 
-int ShowExportBinaryDialogBox(WindowRecord* context, void* values) {
+int ShowExportBinaryDialogBox(WindowRecord* context, ExportBinaryValues& values) {
   return ShowDocumentDialogBox(context, values, kExportBinaryDialogId, InitExportBinaryDialog,
                                HandleExportBinaryItem);
 }
@@ -107,7 +101,7 @@ int ShowExportBinaryDialogBox(WindowRecord* context, void* values) {
 void RunExportBinaryDialog(WindowRecord* frame) {
   ExportBinaryValues values;
   const int result =
-      RunDocumentDialog(frame, &values, ShowExportBinaryDialogBox, InitExportBinaryDialog, HandleExportBinaryItem);
+      RunDocumentDialog(frame, values, ShowExportBinaryDialogBox, InitExportBinaryDialog, HandleExportBinaryItem);
   if (result >= 0 && values.lastItem == kOk) ExportBinaryData(frame);
 }
 
@@ -127,8 +121,7 @@ int FillSegmentFileTypeCombo(WindowRecord* context) {
   return FillComboBox(context, kExportSegmentsFileType, {"ZUL", "QUB"});
 }
 
-int InitExportSegmentsDialog(WindowRecord* context, void* values) {
-  ExportSegmentsValues& v = SegmentsValuesOf(values);
+int InitExportSegmentsDialog(WindowRecord* context, ExportSegmentsValues& v) {
   DocumentState* document = DocumentOf(context);
   if (FillSegmentFileTypeCombo(context) != 0) return -1;
   v.fileType = document->segmentFileType + 1;
@@ -140,8 +133,7 @@ int InitExportSegmentsDialog(WindowRecord* context, void* values) {
   return SetComboBoxSelection(context, kExportSegmentsFileType, v.fileType) != 0 ? -1 : 0;
 }
 
-int HandleExportSegmentsItem(WindowRecord* context, void* values, int itemId) {
-  ExportSegmentsValues& v = SegmentsValuesOf(values);
+int HandleExportSegmentsItem(WindowRecord* context, ExportSegmentsValues& v, int itemId) {
   v.lastItem = itemId;
   WindowRecord* dialog = context;
   switch (itemId) {
@@ -165,14 +157,14 @@ int HandleExportSegmentsItem(WindowRecord* context, void* values, int itemId) {
   }
 }
 
-int ShowExportSegmentsDialogBox(WindowRecord* context, void* values) {
+int ShowExportSegmentsDialogBox(WindowRecord* context, ExportSegmentsValues& values) {
   return ShowDocumentDialogBox(context, values, kExportSegmentsDialogId, InitExportSegmentsDialog,
                                HandleExportSegmentsItem);
 }
 
 void RunExportSegmentsDialog(WindowRecord* frame) {
   ExportSegmentsValues values;
-  const int result = RunDocumentDialog(frame, &values, ShowExportSegmentsDialogBox, InitExportSegmentsDialog,
+  const int result = RunDocumentDialog(frame, values, ShowExportSegmentsDialogBox, InitExportSegmentsDialog,
                                        HandleExportSegmentsItem);
   if (result >= 0 && values.lastItem == kOk) ExportSelectedSegments(frame);
 }

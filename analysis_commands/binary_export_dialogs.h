@@ -3,6 +3,8 @@
 // type and QUB leader); OK stores the choice and runs the export.
 #pragma once
 
+struct ExportBinaryValues;
+struct ExportSegmentsValues;
 struct WindowRecord;
 
 // By the frame's topmost child window: the Data window's export, the
@@ -10,15 +12,15 @@ struct WindowRecord;
 void DoExportBinary(WindowRecord* frame);
 
 void RunExportBinaryDialog(WindowRecord* frame);
-int ShowExportBinaryDialogBox(WindowRecord* context, void* values);
-int InitExportBinaryDialog(WindowRecord* context, void* values);
+int ShowExportBinaryDialogBox(WindowRecord* context, ExportBinaryValues& values);
+int InitExportBinaryDialog(WindowRecord* context, ExportBinaryValues& values);
 int FillBinaryFileTypeCombo(WindowRecord* context);
-int HandleExportBinaryItem(WindowRecord* context, void* values, int itemId);
+int HandleExportBinaryItem(WindowRecord* context, ExportBinaryValues& values, int itemId);
 void InitExportBinaryModule();
 
 void RunExportSegmentsDialog(WindowRecord* frame);
-int ShowExportSegmentsDialogBox(WindowRecord* context, void* values);
-int InitExportSegmentsDialog(WindowRecord* context, void* values);
+int ShowExportSegmentsDialogBox(WindowRecord* context, ExportSegmentsValues& values);
+int InitExportSegmentsDialog(WindowRecord* context, ExportSegmentsValues& values);
 int FillSegmentFileTypeCombo(WindowRecord* context);
-int HandleExportSegmentsItem(WindowRecord* context, void* values, int itemId);
+int HandleExportSegmentsItem(WindowRecord* context, ExportSegmentsValues& values, int itemId);
 void InitExportSegmentsModule();

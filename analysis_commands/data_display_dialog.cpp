@@ -8,15 +8,6 @@
 #include "framework/fields.h"
 #include "resources/vyr/data_dialog_templates.h"
 
-namespace {
-
-constexpr int kOk = 1;
-constexpr int kCancel = 2;
-constexpr std::int32_t kMinDivisions = 1;
-constexpr std::int32_t kMaxDivisions = 3000;
-constexpr int kHorizontalBit = 4;
-constexpr int kVerticalBit = 5;
-
 // One run's values.
 struct DataDisplayValues {
   int gridStyle = 1;  // 1-based
@@ -28,7 +19,14 @@ struct DataDisplayValues {
   FieldErrorMask mask = 0;
 };
 
-DataDisplayValues& ValuesOf(void* values) { return *static_cast<DataDisplayValues*>(values); }
+namespace {
+
+constexpr int kOk = 1;
+constexpr int kCancel = 2;
+constexpr std::int32_t kMinDivisions = 1;
+constexpr std::int32_t kMaxDivisions = 3000;
+constexpr int kHorizontalBit = 4;
+constexpr int kVerticalBit = 5;
 
 bool DiffersFrom(const DataDisplayValues& v, const DataWindowState& s) {
   return v.horizontalDivisions != s.horizontalDivisions || v.verticalDivisions != s.verticalDivisions ||
@@ -61,8 +59,7 @@ int FillDataGridCombo(WindowRecord* context) {
   return FillComboBox(context, kDataDisplayGrid, {"Lines", "Ticks", "None"});
 }
 
-int InitDataDisplayDialog(WindowRecord* context, void* values) {
-  DataDisplayValues& v = ValuesOf(values);
+int InitDataDisplayDialog(WindowRecord* context, DataDisplayValues& v) {
   if (FillDataGridCombo(context) != 0) return -1;
   const DataWindowState& s = DocumentOf(context)->dataWindow;
   v.gridStyle = s.gridStyle + 1;
@@ -80,8 +77,7 @@ int InitDataDisplayDialog(WindowRecord* context, void* values) {
   return SetComboBoxSelection(context, kDataDisplayGrid, v.gridStyle) != 0 ? -1 : 0;
 }
 
-int HandleDataDisplayItem(WindowRecord* context, void* values, int itemId) {
-  DataDisplayValues& v = ValuesOf(values);
+int HandleDataDisplayItem(WindowRecord* context, DataDisplayValues& v, int itemId) {
   WindowRecord* dialog = context;
   switch (itemId) {
     case kOk:
@@ -112,13 +108,13 @@ int HandleDataDisplayItem(WindowRecord* context, void* values, int itemId) {
   }
 }
 
-int ShowDataDisplayDialogBox(WindowRecord* context, void* values) {
+int ShowDataDisplayDialogBox(WindowRecord* context, DataDisplayValues& values) {
   return ShowDocumentDialogBox(context, values, kDataDisplayDialogId, InitDataDisplayDialog, HandleDataDisplayItem);
 }
 
 void RunDataDisplayDialog(WindowRecord* frame) {
   DataDisplayValues values;
-  RunDocumentDialog(frame, &values, ShowDataDisplayDialogBox, InitDataDisplayDialog, HandleDataDisplayItem);
+  RunDocumentDialog(frame, values, ShowDataDisplayDialogBox, InitDataDisplayDialog, HandleDataDisplayItem);
 }
 
 void InitDataDisplayModule() {

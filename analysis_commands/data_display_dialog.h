@@ -3,6 +3,7 @@
 // (the two traces are also what the Data window's exports write).
 #pragma once
 
+struct DataDisplayValues;
 struct WindowRecord;
 
 // Data > Display.
@@ -10,8 +11,8 @@ void DoDataDisplay(WindowRecord* frame);
 // OK stores the six values when one of them changed, then updates the Data
 // window's scroll ranges and redraws it.
 void RunDataDisplayDialog(WindowRecord* frame);
-int ShowDataDisplayDialogBox(WindowRecord* context, void* values);
-int InitDataDisplayDialog(WindowRecord* context, void* values);
+int ShowDataDisplayDialogBox(WindowRecord* context, DataDisplayValues& values);
+int InitDataDisplayDialog(WindowRecord* context, DataDisplayValues& values);
 int FillDataGridCombo(WindowRecord* context);
-int HandleDataDisplayItem(WindowRecord* context, void* values, int itemId);
+int HandleDataDisplayItem(WindowRecord* context, DataDisplayValues& values, int itemId);
 void InitDataDisplayModule();

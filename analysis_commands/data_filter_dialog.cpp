@@ -35,8 +35,6 @@ namespace {
 // cannot make their inverse filter.
 constexpr double kIntervalTolerance = 1e-7;
 
-DataFilterValues& ValuesOf(void* values) { return *static_cast<DataFilterValues*>(values); }
-
 bool IsInverse(int kind) {
   return kind == kFilterInverseUser || kind == kFilterInverseBessel4 || kind == kFilterInverseBessel8;
 }
@@ -98,10 +96,9 @@ int FillDataFilterCombo(WindowRecord* context) {
                       {"Gaussian", "Inverse, User's", "Inverse, 4 pole Bessel", "Inverse, 8 pole Bessel", "None"});
 }
 
-int InitDataFilterDialog(WindowRecord* context, void* values) {
+int InitDataFilterDialog(WindowRecord* context, DataFilterValues& v) {
   if (int status = FillDataFilterCombo(context); status < 0) return status;
   const DataSettings& d = DocumentOf(context)->dataSettings;
-  DataFilterValues& v = ValuesOf(values);
   v.kind = d.filterKind + 1;
   v.shownKind = v.kind;
   v.bandwidth = d.recordingBandwidth;
@@ -120,8 +117,7 @@ int InitDataFilterDialog(WindowRecord* context, void* values) {
   return SetComboBoxSelection(context, kDataFilterKind, v.kind) < 0 ? -1 : 0;
 }
 
-int HandleDataFilterItem(WindowRecord* context, void* values, int itemId) {
-  DataFilterValues& v = ValuesOf(values);
+int HandleDataFilterItem(WindowRecord* context, DataFilterValues& v, int itemId) {
   WindowRecord* dialog = context;
   switch (itemId) {
     case kDataFilterOk:
@@ -246,14 +242,14 @@ void ApplyDataFilterIfAccepted(WindowRecord* frame, const DataFilterValues& valu
   if (result == kDataFilterOk && values.errors == 0) ApplyDataFilterSettings(frame, values);
 }
 
-int ShowDataFilterDialogBox(WindowRecord* context, void* values) {
+int ShowDataFilterDialogBox(WindowRecord* context, DataFilterValues& values) {
   return ShowDocumentDialogBox(context, values, kDataFilterDialogId, InitDataFilterDialog, HandleDataFilterItem);
 }
 
 void RunDataFilterDialog(WindowRecord* frame) {
   DataFilterValues values;
   const int result =
-      RunDocumentDialog(frame, &values, ShowDataFilterDialogBox, InitDataFilterDialog, HandleDataFilterItem);
+      RunDocumentDialog(frame, values, ShowDataFilterDialogBox, InitDataFilterDialog, HandleDataFilterItem);
   ApplyDataFilterIfAccepted(frame, values, result);
 }
 

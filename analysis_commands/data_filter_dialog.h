@@ -10,10 +10,10 @@ struct WindowRecord;
 void DoDataFilter(WindowRecord* frame);
 // Runs the dialog; after OK with valid fields, applies the settings.
 void RunDataFilterDialog(WindowRecord* frame);
-int ShowDataFilterDialogBox(WindowRecord* context, void* values);
+int ShowDataFilterDialogBox(WindowRecord* context, DataFilterValues& values);
 int FillDataFilterCombo(WindowRecord* context);
-int InitDataFilterDialog(WindowRecord* context, void* values);
-int HandleDataFilterItem(WindowRecord* context, void* values, int itemId);
+int InitDataFilterDialog(WindowRecord* context, DataFilterValues& values);
+int HandleDataFilterItem(WindowRecord* context, DataFilterValues& values, int itemId);
 // "Update": designs the coefficients of the inverse filter of the 1-based
 // combo entry with the run's current values and stores them in the
 // document at once; every failure shows its message and keeps the old ones.

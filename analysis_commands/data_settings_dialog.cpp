@@ -37,8 +37,6 @@ constexpr double kMillisecond = 1e-3;
 // Amplitude and threshold are above 0 and a current the windows can show.
 constexpr double kSmallestPositive = std::numeric_limits<double>::denorm_min();
 
-DataSettingsValues& ValuesOf(void* values) { return *static_cast<DataSettingsValues*>(values); }
-
 bool AnySweepHoldsEvents(const FileTable& files) {
   for (std::int32_t f = 0; files.records != nullptr && f < files.count; ++f) {
     const SweepTable& table = files.records[f].sweeps;
@@ -96,9 +94,8 @@ void ApplyDetectionSettings(DocumentState* document, const DataSettingsValues& v
   RedrawPendingWindows(document);
 }
 
-int InitDataSettingsDialog(WindowRecord* context, void* values) {
+int InitDataSettingsDialog(WindowRecord* context, DataSettingsValues& v) {
   const DataSettings& d = DocumentOf(context)->dataSettings;
-  DataSettingsValues& v = ValuesOf(values);
   v.amplitude = d.amplitude / kPicoampere;
   v.amplitudeMode = d.amplitudeMode;
   v.threshold = d.threshold / kPicoampere;
@@ -125,8 +122,7 @@ int InitDataSettingsDialog(WindowRecord* context, void* values) {
   return 0;
 }
 
-int HandleDataSettingsItem(WindowRecord* context, void* values, int itemId) {
-  DataSettingsValues& v = ValuesOf(values);
+int HandleDataSettingsItem(WindowRecord* context, DataSettingsValues& v, int itemId) {
   WindowRecord* dialog = context;
   switch (itemId) {
     case kDataSettingsOk:
@@ -163,13 +159,13 @@ int HandleDataSettingsItem(WindowRecord* context, void* values, int itemId) {
   }
 }
 
-int ShowDataSettingsDialogBox(WindowRecord* context, void* values) {
+int ShowDataSettingsDialogBox(WindowRecord* context, DataSettingsValues& values) {
   return ShowDocumentDialogBox(context, values, kDataSettingsDialogId, InitDataSettingsDialog, HandleDataSettingsItem);
 }
 
 void RunDataSettingsDialog(WindowRecord* frame) {
   DataSettingsValues values;
-  RunDocumentDialog(frame, &values, ShowDataSettingsDialogBox, InitDataSettingsDialog, HandleDataSettingsItem);
+  RunDocumentDialog(frame, values, ShowDataSettingsDialogBox, InitDataSettingsDialog, HandleDataSettingsItem);
 }
 
 void DoDataSettings(WindowRecord* frame) { RunDataSettingsDialog(frame); }

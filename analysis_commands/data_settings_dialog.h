@@ -9,9 +9,9 @@ struct WindowRecord;
 
 void DoDataSettings(WindowRecord* frame);
 void RunDataSettingsDialog(WindowRecord* frame);
-int ShowDataSettingsDialogBox(WindowRecord* context, void* values);
-int InitDataSettingsDialog(WindowRecord* context, void* values);
-int HandleDataSettingsItem(WindowRecord* context, void* values, int itemId);
+int ShowDataSettingsDialogBox(WindowRecord* context, DataSettingsValues& values);
+int InitDataSettingsDialog(WindowRecord* context, DataSettingsValues& values);
+int HandleDataSettingsItem(WindowRecord* context, DataSettingsValues& values, int itemId);
 // Stores one run's values when they differ (asking first while events
 // exist), recomputes the Detection dialog's proposal, and redraws.
 void ApplyDetectionSettings(DocumentState* document, const DataSettingsValues& values);

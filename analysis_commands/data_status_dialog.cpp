@@ -8,6 +8,13 @@
 #include "framework/fields.h"
 #include "resources/vyr/data_dialog_templates.h"
 
+// One run's values.
+struct DataStatusValues {
+  double relevantValue = 0.0;
+  std::int32_t level = 0;
+  FieldErrorMask mask = 0;
+};
+
 namespace {
 
 constexpr int kOk = 1;
@@ -21,15 +28,6 @@ constexpr double kSecondsPerMs = 0.001;
 // The relevant-value kinds of the "HEKA Pulse" dialog name the label.
 constexpr std::uint8_t kRelevantAmplitude = 0;
 constexpr std::uint8_t kRelevantDuration = 1;
-
-// One run's values.
-struct DataStatusValues {
-  double relevantValue = 0.0;
-  std::int32_t level = 0;
-  FieldErrorMask mask = 0;
-};
-
-DataStatusValues& ValuesOf(void* values) { return *static_cast<DataStatusValues*>(values); }
 
 const char* RelevantValueLabel(std::uint8_t kind) {
   switch (kind) {
@@ -62,8 +60,7 @@ void ApplyValues(WindowRecord* context, const DataStatusValues& v) {
 
 void DoDataStatus(WindowRecord* frame) { RunDataStatusDialog(frame); }
 
-int InitDataStatusDialog(WindowRecord* context, void* values) {
-  DataStatusValues& v = ValuesOf(values);
+int InitDataStatusDialog(WindowRecord* context, DataStatusValues& v) {
   DocumentState* document = DocumentOf(context);
   const SweepRecord* sweep = CurrentSweepRecord(document);
   if (sweep == nullptr) return -1;
@@ -81,8 +78,7 @@ int InitDataStatusDialog(WindowRecord* context, void* values) {
   return 0;
 }
 
-int HandleDataStatusItem(WindowRecord* context, void* values, int itemId) {
-  DataStatusValues& v = ValuesOf(values);
+int HandleDataStatusItem(WindowRecord* context, DataStatusValues& v, int itemId) {
   WindowRecord* dialog = context;
   switch (itemId) {
     case kOk:
@@ -103,7 +99,7 @@ int HandleDataStatusItem(WindowRecord* context, void* values, int itemId) {
   }
 }
 
-int ShowDataStatusDialogBox(WindowRecord* context, void* values) {
+int ShowDataStatusDialogBox(WindowRecord* context, DataStatusValues& values) {
   return ShowDocumentDialogBox(context, values, kDataStatusDialogId, InitDataStatusDialog, HandleDataStatusItem);
 }
 
@@ -113,7 +109,7 @@ void RunDataStatusDialog(WindowRecord* frame) {
   // case for a message.
   if (CurrentSweepRecord(DocumentOf(frame)) == nullptr) return;
   DataStatusValues values;
-  RunDocumentDialog(frame, &values, ShowDataStatusDialogBox, InitDataStatusDialog, HandleDataStatusItem);
+  RunDocumentDialog(frame, values, ShowDataStatusDialogBox, InitDataStatusDialog, HandleDataStatusItem);
 }
 
 void InitDataStatusModule() {

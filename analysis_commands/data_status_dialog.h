@@ -3,6 +3,7 @@
 // transition that step-wise detection proposes.
 #pragma once
 
+struct DataStatusValues;
 struct WindowRecord;
 
 // Data > Status.
@@ -11,7 +12,7 @@ void DoDataStatus(WindowRecord* frame);
 // stores a changed relevant value (the event table then counts as changed)
 // and, while a proposal is shown, its level.
 void RunDataStatusDialog(WindowRecord* frame);
-int ShowDataStatusDialogBox(WindowRecord* context, void* values);
-int InitDataStatusDialog(WindowRecord* context, void* values);
-int HandleDataStatusItem(WindowRecord* context, void* values, int itemId);
+int ShowDataStatusDialogBox(WindowRecord* context, DataStatusValues& values);
+int InitDataStatusDialog(WindowRecord* context, DataStatusValues& values);
+int HandleDataStatusItem(WindowRecord* context, DataStatusValues& values, int itemId);
 void InitDataStatusModule();

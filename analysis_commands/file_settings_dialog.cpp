@@ -8,11 +8,6 @@
 #include "framework/fields.h"
 #include "resources/vyr/dialog_file_settings.h"
 
-namespace {
-
-// The smallest pen size above 0 points.
-constexpr double kThinnestPen = std::numeric_limits<double>::denorm_min();
-
 // One run's values, in the units the dialog shows.
 struct FileSettingsValues {
   std::int32_t dataFileType = 1;  // 1-based entry of the combo
@@ -25,7 +20,10 @@ struct FileSettingsValues {
   FieldErrorMask errors = 0;
 };
 
-FileSettingsValues& ValuesOf(void* values) { return *static_cast<FileSettingsValues*>(values); }
+namespace {
+
+// The smallest pen size above 0 points.
+constexpr double kThinnestPen = std::numeric_limits<double>::denorm_min();
 
 constexpr const char* kDataFileTypeNames[] = {"Axon ABF (pClamp)", "Holmira Korvel", "Holmira Plenix",
                                               "HEKA Pulse",        "Igor Wave",      "Raw Continuous"};
@@ -60,8 +58,7 @@ int FillDataFileTypeCombo(WindowRecord* context) {
   return 0;
 }
 
-int InitFileSettingsDialog(WindowRecord* context, void* values) {
-  FileSettingsValues& v = ValuesOf(values);
+int InitFileSettingsDialog(WindowRecord* context, FileSettingsValues& v) {
   DocumentState* document = DocumentOf(context);
   if (FillDataFileTypeCombo(context) != 0) return -1;
   v.dataFileType = document->fileTable.dataFileType + 1;
@@ -82,8 +79,7 @@ int InitFileSettingsDialog(WindowRecord* context, void* values) {
   return 0;
 }
 
-int HandleFileSettingsItem(WindowRecord* context, void* values, int itemId) {
-  FileSettingsValues& v = ValuesOf(values);
+int HandleFileSettingsItem(WindowRecord* context, FileSettingsValues& v, int itemId) {
   WindowRecord* dialog = context;
   switch (itemId) {
     case kFileSettingsOk:
@@ -114,7 +110,7 @@ int HandleFileSettingsItem(WindowRecord* context, void* values, int itemId) {
   }
 }
 
-int ShowFileSettingsDialogBox(WindowRecord* context, void* values) {
+int ShowFileSettingsDialogBox(WindowRecord* context, FileSettingsValues& values) {
   DocumentState* document = DocumentOf(context);
   return RunModalDialog(document->instance, document->mainWindow, context, values, kFileSettingsDialogId,
                         InitFileSettingsDialog, HandleFileSettingsItem);
@@ -122,7 +118,7 @@ int ShowFileSettingsDialogBox(WindowRecord* context, void* values) {
 
 int RunFileSettingsDialog(WindowRecord* frame) {
   FileSettingsValues values;
-  RunDocumentDialog(frame, &values, ShowFileSettingsDialogBox, InitFileSettingsDialog, HandleFileSettingsItem);
+  RunDocumentDialog(frame, values, ShowFileSettingsDialogBox, InitFileSettingsDialog, HandleFileSettingsItem);
   return 0;
 }
 

@@ -66,32 +66,34 @@ struct AbfDialogValues {
   std::int32_t sweepValueEpoch = 1;
 };
 
+// "File Load Events"
+struct LoadEventsValues {
+  int lastItem;
+  int fileType;  // 1-based
+};
+
 namespace {
 
 DocumentState* DocumentOfContext(WindowRecord* context) { return DocumentOf(context); }
 
-template <typename Values>
-Values& ValuesOf(void* values) {
-  return *static_cast<Values*>(values);
-}
-
 // Runs one file-type dialog on a fresh context; true when it ended with OK.
-bool RunFileTypeDialog(WindowRecord* frame, void* values, DialogRunner box, DialogInitCallback init,
-                       DialogCommandCallback handler, int* lastItem) {
-  *lastItem = 0;
+template <typename Values>
+bool RunFileTypeDialog(WindowRecord* frame, Values& values, DialogRunner<Values> box, DialogInitCallback<Values> init,
+                       DialogCommandCallback<Values> handler) {
+  values.lastItem = 0;
   const int result = RunDocumentDialog(frame, values, box, init, handler);
-  return *lastItem == kFileTypeDialogOk && result >= 0;
+  return values.lastItem == kFileTypeDialogOk && result >= 0;
 }
 
 // Runs the dialog that asks about the file at fileIndex, whose record
 // becomes the run's target; true when it ended with OK, false at once
 // without the record.
 template <typename Values>
-bool RunDialogForFile(WindowRecord* frame, std::int32_t fileIndex, Values* values, DialogRunner box,
-                      DialogInitCallback init, DialogCommandCallback handler) {
-  values->target = GetDataFileRecord(frame, fileIndex);
-  if (values->target == nullptr) return false;
-  return RunFileTypeDialog(frame, values, box, init, handler, &values->lastItem);
+bool RunDialogForFile(WindowRecord* frame, std::int32_t fileIndex, Values& values, DialogRunner<Values> box,
+                      DialogInitCallback<Values> init, DialogCommandCallback<Values> handler) {
+  values.target = GetDataFileRecord(frame, fileIndex);
+  if (values.target == nullptr) return false;
+  return RunFileTypeDialog(frame, values, box, init, handler);
 }
 
 // The 1-based selection of a combo box, or `fallback` when none can be read.
@@ -145,12 +147,6 @@ int SetAdScaleField(WindowRecord** context, int id, double value) {
   }
   return SetDialogFieldDoubleSci(context, id, value);
 }
-
-// ---------------------------------------------------------------- "File Load Events"
-struct LoadEventsValues {
-  int lastItem;
-  int fileType;  // 1-based
-};
 
 // ---------------------------------------------------------------- "Axon ABF (pClamp)"
 constexpr int kDetectionEpochBit = 3;
@@ -210,11 +206,11 @@ std::string OperationModeText(AbfFile* reader) {
 
 bool RunPulseFileDialog(WindowRecord* frame, std::int32_t fileIndex) {
   PulseDialogValues values{};
-  return RunDialogForFile(frame, fileIndex, &values, ShowPulseFileDialogBox, InitPulseFileDialog,
+  return RunDialogForFile(frame, fileIndex, values, ShowPulseFileDialogBox, InitPulseFileDialog,
                           HandlePulseFileItem);
 }
 
-int ShowPulseFileDialogBox(WindowRecord* context, void* values) {
+int ShowPulseFileDialogBox(WindowRecord* context, PulseDialogValues& values) {
   return ShowDocumentDialogBox(context, values, kPulseFileDialogId, InitPulseFileDialog, HandlePulseFileItem);
 }
 
@@ -228,8 +224,7 @@ int FillPulseCombos(WindowRecord* context) {
   return 0;
 }
 
-int InitPulseFileDialog(WindowRecord* context, void* values) {
-  PulseDialogValues& v = ValuesOf<PulseDialogValues>(values);
+int InitPulseFileDialog(WindowRecord* context, PulseDialogValues& v) {
   if (FillPulseCombos(context) < 0) return -1;
   const FileTable& files = DocumentOfContext(context)->fileTable;
   v.channel = files.pulseChannel == 1 ? 2 : 1;
@@ -250,8 +245,7 @@ int InitPulseFileDialog(WindowRecord* context, void* values) {
   return 0;
 }
 
-int HandlePulseFileItem(WindowRecord* context, void* values, int item) {
-  PulseDialogValues& v = ValuesOf<PulseDialogValues>(values);
+int HandlePulseFileItem(WindowRecord* context, PulseDialogValues& v, int item) {
   WindowRecord* c = context;
   switch (item) {
     case kFileTypeDialogOk: {
@@ -297,11 +291,11 @@ void InitPulseDialogModule() {
 
 bool RunKorvelChannelDialog(WindowRecord* frame, std::int32_t fileIndex) {
   ChannelDialogValues values{};
-  return RunDialogForFile(frame, fileIndex, &values, ShowKorvelChannelDialogBox, InitKorvelChannelDialog,
+  return RunDialogForFile(frame, fileIndex, values, ShowKorvelChannelDialogBox, InitKorvelChannelDialog,
                           HandleKorvelChannelItem);
 }
 
-int ShowKorvelChannelDialogBox(WindowRecord* context, void* values) {
+int ShowKorvelChannelDialogBox(WindowRecord* context, ChannelDialogValues& values) {
   return ShowDocumentDialogBox(context, values, kKorvelChannelDialogId, InitKorvelChannelDialog,
                                HandleKorvelChannelItem);
 }
@@ -324,15 +318,14 @@ int FillKorvelChannelCombo(WindowRecord* context, ChannelDialogValues* values) {
   return 0;
 }
 
-int InitKorvelChannelDialog(WindowRecord* context, void* values) {
-  ChannelDialogValues* v = &ValuesOf<ChannelDialogValues>(values);
-  if (FillKorvelChannelCombo(context, v) < 0) return -1;
+int InitKorvelChannelDialog(WindowRecord* context, ChannelDialogValues& v) {
+  if (FillKorvelChannelCombo(context, &v) < 0) return -1;
   // A channel remembered from a file with more channels selects the first.
-  return SelectRememberedChannel(context, v, DocumentOfContext(context)->fileTable.korvelChannel);
+  return SelectRememberedChannel(context, &v, DocumentOfContext(context)->fileTable.korvelChannel);
 }
 
-int HandleKorvelChannelItem(WindowRecord* context, void* values, int item) {
-  return HandleChannelItem(context, item, &ValuesOf<ChannelDialogValues>(values), KorvelChannelOf);
+int HandleKorvelChannelItem(WindowRecord* context, ChannelDialogValues& values, int item) {
+  return HandleChannelItem(context, item, &values, KorvelChannelOf);
 }
 
 void InitKorvelDialogModule() {
@@ -350,11 +343,11 @@ bool RunPlenixChannelDialog(WindowRecord* frame, std::int32_t fileIndex, std::in
   // Only the channels a sweep record can hold are offered, however many the
   // caller counted.
   values.channelCount = std::clamp(channelCount, 0, kMaxSweepChannels);
-  return RunDialogForFile(frame, fileIndex, &values, ShowPlenixChannelDialogBox, InitPlenixChannelDialog,
+  return RunDialogForFile(frame, fileIndex, values, ShowPlenixChannelDialogBox, InitPlenixChannelDialog,
                           HandlePlenixChannelItem);
 }
 
-int ShowPlenixChannelDialogBox(WindowRecord* context, void* values) {
+int ShowPlenixChannelDialogBox(WindowRecord* context, ChannelDialogValues& values) {
   return ShowDocumentDialogBox(context, values, kPlenixChannelDialogId, InitPlenixChannelDialog,
                                HandlePlenixChannelItem);
 }
@@ -369,15 +362,14 @@ int FillPlenixChannelCombo(WindowRecord* context, const ChannelDialogValues& val
   return 0;
 }
 
-int InitPlenixChannelDialog(WindowRecord* context, void* values) {
-  ChannelDialogValues* v = &ValuesOf<ChannelDialogValues>(values);
-  if (FillPlenixChannelCombo(context, *v) < 0) return -1;
+int InitPlenixChannelDialog(WindowRecord* context, ChannelDialogValues& v) {
+  if (FillPlenixChannelCombo(context, v) < 0) return -1;
   // A channel remembered from a file with more channels is not offered.
-  return SelectRememberedChannel(context, v, DocumentOfContext(context)->fileTable.plenixChannel);
+  return SelectRememberedChannel(context, &v, DocumentOfContext(context)->fileTable.plenixChannel);
 }
 
-int HandlePlenixChannelItem(WindowRecord* context, void* values, int item) {
-  return HandleChannelItem(context, item, &ValuesOf<ChannelDialogValues>(values), PlenixChannelOf);
+int HandlePlenixChannelItem(WindowRecord* context, ChannelDialogValues& values, int item) {
+  return HandleChannelItem(context, item, &values, PlenixChannelOf);
 }
 
 void InitPlenixDialogModule() {
@@ -392,11 +384,11 @@ void InitPlenixDialogModule() {
 
 bool RunRawContinuousDialog(WindowRecord* frame, std::int32_t fileIndex) {
   RawDialogValues values{};
-  return RunDialogForFile(frame, fileIndex, &values, ShowRawContinuousDialogBox, InitRawContinuousDialog,
+  return RunDialogForFile(frame, fileIndex, values, ShowRawContinuousDialogBox, InitRawContinuousDialog,
                           HandleRawContinuousItem);
 }
 
-int ShowRawContinuousDialogBox(WindowRecord* context, void* values) {
+int ShowRawContinuousDialogBox(WindowRecord* context, RawDialogValues& values) {
   return ShowDocumentDialogBox(context, values, kRawContinuousDialogId, InitRawContinuousDialog,
                                HandleRawContinuousItem);
 }
@@ -419,8 +411,7 @@ int ValidateRawContinuousFields(WindowRecord* context, RawDialogValues* values) 
   return 0;
 }
 
-int InitRawContinuousDialog(WindowRecord* context, void* values) {
-  RawDialogValues& v = ValuesOf<RawDialogValues>(values);
+int InitRawContinuousDialog(WindowRecord* context, RawDialogValues& v) {
   if (FillRawFormatCombos(context) < 0) return -1;
   const FileTable& files = DocumentOfContext(context)->fileTable;
   v.byteOrder = files.rawByteOrder + 1;
@@ -441,8 +432,7 @@ int InitRawContinuousDialog(WindowRecord* context, void* values) {
   return ValidateRawContinuousFields(context, &v);
 }
 
-int HandleRawContinuousItem(WindowRecord* context, void* values, int item) {
-  RawDialogValues& v = ValuesOf<RawDialogValues>(values);
+int HandleRawContinuousItem(WindowRecord* context, RawDialogValues& v, int item) {
   WindowRecord* c = context;
   switch (item) {
     case kFileTypeDialogOk: {
@@ -489,24 +479,21 @@ void InitRawContinuousModule() {
 
 bool RunLoadEventsDialog(WindowRecord* frame) {
   LoadEventsValues values{};
-  return RunFileTypeDialog(frame, &values, ShowLoadEventsDialogBox, InitLoadEventsDialog, HandleLoadEventsItem,
-                           &values.lastItem);
+  return RunFileTypeDialog(frame, values, ShowLoadEventsDialogBox, InitLoadEventsDialog, HandleLoadEventsItem);
 }
 
-int ShowLoadEventsDialogBox(WindowRecord* context, void* values) {
+int ShowLoadEventsDialogBox(WindowRecord* context, LoadEventsValues& values) {
   return ShowDocumentDialogBox(context, values, kLoadEventsDialogId, InitLoadEventsDialog, HandleLoadEventsItem);
 }
 
 
-int InitLoadEventsDialog(WindowRecord* context, void* values) {
-  LoadEventsValues& v = ValuesOf<LoadEventsValues>(values);
+int InitLoadEventsDialog(WindowRecord* context, LoadEventsValues& v) {
   if (FillEventFileTypeCombo(context) < 0) return -1;
   v.fileType = DocumentOfContext(context)->eventFileType + 1;
   return SetComboBoxSelection(context, kLoadEventsFileType, v.fileType) != 0 ? -1 : 0;
 }
 
-int HandleLoadEventsItem(WindowRecord* context, void* values, int item) {
-  LoadEventsValues& v = ValuesOf<LoadEventsValues>(values);
+int HandleLoadEventsItem(WindowRecord* context, LoadEventsValues& v, int item) {
   switch (item) {
     case kFileTypeDialogOk:
       DocumentOfContext(context)->eventFileType = static_cast<std::uint8_t>(v.fileType - 1);
@@ -585,8 +572,7 @@ int LoadAbfDialogFields(WindowRecord* context, AbfDialogValues* values) {
   return 0;
 }
 
-int InitAbfFileDialog(WindowRecord* context, void* values) {
-  AbfDialogValues& v = ValuesOf<AbfDialogValues>(values);
+int InitAbfFileDialog(WindowRecord* context, AbfDialogValues& v) {
   if (FillAbfValueCombos(context, v) != 0) return -1;
   WriteDialogItemText(context, kAbfFileNotes, OperationModeText(Reader(v)).c_str());
   LoadAbfDialogFields(context, &v);
@@ -615,8 +601,7 @@ void StoreAbfFileSettings(WindowRecord* context, const AbfDialogValues& v) {
   fields.scaling = files.abfScaling;
 }
 
-int HandleAbfFileDialogItem(WindowRecord* context, void* values, int itemId) {
-  AbfDialogValues& v = ValuesOf<AbfDialogValues>(values);
+int HandleAbfFileDialogItem(WindowRecord* context, AbfDialogValues& v, int itemId) {
   WindowRecord* dialog = context;
   std::int32_t index = 0;
   switch (itemId) {
@@ -656,7 +641,7 @@ int HandleAbfFileDialogItem(WindowRecord* context, void* values, int itemId) {
   }
 }
 
-int ShowAbfFileDialogBox(WindowRecord* context, void* values) {
+int ShowAbfFileDialogBox(WindowRecord* context, AbfDialogValues& values) {
   DocumentState* document = DocumentOf(context);
   return RunModalDialog(document->instance, document->mainWindow, context, values, kAbfFileDialogId,
                         InitAbfFileDialog, HandleAbfFileDialogItem);
@@ -672,7 +657,7 @@ bool RunAbfFileDialog(WindowRecord* window, std::int32_t fileIndex) {
   values.target = record;
   // The epochs answer for a selected sweep: the first one stands for all.
   SelectAbfSweep(Reader(values), 1);
-  int result = RunDialog(context, &values, ShowAbfFileDialogBox, InitAbfFileDialog, HandleAbfFileDialogItem);
+  int result = RunDialog(context, values, ShowAbfFileDialogBox, InitAbfFileDialog, HandleAbfFileDialogItem);
   FreeLocalMemory(context);
   return values.lastItem == kAbfFileOk && result >= 0;
 }

@@ -12,17 +12,19 @@
 
 struct AbfDialogValues;
 struct ChannelDialogValues;
+struct LoadEventsValues;
+struct PulseDialogValues;
 struct RawDialogValues;
 struct WindowRecord;
 
 // "Axon ABF (pClamp)": the channel, the scaling, the detection and the sweep
 // value of the file at this index.
 bool RunAbfFileDialog(WindowRecord* window, std::int32_t fileIndex);
-int ShowAbfFileDialogBox(WindowRecord* context, void* values);
-int InitAbfFileDialog(WindowRecord* context, void* values);
+int ShowAbfFileDialogBox(WindowRecord* context, AbfDialogValues& values);
+int InitAbfFileDialog(WindowRecord* context, AbfDialogValues& values);
 int FillAbfValueCombos(WindowRecord* context, const AbfDialogValues& values);
 int LoadAbfDialogFields(WindowRecord* context, AbfDialogValues* values);
-int HandleAbfFileDialogItem(WindowRecord* context, void* values, int itemId);
+int HandleAbfFileDialogItem(WindowRecord* context, AbfDialogValues& values, int itemId);
 void StoreAbfFileSettings(WindowRecord* context, const AbfDialogValues& values);
 void InitAbfDialogModule();
 
@@ -35,32 +37,32 @@ bool RunLoadEventsDialog(WindowRecord* frame);
 // The five functions of each dialog module. The callbacks get the run's
 // values record (its DialogValues type, with the file record it asks about)
 // as values.
-int ShowPulseFileDialogBox(WindowRecord* context, void* values);
-int InitPulseFileDialog(WindowRecord* context, void* values);
+int ShowPulseFileDialogBox(WindowRecord* context, PulseDialogValues& values);
+int InitPulseFileDialog(WindowRecord* context, PulseDialogValues& values);
 int FillPulseCombos(WindowRecord* context);
-int HandlePulseFileItem(WindowRecord* context, void* values, int item);
+int HandlePulseFileItem(WindowRecord* context, PulseDialogValues& values, int item);
 void InitPulseDialogModule();
 
-int ShowKorvelChannelDialogBox(WindowRecord* context, void* values);
-int InitKorvelChannelDialog(WindowRecord* context, void* values);
+int ShowKorvelChannelDialogBox(WindowRecord* context, ChannelDialogValues& values);
+int InitKorvelChannelDialog(WindowRecord* context, ChannelDialogValues& values);
 int FillKorvelChannelCombo(WindowRecord* context, ChannelDialogValues* values);
-int HandleKorvelChannelItem(WindowRecord* context, void* values, int item);
+int HandleKorvelChannelItem(WindowRecord* context, ChannelDialogValues& values, int item);
 void InitKorvelDialogModule();
 
-int ShowPlenixChannelDialogBox(WindowRecord* context, void* values);
-int InitPlenixChannelDialog(WindowRecord* context, void* values);
+int ShowPlenixChannelDialogBox(WindowRecord* context, ChannelDialogValues& values);
+int InitPlenixChannelDialog(WindowRecord* context, ChannelDialogValues& values);
 int FillPlenixChannelCombo(WindowRecord* context, const ChannelDialogValues& values);
-int HandlePlenixChannelItem(WindowRecord* context, void* values, int item);
+int HandlePlenixChannelItem(WindowRecord* context, ChannelDialogValues& values, int item);
 void InitPlenixDialogModule();
 
-int ShowRawContinuousDialogBox(WindowRecord* context, void* values);
-int InitRawContinuousDialog(WindowRecord* context, void* values);
+int ShowRawContinuousDialogBox(WindowRecord* context, RawDialogValues& values);
+int InitRawContinuousDialog(WindowRecord* context, RawDialogValues& values);
 int FillRawFormatCombos(WindowRecord* context);
 int ValidateRawContinuousFields(WindowRecord* context, RawDialogValues* values);
-int HandleRawContinuousItem(WindowRecord* context, void* values, int item);
+int HandleRawContinuousItem(WindowRecord* context, RawDialogValues& values, int item);
 void InitRawContinuousModule();
 
-int ShowLoadEventsDialogBox(WindowRecord* context, void* values);
-int InitLoadEventsDialog(WindowRecord* context, void* values);
-int HandleLoadEventsItem(WindowRecord* context, void* values, int item);
+int ShowLoadEventsDialogBox(WindowRecord* context, LoadEventsValues& values);
+int InitLoadEventsDialog(WindowRecord* context, LoadEventsValues& values);
+int HandleLoadEventsItem(WindowRecord* context, LoadEventsValues& values, int item);
 void InitLoadEventsModule();

@@ -15,6 +15,17 @@
 #include "framework/fields.h"
 #include "resources/vyr/export_dialog_templates.h"
 
+// One run's values. Height and width are the active window's size, set
+// before the dialog runs.
+struct ExportGraphValues {
+  double height = 0.0;       // cm
+  double width = 0.0;        // cm
+  double resolution = 96.0;  // dpi, of the metafile
+  std::int32_t segmentsPerPath = 1000;
+  int fileType = 1;  // 1-based combo position: GraphFileType + 1
+  FieldErrorMask mask = 0;
+};
+
 namespace {
 
 constexpr int kOk = 1;
@@ -34,19 +45,6 @@ constexpr double kMinHeightCm = 3.0;
 constexpr double kMinWidthCm = 5.0;
 constexpr double kMaxSizeCm = 1e20;
 constexpr std::int32_t kMaxSegmentsPerPath = 999999;
-
-// One run's values. Height and width are the active window's size, set
-// before the dialog runs.
-struct ExportGraphValues {
-  double height = 0.0;       // cm
-  double width = 0.0;        // cm
-  double resolution = 96.0;  // dpi, of the metafile
-  std::int32_t segmentsPerPath = 1000;
-  int fileType = 1;  // 1-based combo position: GraphFileType + 1
-  FieldErrorMask mask = 0;
-};
-
-ExportGraphValues& ValuesOf(void* values) { return *static_cast<ExportGraphValues*>(values); }
 
 // Program state, not a dialog's value: the last file an Illustrator or EPS
 // export was given, for the whole run; the next save dialog starts there.
@@ -130,7 +128,7 @@ void ExportGraph(WindowRecord* frame) {
   values.height = (r.bottom - r.top) * kCmPerInch / document->screenResolution;
   values.width = (r.right - r.left) * kCmPerInch / document->screenResolution;
   const int result =
-      RunDocumentDialog(frame, &values, ShowExportGraphDialogBox, InitExportGraphDialog, HandleExportGraphItem);
+      RunDocumentDialog(frame, values, ShowExportGraphDialogBox, InitExportGraphDialog, HandleExportGraphItem);
   if (result != kOk || values.mask != 0) return;
   const WindowOutputKind* kind = ActiveOutputKind(frame, nullptr);
   if (kind != nullptr) ExportWindowGraph(frame, *kind);
@@ -189,8 +187,7 @@ bool ExportGeometryFits(const DocumentState* document, std::uint8_t fileType, do
 
 // ---------------------------------------------------------------- dialog 135
 
-int InitExportGraphDialog(WindowRecord* context, void* values) {
-  ExportGraphValues& v = ValuesOf(values);
+int InitExportGraphDialog(WindowRecord* context, ExportGraphValues& v) {
   DocumentState* document = DocumentOf(context);
   if (FillGraphFileTypeCombo(context) != 0) return -1;
   v.fileType = std::min<int>(document->graphFileType, GraphFileMetafile) + 1;
@@ -206,8 +203,7 @@ int InitExportGraphDialog(WindowRecord* context, void* values) {
   return 0;
 }
 
-int HandleExportGraphItem(WindowRecord* context, void* values, int itemId) {
-  ExportGraphValues& v = ValuesOf(values);
+int HandleExportGraphItem(WindowRecord* context, ExportGraphValues& v, int itemId) {
   WindowRecord* dialog = context;
   int result = 0;
   switch (itemId) {
@@ -247,7 +243,7 @@ int HandleExportGraphItem(WindowRecord* context, void* values, int itemId) {
   return result;
 }
 
-int ShowExportGraphDialogBox(WindowRecord* context, void* values) {
+int ShowExportGraphDialogBox(WindowRecord* context, ExportGraphValues& values) {
   return ShowDocumentDialogBox(context, values, kExportGraphDialogId, InitExportGraphDialog, HandleExportGraphItem);
 }
 

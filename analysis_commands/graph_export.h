@@ -13,8 +13,9 @@
 #include "framework/picture.h"
 
 struct DocumentState;
-struct WindowRecord;
+struct ExportGraphValues;
 struct WindowOutputKind;
+struct WindowRecord;
 
 enum GraphFileType : std::uint8_t {
   GraphFileIllustrator = 0,
@@ -42,9 +43,9 @@ bool ExportGeometryFits(const DocumentState* document, std::uint8_t fileType, do
                         double resolution);
 
 // Dialog 135.
-int ShowExportGraphDialogBox(WindowRecord* context, void* values);
-int InitExportGraphDialog(WindowRecord* context, void* values);
-int HandleExportGraphItem(WindowRecord* context, void* values, int itemId);
+int ShowExportGraphDialogBox(WindowRecord* context, ExportGraphValues& values);
+int InitExportGraphDialog(WindowRecord* context, ExportGraphValues& values);
+int HandleExportGraphItem(WindowRecord* context, ExportGraphValues& values, int itemId);
 
 // The exporters of one kind, by the document's graphFileType (the clipboard
 // choice is CopyWindowPicture). Each asks for its file; a cancelled dialog

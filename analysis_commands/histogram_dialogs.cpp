@@ -35,27 +35,22 @@ struct HistogramScalingValues {
   int lastItem = 0;  // the id of the last item handled: OK applies the values
 };
 
-namespace {
-
-constexpr double kPicoampere = 1e-12;
-
-struct FitSettingsValues {
+struct HistogramFitSettingsValues {
   double tolerance = 1e-4;
   std::int32_t maxIterations = 20;
   FieldErrorMask errors = 0;
 };
 
-struct StyleValues {
+struct HistogramStyleValues {
   int bars = 1;  // 1-based entries
   int fit = 1;
   std::uint8_t axes = 1;
   std::uint8_t labels = 1;
 };
 
-template <typename Values>
-Values& ValuesOf(void* values) {
-  return *static_cast<Values*>(values);
-}
+namespace {
+
+constexpr double kPicoampere = 1e-12;
 
 template <HistogramId Id>
 void Build(WindowRecord* frame) {
@@ -103,10 +98,9 @@ void ApplyFilter(DocumentState* document, const HistogramFilterValues& v) {
 }
 
 template <HistogramId Id>
-int InitFilter(WindowRecord* context, void* values) {
+int InitFilter(WindowRecord* context, HistogramFilterValues& v) {
   if (int status = FillFilterCombo(context); status < 0) return status;
   const AmplitudeHistogram& h = *HistogramOf(DocumentOf(context), Id);
-  HistogramFilterValues& v = ValuesOf<HistogramFilterValues>(values);
   v.mode = h.filterMode + 1;
   v.low = h.filterLow / kPicoampere;
   v.high = h.filterHigh / kPicoampere;
@@ -117,8 +111,7 @@ int InitFilter(WindowRecord* context, void* values) {
 }
 
 template <HistogramId Id>
-int HandleFilter(WindowRecord* context, void* values, int itemId) {
-  HistogramFilterValues& v = ValuesOf<HistogramFilterValues>(values);
+int HandleFilter(WindowRecord* context, HistogramFilterValues& v, int itemId) {
   WindowRecord* dialog = context;
   switch (itemId) {
     case kHistogramDialogOk:
@@ -143,14 +136,14 @@ int HandleFilter(WindowRecord* context, void* values, int itemId) {
 }
 
 template <HistogramId Id>
-int ShowFilterBox(WindowRecord* context, void* values) {
+int ShowFilterBox(WindowRecord* context, HistogramFilterValues& values) {
   return ShowDocumentDialogBox(context, values, kHistogramFilterDialogId, InitFilter<Id>, HandleFilter<Id>);
 }
 
 template <HistogramId Id>
 void RunFilter(WindowRecord* frame) {
   HistogramFilterValues values;
-  RunDocumentDialog(frame, &values, ShowFilterBox<Id>, InitFilter<Id>, HandleFilter<Id>);
+  RunDocumentDialog(frame, values, ShowFilterBox<Id>, InitFilter<Id>, HandleFilter<Id>);
 }
 
 // ---------------------------------------------------------------- "Histogram Scaling"
@@ -181,9 +174,8 @@ void ApplyScaling(DocumentState* document, const HistogramScalingValues& v) {
 }
 
 template <HistogramId Id>
-int InitScaling(WindowRecord* context, void* values) {
+int InitScaling(WindowRecord* context, HistogramScalingValues& v) {
   const AmplitudeHistogram& h = *HistogramOf(DocumentOf(context), Id);
-  HistogramScalingValues& v = ValuesOf<HistogramScalingValues>(values);
   v.origin = h.origin / kPicoampere;
   v.tickStep = h.tickStep / kPicoampere;
   v.tickCount = h.tickCount;
@@ -203,8 +195,7 @@ int InitScaling(WindowRecord* context, void* values) {
 }
 
 template <HistogramId Id>
-int HandleScaling(WindowRecord* context, void* values, int itemId) {
-  HistogramScalingValues& v = ValuesOf<HistogramScalingValues>(values);
+int HandleScaling(WindowRecord* context, HistogramScalingValues& v, int itemId) {
   v.lastItem = itemId;
   WindowRecord* dialog = context;
   switch (itemId) {
@@ -234,23 +225,22 @@ int HandleScaling(WindowRecord* context, void* values, int itemId) {
 }
 
 template <HistogramId Id>
-int ShowScalingBox(WindowRecord* context, void* values) {
+int ShowScalingBox(WindowRecord* context, HistogramScalingValues& values) {
   return ShowDocumentDialogBox(context, values, kHistogramScalingDialogId, InitScaling<Id>, HandleScaling<Id>);
 }
 
 template <HistogramId Id>
 void RunScaling(WindowRecord* frame) {
   HistogramScalingValues values;
-  const int result = RunDocumentDialog(frame, &values, ShowScalingBox<Id>, InitScaling<Id>, HandleScaling<Id>);
+  const int result = RunDocumentDialog(frame, values, ShowScalingBox<Id>, InitScaling<Id>, HandleScaling<Id>);
   if (values.lastItem == kHistogramDialogOk && result >= 0) ApplyScaling<Id>(DocumentOf(frame), values);
 }
 
 // ---------------------------------------------------------------- "Histogram Fit Settings"
 
 template <HistogramId Id>
-int InitFitSettings(WindowRecord* context, void* values) {
+int InitFitSettings(WindowRecord* context, HistogramFitSettingsValues& v) {
   const AmplitudeHistogram& h = *HistogramOf(DocumentOf(context), Id);
-  FitSettingsValues& v = ValuesOf<FitSettingsValues>(values);
   v.tolerance = h.fitTolerance;
   v.maxIterations = h.fitMaxIterations;
   WindowRecord* dialog = context;
@@ -260,8 +250,7 @@ int InitFitSettings(WindowRecord* context, void* values) {
 }
 
 template <HistogramId Id>
-int HandleFitSettings(WindowRecord* context, void* values, int itemId) {
-  FitSettingsValues& v = ValuesOf<FitSettingsValues>(values);
+int HandleFitSettings(WindowRecord* context, HistogramFitSettingsValues& v, int itemId) {
   WindowRecord* dialog = context;
   switch (itemId) {
     case kHistogramDialogOk:
@@ -285,26 +274,25 @@ int HandleFitSettings(WindowRecord* context, void* values, int itemId) {
 }
 
 template <HistogramId Id>
-int ShowFitSettingsBox(WindowRecord* context, void* values) {
+int ShowFitSettingsBox(WindowRecord* context, HistogramFitSettingsValues& values) {
   return ShowDocumentDialogBox(context, values, kHistogramFitSettingsDialogId, InitFitSettings<Id>,
                                HandleFitSettings<Id>);
 }
 
 template <HistogramId Id>
 void RunFitSettings(WindowRecord* frame) {
-  FitSettingsValues values;
-  RunDocumentDialog(frame, &values, ShowFitSettingsBox<Id>, InitFitSettings<Id>, HandleFitSettings<Id>);
+  HistogramFitSettingsValues values;
+  RunDocumentDialog(frame, values, ShowFitSettingsBox<Id>, InitFitSettings<Id>, HandleFitSettings<Id>);
 }
 
 // ---------------------------------------------------------------- "Histogram Style"
 
 template <HistogramId Id>
-int InitStyle(WindowRecord* context, void* values) {
+int InitStyle(WindowRecord* context, HistogramStyleValues& v) {
   const int filled = Id == HistogramId::Sweep ? FillSweepHistogramStyleCombos(context)
                                               : FillSelectionHistogramStyleCombos(context);
   if (filled < 0) return filled;
   const AmplitudeHistogram& h = *HistogramOf(DocumentOf(context), Id);
-  StyleValues& v = ValuesOf<StyleValues>(values);
   v.bars = h.barStyle + 1;
   v.fit = h.fitDisplay + 1;
   v.axes = h.showAxes;
@@ -317,8 +305,7 @@ int InitStyle(WindowRecord* context, void* values) {
 }
 
 template <HistogramId Id>
-int HandleStyle(WindowRecord* context, void* values, int itemId) {
-  StyleValues& v = ValuesOf<StyleValues>(values);
+int HandleStyle(WindowRecord* context, HistogramStyleValues& v, int itemId) {
   WindowRecord* dialog = context;
   switch (itemId) {
     case kHistogramDialogOk: {
@@ -349,14 +336,14 @@ int HandleStyle(WindowRecord* context, void* values, int itemId) {
 }
 
 template <HistogramId Id>
-int ShowStyleBox(WindowRecord* context, void* values) {
+int ShowStyleBox(WindowRecord* context, HistogramStyleValues& values) {
   return ShowDocumentDialogBox(context, values, kHistogramStyleDialogId, InitStyle<Id>, HandleStyle<Id>);
 }
 
 template <HistogramId Id>
 void RunStyle(WindowRecord* frame) {
-  StyleValues values;
-  RunDocumentDialog(frame, &values, ShowStyleBox<Id>, InitStyle<Id>, HandleStyle<Id>);
+  HistogramStyleValues values;
+  RunDocumentDialog(frame, values, ShowStyleBox<Id>, InitStyle<Id>, HandleStyle<Id>);
 }
 
 void InitOnce(bool* done) {
@@ -377,20 +364,32 @@ void RunSweepHistogramFilterDialog(WindowRecord* frame) { RunFilter<kSweep>(fram
 void RunSweepHistogramScalingDialog(WindowRecord* frame) { RunScaling<kSweep>(frame); }
 void RunSweepHistogramFitSettingsDialog(WindowRecord* frame) { RunFitSettings<kSweep>(frame); }
 void RunSweepHistogramStyleDialog(WindowRecord* frame) { RunStyle<kSweep>(frame); }
-int ShowSweepHistogramFilterDialogBox(WindowRecord* c, void* v) { return ShowFilterBox<kSweep>(c, v); }
-int ShowSweepHistogramScalingDialogBox(WindowRecord* c, void* v) { return ShowScalingBox<kSweep>(c, v); }
-int ShowSweepHistogramFitSettingsDialogBox(WindowRecord* c, void* v) { return ShowFitSettingsBox<kSweep>(c, v); }
-int ShowSweepHistogramStyleDialogBox(WindowRecord* c, void* v) { return ShowStyleBox<kSweep>(c, v); }
-int InitSweepHistogramFilterDialog(WindowRecord* c, void* v) { return InitFilter<kSweep>(c, v); }
-int InitSweepHistogramScalingDialog(WindowRecord* c, void* v) { return InitScaling<kSweep>(c, v); }
-int InitSweepHistogramFitSettingsDialog(WindowRecord* c, void* v) { return InitFitSettings<kSweep>(c, v); }
-int InitSweepHistogramStyleDialog(WindowRecord* c, void* v) { return InitStyle<kSweep>(c, v); }
-int HandleSweepHistogramFilterItem(WindowRecord* c, void* v, int id) { return HandleFilter<kSweep>(c, v, id); }
-int HandleSweepHistogramScalingItem(WindowRecord* c, void* v, int id) { return HandleScaling<kSweep>(c, v, id); }
-int HandleSweepHistogramFitSettingsItem(WindowRecord* c, void* v, int id) {
+int ShowSweepHistogramFilterDialogBox(WindowRecord* c, HistogramFilterValues& v) { return ShowFilterBox<kSweep>(c, v); }
+int ShowSweepHistogramScalingDialogBox(WindowRecord* c, HistogramScalingValues& v) {
+  return ShowScalingBox<kSweep>(c, v);
+}
+int ShowSweepHistogramFitSettingsDialogBox(WindowRecord* c, HistogramFitSettingsValues& v) {
+  return ShowFitSettingsBox<kSweep>(c, v);
+}
+int ShowSweepHistogramStyleDialogBox(WindowRecord* c, HistogramStyleValues& v) { return ShowStyleBox<kSweep>(c, v); }
+int InitSweepHistogramFilterDialog(WindowRecord* c, HistogramFilterValues& v) { return InitFilter<kSweep>(c, v); }
+int InitSweepHistogramScalingDialog(WindowRecord* c, HistogramScalingValues& v) { return InitScaling<kSweep>(c, v); }
+int InitSweepHistogramFitSettingsDialog(WindowRecord* c, HistogramFitSettingsValues& v) {
+  return InitFitSettings<kSweep>(c, v);
+}
+int InitSweepHistogramStyleDialog(WindowRecord* c, HistogramStyleValues& v) { return InitStyle<kSweep>(c, v); }
+int HandleSweepHistogramFilterItem(WindowRecord* c, HistogramFilterValues& v, int id) {
+  return HandleFilter<kSweep>(c, v, id);
+}
+int HandleSweepHistogramScalingItem(WindowRecord* c, HistogramScalingValues& v, int id) {
+  return HandleScaling<kSweep>(c, v, id);
+}
+int HandleSweepHistogramFitSettingsItem(WindowRecord* c, HistogramFitSettingsValues& v, int id) {
   return HandleFitSettings<kSweep>(c, v, id);
 }
-int HandleSweepHistogramStyleItem(WindowRecord* c, void* v, int id) { return HandleStyle<kSweep>(c, v, id); }
+int HandleSweepHistogramStyleItem(WindowRecord* c, HistogramStyleValues& v, int id) {
+  return HandleStyle<kSweep>(c, v, id);
+}
 int FillSweepHistogramFilterCombo(WindowRecord* c) { return FillFilterCombo(c); }
 bool SetSweepHistogramFilterRange(AmplitudeHistogram* h, double low, double high, std::uint8_t mode) {
   return SetFilterRange(h, low, high, mode);
@@ -408,24 +407,40 @@ void RunSelectionHistogramFilterDialog(WindowRecord* frame) { RunFilter<kSelecti
 void RunSelectionHistogramScalingDialog(WindowRecord* frame) { RunScaling<kSelection>(frame); }
 void RunSelectionHistogramFitSettingsDialog(WindowRecord* frame) { RunFitSettings<kSelection>(frame); }
 void RunSelectionHistogramStyleDialog(WindowRecord* frame) { RunStyle<kSelection>(frame); }
-int ShowSelectionHistogramFilterDialogBox(WindowRecord* c, void* v) { return ShowFilterBox<kSelection>(c, v); }
-int ShowSelectionHistogramScalingDialogBox(WindowRecord* c, void* v) { return ShowScalingBox<kSelection>(c, v); }
-int ShowSelectionHistogramFitSettingsDialogBox(WindowRecord* c, void* v) {
+int ShowSelectionHistogramFilterDialogBox(WindowRecord* c, HistogramFilterValues& v) {
+  return ShowFilterBox<kSelection>(c, v);
+}
+int ShowSelectionHistogramScalingDialogBox(WindowRecord* c, HistogramScalingValues& v) {
+  return ShowScalingBox<kSelection>(c, v);
+}
+int ShowSelectionHistogramFitSettingsDialogBox(WindowRecord* c, HistogramFitSettingsValues& v) {
   return ShowFitSettingsBox<kSelection>(c, v);
 }
-int ShowSelectionHistogramStyleDialogBox(WindowRecord* c, void* v) { return ShowStyleBox<kSelection>(c, v); }
-int InitSelectionHistogramFilterDialog(WindowRecord* c, void* v) { return InitFilter<kSelection>(c, v); }
-int InitSelectionHistogramScalingDialog(WindowRecord* c, void* v) { return InitScaling<kSelection>(c, v); }
-int InitSelectionHistogramFitSettingsDialog(WindowRecord* c, void* v) { return InitFitSettings<kSelection>(c, v); }
-int InitSelectionHistogramStyleDialog(WindowRecord* c, void* v) { return InitStyle<kSelection>(c, v); }
-int HandleSelectionHistogramFilterItem(WindowRecord* c, void* v, int id) { return HandleFilter<kSelection>(c, v, id); }
-int HandleSelectionHistogramScalingItem(WindowRecord* c, void* v, int id) {
+int ShowSelectionHistogramStyleDialogBox(WindowRecord* c, HistogramStyleValues& v) {
+  return ShowStyleBox<kSelection>(c, v);
+}
+int InitSelectionHistogramFilterDialog(WindowRecord* c, HistogramFilterValues& v) {
+  return InitFilter<kSelection>(c, v);
+}
+int InitSelectionHistogramScalingDialog(WindowRecord* c, HistogramScalingValues& v) {
+  return InitScaling<kSelection>(c, v);
+}
+int InitSelectionHistogramFitSettingsDialog(WindowRecord* c, HistogramFitSettingsValues& v) {
+  return InitFitSettings<kSelection>(c, v);
+}
+int InitSelectionHistogramStyleDialog(WindowRecord* c, HistogramStyleValues& v) { return InitStyle<kSelection>(c, v); }
+int HandleSelectionHistogramFilterItem(WindowRecord* c, HistogramFilterValues& v, int id) {
+  return HandleFilter<kSelection>(c, v, id);
+}
+int HandleSelectionHistogramScalingItem(WindowRecord* c, HistogramScalingValues& v, int id) {
   return HandleScaling<kSelection>(c, v, id);
 }
-int HandleSelectionHistogramFitSettingsItem(WindowRecord* c, void* v, int id) {
+int HandleSelectionHistogramFitSettingsItem(WindowRecord* c, HistogramFitSettingsValues& v, int id) {
   return HandleFitSettings<kSelection>(c, v, id);
 }
-int HandleSelectionHistogramStyleItem(WindowRecord* c, void* v, int id) { return HandleStyle<kSelection>(c, v, id); }
+int HandleSelectionHistogramStyleItem(WindowRecord* c, HistogramStyleValues& v, int id) {
+  return HandleStyle<kSelection>(c, v, id);
+}
 int FillSelectionHistogramFilterCombo(WindowRecord* c) { return FillFilterCombo(c); }
 bool SetSelectionHistogramFilterRange(AmplitudeHistogram* h, double low, double high, std::uint8_t mode) {
   return SetFilterRange(h, low, high, mode);

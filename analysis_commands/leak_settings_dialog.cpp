@@ -9,17 +9,6 @@
 #include "framework/fields.h"
 #include "resources/vyr/data_dialog_templates.h"
 
-namespace {
-
-constexpr int kOk = 1;
-constexpr int kCancel = 2;
-constexpr double kSecondsPerMicrosecond = 1e-6;
-constexpr int kDataToTemplateBit = 1;
-constexpr int kTemplateToDataBit = 2;
-constexpr int kToleranceBit = 3;
-constexpr int kIterationsBit = 4;
-constexpr int kIntervalBit = 5;
-
 // One run's values.
 struct LeakSettingsValues {
   double dataToTemplate = 1.0;
@@ -33,7 +22,16 @@ struct LeakSettingsValues {
   FieldErrorMask mask = 0;
 };
 
-LeakSettingsValues& ValuesOf(void* values) { return *static_cast<LeakSettingsValues*>(values); }
+namespace {
+
+constexpr int kOk = 1;
+constexpr int kCancel = 2;
+constexpr double kSecondsPerMicrosecond = 1e-6;
+constexpr int kDataToTemplateBit = 1;
+constexpr int kTemplateToDataBit = 2;
+constexpr int kToleranceBit = 3;
+constexpr int kIterationsBit = 4;
+constexpr int kIntervalBit = 5;
 
 void ApplyValues(WindowRecord* context, const LeakSettingsValues& v) {
   DocumentState* document = DocumentOf(context);
@@ -56,8 +54,7 @@ void ApplyValues(WindowRecord* context, const LeakSettingsValues& v) {
 
 void DoDataLeakSettings(WindowRecord* frame) { RunDataLeakSettingsDialog(frame); }
 
-int InitDataLeakSettingsDialog(WindowRecord* context, void* values) {
-  LeakSettingsValues& v = ValuesOf(values);
+int InitDataLeakSettingsDialog(WindowRecord* context, LeakSettingsValues& v) {
   const LeakTemplate& leak = DocumentOf(context)->leakTemplate;
   v.dataToTemplate = leak.dataToTemplate;
   v.templateToData = leak.templateToData;
@@ -75,8 +72,7 @@ int InitDataLeakSettingsDialog(WindowRecord* context, void* values) {
   return 0;
 }
 
-int HandleDataLeakSettingsItem(WindowRecord* context, void* values, int itemId) {
-  LeakSettingsValues& v = ValuesOf(values);
+int HandleDataLeakSettingsItem(WindowRecord* context, LeakSettingsValues& v, int itemId) {
   WindowRecord* dialog = context;
   switch (itemId) {
     case kOk:
@@ -101,14 +97,14 @@ int HandleDataLeakSettingsItem(WindowRecord* context, void* values, int itemId) 
   }
 }
 
-int ShowDataLeakSettingsDialogBox(WindowRecord* context, void* values) {
+int ShowDataLeakSettingsDialogBox(WindowRecord* context, LeakSettingsValues& values) {
   return ShowDocumentDialogBox(context, values, kLeakSettingsDialogId, InitDataLeakSettingsDialog,
                                HandleDataLeakSettingsItem);
 }
 
 void RunDataLeakSettingsDialog(WindowRecord* frame) {
   LeakSettingsValues values;
-  RunDocumentDialog(frame, &values, ShowDataLeakSettingsDialogBox, InitDataLeakSettingsDialog,
+  RunDocumentDialog(frame, values, ShowDataLeakSettingsDialogBox, InitDataLeakSettingsDialog,
                     HandleDataLeakSettingsItem);
 }
 

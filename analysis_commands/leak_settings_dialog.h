@@ -3,6 +3,7 @@
 // iteration limit of the Correction dialog's exponential baseline fit.
 #pragma once
 
+struct LeakSettingsValues;
 struct WindowRecord;
 
 // Data > Leak Settings.
@@ -10,7 +11,7 @@ void DoDataLeakSettings(WindowRecord* frame);
 // OK stores the five values; a changed interval redraws the Data window, and
 // the Correction dialog's buttons follow the new interval.
 void RunDataLeakSettingsDialog(WindowRecord* frame);
-int ShowDataLeakSettingsDialogBox(WindowRecord* context, void* values);
-int InitDataLeakSettingsDialog(WindowRecord* context, void* values);
-int HandleDataLeakSettingsItem(WindowRecord* context, void* values, int itemId);
+int ShowDataLeakSettingsDialogBox(WindowRecord* context, LeakSettingsValues& values);
+int InitDataLeakSettingsDialog(WindowRecord* context, LeakSettingsValues& values);
+int HandleDataLeakSettingsItem(WindowRecord* context, LeakSettingsValues& values, int itemId);
 void InitDataLeakSettingsModule();

@@ -8,17 +8,6 @@
 #include "framework/fields.h"
 #include "resources/vyr/dialog_model_settings.h"
 
-namespace {
-
-// Error bits of the edit fields.
-constexpr int kMaxIterationsBit = 1;
-constexpr int kSeedBit = 2;
-constexpr int kPointsPerVertexBit = 3;
-constexpr int kToleranceBit = 4;
-constexpr int kEstimateBit = 5;
-
-constexpr double kAmperesPerPicoampere = 1e-12;
-
 // One run's values, in the units the dialog shows.
 struct ModelSettingsValues {
   std::uint8_t fitBySegment;
@@ -34,7 +23,16 @@ struct ModelSettingsValues {
   FieldErrorMask errors;
 };
 
-ModelSettingsValues* ValuesOf(void* values) { return static_cast<ModelSettingsValues*>(values); }
+namespace {
+
+// Error bits of the edit fields.
+constexpr int kMaxIterationsBit = 1;
+constexpr int kSeedBit = 2;
+constexpr int kPointsPerVertexBit = 3;
+constexpr int kToleranceBit = 4;
+constexpr int kEstimateBit = 5;
+
+constexpr double kAmperesPerPicoampere = 1e-12;
 
 // A choice of one of two radio buttons: the value is the offset from the first.
 int ChooseRadio(WindowRecord* context, int item, int first, std::uint8_t* value) {
@@ -58,79 +56,77 @@ void StoreValues(const ModelSettingsValues& d, KineticModel* model) {
 
 }  // namespace
 
-int InitModelSettingsDialog(WindowRecord* context, void* values) {
-  ModelSettingsValues* d = ValuesOf(values);
+int InitModelSettingsDialog(WindowRecord* context, ModelSettingsValues& d) {
   const KineticModel& m = DocumentOf(context)->kineticModel;
-  d->fitBySegment = m.fitBySegment ? 1 : 0;
-  d->continuousTimeModel = m.continuousTimeModel ? 1 : 0;
-  d->automaticBaseline = m.automaticBaseline ? 1 : 0;
-  d->useBaselineEstimate = m.useBaselineEstimate;
-  d->baselineEstimate = m.baselineEstimate / kAmperesPerPicoampere;
-  d->pointsPerVertex = m.pointsPerVertex;
-  d->convergenceTolerance = m.convergenceTolerance;
-  d->maxIterations = m.maxIterations;
-  d->simulationSeed = m.simulationSeed;
-  d->generateLogFile = m.generateLogFile;
-  SetDialogFieldRadio(&context, kModelSettingsAllData, kModelSettingsBySegment, kModelSettingsAllData + d->fitBySegment);
+  d.fitBySegment = m.fitBySegment ? 1 : 0;
+  d.continuousTimeModel = m.continuousTimeModel ? 1 : 0;
+  d.automaticBaseline = m.automaticBaseline ? 1 : 0;
+  d.useBaselineEstimate = m.useBaselineEstimate;
+  d.baselineEstimate = m.baselineEstimate / kAmperesPerPicoampere;
+  d.pointsPerVertex = m.pointsPerVertex;
+  d.convergenceTolerance = m.convergenceTolerance;
+  d.maxIterations = m.maxIterations;
+  d.simulationSeed = m.simulationSeed;
+  d.generateLogFile = m.generateLogFile;
+  SetDialogFieldRadio(&context, kModelSettingsAllData, kModelSettingsBySegment, kModelSettingsAllData + d.fitBySegment);
   SetDialogFieldRadio(&context, kModelSettingsDiscrete, kModelSettingsContinuous,
-                      kModelSettingsDiscrete + d->continuousTimeModel);
-  SetDialogFieldRadio(&context, kModelSettingsZero, kModelSettingsAutomatic, kModelSettingsZero + d->automaticBaseline);
-  SetDialogFieldCheck(&context, kModelSettingsUseEstimate, d->useBaselineEstimate);
-  SetDialogFieldDoubleFixed(&context, kModelSettingsEstimate, 2, d->baselineEstimate);
-  SetDialogFieldInteger(&context, kModelSettingsPointsPerVertex, d->pointsPerVertex);
-  SetDialogFieldDoubleSci(&context, kModelSettingsTolerance, d->convergenceTolerance);
-  SetDialogFieldInteger(&context, kModelSettingsSeed, d->simulationSeed);
-  SetDialogFieldCheck(&context, kModelSettingsLogFile, d->generateLogFile);
-  SetDialogFieldInteger(&context, kModelSettingsMaxIterations, d->maxIterations);
+                      kModelSettingsDiscrete + d.continuousTimeModel);
+  SetDialogFieldRadio(&context, kModelSettingsZero, kModelSettingsAutomatic, kModelSettingsZero + d.automaticBaseline);
+  SetDialogFieldCheck(&context, kModelSettingsUseEstimate, d.useBaselineEstimate);
+  SetDialogFieldDoubleFixed(&context, kModelSettingsEstimate, 2, d.baselineEstimate);
+  SetDialogFieldInteger(&context, kModelSettingsPointsPerVertex, d.pointsPerVertex);
+  SetDialogFieldDoubleSci(&context, kModelSettingsTolerance, d.convergenceTolerance);
+  SetDialogFieldInteger(&context, kModelSettingsSeed, d.simulationSeed);
+  SetDialogFieldCheck(&context, kModelSettingsLogFile, d.generateLogFile);
+  SetDialogFieldInteger(&context, kModelSettingsMaxIterations, d.maxIterations);
   return 0;
 }
 
-int HandleModelSettingsItem(WindowRecord* context, void* values, int item) {
-  ModelSettingsValues* d = ValuesOf(values);
+int HandleModelSettingsItem(WindowRecord* context, ModelSettingsValues& d, int item) {
   switch (item) {
     case kModelSettingsOk:
-      if (d->errors == 0) StoreValues(*d, &DocumentOf(context)->kineticModel);
+      if (d.errors == 0) StoreValues(d, &DocumentOf(context)->kineticModel);
       return 1;
     case kModelSettingsCancel:
       return 1;
     case kModelSettingsAllData:
     case kModelSettingsBySegment:
-      return ChooseRadio(context, item, kModelSettingsAllData, &d->fitBySegment);
+      return ChooseRadio(context, item, kModelSettingsAllData, &d.fitBySegment);
     case kModelSettingsDiscrete:
     case kModelSettingsContinuous:
-      return ChooseRadio(context, item, kModelSettingsDiscrete, &d->continuousTimeModel);
+      return ChooseRadio(context, item, kModelSettingsDiscrete, &d.continuousTimeModel);
     case kModelSettingsZero:
     case kModelSettingsAutomatic:
-      return ChooseRadio(context, item, kModelSettingsZero, &d->automaticBaseline);
+      return ChooseRadio(context, item, kModelSettingsZero, &d.automaticBaseline);
     case kModelSettingsUseEstimate:
-      return ToggleDialogFieldCheck(&context, item, &d->useBaselineEstimate);
+      return ToggleDialogFieldCheck(&context, item, &d.useBaselineEstimate);
     case kModelSettingsLogFile:
-      return ToggleDialogFieldCheck(&context, item, &d->generateLogFile);
+      return ToggleDialogFieldCheck(&context, item, &d.generateLogFile);
     case kModelSettingsEstimate:
-      return ValidateDialogFieldDouble(&context, item, &d->errors, &d->baselineEstimate, kEstimateBit);
+      return ValidateDialogFieldDouble(&context, item, &d.errors, &d.baselineEstimate, kEstimateBit);
     case kModelSettingsPointsPerVertex:
-      return ValidateDialogFieldIntegerRange(&context, item, &d->errors, &d->pointsPerVertex, 1, INT32_MAX,
+      return ValidateDialogFieldIntegerRange(&context, item, &d.errors, &d.pointsPerVertex, 1, INT32_MAX,
                                              kPointsPerVertexBit);
     case kModelSettingsTolerance:
-      return ValidateDialogFieldDouble(&context, item, &d->errors, &d->convergenceTolerance, kToleranceBit);
+      return ValidateDialogFieldDouble(&context, item, &d.errors, &d.convergenceTolerance, kToleranceBit);
     case kModelSettingsMaxIterations:
-      return ValidateDialogFieldIntegerRange(&context, item, &d->errors, &d->maxIterations, 1, INT32_MAX,
+      return ValidateDialogFieldIntegerRange(&context, item, &d.errors, &d.maxIterations, 1, INT32_MAX,
                                              kMaxIterationsBit);
     case kModelSettingsSeed:
-      return ValidateDialogFieldIntegerRange(&context, item, &d->errors, &d->simulationSeed, INT32_MIN, -1, kSeedBit);
+      return ValidateDialogFieldIntegerRange(&context, item, &d.errors, &d.simulationSeed, INT32_MIN, -1, kSeedBit);
     default:
       return 0;
   }
 }
 
-int ShowModelSettingsDialogBox(WindowRecord* context, void* values) {
+int ShowModelSettingsDialogBox(WindowRecord* context, ModelSettingsValues& values) {
   return ShowDocumentDialogBox(context, values, kModelSettingsDialogId, InitModelSettingsDialog,
                                HandleModelSettingsItem);
 }
 
 void RunModelSettingsDialog(WindowRecord* frame) {
   ModelSettingsValues values{};
-  RunDocumentDialog(frame, &values, ShowModelSettingsDialogBox, InitModelSettingsDialog, HandleModelSettingsItem);
+  RunDocumentDialog(frame, values, ShowModelSettingsDialogBox, InitModelSettingsDialog, HandleModelSettingsItem);
 }
 
 void DoModelSettings(WindowRecord* frame) { RunModelSettingsDialog(frame); }

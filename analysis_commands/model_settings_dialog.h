@@ -2,11 +2,12 @@
 // settings and the simulator's seed in the document's kinetic model.
 #pragma once
 
+struct ModelSettingsValues;
 struct WindowRecord;
 
 void DoModelSettings(WindowRecord* frame);
 void RunModelSettingsDialog(WindowRecord* frame);
-int ShowModelSettingsDialogBox(WindowRecord* context, void* values);
-int InitModelSettingsDialog(WindowRecord* context, void* values);
-int HandleModelSettingsItem(WindowRecord* context, void* values, int item);
+int ShowModelSettingsDialogBox(WindowRecord* context, ModelSettingsValues& values);
+int InitModelSettingsDialog(WindowRecord* context, ModelSettingsValues& values);
+int HandleModelSettingsItem(WindowRecord* context, ModelSettingsValues& values, int item);
 void InitModelSettingsModule();

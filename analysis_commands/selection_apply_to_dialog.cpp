@@ -8,41 +8,37 @@
 #include "framework/fields.h"
 #include "resources/vyr/dialog_selection.h"
 
-namespace {
-
-constexpr int kCountBit = 1;
-
 // One run's values, and whether Apply stored them.
-struct ApplyToValues {
+struct SelectionApplyToValues {
   std::uint8_t mode;
   std::int32_t count;
   FieldErrorMask errors;
   bool applied;
 };
 
-ApplyToValues* ValuesOf(void* values) { return static_cast<ApplyToValues*>(values); }
+namespace {
+
+constexpr int kCountBit = 1;
 
 }  // namespace
 
-int InitSelectionApplyToDialog(WindowRecord* context, void* values) {
-  ApplyToValues* dialog = ValuesOf(values);
+int InitSelectionApplyToDialog(WindowRecord* context, SelectionApplyToValues& dialog) {
   const LeakTemplate& settings = DocumentOf(context)->leakTemplate;
-  dialog->mode = settings.applyToMode <= kApplyToModeCount ? settings.applyToMode : kApplyToModeSeries;
-  dialog->count = settings.applyToSweepCount;
-  SetDialogFieldRadio(&context, kApplyToAllRemaining, kApplyToCount, kApplyToAllRemaining + dialog->mode);
-  SetDialogFieldInteger(&context, kApplyToSweepCount, dialog->count);
+  dialog.mode = settings.applyToMode <= kApplyToModeCount ? settings.applyToMode : kApplyToModeSeries;
+  dialog.count = settings.applyToSweepCount;
+  SetDialogFieldRadio(&context, kApplyToAllRemaining, kApplyToCount, kApplyToAllRemaining + dialog.mode);
+  SetDialogFieldInteger(&context, kApplyToSweepCount, dialog.count);
   return 0;
 }
 
-int HandleSelectionApplyToItem(WindowRecord* context, void* values, int item) {
-  ApplyToValues* dialog = ValuesOf(values);
+int HandleSelectionApplyToItem(WindowRecord* context, SelectionApplyToValues& dialog, int item) {
   switch (item) {
     case kApplyToApply: {
-      if (dialog->errors != 0) return 0;
+      if (dialog.errors != 0) return 0;
       LeakTemplate& settings = DocumentOf(context)->leakTemplate;
-      settings.applyToMode = dialog->mode;
-      settings.applyToSweepCount = dialog->count;
-      dialog->applied = true;
+      settings.applyToMode = dialog.mode;
+      settings.applyToSweepCount = dialog.count;
+      dialog.applied = true;
       return 1;
     }
     case kApplyToCancel:
@@ -51,13 +47,13 @@ int HandleSelectionApplyToItem(WindowRecord* context, void* values, int item) {
     case kApplyToSeries:
     case kApplyToCount:
       SelectDialogFieldRadio(&context, item, kApplyToAllRemaining, kApplyToCount);
-      dialog->mode = static_cast<std::uint8_t>(item - kApplyToAllRemaining);
+      dialog.mode = static_cast<std::uint8_t>(item - kApplyToAllRemaining);
       return 0;
     case kApplyToSweepCount: {
       // Only a valid count replaces the one the dialog holds.
       std::int32_t count = 0;
-      ValidateDialogFieldIntegerRange(&context, item, &dialog->errors, &count, 1, INT32_MAX, kCountBit);
-      if ((dialog->errors & (1u << kCountBit)) == 0) dialog->count = count;
+      ValidateDialogFieldIntegerRange(&context, item, &dialog.errors, &count, 1, INT32_MAX, kCountBit);
+      if ((dialog.errors & (1u << kCountBit)) == 0) dialog.count = count;
       return 0;
     }
     default:
@@ -65,14 +61,14 @@ int HandleSelectionApplyToItem(WindowRecord* context, void* values, int item) {
   }
 }
 
-int ShowSelectionApplyToDialogBox(WindowRecord* context, void* values) {
+int ShowSelectionApplyToDialogBox(WindowRecord* context, SelectionApplyToValues& values) {
   return ShowDocumentDialogBox(context, values, kSelectionApplyToDialogId, InitSelectionApplyToDialog,
                                HandleSelectionApplyToItem);
 }
 
 bool RunSelectionApplyToDialog(WindowRecord* frame) {
-  ApplyToValues values{};
-  RunDocumentDialog(frame, &values, ShowSelectionApplyToDialogBox, InitSelectionApplyToDialog,
+  SelectionApplyToValues values{};
+  RunDocumentDialog(frame, values, ShowSelectionApplyToDialogBox, InitSelectionApplyToDialog,
                     HandleSelectionApplyToItem);
   return values.applied;
 }

@@ -3,12 +3,13 @@
 // of sweeps). Apply stores the choice in the document.
 #pragma once
 
+struct SelectionApplyToValues;
 struct WindowRecord;
 
 // True when the dialog was closed with Apply; false for Cancel, or when the
 // dialog could not be shown.
 bool RunSelectionApplyToDialog(WindowRecord* frame);
-int ShowSelectionApplyToDialogBox(WindowRecord* context, void* values);
-int InitSelectionApplyToDialog(WindowRecord* context, void* values);
-int HandleSelectionApplyToItem(WindowRecord* context, void* values, int item);
+int ShowSelectionApplyToDialogBox(WindowRecord* context, SelectionApplyToValues& values);
+int InitSelectionApplyToDialog(WindowRecord* context, SelectionApplyToValues& values);
+int HandleSelectionApplyToItem(WindowRecord* context, SelectionApplyToValues& values, int item);
 void InitSelectionApplyToModule();

@@ -14,6 +14,11 @@
 #include "framework/fields.h"
 #include "resources/vyr/dialog_selection.h"
 
+// One run's show flags.
+struct SelectionDisplayValues {
+  std::uint8_t flags[kSelectionShowFlags];
+};
+
 namespace {
 
 // Load and Unload end alike: the Selection Histogram follows the table.
@@ -29,13 +34,6 @@ void ShowSelectionTable(DocumentState* document) {
 // The check box of show flag k: Duration is item 4, the model's flags
 // follow from item 6.
 int DisplayItemOfFlag(int k) { return k == 0 ? kSelectionDisplayDuration : kSelectionDisplayHmm + k - 1; }
-
-// One run's show flags.
-struct SelectionDisplayValues {
-  std::uint8_t flags[kSelectionShowFlags];
-};
-
-SelectionDisplayValues* ValuesOf(void* values) { return static_cast<SelectionDisplayValues*>(values); }
 
 }  // namespace
 
@@ -101,40 +99,38 @@ void DeselectFailedSegments(WindowRecord* frame) {
 
 void DoSelectionDisplay(WindowRecord* frame) { RunSelectionDisplayDialog(frame); }
 
-int InitSelectionDisplayDialog(WindowRecord* context, void* values) {
-  SelectionDisplayValues* dialog = ValuesOf(values);
+int InitSelectionDisplayDialog(WindowRecord* context, SelectionDisplayValues& dialog) {
   const SelectionWindowState& view = DocumentOf(context)->selectionWindow;
   for (int k = 0; k < kSelectionShowFlags; ++k) {
-    dialog->flags[k] = view.showFlags[k] ? 1 : 0;
-    SetDialogFieldCheck(&context, DisplayItemOfFlag(k), dialog->flags[k]);
+    dialog.flags[k] = view.showFlags[k] ? 1 : 0;
+    SetDialogFieldCheck(&context, DisplayItemOfFlag(k), dialog.flags[k]);
   }
   return 0;
 }
 
-int HandleSelectionDisplayItem(WindowRecord* context, void* values, int item) {
-  SelectionDisplayValues* dialog = ValuesOf(values);
+int HandleSelectionDisplayItem(WindowRecord* context, SelectionDisplayValues& dialog, int item) {
   if (item == kSelectionDisplayOk) {
     DocumentState* document = DocumentOf(context);
-    for (int k = 0; k < kSelectionShowFlags; ++k) document->selectionWindow.showFlags[k] = dialog->flags[k];
+    for (int k = 0; k < kSelectionShowFlags; ++k) document->selectionWindow.showFlags[k] = dialog.flags[k];
     document->selectionWindow.redrawPending = 1;
     RedrawPendingWindows(document);
     return 1;
   }
   if (item == kSelectionDisplayCancel) return 1;
   for (int k = 0; k < kSelectionShowFlags; ++k) {
-    if (item == DisplayItemOfFlag(k)) return ToggleDialogFieldCheck(&context, item, &dialog->flags[k]);
+    if (item == DisplayItemOfFlag(k)) return ToggleDialogFieldCheck(&context, item, &dialog.flags[k]);
   }
   return 0;
 }
 
-int ShowSelectionDisplayDialogBox(WindowRecord* context, void* values) {
+int ShowSelectionDisplayDialogBox(WindowRecord* context, SelectionDisplayValues& values) {
   return ShowDocumentDialogBox(context, values, kSelectionDisplayDialogId, InitSelectionDisplayDialog,
                                HandleSelectionDisplayItem);
 }
 
 void RunSelectionDisplayDialog(WindowRecord* frame) {
   SelectionDisplayValues values{};
-  RunDocumentDialog(frame, &values, ShowSelectionDisplayDialogBox, InitSelectionDisplayDialog,
+  RunDocumentDialog(frame, values, ShowSelectionDisplayDialogBox, InitSelectionDisplayDialog,
                     HandleSelectionDisplayItem);
 }
 

@@ -4,6 +4,7 @@
 // whose fit failed, and Display chooses the window's columns.
 #pragma once
 
+struct SelectionDisplayValues;
 struct WindowRecord;
 
 void LoadSelectedSegments(WindowRecord* frame);
@@ -13,8 +14,8 @@ void DoSelectionDisplay(WindowRecord* frame);
 
 // The "Selection Dispay" dialog: OK applies all nine show flags at once.
 void RunSelectionDisplayDialog(WindowRecord* frame);
-int ShowSelectionDisplayDialogBox(WindowRecord* context, void* values);
-int InitSelectionDisplayDialog(WindowRecord* context, void* values);
-int HandleSelectionDisplayItem(WindowRecord* context, void* values, int item);
+int ShowSelectionDisplayDialogBox(WindowRecord* context, SelectionDisplayValues& values);
+int InitSelectionDisplayDialog(WindowRecord* context, SelectionDisplayValues& values);
+int HandleSelectionDisplayItem(WindowRecord* context, SelectionDisplayValues& values, int item);
 void InitSelectionDisplayModule();
 void InitSelectionCommandsModule();

@@ -14,18 +14,16 @@
 #include "framework/fields.h"
 #include "resources/vyr/export_dialog_templates.h"
 
-namespace {
-
-constexpr int kOk = 1;
-constexpr int kCancel = 2;
-
 // One run's values.
 struct ExportTextValues {
   int fileType = 1;  // 1-based combo position: TextFileType + 1
   std::uint8_t limitToWindow = 1;
 };
 
-ExportTextValues& ValuesOf(void* values) { return *static_cast<ExportTextValues*>(values); }
+namespace {
+
+constexpr int kOk = 1;
+constexpr int kCancel = 2;
 
 // Program state, not a dialog's value: the last file a text export was
 // given, for the whole run; the next save dialog starts there.
@@ -220,7 +218,7 @@ void ExportKindText(WindowRecord* frame, const TextExportKind& kind) {
 
 void ExportText(WindowRecord* frame) {
   ExportTextValues values;
-  if (RunDocumentDialog(frame, &values, ShowExportTextDialogBox, InitExportTextDialog, HandleExportTextItem) != kOk) {
+  if (RunDocumentDialog(frame, values, ShowExportTextDialogBox, InitExportTextDialog, HandleExportTextItem) != kOk) {
     return;
   }
   ExportActiveWindowText(frame);
@@ -238,8 +236,7 @@ int WriteActiveWindowText(WindowRecord* frame, FileHandle* file, bool igor) {
 
 // ---------------------------------------------------------------- dialog 129
 
-int InitExportTextDialog(WindowRecord* context, void* values) {
-  ExportTextValues& v = ValuesOf(values);
+int InitExportTextDialog(WindowRecord* context, ExportTextValues& v) {
   DocumentState* document = DocumentOf(context);
   if (FillTextFileTypeCombo(context) != 0) return -1;
   v.fileType = std::min<int>(document->textFileType, TextFileIgor) + 1;
@@ -249,8 +246,7 @@ int InitExportTextDialog(WindowRecord* context, void* values) {
   return SetDialogFieldCheck(&dialog, kExportTextLimit, v.limitToWindow) < 0 ? -1 : 0;
 }
 
-int HandleExportTextItem(WindowRecord* context, void* values, int itemId) {
-  ExportTextValues& v = ValuesOf(values);
+int HandleExportTextItem(WindowRecord* context, ExportTextValues& v, int itemId) {
   WindowRecord* dialog = context;
   switch (itemId) {
     case kOk: {
@@ -273,7 +269,7 @@ int HandleExportTextItem(WindowRecord* context, void* values, int itemId) {
   }
 }
 
-int ShowExportTextDialogBox(WindowRecord* context, void* values) {
+int ShowExportTextDialogBox(WindowRecord* context, ExportTextValues& values) {
   return ShowDocumentDialogBox(context, values, kExportTextDialogId, InitExportTextDialog, HandleExportTextItem);
 }
 

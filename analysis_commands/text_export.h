@@ -12,6 +12,7 @@
 #include "framework/base/files.h"
 
 struct DocumentState;
+struct ExportTextValues;
 struct WindowRecord;
 
 enum TextFileType : std::uint8_t { TextFileExcel = 0, TextFileIgor = 1 };
@@ -19,9 +20,9 @@ enum TextFileType : std::uint8_t { TextFileExcel = 0, TextFileIgor = 1 };
 void ExportText(WindowRecord* frame);
 
 // Dialog 129.
-int ShowExportTextDialogBox(WindowRecord* context, void* values);
-int InitExportTextDialog(WindowRecord* context, void* values);
-int HandleExportTextItem(WindowRecord* context, void* values, int itemId);
+int ShowExportTextDialogBox(WindowRecord* context, ExportTextValues& values);
+int InitExportTextDialog(WindowRecord* context, ExportTextValues& values);
+int HandleExportTextItem(WindowRecord* context, ExportTextValues& values, int itemId);
 
 // One kind's export by the document's textFileType and limitExportToWindow.
 // Without a text export for the active window's kind nothing is written.

@@ -1,6 +1,5 @@
 #include "fitting_ui/dialog_fields.h"
 
-#include "fitting/document.h"
 #include "framework/base/files.h"
 #include "framework/dialogs.h"
 #include "framework/fields.h"
@@ -18,17 +17,6 @@ int MoveDialogRadioCheck(WindowRecord* dialog, int clickedId, int firstId, int l
 int ToggleDialogCheckFlag(WindowRecord* dialog, int id, std::uint8_t* flag) {
   *flag = *flag != 0 ? 0 : 1;
   return SetDialogItemCheck(dialog, id, *flag);
-}
-
-int RunFitDialogOnContext(WindowRecord* frame, void* values, DialogRunner show, DialogInitCallback init,
-                          DialogCommandCallback handle) {
-  return RunDialogOnNewContext(FitDocumentOf(frame), values, show, init, handle);
-}
-
-int ShowFitDialogBox(WindowRecord* context, void* values, int dialogId, DialogInitCallback init,
-                     DialogCommandCallback handle) {
-  FitDocumentState* d = FitDocumentOf(context);
-  return RunModalDialog(d->instance, d->frameWindow, context, values, dialogId, init, handle);
 }
 
 int FitComboSelection(WindowRecord* context, int id, int current) {

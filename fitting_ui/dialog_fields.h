@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "fitting/document.h"
 #include "framework/dialogs.h"
 #include "framework/window.h"
 
@@ -19,10 +20,17 @@ int ToggleDialogCheckFlag(WindowRecord* dialog, int id, std::uint8_t* flag);
 // Runs one dialog on a fresh context whose owner data is the frame's
 // document, with the caller's values record; the dialog's end value, or -1
 // without memory for the context (no dialog then).
-int RunFitDialogOnContext(WindowRecord* frame, void* values, DialogRunner show, DialogInitCallback init,
-                          DialogCommandCallback handle);
+template <class Values>
+int RunFitDialogOnContext(WindowRecord* frame, Values& values, DialogRunner<Values> show,
+                          DialogInitCallback<Values> init, DialogCommandCallback<Values> handle) {
+  return RunDialogOnNewContext(FitDocumentOf(frame), values, show, init, handle);
+}
 // The modal run of a dialog resource, owned by the document's frame.
-int ShowFitDialogBox(WindowRecord* context, void* values, int dialogId, DialogInitCallback init,
-                     DialogCommandCallback handle);
+template <class Values>
+int ShowFitDialogBox(WindowRecord* context, Values& values, int dialogId, DialogInitCallback<Values> init,
+                     DialogCommandCallback<Values> handle) {
+  FitDocumentState* d = FitDocumentOf(context);
+  return RunModalDialog(d->instance, d->frameWindow, context, values, dialogId, init, handle);
+}
 // The 1-based selection of a combo, or current when none is selected.
 int FitComboSelection(WindowRecord* context, int id, int current);

@@ -22,22 +22,48 @@
 #include "framework/fields.h"
 #include "resources/pirnel/pirnel_dialogs.h"
 
+// One run's values of each dialog, in the units its fields show.
+
+// Events.
+struct EventsSettingsValues {
+  int amplitude;  // 1-based combo entries: code + 1
+  int range;
+  int tagValue;
+  int openings;
+  double instrumentDelay;  // ms
+  double burstResolution;  // ms
+  std::int32_t baseLevel;
+  FieldErrorMask errors;
+};
+
+// Level Tag Value.
+struct LevelTagValues {
+  std::uint8_t mode;  // 0 "Level tag value", 1 "Manual"
+  double manual;
+  FieldErrorMask errors;
+};
+
+// File Settings.
+struct FitFileSettingsValues {
+  std::int32_t eventEntries;
+  std::int32_t sweepEntries;
+  std::int32_t fontSize;
+  double penSize;
+  std::uint8_t hideAtStartup;
+  FieldErrorMask errors;
+  int lastCommand;
+};
+
+// Save Levels.
+struct SaveLevelsValues {
+  int fileType;  // 1-based entry: saveLevelsType + 1
+  int lastCommand;
+};
+
 namespace {
 
 FitDocumentState* DocumentOfContext(WindowRecord* context) { return FitDocumentOf(context); }
 
-int RunOnContext(WindowRecord* frame, void* values, DialogRunner show, DialogInitCallback init,
-                 DialogCommandCallback handle) {
-  return RunFitDialogOnContext(frame, values, show, init, handle);
-}
-int ShowBox(WindowRecord* context, void* values, int dialogId, DialogInitCallback init,
-            DialogCommandCallback handle) {
-  return ShowFitDialogBox(context, values, dialogId, init, handle);
-}
-template <typename Values>
-Values& ValuesOf(void* values) {
-  return *static_cast<Values*>(values);
-}
 int Selection(WindowRecord* context, int id, int current) { return FitComboSelection(context, id, current); }
 
 // After the level-derivation settings or the events' tag values changed:
@@ -64,25 +90,14 @@ void RedrawLevelViews(FitDocumentState* d, std::uint32_t more) {
 
 // ================================================================ Events
 
-struct EventsValues {
-  int amplitude;  // 1-based combo entries: code + 1
-  int range;
-  int tagValue;
-  int openings;
-  double instrumentDelay;  // ms
-  double burstResolution;  // ms
-  std::int32_t baseLevel;
-  FieldErrorMask errors;
-};
-
-bool EventsUnchanged(const EventsValues& v, const FitDocumentState* d) {
+bool EventsUnchanged(const EventsSettingsValues& v, const FitDocumentState* d) {
   return v.amplitude - 1 == d->events.levelAmplitudeMode && v.range - 1 == d->levels.levelRange &&
          v.tagValue - 1 == d->levels.tagValueSource && v.openings - 1 == d->levels.multipleOpenings &&
          v.baseLevel == d->levels.baseLevel && v.instrumentDelay * 0.001 == d->levels.instrumentDelay &&
          v.burstResolution * 0.001 == d->events.burstResolution;
 }
 
-void StoreEvents(const EventsValues& v, FitDocumentState* d) {
+void StoreEvents(const EventsSettingsValues& v, FitDocumentState* d) {
   d->events.levelAmplitudeMode = static_cast<std::uint8_t>(v.amplitude - 1);
   d->levels.levelRange = static_cast<std::uint8_t>(v.range - 1);
   d->levels.tagValueSource = static_cast<std::uint8_t>(v.tagValue - 1);
@@ -92,25 +107,7 @@ void StoreEvents(const EventsValues& v, FitDocumentState* d) {
   d->events.burstResolution = v.burstResolution * 0.001;
 }
 
-// ================================================================ Level Tag Value
-
-struct TagValues {
-  std::uint8_t mode;  // 0 "Level tag value", 1 "Manual"
-  double manual;
-  FieldErrorMask errors;
-};
-
 // ================================================================ File Settings
-
-struct FileSettingsValues {
-  std::int32_t eventEntries;
-  std::int32_t sweepEntries;
-  std::int32_t fontSize;
-  double penSize;
-  std::uint8_t hideAtStartup;
-  FieldErrorMask errors;
-  int lastCommand;
-};
 
 // The largest capacity whose record block and pointer array can be had: the
 // event value sizes both the event and the level table.
@@ -129,31 +126,25 @@ constexpr std::uint32_t kGraphicsWindows = FitWindowEvent | FitWindowLevel | Fit
                                            FitWindowStationarity | FitWindowStatistics | FitWindowSweep;
 
 // "&OK" follows "O&pen..." (which the validators grey themselves).
-void FollowOpenButton(WindowRecord* context, const FileSettingsValues& v) {
+void FollowOpenButton(WindowRecord* context, const FitFileSettingsValues& v) {
   if (v.errors != 0)
     DisableDialogItem(context, kFitFileSettingsOk);
   else
     EnableDialogItem(context, kFitFileSettingsOk);
 }
 
-// ================================================================ Save Levels
-
-struct SaveLevelsValues {
-  int fileType;  // 1-based entry: saveLevelsType + 1
-  int lastCommand;
-};
-
 }  // namespace
 
 // ================================================================ Events
 
 int RunEventsSettingsDialog(WindowRecord* frame) {
-  EventsValues values{};
-  return RunOnContext(frame, &values, ShowEventsSettingsDialogBox, InitEventsSettingsDialog, HandleEventsSettingsItem);
+  EventsSettingsValues values{};
+  return RunFitDialogOnContext(frame, values, ShowEventsSettingsDialogBox, InitEventsSettingsDialog,
+                               HandleEventsSettingsItem);
 }
 
-int ShowEventsSettingsDialogBox(WindowRecord* context, void* values) {
-  return ShowBox(context, values, kEventsSettingsDialogId, InitEventsSettingsDialog, HandleEventsSettingsItem);
+int ShowEventsSettingsDialogBox(WindowRecord* context, EventsSettingsValues& values) {
+  return ShowFitDialogBox(context, values, kEventsSettingsDialogId, InitEventsSettingsDialog, HandleEventsSettingsItem);
 }
 
 int FillEventsSettingsCombos(WindowRecord* context) {
@@ -164,10 +155,9 @@ int FillEventsSettingsCombos(WindowRecord* context) {
   return 0;
 }
 
-int InitEventsSettingsDialog(WindowRecord* context, void* values) {
+int InitEventsSettingsDialog(WindowRecord* context, EventsSettingsValues& v) {
   if (FillEventsSettingsCombos(context) != 0) return -1;
   const FitDocumentState* d = DocumentOfContext(context);
-  EventsValues& v = ValuesOf<EventsValues>(values);
   v.amplitude = d->events.levelAmplitudeMode + 1;
   v.range = d->levels.levelRange + 1;
   v.tagValue = d->levels.tagValueSource + 1;
@@ -186,9 +176,8 @@ int InitEventsSettingsDialog(WindowRecord* context, void* values) {
   return 0;
 }
 
-int HandleEventsSettingsItem(WindowRecord* context, void* values, int item) {
+int HandleEventsSettingsItem(WindowRecord* context, EventsSettingsValues& v, int item) {
   WindowRecord* dialog = context;
-  EventsValues& v = ValuesOf<EventsValues>(values);
   switch (item) {
     case kEventsSettingsOk: {
       if (v.errors != 0) return 0;
@@ -238,16 +227,16 @@ void InitEventsSettingsDialogUnit() {
 void DoLevelTagValue(WindowRecord* frame) { RunLevelTagValueDialog(frame); }
 
 int RunLevelTagValueDialog(WindowRecord* frame) {
-  TagValues values{};
-  return RunOnContext(frame, &values, ShowLevelTagValueDialogBox, InitLevelTagValueDialog, HandleLevelTagValueItem);
+  LevelTagValues values{};
+  return RunFitDialogOnContext(frame, values, ShowLevelTagValueDialogBox, InitLevelTagValueDialog,
+                               HandleLevelTagValueItem);
 }
 
-int ShowLevelTagValueDialogBox(WindowRecord* context, void* values) {
-  return ShowBox(context, values, kLevelTagValueDialogId, InitLevelTagValueDialog, HandleLevelTagValueItem);
+int ShowLevelTagValueDialogBox(WindowRecord* context, LevelTagValues& values) {
+  return ShowFitDialogBox(context, values, kLevelTagValueDialogId, InitLevelTagValueDialog, HandleLevelTagValueItem);
 }
 
-int InitLevelTagValueDialog(WindowRecord* context, void* values) {
-  TagValues& v = ValuesOf<TagValues>(values);
+int InitLevelTagValueDialog(WindowRecord* context, LevelTagValues& v) {
   const FitDocumentState* d = DocumentOfContext(context);
   v.mode = d->events.levelTagMode != 0 ? 1 : 0;
   v.manual = d->events.manualTagValue;
@@ -270,8 +259,7 @@ void ApplyLevelTagValue(FitDocumentState* document) {
   }
 }
 
-int HandleLevelTagValueItem(WindowRecord* context, void* values, int item) {
-  TagValues& v = ValuesOf<TagValues>(values);
+int HandleLevelTagValueItem(WindowRecord* context, LevelTagValues& v, int item) {
   WindowRecord* dialog = context;
   switch (item) {
     case kLevelTagValueSet: {
@@ -308,8 +296,8 @@ void InitLevelTagValueDialogUnit() {
 // ================================================================ File Settings
 
 int RunFitFileSettingsDialog(WindowRecord* frame) {
-  FileSettingsValues values{};
-  const int result = RunOnContext(frame, &values, ShowFitFileSettingsDialogBox, InitFitFileSettingsDialog,
+  FitFileSettingsValues values{};
+  const int result = RunFitDialogOnContext(frame, values, ShowFitFileSettingsDialogBox, InitFitFileSettingsDialog,
                                   HandleFitFileSettingsItem);
   // "O&pen..." is the way into the program's work: the settings are stored,
   // then an event table is opened.
@@ -317,13 +305,13 @@ int RunFitFileSettingsDialog(WindowRecord* frame) {
   return result;
 }
 
-int ShowFitFileSettingsDialogBox(WindowRecord* context, void* values) {
-  return ShowBox(context, values, kFitFileSettingsDialogId, InitFitFileSettingsDialog, HandleFitFileSettingsItem);
+int ShowFitFileSettingsDialogBox(WindowRecord* context, FitFileSettingsValues& values) {
+  return ShowFitDialogBox(context, values, kFitFileSettingsDialogId, InitFitFileSettingsDialog,
+                          HandleFitFileSettingsItem);
 }
 
-int InitFitFileSettingsDialog(WindowRecord* context, void* values) {
+int InitFitFileSettingsDialog(WindowRecord* context, FitFileSettingsValues& v) {
   const FitDocumentState* d = DocumentOfContext(context);
-  FileSettingsValues& v = ValuesOf<FileSettingsValues>(values);
   v.eventEntries = d->events.capacity;
   v.sweepEntries = d->sweeps.capacity;
   v.fontSize = d->fontSize;
@@ -338,9 +326,8 @@ int InitFitFileSettingsDialog(WindowRecord* context, void* values) {
   return 0;
 }
 
-int HandleFitFileSettingsItem(WindowRecord* context, void* values, int item) {
+int HandleFitFileSettingsItem(WindowRecord* context, FitFileSettingsValues& v, int item) {
   WindowRecord* dialog = context;
-  FileSettingsValues& v = ValuesOf<FileSettingsValues>(values);
   v.lastCommand = item;
   int status = 0;
   switch (item) {
@@ -398,23 +385,21 @@ void InitFitFileSettingsDialogUnit() {
 bool RunSaveLevelsDialog(WindowRecord* frame) {
   SaveLevelsValues values{};
   const int result =
-      RunOnContext(frame, &values, ShowSaveLevelsDialogBox, InitSaveLevelsDialog, HandleSaveLevelsItem);
+      RunFitDialogOnContext(frame, values, ShowSaveLevelsDialogBox, InitSaveLevelsDialog, HandleSaveLevelsItem);
   return values.lastCommand == kSaveLevelsOk && result >= 0;
 }
 
-int ShowSaveLevelsDialogBox(WindowRecord* context, void* values) {
-  return ShowBox(context, values, kSaveLevelsDialogId, InitSaveLevelsDialog, HandleSaveLevelsItem);
+int ShowSaveLevelsDialogBox(WindowRecord* context, SaveLevelsValues& values) {
+  return ShowFitDialogBox(context, values, kSaveLevelsDialogId, InitSaveLevelsDialog, HandleSaveLevelsItem);
 }
 
-int InitSaveLevelsDialog(WindowRecord* context, void* values) {
-  SaveLevelsValues& v = ValuesOf<SaveLevelsValues>(values);
+int InitSaveLevelsDialog(WindowRecord* context, SaveLevelsValues& v) {
   if (FillEventFileTypeCombo(context) != 0) return -1;
   v.fileType = DocumentOfContext(context)->saveLevelsType + 1;
   return SetComboBoxSelection(context, kSaveLevelsFileType, v.fileType) != 0 ? -1 : 0;
 }
 
-int HandleSaveLevelsItem(WindowRecord* context, void* values, int item) {
-  SaveLevelsValues& v = ValuesOf<SaveLevelsValues>(values);
+int HandleSaveLevelsItem(WindowRecord* context, SaveLevelsValues& v, int item) {
   v.lastCommand = item;
   switch (item) {
     case kSaveLevelsOk:

@@ -58,8 +58,6 @@ int WriteExporterLine(FileHandle* file, const char* text) {
 
 // ---------------------------------------------------------------- dialog
 
-FitExportGraphValues& ValuesOf(void* values) { return *static_cast<FitExportGraphValues*>(values); }
-
 }  // namespace
 
 // ================================================================ geometry
@@ -111,13 +109,12 @@ void SetFitExportPage(FitDocumentState* d, const FitExportGraphValues* v) {
 
 // ================================================================ dialog 131
 
-int ShowFitExportGraphDialogBox(WindowRecord* context, void* values) {
+int ShowFitExportGraphDialogBox(WindowRecord* context, FitExportGraphValues& values) {
   return ShowFitDialogBox(context, values, kFitExportGraphDialogId, InitFitExportGraphDialog,
                           HandleFitExportGraphItem);
 }
 
-int InitFitExportGraphDialog(WindowRecord* context, void* values) {
-  FitExportGraphValues& v = ValuesOf(values);
+int InitFitExportGraphDialog(WindowRecord* context, FitExportGraphValues& v) {
   FitDocumentState* d = FitDocumentOf(context);
   if (FillGraphFileTypeCombo(context) != 0) return -1;
   v.fileType = d->graphFileType + 1;
@@ -130,8 +127,7 @@ int InitFitExportGraphDialog(WindowRecord* context, void* values) {
   return rc < 0 ? rc : 0;
 }
 
-int HandleFitExportGraphItem(WindowRecord* context, void* values, int item) {
-  FitExportGraphValues& v = ValuesOf(values);
+int HandleFitExportGraphItem(WindowRecord* context, FitExportGraphValues& v, int item) {
   FitDocumentState* d = FitDocumentOf(context);
   WindowRecord* dialog = context;
   v.result = 1;
@@ -172,7 +168,7 @@ void ExportFitGraph(WindowRecord* frame) {
   FitDocumentState* d = FitDocumentOf(frame);
   FitExportGraphValues values{};
   MeasureActiveFitWindow(d, &values);
-  const int result = RunFitDialogOnContext(frame, &values, ShowFitExportGraphDialogBox, InitFitExportGraphDialog,
+  const int result = RunFitDialogOnContext(frame, values, ShowFitExportGraphDialogBox, InitFitExportGraphDialog,
                                            HandleFitExportGraphItem);
   if (result < 0 || values.result == 2 || values.errors != 0) return;
   const FitOutputKind* kind = FindFitOutputKind(GetTopChildRecord(frame));

@@ -32,9 +32,9 @@ void MeasureActiveFitWindow(FitDocumentState* document, FitExportGraphValues* va
 void SetFitExportPage(FitDocumentState* document, const FitExportGraphValues* values);
 
 // Dialog 131; the callbacks get the run's FitExportGraphValues as values.
-int ShowFitExportGraphDialogBox(WindowRecord* context, void* values);
-int InitFitExportGraphDialog(WindowRecord* context, void* values);
-int HandleFitExportGraphItem(WindowRecord* context, void* values, int item);
+int ShowFitExportGraphDialogBox(WindowRecord* context, FitExportGraphValues& values);
+int InitFitExportGraphDialog(WindowRecord* context, FitExportGraphValues& values);
+int HandleFitExportGraphItem(WindowRecord* context, FitExportGraphValues& values, int item);
 
 // One kind exported as the file type asks; the routines' results (0 when
 // the file was written or nothing was asked for).

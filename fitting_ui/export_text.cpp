@@ -16,16 +16,14 @@
 #include "framework/fields.h"
 #include "resources/pirnel/pirnel_export_dialogs.h"
 
-namespace {
-
 // One run's values.
-struct TextDialogValues {
+struct FitExportTextValues {
   int fileType;  // 1-based combo entry
   std::uint8_t limitToWindow;
   int result;  // 1 after any item, 2 after Cancel
 };
 
-TextDialogValues& ValuesOf(void* values) { return *static_cast<TextDialogValues*>(values); }
+namespace {
 
 // The header, rows and trailer: 0 or the first failure.
 int WriteTextBody(FitDocumentState* d, const FitOutputKind& kind, bool igor, FileHandle* file) {
@@ -44,12 +42,11 @@ int WriteTextBody(FitDocumentState* d, const FitOutputKind& kind, bool igor, Fil
 
 // ================================================================ dialog 129
 
-int ShowFitExportTextDialogBox(WindowRecord* context, void* values) {
+int ShowFitExportTextDialogBox(WindowRecord* context, FitExportTextValues& values) {
   return ShowFitDialogBox(context, values, kFitExportTextDialogId, InitFitExportTextDialog, HandleFitExportTextItem);
 }
 
-int InitFitExportTextDialog(WindowRecord* context, void* values) {
-  TextDialogValues& v = ValuesOf(values);
+int InitFitExportTextDialog(WindowRecord* context, FitExportTextValues& v) {
   FitDocumentState* d = FitDocumentOf(context);
   if (FillTextFileTypeCombo(context) != 0) return -1;
   v.fileType = d->textFileType + 1;
@@ -59,8 +56,7 @@ int InitFitExportTextDialog(WindowRecord* context, void* values) {
   return SetDialogFieldCheck(&dialog, kFitExportTextLimit, v.limitToWindow) < 0 ? -1 : 0;
 }
 
-int HandleFitExportTextItem(WindowRecord* context, void* values, int item) {
-  TextDialogValues& v = ValuesOf(values);
+int HandleFitExportTextItem(WindowRecord* context, FitExportTextValues& v, int item) {
   FitDocumentState* d = FitDocumentOf(context);
   v.result = 1;
   switch (item) {
@@ -88,8 +84,8 @@ int HandleFitExportTextItem(WindowRecord* context, void* values, int item) {
 // ================================================================ the command
 
 void ExportFitText(WindowRecord* frame) {
-  TextDialogValues values{};
-  const int result = RunFitDialogOnContext(frame, &values, ShowFitExportTextDialogBox, InitFitExportTextDialog,
+  FitExportTextValues values{};
+  const int result = RunFitDialogOnContext(frame, values, ShowFitExportTextDialogBox, InitFitExportTextDialog,
                                            HandleFitExportTextItem);
   if (result < 0 || values.result != 1) return;
   const FitOutputKind* kind = FindFitOutputKind(GetTopChildRecord(frame));

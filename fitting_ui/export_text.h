@@ -9,6 +9,8 @@
 #include "fitting/document.h"
 #include "fitting_ui/export_kinds.h"
 
+struct FitExportTextValues;
+
 // The "File type:" entries, in combo order (textFileType).
 enum FitTextFileType : std::uint8_t {
   FitTextExcel = 0,
@@ -19,9 +21,9 @@ enum FitTextFileType : std::uint8_t {
 void ExportFitText(WindowRecord* frame);
 
 // Dialog 129.
-int ShowFitExportTextDialogBox(WindowRecord* context, void* values);
-int InitFitExportTextDialog(WindowRecord* context, void* values);
-int HandleFitExportTextItem(WindowRecord* context, void* values, int item);
+int ShowFitExportTextDialogBox(WindowRecord* context, FitExportTextValues& values);
+int InitFitExportTextDialog(WindowRecord* context, FitExportTextValues& values);
+int HandleFitExportTextItem(WindowRecord* context, FitExportTextValues& values, int item);
 
 // One kind's text export in the given file type: asks for the file, writes
 // it and reports a failure. 0 when written or when the user cancelled.

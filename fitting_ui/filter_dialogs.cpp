@@ -23,11 +23,6 @@
 
 namespace {
 
-template <typename Values>
-Values& ValuesOf(void* values) {
-  return *static_cast<Values*>(values);
-}
-
 int FillModes(WindowRecord* context, int id) { return FillComboBox(context, id, {"Select All", "Include", "Exclude"}); }
 
 // Any finite number (the tag values): the double validator, then a refusal
@@ -65,15 +60,14 @@ void RebuildLevelViews(FitDocumentState* d) {
   ComputeLevelStatistics(d);
 }
 
-int InitLevels(WindowRecord* context, void* values);
-int HandleLevels(WindowRecord* context, void* values, int item);
+int InitLevels(WindowRecord* context, LevelValues& values);
+int HandleLevels(WindowRecord* context, LevelValues& values, int item);
 
-int ShowLevels(WindowRecord* context, void* values) {
+int ShowLevels(WindowRecord* context, LevelValues& values) {
   return ShowFitDialogBox(context, values, kFilterLevelsDialogId, InitLevels, HandleLevels);
 }
 
-int InitLevels(WindowRecord* context, void* values) {
-  LevelValues& v = ValuesOf<LevelValues>(values);
+int InitLevels(WindowRecord* context, LevelValues& v) {
   for (int id : {kFilterLevelsAmplitudeMode, kFilterLevelsDurationMode, kFilterLevelsLevelMode, kFilterLevelsTagMode})
     if (FillModes(context, id) != 0) return -1;
   if (FillComboBox(context, kFilterLevelsPosition,
@@ -127,9 +121,8 @@ void ApplyLevels(FitDocumentState* d, const LevelValues& v) {
   RedrawPendingFitWindows(d);
 }
 
-int HandleLevels(WindowRecord* context, void* values, int item) {
+int HandleLevels(WindowRecord* context, LevelValues& v, int item) {
   WindowRecord* dialog = context;
-  LevelValues& v = ValuesOf<LevelValues>(values);
   switch (item) {
     case kFilterLevelsOk:
       if (v.errors != 0) return 0;
@@ -166,18 +159,17 @@ struct SweepValues {
   FieldErrorMask errors;
 };
 
-int InitSweeps(WindowRecord* context, void* values);
-int HandleSweeps(WindowRecord* context, void* values, int item);
+int InitSweeps(WindowRecord* context, SweepValues& values);
+int HandleSweeps(WindowRecord* context, SweepValues& values, int item);
 
-int ShowSweeps(WindowRecord* context, void* values) {
+int ShowSweeps(WindowRecord* context, SweepValues& values) {
   return ShowFitDialogBox(context, values, kFilterSweepsDialogId, InitSweeps, HandleSweeps);
 }
 
-int InitSweeps(WindowRecord* context, void* values) {
+int InitSweeps(WindowRecord* context, SweepValues& v) {
   for (int id : {kFilterSweepsFileMode, kFilterSweepsIndexMode, kFilterSweepsRelevantMode, kFilterSweepsTagMode})
     if (FillModes(context, id) != 0) return -1;
   const SweepFilterCriteria& c = FitDocumentOf(context)->sweeps.criteria;
-  SweepValues& v = ValuesOf<SweepValues>(values);
   v.fileMode = c.fileMode + 1;
   v.indexMode = c.indexMode + 1;
   v.relevantMode = c.relevantMode + 1;
@@ -222,9 +214,8 @@ void ApplySweeps(FitDocumentState* d, const SweepValues& v) {
   RedrawPendingFitWindows(d);
 }
 
-int HandleSweeps(WindowRecord* context, void* values, int item) {
+int HandleSweeps(WindowRecord* context, SweepValues& v, int item) {
   WindowRecord* dialog = context;
-  SweepValues& v = ValuesOf<SweepValues>(values);
   switch (item) {
     case kFilterSweepsOk:
       if (v.errors != 0) return 0;
@@ -256,10 +247,10 @@ int HandleSweeps(WindowRecord* context, void* values, int item) {
 int RunFilterLevelsDialog(WindowRecord* frame, LevelCriteriaSet set) {
   LevelValues values{};
   values.set = set;
-  return RunFitDialogOnContext(frame, &values, ShowLevels, InitLevels, HandleLevels);
+  return RunFitDialogOnContext(frame, values, ShowLevels, InitLevels, HandleLevels);
 }
 
 int RunFilterSweepsDialog(WindowRecord* frame) {
   SweepValues values{};
-  return RunFitDialogOnContext(frame, &values, ShowSweeps, InitSweeps, HandleSweeps);
+  return RunFitDialogOnContext(frame, values, ShowSweeps, InitSweeps, HandleSweeps);
 }

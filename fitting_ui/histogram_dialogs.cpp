@@ -26,11 +26,6 @@ void Redraw(FitDocumentState* d, std::uint32_t windows) {
   RedrawPendingFitWindows(d);
 }
 
-template <typename Values>
-Values& ValuesOf(void* values) {
-  return *static_cast<Values*>(values);
-}
-
 // ================================================================ Histogram Style
 
 struct StyleValues {
@@ -52,8 +47,7 @@ void LoadStyle(const Data& a, StyleValues* v) {
   v->labels = a.showLabels;
 }
 
-int InitStyle(WindowRecord* context, void* values) {
-  StyleValues& v = ValuesOf<StyleValues>(values);
+int InitStyle(WindowRecord* context, StyleValues& v) {
   if (FillSelectionHistogramStyleCombos(context) != 0) return -1;
   const FitDocumentState* d = FitDocumentOf(context);
   if (v.amplitude) {
@@ -77,8 +71,7 @@ void StoreStyle(const StyleValues& v, Data& a) {
   a.showLabels = v.labels;
 }
 
-int HandleStyle(WindowRecord* context, void* values, int item) {
-  StyleValues& v = ValuesOf<StyleValues>(values);
+int HandleStyle(WindowRecord* context, StyleValues& v, int item) {
   switch (item) {
     case kFitHistogramStyleOk: {
       FitDocumentState* d = FitDocumentOf(context);
@@ -100,7 +93,7 @@ int HandleStyle(WindowRecord* context, void* values, int item) {
   }
 }
 
-int ShowStyle(WindowRecord* context, void* values) {
+int ShowStyle(WindowRecord* context, StyleValues& values) {
   return ShowFitDialogBox(context, values, kFitHistogramStyleDialogId, InitStyle, HandleStyle);
 }
 
@@ -113,8 +106,7 @@ struct FitValues {
   FieldErrorMask errors;
 };
 
-int InitFit(WindowRecord* context, void* values) {
-  FitValues& v = ValuesOf<FitValues>(values);
+int InitFit(WindowRecord* context, FitValues& v) {
   const FitDocumentState* d = FitDocumentOf(context);
   v.tolerance = v.amplitude ? d->amplitudeHistogram.fractionalTolerance : d->durationHistogram.fractionalTolerance;
   v.iterations = v.amplitude ? d->amplitudeHistogram.maximumIterations : d->durationHistogram.maximumIterations;
@@ -124,8 +116,7 @@ int InitFit(WindowRecord* context, void* values) {
   return 0;
 }
 
-int HandleFit(WindowRecord* context, void* values, int item) {
-  FitValues& v = ValuesOf<FitValues>(values);
+int HandleFit(WindowRecord* context, FitValues& v, int item) {
   WindowRecord* dialog = context;
   switch (item) {
     case kFitSettingsOk: {
@@ -149,7 +140,7 @@ int HandleFit(WindowRecord* context, void* values, int item) {
   }
 }
 
-int ShowFit(WindowRecord* context, void* values) {
+int ShowFit(WindowRecord* context, FitValues& values) {
   return ShowFitDialogBox(context, values, kFitSettingsDialogId, InitFit, HandleFit);
 }
 
@@ -166,9 +157,8 @@ struct AmplitudeScaleValues {
   FieldErrorMask errors;
 };
 
-int InitAmplitudeScale(WindowRecord* context, void* values) {
+int InitAmplitudeScale(WindowRecord* context, AmplitudeScaleValues& v) {
   const FitAmplitudeHistogramData& a = FitDocumentOf(context)->amplitudeHistogram;
-  AmplitudeScaleValues& v = ValuesOf<AmplitudeScaleValues>(values);
   v.minimum = a.firstAmplitude;
   v.tickWidth = a.tickWidth;
   v.ticks = a.ticks;
@@ -189,9 +179,8 @@ int InitAmplitudeScale(WindowRecord* context, void* values) {
   return 0;
 }
 
-int HandleAmplitudeScale(WindowRecord* context, void* values, int item) {
+int HandleAmplitudeScale(WindowRecord* context, AmplitudeScaleValues& v, int item) {
   WindowRecord* dialog = context;
-  AmplitudeScaleValues& v = ValuesOf<AmplitudeScaleValues>(values);
   switch (item) {
     case kAmplitudeScalingOk: {
       if (v.errors != 0) return 0;
@@ -229,7 +218,7 @@ int HandleAmplitudeScale(WindowRecord* context, void* values, int item) {
   }
 }
 
-int ShowAmplitudeScale(WindowRecord* context, void* values) {
+int ShowAmplitudeScale(WindowRecord* context, AmplitudeScaleValues& values) {
   return ShowFitDialogBox(context, values, kAmplitudeScalingDialogId, InitAmplitudeScale, HandleAmplitudeScale);
 }
 
@@ -247,9 +236,8 @@ struct DurationScaleValues {
   FieldErrorMask errors;
 };
 
-int InitDurationScale(WindowRecord* context, void* values) {
+int InitDurationScale(WindowRecord* context, DurationScaleValues& v) {
   const FitDurationHistogramData& a = FitDocumentOf(context)->durationHistogram;
-  DurationScaleValues& v = ValuesOf<DurationScaleValues>(values);
   v.firstDecade = a.firstDecade;
   v.decades = a.decades;
   v.ticksPerDecade = a.ticksPerDecade;
@@ -272,9 +260,8 @@ int InitDurationScale(WindowRecord* context, void* values) {
   return 0;
 }
 
-int HandleDurationScale(WindowRecord* context, void* values, int item) {
+int HandleDurationScale(WindowRecord* context, DurationScaleValues& v, int item) {
   WindowRecord* dialog = context;
-  DurationScaleValues& v = ValuesOf<DurationScaleValues>(values);
   switch (item) {
     case kDurationScalingOk: {
       if (v.errors != 0) return 0;
@@ -317,7 +304,7 @@ int HandleDurationScale(WindowRecord* context, void* values, int item) {
   }
 }
 
-int ShowDurationScale(WindowRecord* context, void* values) {
+int ShowDurationScale(WindowRecord* context, DurationScaleValues& values) {
   return ShowFitDialogBox(context, values, kDurationScalingDialogId, InitDurationScale, HandleDurationScale);
 }
 
@@ -328,16 +315,14 @@ struct CorrectionValues {
   FieldErrorMask errors;
 };
 
-int InitCorrection(WindowRecord* context, void* values) {
-  CorrectionValues& v = ValuesOf<CorrectionValues>(values);
+int InitCorrection(WindowRecord* context, CorrectionValues& v) {
   v.frequency = FitDocumentOf(context)->durationHistogram.filterFrequency;
   WindowRecord* dialog = context;
   if (SetDialogFieldDoubleFixed(&dialog, kFitCorrectionFilterFrequency, 2, v.frequency) < 0) return -1;
   return 0;
 }
 
-int HandleCorrection(WindowRecord* context, void* values, int item) {
-  CorrectionValues& v = ValuesOf<CorrectionValues>(values);
+int HandleCorrection(WindowRecord* context, CorrectionValues& v, int item) {
   WindowRecord* dialog = context;
   switch (item) {
     case kFitCorrectionOk: {
@@ -355,7 +340,7 @@ int HandleCorrection(WindowRecord* context, void* values, int item) {
   }
 }
 
-int ShowCorrection(WindowRecord* context, void* values) {
+int ShowCorrection(WindowRecord* context, CorrectionValues& values) {
   return ShowFitDialogBox(context, values, kFitCorrectionDialogId, InitCorrection, HandleCorrection);
 }
 
@@ -363,39 +348,39 @@ int ShowCorrection(WindowRecord* context, void* values) {
 
 void RunAmplitudeHistogramScalingDialog(WindowRecord* frame) {
   AmplitudeScaleValues values{};
-  RunFitDialogOnContext(frame, &values, ShowAmplitudeScale, InitAmplitudeScale, HandleAmplitudeScale);
+  RunFitDialogOnContext(frame, values, ShowAmplitudeScale, InitAmplitudeScale, HandleAmplitudeScale);
 }
 
 void RunDurationHistogramScalingDialog(WindowRecord* frame) {
   DurationScaleValues values{};
-  RunFitDialogOnContext(frame, &values, ShowDurationScale, InitDurationScale, HandleDurationScale);
+  RunFitDialogOnContext(frame, values, ShowDurationScale, InitDurationScale, HandleDurationScale);
 }
 
 void RunAmplitudeHistogramStyleDialog(WindowRecord* frame) {
   StyleValues values{};
   values.amplitude = true;
-  RunFitDialogOnContext(frame, &values, ShowStyle, InitStyle, HandleStyle);
+  RunFitDialogOnContext(frame, values, ShowStyle, InitStyle, HandleStyle);
 }
 
 void RunDurationHistogramStyleDialog(WindowRecord* frame) {
   StyleValues values{};
   values.amplitude = false;
-  RunFitDialogOnContext(frame, &values, ShowStyle, InitStyle, HandleStyle);
+  RunFitDialogOnContext(frame, values, ShowStyle, InitStyle, HandleStyle);
 }
 
 void RunAmplitudeFitSettingsDialog(WindowRecord* frame) {
   FitValues values{};
   values.amplitude = true;
-  RunFitDialogOnContext(frame, &values, ShowFit, InitFit, HandleFit);
+  RunFitDialogOnContext(frame, values, ShowFit, InitFit, HandleFit);
 }
 
 void RunDurationFitSettingsDialog(WindowRecord* frame) {
   FitValues values{};
   values.amplitude = false;
-  RunFitDialogOnContext(frame, &values, ShowFit, InitFit, HandleFit);
+  RunFitDialogOnContext(frame, values, ShowFit, InitFit, HandleFit);
 }
 
 void RunDurationCorrectionDialog(WindowRecord* frame) {
   CorrectionValues values{};
-  RunFitDialogOnContext(frame, &values, ShowCorrection, InitCorrection, HandleCorrection);
+  RunFitDialogOnContext(frame, values, ShowCorrection, InitCorrection, HandleCorrection);
 }

@@ -19,16 +19,67 @@
 #include "resources/pirnel/pirnel_menus.h"
 #include "resources/pirnel/plot_dialogs.h"
 
+// One run's values of each dialog, in the units its fields show.
+
+// Amplitude Scatter Scaling and Duration Scatter Scaling.
+struct ScatterScalingValues {
+  int value;  // 1-based entry: xValue + 1
+  double xMinimum;
+  std::int32_t xTicks;
+  double xPerTick;
+  double yMinimum;  // pA
+  std::int32_t yMinimumExponent;
+  std::int32_t yTicks;  // tick marks or decades
+  double yPerTick;      // pA
+  std::int32_t yTicksPerDecade;
+  double symbolSize;
+  FieldErrorMask errors;
+};
+
+// Amplitude/Duration Scaling.
+struct AmplitudeDurationValues {
+  std::int32_t xMinimumExponent;
+  std::int32_t xDecades;
+  std::int32_t xTicksPerDecade;
+  double yMinimum;  // pA
+  std::int32_t yTicks;
+  double yPerTick;
+  double symbolSize;
+  FieldErrorMask errors;
+};
+
+// Stationarity Style, and the flags of Scatter Style.
+struct PlotStyleValues {
+  std::uint8_t showAxes;
+  std::uint8_t showLabels;
+};
+
+// The window a run of "Scatter Style" is for.
+enum class ScatterStyleTarget { AmplitudeScatter, DurationScatter, AmplitudeDuration };
+
+// One run of "Scatter Style": its window and the flags.
+struct ScatterStyleValues {
+  ScatterStyleTarget target;
+  PlotStyleValues style;
+};
+
+// Stationarity Settings.
+struct StationaritySettingsValues {
+  int type;   // 1-based entry: plotType + 1
+  double tau;  // ms
+  FieldErrorMask errors;
+};
+
+// Statistics Settings.
+struct StatisticsSettingsValues {
+  int reference;  // 1-based entry: reference + 1
+};
+
 namespace {
 
 constexpr double kPicoampere = 1e-12;
 
 FitDocumentState* DocumentOf(WindowRecord* context) { return FitDocumentOf(context); }
-
-template <typename Values>
-Values& ValuesOf(void* values) {
-  return *static_cast<Values*>(values);
-}
 
 // Marks the windows and refreshes every marked window once.
 void MarkAndRedraw(FitDocumentState* d, std::uint32_t windows) {
@@ -52,20 +103,6 @@ int ValidateCount(WindowRecord** dialog, int id, FieldErrorMask* errors, std::in
 // ================================================================ scatter scaling
 // The two scatter scalings with a linear x axis share their fields; the y
 // fields are amplitudes (pA shown, A kept) or decades.
-
-struct ScatterScalingValues {
-  int value;  // 1-based entry: xValue + 1
-  double xMinimum;
-  std::int32_t xTicks;
-  double xPerTick;
-  double yMinimum;  // pA
-  std::int32_t yMinimumExponent;
-  std::int32_t yTicks;  // tick marks or decades
-  double yPerTick;      // pA
-  std::int32_t yTicksPerDecade;
-  double symbolSize;
-  FieldErrorMask errors;
-};
 
 int SetXFields(WindowRecord* context, const ScatterScalingValues& v) {
   WindowRecord* dialog = context;
@@ -99,32 +136,18 @@ bool HandleXItem(WindowRecord* context, int item, ScatterScalingValues& v, std::
 
 // ================================================================ styles
 
-struct StyleValues {
-  std::uint8_t showAxes;
-  std::uint8_t showLabels;
-};
-
-// The window a run of "Scatter Style" is for.
-enum class StyleTarget { AmplitudeScatter, DurationScatter, AmplitudeDuration };
-
-// One run of "Scatter Style": its window and the flags.
-struct ScatterStyleValues {
-  StyleTarget target;
-  StyleValues style;
-};
-
 struct StyleFields {
   std::uint8_t* showAxes;
   std::uint8_t* showLabels;
   void (*refresh)(WindowRecord* window);
   WindowRecord* window;
 };
-StyleFields StyleFieldsOf(FitDocumentState* d, StyleTarget target) {
+StyleFields StyleFieldsOf(FitDocumentState* d, ScatterStyleTarget target) {
   switch (target) {
-    case StyleTarget::DurationScatter:
+    case ScatterStyleTarget::DurationScatter:
       return {&d->durationScatter.showAxes, &d->durationScatter.showLabels, RefreshDurationScatterWindow,
               d->durationScatterWindow.window};
-    case StyleTarget::AmplitudeDuration:
+    case ScatterStyleTarget::AmplitudeDuration:
       return {&d->scatterPlot.showAxes, &d->scatterPlot.showLabels, RefreshAmplitudeDurationWindow,
               d->amplitudeDurationWindow.window};
     default:
@@ -133,18 +156,18 @@ StyleFields StyleFieldsOf(FitDocumentState* d, StyleTarget target) {
   }
 }
 
-int RunScatterStyle(WindowRecord* frame, StyleTarget target, DialogRunner show, DialogInitCallback init,
-                    DialogCommandCallback handle) {
+int RunScatterStyle(WindowRecord* frame, ScatterStyleTarget target, DialogRunner<ScatterStyleValues> show,
+                    DialogInitCallback<ScatterStyleValues> init, DialogCommandCallback<ScatterStyleValues> handle) {
   ScatterStyleValues values{target, {}};
-  return RunFitDialogOnContext(frame, &values, show, init, handle);
+  return RunFitDialogOnContext(frame, values, show, init, handle);
 }
 
-int ShowScatterStyle(WindowRecord* context, void* values, DialogInitCallback init, DialogCommandCallback handle) {
+int ShowScatterStyle(WindowRecord* context, ScatterStyleValues& values, DialogInitCallback<ScatterStyleValues> init,
+                     DialogCommandCallback<ScatterStyleValues> handle) {
   return ShowFitDialogBox(context, values, kScatterStyleDialogId, init, handle);
 }
 
-int InitScatterStyle(WindowRecord* context, void* values) {
-  ScatterStyleValues& v = ValuesOf<ScatterStyleValues>(values);
+int InitScatterStyle(WindowRecord* context, ScatterStyleValues& v) {
   const StyleFields f = StyleFieldsOf(DocumentOf(context), v.target);
   v.style = {*f.showAxes, *f.showLabels};
   WindowRecord* dialog = context;
@@ -153,8 +176,7 @@ int InitScatterStyle(WindowRecord* context, void* values) {
   return 0;
 }
 
-int HandleScatterStyle(WindowRecord* context, void* values, int item) {
-  ScatterStyleValues& v = ValuesOf<ScatterStyleValues>(values);
+int HandleScatterStyle(WindowRecord* context, ScatterStyleValues& v, int item) {
   switch (item) {
     case kPlotDialogOk: {
       const StyleFields f = StyleFieldsOf(DocumentOf(context), v.target);
@@ -171,16 +193,6 @@ int HandleScatterStyle(WindowRecord* context, void* values, int item) {
 }
 
 // ================================================================ settings
-
-struct StationaritySettingsValues {
-  int type;   // 1-based entry: plotType + 1
-  double tau;  // ms
-  FieldErrorMask errors;
-};
-
-struct StatisticsSettingsValues {
-  int reference;  // 1-based entry: reference + 1
-};
 
 void InitDialogUnit() {
   static bool done = false;
@@ -199,20 +211,19 @@ void InitDialogUnit() {
 
 int RunAmplitudeScatterScalingDialog(WindowRecord* frame) {
   ScatterScalingValues values{};
-  return RunFitDialogOnContext(frame, &values, ShowAmplitudeScatterScalingDialogBox, InitAmplitudeScatterScalingDialog,
+  return RunFitDialogOnContext(frame, values, ShowAmplitudeScatterScalingDialogBox, InitAmplitudeScatterScalingDialog,
                                HandleAmplitudeScatterScalingItem);
 }
 
-int ShowAmplitudeScatterScalingDialogBox(WindowRecord* context, void* values) {
+int ShowAmplitudeScatterScalingDialogBox(WindowRecord* context, ScatterScalingValues& values) {
   return ShowFitDialogBox(context, values, kAmplitudeScatterScalingDialogId, InitAmplitudeScatterScalingDialog,
                           HandleAmplitudeScatterScalingItem);
 }
 
 int FillAmplitudeScatterValueCombo(WindowRecord* context) { return FillScatterValueCombo(context); }
 
-int InitAmplitudeScatterScalingDialog(WindowRecord* context, void* values) {
+int InitAmplitudeScatterScalingDialog(WindowRecord* context, ScatterScalingValues& v) {
   const AmplitudeScatterSettings& s = DocumentOf(context)->amplitudeScatter;
-  ScatterScalingValues& v = ValuesOf<ScatterScalingValues>(values);
   v.value = s.xValue + 1;
   v.xMinimum = s.xMinimum;
   v.xTicks = s.xTickCount;
@@ -229,8 +240,7 @@ int InitAmplitudeScatterScalingDialog(WindowRecord* context, void* values) {
   return 0;
 }
 
-int HandleAmplitudeScatterScalingItem(WindowRecord* context, void* values, int item) {
-  ScatterScalingValues& v = ValuesOf<ScatterScalingValues>(values);
+int HandleAmplitudeScatterScalingItem(WindowRecord* context, ScatterScalingValues& v, int item) {
   WindowRecord* dialog = context;
   int result = 0;
   if (HandleXItem(context, item, v, 1, &result)) return result;
@@ -264,20 +274,19 @@ void InitAmplitudeScatterScalingDialogUnit() { InitDialogUnit(); }
 
 int RunDurationScatterScalingDialog(WindowRecord* frame) {
   ScatterScalingValues values{};
-  return RunFitDialogOnContext(frame, &values, ShowDurationScatterScalingDialogBox, InitDurationScatterScalingDialog,
+  return RunFitDialogOnContext(frame, values, ShowDurationScatterScalingDialogBox, InitDurationScatterScalingDialog,
                                HandleDurationScatterScalingItem);
 }
 
-int ShowDurationScatterScalingDialogBox(WindowRecord* context, void* values) {
+int ShowDurationScatterScalingDialogBox(WindowRecord* context, ScatterScalingValues& values) {
   return ShowFitDialogBox(context, values, kDurationScatterScalingDialogId, InitDurationScatterScalingDialog,
                           HandleDurationScatterScalingItem);
 }
 
 int FillDurationScatterValueCombo(WindowRecord* context) { return FillScatterValueCombo(context); }
 
-int InitDurationScatterScalingDialog(WindowRecord* context, void* values) {
+int InitDurationScatterScalingDialog(WindowRecord* context, ScatterScalingValues& v) {
   const DurationScatterSettings& s = DocumentOf(context)->durationScatter;
-  ScatterScalingValues& v = ValuesOf<ScatterScalingValues>(values);
   v.value = s.xValue + 1;
   v.xMinimum = s.xMinimum;
   v.xTicks = s.xTickCount;
@@ -294,8 +303,7 @@ int InitDurationScatterScalingDialog(WindowRecord* context, void* values) {
   return 0;
 }
 
-int HandleDurationScatterScalingItem(WindowRecord* context, void* values, int item) {
-  ScatterScalingValues& v = ValuesOf<ScatterScalingValues>(values);
+int HandleDurationScatterScalingItem(WindowRecord* context, ScatterScalingValues& v, int item) {
   WindowRecord* dialog = context;
   int result = 0;
   if (HandleXItem(context, item, v, 2, &result)) return result;
@@ -329,32 +337,21 @@ void InitDurationScatterScalingDialogUnit() { InitDialogUnit(); }
 // ================================================================ Amplitude/Duration Scaling
 
 namespace {
-struct AmplitudeDurationValues {
-  std::int32_t xMinimumExponent;
-  std::int32_t xDecades;
-  std::int32_t xTicksPerDecade;
-  double yMinimum;  // pA
-  std::int32_t yTicks;
-  double yPerTick;
-  double symbolSize;
-  FieldErrorMask errors;
-};
 }  // namespace
 
 int RunAmplitudeDurationScalingDialog(WindowRecord* frame) {
   AmplitudeDurationValues values{};
-  return RunFitDialogOnContext(frame, &values, ShowAmplitudeDurationScalingDialogBox,
+  return RunFitDialogOnContext(frame, values, ShowAmplitudeDurationScalingDialogBox,
                                InitAmplitudeDurationScalingDialog, HandleAmplitudeDurationScalingItem);
 }
 
-int ShowAmplitudeDurationScalingDialogBox(WindowRecord* context, void* values) {
+int ShowAmplitudeDurationScalingDialogBox(WindowRecord* context, AmplitudeDurationValues& values) {
   return ShowFitDialogBox(context, values, kAmplitudeDurationScalingDialogId, InitAmplitudeDurationScalingDialog,
                           HandleAmplitudeDurationScalingItem);
 }
 
-int InitAmplitudeDurationScalingDialog(WindowRecord* context, void* values) {
+int InitAmplitudeDurationScalingDialog(WindowRecord* context, AmplitudeDurationValues& v) {
   const ScatterPlotSettings& s = DocumentOf(context)->scatterPlot;
-  AmplitudeDurationValues& v = ValuesOf<AmplitudeDurationValues>(values);
   v.xMinimumExponent = s.xMinimumExponent;
   v.xDecades = s.xDecades;
   v.xTicksPerDecade = s.xTicksPerDecade;
@@ -373,8 +370,7 @@ int InitAmplitudeDurationScalingDialog(WindowRecord* context, void* values) {
   return 0;
 }
 
-int HandleAmplitudeDurationScalingItem(WindowRecord* context, void* values, int item) {
-  AmplitudeDurationValues& v = ValuesOf<AmplitudeDurationValues>(values);
+int HandleAmplitudeDurationScalingItem(WindowRecord* context, AmplitudeDurationValues& v, int item) {
   WindowRecord* dialog = context;
   switch (item) {
     case kPlotDialogOk: {
@@ -410,40 +406,46 @@ void InitAmplitudeDurationScalingDialogUnit() { InitDialogUnit(); }
 // ================================================================ Scatter Style
 
 int RunAmplitudeScatterStyleDialog(WindowRecord* frame) {
-  return RunScatterStyle(frame, StyleTarget::AmplitudeScatter, ShowAmplitudeScatterStyleDialogBox,
+  return RunScatterStyle(frame, ScatterStyleTarget::AmplitudeScatter, ShowAmplitudeScatterStyleDialogBox,
                          InitAmplitudeScatterStyleDialog, HandleAmplitudeScatterStyleItem);
 }
-int ShowAmplitudeScatterStyleDialogBox(WindowRecord* context, void* values) {
+int ShowAmplitudeScatterStyleDialogBox(WindowRecord* context, ScatterStyleValues& values) {
   return ShowScatterStyle(context, values, InitAmplitudeScatterStyleDialog, HandleAmplitudeScatterStyleItem);
 }
-int InitAmplitudeScatterStyleDialog(WindowRecord* context, void* values) { return InitScatterStyle(context, values); }
-int HandleAmplitudeScatterStyleItem(WindowRecord* context, void* values, int item) {
+int InitAmplitudeScatterStyleDialog(WindowRecord* context, ScatterStyleValues& values) {
+  return InitScatterStyle(context, values);
+}
+int HandleAmplitudeScatterStyleItem(WindowRecord* context, ScatterStyleValues& values, int item) {
   return HandleScatterStyle(context, values, item);
 }
 void InitAmplitudeScatterStyleDialogUnit() { InitDialogUnit(); }
 
 int RunDurationScatterStyleDialog(WindowRecord* frame) {
-  return RunScatterStyle(frame, StyleTarget::DurationScatter, ShowDurationScatterStyleDialogBox,
+  return RunScatterStyle(frame, ScatterStyleTarget::DurationScatter, ShowDurationScatterStyleDialogBox,
                          InitDurationScatterStyleDialog, HandleDurationScatterStyleItem);
 }
-int ShowDurationScatterStyleDialogBox(WindowRecord* context, void* values) {
+int ShowDurationScatterStyleDialogBox(WindowRecord* context, ScatterStyleValues& values) {
   return ShowScatterStyle(context, values, InitDurationScatterStyleDialog, HandleDurationScatterStyleItem);
 }
-int InitDurationScatterStyleDialog(WindowRecord* context, void* values) { return InitScatterStyle(context, values); }
-int HandleDurationScatterStyleItem(WindowRecord* context, void* values, int item) {
+int InitDurationScatterStyleDialog(WindowRecord* context, ScatterStyleValues& values) {
+  return InitScatterStyle(context, values);
+}
+int HandleDurationScatterStyleItem(WindowRecord* context, ScatterStyleValues& values, int item) {
   return HandleScatterStyle(context, values, item);
 }
 void InitDurationScatterStyleDialogUnit() { InitDialogUnit(); }
 
 int RunAmplitudeDurationStyleDialog(WindowRecord* frame) {
-  return RunScatterStyle(frame, StyleTarget::AmplitudeDuration, ShowAmplitudeDurationStyleDialogBox,
+  return RunScatterStyle(frame, ScatterStyleTarget::AmplitudeDuration, ShowAmplitudeDurationStyleDialogBox,
                          InitAmplitudeDurationStyleDialog, HandleAmplitudeDurationStyleItem);
 }
-int ShowAmplitudeDurationStyleDialogBox(WindowRecord* context, void* values) {
+int ShowAmplitudeDurationStyleDialogBox(WindowRecord* context, ScatterStyleValues& values) {
   return ShowScatterStyle(context, values, InitAmplitudeDurationStyleDialog, HandleAmplitudeDurationStyleItem);
 }
-int InitAmplitudeDurationStyleDialog(WindowRecord* context, void* values) { return InitScatterStyle(context, values); }
-int HandleAmplitudeDurationStyleItem(WindowRecord* context, void* values, int item) {
+int InitAmplitudeDurationStyleDialog(WindowRecord* context, ScatterStyleValues& values) {
+  return InitScatterStyle(context, values);
+}
+int HandleAmplitudeDurationStyleItem(WindowRecord* context, ScatterStyleValues& values, int item) {
   return HandleScatterStyle(context, values, item);
 }
 void InitAmplitudeDurationStyleDialogUnit() { InitDialogUnit(); }
@@ -451,19 +453,18 @@ void InitAmplitudeDurationStyleDialogUnit() { InitDialogUnit(); }
 // ================================================================ Stationarity Style
 
 int RunStationarityStyleDialog(WindowRecord* frame) {
-  StyleValues values{};
-  return RunFitDialogOnContext(frame, &values, ShowStationarityStyleDialogBox, InitStationarityStyleDialog,
+  PlotStyleValues values{};
+  return RunFitDialogOnContext(frame, values, ShowStationarityStyleDialogBox, InitStationarityStyleDialog,
                                HandleStationarityStyleItem);
 }
 
-int ShowStationarityStyleDialogBox(WindowRecord* context, void* values) {
+int ShowStationarityStyleDialogBox(WindowRecord* context, PlotStyleValues& values) {
   return ShowFitDialogBox(context, values, kStationarityStyleDialogId, InitStationarityStyleDialog,
                           HandleStationarityStyleItem);
 }
 
-int InitStationarityStyleDialog(WindowRecord* context, void* values) {
+int InitStationarityStyleDialog(WindowRecord* context, PlotStyleValues& v) {
   const StationarityData& s = DocumentOf(context)->stationarity;
-  StyleValues& v = ValuesOf<StyleValues>(values);
   v = {s.showAxes, s.showLabels};
   WindowRecord* dialog = context;
   if (SetDialogFieldCheck(&dialog, kStationarityStyleAxes, v.showAxes) < 0) return -1;
@@ -472,8 +473,7 @@ int InitStationarityStyleDialog(WindowRecord* context, void* values) {
 }
 
 // An unchanged style only carries out the redraws already pending.
-int HandleStationarityStyleItem(WindowRecord* context, void* values, int item) {
-  StyleValues& v = ValuesOf<StyleValues>(values);
+int HandleStationarityStyleItem(WindowRecord* context, PlotStyleValues& v, int item) {
   switch (item) {
     case kPlotDialogOk: {
       FitDocumentState* d = DocumentOf(context);
@@ -500,11 +500,11 @@ void InitStationarityStyleDialogUnit() { InitDialogUnit(); }
 
 int RunStationaritySettingsDialog(WindowRecord* frame) {
   StationaritySettingsValues values{};
-  return RunFitDialogOnContext(frame, &values, ShowStationaritySettingsDialogBox, InitStationaritySettingsDialog,
+  return RunFitDialogOnContext(frame, values, ShowStationaritySettingsDialogBox, InitStationaritySettingsDialog,
                                HandleStationaritySettingsItem);
 }
 
-int ShowStationaritySettingsDialogBox(WindowRecord* context, void* values) {
+int ShowStationaritySettingsDialogBox(WindowRecord* context, StationaritySettingsValues& values) {
   return ShowFitDialogBox(context, values, kStationaritySettingsDialogId, InitStationaritySettingsDialog,
                           HandleStationaritySettingsItem);
 }
@@ -513,10 +513,9 @@ int FillStationarityTypeCombo(WindowRecord* context) {
   return FillComboBox(context, kStationaritySettingsType, {"1", "Amplitude", "Duration", "Level"}) != 0 ? -1 : 0;
 }
 
-int InitStationaritySettingsDialog(WindowRecord* context, void* values) {
+int InitStationaritySettingsDialog(WindowRecord* context, StationaritySettingsValues& v) {
   if (FillStationarityTypeCombo(context) != 0) return -1;
   const StationarityData& s = DocumentOf(context)->stationarity;
-  StationaritySettingsValues& v = ValuesOf<StationaritySettingsValues>(values);
   v.type = s.plotType + 1;
   v.tau = s.tau / 0.001;
   SetComboBoxSelection(context, kStationaritySettingsType, v.type);
@@ -527,8 +526,7 @@ int InitStationaritySettingsDialog(WindowRecord* context, void* values) {
 
 // Unchanged settings mark nothing, yet the redraws already pending are
 // carried out.
-int HandleStationaritySettingsItem(WindowRecord* context, void* values, int item) {
-  StationaritySettingsValues& v = ValuesOf<StationaritySettingsValues>(values);
+int HandleStationaritySettingsItem(WindowRecord* context, StationaritySettingsValues& v, int item) {
   WindowRecord* dialog = context;
   switch (item) {
     case kPlotDialogOk: {
@@ -557,11 +555,11 @@ void InitStationaritySettingsDialogUnit() { InitDialogUnit(); }
 
 int RunStatisticsSettingsDialog(WindowRecord* frame) {
   StatisticsSettingsValues values{};
-  return RunFitDialogOnContext(frame, &values, ShowStatisticsSettingsDialogBox, InitStatisticsSettingsDialog,
+  return RunFitDialogOnContext(frame, values, ShowStatisticsSettingsDialogBox, InitStatisticsSettingsDialog,
                                HandleStatisticsSettingsItem);
 }
 
-int ShowStatisticsSettingsDialogBox(WindowRecord* context, void* values) {
+int ShowStatisticsSettingsDialogBox(WindowRecord* context, StatisticsSettingsValues& values) {
   return ShowFitDialogBox(context, values, kStatisticsSettingsDialogId, InitStatisticsSettingsDialog,
                           HandleStatisticsSettingsItem);
 }
@@ -570,17 +568,15 @@ int FillStatisticsReferenceCombo(WindowRecord* context) {
   return FillComboBox(context, kStatisticsSettingsReference, {"Levels", "Relevant Segment", "Sweep"}) != 0 ? -1 : 0;
 }
 
-int InitStatisticsSettingsDialog(WindowRecord* context, void* values) {
+int InitStatisticsSettingsDialog(WindowRecord* context, StatisticsSettingsValues& v) {
   if (FillStatisticsReferenceCombo(context) != 0) return -1;
-  StatisticsSettingsValues& v = ValuesOf<StatisticsSettingsValues>(values);
   v.reference = DocumentOf(context)->statistics.reference + 1;
   SetComboBoxSelection(context, kStatisticsSettingsReference, v.reference);
   return 0;
 }
 
 // The same reference keeps the statistics as they are.
-int HandleStatisticsSettingsItem(WindowRecord* context, void* values, int item) {
-  StatisticsSettingsValues& v = ValuesOf<StatisticsSettingsValues>(values);
+int HandleStatisticsSettingsItem(WindowRecord* context, StatisticsSettingsValues& v, int item) {
   switch (item) {
     case kPlotDialogOk: {
       FitDocumentState* d = DocumentOf(context);

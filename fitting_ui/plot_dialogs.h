@@ -11,66 +11,73 @@
 
 #include "fitting/document.h"
 
+struct AmplitudeDurationValues;
+struct PlotStyleValues;
+struct ScatterScalingValues;
+struct ScatterStyleValues;
+struct StationaritySettingsValues;
+struct StatisticsSettingsValues;
+
 // ---------------------------------------------------------------- Amplitude Scatter Scaling (133)
 int RunAmplitudeScatterScalingDialog(WindowRecord* frame);
-int ShowAmplitudeScatterScalingDialogBox(WindowRecord* context, void* values);
-int InitAmplitudeScatterScalingDialog(WindowRecord* context, void* values);
-int HandleAmplitudeScatterScalingItem(WindowRecord* context, void* values, int item);
+int ShowAmplitudeScatterScalingDialogBox(WindowRecord* context, ScatterScalingValues& values);
+int InitAmplitudeScatterScalingDialog(WindowRecord* context, ScatterScalingValues& values);
+int HandleAmplitudeScatterScalingItem(WindowRecord* context, ScatterScalingValues& values, int item);
 int FillAmplitudeScatterValueCombo(WindowRecord* context);
 void InitAmplitudeScatterScalingDialogUnit();
 
 // ---------------------------------------------------------------- Duration Scatter Scaling (135)
 int RunDurationScatterScalingDialog(WindowRecord* frame);
-int ShowDurationScatterScalingDialogBox(WindowRecord* context, void* values);
-int InitDurationScatterScalingDialog(WindowRecord* context, void* values);
-int HandleDurationScatterScalingItem(WindowRecord* context, void* values, int item);
+int ShowDurationScatterScalingDialogBox(WindowRecord* context, ScatterScalingValues& values);
+int InitDurationScatterScalingDialog(WindowRecord* context, ScatterScalingValues& values);
+int HandleDurationScatterScalingItem(WindowRecord* context, ScatterScalingValues& values, int item);
 int FillDurationScatterValueCombo(WindowRecord* context);
 void InitDurationScatterScalingDialogUnit();
 
 // ---------------------------------------------------------------- Amplitude/Duration Scaling (130)
 int RunAmplitudeDurationScalingDialog(WindowRecord* frame);
-int ShowAmplitudeDurationScalingDialogBox(WindowRecord* context, void* values);
-int InitAmplitudeDurationScalingDialog(WindowRecord* context, void* values);
-int HandleAmplitudeDurationScalingItem(WindowRecord* context, void* values, int item);
+int ShowAmplitudeDurationScalingDialogBox(WindowRecord* context, AmplitudeDurationValues& values);
+int InitAmplitudeDurationScalingDialog(WindowRecord* context, AmplitudeDurationValues& values);
+int HandleAmplitudeDurationScalingItem(WindowRecord* context, AmplitudeDurationValues& values, int item);
 void InitAmplitudeDurationScalingDialogUnit();
 
 // ---------------------------------------------------------------- Scatter Style (137), three uses
 int RunAmplitudeScatterStyleDialog(WindowRecord* frame);
-int ShowAmplitudeScatterStyleDialogBox(WindowRecord* context, void* values);
-int InitAmplitudeScatterStyleDialog(WindowRecord* context, void* values);
-int HandleAmplitudeScatterStyleItem(WindowRecord* context, void* values, int item);
+int ShowAmplitudeScatterStyleDialogBox(WindowRecord* context, ScatterStyleValues& values);
+int InitAmplitudeScatterStyleDialog(WindowRecord* context, ScatterStyleValues& values);
+int HandleAmplitudeScatterStyleItem(WindowRecord* context, ScatterStyleValues& values, int item);
 void InitAmplitudeScatterStyleDialogUnit();
 int RunDurationScatterStyleDialog(WindowRecord* frame);
-int ShowDurationScatterStyleDialogBox(WindowRecord* context, void* values);
-int InitDurationScatterStyleDialog(WindowRecord* context, void* values);
-int HandleDurationScatterStyleItem(WindowRecord* context, void* values, int item);
+int ShowDurationScatterStyleDialogBox(WindowRecord* context, ScatterStyleValues& values);
+int InitDurationScatterStyleDialog(WindowRecord* context, ScatterStyleValues& values);
+int HandleDurationScatterStyleItem(WindowRecord* context, ScatterStyleValues& values, int item);
 void InitDurationScatterStyleDialogUnit();
 int RunAmplitudeDurationStyleDialog(WindowRecord* frame);
-int ShowAmplitudeDurationStyleDialogBox(WindowRecord* context, void* values);
-int InitAmplitudeDurationStyleDialog(WindowRecord* context, void* values);
-int HandleAmplitudeDurationStyleItem(WindowRecord* context, void* values, int item);
+int ShowAmplitudeDurationStyleDialogBox(WindowRecord* context, ScatterStyleValues& values);
+int InitAmplitudeDurationStyleDialog(WindowRecord* context, ScatterStyleValues& values);
+int HandleAmplitudeDurationStyleItem(WindowRecord* context, ScatterStyleValues& values, int item);
 void InitAmplitudeDurationStyleDialogUnit();
 
 // ---------------------------------------------------------------- Stationarity Style (141)
 int RunStationarityStyleDialog(WindowRecord* frame);
-int ShowStationarityStyleDialogBox(WindowRecord* context, void* values);
-int InitStationarityStyleDialog(WindowRecord* context, void* values);
-int HandleStationarityStyleItem(WindowRecord* context, void* values, int item);
+int ShowStationarityStyleDialogBox(WindowRecord* context, PlotStyleValues& values);
+int InitStationarityStyleDialog(WindowRecord* context, PlotStyleValues& values);
+int HandleStationarityStyleItem(WindowRecord* context, PlotStyleValues& values, int item);
 void InitStationarityStyleDialogUnit();
 
 // ---------------------------------------------------------------- Stationarity Settings (142)
 int RunStationaritySettingsDialog(WindowRecord* frame);
-int ShowStationaritySettingsDialogBox(WindowRecord* context, void* values);
-int InitStationaritySettingsDialog(WindowRecord* context, void* values);
-int HandleStationaritySettingsItem(WindowRecord* context, void* values, int item);
+int ShowStationaritySettingsDialogBox(WindowRecord* context, StationaritySettingsValues& values);
+int InitStationaritySettingsDialog(WindowRecord* context, StationaritySettingsValues& values);
+int HandleStationaritySettingsItem(WindowRecord* context, StationaritySettingsValues& values, int item);
 int FillStationarityTypeCombo(WindowRecord* context);
 void InitStationaritySettingsDialogUnit();
 
 // ---------------------------------------------------------------- Statistics Settings (138)
 int RunStatisticsSettingsDialog(WindowRecord* frame);
-int ShowStatisticsSettingsDialogBox(WindowRecord* context, void* values);
-int InitStatisticsSettingsDialog(WindowRecord* context, void* values);
-int HandleStatisticsSettingsItem(WindowRecord* context, void* values, int item);
+int ShowStatisticsSettingsDialogBox(WindowRecord* context, StatisticsSettingsValues& values);
+int InitStatisticsSettingsDialog(WindowRecord* context, StatisticsSettingsValues& values);
+int HandleStatisticsSettingsItem(WindowRecord* context, StatisticsSettingsValues& values, int item);
 int FillStatisticsReferenceCombo(WindowRecord* context);
 void InitStatisticsSettingsDialogUnit();
 

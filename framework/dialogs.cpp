@@ -15,34 +15,27 @@ plat::WinId Hwnd(WindowRecord* r) { return r ? r->hwnd : plat::kNoWindow; }
 }  // namespace
 
 // ---------------------------------------------------------------- modal dialogs
-int RunDialog(WindowRecord* context, void* values, DialogRunner runner, DialogInitCallback, DialogCommandCallback) {
-  return runner ? runner(context, values) : -1;
-}
-
-int RunModalDialog(InstanceHandle instance, WindowRecord* owner, WindowRecord* context, void* values, int dialogId,
-                   DialogInitCallback init, DialogCommandCallback command) {
+int dialogs_detail::RunModalDialogBinding(InstanceHandle instance, WindowRecord* owner, int dialogId,
+                                          ModalDialogBinding* binding) {
   const plat::res::DialogTemplate* tmpl = plat::res::FindDialog(instance, dialogId);
   if (!tmpl) return -1;
-  ModalDialogBinding binding{init, command, context, values};
-  return static_cast<int>(plat::RunDialogBox(tmpl, Hwnd(owner), ModalDialogProc, &binding));
+  return static_cast<int>(plat::RunDialogBox(tmpl, Hwnd(owner), ModalDialogProc, binding));
 }
 
-int RunDialogOnNewContext(void* ownerData, void* values, DialogRunner runner, DialogInitCallback init,
-                          DialogCommandCallback command) {
+WindowRecord* dialogs_detail::NewDialogContext(void* ownerData) {
   auto* context = static_cast<WindowRecord*>(AllocLocalMemory(sizeof(WindowRecord)));
-  if (context == nullptr) return -1;
-  context->ownerData = ownerData;
-  const int result = RunDialog(context, values, runner, init, command);
-  FreeLocalMemory(context);
-  return result;
+  if (context != nullptr) context->ownerData = ownerData;
+  return context;
 }
+
+void dialogs_detail::FreeDialogContext(WindowRecord* context) { FreeLocalMemory(context); }
 
 MsgParam ModalDialogProc(plat::WinId dialog, std::uint32_t msg, MsgParam wp, MsgParam lp) {
   if (msg == plat::kMsgDialogInit) {
     auto* binding = reinterpret_cast<ModalDialogBinding*>(lp);
     plat::SetProperty(dialog, kWindowRecordProperty, binding);
     if (binding->context) binding->context->hwnd = dialog;
-    const int r = binding->init ? binding->init(binding->context, binding->values) : 0;
+    const int r = binding->init(*binding);
     if (r != 0) {
       plat::RemoveProperty(dialog, kWindowRecordProperty);
       plat::EndDialog(dialog, r);
@@ -53,7 +46,7 @@ MsgParam ModalDialogProc(plat::WinId dialog, std::uint32_t msg, MsgParam wp, Msg
     auto* binding = static_cast<ModalDialogBinding*>(plat::GetProperty(dialog, kWindowRecordProperty));
     if (!binding) return 0;
     const int id = static_cast<int>(wp & 0xFFFF);
-    if (binding->command && binding->command(binding->context, binding->values, id) != 0) {
+    if (binding->command(*binding, id) != 0) {
       plat::RemoveProperty(dialog, kWindowRecordProperty);
       plat::EndDialog(dialog, id);
     }

@@ -25,16 +25,17 @@ class DialogFixture : public FrameworkTest {
     FreeLocalMemory(context);
     FrameworkTest::TearDown();
   }
-  int Run(DialogInitCallback init, DialogCommandCallback command) {
-    return RunModalDialog(TestResources(), frame, context, nullptr, kDialogId, init, command);
+  int Run(DialogInitCallback<NoValues> init, DialogCommandCallback<NoValues> command) {
+    return RunModalDialog(TestResources(), frame, context, none, kDialogId, init, command);
   }
   WindowRecord* context = nullptr;
+  NoValues none;
 };
 
 int g_initResult = 0;
 std::vector<int> g_items;
-int InitReturning(WindowRecord*, void*) { return g_initResult; }
-int CommandEndingOnOk(WindowRecord*, void*, int id) {
+int InitReturning(WindowRecord*, NoValues&) { return g_initResult; }
+int CommandEndingOnOk(WindowRecord*, NoValues&, int id) {
   g_items.push_back(id);
   return id == 1 ? 5 : (id == 2 ? 1 : 0);
 }
@@ -56,13 +57,13 @@ TEST_F(DialogFixture, CommandEndingTheDialogGivesTheControlId) {
 }
 
 TEST_F(DialogFixture, MissingTemplateGivesMinusOne) {
-  EXPECT_EQ(RunModalDialog(TestResources(), frame, context, nullptr, 999, InitReturning, CommandEndingOnOk), -1);
+  EXPECT_EQ(RunModalDialog(TestResources(), frame, context, none, 999, InitReturning, CommandEndingOnOk), -1);
 }
 
 int RunnerCalls = 0;
-int Runner(WindowRecord*, void*) { return ++RunnerCalls + 40; }
+int Runner(WindowRecord*, NoValues&) { return ++RunnerCalls + 40; }
 TEST_F(DialogFixture, RunDialogReturnsWhatTheRunnerReturns) {
-  EXPECT_EQ(RunDialog(context, nullptr, Runner, nullptr, nullptr), 41);
+  EXPECT_EQ(RunDialog(context, none, Runner, nullptr, nullptr), 41);
 }
 
 // ---------------------------------------------------------------- the values record
@@ -72,17 +73,17 @@ struct RunValues {
   int inits = 0;
   std::vector<int> items;
 };
-int InitCounting(WindowRecord*, void* values) {
-  ++static_cast<RunValues*>(values)->inits;
+int InitCounting(WindowRecord*, RunValues& values) {
+  ++values.inits;
   return 0;
 }
-int CommandRecording(WindowRecord*, void* values, int id) {
-  static_cast<RunValues*>(values)->items.push_back(id);
+int CommandRecording(WindowRecord*, RunValues& values, int id) {
+  values.items.push_back(id);
   return id == 1 || id == 2;
 }
 // The runner finds the owner in the context, as the programs' runners find
 // their document there.
-int ShowWithValues(WindowRecord* context, void* values) {
+int ShowWithValues(WindowRecord* context, RunValues& values) {
   return RunModalDialog(TestResources(), static_cast<WindowRecord*>(context->ownerData), context, values, kDialogId,
                         InitCounting, CommandRecording);
 }
@@ -94,25 +95,40 @@ TEST_F(DialogFixture, EachRunEditsTheValuesItsCallerPassed) {
     d.Click(12);
     d.Click(1);
   });
-  EXPECT_EQ(RunDialog(context, &first, ShowWithValues, InitCounting, CommandRecording), 1);
+  EXPECT_EQ(RunDialog(context, first, ShowWithValues, InitCounting, CommandRecording), 1);
   h.OnModal(kDialogId, [](DialogDriver& d) { d.Click(2); });
-  EXPECT_EQ(RunDialog(context, &second, ShowWithValues, InitCounting, CommandRecording), 2);
+  EXPECT_EQ(RunDialog(context, second, ShowWithValues, InitCounting, CommandRecording), 2);
   EXPECT_EQ(first.inits, 1);
   EXPECT_EQ(first.items, (std::vector<int>{12, 1}));
   EXPECT_EQ(second.inits, 1);
   EXPECT_EQ(second.items, std::vector<int>{2});
 }
 
+// A runner takes only the callbacks written for the record it is given: the
+// compiler refuses another record's init, command or dialog-box function.
+template <class Values, class Init, class Command>
+concept ModalRunAccepts = requires(Values& values, Init init, Command command) {
+  RunModalDialog(TestResources(), nullptr, nullptr, values, kDialogId, init, command);
+};
+template <class Values, class Runner>
+concept RunAccepts = requires(Values& values, Runner runner) { RunDialog(nullptr, values, runner, nullptr, nullptr); };
+static_assert(ModalRunAccepts<RunValues, decltype(&InitCounting), decltype(&CommandRecording)>);
+static_assert(!ModalRunAccepts<RunValues, decltype(&InitReturning), decltype(&CommandRecording)>);
+static_assert(!ModalRunAccepts<RunValues, decltype(&InitCounting), decltype(&CommandEndingOnOk)>);
+static_assert(!ModalRunAccepts<NoValues, decltype(&InitCounting), decltype(&CommandRecording)>);
+static_assert(RunAccepts<RunValues, decltype(&ShowWithValues)>);
+static_assert(!RunAccepts<NoValues, decltype(&ShowWithValues)>);
+
 // ---------------------------------------------------------------- combo wrappers
 int g_selection = -5, g_selResult = -5;
-int InitCombo(WindowRecord* c, void*) {
+int InitCombo(WindowRecord* c, NoValues&) {
   ClearComboBox(c, 16);
   AddComboBoxItem(c, 16, "first");
   AddComboBoxItem(c, 16, "second");
   AddComboBoxItem(c, 16, "third");
   return 0;
 }
-int CommandReadCombo(WindowRecord* c, void*, int id) {
+int CommandReadCombo(WindowRecord* c, NoValues&, int id) {
   if (id == 16 || id == 1) {
     g_selection = 0;
     g_selResult = GetComboBoxSelection(c, 16, &g_selection);
@@ -145,7 +161,7 @@ TEST_F(DialogFixture, ComboIndexesAreOneBasedAndNoSelectionReportsOne) {
 }
 
 // ---------------------------------------------------------------- other wrappers
-int InitTexts(WindowRecord* c, void*) {
+int InitTexts(WindowRecord* c, NoValues&) {
   WriteDialogItemText(c, 10, "abc");
   SetDialogItemCheck(c, 12, 1);
   SetDialogRadioButton(c, 13, 15, 14);

@@ -11,9 +11,9 @@ FieldErrorMask g_mask = 0;
 std::int32_t g_int = 0;
 double g_second = 0;
 
-int InitFields(WindowRecord*, void*) { return 0; }
+int InitFields(WindowRecord*, NoValues&) { return 0; }
 // Field 10: integer 0..100 (bit 0); field 11: positive number (bit 33 = bit 1).
-int CommandFields(WindowRecord* c, void*, int id) {
+int CommandFields(WindowRecord* c, NoValues&, int id) {
   WindowRecord* ctx = c;
   if (id == 10) ValidateDialogFieldIntegerRange(&ctx, 10, &g_mask, &g_int, 0, 100, 0);
   if (id == 11) ValidateDialogFieldPositive(&ctx, 11, &g_mask, &g_second, 33);
@@ -32,8 +32,9 @@ class FieldsTest : public FrameworkTest {
     FreeLocalMemory(context);
     FrameworkTest::TearDown();
   }
-  int Run() { return RunModalDialog(TestResources(), frame, context, nullptr, 300, InitFields, CommandFields); }
+  int Run() { return RunModalDialog(TestResources(), frame, context, none, 300, InitFields, CommandFields); }
   WindowRecord* context = nullptr;
+  NoValues none;
 };
 
 TEST_F(FieldsTest, TypingALetterGreysOkAndDeletingItEnablesOk) {
@@ -87,7 +88,7 @@ struct ValidatorCase {
 };
 class ValidatorTest : public FieldsTest, public ::testing::WithParamInterface<ValidatorCase> {};
 WindowRecord* g_ctx = nullptr;
-int InitValidator(WindowRecord* c, void*) {
+int InitValidator(WindowRecord* c, NoValues&) {
   g_ctx = c;
   return 0;
 }
@@ -113,8 +114,8 @@ TEST_P(ValidatorTest, FieldValidityAndStoredValue) {
     okEnabled = drv.Enabled(1);
     drv.Key(plat::kVkEscape);
   });
-  RunModalDialog(TestResources(), frame, context, nullptr, 300, InitValidator,
-                 [](WindowRecord*, void*, int id) { return id == 2 ? 1 : 0; });
+  RunModalDialog(TestResources(), frame, context, none, 300, InitValidator,
+                 [](WindowRecord*, NoValues&, int id) { return id == 2 ? 1 : 0; });
   EXPECT_EQ(mask == 0, v.valid);
   EXPECT_EQ(okEnabled, v.valid);
   const double stored = v.kind == 4 ? i : (v.kind >= 5 ? f : d);
@@ -161,7 +162,7 @@ TEST(FieldFormatTest, CompactIntegerAndFixedAndExponentTexts) {
   EXPECT_STREQ(limited, "ab");
 }
 
-int InitSetFields(WindowRecord* c, void*) {
+int InitSetFields(WindowRecord* c, NoValues&) {
   WindowRecord* ctx = c;
   SetDialogFieldInteger(&ctx, 10, -5);
   SetDialogFieldDoubleFixed(&ctx, 11, 2, 1.005);
@@ -175,12 +176,12 @@ TEST_F(FieldsTest, SettersWriteTheFormattedValues) {
     EXPECT_EQ(d.Text(11), expected);
     d.Key(plat::kVkEscape);
   });
-  RunModalDialog(TestResources(), frame, context, nullptr, 300, InitSetFields,
-                 [](WindowRecord*, void*, int id) { return id == 2 ? 1 : 0; });
+  RunModalDialog(TestResources(), frame, context, none, 300, InitSetFields,
+                 [](WindowRecord*, NoValues&, int id) { return id == 2 ? 1 : 0; });
 }
 
 std::uint8_t g_flag = 0;
-int CommandToggle(WindowRecord* c, void*, int id) {
+int CommandToggle(WindowRecord* c, NoValues&, int id) {
   WindowRecord* ctx = c;
   if (id == 12) ToggleDialogFieldCheck(&ctx, 12, &g_flag);
   if (id >= 13 && id <= 15) SelectDialogFieldRadio(&ctx, id, 13, 15);
@@ -203,7 +204,7 @@ TEST_F(FieldsTest, CheckBoxFlagAndBoxStayInStepAndRadiosSelectOne) {
     EXPECT_TRUE(d.Checked(14));
     d.Key(plat::kVkEscape);
   });
-  RunModalDialog(TestResources(), frame, context, nullptr, 300, InitFields, CommandToggle);
+  RunModalDialog(TestResources(), frame, context, none, 300, InitFields, CommandToggle);
 }
 
 }  // namespace

@@ -29,6 +29,10 @@ const plat::res::ResourceSet* TestResources();
 
 std::string NameOf(WindowRecord* r);
 
+// The values record of a test dialog that edits nothing of its own: its
+// callbacks keep what they see in the test's variables.
+struct NoValues {};
+
 class FrameworkTest : public ::testing::Test {
  protected:
   void SetUp() override;

@@ -123,7 +123,11 @@ void OpenChild() {
   SayChildParts();
 }
 
-int DialogCommand(WindowRecord* context, void*, int id) {
+// The probe's dialog keeps what it reads in the globals above, so its run
+// record holds nothing.
+struct DialogValues {};
+
+int DialogCommand(WindowRecord* context, DialogValues&, int id) {
   switch (id) {
     case kCheckId:
       gCheck = !gCheck;
@@ -146,7 +150,7 @@ int DialogCommand(WindowRecord* context, void*, int id) {
       return 0;
   }
 }
-int DialogInit(WindowRecord* context, void*) {
+int DialogInit(WindowRecord* context, DialogValues&) {
   // A proposed value, which keys typed at once replace.
   WriteDialogItemText(context, kValueId, "5");
   SetDialogRadioButton(context, kAlphaId, kBetaId, gRadio);
@@ -186,9 +190,10 @@ void FrameCommand(WindowRecord* frame, int menu, int item) {
   switch (MenuCommandId(menu, item)) {
     case kDialogItem: {
       WindowRecord context{};
+      DialogValues values;
       gValue.clear();
       gCheck = 0;
-      const int r = RunModalDialog(&Resources(), frame, &context, nullptr, 200, DialogInit, DialogCommand);
+      const int r = RunModalDialog(&Resources(), frame, &context, values, 200, DialogInit, DialogCommand);
       Say("dialog " + std::to_string(r) + " value=" + gValue + " check=" + std::to_string(gCheck) +
           " radio=" + std::to_string(gRadio));
       break;
