@@ -9,9 +9,9 @@
 #include "analysis/document.h"
 #include "analysis/messages.h"
 #include "common/formats/error_function.h"
+#include "common/formats/histogram_bar_style.h"
 #include "common/formats/number_text.h"
 #include "common/output/text_lines.h"
-#include "common/ui/histogram_style_combos.h"
 #include "numerics/fit/shared/fit_terms.h"
 
 namespace {

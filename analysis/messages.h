@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/formats/message.h"
+#include "common/messages/message.h"
 
 struct WindowRecord;
 

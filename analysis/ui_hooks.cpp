@@ -39,12 +39,8 @@ bool UiGoToSweep(DocumentState* document, std::int32_t sweep) {
   gHooks.goToSweep(document, sweep);
   return true;
 }
-void UiInstallMenuBar(WindowRecord* frame, MenuBar bar) { Notify(gHooks.installMenuBar, frame, bar); }
-void UiInstallDefaultMenus(WindowRecord* frame) { UiInstallMenuBar(frame, MenuBar::Default); }
-void UiInstallDetectionDialogMenus(WindowRecord* frame) { UiInstallMenuBar(frame, MenuBar::DetectionDialog); }
-void UiEnableHistogramFitItems(DocumentState* document, MenuBar bar) {
-  Notify(gHooks.enableHistogramFitItems, document, bar);
-}
+void UiInstallDetectionDialogMenus(WindowRecord* frame) { Notify(gHooks.installDetectionDialogMenus, frame); }
+void UiInstallDefaultMenus(WindowRecord* frame) { Notify(gHooks.installDefaultMenus, frame); }
 void UiUpdateCorrectionButtons(WindowRecord* frame) { Notify(gHooks.updateCorrectionButtons, frame); }
 void UiCloseCorrectionDialog(DocumentState* document) { Notify(gHooks.closeCorrectionDialog, document); }
 bool UiRunAbfFileDialog(WindowRecord* frame, std::int32_t fileIndex) {

@@ -1,32 +1,17 @@
 // What the document asks of the program's windows, menus and dialogs, and
-// the windows of the commands' menus and dialogs. Neither includes what it
-// asks: the commands fill this table at start-up (InstallDocumentUiHooks in
+// the windows of the commands' dialogs. Neither includes what it asks: the
+// commands fill this table at start-up (InstallDocumentUiHooks in
 // analysis_commands/document_ui.h), and the document and the windows call
-// the wrappers below. A document without an interface (a tool, or a test of
-// the document alone) runs with empty slots: a notification is then skipped
-// and a dialog counts as cancelled.
+// the wrappers below. The windows reach the menus through hooks of their own
+// (AnalysisMenuHooks, analysis_windows/window_kinds.h). A document without
+// an interface (a tool, or a test of the document alone) runs with empty
+// slots: a notification is then skipped and a dialog counts as cancelled.
 #pragma once
 
 #include <cstdint>
 
 struct DocumentState;
 struct WindowRecord;
-
-// The frame's menu bars: the bare document's, the Detection dialog's, and
-// the one each window kind shows while its window is active. The windows
-// name a bar; the commands know how each is built.
-enum class MenuBar : int {
-  Default,
-  Data,
-  DetectionDialog,
-  Events,
-  SweepHistogram,
-  SelectionHistogram,
-  Dataset,
-  Selection,
-  Filelist,
-  Model,
-};
 
 struct DocumentUiHooks {
   // ---- windows
@@ -45,12 +30,11 @@ struct DocumentUiHooks {
   // window, which redraws only the two rows that change.
   void (*goToSweep)(DocumentState* document, std::int32_t sweep);
   // ---- menus
-  // Makes the bar the frame's, its items set by what is active and what the
-  // document holds (the default bar: bar 230 alone).
-  void (*installMenuBar)(WindowRecord* frame, MenuBar bar);
-  // The fit items of a histogram's menu in the current bar (the Sweep or
-  // Selection Histogram bar) follow whether its Fit Parameters window is open.
-  void (*enableHistogramFitItems)(DocumentState* document, MenuBar bar);
+  // The frame's bar while the Detection dialog is open (the Data window's),
+  // and the bar of the bare document (bar 230 alone), each with its items
+  // set by what the document holds.
+  void (*installDetectionDialogMenus)(WindowRecord* frame);
+  void (*installDefaultMenus)(WindowRecord* frame);
   // ---- dialogs
   // The Correction dialog's buttons follow the leak template and the loaded sweep.
   void (*updateCorrectionButtons)(WindowRecord* frame);
@@ -82,10 +66,8 @@ void UiUpdateDataVerticalScrollRange(WindowRecord* window);
 void UiUpdateEventsScrollRange(WindowRecord* frame);
 // False, with nothing done, when the interface has no such slot.
 bool UiGoToSweep(DocumentState* document, std::int32_t sweep);
-void UiInstallMenuBar(WindowRecord* frame, MenuBar bar);
-void UiInstallDefaultMenus(WindowRecord* frame);
 void UiInstallDetectionDialogMenus(WindowRecord* frame);
-void UiEnableHistogramFitItems(DocumentState* document, MenuBar bar);
+void UiInstallDefaultMenus(WindowRecord* frame);
 void UiUpdateCorrectionButtons(WindowRecord* frame);
 void UiCloseCorrectionDialog(DocumentState* document);
 bool UiRunAbfFileDialog(WindowRecord* frame, std::int32_t fileIndex);

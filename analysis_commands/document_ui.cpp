@@ -5,16 +5,16 @@
 #include "analysis_commands/file_type_dialogs.h"
 #include "analysis_commands/menu_commands.h"
 #include "analysis_windows/dataset_window.h"
+#include "analysis_windows/window_kinds.h"
 #include "analysis_windows/window_services.h"
 
 namespace {
 
-// The bar a window or the document names, built by its installer.
+// The bar a window names, built by its installer.
 void InstallMenuBar(WindowRecord* frame, MenuBar bar) {
   switch (bar) {
     case MenuBar::Default: InstallDefaultMenus(frame); break;
     case MenuBar::Data: InstallDataWindowMenus(frame); break;
-    case MenuBar::DetectionDialog: InstallDetectionDialogMenus(frame); break;
     case MenuBar::Events: InstallEventsWindowMenus(frame); break;
     case MenuBar::SweepHistogram: InstallSweepHistogramMenus(frame); break;
     case MenuBar::SelectionHistogram: InstallSelectionHistogramMenus(frame); break;
@@ -34,6 +34,8 @@ void EnableHistogramFitItems(DocumentState* document, MenuBar bar) {
   }
 }
 
+constexpr AnalysisMenuHooks kMenuHooks{InstallMenuBar, EnableHistogramFitItems};
+
 }  // namespace
 
 void InstallDocumentUiHooks() {
@@ -45,8 +47,8 @@ void InstallDocumentUiHooks() {
   hooks.updateDataVerticalScrollRange = UpdateDataVerticalScrollRange;
   hooks.updateEventsScrollRange = UpdateEventsScrollRange;
   hooks.goToSweep = GoToSweep;
-  hooks.installMenuBar = InstallMenuBar;
-  hooks.enableHistogramFitItems = EnableHistogramFitItems;
+  hooks.installDetectionDialogMenus = InstallDetectionDialogMenus;
+  hooks.installDefaultMenus = InstallDefaultMenus;
   hooks.updateCorrectionButtons = UpdateCorrectionButtons;
   hooks.closeCorrectionDialog = CloseCorrectionDialog;
   hooks.runAbfFileDialog = RunAbfFileDialog;
@@ -55,4 +57,5 @@ void InstallDocumentUiHooks() {
   hooks.runPulseFileDialog = RunPulseFileDialog;
   hooks.runRawContinuousDialog = RunRawContinuousDialog;
   SetDocumentUiHooks(hooks);
+  SetAnalysisMenuHooks(&kMenuHooks);
 }

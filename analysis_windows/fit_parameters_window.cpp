@@ -10,7 +10,6 @@
 #include "analysis/document.h"
 #include "analysis/histogram.h"
 #include "analysis/histogram_fit_target.h"
-#include "analysis/ui_hooks.h"
 #include "common/output/column_ruler.h"
 #include "common/output/fit_parameter_columns.h"
 #include "common/output/formula_bitmap.h"
@@ -128,7 +127,7 @@ void StartFitMode(WindowRecord* window, HistogramId id) {
 
 void EndFitMode(DocumentState* document, HistogramId id) {
   // The Fit Parameters window shows its histogram's bar, whose fit items it governs.
-  UiEnableHistogramFitItems(document, WindowKindRow(FitKindOf(id)).menuBar);
+  EnableAnalysisHistogramFitItems(document, WindowKindRow(FitKindOf(id)).menuBar);
   HistogramOf(document, id)->termCount = 1;
   RefreshHistogramOf(document, id);
 }

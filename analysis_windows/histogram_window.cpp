@@ -14,7 +14,7 @@
 #include "analysis/histogram.h"
 #include "analysis_windows/window_kinds.h"
 #include "analysis_windows/window_services.h"
-#include "common/ui/histogram_style_combos.h"
+#include "common/formats/histogram_bar_style.h"
 #include "framework/base/text.h"
 
 namespace {

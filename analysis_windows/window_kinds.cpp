@@ -10,7 +10,6 @@
 
 #include "analysis/document.h"
 #include "analysis/messages.h"
-#include "analysis/ui_hooks.h"
 #include "analysis_windows/data_window.h"
 #include "analysis_windows/dataset_window.h"
 #include "analysis_windows/events_window.h"
@@ -200,7 +199,7 @@ void ResizeKind(WindowKind kind, WindowRecord* window, int sizeState) {
 // Parameters window only goes: its histogram's bar stays right.
 void CloseKind(WindowKind kind, WindowRecord* window) {
   DocumentState* d = DocumentOf(window);
-  if (!IsFitParameters(kind)) UiInstallDefaultMenus(d->mainWindow);
+  if (!IsFitParameters(kind)) InstallAnalysisMenuBar(d->mainWindow, MenuBar::Default);
   DestroyAnalysisWindow(kind, window);
 }
 
@@ -209,9 +208,9 @@ void CloseKind(WindowKind kind, WindowRecord* window) {
 void ActivateKind(WindowKind kind, WindowRecord* window, int active) {
   DocumentState* d = DocumentOf(window);
   if (active) {
-    UiInstallMenuBar(d->mainWindow, kKinds[static_cast<int>(kind)].menuBar);
+    InstallAnalysisMenuBar(d->mainWindow, kKinds[static_cast<int>(kind)].menuBar);
   } else if (!OtherMainWindowOpen(d, kind)) {
-    UiInstallDefaultMenus(d->mainWindow);
+    InstallAnalysisMenuBar(d->mainWindow, MenuBar::Default);
   }
 }
 
@@ -238,9 +237,28 @@ void ShowOpenMemoryError(WindowRecord* frame, const AnalysisWindowKind& row) {
   }
 }
 
+// The menu code's hooks: the program's own, installed once at start-up.
+const AnalysisMenuHooks* gMenuHooks = nullptr;
+
 }  // namespace
 
 const AnalysisWindowKind& WindowKindRow(WindowKind kind) { return kKinds[static_cast<int>(kind)]; }
+
+const AnalysisMenuHooks* SetAnalysisMenuHooks(const AnalysisMenuHooks* hooks) {
+  const AnalysisMenuHooks* previous = gMenuHooks;
+  gMenuHooks = hooks;
+  return previous;
+}
+
+void InstallAnalysisMenuBar(WindowRecord* frame, MenuBar bar) {
+  if (gMenuHooks != nullptr && gMenuHooks->installMenuBar != nullptr) gMenuHooks->installMenuBar(frame, bar);
+}
+
+void EnableAnalysisHistogramFitItems(DocumentState* document, MenuBar bar) {
+  if (gMenuHooks != nullptr && gMenuHooks->enableHistogramFitItems != nullptr) {
+    gMenuHooks->enableHistogramFitItems(document, bar);
+  }
+}
 
 // ---------------------------------------------------------------- per window
 

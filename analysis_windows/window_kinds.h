@@ -7,7 +7,6 @@
 
 #include <cstdint>
 
-#include "analysis/ui_hooks.h"
 #include "common/output/output_device.h"
 #include "common/ui/window_operations.h"
 #include "framework/drawing.h"
@@ -30,6 +29,37 @@ enum class WindowKind : int {
   SelectionFitParameters,
 };
 inline constexpr int kWindowKindCount = 10;
+
+// The frame's menu bars that the windows name: the bare document's, and the
+// one each window kind shows while its window is active. The windows name a
+// bar; the commands know how each is built.
+enum class MenuBar : int {
+  Default,
+  Data,
+  Events,
+  SweepHistogram,
+  SelectionHistogram,
+  Dataset,
+  Selection,
+  Filelist,
+  Model,
+};
+
+// What the windows ask of the menu code. The commands install these at
+// start-up (InstallDocumentUiHooks, analysis_commands/document_ui.h), so no
+// window includes a menu header; an empty hook is skipped.
+struct AnalysisMenuHooks {
+  // Makes the bar the frame's, its items set by what is active and what the
+  // document holds (the default bar: bar 230 alone).
+  void (*installMenuBar)(WindowRecord* frame, MenuBar bar);
+  // The fit items of a histogram's menu in the current bar (the Sweep or
+  // Selection Histogram bar) follow whether its Fit Parameters window is open.
+  void (*enableHistogramFitItems)(DocumentState* document, MenuBar bar);
+};
+// Installs the hooks (null: none) and returns the previous ones.
+const AnalysisMenuHooks* SetAnalysisMenuHooks(const AnalysisMenuHooks* hooks);
+void InstallAnalysisMenuBar(WindowRecord* frame, MenuBar bar);
+void EnableAnalysisHistogramFitItems(DocumentState* document, MenuBar bar);
 
 // The four fields every kind keeps in its block of the document: its window
 // (null while closed), its last normal rectangle in the frame's client

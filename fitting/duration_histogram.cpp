@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "common/ui/histogram_style_combos.h"
+#include "common/formats/histogram_bar_style.h"
 #include "fitting/histogram_counts.h"
 #include "fitting/messages.h"
 #include "fitting/selection.h"

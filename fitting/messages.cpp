@@ -2,7 +2,7 @@
 // table texts with the caller's values in a fixed order and shows one box.
 #include "fitting/messages.h"
 
-#include "common/formats/message.h"
+#include "common/messages/message.h"
 #include "framework/dialogs.h"
 #include "resources/pirnel/pirnel_resources.h"
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/formats/histogram_bar_style.h"
 #include "common/output/output_device.h"
-#include "common/ui/histogram_style_combos.h"
 #include "fitting/amplitude_histogram.h"
 #include "fitting/duration_histogram.h"
 #include "fitting/histogram_fit.h"

@@ -23,7 +23,7 @@
 #include <random>
 #include <vector>
 
-#include "common/formats/message_presenter.h"
+#include "common/messages/message_presenter.h"
 #include "fitting/histogram_fit.h"
 #include "tools/fitprobe/probe_fit.h"
 

@@ -1,3 +1,4 @@
+// The two combos of the "Histogram Style" dialogs, filled with their entries in order.
 #include "common/ui/histogram_style_combos.h"
 
 #include "common/ui/combo_fills.h"

@@ -1,17 +1,10 @@
-// The combo boxes of the "Histogram Style" dialogs of both programs, and
-// the bar style they choose.
+// The combo boxes of the "Histogram Style" dialogs of both programs.
 #pragma once
-
-#include <cstdint>
 
 struct WindowRecord;
 
-// How a histogram draws its bars, as both programs keep it in their
-// histogram records and preferences files. The bars combo lists the styles
-// in this order: entry = style + 1. The documents use these names without
-// linking this library.
-enum HistogramBarStyle : std::uint8_t { kBarsFilled = 0, kBarsOutlined = 1, kBarsRectangles = 2 };
-
+// The bars combo lists the bar styles in the order of HistogramBarStyle
+// (common/formats/histogram_bar_style.h): entry = style + 1.
 inline constexpr int kStyleBarsCombo = 4;  // "Filled", "Outlined", "Rectangles"
 inline constexpr int kStyleFitCombo = 5;   // "Component", "Sum", "Both"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "common/formats/message_presenter.h"
+#include "common/messages/message_presenter.h"
 #include "fitting/document.h"
 
 // Lines joined with CR LF, as the programs write them.

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "common/formats/message_presenter.h"
+#include "common/messages/message_presenter.h"
 #include "fitting/histogram_fit.h"
 #include "fitting/selection.h"
 #include "fitting/view_hooks.h"

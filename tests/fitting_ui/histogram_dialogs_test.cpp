@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/ui/histogram_style_combos.h"
+#include "common/formats/histogram_bar_style.h"
 #include "fitting/document.h"
 #include "fitting/duration_histogram.h"
 #include "fitting_ui/filter_dialogs.h"

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/formats/message_presenter.h"
+#include "common/messages/message_presenter.h"
 #include "fitting/document.h"
 #include "fitting/event_table_file.h"
 #include "fitting/selection.h"

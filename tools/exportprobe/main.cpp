@@ -44,7 +44,7 @@
 #include "numerics/fit/fit_methods.h"
 #include "numerics/fit/shared/fit_terms.h"
 #include "common/formats/data_file_types.h"
-#include "common/formats/message_presenter.h"
+#include "common/messages/message_presenter.h"
 #include "analysis_commands/application.h"
 #include "analysis_commands/binary_export.h"
 #include "analysis_commands/detection_commands.h"

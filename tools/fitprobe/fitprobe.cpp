@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "common/formats/message_presenter.h"
+#include "common/messages/message_presenter.h"
 #include "fitting/document.h"
 #include "fitting/event_table_file.h"
 #include "fitting/event_writers.h"

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <new>
 
-#include "common/formats/message_presenter.h"
+#include "common/messages/message_presenter.h"
 #include "fitting/document.h"
 #include "fitting/event_table_reader.h"
 #include "fitting/selection.h"

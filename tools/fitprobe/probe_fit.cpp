@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "common/formats/message_presenter.h"
+#include "common/messages/message_presenter.h"
 #include "fitting/duration_histogram.h"
 #include "fitting/histogram_fit.h"
 #include "fitting/selection.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/formats/message_presenter.h"
+#include "common/messages/message_presenter.h"
 
 struct WindowRecord;
 

@@ -1,4 +1,4 @@
-#include "common/formats/message_presenter.h"
+#include "common/messages/message_presenter.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "common/formats/message.h"
+#include "common/messages/message.h"
 
 #include "framework/base/text.h"
 #include "platform/sys/sys.h"

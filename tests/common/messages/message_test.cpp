@@ -1,7 +1,7 @@
 // The shared message builder: pieces in order, the first text identifies the
 // message, a missing piece shows nothing, and each kind of box asks for its
 // buttons, icon, default and alert.
-#include "common/formats/message.h"
+#include "common/messages/message.h"
 
 #include <gtest/gtest.h>
 
