@@ -635,8 +635,9 @@ bool ImportFitEventRecords(WindowRecord* frame, const char* text, std::int64_t l
       ReportCorrupted(r, line, kFitKindEvent);
       return false;
     }
-    const FitSweepRecord* sweep = GetFitSweepRecord(&d->sweeps, event.sweep - 1);
-    if (event.sweep < 1 || sweep == nullptr || event.time > sweep->duration) {
+    // The list names global sweep numbers, from 1.
+    const FitSweepRecord* sweep = event.sweep < 1 ? nullptr : GetFitSweepRecord(&d->sweeps, event.sweep - 1);
+    if (sweep == nullptr || event.time > sweep->duration) {
       ShowFitImportMismatch(frame);
       return false;
     }
