@@ -41,11 +41,6 @@ bool ReadVersionedEventLines(WindowRecord* window, DataFileRecord* record, std::
                              const char** cursor, const char* end);
 bool ReadUnversionedEventLines(WindowRecord* window, DataFileRecord* record, const char** cursor,
                                const char* end);
-// True (after "is corrupted" at that line) when the number did not parse or
-// the text ends right behind it.
-bool ReportCorruptEventTable(WindowRecord* window, const char* const* cursor, int parseStatus,
-                             const char* end, std::int32_t lineNumber, const char* kindName,
-                             std::int32_t kindSize);
 // start and end are absolute times; record index is the sweep's first record.
 bool AddImportedSegment(WindowRecord* window, DataFileRecord* record, std::int32_t recordIndex, double start,
                         double end);
