@@ -172,14 +172,20 @@ SweepBuild BuildUnversionedSweeps(FitDocumentState* d, const Mark& mark, std::in
   return SweepBuild::Built;
 }
 
-// The event lines of one part of a table, with the sweeps before it.
+// The event lines of one part of a table (a table, or a data file of one),
+// whose sweeps follow those before it. An empty sweep number reads as 0,
+// which names no sweep.
 struct EventLinesRead {
   TableRead& r;
   const Mark& mark;
+  std::int32_t sweepCount;  // the highest sweep number a line may name
+  // A first line that does not read is a file of another layout, not a
+  // damaged table (the layout without a version line).
+  bool firstLineIsLayout;
   std::int32_t largest = 0;  // sweep number
 };
 
-bool AppendUnversionedEvent(void* context, const EventTableEventLine& line) {
+bool AppendPartEvent(void* context, const EventTableEventLine& line) {
   auto* e = static_cast<EventLinesRead*>(context);
   FitDocumentState* d = e->r.document;
   if (!FitEventTableHasRoom(&d->events)) {
@@ -187,26 +193,27 @@ bool AppendUnversionedEvent(void* context, const EventTableEventLine& line) {
     return false;
   }
   FitEventRecord event = EventOf(line);
-  if (!EventLineReads(line) || !GlobalSweep(e->mark.sweeps, line.sweep, &event.sweep)) {
-    // A first line that does not read is a file of another layout, not a
-    // damaged table.
-    if (line.line == 1) {
+  if (!EventLineReads(line) || line.sweep > e->sweepCount || !GlobalSweep(e->mark.sweeps, line.sweep, &event.sweep)) {
+    if (e->firstLineIsLayout && line.line == 1) {
       ShowFitLayoutError(e->r.frame, e->r.name);
     } else {
       ReportCorrupted(e->r, line.line, kFitKindEvent);
     }
     return false;
   }
+  if (line.sweep > e->largest) e->largest = line.sweep;
   AppendEvent(d, event);
   return true;
 }
 
+constexpr EventTableEventCalls kPartEvents{nullptr, nullptr, AppendPartEvent};
+constexpr std::int32_t kAnySweep = std::numeric_limits<std::int32_t>::max();
+
 bool ReadUnversioned(TableRead& r) {
   FitDocumentState* d = r.document;
   const Mark mark = Take(d);
-  EventLinesRead read{r, mark};
-  if (ReadEventTableEventLines(SectionOf(r, 0, &read), "", {nullptr, nullptr, AppendUnversionedEvent}).how ==
-      SectionEnd::Stopped) {
+  EventLinesRead read{r, mark, kAnySweep, true};
+  if (ReadEventTableEventLines(SectionOf(r, 0, &read), "", kPartEvents).how == SectionEnd::Stopped) {
     Undo(d, mark);
     return false;
   }
@@ -320,29 +327,11 @@ bool AssignVersion1Sweeps(TableRead& r, const Mark& mark, bool multiFile) {
   return true;
 }
 
-bool AppendVersion1Event(void* context, const EventTableEventLine& line) {
-  auto* e = static_cast<EventLinesRead*>(context);
-  FitDocumentState* d = e->r.document;
-  if (!FitEventTableHasRoom(&d->events)) {
-    ShowFitTableFull(e->r.frame, "Event");
-    return false;
-  }
-  FitEventRecord event = EventOf(line);
-  if (!EventLineReads(line) || !GlobalSweep(e->mark.sweeps, line.sweep, &event.sweep)) {
-    ReportCorrupted(e->r, line.line, kFitKindEvent);
-    return false;
-  }
-  if (line.sweep > e->largest) e->largest = line.sweep;
-  AppendEvent(d, event);
-  return true;
-}
-
 // The event lines up to the end of the text.
 bool ReadVersion1Events(TableRead& r, const Mark& mark, std::int32_t version) {
   FitDocumentState* d = r.document;
-  EventLinesRead read{r, mark};
-  const EventTableSectionEnd ended =
-      ReadEventTableEventLines(SectionOf(r, version, &read), "", {nullptr, nullptr, AppendVersion1Event});
+  EventLinesRead read{r, mark, kAnySweep, false};
+  const EventTableSectionEnd ended = ReadEventTableEventLines(SectionOf(r, version, &read), "", kPartEvents);
   if (ended.how == SectionEnd::Stopped) return false;
   if (ended.line == 1) {
     ShowFitLayoutError(r.frame, r.name);
@@ -485,27 +474,10 @@ bool ReadFileSegments(TableRead& r, FileSectionsRead* read) {
   return ended.how == SectionEnd::Keyword;
 }
 
-bool AppendFileEvent(void* context, const EventTableEventLine& line) {
-  auto* f = static_cast<FileSectionsRead*>(context);
-  FitDocumentState* d = f->r.document;
-  if (!FitEventTableHasRoom(&d->events)) {
-    ShowFitTableFull(f->r.frame, "Event");
-    return false;
-  }
-  FitEventRecord event = EventOf(line);
-  if (!EventLineReads(line) || !HasLineNumber(line.sweepText) || line.sweep > f->sweepCount ||
-      !GlobalSweep(f->mark.sweeps, line.sweep, &event.sweep)) {
-    ReportCorrupted(f->r, line.line, kFitKindEvent);
-    return false;
-  }
-  AppendEvent(d, event);
-  return true;
-}
-
 // The event lines up to the next "File" (passed) or the end of the text.
-bool ReadFileEvents(TableRead& r, FileSectionsRead* read) {
-  return ReadEventTableEventLines(SectionOf(r, read->version, read), "File", {nullptr, nullptr, AppendFileEvent}).how !=
-         SectionEnd::Stopped;
+bool ReadFileEvents(TableRead& r, const FileSectionsRead& file) {
+  EventLinesRead read{r, file.mark, file.sweepCount, false};
+  return ReadEventTableEventLines(SectionOf(r, file.version, &read), "File", kPartEvents).how != SectionEnd::Stopped;
 }
 
 enum class FileBlock { Read, Skipped, Failed };
@@ -537,7 +509,7 @@ FileBlock ReadFitFileRecord(TableRead& r, std::int32_t version, std::int32_t num
     return FileBlock::Failed;
   }
   FileSectionsRead read{r, mark, version, d->files.count + 1, 0, nullptr};
-  if (!ReadFileSweeps(r, &read) || !ReadFileSegments(r, &read) || !ReadFileEvents(r, &read)) {
+  if (!ReadFileSweeps(r, &read) || !ReadFileSegments(r, &read) || !ReadFileEvents(r, read)) {
     Undo(d, mark);
     return FileBlock::Failed;
   }

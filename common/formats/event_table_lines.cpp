@@ -106,93 +106,95 @@ std::string_view ReadEventTablePath(EventTableText* text, EventTablePathEnd* end
 
 // ---------------------------------------------------------------- section lines
 
-EventTableSectionEnd ReadEventTableFileCountLines(const EventTableSection& section,
-                                                  const EventTableFileCountCalls& calls) {
-  Fields f = FieldsOf(section);
+namespace {
+
+// The lines of a section up to its closing keyword or the end of the text;
+// `readLine` reads the rest of a line behind its first token, calling the
+// program's callbacks, and is false when one of them stopped the section.
+template <typename ReadLine>
+EventTableSectionEnd ReadLines(const EventTableSection& section, std::string_view closing, ReadLine readLine) {
   for (std::int32_t line = 1;; ++line) {
     std::string_view token;
     bool tooLong = false;
-    const LineStart start = NextLine(section.text, "Sweeps", &token, &tooLong);
+    const LineStart start = NextLine(section.text, closing, &token, &tooLong);
     if (start != LineStart::Line) return Ended(start, line);
+    if (!readLine(line, token, tooLong)) return {SectionEnd::Stopped, line};
+  }
+}
+
+}  // namespace
+
+EventTableSectionEnd ReadEventTableFileCountLines(const EventTableSection& section,
+                                                  const EventTableFileCountCalls& calls) {
+  Fields f = FieldsOf(section);
+  return ReadLines(section, "Sweeps", [&](std::int32_t line, std::string_view token, bool tooLong) {
     EventTableFileCountLine c{};
     c.line = line;
     c.countText = token;
     c.complete = f.Leading(token, tooLong, &c.count);
-    if (!calls.line(section.context, c)) return {SectionEnd::Stopped, line};
-  }
+    return calls.line(section.context, c);
+  });
 }
 
 EventTableSectionEnd ReadEventTableSweepLines(const EventTableSection& section, const EventTableSweepCalls& calls) {
   // Sweep lines of versions 1 and 2 carry their start time, and the events
   // follow them; later versions put the segments in between.
   const bool withStart = section.version < 3;
-  const std::string_view closing = withStart ? "Events" : "Segments";
   Fields f = FieldsOf(section);
   void* context = section.context;
-  for (std::int32_t line = 1;; ++line) {
-    std::string_view token;
-    bool tooLong = false;
-    const LineStart start = NextLine(section.text, closing, &token, &tooLong);
-    if (start != LineStart::Line) return Ended(start, line);
+  return ReadLines(section, withStart ? "Events" : "Segments", [&](std::int32_t line, std::string_view token,
+                                                                    bool tooLong) {
     EventTableSweepLine s{};
     s.line = line;
     s.sweepText = token;
     bool ok = f.Leading(token, tooLong, &s.sweep);
-    if (ok && calls.sweepNumber != nullptr && !calls.sweepNumber(context, s)) return {SectionEnd::Stopped, line};
+    if (ok && calls.sweepNumber != nullptr && !calls.sweepNumber(context, s)) return false;
     if (withStart) {
       ok = ok && f.Real(&s.startTime);
-      if (ok && calls.startTime != nullptr && !calls.startTime(context, s)) return {SectionEnd::Stopped, line};
+      if (ok && calls.startTime != nullptr && !calls.startTime(context, s)) return false;
     }
     s.complete = ok && f.Real(&s.duration) && f.Real(&s.relevantStart) && f.Real(&s.relevantEnd) &&
                  f.Real(&s.relevantValue) && f.Real(&s.tagValue);
-    if (!calls.line(context, s)) return {SectionEnd::Stopped, line};
-  }
+    return calls.line(context, s);
+  });
 }
 
 EventTableSectionEnd ReadEventTableSegmentLines(const EventTableSection& section,
                                                 const EventTableSegmentCalls& calls) {
   Fields f = FieldsOf(section);
   void* context = section.context;
-  for (std::int32_t line = 1;; ++line) {
-    std::string_view token;
-    bool tooLong = false;
-    const LineStart start = NextLine(section.text, "Events", &token, &tooLong);
-    if (start != LineStart::Line) return Ended(start, line);
+  return ReadLines(section, "Events", [&](std::int32_t line, std::string_view token, bool tooLong) {
     EventTableSegmentLine g{};
     g.line = line;
     g.sweepText = token;
     bool ok = f.Leading(token, tooLong, &g.sweep);
-    if (ok && calls.sweepNumber != nullptr && !calls.sweepNumber(context, g)) return {SectionEnd::Stopped, line};
+    if (ok && calls.sweepNumber != nullptr && !calls.sweepNumber(context, g)) return false;
     ok = ok && f.Integer(&g.count);
     g.charactersLeft = section.text->end - section.text->cursor;
-    if (ok && calls.count != nullptr && !calls.count(context, g)) return {SectionEnd::Stopped, line};
+    if (ok && calls.count != nullptr && !calls.count(context, g)) return false;
     for (std::int32_t k = 0; ok && k < g.count; ++k) {
       g.pair = k;
       ok = f.Real(&g.start) && f.Real(&g.end);
-      if (ok && calls.pair != nullptr && !calls.pair(context, g)) return {SectionEnd::Stopped, line};
+      if (ok && calls.pair != nullptr && !calls.pair(context, g)) return false;
     }
     g.complete = ok;
-    if (!calls.line(context, g)) return {SectionEnd::Stopped, line};
-  }
+    return calls.line(context, g);
+  });
 }
 
 EventTableSectionEnd ReadEventTableEventLines(const EventTableSection& section, std::string_view closing,
                                               const EventTableEventCalls& calls) {
   Fields f = FieldsOf(section);
   void* context = section.context;
-  for (std::int32_t line = 1;; ++line) {
-    std::string_view token;
-    bool tooLong = false;
-    const LineStart start = NextLine(section.text, closing, &token, &tooLong);
-    if (start != LineStart::Line) return Ended(start, line);
+  return ReadLines(section, closing, [&](std::int32_t line, std::string_view token, bool tooLong) {
     EventTableEventLine e{};
     e.line = line;
     e.sweepText = token;
     bool ok = f.Leading(token, tooLong, &e.sweep);
-    if (ok && calls.sweepNumber != nullptr && !calls.sweepNumber(context, e)) return {SectionEnd::Stopped, line};
+    if (ok && calls.sweepNumber != nullptr && !calls.sweepNumber(context, e)) return false;
     ok = ok && f.Real(&e.time);
-    if (ok && calls.time != nullptr && !calls.time(context, e)) return {SectionEnd::Stopped, line};
+    if (ok && calls.time != nullptr && !calls.time(context, e)) return false;
     e.complete = ok && ReadEventFields(f, section.version, &e);
-    if (!calls.line(context, e)) return {SectionEnd::Stopped, line};
-  }
+    return calls.line(context, e);
+  });
 }
