@@ -137,6 +137,30 @@ void UpdateTableWindows(TableRead& r) {
   UpdateFitSweepScrollRange(r.frame);
 }
 
+// The next sweep slot with the values of a sweep line (its start time only
+// where the layout carries one); null after the message when a field does
+// not read or the table is full.
+FitSweepRecord* AppendSweepLine(TableRead& r, const EventTableSweepLine& line) {
+  if (!line.complete || !HasLineNumber(line.sweepText) || !Bounded(line.startTime) || !Bounded(line.duration) ||
+      !Bounded(line.relevantStart) || !Bounded(line.relevantEnd) || !Bounded(line.relevantValue) ||
+      !Bounded(line.tagValue)) {
+    ReportCorrupted(r, line.line, kFitKindSweep);
+    return nullptr;
+  }
+  FitSweepRecord* sweep = AppendSweep(r.document);
+  if (sweep == nullptr) {
+    ShowFitTableFull(r.frame, "Sweep");
+    return nullptr;
+  }
+  sweep->startTime = line.startTime;
+  sweep->duration = line.duration;
+  sweep->relevantStart = line.relevantStart;
+  sweep->relevantEnd = line.relevantEnd;
+  sweep->relevantValue = line.relevantValue;
+  sweep->tagValue = line.tagValue;
+  return sweep;
+}
+
 // ---------------------------------------------------------------- no version line
 
 // Sweeps for the events of the list: one per run of events with the same
@@ -273,23 +297,8 @@ bool ReadFileCounts(TableRead& r) {
 // value behind a number that is not kept.
 bool AppendVersion1Sweep(void* context, const EventTableSweepLine& line) {
   auto* r = static_cast<TableRead*>(context);
-  if (!line.complete || !HasLineNumber(line.sweepText) || !Bounded(line.startTime) || !Bounded(line.duration) ||
-      !Bounded(line.relevantStart) || !Bounded(line.relevantEnd) || !Bounded(line.relevantValue) ||
-      !Bounded(line.tagValue)) {
-    ReportCorrupted(*r, line.line, kFitKindSweep);
-    return false;
-  }
-  FitSweepRecord* sweep = AppendSweep(r->document);
-  if (sweep == nullptr) {
-    ShowFitTableFull(r->frame, "Sweep");
-    return false;
-  }
-  sweep->startTime = line.startTime;
-  sweep->duration = line.duration;
-  sweep->relevantStart = line.relevantStart;
-  sweep->relevantEnd = line.relevantEnd;
-  sweep->relevantValue = line.relevantValue;
-  sweep->tagValue = line.tagValue;
+  FitSweepRecord* sweep = AppendSweepLine(*r, line);
+  if (sweep == nullptr) return false;
   // The segment is relative to the sweep start, as every later time is.
   if (!GiveWholeSweepSegment(sweep)) {
     ShowFitNoMemory(r->frame, kSegmentMemory);
@@ -396,22 +405,9 @@ struct FileSectionsRead {
 
 bool AppendFileSweep(void* context, const EventTableSweepLine& line) {
   auto* f = static_cast<FileSectionsRead*>(context);
-  if (!line.complete || !HasLineNumber(line.sweepText) || !Bounded(line.duration) || !Bounded(line.relevantStart) ||
-      !Bounded(line.relevantEnd) || !Bounded(line.relevantValue) || !Bounded(line.tagValue)) {
-    ReportCorrupted(f->r, line.line, kFitKindSweep);
-    return false;
-  }
-  FitSweepRecord* sweep = AppendSweep(f->r.document);
-  if (sweep == nullptr) {
-    ShowFitTableFull(f->r.frame, "Sweep");
-    return false;
-  }
+  FitSweepRecord* sweep = AppendSweepLine(f->r, line);
+  if (sweep == nullptr) return false;
   sweep->sweepNumber = line.sweep;
-  sweep->duration = line.duration;
-  sweep->relevantStart = line.relevantStart;
-  sweep->relevantEnd = line.relevantEnd;
-  sweep->relevantValue = line.relevantValue;
-  sweep->tagValue = line.tagValue;
   sweep->file = f->file;
   return true;
 }
