@@ -33,15 +33,9 @@ constexpr const char* kUseOpenEvents = "should be read through File:Open Events"
 // differs by this much or more is another sweep.
 constexpr double kTimeMatch = 1e-6;
 
-// "is corrupted" at a line of a section; false, to stop the section.
-bool Corrupted(WindowRecord* window, std::int32_t line, const char* kind) {
-  ShowEventImportRecordError(window, kCorrupted, line, kind);
-  return false;
-}
-
 // A sweep number names a sweep from 1 on; 0 or less would name the header.
 bool CheckSweepNumber(WindowRecord* window, std::int32_t number, std::int32_t line, const char* kind) {
-  return number >= 1 || Corrupted(window, line, kind);
+  return number >= 1 || !ReportCorruptEventTable(window, line, kind);
 }
 
 // Every number of a section line is cut when the text ends right behind it,
@@ -146,6 +140,11 @@ bool ReadDataFilePath(WindowRecord* window, EventTableText* text, char* path) {
 }
 
 }  // namespace
+
+bool ReportCorruptEventTable(WindowRecord* window, std::int32_t line, const char* kind) {
+  ShowEventImportRecordError(window, kCorrupted, line, kind);
+  return true;
+}
 
 // ---------------------------------------------------------------- whole files
 
@@ -318,9 +317,10 @@ bool CheckSweepStart(void* context, const EventTableSweepLine& line) {
 
 bool StoreSweepLine(void* context, const EventTableSweepLine& line) {
   auto* r = static_cast<SweepLinesRead*>(context);
-  if (!line.complete) return Corrupted(r->window, line.line, "Sweep");
+  if (!line.complete) return !ReportCorruptEventTable(r->window, line.line, "Sweep");
   if (r->fields == SweepLineFields::RangeValueAndTag) {
-    if (!IsRangeWithinSweep(line, r->record->sweeps, r->recordIndex)) return Corrupted(r->window, line.line, "Sweep");
+    if (!IsRangeWithinSweep(line, r->record->sweeps, r->recordIndex))
+      return !ReportCorruptEventTable(r->window, line.line, "Sweep");
     r->sweep->relevantStart = line.relevantStart;
     r->sweep->relevantEnd = line.relevantEnd;
     r->sweep->relevantValue = line.relevantValue;
@@ -349,7 +349,7 @@ bool FindSegmentSweep(void* context, const EventTableSegmentLine& line) {
 
 bool CheckSegmentCount(void* context, const EventTableSegmentLine& line) {
   auto* r = static_cast<SegmentLinesRead*>(context);
-  return line.count >= 0 || Corrupted(r->window, line.line, "Segment");
+  return line.count >= 0 || !ReportCorruptEventTable(r->window, line.line, "Segment");
 }
 
 bool AddSegmentPair(void* context, const EventTableSegmentLine& line) {
@@ -360,7 +360,7 @@ bool AddSegmentPair(void* context, const EventTableSegmentLine& line) {
 
 bool EndSegmentLine(void* context, const EventTableSegmentLine& line) {
   auto* r = static_cast<SegmentLinesRead*>(context);
-  return line.complete || Corrupted(r->window, line.line, "Segment");
+  return line.complete || !ReportCorruptEventTable(r->window, line.line, "Segment");
 }
 
 constexpr EventTableSegmentCalls kSegmentLines{FindSegmentSweep, CheckSegmentCount, AddSegmentPair, EndSegmentLine};
@@ -433,7 +433,7 @@ bool CheckEventTime(void* context, const EventTableEventLine& line) {
 
 bool StoreEventLine(void* context, const EventTableEventLine& line) {
   auto* r = static_cast<EventLinesRead*>(context);
-  if (!line.complete) return Corrupted(r->window, line.line, "Event");
+  if (!line.complete) return !ReportCorruptEventTable(r->window, line.line, "Event");
   EventRecord* event = AppendImportedEvent(r->window, r->record, r->sweep, r->start + line.time);
   if (event == nullptr) {
     ShowEventImportRecordError(r->window, kNoMatchOpened, line.line, "Event");
