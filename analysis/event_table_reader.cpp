@@ -12,6 +12,7 @@
 #include "analysis/messages.h"
 #include "common/formats/data_file_types.h"
 #include "common/formats/descriptors.h"
+#include "common/formats/event_table_lines.h"
 #include "common/formats/event_table_tokens.h"
 #include "analysis/skm_import.h"
 #include "analysis/ui_hooks.h"
@@ -32,28 +33,22 @@ constexpr const char* kUseOpenEvents = "should be read through File:Open Events"
 // differs by this much or more is another sweep.
 constexpr double kTimeMatch = 1e-6;
 
-bool TokenIs(const char* token, const char* keyword) { return std::strcmp(token, keyword) == 0; }
-
-// A number of a section line that more fields follow.
-bool ReadLineInteger(WindowRecord* window, const char** cursor, const char* end, std::int32_t line,
-                     const char* kind, std::int32_t* value) {
-  int status = ReadEventTableInteger(cursor, end, value);
-  return !ReportCorruptEventTable(window, cursor, status, end, line, kind,
-                                  static_cast<std::int32_t>(std::strlen(kind)));
-}
-
-bool ReadLineDouble(WindowRecord* window, const char** cursor, const char* end, std::int32_t line,
-                    const char* kind, double* value) {
-  int status = ReadEventTableDouble(cursor, end, value);
-  return !ReportCorruptEventTable(window, cursor, status, end, line, kind,
-                                  static_cast<std::int32_t>(std::strlen(kind)));
-}
-
 // A sweep number names a sweep from 1 on; 0 or less would name the header.
 bool CheckSweepNumber(WindowRecord* window, std::int32_t number, std::int32_t line, const char* kind) {
-  if (number >= 1) return true;
-  ShowEventImportRecordError(window, kCorrupted, line, kind);
-  return false;
+  return number >= 1 || !ReportCorruptEventTable(window, line, kind);
+}
+
+// Every number of a section line is cut when the text ends right behind it,
+// except the last of an event line.
+EventTableSection SectionOf(EventTableText* text, std::int32_t version, void* context) {
+  return {text, version, EventTableTextEnd::BehindEventLinesOnly, context};
+}
+
+// A section that ended at its closing keyword; the end of the text where a
+// line should start is reported.
+bool SectionRead(WindowRecord* window, const EventTableSectionEnd& ended) {
+  if (ended.how == SectionEnd::TextEnd) ShowEventImportError(window, kUnexpectedEnd);
+  return ended.how == SectionEnd::Keyword;
 }
 
 bool IsSweepRecord(const SweepRecord& record) { return record.kind == SweepKindSweep; }
@@ -70,21 +65,11 @@ double SweepEnd(const SweepTable& table, std::int32_t first) {
   return RecordEnd(table.records[last]);
 }
 
-// The fields of a sweep line behind its number (and, below version 3, its
-// start time); times from the start of the sweep.
-struct SweepLineValues {
-  double duration = 0;  // as written; the sweep's own length is what counts
-  double relevantStart = 0;
-  double relevantEnd = 0;
-  double relevantValue = 0;
-  double tagValue = 0;
-};
-
 // A range the writer could have written for this sweep: finite, in order,
-// and within the sweep as the recording has it (not the length the line
+// and within the sweep as the recording has it (not the duration the line
 // claims). Its end may lie less than a sample past the sweep's end, as a
 // segment's may (it is snapped there), or within the rounding of six decimals.
-bool IsRangeWithinSweep(const SweepLineValues& v, const SweepTable& table, std::int32_t first) {
+bool IsRangeWithinSweep(const EventTableSweepLine& v, const SweepTable& table, std::int32_t first) {
   if (!std::isfinite(v.relevantStart) || !std::isfinite(v.relevantEnd) || !std::isfinite(v.relevantValue)) {
     return false;
   }
@@ -107,14 +92,59 @@ void EraseAllEvents(WindowRecord* window) {
   }
 }
 
-std::uint8_t ReadTypeKeyword(WindowRecord* window, const char** cursor, const char* end) {
-  char token[kEventTableTokenSize];
+std::uint8_t MapKeyword(WindowRecord* window, std::string_view keyword) {
+  DataFileType type = DataFileTypeOfKeyword(keyword);
+  if (type == DataFileUnknown) ShowUnknownFileType(window);
+  return type;
+}
+
+std::uint8_t ReadTypeKeyword(WindowRecord* window, EventTableText* text) {
+  std::string_view token;
   bool tooLong = false;
-  if (!ReadEventTableToken(cursor, end, token, &tooLong)) return DataFileUnknown;
-  return MapDataFileTypeKeyword(window, token, kEventTableTokenSize);
+  if (!ReadEventTableToken(&text->cursor, text->end, &token, &tooLong)) return DataFileUnknown;
+  return MapKeyword(window, token);
+}
+
+std::uint8_t SkipToNextFile(WindowRecord* window, EventTableText* text) {
+  for (;;) {
+    if (!SkipEventTableToKeyword(text, "File")) return DataFileUnknown;
+    std::uint8_t type = ReadTypeKeyword(window, text);
+    if (type != DataFileUnknown) return type;
+    if (text->cursor >= text->end) return DataFileUnknown;
+  }
+}
+
+// The path of a data-file line into a path buffer, as the text field reader
+// copies it. A path longer than the buffer holds is refused, never opened
+// cut to another name, and so is one the end of the text follows; a tab the
+// text ends behind counts as that end, except behind a path that fills the
+// buffer, whose tab is passed on its own once the path reads whole as a name
+// (holds no NUL). False after "has the wrong format.".
+bool ReadDataFilePath(WindowRecord* window, EventTableText* text, char* path) {
+  EventTablePathEnd ended = EventTablePathEnd::TextEnd;
+  const std::string_view name = ReadEventTablePath(text, &ended);
+  const std::size_t full = kPathBufferSize - 1;
+  bool fits = name.size() <= full && ended != EventTablePathEnd::TextEnd;
+  if (fits && name.size() == full) {
+    fits = ended != EventTablePathEnd::Tab || name.find('\0') == std::string_view::npos;
+  } else if (fits) {
+    fits = ended != EventTablePathEnd::Tab || text->cursor < text->end;
+  }
+  if (!fits) {
+    ShowEventImportError(window, kWrongFormat);
+    return false;
+  }
+  std::memcpy(path, name.data(), name.size());
+  path[name.size()] = '\0';
+  return true;
 }
 
 }  // namespace
+
+bool ReportCorruptEventTable(WindowRecord* window, std::int32_t line, const char* kind) {
+  ShowEventImportRecordError(window, kCorrupted, line, kind);
+  return true;
+}
 
 // ---------------------------------------------------------------- whole files
 
@@ -181,21 +211,14 @@ SweepRecord* FindSweepRecordByNumber(WindowRecord* window, DataFileRecord* recor
 
 std::uint8_t MapDataFileTypeKeyword(WindowRecord* window, const char* keyword, std::int32_t size) {
   std::size_t length = strnlen(keyword, size > 0 ? static_cast<std::size_t>(size) : 0);
-  DataFileType type = DataFileTypeOfKeyword(std::string_view(keyword, length));
-  if (type == DataFileUnknown) ShowUnknownFileType(window);
-  return type;
+  return MapKeyword(window, std::string_view(keyword, length));
 }
 
 std::uint8_t SkipToNextFileEntry(WindowRecord* window, const char** cursor, const char* end) {
-  char token[kEventTableTokenSize];
-  bool tooLong = false;
-  for (;;) {
-    if (!ReadEventTableToken(cursor, end, token, &tooLong)) return DataFileUnknown;
-    if (!TokenIs(token, "File")) continue;
-    std::uint8_t type = ReadTypeKeyword(window, cursor, end);
-    if (type != DataFileUnknown) return type;
-    if (*cursor >= end) return DataFileUnknown;
-  }
+  EventTableText text{*cursor, end};
+  std::uint8_t type = SkipToNextFile(window, &text);
+  *cursor = text.cursor;
+  return type;
 }
 
 void ClearSegmentLevels(WindowRecord* window) {
@@ -206,13 +229,6 @@ void ClearSegmentLevels(WindowRecord* window) {
       if (IsSweepRecord(table.records[i])) table.records[i].tagValue = 0;
     }
   }
-}
-
-bool ReportCorruptEventTable(WindowRecord* window, const char* const* cursor, int parseStatus, const char* end,
-                             std::int32_t lineNumber, const char* kindName, std::int32_t) {
-  if (parseStatus == 0 && *cursor < end) return false;
-  ShowEventImportRecordError(window, kCorrupted, lineNumber, kindName);
-  return true;
 }
 
 // ---------------------------------------------------------------- segments and events
@@ -270,183 +286,187 @@ EventRecord* AppendImportedEvent(WindowRecord* window, DataFileRecord* record, s
 
 // ---------------------------------------------------------------- sections
 
+namespace {
+
+// One "Sweeps" section: the file, where its sweep lookup stands, and what
+// its lines give the sweeps.
+struct SweepLinesRead {
+  WindowRecord* window;
+  DataFileRecord* record;
+  SweepLineFields fields;
+  std::int32_t recordIndex = 0;
+  std::int32_t sweepCount = 0;
+  SweepRecord* sweep = nullptr;
+};
+
+bool FindLineSweep(void* context, const EventTableSweepLine& line) {
+  auto* r = static_cast<SweepLinesRead*>(context);
+  if (!CheckSweepNumber(r->window, line.sweep, line.line, "Sweep")) return false;
+  r->sweep = FindSweepByNumber(r->window, r->record, &r->recordIndex, &r->sweepCount, line.sweep);
+  if (r->sweep != nullptr) return true;
+  ShowEventImportError(r->window, kNoMatchOpened);
+  return false;
+}
+
+bool CheckSweepStart(void* context, const EventTableSweepLine& line) {
+  auto* r = static_cast<SweepLinesRead*>(context);
+  if (std::fabs(line.startTime - r->sweep->startTime) < kTimeMatch) return true;
+  ShowEventImportRecordError(r->window, kNoMatchOpened, line.line, "Sweep");
+  return false;
+}
+
+bool StoreSweepLine(void* context, const EventTableSweepLine& line) {
+  auto* r = static_cast<SweepLinesRead*>(context);
+  if (!line.complete) return !ReportCorruptEventTable(r->window, line.line, "Sweep");
+  if (r->fields == SweepLineFields::RangeValueAndTag) {
+    if (!IsRangeWithinSweep(line, r->record->sweeps, r->recordIndex))
+      return !ReportCorruptEventTable(r->window, line.line, "Sweep");
+    r->sweep->relevantStart = line.relevantStart;
+    r->sweep->relevantEnd = line.relevantEnd;
+    r->sweep->relevantValue = line.relevantValue;
+  }
+  r->sweep->tagValue = line.tagValue;
+  return true;
+}
+
+constexpr EventTableSweepCalls kSweepLines{FindLineSweep, CheckSweepStart, StoreSweepLine};
+
+// One "Segments" section.
+struct SegmentLinesRead {
+  WindowRecord* window;
+  DataFileRecord* record;
+  std::int32_t index = 0;  // the first record of the line's sweep
+};
+
+bool FindSegmentSweep(void* context, const EventTableSegmentLine& line) {
+  auto* r = static_cast<SegmentLinesRead*>(context);
+  if (!CheckSweepNumber(r->window, line.sweep, line.line, "Segment")) return false;
+  r->index = line.sweep;
+  if (FindSweepRecordByNumber(r->window, r->record, &r->index) != nullptr) return true;
+  ShowEventImportError(r->window, kNoMatchOpened);
+  return false;
+}
+
+bool CheckSegmentCount(void* context, const EventTableSegmentLine& line) {
+  auto* r = static_cast<SegmentLinesRead*>(context);
+  return line.count >= 0 || !ReportCorruptEventTable(r->window, line.line, "Segment");
+}
+
+bool AddSegmentPair(void* context, const EventTableSegmentLine& line) {
+  auto* r = static_cast<SegmentLinesRead*>(context);
+  const double origin = r->record->sweeps.records[r->index].startTime;
+  return AddImportedSegment(r->window, r->record, r->index, origin + line.start, origin + line.end);
+}
+
+bool EndSegmentLine(void* context, const EventTableSegmentLine& line) {
+  auto* r = static_cast<SegmentLinesRead*>(context);
+  return line.complete || !ReportCorruptEventTable(r->window, line.line, "Segment");
+}
+
+constexpr EventTableSegmentCalls kSegmentLines{FindSegmentSweep, CheckSegmentCount, AddSegmentPair, EndSegmentLine};
+
+}  // namespace
+
 bool ReadEventTableSweeps(WindowRecord* window, DataFileRecord* record, std::int32_t version,
                           const char** cursor, const char* end, SweepLineFields fields) {
-  char token[kEventTableTokenSize];
-  bool tooLong = false;
-  if (!ReadEventTableToken(cursor, end, token, &tooLong) || !TokenIs(token, "Sweeps")) {
+  EventTableText text{*cursor, end};
+  const bool header = ReadEventTableKeyword(&text, "Sweeps");
+  *cursor = text.cursor;
+  if (!header) {
     ShowEventImportError(window, kIncorrectFormat);
     return false;
   }
-  const char* endKeyword = version >= 3 ? "Segments" : "Events";
-  std::int32_t recordIndex = 0;
-  std::int32_t sweepCount = 0;
-  for (std::int32_t line = 1;; ++line) {
-    if (!ReadEventTableToken(cursor, end, token, &tooLong)) {
-      ShowEventImportError(window, kUnexpectedEnd);
-      return false;
-    }
-    if (TokenIs(token, endKeyword)) return true;
-    std::int32_t number = 0;
-    int status = tooLong ? -1 : ParseInteger(&number, token);
-    if (ReportCorruptEventTable(window, cursor, status, end, line, "Sweep", 5)) return false;
-    if (!CheckSweepNumber(window, number, line, "Sweep")) return false;
-    SweepRecord* sweep = FindSweepByNumber(window, record, &recordIndex, &sweepCount, number);
-    if (sweep == nullptr) {
-      ShowEventImportError(window, kNoMatchOpened);
-      return false;
-    }
-    if (version < 3) {
-      double start = 0;
-      if (!ReadLineDouble(window, cursor, end, line, "Sweep", &start)) return false;
-      if (!(std::fabs(start - sweep->startTime) < kTimeMatch)) {
-        ShowEventImportRecordError(window, kNoMatchOpened, line, "Sweep");
-        return false;
-      }
-    }
-    SweepLineValues v;
-    for (double* value : {&v.duration, &v.relevantStart, &v.relevantEnd, &v.relevantValue, &v.tagValue}) {
-      if (!ReadLineDouble(window, cursor, end, line, "Sweep", value)) return false;
-    }
-    if (fields == SweepLineFields::RangeValueAndTag) {
-      if (!IsRangeWithinSweep(v, record->sweeps, recordIndex)) {
-        ShowEventImportRecordError(window, kCorrupted, line, "Sweep");
-        return false;
-      }
-      sweep->relevantStart = v.relevantStart;
-      sweep->relevantEnd = v.relevantEnd;
-      sweep->relevantValue = v.relevantValue;
-    }
-    sweep->tagValue = v.tagValue;
-  }
+  SweepLinesRead read{window, record, fields};
+  const EventTableSectionEnd ended = ReadEventTableSweepLines(SectionOf(&text, version, &read), kSweepLines);
+  *cursor = text.cursor;
+  return SectionRead(window, ended);
 }
 
-bool ReadEventTableSegments(WindowRecord* window, DataFileRecord* record, std::int32_t,
+bool ReadEventTableSegments(WindowRecord* window, DataFileRecord* record, std::int32_t version,
                             const char** cursor, const char* end) {
-  char token[kEventTableTokenSize];
-  bool tooLong = false;
-  for (std::int32_t line = 1;; ++line) {
-    if (!ReadEventTableToken(cursor, end, token, &tooLong)) {
-      ShowEventImportError(window, kUnexpectedEnd);
-      return false;
-    }
-    if (TokenIs(token, "Events")) return true;
-    std::int32_t number = 0;
-    int status = tooLong ? -1 : ParseInteger(&number, token);
-    if (ReportCorruptEventTable(window, cursor, status, end, line, "Segment", 7)) return false;
-    if (!CheckSweepNumber(window, number, line, "Segment")) return false;
-    std::int32_t index = number;
-    SweepRecord* sweep = FindSweepRecordByNumber(window, record, &index);
-    if (sweep == nullptr) {
-      ShowEventImportError(window, kNoMatchOpened);
-      return false;
-    }
-    std::int32_t pairs = 0;
-    if (!ReadLineInteger(window, cursor, end, line, "Segment", &pairs)) return false;
-    if (pairs < 0) {
-      ShowEventImportRecordError(window, kCorrupted, line, "Segment");
-      return false;
-    }
-    for (std::int32_t k = 0; k < pairs; ++k) {
-      double start = 0, stop = 0;
-      if (!ReadLineDouble(window, cursor, end, line, "Segment", &start)) return false;
-      if (!ReadLineDouble(window, cursor, end, line, "Segment", &stop)) return false;
-      const double origin = record->sweeps.records[index].startTime;
-      if (!AddImportedSegment(window, record, index, origin + start, origin + stop)) return false;
-    }
-  }
+  EventTableText text{*cursor, end};
+  SegmentLinesRead read{window, record};
+  const EventTableSectionEnd ended = ReadEventTableSegmentLines(SectionOf(&text, version, &read), kSegmentLines);
+  *cursor = text.cursor;
+  return SectionRead(window, ended);
 }
 
 namespace {
 
-// The sweep of the event lines being read. Lines of one sweep follow each
-// other; a new sweep number is looked up forward from the last one.
-struct EventLineSweep {
+// One "Events" section. Lines of one sweep follow each other; a new sweep
+// number is looked up forward from the last one.
+struct EventLinesRead {
+  WindowRecord* window;
+  DataFileRecord* record;
+  // What a time outside its sweep says: damage in a table with a version
+  // line, another recording's table in the oldest layout.
+  const char* timeOutside;
   std::int32_t recordIndex = 0;
   std::int32_t sweepCount = 0;
   std::int32_t number = INT32_MIN;
-  std::int32_t record = -1;
+  std::int32_t sweep = -1;  // the record index of the line's sweep
   double start = 0;
   double end = 0;
 };
 
-// Parses the sweep number that opens an event line (its token just read) and
-// moves `sweep` to that sweep. False when the number is bad or names no
-// sweep of the file (reported).
-bool EnterEventLineSweep(WindowRecord* window, DataFileRecord* record, const char** cursor, const char* end,
-                         std::string_view token, bool tooLong, std::int32_t line, EventLineSweep* sweep) {
-  std::int32_t number = 0;
-  int status = tooLong ? -1 : ParseInteger(&number, token);
-  if (ReportCorruptEventTable(window, cursor, status, end, line, "Event", 5)) return false;
-  if (!CheckSweepNumber(window, number, line, "Event")) return false;
-  if (number == sweep->number) return true;
-  if (FindSweepByNumber(window, record, &sweep->recordIndex, &sweep->sweepCount, number) == nullptr) {
-    ShowEventImportError(window, kNoMatchOpened);
+bool EnterEventLineSweep(void* context, const EventTableEventLine& line) {
+  auto* r = static_cast<EventLinesRead*>(context);
+  if (!CheckSweepNumber(r->window, line.sweep, line.line, "Event")) return false;
+  if (line.sweep == r->number) return true;
+  if (FindSweepByNumber(r->window, r->record, &r->recordIndex, &r->sweepCount, line.sweep) == nullptr) {
+    ShowEventImportError(r->window, kNoMatchOpened);
     return false;
   }
-  sweep->number = number;
-  sweep->record = sweep->recordIndex;
-  sweep->start = record->sweeps.records[sweep->record].startTime;
-  sweep->end = SweepEnd(record->sweeps, sweep->record);
+  r->number = line.sweep;
+  r->sweep = r->recordIndex;
+  r->start = r->record->sweeps.records[r->sweep].startTime;
+  r->end = SweepEnd(r->record->sweeps, r->sweep);
   return true;
 }
 
-// What one event line holds; the time is from the start of its sweep.
-struct EventLineValues {
-  double time = 0;
-  double before = 0;
-  double after = 0;
-  std::int32_t sample = 0;
-  std::int32_t level = 0;
-  double value = 0;
-};
+bool CheckEventTime(void* context, const EventTableEventLine& line) {
+  auto* r = static_cast<EventLinesRead*>(context);
+  if (line.time >= 0 && r->start + line.time <= r->end + kTimeMatch) return true;
+  ShowEventImportRecordError(r->window, r->timeOutside, line.line, "Event");
+  return false;
+}
 
-bool StoreEventLine(WindowRecord* window, DataFileRecord* record, const EventLineSweep& sweep, std::int32_t line,
-                    const EventLineValues& values) {
-  EventRecord* event = AppendImportedEvent(window, record, sweep.record, sweep.start + values.time);
+bool StoreEventLine(void* context, const EventTableEventLine& line) {
+  auto* r = static_cast<EventLinesRead*>(context);
+  if (!line.complete) return !ReportCorruptEventTable(r->window, line.line, "Event");
+  EventRecord* event = AppendImportedEvent(r->window, r->record, r->sweep, r->start + line.time);
   if (event == nullptr) {
-    ShowEventImportRecordError(window, kNoMatchOpened, line, "Event");
+    ShowEventImportRecordError(r->window, kNoMatchOpened, line.line, "Event");
     return false;
   }
-  event->amplitudeBefore = values.before;
-  event->amplitudeAfter = values.after;
-  event->sampleIndex = values.sample;
-  event->level = values.level;
+  event->amplitudeBefore = line.amplitudeBefore;
+  event->amplitudeAfter = line.amplitudeAfter;
+  event->sampleIndex = line.sampleIndex;
+  event->level = line.level;
   event->type = EventTypeEvent;
-  event->value = values.value;
+  event->value = line.value;
   return true;
+}
+
+constexpr EventTableEventCalls kEventLines{EnterEventLineSweep, CheckEventTime, StoreEventLine};
+
+// The event lines up to the next "File" (passed) or, without a version
+// line, up to the end of the text.
+bool ReadEventLines(WindowRecord* window, DataFileRecord* record, std::int32_t version, const char** cursor,
+                    const char* end) {
+  EventTableText text{*cursor, end};
+  EventLinesRead read{window, record, version >= 1 ? kCorrupted : kNoMatchOpened};
+  const EventTableSectionEnd ended =
+      ReadEventTableEventLines(SectionOf(&text, version, &read), version >= 1 ? "File" : "", kEventLines);
+  *cursor = text.cursor;
+  return ended.how != SectionEnd::Stopped;
 }
 
 }  // namespace
 
 bool ReadVersionedEventLines(WindowRecord* window, DataFileRecord* record, std::int32_t version,
                              const char** cursor, const char* end) {
-  std::string_view token;
-  bool tooLong = false;
-  EventLineSweep sweep;
-  for (std::int32_t line = 1;; ++line) {
-    if (!ReadEventTableToken(cursor, end, &token, &tooLong)) break;
-    if (token == "File") break;
-    if (!EnterEventLineSweep(window, record, cursor, end, token, tooLong, line, &sweep)) return false;
-    EventLineValues v;
-    if (!ReadLineDouble(window, cursor, end, line, "Event", &v.time)) return false;
-    if (v.time < 0 || sweep.start + v.time > sweep.end + kTimeMatch) {
-      ShowEventImportRecordError(window, kCorrupted, line, "Event");
-      return false;
-    }
-    std::int32_t unused = 0;
-    if (!ReadLineDouble(window, cursor, end, line, "Event", &v.before)) return false;
-    if (version < 2 && !ReadLineInteger(window, cursor, end, line, "Event", &unused)) return false;
-    if (!ReadLineDouble(window, cursor, end, line, "Event", &v.after)) return false;
-    if (version < 2 && !ReadLineInteger(window, cursor, end, line, "Event", &v.sample)) return false;
-    if (!ReadLineInteger(window, cursor, end, line, "Event", &v.level)) return false;
-    // The last field of a line: the text may end right behind it.
-    if (ReadEventTableDouble(cursor, end, &v.value) != 0) {
-      ShowEventImportRecordError(window, kCorrupted, line, "Event");
-      return false;
-    }
-    if (!StoreEventLine(window, record, sweep, line, v)) return false;
-  }
+  if (!ReadEventLines(window, record, version, cursor, end)) return false;
   // Tables of version 3 and 4 hold the segments they restore; older ones,
   // read by Load Events, leave the front end's own segments, which are on
   // the record's time axis already.
@@ -458,30 +478,7 @@ bool ReadVersionedEventLines(WindowRecord* window, DataFileRecord* record, std::
 
 bool ReadUnversionedEventLines(WindowRecord* window, DataFileRecord* record, const char** cursor,
                                const char* end) {
-  std::string_view token;
-  bool tooLong = false;
-  EventLineSweep sweep;
-  for (std::int32_t line = 1;; ++line) {
-    if (!ReadEventTableToken(cursor, end, &token, &tooLong)) break;
-    if (!EnterEventLineSweep(window, record, cursor, end, token, tooLong, line, &sweep)) return false;
-    EventLineValues v;
-    std::int32_t unused = 0;
-    if (!ReadLineDouble(window, cursor, end, line, "Event", &v.time)) return false;
-    if (v.time < 0 || sweep.start + v.time > sweep.end + kTimeMatch) {
-      ShowEventImportRecordError(window, kNoMatchOpened, line, "Event");
-      return false;
-    }
-    if (!ReadLineDouble(window, cursor, end, line, "Event", &v.before)) return false;
-    if (!ReadLineInteger(window, cursor, end, line, "Event", &unused)) return false;
-    if (!ReadLineDouble(window, cursor, end, line, "Event", &v.after)) return false;
-    if (!ReadLineInteger(window, cursor, end, line, "Event", &unused)) return false;
-    if (ReadEventTableInteger(cursor, end, &v.level) != 0) {
-      ShowEventImportRecordError(window, kCorrupted, line, "Event");
-      return false;
-    }
-    if (!StoreEventLine(window, record, sweep, line, v)) return false;
-  }
-  return true;
+  return ReadEventLines(window, record, 0, cursor, end);
 }
 
 bool ReadEventTableFile(WindowRecord* window, DataFileRecord* record, std::int32_t version,
@@ -503,9 +500,10 @@ bool ReadEventTableFile(WindowRecord* window, DataFileRecord* record, std::int32
 bool OpenMultiFileEventTable(WindowRecord* window, std::int32_t version, const char** cursor,
                              std::int32_t* longestSweep, const char* end) {
   FileTable& files = DocumentOf(window)->fileTable;
-  char token[kEventTableTokenSize];
-  bool tooLong = false;
-  if (!ReadEventTableToken(cursor, end, token, &tooLong) || !TokenIs(token, "File")) {
+  EventTableText text{*cursor, end};
+  const bool opening = ReadEventTableKeyword(&text, "File");
+  *cursor = text.cursor;
+  if (!opening) {
     ShowEventImportError(window, kWrongFormat);
     return false;
   }
@@ -515,33 +513,21 @@ bool OpenMultiFileEventTable(WindowRecord* window, std::int32_t version, const c
     return false;
   }
   const std::int32_t before = files.count;
-  std::uint8_t type = ReadTypeKeyword(window, cursor, end);
+  std::uint8_t type = ReadTypeKeyword(window, &text);
   for (;;) {
     if (type == DataFileUnknown) {
-      type = SkipToNextFileEntry(window, cursor, end);
+      type = SkipToNextFile(window, &text);
       if (type == DataFileUnknown) break;
     }
     bool opened = false;
-    const char* fields = *cursor;
+    const char* fields = text.cursor;
     std::memset(path, 0, kPathBufferSize);
     if (type == DataFileUndefined) {
       CopyPathString(path, "Undefined");
     } else {
-      while (*cursor < end && (**cursor == ' ' || **cursor == '\t')) ++*cursor;
-      ReadTextField(cursor, '\t', path, kPathBufferSize, end);
-      if (*cursor >= end) {
-        ShowEventImportError(window, kWrongFormat);
-        break;
-      }
-      if (**cursor == '\t' && std::strlen(path) == static_cast<std::size_t>(kPathBufferSize - 1)) {
-        ++*cursor;
-      } else if (**cursor != '\r' && **cursor != '\n' && (*cursor)[-1] != '\t') {
-        // A path longer than a path buffer: never opened cut to another name.
-        ShowEventImportError(window, kWrongFormat);
-        break;
-      }
-      fields = *cursor;
-      opened = OpenDataFileOfType(window, path, version, type, cursor, end) == 0;
+      if (!ReadDataFilePath(window, &text, path)) break;
+      fields = text.cursor;
+      opened = OpenDataFileOfType(window, path, version, type, &text.cursor, end) == 0;
     }
     bool stop = false;
     while (!opened) {
@@ -555,8 +541,8 @@ bool OpenMultiFileEventTable(WindowRecord* window, std::int32_t version, const c
       if (!ChooseFile(window, chosen, "Data file:", "Data", FileDialogOpen)) continue;
       // An "Undefined" entry names no type: nothing can be opened for it.
       if (type != DataFileUndefined) {
-        *cursor = fields;
-        opened = OpenDataFileOfType(window, chosen, version, type, cursor, end) == 0;
+        text.cursor = fields;
+        opened = OpenDataFileOfType(window, chosen, version, type, &text.cursor, end) == 0;
       }
       break;
     }
@@ -574,17 +560,18 @@ bool OpenMultiFileEventTable(WindowRecord* window, std::int32_t version, const c
       } else {
         // The table's segment lines replace what the front end set.
         DeselectFileSweeps(window, record);
-        if (ReadEventTableFile(window, record, version, cursor, end)) {
+        if (ReadEventTableFile(window, record, version, &text.cursor, end)) {
           *longestSweep = std::max(*longestSweep, record->longestSweep);
         } else {
           opened = false;
         }
       }
     }
-    SkipWhitespace(cursor, end);
-    if (*cursor >= end) break;
-    type = opened ? ReadTypeKeyword(window, cursor, end) : SkipToNextFileEntry(window, cursor, end);
+    SkipWhitespace(&text.cursor, end);
+    if (text.cursor >= end) break;
+    type = opened ? ReadTypeKeyword(window, &text) : SkipToNextFile(window, &text);
   }
+  *cursor = text.cursor;
   FreeLocalMemory(path);
   return files.count != before;
 }
@@ -594,12 +581,12 @@ bool OpenEventTable(WindowRecord* window, FileHandle file, std::int32_t* longest
   std::int64_t length = 0;
   char* text = ReadWholeTextFile(window, file, true, &length);
   if (text == nullptr) return false;
-  const char* cursor = text;
   const char* end = text + length;
-  char token[kEventTableTokenSize];
-  bool tooLong = false;
+  // The version line alone decides: a word that is no number reads as 0.
+  const EventTableLayout layout = ReadEventTableLayout(text, end);
+  const char* cursor = layout.afterFirst;
   std::int32_t version = 0;
-  if (ReadEventTableToken(&cursor, end, token, &tooLong) && ParseInteger(&version, token) != 0) version = 0;
+  if (ParseInteger(&version, layout.first) != 0) version = 0;
   bool result = false;
   if (version >= 3) {
     result = OpenMultiFileEventTable(window, version, &cursor, longestSweep, end);
@@ -611,30 +598,22 @@ bool OpenEventTable(WindowRecord* window, FileHandle file, std::int32_t* longest
 }
 
 bool ReadNativeEventTable(WindowRecord* window, const char* text, const char* end) {
-  const char* cursor = text;
-  char first[kEventTableTokenSize];
-  char second[kEventTableTokenSize];
-  bool tooLong = false;
-  ReadEventTableToken(&cursor, end, first, &tooLong);
-  const char* sections = cursor;
-  ReadEventTableToken(&cursor, end, second, &tooLong);
-  if (TokenIs(second, "Files")) {
+  const EventTableLayout layout = ReadEventTableLayout(text, end);
+  if (layout.second == "Files") {
     ShowEventImportError(window, kMultipleFiles);
     return false;
   }
-  if (TokenIs(second, "File")) {
+  if (layout.second == "File") {
     ShowEventImportError(window, kUseOpenEvents);
     return false;
   }
   std::int32_t version = 0;
-  if (TokenIs(second, "Sweeps") && ParseInteger(&version, first) != 0) version = 0;
+  if (layout.second == "Sweeps" && ParseInteger(&version, layout.first) != 0) version = 0;
   DataFileRecord* record = GetDataFileRecord(window, 0);
   if (record == nullptr) return false;
-  if (version < 1) {
-    cursor = text;
-    return ReadUnversionedEventLines(window, record, &cursor, end);
-  }
-  cursor = sections;
+  const char* cursor = text;
+  if (version < 1) return ReadUnversionedEventLines(window, record, &cursor, end);
+  cursor = layout.afterFirst;
   return ReadEventTableSweeps(window, record, version, &cursor, end, SweepLineFields::TagValue) &&
          ReadVersionedEventLines(window, record, version, &cursor, end);
 }

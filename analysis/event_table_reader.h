@@ -41,11 +41,10 @@ bool ReadVersionedEventLines(WindowRecord* window, DataFileRecord* record, std::
                              const char** cursor, const char* end);
 bool ReadUnversionedEventLines(WindowRecord* window, DataFileRecord* record, const char** cursor,
                                const char* end);
-// True (after "is corrupted" at that line) when the number did not parse or
-// the text ends right behind it.
-bool ReportCorruptEventTable(WindowRecord* window, const char* const* cursor, int parseStatus,
-                             const char* end, std::int32_t lineNumber, const char* kindName,
-                             std::int32_t kindSize);
+// Shows "is corrupted" with the line number and kind ("Sweep", "Segment",
+// "Event") of a line whose numbers did not parse or that the text's end cut
+// short; true once shown. The section reader decides which lines those are.
+bool ReportCorruptEventTable(WindowRecord* window, std::int32_t line, const char* kind);
 // start and end are absolute times; record index is the sweep's first record.
 bool AddImportedSegment(WindowRecord* window, DataFileRecord* record, std::int32_t recordIndex, double start,
                         double end);

@@ -6,8 +6,10 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string_view>
 
 #include "common/formats/data_file_types.h"
+#include "common/formats/event_table_lines.h"
 #include "common/formats/event_table_tokens.h"
 #include "fitting/descriptors.h"
 #include "fitting/document.h"
@@ -28,8 +30,7 @@ struct TableRead {
   WindowRecord* frame;
   FitDocumentState* document;
   const char* name;
-  const char* cursor;
-  const char* end;
+  EventTableText text;
 };
 
 // The table counts at the start of a part, to undo what the part added.
@@ -49,24 +50,13 @@ void Undo(FitDocumentState* d, const Mark& mark) {
 }
 
 bool AtEnd(TableRead& r) {
-  SkipWhitespace(&r.cursor, r.end);
-  return r.cursor >= r.end;
+  SkipWhitespace(&r.text.cursor, r.text.end);
+  return r.text.cursor >= r.text.end;
 }
 
-// The next token, or false at the end of the text. An over-long token comes
-// back empty, which no keyword or number matches.
-bool NextToken(TableRead& r, char (&token)[kEventTableTokenSize]) {
-  bool tooLong = false;
-  return ReadEventTableToken(&r.cursor, r.end, token, &tooLong);
-}
-
-bool Is(const char* token, const char* keyword) { return std::strcmp(token, keyword) == 0; }
-
-// The first token of a line in a section that the keyword `closing` ends.
-enum class SectionLine { Line, Closed, TextEnded };
-SectionLine NextSectionLine(TableRead& r, char (&token)[kEventTableTokenSize], const char* closing) {
-  if (!NextToken(r, token)) return SectionLine::TextEnded;
-  return Is(token, closing) ? SectionLine::Closed : SectionLine::Line;
+// The text may end behind any field: the next field or line finds it.
+EventTableSection SectionOf(TableRead& r, std::int32_t version, void* context) {
+  return {&r.text, version, EventTableTextEnd::BehindAnyField, context};
 }
 
 // No current (A), time (s) or value of a recording comes near this. Beyond
@@ -76,30 +66,27 @@ SectionLine NextSectionLine(TableRead& r, char (&token)[kEventTableTokenSize], c
 // a value is damaged.
 constexpr double kLargestTableValue = 1e100;
 
-// The numbers of one line, read in order; after the first that fails the
-// rest are passed over and ok stays false.
-struct Fields {
-  TableRead& r;
-  bool ok = true;
+bool Bounded(double value) { return std::fabs(value) <= kLargestTableValue; }
 
-  Fields& Int(std::int32_t* value) {
-    if (ok && ReadEventTableInteger(&r.cursor, r.end, value) != 0) ok = false;
-    return *this;
-  }
-  // An integer the layout carries and the program does not keep.
-  Fields& SkipInt() {
-    std::int32_t ignored = 0;
-    return Int(&ignored);
-  }
-  Fields& Real(double* value) {
-    if (!ok) return *this;
-    ok = ReadEventTableDouble(&r.cursor, r.end, value) == 0 && std::fabs(*value) <= kLargestTableValue;
-    return *this;
-  }
-};
+// A line number of a section whose first token may also be a keyword: a
+// token that starts with a NUL is none, though it reads as the number 0.
+bool HasLineNumber(std::string_view text) { return !text.empty(); }
 
-// The sweep number of a line whose first token may also be a keyword.
-bool ParseLineNumber(const char* token, std::int32_t* value) { return token[0] != '\0' && ParseInteger(value, token) == 0; }
+// Every field of an event line read, and every real of it within bounds.
+bool EventLineReads(const EventTableEventLine& line) {
+  return line.complete && Bounded(line.time) && Bounded(line.amplitudeBefore) && Bounded(line.amplitudeAfter) &&
+         Bounded(line.value);
+}
+
+FitEventRecord EventOf(const EventTableEventLine& line) {
+  FitEventRecord event{};
+  event.time = line.time;
+  event.preAmplitude = line.amplitudeBefore;
+  event.postAmplitude = line.amplitudeAfter;
+  event.level = line.level;
+  event.tagValue = line.value;
+  return event;
+}
 
 void ReportCorrupted(TableRead& r, std::int32_t number, const char* kind) {
   CheckFitEventTableField(r.frame, -1, number, kind);
@@ -150,6 +137,30 @@ void UpdateTableWindows(TableRead& r) {
   UpdateFitSweepScrollRange(r.frame);
 }
 
+// The next sweep slot with the values of a sweep line (its start time only
+// where the layout carries one); null after the message when a field does
+// not read or the table is full.
+FitSweepRecord* AppendSweepLine(TableRead& r, const EventTableSweepLine& line) {
+  if (!line.complete || !HasLineNumber(line.sweepText) || !Bounded(line.startTime) || !Bounded(line.duration) ||
+      !Bounded(line.relevantStart) || !Bounded(line.relevantEnd) || !Bounded(line.relevantValue) ||
+      !Bounded(line.tagValue)) {
+    ReportCorrupted(r, line.line, kFitKindSweep);
+    return nullptr;
+  }
+  FitSweepRecord* sweep = AppendSweep(r.document);
+  if (sweep == nullptr) {
+    ShowFitTableFull(r.frame, "Sweep");
+    return nullptr;
+  }
+  sweep->startTime = line.startTime;
+  sweep->duration = line.duration;
+  sweep->relevantStart = line.relevantStart;
+  sweep->relevantEnd = line.relevantEnd;
+  sweep->relevantValue = line.relevantValue;
+  sweep->tagValue = line.tagValue;
+  return sweep;
+}
+
 // ---------------------------------------------------------------- no version line
 
 // Sweeps for the events of the list: one per run of events with the same
@@ -185,34 +196,50 @@ SweepBuild BuildUnversionedSweeps(FitDocumentState* d, const Mark& mark, std::in
   return SweepBuild::Built;
 }
 
+// The event lines of one part of a table (a table, or a data file of one),
+// whose sweeps follow those before it. An empty sweep number reads as 0,
+// which names no sweep.
+struct EventLinesRead {
+  TableRead& r;
+  const Mark& mark;
+  std::int32_t sweepCount;  // the highest sweep number a line may name
+  // A first line that does not read is a file of another layout, not a
+  // damaged table (the layout without a version line).
+  bool firstLineIsLayout;
+  std::int32_t largest = 0;  // sweep number
+};
+
+bool AppendPartEvent(void* context, const EventTableEventLine& line) {
+  auto* e = static_cast<EventLinesRead*>(context);
+  FitDocumentState* d = e->r.document;
+  if (!FitEventTableHasRoom(&d->events)) {
+    ShowFitTableFull(e->r.frame, "Event");
+    return false;
+  }
+  FitEventRecord event = EventOf(line);
+  if (!EventLineReads(line) || line.sweep > e->sweepCount || !GlobalSweep(e->mark.sweeps, line.sweep, &event.sweep)) {
+    if (e->firstLineIsLayout && line.line == 1) {
+      ShowFitLayoutError(e->r.frame, e->r.name);
+    } else {
+      ReportCorrupted(e->r, line.line, kFitKindEvent);
+    }
+    return false;
+  }
+  if (line.sweep > e->largest) e->largest = line.sweep;
+  AppendEvent(d, event);
+  return true;
+}
+
+constexpr EventTableEventCalls kPartEvents{nullptr, nullptr, AppendPartEvent};
+constexpr std::int32_t kAnySweep = std::numeric_limits<std::int32_t>::max();
+
 bool ReadUnversioned(TableRead& r) {
   FitDocumentState* d = r.document;
   const Mark mark = Take(d);
-  std::int32_t line = 0;
-  while (!AtEnd(r)) {
-    ++line;
-    if (!FitEventTableHasRoom(&d->events)) {
-      ShowFitTableFull(r.frame, "Event");
-      Undo(d, mark);
-      return false;
-    }
-    FitEventRecord event{};
-    std::int32_t sweep = 0;
-    Fields f{r};
-    f.Int(&sweep).Real(&event.time).Real(&event.preAmplitude).SkipInt().Real(&event.postAmplitude).SkipInt().Int(
-        &event.level);
-    if (!f.ok || !GlobalSweep(mark.sweeps, sweep, &event.sweep)) {
-      // A first line that does not read is a file of another layout, not a
-      // damaged table.
-      if (line == 1) {
-        ShowFitLayoutError(r.frame, r.name);
-      } else {
-        ReportCorrupted(r, line, kFitKindEvent);
-      }
-      Undo(d, mark);
-      return false;
-    }
-    AppendEvent(d, event);
+  EventLinesRead read{r, mark, kAnySweep, true};
+  if (ReadEventTableEventLines(SectionOf(r, 0, &read), "", kPartEvents).how == SectionEnd::Stopped) {
+    Undo(d, mark);
+    return false;
   }
   if (d->events.count == mark.events) {
     ShowFitLayoutError(r.frame, r.name);
@@ -242,65 +269,50 @@ bool ReadUnversioned(TableRead& r) {
 
 // ---------------------------------------------------------------- versions 1 and 2
 
-// The "Files" section: one sweep count per data file, up to "Sweeps".
-bool ReadFileCounts(TableRead& r) {
-  FitDocumentState* d = r.document;
-  char token[kEventTableTokenSize];
-  for (std::int32_t number = 1;; ++number) {
-    const SectionLine line = NextSectionLine(r, token, "Sweeps");
-    if (line == SectionLine::TextEnded) {
-      ShowFitLayoutError(r.frame, r.name);
-      return false;
-    }
-    if (line == SectionLine::Closed) return true;
-    std::int32_t count = 0;
-    if (!ParseLineNumber(token, &count) || count < 0) {
-      ReportCorrupted(r, number, kFitKindFile);
-      return false;
-    }
-    FitFileRecord* record = NextFileRecord(d);
-    if (record == nullptr) {
-      ShowFitTooManyDataFiles(r.frame);
-      return false;
-    }
-    record->sweepCount = count;
-    ++d->files.count;
+// A line of the "Files" section: one sweep count per data file.
+bool AddFileCount(void* context, const EventTableFileCountLine& line) {
+  auto* r = static_cast<TableRead*>(context);
+  if (!line.complete || !HasLineNumber(line.countText) || line.count < 0) {
+    ReportCorrupted(*r, line.line, kFitKindFile);
+    return false;
   }
+  FitFileRecord* record = NextFileRecord(r->document);
+  if (record == nullptr) {
+    ShowFitTooManyDataFiles(r->frame);
+    return false;
+  }
+  record->sweepCount = line.count;
+  ++r->document->files.count;
+  return true;
 }
 
-// The sweep lines up to "Events" (start time, duration, relevant range,
-// relevant value, tag value behind a number that is not kept).
-bool ReadVersion1Sweeps(TableRead& r) {
-  FitDocumentState* d = r.document;
-  char token[kEventTableTokenSize];
-  for (std::int32_t line = 1;; ++line) {
-    const SectionLine next = NextSectionLine(r, token, "Events");
-    if (next == SectionLine::TextEnded) {
-      ShowFitLayoutError(r.frame, r.name);
-      return false;
-    }
-    if (next == SectionLine::Closed) return true;
-    std::int32_t ignored = 0;
-    FitSweepRecord read{};
-    Fields f{r};
-    f.Real(&read.startTime).Real(&read.duration).Real(&read.relevantStart).Real(&read.relevantEnd);
-    f.Real(&read.relevantValue).Real(&read.tagValue);
-    if (!ParseLineNumber(token, &ignored) || !f.ok) {
-      ReportCorrupted(r, line, kFitKindSweep);
-      return false;
-    }
-    FitSweepRecord* sweep = AppendSweep(d);
-    if (sweep == nullptr) {
-      ShowFitTableFull(r.frame, "Sweep");
-      return false;
-    }
-    *sweep = read;
-    // The segment is relative to the sweep start, as every later time is.
-    if (!GiveWholeSweepSegment(sweep)) {
-      ShowFitNoMemory(r.frame, kSegmentMemory);
-      return false;
-    }
+// The "Files" section, up to "Sweeps".
+bool ReadFileCounts(TableRead& r) {
+  const EventTableSectionEnd ended = ReadEventTableFileCountLines(SectionOf(r, 2, &r), {AddFileCount});
+  if (ended.how == SectionEnd::TextEnd) ShowFitLayoutError(r.frame, r.name);
+  return ended.how == SectionEnd::Keyword;
+}
+
+// A sweep line: start time, duration, relevant range, relevant value, tag
+// value behind a number that is not kept.
+bool AppendVersion1Sweep(void* context, const EventTableSweepLine& line) {
+  auto* r = static_cast<TableRead*>(context);
+  FitSweepRecord* sweep = AppendSweepLine(*r, line);
+  if (sweep == nullptr) return false;
+  // The segment is relative to the sweep start, as every later time is.
+  if (!GiveWholeSweepSegment(sweep)) {
+    ShowFitNoMemory(r->frame, kSegmentMemory);
+    return false;
   }
+  return true;
+}
+
+// The sweep lines up to "Events".
+bool ReadVersion1Sweeps(TableRead& r, std::int32_t version) {
+  const EventTableSectionEnd ended =
+      ReadEventTableSweepLines(SectionOf(r, version, &r), {nullptr, nullptr, AppendVersion1Sweep});
+  if (ended.how == SectionEnd::TextEnd) ShowFitLayoutError(r.frame, r.name);
+  return ended.how == SectionEnd::Keyword;
 }
 
 // Deals the sweep lines to the data files of this table.
@@ -324,36 +336,17 @@ bool AssignVersion1Sweeps(TableRead& r, const Mark& mark, bool multiFile) {
   return true;
 }
 
+// The event lines up to the end of the text.
 bool ReadVersion1Events(TableRead& r, const Mark& mark, std::int32_t version) {
   FitDocumentState* d = r.document;
-  std::int32_t largest = 0;
-  std::int32_t line = 0;
-  while (!AtEnd(r)) {
-    ++line;
-    if (!FitEventTableHasRoom(&d->events)) {
-      ShowFitTableFull(r.frame, "Event");
-      return false;
-    }
-    FitEventRecord event{};
-    std::int32_t sweep = 0;
-    Fields f{r};
-    f.Int(&sweep).Real(&event.time).Real(&event.preAmplitude);
-    if (version == 1) f.SkipInt();
-    f.Real(&event.postAmplitude);
-    if (version == 1) f.SkipInt();
-    f.Int(&event.level).Real(&event.tagValue);
-    if (!f.ok || !GlobalSweep(mark.sweeps, sweep, &event.sweep)) {
-      ReportCorrupted(r, line, kFitKindEvent);
-      return false;
-    }
-    if (sweep > largest) largest = sweep;
-    AppendEvent(d, event);
-  }
-  if (line == 0) {
+  EventLinesRead read{r, mark, kAnySweep, false};
+  const EventTableSectionEnd ended = ReadEventTableEventLines(SectionOf(r, version, &read), "", kPartEvents);
+  if (ended.how == SectionEnd::Stopped) return false;
+  if (ended.line == 1) {
     ShowFitLayoutError(r.frame, r.name);
     return false;
   }
-  if (largest > d->sweeps.count - mark.sweeps) {
+  if (read.largest > d->sweeps.count - mark.sweeps) {
     ShowFitDataFileRecordError(r.frame, kFitSweepsMissing, 1, kFitKindEvent);
     return false;
   }
@@ -363,13 +356,14 @@ bool ReadVersion1Events(TableRead& r, const Mark& mark, std::int32_t version) {
 bool ReadVersion1(TableRead& r, std::int32_t version) {
   FitDocumentState* d = r.document;
   const Mark mark = Take(d);
-  char header[kEventTableTokenSize];
-  NextToken(r, header);
+  std::string_view header;
+  bool tooLong = false;
+  ReadEventTableToken(&r.text.cursor, r.text.end, &header, &tooLong);
   bool ok = false;
-  const bool multiFile = Is(header, "Files");
+  const bool multiFile = header == "Files";
   if (multiFile) {
     ok = ReadFileCounts(r);
-  } else if (Is(header, "Sweeps")) {
+  } else if (header == "Sweeps") {
     if (NextFileRecord(d) == nullptr) {
       ShowFitTooManyDataFiles(r.frame);
     } else {
@@ -379,7 +373,8 @@ bool ReadVersion1(TableRead& r, std::int32_t version) {
   } else {
     ShowFitLayoutError(r.frame, r.name);
   }
-  ok = ok && ReadVersion1Sweeps(r) && AssignVersion1Sweeps(r, mark, multiFile) && ReadVersion1Events(r, mark, version);
+  ok = ok && ReadVersion1Sweeps(r, version) && AssignVersion1Sweeps(r, mark, multiFile) &&
+       ReadVersion1Events(r, mark, version);
   if (!ok) Undo(d, mark);
   UpdateTableWindows(r);
   return ok;
@@ -387,123 +382,101 @@ bool ReadVersion1(TableRead& r, std::int32_t version) {
 
 // ---------------------------------------------------------------- versions 3 and later
 
-// The path of a data-file line: behind the keyword's separators up to the
-// next tab or line end (blanks belong to it). The tab is passed; the end of
-// the text right behind the path fails.
+// The path of a data-file line into a path buffer: not empty, and shorter
+// than the buffer. The end of the text right behind it fails.
 bool ReadPath(TableRead& r, char (&path)[kPathBufferSize]) {
-  while (r.cursor < r.end && (*r.cursor == ' ' || *r.cursor == '\t')) ++r.cursor;
-  const char* start = r.cursor;
-  while (r.cursor < r.end && *r.cursor != '\t' && *r.cursor != '\r' && *r.cursor != '\n') ++r.cursor;
-  const std::size_t length = static_cast<std::size_t>(r.cursor - start);
-  if (length == 0 || length >= kPathBufferSize) return false;
-  std::memcpy(path, start, length);
-  path[length] = '\0';
-  if (r.cursor < r.end && *r.cursor == '\t') ++r.cursor;
-  return r.cursor < r.end;
+  EventTablePathEnd ended = EventTablePathEnd::TextEnd;
+  const std::string_view name = ReadEventTablePath(&r.text, &ended);
+  if (name.empty() || name.size() >= kPathBufferSize) return false;
+  std::memcpy(path, name.data(), name.size());
+  path[name.size()] = '\0';
+  return r.text.cursor < r.text.end;
+}
+
+// The sections of one data file, with the parts before it.
+struct FileSectionsRead {
+  TableRead& r;
+  const Mark& mark;
+  std::int32_t version;
+  std::int32_t file;        // 1-based
+  std::int32_t sweepCount;  // the data file's, once its sweeps are read
+  FitSweepRecord* sweep;    // of the segment line being read
+};
+
+bool AppendFileSweep(void* context, const EventTableSweepLine& line) {
+  auto* f = static_cast<FileSectionsRead*>(context);
+  FitSweepRecord* sweep = AppendSweepLine(f->r, line);
+  if (sweep == nullptr) return false;
+  sweep->sweepNumber = line.sweep;
+  sweep->file = f->file;
+  return true;
 }
 
 // The data file's sweep lines up to "Segments".
-bool ReadFileSweeps(TableRead& r, std::int32_t file) {
-  FitDocumentState* d = r.document;
-  char token[kEventTableTokenSize];
-  if (!NextToken(r, token) || !Is(token, "Sweeps")) {
+bool ReadFileSweeps(TableRead& r, FileSectionsRead* read) {
+  if (!ReadEventTableKeyword(&r.text, "Sweeps")) {
     ReportCorrupted(r, 0, kFitKindSweep);
     return false;
   }
-  for (std::int32_t line = 1;; ++line) {
-    const SectionLine next = NextSectionLine(r, token, "Segments");
-    if (next == SectionLine::TextEnded) {
-      ReportCorrupted(r, line, kFitKindSweep);
-      return false;
-    }
-    if (next == SectionLine::Closed) return true;
-    FitSweepRecord read{};
-    Fields f{r};
-    f.Real(&read.duration).Real(&read.relevantStart).Real(&read.relevantEnd).Real(&read.relevantValue);
-    f.Real(&read.tagValue);
-    if (!ParseLineNumber(token, &read.sweepNumber) || !f.ok) {
-      ReportCorrupted(r, line, kFitKindSweep);
-      return false;
-    }
-    FitSweepRecord* sweep = AppendSweep(d);
-    if (sweep == nullptr) {
-      ShowFitTableFull(r.frame, "Sweep");
-      return false;
-    }
-    *sweep = read;
-    sweep->file = file;
-  }
+  const EventTableSectionEnd ended =
+      ReadEventTableSweepLines(SectionOf(r, read->version, read), {nullptr, nullptr, AppendFileSweep});
+  if (ended.how == SectionEnd::TextEnd) ReportCorrupted(r, ended.line, kFitKindSweep);
+  read->sweepCount = r.document->sweeps.count - read->mark.sweeps;
+  return ended.how == SectionEnd::Keyword;
 }
 
-// The segment lines up to "Events": a sweep number of this data file, the
-// count n, then n pairs of times.
-bool ReadFileSegments(TableRead& r, const Mark& mark) {
-  FitDocumentState* d = r.document;
-  const std::int32_t sweepCount = d->sweeps.count - mark.sweeps;
-  char token[kEventTableTokenSize];
-  for (std::int32_t line = 1;; ++line) {
-    const SectionLine next = NextSectionLine(r, token, "Events");
-    if (next == SectionLine::TextEnded) {
-      ReportCorrupted(r, line, kFitKindEvent);
-      return false;
-    }
-    if (next == SectionLine::Closed) return true;
-    std::int32_t number = 0;
-    std::int32_t n = 0;
-    Fields f{r};
-    f.Int(&n);
-    // Every pair takes at least four characters of the text: a count beyond
-    // what the rest of the text can hold is damage, not a request for memory.
-    const std::int64_t room = (r.end - r.cursor) / 4;
-    if (!ParseLineNumber(token, &number) || number < 1 || number > sweepCount || !f.ok || n < 0 || n > room) {
-      ReportCorrupted(r, line, kFitKindEvent);
-      return false;
-    }
-    FitSweepRecord* sweep = d->sweeps.pointers[mark.sweeps + number - 1];
-    if (!SetFitSweepSegments(sweep, n)) {
-      ShowFitTableNoMemory(r.frame, "segment array");
-      return false;
-    }
-    for (std::int32_t i = 0; i < n; ++i) f.Real(&sweep->segments[i].start).Real(&sweep->segments[i].end);
-    if (!f.ok) {
-      ReportCorrupted(r, line, kFitKindEvent);
-      return false;
-    }
+// A segment line names a sweep of this data file and the count n of its
+// pairs of times.
+bool GiveSegmentArray(void* context, const EventTableSegmentLine& line) {
+  auto* f = static_cast<FileSectionsRead*>(context);
+  // Every pair takes at least four characters of the text: a count beyond
+  // what the rest of the text can hold is damage, not a request for memory.
+  const std::int64_t room = line.charactersLeft / 4;
+  if (!HasLineNumber(line.sweepText) || line.sweep < 1 || line.sweep > f->sweepCount || line.count < 0 ||
+      line.count > room) {
+    ReportCorrupted(f->r, line.line, kFitKindEvent);
+    return false;
   }
-}
-
-// The event lines up to the next "File" (passed) or the end of the text.
-bool ReadFileEvents(TableRead& r, const Mark& mark) {
-  FitDocumentState* d = r.document;
-  const std::int32_t sweepCount = d->sweeps.count - mark.sweeps;
-  char token[kEventTableTokenSize];
-  for (std::int32_t line = 1; NextToken(r, token) && !Is(token, "File"); ++line) {
-    if (!FitEventTableHasRoom(&d->events)) {
-      ShowFitTableFull(r.frame, "Event");
-      return false;
-    }
-    FitEventRecord event{};
-    std::int32_t sweep = 0;
-    Fields f{r};
-    f.Real(&event.time).Real(&event.preAmplitude).Real(&event.postAmplitude).Int(&event.level).Real(&event.tagValue);
-    if (!ParseLineNumber(token, &sweep) || !f.ok || sweep > sweepCount ||
-        !GlobalSweep(mark.sweeps, sweep, &event.sweep)) {
-      ReportCorrupted(r, line, kFitKindEvent);
-      return false;
-    }
-    AppendEvent(d, event);
+  f->sweep = f->r.document->sweeps.pointers[f->mark.sweeps + line.sweep - 1];
+  if (!SetFitSweepSegments(f->sweep, line.count)) {
+    ShowFitTableNoMemory(f->r.frame, "segment array");
+    return false;
   }
   return true;
 }
 
-enum class FileBlock { Read, Skipped, Failed };
-
-// Passes every token up to the next "File" (passed too) or the end.
-void SkipToNextFile(TableRead& r) {
-  char token[kEventTableTokenSize];
-  while (NextToken(r, token) && !Is(token, "File")) {
+bool StoreSegmentPair(void* context, const EventTableSegmentLine& line) {
+  auto* f = static_cast<FileSectionsRead*>(context);
+  if (!Bounded(line.start) || !Bounded(line.end)) {
+    ReportCorrupted(f->r, line.line, kFitKindEvent);
+    return false;
   }
+  f->sweep->segments[line.pair] = {line.start, line.end};
+  return true;
 }
+
+bool EndSegmentLine(void* context, const EventTableSegmentLine& line) {
+  auto* f = static_cast<FileSectionsRead*>(context);
+  if (line.complete) return true;
+  ReportCorrupted(f->r, line.line, kFitKindEvent);
+  return false;
+}
+
+// The segment lines up to "Events".
+bool ReadFileSegments(TableRead& r, FileSectionsRead* read) {
+  const EventTableSectionEnd ended = ReadEventTableSegmentLines(
+      SectionOf(r, read->version, read), {nullptr, GiveSegmentArray, StoreSegmentPair, EndSegmentLine});
+  if (ended.how == SectionEnd::TextEnd) ReportCorrupted(r, ended.line, kFitKindEvent);
+  return ended.how == SectionEnd::Keyword;
+}
+
+// The event lines up to the next "File" (passed) or the end of the text.
+bool ReadFileEvents(TableRead& r, const FileSectionsRead& file) {
+  EventLinesRead read{r, file.mark, file.sweepCount, false};
+  return ReadEventTableEventLines(SectionOf(r, file.version, &read), "File", kPartEvents).how != SectionEnd::Stopped;
+}
+
+enum class FileBlock { Read, Skipped, Failed };
 
 // One data file: its line, then its "Sweeps", "Segments" and "Events"
 // sections. A data file that fails leaves nothing in the tables.
@@ -511,26 +484,28 @@ FileBlock ReadFitFileRecord(TableRead& r, std::int32_t version, std::int32_t num
   FitDocumentState* d = r.document;
   const Mark mark = Take(d);
   FitFileRecord* record = NextFileRecord(d);
-  char keyword[kEventTableTokenSize];
-  NextToken(r, keyword);
+  std::string_view keyword;
+  bool tooLong = false;
+  ReadEventTableToken(&r.text.cursor, r.text.end, &keyword, &tooLong);
   const DataFileType type = DataFileTypeOfKeyword(keyword);
   char path[kPathBufferSize] = {};
-  if (keyword[0] == '\0' || (type != DataFileUndefined && !ReadPath(r, path))) {
+  if (keyword.empty() || (type != DataFileUndefined && !ReadPath(r, path))) {
     ReportCorrupted(r, number, kFitKindFile);
     return FileBlock::Failed;
   }
   if (type == DataFileUnknown) {
     if (!AskFitSkipUnsupportedFile(r.frame, path)) return FileBlock::Failed;
-    SkipToNextFile(r);
+    SkipEventTableToKeyword(&r.text, "File");
     return FileBlock::Skipped;
   }
   InstallFitFileType(record, type);
   std::memcpy(record->path, path, sizeof path);
-  if (!record->parseDescriptor(r.frame, record, &r.cursor, version, r.end)) {
+  if (!record->parseDescriptor(r.frame, record, &r.text.cursor, version, r.text.end)) {
     ReportCorrupted(r, number, kFitKindFile);
     return FileBlock::Failed;
   }
-  if (!ReadFileSweeps(r, d->files.count + 1) || !ReadFileSegments(r, mark) || !ReadFileEvents(r, mark)) {
+  FileSectionsRead read{r, mark, version, d->files.count + 1, 0, nullptr};
+  if (!ReadFileSweeps(r, &read) || !ReadFileSegments(r, &read) || !ReadFileEvents(r, read)) {
     Undo(d, mark);
     return FileBlock::Failed;
   }
@@ -549,9 +524,7 @@ bool ReadVersion3(TableRead& r, std::int32_t version) {
     ShowFitTooManyDataFiles(r.frame);
     return false;
   }
-  char token[kEventTableTokenSize];
-  NextToken(r, token);
-  if (!Is(token, "File") || AtEnd(r)) {
+  if (!ReadEventTableKeyword(&r.text, "File") || AtEnd(r)) {
     ShowFitLayoutError(r.frame, r.name);
     return false;
   }
@@ -574,6 +547,41 @@ bool ReadVersion3(TableRead& r, std::int32_t version) {
   return read > 0 && result;
 }
 
+// ---------------------------------------------------------------- Import Events
+
+// An event list read aside into a scratch block.
+struct ImportRead {
+  WindowRecord* frame;
+  const FitDocumentState* document;
+  FitEventRecord* scratch;
+  std::int32_t capacity;
+  std::int32_t count = 0;
+  bool full = false;
+};
+
+bool ImportEvent(void* context, const EventTableEventLine& line) {
+  auto* i = static_cast<ImportRead*>(context);
+  if (i->count >= i->capacity) {
+    ShowFitTableFull(i->frame, "Event");
+    i->full = true;
+    return false;
+  }
+  if (!EventLineReads(line)) {
+    CheckFitEventTableField(i->frame, -1, line.line, kFitKindEvent);
+    return false;
+  }
+  // The list names global sweep numbers, from 1.
+  const FitSweepRecord* sweep = line.sweep < 1 ? nullptr : GetFitSweepRecord(&i->document->sweeps, line.sweep - 1);
+  if (sweep == nullptr || line.time > sweep->duration) {
+    ShowFitImportMismatch(i->frame);
+    return false;
+  }
+  FitEventRecord event = EventOf(line);
+  event.sweep = line.sweep;
+  i->scratch[i->count++] = event;
+  return true;
+}
+
 }  // namespace
 
 bool CheckFitEventTableField(WindowRecord* frame, int status, std::int32_t number, const char* kind) {
@@ -583,24 +591,19 @@ bool CheckFitEventTableField(WindowRecord* frame, int status, std::int32_t numbe
 }
 
 bool ParseFitEventTableText(WindowRecord* frame, const char* text, std::int64_t length, const char* name) {
-  TableRead r{frame, FitDocumentOf(frame), name, text, text + length};
+  TableRead r{frame, FitDocumentOf(frame), name, {text, text + length}};
   if (length <= 0) {
     ShowFitLayoutError(frame, name);
     return false;
   }
-  char first[kEventTableTokenSize];
-  char second[kEventTableTokenSize];
-  TableRead scan = r;
-  NextToken(scan, first);
-  const char* afterFirst = scan.cursor;
-  NextToken(scan, second);
-  if (!Is(second, "Sweeps") && !Is(second, "Files") && !Is(second, "File")) return ReadUnversioned(r);
+  const EventTableLayout layout = ReadEventTableLayout(text, text + length);
+  if (layout.second != "Sweeps" && layout.second != "Files" && layout.second != "File") return ReadUnversioned(r);
   std::int32_t version = 0;
-  if (!ParseLineNumber(first, &version) || version < 1) {
+  if (!HasLineNumber(layout.first) || ParseInteger(&version, layout.first) != 0 || version < 1) {
     ShowFitLayoutError(frame, name);
     return false;
   }
-  r.cursor = afterFirst;
+  r.text.cursor = layout.afterFirst;
   return version <= 2 ? ReadVersion1(r, version) : ReadVersion3(r, version);
 }
 
@@ -620,32 +623,17 @@ bool ImportFitEventRecords(WindowRecord* frame, const char* text, std::int64_t l
     ShowFitTableNoMemory(frame, "event table");
     return false;
   }
-  TableRead r{frame, d, nullptr, text, text + length};
-  std::int32_t count = 0;
-  for (std::int32_t line = 1; !AtEnd(r); ++line) {
-    if (count >= capacity) {
-      ShowFitTableFull(frame, "Event");
-      break;
-    }
-    FitEventRecord event{};
-    Fields f{r};
-    f.Int(&event.sweep).Real(&event.time).Real(&event.preAmplitude).Real(&event.postAmplitude).Int(&event.level);
-    f.Real(&event.tagValue);
-    if (!f.ok) {
-      ReportCorrupted(r, line, kFitKindEvent);
-      return false;
-    }
-    const FitSweepRecord* sweep = GetFitSweepRecord(&d->sweeps, event.sweep - 1);
-    if (event.sweep < 1 || sweep == nullptr || event.time > sweep->duration) {
-      ShowFitImportMismatch(frame);
-      return false;
-    }
-    scratch.get()[count++] = event;
+  EventTableText list{text, text + length};
+  ImportRead read{frame, d, scratch.get(), capacity};
+  const EventTableSection section{&list, 2, EventTableTextEnd::BehindAnyField, &read};
+  if (ReadEventTableEventLines(section, "", {nullptr, nullptr, ImportEvent}).how == SectionEnd::Stopped &&
+      !read.full) {
+    return false;
   }
-  for (std::int32_t i = 0; i < count; ++i) *d->events.pointers[i] = scratch.get()[i];
-  d->events.count = count;
+  for (std::int32_t i = 0; i < read.count; ++i) *d->events.pointers[i] = scratch.get()[i];
+  d->events.count = read.count;
   UpdateFitEventScrollRange(frame);
-  return count > 0 || heldEvents;
+  return read.count > 0 || heldEvents;
 }
 
 void InitFitEventTableErrorUnit() {

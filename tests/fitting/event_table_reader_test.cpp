@@ -299,6 +299,8 @@ TEST(FitEventTableReaderTest, ImportReplacesTheEventsOnlyWhenEveryLineMatches) {
   const std::vector<Case> cases = {
       {"a matching list replaces the events", Lines({"2\t0.5\t0\t1e-12\t1\t7", "2\t0.55\t1e-12\t0\t0\t7"}), true, 2, 0},
       {"a list naming sweep 0 keeps the events", Lines({"0\t0.1\t0\t1e-12\t1\t0"}), false, 3, 332},
+      {"a list naming the lowest sweep number keeps the events", Lines({"-2147483648\t0.1\t0\t1e-12\t1\t0"}),
+       false, 3, 332},
       {"a time beyond its sweep keeps the events", Lines({"1\t0.7\t0\t1e-12\t1\t0"}), false, 3, 332},
       {"a bad field keeps the events", Lines({"1\t0.2\t0\t1e-12\t1\t0", "1\tx\t0\t1e-12\t1\t0"}), false, 3, 320},
   };
