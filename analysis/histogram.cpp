@@ -8,7 +8,7 @@
 
 #include "analysis/document.h"
 #include "analysis/messages.h"
-#include "common/formats/error_function.h"
+#include "analysis/error_function.h"
 #include "common/formats/histogram_bar_style.h"
 #include "common/formats/number_text.h"
 #include "common/output/text_lines.h"
@@ -397,8 +397,6 @@ void ComputeBinStatistics(std::int32_t binCount, HistogramBin* bins, double* max
   *maximum = largest;
   *total = sum > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(sum);
 }
-
-double ApproximateErfForSweep(double x) { return ApproximateErf(x); }
 
 bool ComputeAutoScale(double lo, double hi, double* tickStep, double* origin, std::int32_t* tickCount) {
   if (!std::isfinite(lo) || !std::isfinite(hi) || hi < lo) return false;

@@ -94,8 +94,6 @@ void ExcludeBinsOutsideRange(AmplitudeHistogram* histogram, double high, double 
 void ExcludeBinsInRange(AmplitudeHistogram* histogram, double high, double low);
 void ComputeBinStatistics(std::int32_t binCount, HistogramBin* bins, double* maximum,
                           std::int32_t* total);
-// The error function of the sweep histogram's fits (ApproximateErf).
-double ApproximateErfForSweep(double x);
 // The scaling that AutoScale derives from the samples' minimum and maximum;
 // false when they give none (no finite samples).
 bool ComputeAutoScale(double lo, double hi, double* tickStep, double* origin, std::int32_t* tickCount);

@@ -1,4 +1,4 @@
-#include "common/formats/error_function.h"
+#include "analysis/error_function.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-// The error function as both programs' Gaussian fits compute it.
+// The error function as the analysis program's Gaussian fit curves compute it.
 #pragma once
 
 // The rational approximation 7.1.25 of Abramowitz and Stegun (absolute error
