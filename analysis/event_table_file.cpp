@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "analysis/document.h"
 #include "analysis/file_choice.h"
@@ -16,9 +15,12 @@
 namespace {
 
 int WriteLine(WindowRecord* window, FileHandle* file, const std::string& line) {
-  std::vector<char> buffer(line.size() + 3, '\0');
-  std::memcpy(buffer.data(), line.data(), line.size());
-  return WriteEventFileLine(window, file, buffer.data(), static_cast<std::int32_t>(buffer.size()));
+  int error = WriteTextLine(*file, line);
+  if (error != 0) {
+    *file = kNoFileHandle;
+    ShowFileWriteError(window, error);
+  }
+  return error;
 }
 
 std::string PathText(const DataFileRecord* record) {
@@ -74,7 +76,10 @@ int WriteRawContinuousDescriptor(WindowRecord* window, DataFileRecord* record, F
 int WriteEventLine(WindowRecord* window, FileHandle* handle, double sweepStart,
                    const EventRecord* event, std::int32_t sweepNumber) {
   if (event->type == EventTypeJump) return 0;
-  std::string line;
+  // One line's text, kept from line to line: a table of millions of events
+  // is written without a heap block for each.
+  thread_local std::string line;
+  line.clear();
   AppendInteger(&line, sweepNumber);
   line += '\t';
   AppendFixed(&line, event->time - sweepStart, 8);

@@ -106,15 +106,15 @@ int WriteSegmentLines(WindowRecord* frame, FileHandle* file, std::int32_t begin,
 }
 
 // One event-table line of an event or a level (its start standing for the time).
-std::string EventLine(std::int32_t sweep, double time, double pre, double post, std::int32_t level, double tag) {
-  std::string line;
-  AppendFitInteger(&line, sweep);
-  AppendFitFixed(&line, time, 8);
-  AppendFitExponent(&line, pre, 7);
-  AppendFitExponent(&line, post, 7);
-  AppendFitInteger(&line, level);
-  AppendFitExponent(&line, tag, 7);
-  return line;
+void MakeEventLine(std::string* line, std::int32_t sweep, double time, double pre, double post, std::int32_t level,
+                   double tag) {
+  line->clear();
+  AppendFitInteger(line, sweep);
+  AppendFitFixed(line, time, 8);
+  AppendFitExponent(line, pre, 7);
+  AppendFitExponent(line, post, 7);
+  AppendFitInteger(line, level);
+  AppendFitExponent(line, tag, 7);
 }
 
 // The event-table form; levels stand in for the events when asLevels is set.
@@ -138,17 +138,18 @@ int WriteEventTableForm(WindowRecord* frame, FileHandle* file, bool asLevels) {
     if (int error = WriteLine(frame, file, "Segments")) return error;
     if (int error = WriteSegmentLines(frame, file, begin, s)) return error;
     if (int error = WriteLine(frame, file, "Events")) return error;
-    // The events (levels) of this data file: those whose sweep is not beyond its last.
+    // The events (levels) of this data file: those whose sweep is not beyond
+    // its last, each made in the same text.
+    std::string line;
     for (; e < records; ++e) {
-      std::string line;
       if (asLevels) {
         const LevelRecord& l = *d->levels.pointers[e];
         if (l.sweep > s) break;
-        line = EventLine(l.sweep - begin, l.startTime, l.preAmplitude, l.postAmplitude, l.level, l.tagValue);
+        MakeEventLine(&line, l.sweep - begin, l.startTime, l.preAmplitude, l.postAmplitude, l.level, l.tagValue);
       } else {
         const FitEventRecord& v = *d->events.pointers[e];
         if (v.sweep > s) break;
-        line = EventLine(v.sweep - begin, v.time, v.preAmplitude, v.postAmplitude, v.level, v.tagValue);
+        MakeEventLine(&line, v.sweep - begin, v.time, v.preAmplitude, v.postAmplitude, v.level, v.tagValue);
       }
       if (int error = WriteLine(frame, file, line)) return error;
     }
@@ -234,10 +235,11 @@ int WriteFitQubDwellFile(WindowRecord* frame, FileHandle* file) {
 
 int WriteFitEventListText(WindowRecord* frame, FileHandle* file, std::int32_t first, std::int32_t last) {
   const FitEventTable& events = FitDocumentOf(frame)->events;
+  std::string line;
   for (std::int32_t i = first; i <= last; ++i) {
     const FitEventRecord* e = GetFitEventRecord(&events, i);
     if (e == nullptr) break;
-    std::string line;
+    line.clear();
     AppendFitInteger(&line, e->sweep);
     AppendFitFixed(&line, e->time, 6);
     AppendFitExponent(&line, e->preAmplitude, 7);

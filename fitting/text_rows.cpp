@@ -1,7 +1,6 @@
 #include "fitting/text_rows.h"
 
-#include <cstring>
-#include <vector>
+#include <charconv>
 
 #include "common/formats/number_text.h"
 #include "framework/base/text.h"
@@ -17,8 +16,8 @@ void AppendDouble(std::string* row, double value, int decimals, const char* conv
   Separate(row);
   // Room for the largest double in fixed form with its decimals.
   char buffer[512];
-  if (FormatDouble(value, decimals, conversion, buffer, sizeof buffer) < 0) buffer[0] = '\0';
-  row->append(buffer);
+  const int length = FormatDouble(value, decimals, conversion, buffer, sizeof buffer);
+  if (length > 0) row->append(buffer, static_cast<std::size_t>(length));
 }
 
 }  // namespace
@@ -34,14 +33,13 @@ void AppendFitExact(std::string* row, double value) {
 
 void AppendFitInteger(std::string* row, std::int64_t value) {
   Separate(row);
-  row->append(std::to_string(value));
+  char buffer[24];
+  const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
+  row->append(buffer, written.ptr);
 }
 
 int WriteFitTextRow(FileHandle* file, const std::string& row) {
-  // The line writer appends CR LF in place when the buffer has room.
-  std::vector<char> buffer(row.size() + 3, '\0');
-  std::memcpy(buffer.data(), row.data(), row.size());
-  const int error = WriteTextLine(*file, buffer.data(), static_cast<std::int32_t>(buffer.size()));
+  const int error = WriteTextLine(*file, row);
   if (error != 0) *file = kNoFileHandle;
   return error;
 }

@@ -8,22 +8,23 @@
 
 #include "framework/base/text.h"
 
+// A number that cannot be written (a precision out of range) appends nothing.
 inline void AppendFixed(std::string* out, double value, int decimals) {
+  // Room for the largest double in fixed form with its decimals.
   char buffer[512];
-  if (FormatDouble(value, decimals, "f", buffer, sizeof buffer) < 0) buffer[0] = '\0';
-  out->append(buffer);
+  const int length = FormatDouble(value, decimals, "f", buffer, sizeof buffer);
+  if (length > 0) out->append(buffer, static_cast<std::size_t>(length));
 }
 
 inline void AppendExponent(std::string* out, double value, int decimals) {
   char buffer[512];
-  if (FormatDouble(value, decimals, "E", buffer, sizeof buffer) < 0) buffer[0] = '\0';
-  out->append(buffer);
+  const int length = FormatDouble(value, decimals, "E", buffer, sizeof buffer);
+  if (length > 0) out->append(buffer, static_cast<std::size_t>(length));
 }
 
 inline void AppendInteger(std::string* out, std::int32_t value) {
   char buffer[16];
-  FormatInteger(value, buffer);
-  out->append(buffer);
+  out->append(buffer, static_cast<std::size_t>(FormatInteger(value, buffer)));
 }
 
 // Exponent text of a setting that is read back: at least minDecimals digits

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "framework/base/files.h"
 
@@ -10,6 +11,9 @@
 // appended in place, otherwise the line end is written separately. Returns 0,
 // or the system error after the file has been closed.
 int WriteTextLine(FileHandle file, char* text, std::int32_t capacity);
+// Writes the text and CR LF behind it, without copying the text. Returns 0,
+// or the system error after the file has been closed.
+int WriteTextLine(FileHandle file, std::string_view text);
 // Writes size bytes of text without a line end; a failed write closes the file.
 int WriteText(FileHandle file, const char* text, std::int32_t size);
 void InitTextLineModule();

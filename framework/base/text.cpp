@@ -1,9 +1,11 @@
 #include "framework/base/text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <locale.h>
@@ -53,6 +55,133 @@ void SwapN(void* buffer, std::int32_t count) {
       p[a] = p[b];
       p[b] = t;
     }
+  }
+}
+
+// ---------------------------------------------------------------- quick decimals
+// A file of a million events holds four million numbers, and to_chars with a
+// precision takes 50-80 ns for each, more than all the rest of a save. For
+// the precisions the files are written with, the digits come quicker from
+// one product with an exact power of ten. Below 2^52 every halfway point
+// n + 0.5 is itself a double, and rounding the exact product to a double
+// keeps its order to it, so the rounded product lies on the same side of it
+// as the exact one, or on it. Only a product on a halfway point cannot tell,
+// and it goes to to_chars with everything else the product cannot give
+// (products past 2^52, powers beyond 10^22, infinities and NaNs).
+
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr int kLargestExactPower = 22;
+constexpr int kQuickPrecision = 15;
+
+// value · 10^power (value >= 0), rounded to the nearest integer; false
+// where the rounding cannot be told from the product.
+bool RoundScaled(double value, int power, std::uint64_t* rounded) {
+  if (power > kLargestExactPower || power < -kLargestExactPower) return false;
+  const double product = power >= 0 ? value * kExactPowersOfTen[power] : value / kExactPowersOfTen[-power];
+  if (!(product < 0x1p52)) return false;
+  const double whole = std::floor(product);
+  const double fraction = product - whole;  // exact below 2^52
+  if (fraction == 0.5) return false;
+  *rounded = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+  return true;
+}
+
+// Writes count digits of value, zeros in front, and returns the end.
+char* PutDigits(char* out, std::uint64_t value, int count) {
+  for (int i = count - 1; i >= 0; --i) {
+    out[i] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+  return out + count;
+}
+
+int DigitCount(std::uint64_t value) {
+  int count = 1;
+  while (value >= 10) {
+    value /= 10;
+    ++count;
+  }
+  return count;
+}
+
+// The text of "%.<precision>f" (fixed) or "%.<precision>e" ("E" when
+// upper), or -1 where the quick digits cannot be had; -2 when the text does
+// not fit.
+int FormatDecimalQuickly(double value, int precision, bool fixed, bool upper, char* buffer, int bufferSize) {
+  if (precision > kQuickPrecision || !std::isfinite(value)) return -1;
+  const bool negative = std::signbit(value);
+  const double magnitude = std::fabs(value);
+  const auto ten = static_cast<std::uint64_t>(kExactPowersOfTen[precision]);
+  // The longest quick text: a sign, 16 digits, the point, 15 decimals and an
+  // exponent of 3 digits with its letter and sign, and the terminator.
+  constexpr int kLongest = 40;
+  char text[kLongest];
+  char* const start = bufferSize >= kLongest ? buffer : text;
+  char* out = start;
+  if (negative) *out++ = '-';
+  if (fixed) {
+    std::uint64_t rounded = 0;
+    if (!RoundScaled(magnitude, precision, &rounded)) return -1;
+    const std::uint64_t whole = rounded / ten;
+    out = PutDigits(out, whole, DigitCount(whole));
+    if (precision > 0) {
+      *out++ = '.';
+      out = PutDigits(out, rounded % ten, precision);
+    }
+  } else {
+    std::uint64_t digits = 0;
+    int exponent = 0;
+    if (magnitude != 0) {
+      int binary = 0;
+      std::frexp(magnitude, &binary);
+      // log10(2) times the binary exponent: the decimal exponent or one off.
+      exponent = static_cast<int>(std::floor((binary - 1) * 0.30102999566398120));
+      if (!RoundScaled(magnitude, precision - exponent, &digits)) return -1;
+      if (digits > ten * 10) {
+        ++exponent;
+        if (!RoundScaled(magnitude, precision - exponent, &digits)) return -1;
+      } else if (digits < ten) {
+        --exponent;
+        if (!RoundScaled(magnitude, precision - exponent, &digits)) return -1;
+      }
+      // Rounded up to the next power of ten.
+      if (digits == ten * 10) {
+        digits = ten;
+        ++exponent;
+      }
+      if (digits < ten || digits >= ten * 10) return -1;
+    }
+    *out++ = static_cast<char>('0' + digits / ten);
+    if (precision > 0) {
+      *out++ = '.';
+      out = PutDigits(out, digits % ten, precision);
+    }
+    *out++ = upper ? 'E' : 'e';
+    *out++ = exponent < 0 ? '-' : '+';
+    const auto shown = static_cast<std::uint64_t>(exponent < 0 ? -exponent : exponent);
+    out = PutDigits(out, shown, std::max(2, DigitCount(shown)));
+  }
+  const auto length = static_cast<int>(out - start);
+  if (length >= bufferSize) return -2;
+  if (start != buffer) std::memcpy(buffer, text, static_cast<std::size_t>(length));
+  buffer[length] = '\0';
+  return length;
+}
+
+bool IsConversionLetter(char letter) {
+  switch (letter) {
+    case 'f':
+    case 'F':
+    case 'e':
+    case 'E':
+    case 'g':
+    case 'G':
+    case 'a':
+    case 'A':
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -120,32 +249,35 @@ int FormatDouble(double value, int precision, const char* conversion, char* buff
   if (precision < 0 || precision > 60 || conversion == nullptr) return -1;
   // Only a plain conversion letter (optionally with a length modifier) is
   // accepted, so a caller's text can never become an arbitrary format.
-  std::string_view conv(conversion);
-  if (conv.empty() || conv.size() > 2 || std::strchr("fFeEgGaA", conv.back()) == nullptr ||
-      (conv.size() == 2 && conv[0] != 'l' && conv[0] != 'L')) {
-    return -1;
-  }
-  const char letter = conv.back();
+  const bool lengthModifier = conversion[0] == 'l' || conversion[0] == 'L';
+  const char letter = conversion[lengthModifier ? 1 : 0];
+  if (!IsConversionLetter(letter) || conversion[lengthModifier ? 2 : 1] != '\0') return -1;
   // The fixed and exponent forms, which the text files are written in, come
-  // from to_chars: the digits printf gives under the C locale (both round
-  // the exact binary value to the precision), at a small part of printf's
-  // cost, which made the save of a large event table take many times as
-  // long as reading it back.
+  // from the quick digits above or from to_chars: the digits printf gives
+  // under the C locale (all round the exact binary value to the precision),
+  // at a small part of printf's cost, which made the save of a large event
+  // table take many times as long as reading it back.
   if (letter == 'f' || letter == 'F' || letter == 'e' || letter == 'E') {
     const bool fixed = letter == 'f' || letter == 'F';
-    const auto r = std::to_chars(buffer, buffer + bufferSize - 1, value,
-                                 fixed ? std::chars_format::fixed : std::chars_format::scientific, precision);
+    const bool upper = letter == 'F' || letter == 'E';
+    const int quick = FormatDecimalQuickly(value, precision, fixed, upper, buffer, bufferSize);
+    if (quick >= 0) return quick;
+    const auto r = quick == -2 ? std::to_chars_result{nullptr, std::errc::value_too_large}
+                               : std::to_chars(buffer, buffer + bufferSize - 1, value,
+                                               fixed ? std::chars_format::fixed : std::chars_format::scientific,
+                                               precision);
     if (r.ec != std::errc()) {
       buffer[0] = '\0';
       return -1;
     }
     *r.ptr = '\0';
-    if (letter == 'F' || letter == 'E') {
-      for (char* p = buffer; p < r.ptr; ++p) {
+    const auto length = static_cast<int>(r.ptr - buffer);
+    if (upper) {
+      for (char* p = buffer; p < buffer + length; ++p) {
         if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
       }
     }
-    return static_cast<int>(r.ptr - buffer);
+    return length;
   }
   char fmt[16];
   std::snprintf(fmt, sizeof fmt, "%%.%d%c", precision, letter);

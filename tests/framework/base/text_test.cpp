@@ -4,11 +4,13 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -148,6 +150,70 @@ TEST(TextNumbers, FormatDoubleGivesWhatPrintfGives) {
           EXPECT_EQ(FormatDouble(value, precision, conversion, got, length), -1) << format << " " << value;
           EXPECT_STREQ(got, "");
         }
+      }
+    }
+  }
+}
+
+// The files' fixed and exponent forms get their digits from a quick product
+// where it can tell the rounding, and from the exact conversion elsewhere:
+// across every scale the files see, the halfway cases whose decimal ends in
+// the rounded digit's 5, values next to a power of ten that round up to it,
+// and the boundaries of the quick path, the text is printf's.
+TEST(TextNumbers, FormatDoubleGivesWhatPrintfGivesAcrossScales) {
+  std::vector<double> values;
+  std::uint64_t state = 0x9e3779b97f4a7c15u;
+  auto next = [&state] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    const double mantissa = static_cast<double>(next() >> 11) * 0x1p-53;  // [0, 1)
+    const int exponent = static_cast<int>(next() % 64) - 32;
+    values.push_back((i % 2 == 0 ? 1 : -1) * mantissa * std::pow(10.0, exponent));
+  }
+  // Binary fractions: their decimals end in a 5, a tie at some precision.
+  for (int bits = 1; bits <= 12; ++bits) {
+    for (int k = 1; k < 400; k += 3) values.push_back(std::ldexp(k, -bits));
+    for (int k = 1; k < 400; k += 7) values.push_back(std::ldexp(k, -bits) + 1000.0);
+  }
+  for (int power = -25; power <= 25; ++power) {
+    const double ten = std::pow(10.0, power);
+    values.push_back(ten);
+    values.push_back(std::nextafter(ten, 0.0));
+    values.push_back(std::nextafter(ten, 1e300));
+    values.push_back(9.9999995 * ten);
+    values.push_back(-9.99999949999 * ten);
+    values.push_back(0.5 * ten);
+  }
+  // Halfway between two texts of 7 and 8 digits, and next to halfway: the
+  // nearest doubles lie a hair to either side, which the quick product must
+  // not round across.
+  for (int i = 0; i < 3000; ++i) {
+    const auto digits = static_cast<double>(1000000 + next() % 9000000);
+    const int scale = static_cast<int>(next() % 30) - 20;
+    for (int shown : {6, 7}) {
+      const double halfway = (digits * (shown == 7 ? 10 : 1) + 0.5) * std::pow(10.0, scale - shown);
+      values.push_back(halfway);
+      values.push_back(std::nextafter(halfway, 0.0));
+      values.push_back(std::nextafter(halfway, 1e300));
+    }
+  }
+  for (double edge : {0x1p52, 0x1p52 - 1, 0x1p53, 4503599.6270496, 1e15 + 0.5, 5e-324, 1e-308, 0.0, -0.0}) {
+    values.push_back(edge);
+  }
+  for (const char* conversion : {"f", "E", "e"}) {
+    for (int precision : {0, 1, 2, 6, 7, 8, 12, 15, 16}) {
+      char format[16];
+      std::snprintf(format, sizeof format, "%%.%d%s", precision, conversion);
+      for (double value : values) {
+        char expected[512];
+        const int length = std::snprintf(expected, sizeof expected, format, value);
+        char got[512];
+        ASSERT_EQ(FormatDouble(value, precision, conversion, got, sizeof got), length) << format << " " << value;
+        ASSERT_STREQ(got, expected) << format << " " << value;
       }
     }
   }
