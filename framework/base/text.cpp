@@ -1,6 +1,7 @@
 #include "framework/base/text.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cfloat>
 #include <charconv>
@@ -87,12 +88,21 @@ bool RoundScaled(double value, int power, std::uint64_t* rounded) {
   return true;
 }
 
-// Writes count digits of value, zeros in front, and returns the end.
+// Writes count digits of value, zeros in front, and returns the end; two
+// digits at a time.
 char* PutDigits(char* out, std::uint64_t value, int count) {
-  for (int i = count - 1; i >= 0; --i) {
-    out[i] = static_cast<char>('0' + value % 10);
-    value /= 10;
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  int i = count;
+  for (; i >= 2; i -= 2) {
+    const auto pair = static_cast<std::size_t>(value % 100) * 2;
+    value /= 100;
+    out[i - 1] = kPairs[pair + 1];
+    out[i - 2] = kPairs[pair];
   }
+  if (i == 1) out[0] = static_cast<char>('0' + value % 10);
   return out + count;
 }
 
@@ -133,10 +143,11 @@ int FormatDecimalQuickly(double value, int precision, bool fixed, bool upper, ch
     std::uint64_t digits = 0;
     int exponent = 0;
     if (magnitude != 0) {
-      int binary = 0;
-      std::frexp(magnitude, &binary);
-      // log10(2) times the binary exponent: the decimal exponent or one off.
-      exponent = static_cast<int>(std::floor((binary - 1) * 0.30102999566398120));
+      // The binary exponent from the bits (subnormals go to to_chars), times
+      // log10(2): the decimal exponent or one below it.
+      const auto biased = static_cast<int>((std::bit_cast<std::uint64_t>(magnitude) >> 52) & 0x7ff);
+      if (biased == 0) return -1;
+      exponent = static_cast<int>(std::floor((biased - 1023) * 0.30102999566398120));
       if (!RoundScaled(magnitude, precision - exponent, &digits)) return -1;
       if (digits > ten * 10) {
         ++exponent;
