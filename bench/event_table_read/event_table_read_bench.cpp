@@ -3,17 +3,20 @@
 //
 // BM_VyrOpenEvents/N: the analysis program's File > Open Events
 // (OpenEventTable, which opens the table's data file and stores every event)
-// of a table of N events in one sweep. BM_PirnelOpenEvents/N: the fitting
-// program's File > Open of the same table (ReadFitEventTableFile, which
-// also derives the levels and the selection). vs_lines = the time of reading
-// the same file's lines (std::getline over the whole file, in the same run)
-// / the open's time: higher is better, 1.0 is an open as fast as reading the
-// lines, and the goal is at least 1/3. open_ms and lines_ms are the mean
-// times of one open and one reading of the lines. The data file is the
-// document tests' fake front end for the analysis program and a type
-// without values for the fitting program, so the figures are the table's own.
-// Each open starts from a fresh document whose tables the program would
-// have allocated at start-up, outside the time measured.
+// of a table of N events in one sweep (10^5 and 10^6). BM_PirnelOpenEvents/N:
+// the fitting program's File > Open of the same table (ReadFitEventTableFile,
+// which also derives the levels and the selection). vs_lines = the time of
+// reading the same file's lines (std::getline over the whole file, in the
+// same run) / the open's time: higher is better, 1.0 is an open as fast as
+// reading the lines, and the goal is at least 1/3. open_ms and lines_ms are
+// the mean times of one open and one reading of the lines; events counts the
+// events the document holds after an open, lines the lines of the file. Events
+// per second that stay the same from 10^5 to 10^6 events show an open in time
+// proportional to the table. The data file is the document tests' fake front
+// end for the analysis program and a type without values for the fitting
+// program, so the figures are the table's own. Each open starts from a fresh
+// document whose tables the program would have allocated at start-up,
+// outside the time measured.
 //
 // BM_ParseNumbers: every number of the same table (the fields of its event
 // lines) parsed as the readers parse them (ParseDouble over the token where
@@ -58,13 +61,14 @@ const std::string& TablePath(std::int32_t events) {
   return path;
 }
 
-// The baseline: every line of the file read once.
-double ReadLines(const std::string& path) {
+// The baseline: every line of the file read once. Returns its time and
+// counts the lines into `lines`.
+double ReadLines(const std::string& path, std::int64_t* lines) {
   const auto t0 = BenchClock::now();
   std::ifstream in(path, std::ios::binary);
-  std::int64_t lines = 0;
-  for (std::string line; std::getline(in, line);) ++lines;
-  benchmark::DoNotOptimize(lines);
+  *lines = 0;
+  for (std::string line; std::getline(in, line);) ++*lines;
+  benchmark::DoNotOptimize(*lines);
   return SecondsBetween(t0, BenchClock::now());
 }
 
@@ -75,6 +79,8 @@ template <typename Make>
 void MeasureOpens(benchmark::State& state, std::int32_t events, Make make) {
   const std::string& path = TablePath(events);
   double openSeconds = 0, lineSeconds = 0;
+  std::int32_t held = 0;
+  std::int64_t lines = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto table = make();
@@ -87,15 +93,18 @@ void MeasureOpens(benchmark::State& state, std::int32_t events, Make make) {
       state.SkipWithError("the table could not be opened");
       break;
     }
+    held = table->EventCount();
     table.reset();
     openSeconds += SecondsBetween(t0, t1);
-    lineSeconds += ReadLines(path);
+    lineSeconds += ReadLines(path, &lines);
     state.ResumeTiming();
   }
   state.counters["vs_lines"] = openSeconds > 0 ? lineSeconds / openSeconds : 0;
   const double runs = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
   state.counters["open_ms"] = 1e3 * openSeconds / runs;
   state.counters["lines_ms"] = 1e3 * lineSeconds / runs;
+  state.counters["events"] = held;
+  state.counters["lines"] = static_cast<double>(lines);
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * events);
 }
 
@@ -108,7 +117,7 @@ void BM_VyrOpenEvents(benchmark::State& state) {
   ServeBenchTableSweep(frontEnd, events);
   MeasureOpens(state, events, [] { return std::make_unique<VyrTableDocument>(); });
 }
-BENCHMARK(BM_VyrOpenEvents)->Arg(kEvents)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_VyrOpenEvents)->Arg(100000)->Arg(kEvents)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // ---------------------------------------------------------------- the fitting program
 
