@@ -3,17 +3,20 @@
 //
 // BM_VyrOpenEvents/N: the analysis program's File > Open Events
 // (OpenEventTable, which opens the table's data file and stores every event)
-// of a table of N events in one sweep. BM_PirnelOpenEvents/N: the fitting
-// program's File > Open of the same table (ReadFitEventTableFile, which
-// also derives the levels and the selection). vs_lines = the time of reading
-// the same file's lines (std::getline over the whole file, in the same run)
-// / the open's time: higher is better, 1.0 is an open as fast as reading the
-// lines, and the goal is at least 1/3. open_ms and lines_ms are the mean
-// times of one open and one reading of the lines. The data file is the
-// document tests' fake front end for the analysis program and a type
-// without values for the fitting program, so the figures are the table's own.
-// Each open starts from a fresh document whose tables the program would
-// have allocated at start-up, outside the time measured.
+// of a table of N events in one sweep (10^5 and 10^6). BM_PirnelOpenEvents/N:
+// the fitting program's File > Open of the same table (ReadFitEventTableFile,
+// which also derives the levels and the selection). vs_lines = the time of
+// reading the same file's lines (std::getline over the whole file, in the
+// same run) / the open's time: higher is better, 1.0 is an open as fast as
+// reading the lines, and the goal is at least 1/3. open_ms and lines_ms are
+// the mean times of one open and one reading of the lines; events counts the
+// events the document holds after an open, lines the lines of the file. Events
+// per second that stay the same from 10^5 to 10^6 events show an open in time
+// proportional to the table. The data file is the document tests' fake front
+// end for the analysis program and a type without values for the fitting
+// program, so the figures are the table's own. Each open starts from a fresh
+// document whose tables the program would have allocated at start-up,
+// outside the time measured.
 //
 // BM_ParseNumbers: every number of the same table (the fields of its event
 // lines) parsed as the readers parse them (ParseDouble over the token where
@@ -25,8 +28,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -36,74 +37,39 @@
 #include <string_view>
 #include <vector>
 
-#include "analysis/document.h"
-#include "analysis/event_table_reader.h"
-#include "analysis/file_table.h"
-#include "analysis/messages.h"
-#include "analysis_commands/document_ui.h"
-#include "analysis_windows/window_services.h"
+#include "bench/support/event_table_fixture.h"
 #include "common/formats/data_file_types.h"
 #include "common/formats/event_table_tokens.h"
-#include "fitting/document.h"
-#include "fitting/event_table_file.h"
 #include "framework/base/text.h"
-#include "tests/analysis/test_front_end.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-constexpr double kInterval = 1e-4;
-constexpr std::int32_t kSamplesPerEvent = 3;
 constexpr std::int32_t kEvents = 1000000;
 
-int IgnoreMessage(const MessageBoxRequest&) { return MessageBoxAnswerOk; }
-
-double Seconds(Clock::time_point from, Clock::time_point to) {
-  return std::chrono::duration<double>(to - from).count();
-}
-
-std::filesystem::path Scratch(const char* name) { return std::filesystem::temp_directory_path() / name; }
-
-// A version 5 table of one Igor wave (whose data-file line carries no values
-// in either program) with one sweep, relevant throughout, and `events`
-// events in it, alternately opening and closing, in the forms the programs
-// write. The analysis program opens the wave's file, which is empty: the
-// fake front end serves its sweep.
+// The table of `events` events on an Igor wave, whose data-file line carries
+// no values in either program. The analysis program opens the wave's file,
+// which is empty: the fake front end serves its sweep.
 const std::string& TablePath(std::int32_t events) {
   static std::string path;
   static std::int32_t written = -1;
   if (written == events) return path;
-  path = Scratch("holmira_bench_read.evt").string();
-  const std::string wave = Scratch("holmira_bench_read.ibw").string();
+  path = BenchScratchPath("holmira_bench_read.evt").string();
+  const std::string wave = BenchScratchPath("holmira_bench_read.ibw").string();
   std::ofstream{wave, std::ios::binary};
-  std::ofstream out(path, std::ios::binary);
-  const double end = static_cast<double>(events + 1) * kSamplesPerEvent * kInterval;
-  char line[160];
-  out << "5\r\nFile\r\nIgorWave\t" << wave << "\r\nSweeps\r\n";
-  std::snprintf(line, sizeof line, "1\t%.6f\t0.000000\t%.6f\t0.0000000E+00\t0.0000000E+00\t\r\n", end, end);
-  out << line << "Segments\r\n";
-  std::snprintf(line, sizeof line, "1\t1\t0.000000\t%.6f\t\r\n", end);
-  out << line << "Events\r\n";
-  for (std::int32_t i = 0; i < events; ++i) {
-    const bool opening = i % 2 == 0;
-    std::snprintf(line, sizeof line, "1\t%.8f\t%.7E\t%.7E\t%d\t0.0000000E+00\r\n",
-                  (i + 1) * kSamplesPerEvent * kInterval, opening ? 0.0 : -2e-12, opening ? -2e-12 : 0.0,
-                  opening ? 1 : 0);
-    out << line;
-  }
+  WriteBenchEventTable(path, events, "IgorWave\t" + wave);
   written = events;
   return path;
 }
 
-// The baseline: every line of the file read once.
-double ReadLines(const std::string& path) {
-  const auto t0 = Clock::now();
+// The baseline: every line of the file read once. Returns its time and
+// counts the lines into `lines`.
+double ReadLines(const std::string& path, std::int64_t* lines) {
+  const auto t0 = BenchClock::now();
   std::ifstream in(path, std::ios::binary);
-  std::int64_t lines = 0;
-  for (std::string line; std::getline(in, line);) ++lines;
-  benchmark::DoNotOptimize(lines);
-  return Seconds(t0, Clock::now());
+  *lines = 0;
+  for (std::string line; std::getline(in, line);) ++*lines;
+  benchmark::DoNotOptimize(*lines);
+  return SecondsBetween(t0, BenchClock::now());
 }
 
 // Opens the table of `events` events into a fresh document from `make`
@@ -113,100 +79,52 @@ template <typename Make>
 void MeasureOpens(benchmark::State& state, std::int32_t events, Make make) {
   const std::string& path = TablePath(events);
   double openSeconds = 0, lineSeconds = 0;
+  std::int32_t held = 0;
+  std::int64_t lines = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto table = make();
     state.ResumeTiming();
-    const auto t0 = Clock::now();
+    const auto t0 = BenchClock::now();
     const bool opened = table->Open(path);
-    const auto t1 = Clock::now();
+    const auto t1 = BenchClock::now();
     state.PauseTiming();
     if (!opened) {
       state.SkipWithError("the table could not be opened");
       break;
     }
+    held = table->EventCount();
     table.reset();
-    openSeconds += Seconds(t0, t1);
-    lineSeconds += ReadLines(path);
+    openSeconds += SecondsBetween(t0, t1);
+    lineSeconds += ReadLines(path, &lines);
     state.ResumeTiming();
   }
   state.counters["vs_lines"] = openSeconds > 0 ? lineSeconds / openSeconds : 0;
   const double runs = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
   state.counters["open_ms"] = 1e3 * openSeconds / runs;
   state.counters["lines_ms"] = 1e3 * lineSeconds / runs;
+  state.counters["events"] = held;
+  state.counters["lines"] = static_cast<double>(lines);
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * events);
 }
 
 // ---------------------------------------------------------------- the analysis program
 
-// A fresh analysis document, as the program has it at start-up.
-struct VyrTable {
-  DocumentState* document = nullptr;
-  bool ready = false;
-
-  VyrTable() {
-    document = new DocumentState{};
-    ResetDocumentState(document);
-    InitWindowStates(document);
-    InstallDocumentUiHooks();
-    ready = AllocateFileTable(DocumentFrame(document));
-  }
-  bool Open(const std::string& path) {
-    FileHandle file = kNoFileHandle;
-    if (!ready || OpenExistingFile(path.c_str(), &file, 1) != 0) return false;
-    std::int32_t longest = 0;
-    // The reader closes the file.
-    return OpenEventTable(DocumentFrame(document), file, &longest);
-  }
-  ~VyrTable() {
-    FreeDocumentBuffers(document);
-    delete document;
-  }
-};
-
 void BM_VyrOpenEvents(benchmark::State& state) {
-  SetMessageBoxPresenter(IgnoreMessage);
+  AnswerMessagesWithOk();
   ScopedTestFrontEnd frontEnd(DataFileIgorWave);
   const auto events = static_cast<std::int32_t>(state.range(0));
-  TestSweep sweep;
-  sweep.sampleCount = (events + 1) * kSamplesPerEvent + 1;
-  sweep.samplingInterval = kInterval;
-  frontEnd.source().sweeps = {sweep};
-  MeasureOpens(state, events, [] { return std::make_unique<VyrTable>(); });
+  ServeBenchTableSweep(frontEnd, events);
+  MeasureOpens(state, events, [] { return std::make_unique<VyrTableDocument>(); });
 }
-BENCHMARK(BM_VyrOpenEvents)->Arg(kEvents)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_VyrOpenEvents)->Arg(100000)->Arg(kEvents)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // ---------------------------------------------------------------- the fitting program
 
-struct FitDocumentDeleter {
-  void operator()(FitDocumentState* document) const {
-    FreeFitDocumentTables(document);
-    delete document;
-  }
-};
-
-// A fresh fitting document whose tables, sized for `events`, the program
-// allocated at start-up.
-struct PirnelTable {
-  std::unique_ptr<FitDocumentState, FitDocumentDeleter> document{new FitDocumentState{}};
-  WindowRecord frame{};
-  bool ready = false;
-
-  explicit PirnelTable(std::int32_t events) {
-    ResetFitDocumentState(document.get());
-    frame.ownerData = document.get();
-    document->frameWindow = &frame;
-    document->events.capacity = std::max(document->events.capacity, events + 16);
-    document->levels.capacity = std::max(document->levels.capacity, 2 * events + 16);
-    ready = AllocateFitDocumentTables(&frame) == 0;
-  }
-  bool Open(const std::string& path) { return ready && ReadFitEventTableFile(&frame, path.c_str()) == 0; }
-};
-
 void BM_PirnelOpenEvents(benchmark::State& state) {
-  SetMessageBoxPresenter(IgnoreMessage);
+  AnswerMessagesWithOk();
   const auto events = static_cast<std::int32_t>(state.range(0));
-  MeasureOpens(state, events, [events] { return std::make_unique<PirnelTable>(events); });
+  MeasureOpens(state, events, [events] { return std::make_unique<PirnelTableDocument>(events); });
 }
 BENCHMARK(BM_PirnelOpenEvents)->Arg(kEvents)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -245,22 +163,22 @@ void ParseNumbers(benchmark::State& state, const std::string& path) {
   double parseSeconds = 0, fromCharsSeconds = 0;
   for (auto _ : state) {
     double sum = 0;
-    const auto t0 = Clock::now();
+    const auto t0 = BenchClock::now();
     for (std::string_view token : tokens) {
       double value = 0;
       ParseDouble(&value, token);
       sum += value;
     }
-    const auto t1 = Clock::now();
+    const auto t1 = BenchClock::now();
     for (std::string_view token : tokens) {
       double value = 0;
       std::from_chars(token.data(), token.data() + token.size(), value);
       sum += value;
     }
-    const auto t2 = Clock::now();
+    const auto t2 = BenchClock::now();
     benchmark::DoNotOptimize(sum);
-    parseSeconds += Seconds(t0, t1);
-    fromCharsSeconds += Seconds(t1, t2);
+    parseSeconds += SecondsBetween(t0, t1);
+    fromCharsSeconds += SecondsBetween(t1, t2);
   }
   const double numbers = static_cast<double>(tokens.size());
   const double runs = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
@@ -286,7 +204,7 @@ int main(int argc, char** argv) {
   }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::filesystem::remove(Scratch("holmira_bench_read.evt"));
-  std::filesystem::remove(Scratch("holmira_bench_read.ibw"));
+  std::filesystem::remove(BenchScratchPath("holmira_bench_read.evt"));
+  std::filesystem::remove(BenchScratchPath("holmira_bench_read.ibw"));
   return 0;
 }
