@@ -22,7 +22,9 @@
 #include "tests/analysis/test_front_end.h"
 #include "tests/analysis_commands/graph_export_fixture.h"
 #include "tests/support/output/ghostscript.h"
+#include "tests/support/output/printed_page.h"
 #include "tests/support/output/recording_backend.h"
+#include "tests/support/output/widest_line.h"
 #include "tests/support/output/write_failure.h"
 
 namespace {
@@ -318,12 +320,8 @@ TEST_P(TablePrintTest, ATableThatFitsItsWindowFitsItsPrintedPage) {
   WindowRecord* window = Open(content->kind);
   ASSERT_NE(window, nullptr);
   SizeClient(window, 1500, 300);
-  DrawingRecord measure{};
-  BeginWindowDrawing(frame, &measure);
-  SetUpDrawingRecord(&measure);
-  SetFontSize(&measure, FontPointsToDevice(document->fontSize, WindowPixelsPerInch(window)));
-  double widest = 0;
   std::vector<std::string> texts;
+  double widest = 0;
   {
     OutputRecorder recorder;
     const OutputBackEnd screen = document->screenBackEnd;
@@ -331,66 +329,27 @@ TEST_P(TablePrintTest, ATableThatFitsItsWindowFitsItsPrintedPage) {
     RefreshAnalysisWindow(content->kind, window);
     h.Pump();
     document->screenBackEnd = screen;
-    for (const OutputCall& c : recorder.calls) {
-      if (c.operation != OutputOperation::DrawText || c.text.empty()) continue;
-      texts.push_back(c.text);
-      const int w = GetTextWidth(&measure, c.text.c_str(), static_cast<int>(c.text.size()));
-      widest = std::max(widest, c.numbers[2] == 2 ? c.numbers[0] : c.numbers[0] + w);
-    }
+    widest = WidestLineEnd(frame, FontPointsToDevice(document->fontSize, WindowPixelsPerInch(window)), recorder.calls,
+                           OutputOperation::DrawText, &texts);
   }
-  RestoreDrawingRecord(&measure);
-  EndWindowDrawing(frame, &measure);
   ASSERT_GT(widest, 100);
   ASSERT_FALSE(texts.empty());
   SizeClient(window, static_cast<int>(std::ceil(widest)) + 2, 300);
   RefreshAnalysisWindow(content->kind, window);
   h.Pump();
 
-  plat::PrinterInfo lab;
-  lab.name = "Lab";
-  lab.dpi = 600;
-  lab.widthDots = 4800;
-  lab.heightDots = 6600;
-  lab.isDefault = true;
-  plat::FakePrinterSetup setup;
-  setup.printers = {lab};
-  plat::UseFakePrinters(setup);
+  plat::UseFakePrinters(LabPrinter());
   h.OnPrintDialogs([](DialogDriver& d) { d.Click(1); }, [](DialogDriver& d) { d.Click(1); });
   Menu({"File", "Print..."});
-  const auto& jobs = plat::FakePrinterJobs();
-  ASSERT_EQ(jobs.size(), 1u);
-  ASSERT_EQ(jobs[0].pages.size(), 1u);
   const WindowRect& r = document->exportRect;
-  std::vector<std::string> set;
-  for (const plat::DrawOp& op : jobs[0].pages[0]) {
-    if (op.kind != plat::DrawOp::Text || op.text.empty()) continue;
-    set.push_back(op.text);
-    EXPECT_GE(op.x1, r.left) << "\"" << op.text << "\"";
-    EXPECT_LE(op.x2, r.right) << "\"" << op.text << "\" reaches out of the window's rectangle";
-  }
-  for (const std::string& text : texts) {
-    EXPECT_NE(std::find(set.begin(), set.end(), text), set.end()) << "\"" << text << "\" is not on the page";
-  }
+  ASSERT_NO_FATAL_FAILURE(ExpectOnePageHoldingTheTexts(r, texts));
 
-  // Landscape, as a wide table is printed.
   UsePdfPrinter();
-  h.OnPrintDialogs(
-      [](DialogDriver& d) {
-        d.Click(plat::kLandscapeId);
-        d.Click(1);
-      },
-      [](DialogDriver& d) { d.Click(1); });
+  AnswerPrintInLandscape(h);
   Menu({"File", "Print..."});
   const std::string pdf = plat::LastPdfPrinterFile();
   ASSERT_FALSE(pdf.empty());
-  const std::vector<TextSpan> spans = GhostscriptTextSpans(pdf, PictureFormat::Eps);
-  ASSERT_FALSE(spans.empty());
-  // The printable area starts a quarter inch (18 points) into the page; the
-  // reader gives whole points.
-  const double right = 18.0 + r.right * 72.0 / document->exportResolution;
-  for (const TextSpan& span : spans) {
-    EXPECT_LE(span.right, right + 1) << "\"" << span.text << "\" reaches out of the printed window";
-  }
+  ASSERT_NO_FATAL_FAILURE(ExpectPdfTextsInsideTheWindow(pdf, r, document->exportResolution));
   ExpectLabels(GhostscriptText(pdf, PictureFormat::Eps), *content, "printed page");
   EXPECT_TRUE(messages.shown.empty());
 }
