@@ -120,6 +120,21 @@ class GraphExportKindTest : public GraphExportTest, public ::testing::WithParamI
   using GraphExportTest::Scratch;
   ScopedTestFrontEnd listSource;
   using GraphExportTest::SetSegments;
+
+ protected:
+  // The test content of the kind under test filled in and its window open,
+  // with a client area of width x height pixels.
+  void OpenContent(int width, int height) {
+    content = ContentOf(GetParam());
+    ASSERT_NE(content, nullptr) << "a kind with output routines needs its test content here";
+    content->fill(this);
+    window = Open(content->kind);
+    ASSERT_NE(window, nullptr);
+    SizeClient(window, width, height);
+  }
+
+  const KindContent* content = nullptr;
+  WindowRecord* window = nullptr;
 };
 
 // A sweep of 2000 samples 100 µs apart that opens to -2 pA, its labels shown.
@@ -197,13 +212,8 @@ void TwoSegments(GraphExportKindTest* test) {
 // the right_show procedure right after its header and the Illustrator file
 // its closing "U" exactly as the kind's row says.
 TEST_P(GraphExportKindTest, EveryOutputReadsBackWithTheWindowsText) {
-  const KindContent* content = ContentOf(GetParam());
-  ASSERT_NE(content, nullptr) << "a kind with output routines needs its test content here";
+  ASSERT_NO_FATAL_FAILURE(OpenContent(400, 300));
   const WindowOutputKind& row = OutputKindRow(content->kind);
-  content->fill(this);
-  WindowRecord* window = Open(content->kind);
-  ASSERT_NE(window, nullptr);
-  SizeClient(window, 400, 300);
   const std::string name = content->name;
 
   const std::string eps = Answered((name + ".eps").c_str());
@@ -274,12 +284,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, GraphExportKindTest, ::testing::ValuesIn(Exporte
 class TableEpsSpacingTest : public GraphExportKindTest {};
 
 TEST_P(TableEpsSpacingTest, CellsStayApartOnThePage) {
-  const KindContent* content = ContentOf(GetParam());
-  ASSERT_NE(content, nullptr);
-  content->fill(this);
-  WindowRecord* window = Open(content->kind);
-  ASSERT_NE(window, nullptr);
-  SizeClient(window, 600, 300);
+  ASSERT_NO_FATAL_FAILURE(OpenContent(600, 300));
   const std::string eps = Answered((std::string(content->name) + "_spacing.eps").c_str());
   ExportAs(kEpsPosition);
   const std::map<int, std::vector<TextSpan>> lines = GhostscriptTextLines(eps, PictureFormat::Eps);
@@ -314,12 +319,7 @@ INSTANTIATE_TEST_SUITE_P(Tables, TableEpsSpacingTest,
 class TablePrintTest : public GraphExportKindTest {};
 
 TEST_P(TablePrintTest, ATableThatFitsItsWindowFitsItsPrintedPage) {
-  const KindContent* content = ContentOf(GetParam());
-  ASSERT_NE(content, nullptr);
-  content->fill(this);
-  WindowRecord* window = Open(content->kind);
-  ASSERT_NE(window, nullptr);
-  SizeClient(window, 1500, 300);
+  ASSERT_NO_FATAL_FAILURE(OpenContent(1500, 300));
   std::vector<std::string> texts;
   double widest = 0;
   {
