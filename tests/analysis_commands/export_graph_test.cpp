@@ -22,7 +22,9 @@
 #include "tests/analysis/test_front_end.h"
 #include "tests/analysis_commands/graph_export_fixture.h"
 #include "tests/support/output/ghostscript.h"
+#include "tests/support/output/printed_page.h"
 #include "tests/support/output/recording_backend.h"
+#include "tests/support/output/widest_line.h"
 #include "tests/support/output/write_failure.h"
 
 namespace {
@@ -118,6 +120,21 @@ class GraphExportKindTest : public GraphExportTest, public ::testing::WithParamI
   using GraphExportTest::Scratch;
   ScopedTestFrontEnd listSource;
   using GraphExportTest::SetSegments;
+
+ protected:
+  // The test content of the kind under test filled in and its window open,
+  // with a client area of width x height pixels.
+  void OpenContent(int width, int height) {
+    content = ContentOf(GetParam());
+    ASSERT_NE(content, nullptr) << "a kind with output routines needs its test content here";
+    content->fill(this);
+    window = Open(content->kind);
+    ASSERT_NE(window, nullptr);
+    SizeClient(window, width, height);
+  }
+
+  const KindContent* content = nullptr;
+  WindowRecord* window = nullptr;
 };
 
 // A sweep of 2000 samples 100 µs apart that opens to -2 pA, its labels shown.
@@ -195,13 +212,8 @@ void TwoSegments(GraphExportKindTest* test) {
 // the right_show procedure right after its header and the Illustrator file
 // its closing "U" exactly as the kind's row says.
 TEST_P(GraphExportKindTest, EveryOutputReadsBackWithTheWindowsText) {
-  const KindContent* content = ContentOf(GetParam());
-  ASSERT_NE(content, nullptr) << "a kind with output routines needs its test content here";
+  ASSERT_NO_FATAL_FAILURE(OpenContent(400, 300));
   const WindowOutputKind& row = OutputKindRow(content->kind);
-  content->fill(this);
-  WindowRecord* window = Open(content->kind);
-  ASSERT_NE(window, nullptr);
-  SizeClient(window, 400, 300);
   const std::string name = content->name;
 
   const std::string eps = Answered((name + ".eps").c_str());
@@ -272,12 +284,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, GraphExportKindTest, ::testing::ValuesIn(Exporte
 class TableEpsSpacingTest : public GraphExportKindTest {};
 
 TEST_P(TableEpsSpacingTest, CellsStayApartOnThePage) {
-  const KindContent* content = ContentOf(GetParam());
-  ASSERT_NE(content, nullptr);
-  content->fill(this);
-  WindowRecord* window = Open(content->kind);
-  ASSERT_NE(window, nullptr);
-  SizeClient(window, 600, 300);
+  ASSERT_NO_FATAL_FAILURE(OpenContent(600, 300));
   const std::string eps = Answered((std::string(content->name) + "_spacing.eps").c_str());
   ExportAs(kEpsPosition);
   const std::map<int, std::vector<TextSpan>> lines = GhostscriptTextLines(eps, PictureFormat::Eps);
@@ -312,18 +319,9 @@ INSTANTIATE_TEST_SUITE_P(Tables, TableEpsSpacingTest,
 class TablePrintTest : public GraphExportKindTest {};
 
 TEST_P(TablePrintTest, ATableThatFitsItsWindowFitsItsPrintedPage) {
-  const KindContent* content = ContentOf(GetParam());
-  ASSERT_NE(content, nullptr);
-  content->fill(this);
-  WindowRecord* window = Open(content->kind);
-  ASSERT_NE(window, nullptr);
-  SizeClient(window, 1500, 300);
-  DrawingRecord measure{};
-  BeginWindowDrawing(frame, &measure);
-  SetUpDrawingRecord(&measure);
-  SetFontSize(&measure, FontPointsToDevice(document->fontSize, WindowPixelsPerInch(window)));
-  double widest = 0;
+  ASSERT_NO_FATAL_FAILURE(OpenContent(1500, 300));
   std::vector<std::string> texts;
+  double widest = 0;
   {
     OutputRecorder recorder;
     const OutputBackEnd screen = document->screenBackEnd;
@@ -331,66 +329,27 @@ TEST_P(TablePrintTest, ATableThatFitsItsWindowFitsItsPrintedPage) {
     RefreshAnalysisWindow(content->kind, window);
     h.Pump();
     document->screenBackEnd = screen;
-    for (const OutputCall& c : recorder.calls) {
-      if (c.operation != OutputOperation::DrawText || c.text.empty()) continue;
-      texts.push_back(c.text);
-      const int w = GetTextWidth(&measure, c.text.c_str(), static_cast<int>(c.text.size()));
-      widest = std::max(widest, c.numbers[2] == 2 ? c.numbers[0] : c.numbers[0] + w);
-    }
+    widest = WidestLineEnd(frame, FontPointsToDevice(document->fontSize, WindowPixelsPerInch(window)), recorder.calls,
+                           OutputOperation::DrawText, &texts);
   }
-  RestoreDrawingRecord(&measure);
-  EndWindowDrawing(frame, &measure);
   ASSERT_GT(widest, 100);
   ASSERT_FALSE(texts.empty());
   SizeClient(window, static_cast<int>(std::ceil(widest)) + 2, 300);
   RefreshAnalysisWindow(content->kind, window);
   h.Pump();
 
-  plat::PrinterInfo lab;
-  lab.name = "Lab";
-  lab.dpi = 600;
-  lab.widthDots = 4800;
-  lab.heightDots = 6600;
-  lab.isDefault = true;
-  plat::FakePrinterSetup setup;
-  setup.printers = {lab};
-  plat::UseFakePrinters(setup);
+  plat::UseFakePrinters(LabPrinter());
   h.OnPrintDialogs([](DialogDriver& d) { d.Click(1); }, [](DialogDriver& d) { d.Click(1); });
   Menu({"File", "Print..."});
-  const auto& jobs = plat::FakePrinterJobs();
-  ASSERT_EQ(jobs.size(), 1u);
-  ASSERT_EQ(jobs[0].pages.size(), 1u);
   const WindowRect& r = document->exportRect;
-  std::vector<std::string> set;
-  for (const plat::DrawOp& op : jobs[0].pages[0]) {
-    if (op.kind != plat::DrawOp::Text || op.text.empty()) continue;
-    set.push_back(op.text);
-    EXPECT_GE(op.x1, r.left) << "\"" << op.text << "\"";
-    EXPECT_LE(op.x2, r.right) << "\"" << op.text << "\" reaches out of the window's rectangle";
-  }
-  for (const std::string& text : texts) {
-    EXPECT_NE(std::find(set.begin(), set.end(), text), set.end()) << "\"" << text << "\" is not on the page";
-  }
+  ASSERT_NO_FATAL_FAILURE(ExpectOnePageHoldingTheTexts(r, texts));
 
-  // Landscape, as a wide table is printed.
   UsePdfPrinter();
-  h.OnPrintDialogs(
-      [](DialogDriver& d) {
-        d.Click(plat::kLandscapeId);
-        d.Click(1);
-      },
-      [](DialogDriver& d) { d.Click(1); });
+  AnswerPrintInLandscape(h);
   Menu({"File", "Print..."});
   const std::string pdf = plat::LastPdfPrinterFile();
   ASSERT_FALSE(pdf.empty());
-  const std::vector<TextSpan> spans = GhostscriptTextSpans(pdf, PictureFormat::Eps);
-  ASSERT_FALSE(spans.empty());
-  // The printable area starts a quarter inch (18 points) into the page; the
-  // reader gives whole points.
-  const double right = 18.0 + r.right * 72.0 / document->exportResolution;
-  for (const TextSpan& span : spans) {
-    EXPECT_LE(span.right, right + 1) << "\"" << span.text << "\" reaches out of the printed window";
-  }
+  ASSERT_NO_FATAL_FAILURE(ExpectPdfTextsInsideTheWindow(pdf, r, document->exportResolution));
   ExpectLabels(GhostscriptText(pdf, PictureFormat::Eps), *content, "printed page");
   EXPECT_TRUE(messages.shown.empty());
 }

@@ -24,6 +24,7 @@
 #include "tests/fitting_ui/export_readback.h"
 #include "tests/fitting_ui/fit_windows_fixture.h"
 #include "tests/fitting_ui/pirnel_program_fixture.h"
+#include "tests/support/output/printed_page.h"
 #include "tests/support/read_whole.h"
 
 namespace {
@@ -139,15 +140,7 @@ class EveryKindOutputTest : public OutputFlowTest, public ::testing::WithParamIn
  protected:
   void SetUp() override {
     OutputFlowTest::SetUp();
-    plat::PrinterInfo printer;
-    printer.name = "Lab";
-    printer.dpi = 600;
-    printer.widthDots = 4800;
-    printer.heightDots = 6600;
-    printer.isDefault = true;
-    plat::FakePrinterSetup setup;
-    setup.printers = {printer};
-    plat::UseFakePrinters(setup);
+    plat::UseFakePrinters(LabPrinter());
     InstallPrintDialogs();
     plat::ResetClipboard();
   }

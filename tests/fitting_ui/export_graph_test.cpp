@@ -37,7 +37,9 @@
 #include "tests/support/fit_output/fit_recorder.h"
 #include "tests/support/output/ghostscript.h"
 #include "tests/support/output/libwmf.h"
+#include "tests/support/output/printed_page.h"
 #include "tests/support/output/text_spacing.h"
+#include "tests/support/output/widest_line.h"
 #include "tests/support/output/write_failure.h"
 #include "tests/support/read_whole.h"
 
@@ -115,12 +117,8 @@ class ExportGraphTest : public FitWindowsTest {
     SizeClient(window, 1500, 400);
     h.Pump();
     // The screen's widest line, from what its paint drew.
-    DrawingRecord measure{};
-    BeginWindowDrawing(frame, &measure);
-    SetUpDrawingRecord(&measure);
-    SetFontSize(&measure, FontPointsToDevice(document->fontSize, document->screenResolution));
-    double widest = 0;
     std::vector<std::string> texts;
+    double widest = 0;
     {
       const FitOutputBackEnd screen = document->gdiBackEnd;
       FitOutputRecorder recorder(&screen);
@@ -128,15 +126,9 @@ class ExportGraphTest : public FitWindowsTest {
       RefreshFitWindow(k.kind, window);
       h.Pump();
       document->gdiBackEnd = screen;
-      for (const FitCall& c : recorder.calls) {
-        if (c.operation != FitOperation::Label || c.text.empty()) continue;
-        texts.push_back(c.text);
-        const int w = GetTextWidth(&measure, c.text.c_str(), static_cast<int>(c.text.size()));
-        widest = std::max(widest, c.numbers[2] == 2 ? c.numbers[0] : c.numbers[0] + w);
-      }
+      widest = WidestLineEnd(frame, FontPointsToDevice(document->fontSize, document->screenResolution), recorder.calls,
+                             FitOperation::Label, &texts);
     }
-    RestoreDrawingRecord(&measure);
-    EndWindowDrawing(frame, &measure);
     EXPECT_GT(widest, 100);
     SizeClient(window, static_cast<int>(std::ceil(widest)) + 2, 400);
     h.Pump();
@@ -441,14 +433,7 @@ TEST_F(ExportGraphTest, ATableThatFitsItsWindowFitsItsEpsPicture) {
 // it, the last column's heading included. (Measured on the printer at its point size, the
 // columns grew by a fiftieth and the last heading lost its end.)
 TEST_F(ExportGraphTest, ATableThatFitsItsWindowFitsItsPrintedPage) {
-  plat::PrinterInfo printer;
-  printer.name = "Lab";
-  printer.dpi = 600;
-  printer.widthDots = 4800;
-  printer.heightDots = 6600;
-  printer.isDefault = true;
-  plat::FakePrinterSetup setup;
-  setup.printers = {printer};
+  const plat::FakePrinterSetup setup = LabPrinter();
   InstallPrintDialogs();
   const std::filesystem::path printed = Path("printed");
   std::filesystem::create_directories(printed);
@@ -463,43 +448,18 @@ TEST_F(ExportGraphTest, ATableThatFitsItsWindowFitsItsPrintedPage) {
       h.OnPrintDialogs([](DialogDriver& d) { d.Click(1); }, [](DialogDriver& d) { d.Click(1); });
       PrintActiveFitWindow(frame);
       h.Pump();
-      const auto& jobs = plat::FakePrinterJobs();
-      ASSERT_EQ(jobs.size(), 1u);
-      ASSERT_EQ(jobs[0].pages.size(), 1u);
-      const WindowRect& r = document->exportRect;
-      std::vector<std::string> set;
-      for (const plat::DrawOp& op : jobs[0].pages[0]) {
-        if (op.kind != plat::DrawOp::Text || op.text.empty()) continue;
-        set.push_back(op.text);
-        EXPECT_GE(op.x1, r.left) << "\"" << op.text << "\"";
-        EXPECT_LE(op.x2, r.right) << "\"" << op.text << "\" reaches out of the window's rectangle";
-      }
-      for (const std::string& text : texts) {
-        EXPECT_NE(std::find(set.begin(), set.end(), text), set.end()) << "\"" << text << "\" is not on the page";
-      }
+      ASSERT_NO_FATAL_FAILURE(ExpectOnePageHoldingTheTexts(document->exportRect, texts));
     }
     {
       SCOPED_TRACE("PDF file printer");
       plat::SetPrinterProvider(plat::GetPdfFilePrinterProvider());
       // Landscape: the widest table is wider than an upright A4 page.
-      h.OnPrintDialogs(
-          [](DialogDriver& d) {
-            d.Click(plat::kLandscapeId);
-            d.Click(1);
-          },
-          [](DialogDriver& d) { d.Click(1); });
+      AnswerPrintInLandscape(h);
       ASSERT_TRUE(h.ChooseMenu(frame->hwnd, {"File", "Print..."}));
       h.Pump();
       const std::string pdf = plat::LastPdfPrinterFile();
       ASSERT_FALSE(pdf.empty());
-      const std::vector<TextSpan> spans = GhostscriptTextSpans(pdf, PictureFormat::Eps);
-      ASSERT_FALSE(spans.empty());
-      // The printable area starts a quarter inch (18 points) into the page;
-      // the reader gives whole points.
-      const double right = 18.0 + document->exportRect.right * 72.0 / document->exportResolution;
-      for (const TextSpan& span : spans) {
-        EXPECT_LE(span.right, right + 1) << "\"" << span.text << "\" reaches out of the printed window";
-      }
+      ASSERT_NO_FATAL_FAILURE(ExpectPdfTextsInsideTheWindow(pdf, document->exportRect, document->exportResolution));
       // The reader splits a PDF's texts into pieces where it pleases; its
       // page text holds them whole.
       if (k.last != nullptr) {
@@ -623,15 +583,7 @@ TEST_F(ExportGraphTest, APrintedWindowKeepsItsScreenSize) {
 }
 
 TEST_F(ExportGraphTest, PrintSendsOnePageUnderTheProgramsJobName) {
-  plat::PrinterInfo printer;
-  printer.name = "Lab";
-  printer.dpi = 600;
-  printer.widthDots = 4800;
-  printer.heightDots = 6600;
-  printer.isDefault = true;
-  plat::FakePrinterSetup setup;
-  setup.printers = {printer};
-  plat::UseFakePrinters(setup);
+  plat::UseFakePrinters(LabPrinter());
   InstallPrintDialogs();
   OpenLevelWindow(frame);
   h.Pump();

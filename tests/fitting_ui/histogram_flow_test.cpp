@@ -58,6 +58,26 @@ class HistogramFlowTest : public FitWindowsTest {
     h.Pump();
   }
   void Menu(std::vector<std::string> path) { ASSERT_TRUE(h.ChooseMenu(frame->hwnd, path)) << path.back(); }
+  // View > <kind> Histogram, then <kind> > Autoscale, for the kind
+  // ("Amplitude" or "Duration"): the histogram in front, on its data's scale.
+  void ShowAutoscaled(const std::string& kind) {
+    Menu({"View", kind + " Histogram"});
+    h.Pump();
+    Menu({kind, "Autoscale"});
+    h.Pump();
+  }
+  // <kind> > Manual Fit: the fit window beside the histogram.
+  void StartManualFit(const std::string& kind) {
+    Menu({kind, "Manual Fit"});
+    h.Pump();
+  }
+  // The table of the seed loaded and the kind's histogram autoscaled with
+  // its fit window open, where the flows of manual fitting begin.
+  void OpenManualFit(unsigned seed, const std::string& kind) {
+    Open(seed);
+    ShowAutoscaled(kind);
+    StartManualFit(kind);
+  }
   plat::Point AxisPointAt(double seconds) const {
     const FitHistogramWindowState& w = document->durationHistogramWindow;
     const FitDurationHistogramData& a = document->durationHistogram;
@@ -100,8 +120,7 @@ TEST_F(HistogramFlowTest, ManualThenAutomaticFitFindsBothPopulations) {
   ASSERT_NE(a.bins, nullptr);
   EXPECT_GT(a.totalCount, 1000);
 
-  Menu({"Duration", "Manual Fit"});
-  h.Pump();
+  StartManualFit("Duration");
   ASSERT_NE(w.fitWindow, nullptr);
   ASSERT_EQ(a.componentCount, 1);
   EXPECT_NEAR(a.components[0].timeConstant, IncludedMiddle(a), 1e-12 * IncludedMiddle(a));
@@ -159,8 +178,7 @@ TEST_F(HistogramFlowTest, ManualThenAutomaticFitFindsBothPopulations) {
   DestroyDurationFitParametersWindow(w.fitWindow);
   h.Pump();
   EXPECT_EQ(a.componentCount, 1);
-  Menu({"Duration", "Manual Fit"});
-  h.Pump();
+  StartManualFit("Duration");
   FitOutputRecorder r;
   DrawDurationFitTable(document, r.table(), 10, 20, 15);
   const auto labels = r.Labels();
@@ -181,15 +199,11 @@ TEST_F(HistogramFlowTest, ManualThenAutomaticFitFindsBothPopulations) {
 TEST_F(HistogramFlowTest, TheStartingTermLiesAmongTheIncludedBins) {
   Open(25);
   document->durationHistogram.filterFrequency = 5000;
-  Menu({"View", "Duration Histogram"});
-  h.Pump();
-  Menu({"Duration", "Autoscale"});
-  h.Pump();
+  ShowAutoscaled("Duration");
   FitDurationHistogramData& a = document->durationHistogram;
   ASSERT_NE(a.bins, nullptr);
   ASSERT_LT(std::pow(10.0, a.firstDecade + 1), 1.0 / (6 * 5000)) << "the axis must reach below the dead time";
-  Menu({"Duration", "Manual Fit"});
-  h.Pump();
+  StartManualFit("Duration");
   ASSERT_EQ(a.componentCount, 1);
   EXPECT_NEAR(a.components[0].timeConstant, IncludedMiddle(a), 1e-12 * IncludedMiddle(a));
   Menu({"Duration", "Automatic Fit"});
@@ -207,18 +221,14 @@ TEST_F(HistogramFlowTest, TheStartingTermLiesAmongTheIncludedBins) {
 TEST_F(HistogramFlowTest, ATermBelowTheDeadTimeLeavesAFiniteFitOnThePlot) {
   Open(25);
   document->durationHistogram.filterFrequency = 5000;
-  Menu({"View", "Duration Histogram"});
-  h.Pump();
-  Menu({"Duration", "Autoscale"});
-  h.Pump();
+  ShowAutoscaled("Duration");
   // An axis from 10 ns, seven decades, as Scaling sets it.
   document->durationHistogram.firstDecade = -8;
   document->durationHistogram.decades = 7;
   BuildFitDurationHistogram(frame);
   RefreshDurationHistogramWindow(document->durationHistogramWindow.window);
   h.Pump();
-  Menu({"Duration", "Manual Fit"});
-  h.Pump();
+  StartManualFit("Duration");
   FitHistogramWindowState& w = document->durationHistogramWindow;
   FitDurationHistogramData& a = document->durationHistogram;
   ASSERT_NE(w.fitWindow, nullptr);
@@ -312,12 +322,9 @@ TEST_F(HistogramFlowTest, ATermBelowTheDeadTimeLeavesAFiniteFitOnThePlot) {
 
 TEST_F(HistogramFlowTest, ClickTimingOfManualFitting) {
   Open(7);
-  Menu({"View", "Duration Histogram"});
-  h.Pump();
+  ShowAutoscaled("Duration");
   FitHistogramWindowState& w = document->durationHistogramWindow;
   FitDurationHistogramData& a = document->durationHistogram;
-  Menu({"Duration", "Autoscale"});
-  h.Pump();
   const plat::Point inside{static_cast<int>(w.plotLeft) + 30, static_cast<int>(w.plotTop) + 20};
 
   // A single click with the fit window closed changes nothing; a second one
@@ -367,8 +374,7 @@ TEST_F(HistogramFlowTest, AmplitudeFitWindowStartsOneTickInside) {
   a.tickWidth = 1;
   Menu({"View", "Amplitude Histogram"});
   h.Pump();
-  Menu({"Amplitude", "Manual Fit"});
-  h.Pump();
+  StartManualFit("Amplitude");
   ASSERT_NE(document->amplitudeHistogramWindow.fitWindow, nullptr);
   // Both formula pictures (the amplitude one shared with the analysis
   // program) are known to the program's instance.
@@ -418,13 +424,7 @@ class AxisEndTest : public HistogramFlowTest {
 };
 
 TEST_F(AxisEndTest, AnAmplitudeComponentAddedThereKeepsItsHandles) {
-  Open(41);
-  Menu({"View", "Amplitude Histogram"});
-  h.Pump();
-  Menu({"Amplitude", "Autoscale"});
-  h.Pump();
-  Menu({"Amplitude", "Manual Fit"});
-  h.Pump();
+  OpenManualFit(41, "Amplitude");
   FitHistogramWindowState& w = document->amplitudeHistogramWindow;
   FitAmplitudeHistogramData& a = document->amplitudeHistogram;
   ASSERT_NE(w.fitWindow, nullptr);
@@ -487,13 +487,7 @@ TEST_F(AxisEndTest, AnAmplitudeComponentAddedThereKeepsItsHandles) {
 }
 
 TEST_F(AxisEndTest, ADurationComponentAddedThereKeepsItsHandle) {
-  Open(41);
-  Menu({"View", "Duration Histogram"});
-  h.Pump();
-  Menu({"Duration", "Autoscale"});
-  h.Pump();
-  Menu({"Duration", "Manual Fit"});
-  h.Pump();
+  OpenManualFit(41, "Duration");
   FitHistogramWindowState& w = document->durationHistogramWindow;
   FitDurationHistogramData& a = document->durationHistogram;
   ASSERT_NE(w.fitWindow, nullptr);
@@ -558,8 +552,7 @@ TEST_F(HistogramFlowTest, AmplitudeAutomaticFitFindsBothLevels) {
   ASSERT_NE(w.window, nullptr);
   Menu({"Amplitude", "Autoscale"});
   h.Pump();
-  Menu({"Amplitude", "Manual Fit"});
-  h.Pump();
+  StartManualFit("Amplitude");
   ASSERT_NE(w.fitWindow, nullptr);
   const auto axisAt = [&](double pA) {
     return plat::Point{static_cast<int>(w.plotLeft + (pA - a.firstAmplitude) * a.unitsPerAmplitude),
@@ -593,13 +586,7 @@ TEST_F(HistogramFlowTest, AmplitudeAutomaticFitFindsBothLevels) {
 // picture measures no text: the histogram's count labels move one top-label
 // width further left, and the fit window's columns start at their left edges.
 TEST_F(HistogramFlowTest, PrintsAndPicturesOfTheAmplitudeWindows) {
-  Open(3);
-  Menu({"View", "Amplitude Histogram"});
-  h.Pump();
-  Menu({"Amplitude", "Autoscale"});
-  h.Pump();
-  Menu({"Amplitude", "Manual Fit"});
-  h.Pump();
+  OpenManualFit(3, "Amplitude");
   FitHistogramWindowState& w = document->amplitudeHistogramWindow;
   ASSERT_NE(w.fitWindow, nullptr);
   ASSERT_EQ(w.redrawPending, 0);
