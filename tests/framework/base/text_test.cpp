@@ -14,6 +14,17 @@
 
 namespace {
 
+// A small deterministic generator for the tables of numbers below.
+struct XorShift64 {
+  std::uint64_t state;
+  std::uint64_t operator()() {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  }
+};
+
 struct Scan {
   std::string text;
   const char* cur;
@@ -162,13 +173,7 @@ TEST(TextNumbers, FormatDoubleGivesWhatPrintfGives) {
 // and the boundaries of the quick path, the text is printf's.
 TEST(TextNumbers, FormatDoubleGivesWhatPrintfGivesAcrossScales) {
   std::vector<double> values;
-  std::uint64_t state = 0x9e3779b97f4a7c15u;
-  auto next = [&state] {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return state;
-  };
+  XorShift64 next{0x9e3779b97f4a7c15u};
   for (int i = 0; i < 20000; ++i) {
     const double mantissa = static_cast<double>(next() >> 11) * 0x1p-53;  // [0, 1)
     const int exponent = static_cast<int>(next() % 64) - 32;
@@ -310,13 +315,7 @@ TEST(TextNumbers, ParseDoubleGivesFromCharsBitsForEveryShape) {
   for (const char* text : texts) ExpectSameAsReference(text);
   // The shapes event tables and settings are written in, over the range of
   // mantissas and exponents the short path takes and beyond.
-  std::uint64_t state = 88172645463325252ull;
-  auto next = [&state] {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return state;
-  };
+  XorShift64 next{88172645463325252ull};
   const char* formats[] = {"%.*E", "%.*e", "%.*f", "%.*g"};
   for (int i = 0; i < 20000; ++i) {
     const double mantissa = static_cast<double>(next() % 100000000000ull) / 1e5;
