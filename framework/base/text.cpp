@@ -116,8 +116,8 @@ int DigitCount(std::uint64_t value) {
 }
 
 // The text of "%.<precision>f" (fixed) or "%.<precision>e" ("E" when
-// upper), or -1 where the quick digits cannot be had; -2 when the text does
-// not fit.
+// upper), or -1 where the quick digits cannot be had or the text does not
+// fit (to_chars then says which).
 int FormatDecimalQuickly(double value, int precision, bool fixed, bool upper, char* buffer, int bufferSize) {
   if (precision > kQuickPrecision || !std::isfinite(value)) return -1;
   const bool negative = std::signbit(value);
@@ -144,7 +144,8 @@ int FormatDecimalQuickly(double value, int precision, bool fixed, bool upper, ch
     int exponent = 0;
     if (magnitude != 0) {
       // The binary exponent from the bits (subnormals go to to_chars), times
-      // log10(2): the decimal exponent or one below it.
+      // log10(2): the decimal exponent or one below it, so the digits number
+      // precision + 1, or one more, which the next exponent takes back.
       const auto biased = static_cast<int>((std::bit_cast<std::uint64_t>(magnitude) >> 52) & 0x7ff);
       if (biased == 0) return -1;
       exponent = static_cast<int>(std::floor((biased - 1023) * 0.30102999566398120));
@@ -152,16 +153,12 @@ int FormatDecimalQuickly(double value, int precision, bool fixed, bool upper, ch
       if (digits > ten * 10) {
         ++exponent;
         if (!RoundScaled(magnitude, precision - exponent, &digits)) return -1;
-      } else if (digits < ten) {
-        --exponent;
-        if (!RoundScaled(magnitude, precision - exponent, &digits)) return -1;
       }
       // Rounded up to the next power of ten.
       if (digits == ten * 10) {
         digits = ten;
         ++exponent;
       }
-      if (digits < ten || digits >= ten * 10) return -1;
     }
     *out++ = static_cast<char>('0' + digits / ten);
     if (precision > 0) {
@@ -174,7 +171,7 @@ int FormatDecimalQuickly(double value, int precision, bool fixed, bool upper, ch
     out = PutDigits(out, shown, std::max(2, DigitCount(shown)));
   }
   const auto length = static_cast<int>(out - start);
-  if (length >= bufferSize) return -2;
+  if (length >= bufferSize) return -1;
   if (start != buffer) std::memcpy(buffer, text, static_cast<std::size_t>(length));
   buffer[length] = '\0';
   return length;
@@ -273,10 +270,8 @@ int FormatDouble(double value, int precision, const char* conversion, char* buff
     const bool upper = letter == 'F' || letter == 'E';
     const int quick = FormatDecimalQuickly(value, precision, fixed, upper, buffer, bufferSize);
     if (quick >= 0) return quick;
-    const auto r = quick == -2 ? std::to_chars_result{nullptr, std::errc::value_too_large}
-                               : std::to_chars(buffer, buffer + bufferSize - 1, value,
-                                               fixed ? std::chars_format::fixed : std::chars_format::scientific,
-                                               precision);
+    const auto r = std::to_chars(buffer, buffer + bufferSize - 1, value,
+                                 fixed ? std::chars_format::fixed : std::chars_format::scientific, precision);
     if (r.ec != std::errc()) {
       buffer[0] = '\0';
       return -1;
