@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
-#include <vector>
 
 #include "analysis/data_view.h"
 #include "analysis/document.h"
@@ -120,7 +119,6 @@ int WriteDataWindowText(WindowRecord* frame, FileHandle* file) {
   const std::int64_t first = span.first;
   rows = span.last;
   std::string line;
-  std::vector<char> buffer;
   for (std::int64_t r = first; r < rows; ++r) {
     line.clear();
     AppendFixed(&line, data.loadedStart + static_cast<double>(r) * data.loadedInterval, 8);
@@ -133,11 +131,8 @@ int WriteDataWindowText(WindowRecord* frame, FileHandle* file) {
       line += '\t';
       AppendExponent(&line, GetLeakTemplateValue(&leak, r), 6);
     }
-    buffer.assign(line.begin(), line.end());
-    buffer.resize(line.size() + 3, '\0');
-    int error = WriteTextLine(*file, buffer.data(), static_cast<std::int32_t>(buffer.size()));
+    int error = WriteTextLine(file, line);
     if (error != 0) {
-      *file = kNoFileHandle;
       ShowFileWriteError(frame, error);
       return error;
     }

@@ -14,15 +14,6 @@
 
 namespace {
 
-int WriteLine(WindowRecord* window, FileHandle* file, const std::string& line) {
-  int error = WriteTextLine(*file, line);
-  if (error != 0) {
-    *file = kNoFileHandle;
-    ShowFileWriteError(window, error);
-  }
-  return error;
-}
-
 std::string PathText(const DataFileRecord* record) {
   return std::string(record->path, strnlen(record->path, kPathBufferSize));
 }
@@ -36,39 +27,36 @@ bool IsPathWritableInEventTable(const char* path) {
   return true;
 }
 
-int WriteEventFileLine(WindowRecord* window, FileHandle* file, char* text, std::int32_t size) {
-  int error = WriteTextLine(*file, text, size);
-  if (error != 0) {
-    *file = kNoFileHandle;
-    ShowFileWriteError(window, error);
-  }
+int WriteEventFileLine(WindowRecord* window, FileHandle* file, std::string_view text) {
+  const int error = WriteTextLine(file, text);
+  if (error != 0) ShowFileWriteError(window, error);
   return error;
 }
 
 // ---------------------------------------------------------------- descriptors
 
 int WritePClampDescriptor(WindowRecord* window, DataFileRecord* record, FileHandle* file) {
-  return WriteLine(window, file, FormatPClampDescriptor(PathText(record), record->pclamp));
+  return WriteEventFileLine(window, file, FormatPClampDescriptor(PathText(record), record->pclamp));
 }
 
 int WriteKorvelDescriptor(WindowRecord* window, DataFileRecord* record, FileHandle* file) {
-  return WriteLine(window, file, FormatKorvelDescriptor(PathText(record), record->korvel));
+  return WriteEventFileLine(window, file, FormatKorvelDescriptor(PathText(record), record->korvel));
 }
 
 int WritePlenixDescriptor(WindowRecord* window, DataFileRecord* record, FileHandle* file) {
-  return WriteLine(window, file, FormatPlenixDescriptor(PathText(record), record->plenix));
+  return WriteEventFileLine(window, file, FormatPlenixDescriptor(PathText(record), record->plenix));
 }
 
 int WritePulseDescriptor(WindowRecord* window, DataFileRecord* record, FileHandle* file) {
-  return WriteLine(window, file, FormatPulseDescriptor(PathText(record), record->pulse));
+  return WriteEventFileLine(window, file, FormatPulseDescriptor(PathText(record), record->pulse));
 }
 
 int WriteIgorWaveDescriptor(WindowRecord* window, DataFileRecord* record, FileHandle* file) {
-  return WriteLine(window, file, FormatIgorWaveDescriptor(PathText(record)));
+  return WriteEventFileLine(window, file, FormatIgorWaveDescriptor(PathText(record)));
 }
 
 int WriteRawContinuousDescriptor(WindowRecord* window, DataFileRecord* record, FileHandle* file) {
-  return WriteLine(window, file, FormatRawContinuousDescriptor(PathText(record), record->raw));
+  return WriteEventFileLine(window, file, FormatRawContinuousDescriptor(PathText(record), record->raw));
 }
 
 // ---------------------------------------------------------------- events
@@ -91,7 +79,7 @@ int WriteEventLine(WindowRecord* window, FileHandle* handle, double sweepStart,
   AppendInteger(&line, event->level);
   line += '\t';
   AppendExponent(&line, event->value, 6);
-  return WriteLine(window, handle, line);
+  return WriteEventFileLine(window, handle, line);
 }
 
 int WriteSweepEvents(WindowRecord* window, FileHandle* handle, DataFileRecord* record,
@@ -201,16 +189,16 @@ int SaveEventTable(WindowRecord* window, bool saveAs) {
 
   FileHandle file = job.handle;
   std::string version = "5";
-  error = WriteLine(window, &file, version);
+  error = WriteEventFileLine(window, &file, version);
   ShowWaitCursor();
   for (std::int32_t i = 0; error == 0 && i < files.count; ++i) {
-    if ((error = WriteLine(window, &file, "File")) != 0) break;
+    if ((error = WriteEventFileLine(window, &file, "File")) != 0) break;
     if ((error = WriteDataFileDescriptor(window, i, &file)) != 0) break;
-    if ((error = WriteLine(window, &file, "Sweeps")) != 0) break;
+    if ((error = WriteEventFileLine(window, &file, "Sweeps")) != 0) break;
     if ((error = ForEachSweep(window, i, WriteSweepsLine, &file)) != 0) break;
-    if ((error = WriteLine(window, &file, "Segments")) != 0) break;
+    if ((error = WriteEventFileLine(window, &file, "Segments")) != 0) break;
     if ((error = ForEachSweep(window, i, WriteSegmentsLine, &file)) != 0) break;
-    if ((error = WriteLine(window, &file, "Events")) != 0) break;
+    if ((error = WriteEventFileLine(window, &file, "Events")) != 0) break;
     error = WriteFileEvents(window, i, &file);
   }
   ShowArrowCursor();

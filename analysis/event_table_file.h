@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "framework/base/files.h"
 
@@ -15,7 +16,9 @@ struct EventRecord;
 // that failed (reported already). A failed save leaves any previous file of
 // that name as it was.
 int SaveEventTable(WindowRecord* window, bool saveAs);
-int WriteEventFileLine(WindowRecord* window, FileHandle* file, char* text, std::int32_t size);
+// Writes one line with its CR LF; a failed write is reported, the file
+// closed and *file cleared.
+int WriteEventFileLine(WindowRecord* window, FileHandle* file, std::string_view text);
 int WriteFileEvents(WindowRecord* window, std::int32_t file, FileHandle* handle);
 int WriteSweepEvents(WindowRecord* window, FileHandle* handle, DataFileRecord* record,
                      std::int32_t first, std::int32_t count, std::int32_t* sweepNumber);

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "analysis/document.h"
 #include "analysis/messages.h"
@@ -266,14 +265,6 @@ void RemoveMarkers(AmplitudeHistogram* h, std::int32_t handle) {
   h->handleCount = count - 1;
 }
 
-int WriteRow(FileHandle* file, const std::string& row) {
-  std::vector<char> buffer(row.size() + 3, '\0');
-  std::memcpy(buffer.data(), row.data(), row.size());
-  int error = WriteTextLine(*file, buffer.data(), static_cast<std::int32_t>(buffer.size()));
-  if (error != 0) *file = kNoFileHandle;
-  return error;
-}
-
 // The text rows keep every digit: counts as whole numbers, every other value
 // with as many decimals (at least two) as it needs to read back unchanged.
 constexpr int kTextDecimals = 2;
@@ -305,7 +296,7 @@ int WriteHistogramRows(AmplitudeHistogram* h, const HistogramWindowState* window
         }
       }
     }
-    int error = WriteRow(file, row);
+    int error = WriteTextLine(file, row);
     if (error != 0) return error;
   }
   return 0;
@@ -321,7 +312,7 @@ int WriteTermRows(const AmplitudeHistogram* h, FileHandle* file) {
     row += ExactExponentText(h->terms[j].current, kTextDecimals);
     row += '\t';
     row += ExactExponentText(h->terms[j].stdDev, kTextDecimals);
-    int error = WriteRow(file, row);
+    int error = WriteTextLine(file, row);
     if (error != 0) return error;
   }
   return 0;

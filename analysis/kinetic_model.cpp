@@ -6,7 +6,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "analysis/document.h"
 #include "analysis/event_table_file.h"
@@ -217,11 +216,8 @@ std::string Real(double value) { return ExactExponentText(value, 2); }
 // Writes one line; on a failure reports the section's operation.
 bool WriteModelLine(WindowRecord* window, FileHandle* file, const std::string& line, const char* operation,
                     int* error) {
-  std::vector<char> buffer(line.begin(), line.end());
-  buffer.resize(line.size() + 3, '\0');
-  *error = WriteTextLine(*file, buffer.data(), static_cast<std::int32_t>(buffer.size()));
+  *error = WriteTextLine(file, line);
   if (*error != 0) {
-    *file = kNoFileHandle;
     ShowKineticModelError(window, operation);
     return false;
   }

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "analysis/document.h"
 #include "analysis/messages.h"
@@ -341,13 +340,7 @@ int WriteSelectedSegmentsText(WindowRecord* window, FileHandle* file) {
       }
       if (show[kLikelihood]) AppendFixed(&line, s.logLikelihood, 4);
     }
-    std::vector<char> buffer(line.begin(), line.end());
-    buffer.resize(line.size() + 3, '\0');
-    const int error = WriteTextLine(*file, buffer.data(), static_cast<std::int32_t>(buffer.size()));
-    if (error != 0) {
-      *file = kNoFileHandle;
-      return error;
-    }
+    if (const int error = WriteTextLine(file, line)) return error;
   }
   return 0;
 }

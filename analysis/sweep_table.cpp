@@ -28,16 +28,6 @@ std::int64_t TruncateClamped(double value) {
 // sampling intervals belong to one segment that runs on across the records.
 constexpr double kJoinToleranceIntervals = 1.5;
 
-// Writes one composed line with its CR LF through WriteTextLine. On an error
-// the file has been closed and the caller's handle is cleared.
-int WriteComposedLine(FileHandle* file, std::string* line) {
-  std::vector<char> buffer(line->size() + 3, '\0');
-  std::memcpy(buffer.data(), line->data(), line->size());
-  int error = WriteTextLine(*file, buffer.data(), static_cast<std::int32_t>(buffer.size()));
-  if (error != 0) *file = kNoFileHandle;
-  return error;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- table
@@ -253,7 +243,7 @@ int WriteSweepsLine(WindowRecord* window, void* argument, std::int32_t file,
   line += '\t';
   AppendExponent(&line, r0.tagValue, 7);
   line += '\t';
-  int error = WriteComposedLine(handle, &line);
+  int error = WriteTextLine(handle, line);
   if (error != 0) {
     ShowFileWriteError(window, error);
     return error;
@@ -396,7 +386,7 @@ int WriteSweepTableText(WindowRecord* window, FileHandle* file, bool igor) {
       line += '\t';
       line.append(sweep.name, strnlen(sweep.name, kSweepNameSize));
     }
-    int error = WriteComposedLine(file, &line);
+    int error = WriteTextLine(file, line);
     if (error != 0) return error;
   }
   return 0;

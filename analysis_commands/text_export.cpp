@@ -1,7 +1,6 @@
 #include "analysis_commands/text_export.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "analysis/data_view.h"
 #include "analysis/document.h"
@@ -170,14 +169,6 @@ int ShownWriteError(WindowRecord* frame, int error) {
   return error;
 }
 
-int WriteLine(FileHandle* file, const std::string& text) {
-  std::vector<char> buffer(text.begin(), text.end());
-  buffer.resize(text.size() + 3, '\0');
-  const int error = WriteTextLine(*file, buffer.data(), static_cast<std::int32_t>(buffer.size()));
-  if (error != 0) *file = kNoFileHandle;  // the failed write closed it
-  return error;
-}
-
 // The Igor frame around the rows, or the rows alone: 0 or the first error,
 // which is shown here unless the rows' writer showed it already. A failed
 // write closes the file.
@@ -185,7 +176,7 @@ int WriteKindText(WindowRecord* frame, const TextExportKind& kind, FileHandle* f
   if (igor) {
     for (const std::string& line : {std::string("IGOR"), "WAVES /D " + kind.waves(DocumentOf(frame)),
                                     std::string("BEGIN")}) {
-      if (int error = WriteLine(file, line)) return ShownWriteError(frame, error);
+      if (int error = WriteTextLine(file, line)) return ShownWriteError(frame, error);
     }
   }
   int rows = kind.rows(frame, file, igor);
@@ -194,7 +185,7 @@ int WriteKindText(WindowRecord* frame, const TextExportKind& kind, FileHandle* f
   if (rows == -1 && *file != kNoFileHandle) rows = 0;
   if (rows != 0) return rows > 0 && kind.writerReports ? rows : ShownWriteError(frame, rows);
   if (!igor) return 0;
-  if (int error = WriteLine(file, "END")) return ShownWriteError(frame, error);
+  if (int error = WriteTextLine(file, "END")) return ShownWriteError(frame, error);
   return 0;
 }
 

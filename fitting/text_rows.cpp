@@ -12,19 +12,17 @@ void Separate(std::string* row) {
   if (!row->empty()) row->push_back('\t');
 }
 
-void AppendDouble(std::string* row, double value, int decimals, const char* conversion) {
-  Separate(row);
-  // Room for the largest double in fixed form with its decimals.
-  char buffer[512];
-  const int length = FormatDouble(value, decimals, conversion, buffer, sizeof buffer);
-  if (length > 0) row->append(buffer, static_cast<std::size_t>(length));
-}
-
 }  // namespace
 
-void AppendFitFixed(std::string* row, double value, int decimals) { AppendDouble(row, value, decimals, "f"); }
+void AppendFitFixed(std::string* row, double value, int decimals) {
+  Separate(row);
+  AppendFixed(row, value, decimals);
+}
 
-void AppendFitExponent(std::string* row, double value, int decimals) { AppendDouble(row, value, decimals, "E"); }
+void AppendFitExponent(std::string* row, double value, int decimals) {
+  Separate(row);
+  AppendExponent(row, value, decimals);
+}
 
 void AppendFitExact(std::string* row, double value) {
   Separate(row);
@@ -38,8 +36,4 @@ void AppendFitInteger(std::string* row, std::int64_t value) {
   row->append(buffer, written.ptr);
 }
 
-int WriteFitTextRow(FileHandle* file, const std::string& row) {
-  const int error = WriteTextLine(*file, row);
-  if (error != 0) *file = kNoFileHandle;
-  return error;
-}
+int WriteFitTextRow(FileHandle* file, const std::string& row) { return WriteTextLine(file, row); }

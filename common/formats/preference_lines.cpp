@@ -112,14 +112,6 @@ double RealToWrite(const Line& line, double value) {
   }
 }
 
-int WriteText(FileHandle* file, const std::string& text) {
-  std::vector<char> buffer(text.begin(), text.end());
-  buffer.resize(text.size() + 3, '\0');
-  const int error = WriteTextLine(*file, buffer.data(), static_cast<std::int32_t>(buffer.size()));
-  if (error != 0) *file = kNoFileHandle;
-  return error;
-}
-
 // The values as lines, up to the first that cannot be written.
 int WriteIntegerLines(FileHandle* file, std::initializer_list<std::int32_t> values) {
   for (std::int32_t value : values) {
@@ -179,16 +171,16 @@ ReadResult ApplyText(std::span<const Line> lines, void* document, const char* ve
 int WriteIntegerLine(FileHandle* file, std::int32_t value) {
   char text[16];
   FormatInteger(value, text);
-  return WriteText(file, text);
+  return WriteTextLine(file, text);
 }
 
 int WriteRealLine(FileHandle* file, double value, int minDecimals) {
-  return WriteText(file, ExactExponentText(value, minDecimals));
+  return WriteTextLine(file, ExactExponentText(value, minDecimals));
 }
 
 int WriteLines(std::span<const Line> lines, void* document, const char* version, int minDecimals,
                FileHandle* file) {
-  if (int error = WriteText(file, version)) return error;
+  if (int error = WriteTextLine(file, version)) return error;
   for (const Line& line : lines) {
     void* field = line.field != nullptr ? line.field(document) : nullptr;
     int error = 0;

@@ -29,11 +29,16 @@ int WriteTextLine(FileHandle file, char* text, std::int32_t capacity) {
   return WriteAll(file, "\r\n", 2);
 }
 
-int WriteTextLine(FileHandle file, std::string_view text) {
-  if (text.size() > static_cast<std::size_t>(INT32_MAX)) return EINVAL;
-  int error = WriteAll(file, text.data(), static_cast<std::int32_t>(text.size()));
-  if (error != 0) return error;
-  return WriteAll(file, "\r\n", 2);
+int WriteTextLine(FileHandle* file, std::string_view text) {
+  int error = EINVAL;
+  if (text.size() > static_cast<std::size_t>(INT32_MAX)) {
+    CloseFileHandle(*file);
+  } else {
+    error = WriteAll(*file, text.data(), static_cast<std::int32_t>(text.size()));
+    if (error == 0) error = WriteAll(*file, "\r\n", 2);
+  }
+  if (error != 0) *file = kNoFileHandle;
+  return error;
 }
 
 int WriteText(FileHandle file, const char* text, std::int32_t size) {

@@ -12,8 +12,8 @@
 // or the system error after the file has been closed.
 int WriteTextLine(FileHandle file, char* text, std::int32_t capacity);
 // Writes the text and CR LF behind it, without copying the text. Returns 0,
-// or the system error after the file has been closed.
-int WriteTextLine(FileHandle file, std::string_view text);
+// or the system error after the file has been closed and *file cleared.
+int WriteTextLine(FileHandle* file, std::string_view text);
 // Writes size bytes of text without a line end; a failed write closes the file.
 int WriteText(FileHandle file, const char* text, std::int32_t size);
 void InitTextLineModule();

@@ -268,7 +268,7 @@ TEST_F(EventTableFileTest, AFailedSaveSaysWhyAndKeepsThePreviousTable) {
   FileHandle full = OpenFullDeviceForWriting();
   ASSERT_NE(full, kNoFileHandle);
   char line[16] = "5";
-  EXPECT_EQ(WriteEventFileLine(frame, &full, line, sizeof line), ENOSPC);
+  EXPECT_EQ(WriteEventFileLine(frame, &full, line), ENOSPC);
   EXPECT_EQ(full, kNoFileHandle) << "the failed write closed it";
   ASSERT_EQ(messages.Ids(), std::vector<int>{404});
   EXPECT_EQ(messages.shown[0].text, FileWriteMessage(ENOSPC));
