@@ -12,11 +12,12 @@
 #include "analysis/messages.h"
 #include "common/formats/data_file_types.h"
 #include "common/formats/descriptors.h"
-#include "common/formats/event_table_lines.h"
+#include "common/formats/event_table_format.h"
 #include "common/formats/event_table_tokens.h"
 #include "analysis/skm_import.h"
 #include "analysis/ui_hooks.h"
 #include "framework/base/text.h"
+#include "framework/base/whole_file.h"
 
 namespace {
 
@@ -36,19 +37,6 @@ constexpr double kTimeMatch = 1e-6;
 // A sweep number names a sweep from 1 on; 0 or less would name the header.
 bool CheckSweepNumber(WindowRecord* window, std::int32_t number, std::int32_t line, const char* kind) {
   return number >= 1 || !ReportCorruptEventTable(window, line, kind);
-}
-
-// Every number of a section line is cut when the text ends right behind it,
-// except the last of an event line.
-EventTableSection SectionOf(EventTableText* text, std::int32_t version, void* context) {
-  return {text, version, EventTableTextEnd::BehindEventLinesOnly, context};
-}
-
-// A section that ended at its closing keyword; the end of the text where a
-// line should start is reported.
-bool SectionRead(WindowRecord* window, const EventTableSectionEnd& ended) {
-  if (ended.how == SectionEnd::TextEnd) ShowEventImportError(window, kUnexpectedEnd);
-  return ended.how == SectionEnd::Keyword;
 }
 
 bool IsSweepRecord(const SweepRecord& record) { return record.kind == SweepKindSweep; }
@@ -98,14 +86,13 @@ std::uint8_t MapKeyword(WindowRecord* window, std::string_view keyword) {
   return type;
 }
 
-std::uint8_t ReadTypeKeyword(WindowRecord* window, EventTableText* text) {
+std::uint8_t ReadTypeKeyword(WindowRecord* window, EventTableReader* text) {
   std::string_view token;
-  bool tooLong = false;
-  if (!ReadEventTableToken(&text->cursor, text->end, &token, &tooLong)) return DataFileUnknown;
+  if (!ReadEventTableWord(text, &token)) return DataFileUnknown;
   return MapKeyword(window, token);
 }
 
-std::uint8_t SkipToNextFile(WindowRecord* window, EventTableText* text) {
+std::uint8_t SkipToNextFile(WindowRecord* window, EventTableReader* text) {
   for (;;) {
     if (!SkipEventTableToKeyword(text, "File")) return DataFileUnknown;
     std::uint8_t type = ReadTypeKeyword(window, text);
@@ -120,7 +107,7 @@ std::uint8_t SkipToNextFile(WindowRecord* window, EventTableText* text) {
 // text ends behind counts as that end, except behind a path that fills the
 // buffer, whose tab is passed on its own once the path reads whole as a name
 // (holds no NUL). False after "has the wrong format.".
-bool ReadDataFilePath(WindowRecord* window, EventTableText* text, char* path) {
+bool ReadDataFilePath(WindowRecord* window, EventTableReader* text, char* path) {
   EventTablePathEnd ended = EventTablePathEnd::TextEnd;
   const std::string_view name = ReadEventTablePath(text, &ended);
   const std::size_t full = kPathBufferSize - 1;
@@ -148,40 +135,31 @@ bool ReportCorruptEventTable(WindowRecord* window, std::int32_t line, const char
 
 // ---------------------------------------------------------------- whole files
 
+namespace {
+
+constexpr WholeFileMemory kLocalMemory{AllocLocalMemory, [](void* block) { FreeLocalMemory(block); }};
+constexpr WholeFileMemory kGlobalMemory{AllocGlobalMemory, [](void* block) { FreeGlobalMemory(block); }};
+
+}  // namespace
+
 char* ReadWholeTextFile(WindowRecord* window, FileHandle file, bool global, std::int64_t* length) {
-  std::int64_t size = 0;
-  int error = GetFileLength64(file, &size);
-  if (error != 0) {
-    CloseFileHandle(file);
-    ShowFileReadError(window, error);
-    return nullptr;
+  // A text's length is counted in 32 bits.
+  WholeFileText read;
+  switch (ReadWholeFile(file, INT32_MAX - 1, WholeFileBeyondLimit::Refuse, global ? kGlobalMemory : kLocalMemory,
+                        &read)) {
+    case WholeFileStatus::Read:
+      *length = read.length;
+      return read.text;
+    case WholeFileStatus::SystemError:
+    case WholeFileStatus::SizeChanged:
+      ShowFileReadError(window, read.error);
+      return nullptr;
+    case WholeFileStatus::TooLarge:
+    case WholeFileStatus::NoMemory:
+      break;
   }
-  if (size < 0 || size >= INT32_MAX) {
-    CloseFileHandle(file);
-    ShowFileMemoryError(window);
-    return nullptr;
-  }
-  std::size_t bytes = static_cast<std::size_t>(size) + 1;
-  char* text = static_cast<char*>(global ? AllocGlobalMemory(bytes) : AllocLocalMemory(bytes));
-  if (text == nullptr) {
-    CloseFileHandle(file);
-    ShowFileMemoryError(window);
-    return nullptr;
-  }
-  std::int32_t count = static_cast<std::int32_t>(size);
-  error = ReadFileBytes(file, text, &count);
-  CloseFileHandle(file);
-  if (error != 0 || count != size) {
-    if (global) {
-      FreeGlobalMemory(text);
-    } else {
-      FreeLocalMemory(text);
-    }
-    ShowFileReadError(window, error);
-    return nullptr;
-  }
-  *length = size;
-  return text;
+  ShowFileMemoryError(window);
+  return nullptr;
 }
 
 // ---------------------------------------------------------------- lookups
@@ -212,13 +190,6 @@ SweepRecord* FindSweepRecordByNumber(WindowRecord* window, DataFileRecord* recor
 std::uint8_t MapDataFileTypeKeyword(WindowRecord* window, const char* keyword, std::int32_t size) {
   std::size_t length = strnlen(keyword, size > 0 ? static_cast<std::size_t>(size) : 0);
   return MapKeyword(window, std::string_view(keyword, length));
-}
-
-std::uint8_t SkipToNextFileEntry(WindowRecord* window, const char** cursor, const char* end) {
-  EventTableText text{*cursor, end};
-  std::uint8_t type = SkipToNextFile(window, &text);
-  *cursor = text.cursor;
-  return type;
 }
 
 void ClearSegmentLevels(WindowRecord* window) {
@@ -288,222 +259,187 @@ EventRecord* AppendImportedEvent(WindowRecord* window, DataFileRecord* record, s
 
 namespace {
 
-// One "Sweeps" section: the file, where its sweep lookup stands, and what
-// its lines give the sweeps.
-struct SweepLinesRead {
-  WindowRecord* window;
-  DataFileRecord* record;
-  SweepLineFields fields;
-  std::int32_t recordIndex = 0;
-  std::int32_t sweepCount = 0;
-  SweepRecord* sweep = nullptr;
-};
+// Every number of a section line is cut when the text ends right behind it,
+// except the last of an event line.
+EventTableReader ReaderOf(const char* text, const char* end, std::int32_t version) {
+  return StartEventTableReader(text, end, version, EventTableTextEnd::BehindEventLinesOnly);
+}
 
-bool FindLineSweep(void* context, const EventTableSweepLine& line) {
-  auto* r = static_cast<SweepLinesRead*>(context);
-  if (!CheckSweepNumber(r->window, line.sweep, line.line, "Sweep")) return false;
-  r->sweep = FindSweepByNumber(r->window, r->record, &r->recordIndex, &r->sweepCount, line.sweep);
-  if (r->sweep != nullptr) return true;
-  ShowEventImportError(r->window, kNoMatchOpened);
+// A section that ended at its closing keyword; the end of the text where a
+// line should start is reported.
+bool SectionRead(WindowRecord* window, EventTableNext next) {
+  if (next == EventTableNext::TextEnd) ShowEventImportError(window, kUnexpectedEnd);
+  return next == EventTableNext::Closed;
+}
+
+// A line refused at a field that read: the reading stays behind that field.
+bool Refuse(EventTableReader* table, const char* behindField) {
+  LeaveEventTableLineAt(table, behindField);
   return false;
 }
 
-bool CheckSweepStart(void* context, const EventTableSweepLine& line) {
-  auto* r = static_cast<SweepLinesRead*>(context);
-  if (std::fabs(line.startTime - r->sweep->startTime) < kTimeMatch) return true;
-  ShowEventImportRecordError(r->window, kNoMatchOpened, line.line, "Sweep");
-  return false;
-}
-
-bool StoreSweepLine(void* context, const EventTableSweepLine& line) {
-  auto* r = static_cast<SweepLinesRead*>(context);
-  if (!line.complete) return !ReportCorruptEventTable(r->window, line.line, "Sweep");
-  if (r->fields == SweepLineFields::RangeValueAndTag) {
-    if (!IsRangeWithinSweep(line, r->record->sweeps, r->recordIndex))
-      return !ReportCorruptEventTable(r->window, line.line, "Sweep");
-    r->sweep->relevantStart = line.relevantStart;
-    r->sweep->relevantEnd = line.relevantEnd;
-    r->sweep->relevantValue = line.relevantValue;
+// One sweep line: its sweep looked up forward from the last one, its start
+// time (versions 1 and 2) checked against the sweep's, and what `fields`
+// names stored.
+bool TakeSweepLine(WindowRecord* window, DataFileRecord* record, SweepLineFields fields, EventTableReader* table,
+                   const EventTableSweepLine& line, std::int32_t* recordIndex, std::int32_t* sweepCount) {
+  if (line.refused == EventTableField::Sweep) return !ReportCorruptEventTable(window, line.line, "Sweep");
+  if (!CheckSweepNumber(window, line.sweep, line.line, "Sweep")) return Refuse(table, line.behindSweep);
+  SweepRecord* sweep = FindSweepByNumber(window, record, recordIndex, sweepCount, line.sweep);
+  if (sweep == nullptr) {
+    ShowEventImportError(window, kNoMatchOpened);
+    return Refuse(table, line.behindSweep);
   }
-  r->sweep->tagValue = line.tagValue;
+  if (line.refused == EventTableField::StartTime) return !ReportCorruptEventTable(window, line.line, "Sweep");
+  if (table->version < 3 && std::fabs(line.startTime - sweep->startTime) >= kTimeMatch) {
+    ShowEventImportRecordError(window, kNoMatchOpened, line.line, "Sweep");
+    return Refuse(table, line.behindStart);
+  }
+  if (line.refused != EventTableField::None) return !ReportCorruptEventTable(window, line.line, "Sweep");
+  if (fields == SweepLineFields::RangeValueAndTag) {
+    if (!IsRangeWithinSweep(line, record->sweeps, *recordIndex)) {
+      return !ReportCorruptEventTable(window, line.line, "Sweep");
+    }
+    sweep->relevantStart = line.relevantStart;
+    sweep->relevantEnd = line.relevantEnd;
+    sweep->relevantValue = line.relevantValue;
+  }
+  sweep->tagValue = line.tagValue;
   return true;
 }
 
-constexpr EventTableSweepCalls kSweepLines{FindLineSweep, CheckSweepStart, StoreSweepLine};
-
-// One "Segments" section.
-struct SegmentLinesRead {
-  WindowRecord* window;
-  DataFileRecord* record;
-  std::int32_t index = 0;  // the first record of the line's sweep
-};
-
-bool FindSegmentSweep(void* context, const EventTableSegmentLine& line) {
-  auto* r = static_cast<SegmentLinesRead*>(context);
-  if (!CheckSweepNumber(r->window, line.sweep, line.line, "Segment")) return false;
-  r->index = line.sweep;
-  if (FindSweepRecordByNumber(r->window, r->record, &r->index) != nullptr) return true;
-  ShowEventImportError(r->window, kNoMatchOpened);
-  return false;
-}
-
-bool CheckSegmentCount(void* context, const EventTableSegmentLine& line) {
-  auto* r = static_cast<SegmentLinesRead*>(context);
-  return line.count >= 0 || !ReportCorruptEventTable(r->window, line.line, "Segment");
-}
-
-bool AddSegmentPair(void* context, const EventTableSegmentLine& line) {
-  auto* r = static_cast<SegmentLinesRead*>(context);
-  const double origin = r->record->sweeps.records[r->index].startTime;
-  return AddImportedSegment(r->window, r->record, r->index, origin + line.start, origin + line.end);
-}
-
-bool EndSegmentLine(void* context, const EventTableSegmentLine& line) {
-  auto* r = static_cast<SegmentLinesRead*>(context);
-  return line.complete || !ReportCorruptEventTable(r->window, line.line, "Segment");
-}
-
-constexpr EventTableSegmentCalls kSegmentLines{FindSegmentSweep, CheckSegmentCount, AddSegmentPair, EndSegmentLine};
-
-}  // namespace
-
-bool ReadEventTableSweeps(WindowRecord* window, DataFileRecord* record, std::int32_t version,
-                          const char** cursor, const char* end, SweepLineFields fields) {
-  EventTableText text{*cursor, end};
-  const bool header = ReadEventTableKeyword(&text, "Sweeps");
-  *cursor = text.cursor;
-  if (!header) {
+bool ReadSweeps(WindowRecord* window, DataFileRecord* record, EventTableReader* table, SweepLineFields fields) {
+  if (!ReadEventTableKeyword(table, "Sweeps")) {
     ShowEventImportError(window, kIncorrectFormat);
     return false;
   }
-  SweepLinesRead read{window, record, fields};
-  const EventTableSectionEnd ended = ReadEventTableSweepLines(SectionOf(&text, version, &read), kSweepLines);
-  *cursor = text.cursor;
-  return SectionRead(window, ended);
+  BeginEventTableSection(table, EventTableSection::Sweeps);
+  std::int32_t recordIndex = 0;
+  std::int32_t sweepCount = 0;
+  EventTableSweepLine line;
+  EventTableNext next;
+  while ((next = NextEventTableSweep(table, &line)) == EventTableNext::Line) {
+    if (!TakeSweepLine(window, record, fields, table, line, &recordIndex, &sweepCount)) return false;
+  }
+  return SectionRead(window, next);
 }
 
-bool ReadEventTableSegments(WindowRecord* window, DataFileRecord* record, std::int32_t version,
-                            const char** cursor, const char* end) {
-  EventTableText text{*cursor, end};
-  SegmentLinesRead read{window, record};
-  const EventTableSectionEnd ended = ReadEventTableSegmentLines(SectionOf(&text, version, &read), kSegmentLines);
-  *cursor = text.cursor;
-  return SectionRead(window, ended);
+// One segment line: its sweep, its count, and each pair added as it reads.
+bool TakeSegmentLine(WindowRecord* window, DataFileRecord* record, EventTableReader* table,
+                     const EventTableSegmentLine& line) {
+  if (line.refused == EventTableField::Sweep) return !ReportCorruptEventTable(window, line.line, "Segment");
+  if (!CheckSweepNumber(window, line.sweep, line.line, "Segment")) return Refuse(table, line.behindSweep);
+  std::int32_t index = line.sweep;
+  if (FindSweepRecordByNumber(window, record, &index) == nullptr) {
+    ShowEventImportError(window, kNoMatchOpened);
+    return Refuse(table, line.behindSweep);
+  }
+  if (line.refused != EventTableField::None || line.count < 0) {
+    return !ReportCorruptEventTable(window, line.line, "Segment");
+  }
+  const double origin = record->sweeps.records[index].startTime;
+  for (std::int32_t k = 0; k < line.count; ++k) {
+    double start = 0;
+    double end = 0;
+    if (!NextEventTableSegmentPair(table, &start, &end)) return !ReportCorruptEventTable(window, line.line, "Segment");
+    if (!AddImportedSegment(window, record, index, origin + start, origin + end)) return false;
+  }
+  return true;
 }
 
-namespace {
+bool ReadSegments(WindowRecord* window, DataFileRecord* record, EventTableReader* table) {
+  BeginEventTableSection(table, EventTableSection::Segments);
+  EventTableSegmentLine line;
+  EventTableNext next;
+  while ((next = NextEventTableSegment(table, &line)) == EventTableNext::Line) {
+    if (!TakeSegmentLine(window, record, table, line)) return false;
+  }
+  return SectionRead(window, next);
+}
 
-// One "Events" section. Lines of one sweep follow each other; a new sweep
-// number is looked up forward from the last one.
-struct EventLinesRead {
-  WindowRecord* window;
-  DataFileRecord* record;
+// The event lines up to the next "File" (passed) or, without a version
+// line, up to the end of the text. Lines of one sweep follow each other; a
+// new sweep number is looked up forward from the last one. False when a
+// line stopped the reading.
+bool ReadEventLines(WindowRecord* window, DataFileRecord* record, EventTableReader* table) {
+  BeginEventTableSection(table, table->version >= 1 ? EventTableSection::EventsToFile
+                                                    : EventTableSection::EventsToTextEnd);
   // What a time outside its sweep says: damage in a table with a version
   // line, another recording's table in the oldest layout.
-  const char* timeOutside;
+  const char* timeOutside = table->version >= 1 ? kCorrupted : kNoMatchOpened;
   std::int32_t recordIndex = 0;
   std::int32_t sweepCount = 0;
   std::int32_t number = INT32_MIN;
   std::int32_t sweep = -1;  // the record index of the line's sweep
   double start = 0;
   double end = 0;
-};
-
-bool EnterEventLineSweep(void* context, const EventTableEventLine& line) {
-  auto* r = static_cast<EventLinesRead*>(context);
-  if (!CheckSweepNumber(r->window, line.sweep, line.line, "Event")) return false;
-  if (line.sweep == r->number) return true;
-  if (FindSweepByNumber(r->window, r->record, &r->recordIndex, &r->sweepCount, line.sweep) == nullptr) {
-    ShowEventImportError(r->window, kNoMatchOpened);
-    return false;
+  EventTableEventLine line;
+  while (NextEventTableEvent(table, &line) == EventTableNext::Line) {
+    if (line.refused == EventTableField::Sweep) return !ReportCorruptEventTable(window, line.line, "Event");
+    if (line.sweep != number) {
+      if (!CheckSweepNumber(window, line.sweep, line.line, "Event")) return Refuse(table, line.behindSweep);
+      if (FindSweepByNumber(window, record, &recordIndex, &sweepCount, line.sweep) == nullptr) {
+        ShowEventImportError(window, kNoMatchOpened);
+        return Refuse(table, line.behindSweep);
+      }
+      number = line.sweep;
+      sweep = recordIndex;
+      start = record->sweeps.records[sweep].startTime;
+      end = SweepEnd(record->sweeps, sweep);
+    }
+    if (line.refused == EventTableField::Time) return !ReportCorruptEventTable(window, line.line, "Event");
+    if (line.time < 0 || start + line.time > end + kTimeMatch) {
+      ShowEventImportRecordError(window, timeOutside, line.line, "Event");
+      return Refuse(table, line.behindTime);
+    }
+    if (line.refused != EventTableField::None) return !ReportCorruptEventTable(window, line.line, "Event");
+    EventRecord* event = AppendImportedEvent(window, record, sweep, start + line.time);
+    if (event == nullptr) {
+      ShowEventImportRecordError(window, kNoMatchOpened, line.line, "Event");
+      return false;
+    }
+    event->amplitudeBefore = line.amplitudeBefore;
+    event->amplitudeAfter = line.amplitudeAfter;
+    event->sampleIndex = line.sampleIndex;
+    event->level = line.level;
+    event->type = EventTypeEvent;
+    event->value = line.value;
   }
-  r->number = line.sweep;
-  r->sweep = r->recordIndex;
-  r->start = r->record->sweeps.records[r->sweep].startTime;
-  r->end = SweepEnd(r->record->sweeps, r->sweep);
   return true;
 }
 
-bool CheckEventTime(void* context, const EventTableEventLine& line) {
-  auto* r = static_cast<EventLinesRead*>(context);
-  if (line.time >= 0 && r->start + line.time <= r->end + kTimeMatch) return true;
-  ShowEventImportRecordError(r->window, r->timeOutside, line.line, "Event");
-  return false;
-}
-
-bool StoreEventLine(void* context, const EventTableEventLine& line) {
-  auto* r = static_cast<EventLinesRead*>(context);
-  if (!line.complete) return !ReportCorruptEventTable(r->window, line.line, "Event");
-  EventRecord* event = AppendImportedEvent(r->window, r->record, r->sweep, r->start + line.time);
-  if (event == nullptr) {
-    ShowEventImportRecordError(r->window, kNoMatchOpened, line.line, "Event");
-    return false;
-  }
-  event->amplitudeBefore = line.amplitudeBefore;
-  event->amplitudeAfter = line.amplitudeAfter;
-  event->sampleIndex = line.sampleIndex;
-  event->level = line.level;
-  event->type = EventTypeEvent;
-  event->value = line.value;
-  return true;
-}
-
-constexpr EventTableEventCalls kEventLines{EnterEventLineSweep, CheckEventTime, StoreEventLine};
-
-// The event lines up to the next "File" (passed) or, without a version
-// line, up to the end of the text.
-bool ReadEventLines(WindowRecord* window, DataFileRecord* record, std::int32_t version, const char** cursor,
-                    const char* end) {
-  EventTableText text{*cursor, end};
-  EventLinesRead read{window, record, version >= 1 ? kCorrupted : kNoMatchOpened};
-  const EventTableSectionEnd ended =
-      ReadEventTableEventLines(SectionOf(&text, version, &read), version >= 1 ? "File" : "", kEventLines);
-  *cursor = text.cursor;
-  return ended.how != SectionEnd::Stopped;
-}
-
-}  // namespace
-
-bool ReadVersionedEventLines(WindowRecord* window, DataFileRecord* record, std::int32_t version,
-                             const char** cursor, const char* end) {
-  if (!ReadEventLines(window, record, version, cursor, end)) return false;
+bool ReadVersionedEventLines(WindowRecord* window, DataFileRecord* record, EventTableReader* table) {
+  if (!ReadEventLines(window, record, table)) return false;
   // Tables of version 3 and 4 hold the segments they restore; older ones,
   // read by Load Events, leave the front end's own segments, which are on
   // the record's time axis already.
-  if (version <= 4 && record->type == DataFilePulse && !ShiftPulseEventTimes(window, record, version >= 3)) {
-    return false;
-  }
-  return true;
+  const std::int32_t version = table->version;
+  return version > 4 || record->type != DataFilePulse || ShiftPulseEventTimes(window, record, version >= 3);
 }
 
-bool ReadUnversionedEventLines(WindowRecord* window, DataFileRecord* record, const char** cursor,
-                               const char* end) {
-  return ReadEventLines(window, record, 0, cursor, end);
-}
-
-bool ReadEventTableFile(WindowRecord* window, DataFileRecord* record, std::int32_t version,
-                        const char** cursor, const char* end) {
-  if (ReadEventTableSweeps(window, record, version, cursor, end, SweepLineFields::RangeValueAndTag) &&
-      ReadEventTableSegments(window, record, version, cursor, end) &&
-      ReadVersionedEventLines(window, record, version, cursor, end)) {
+// One data file's sections. Nothing of a file whose sections failed stays
+// open; the reader goes on with the next data file of the table.
+bool ReadEventTableFile(WindowRecord* window, DataFileRecord* record, EventTableReader* table) {
+  if (ReadSweeps(window, record, table, SweepLineFields::RangeValueAndTag) &&
+      ReadSegments(window, record, table) && ReadVersionedEventLines(window, record, table)) {
     return true;
   }
-  // Nothing of a file whose sections failed stays open; the reader goes on
-  // with the next data file of the table.
   FileTable& files = DocumentOf(window)->fileTable;
   CloseDataFiles(window, files.count - 1, 1);
   return false;
 }
 
+}  // namespace
+
 // ---------------------------------------------------------------- the readers
 
-bool OpenMultiFileEventTable(WindowRecord* window, std::int32_t version, const char** cursor,
-                             std::int32_t* longestSweep, const char* end) {
+namespace {
+
+// The data files of a table of version 3 and later, each with its sections.
+// True when at least one was added.
+bool OpenDataFilesOfTable(WindowRecord* window, EventTableReader* text, std::int32_t* longestSweep) {
   FileTable& files = DocumentOf(window)->fileTable;
-  EventTableText text{*cursor, end};
-  const bool opening = ReadEventTableKeyword(&text, "File");
-  *cursor = text.cursor;
-  if (!opening) {
+  if (!ReadEventTableKeyword(text, "File")) {
     ShowEventImportError(window, kWrongFormat);
     return false;
   }
@@ -512,22 +448,23 @@ bool OpenMultiFileEventTable(WindowRecord* window, std::int32_t version, const c
     ShowFileMemoryError(window);
     return false;
   }
+  const std::int32_t version = text->version;
   const std::int32_t before = files.count;
-  std::uint8_t type = ReadTypeKeyword(window, &text);
+  std::uint8_t type = ReadTypeKeyword(window, text);
   for (;;) {
     if (type == DataFileUnknown) {
-      type = SkipToNextFile(window, &text);
+      type = SkipToNextFile(window, text);
       if (type == DataFileUnknown) break;
     }
     bool opened = false;
-    const char* fields = text.cursor;
+    const char* fields = text->cursor;
     std::memset(path, 0, kPathBufferSize);
     if (type == DataFileUndefined) {
       CopyPathString(path, "Undefined");
     } else {
-      if (!ReadDataFilePath(window, &text, path)) break;
-      fields = text.cursor;
-      opened = OpenDataFileOfType(window, path, version, type, &text.cursor, end) == 0;
+      if (!ReadDataFilePath(window, text, path)) break;
+      fields = text->cursor;
+      opened = OpenDataFileOfType(window, path, version, type, &text->cursor, text->end) == 0;
     }
     bool stop = false;
     while (!opened) {
@@ -541,8 +478,8 @@ bool OpenMultiFileEventTable(WindowRecord* window, std::int32_t version, const c
       if (!ChooseFile(window, chosen, "Data file:", "Data", FileDialogOpen)) continue;
       // An "Undefined" entry names no type: nothing can be opened for it.
       if (type != DataFileUndefined) {
-        text.cursor = fields;
-        opened = OpenDataFileOfType(window, chosen, version, type, &text.cursor, end) == 0;
+        text->cursor = fields;
+        opened = OpenDataFileOfType(window, chosen, version, type, &text->cursor, text->end) == 0;
       }
       break;
     }
@@ -560,43 +497,23 @@ bool OpenMultiFileEventTable(WindowRecord* window, std::int32_t version, const c
       } else {
         // The table's segment lines replace what the front end set.
         DeselectFileSweeps(window, record);
-        if (ReadEventTableFile(window, record, version, &text.cursor, end)) {
+        if (ReadEventTableFile(window, record, text)) {
           *longestSweep = std::max(*longestSweep, record->longestSweep);
         } else {
           opened = false;
         }
       }
     }
-    SkipWhitespace(&text.cursor, end);
-    if (text.cursor >= end) break;
-    type = opened ? ReadTypeKeyword(window, &text) : SkipToNextFile(window, &text);
+    SkipWhitespace(&text->cursor, text->end);
+    if (text->cursor >= text->end) break;
+    type = opened ? ReadTypeKeyword(window, text) : SkipToNextFile(window, text);
   }
-  *cursor = text.cursor;
   FreeLocalMemory(path);
   return files.count != before;
 }
 
-bool OpenEventTable(WindowRecord* window, FileHandle file, std::int32_t* longestSweep) {
-  *longestSweep = 0;
-  std::int64_t length = 0;
-  char* text = ReadWholeTextFile(window, file, true, &length);
-  if (text == nullptr) return false;
-  const char* end = text + length;
-  // The version line alone decides: a word that is no number reads as 0.
-  const EventTableLayout layout = ReadEventTableLayout(text, end);
-  const char* cursor = layout.afterFirst;
-  std::int32_t version = 0;
-  if (ParseInteger(&version, layout.first) != 0) version = 0;
-  bool result = false;
-  if (version >= 3) {
-    result = OpenMultiFileEventTable(window, version, &cursor, longestSweep, end);
-  } else {
-    ShowOldEventTableVersion(window);
-  }
-  FreeGlobalMemory(text);
-  return result;
-}
-
+// Load Events of the program's own table into the first open data file:
+// the layout without a version line, or versions 1 and 2.
 bool ReadNativeEventTable(WindowRecord* window, const char* text, const char* end) {
   const EventTableLayout layout = ReadEventTableLayout(text, end);
   if (layout.second == "Files") {
@@ -611,11 +528,36 @@ bool ReadNativeEventTable(WindowRecord* window, const char* text, const char* en
   if (layout.second == "Sweeps" && ParseInteger(&version, layout.first) != 0) version = 0;
   DataFileRecord* record = GetDataFileRecord(window, 0);
   if (record == nullptr) return false;
-  const char* cursor = text;
-  if (version < 1) return ReadUnversionedEventLines(window, record, &cursor, end);
-  cursor = layout.afterFirst;
-  return ReadEventTableSweeps(window, record, version, &cursor, end, SweepLineFields::TagValue) &&
-         ReadVersionedEventLines(window, record, version, &cursor, end);
+  if (version < 1) {
+    EventTableReader table = ReaderOf(text, end, 0);
+    return ReadEventLines(window, record, &table);
+  }
+  EventTableReader table = ReaderOf(layout.afterFirst, end, version);
+  return ReadSweeps(window, record, &table, SweepLineFields::TagValue) &&
+         ReadVersionedEventLines(window, record, &table);
+}
+
+}  // namespace
+
+bool OpenEventTable(WindowRecord* window, FileHandle file, std::int32_t* longestSweep) {
+  *longestSweep = 0;
+  std::int64_t length = 0;
+  char* text = ReadWholeTextFile(window, file, true, &length);
+  if (text == nullptr) return false;
+  const char* end = text + length;
+  // The version line alone decides: a word that is no number reads as 0.
+  const EventTableLayout layout = ReadEventTableLayout(text, end);
+  std::int32_t version = 0;
+  if (ParseInteger(&version, layout.first) != 0) version = 0;
+  bool result = false;
+  if (version >= 3) {
+    EventTableReader table = ReaderOf(layout.afterFirst, end, version);
+    result = OpenDataFilesOfTable(window, &table, longestSweep);
+  } else {
+    ShowOldEventTableVersion(window);
+  }
+  FreeGlobalMemory(text);
+  return result;
 }
 
 bool LoadEventTable(WindowRecord* window, const char* path, FileHandle file) {

@@ -22,25 +22,12 @@ bool OpenEventTable(WindowRecord* window, FileHandle file, std::int32_t* longest
 // (when the document's event-file type is not the program's own) an SKM
 // dwell file. The reader takes over the handle and closes it.
 bool LoadEventTable(WindowRecord* window, const char* path, FileHandle file);
-bool ReadNativeEventTable(WindowRecord* window, const char* text, const char* end);
-bool OpenMultiFileEventTable(WindowRecord* window, std::int32_t version, const char** cursor,
-                             std::int32_t* longestSweep, const char* end);
-bool ReadEventTableFile(WindowRecord* window, DataFileRecord* record, std::int32_t version,
-                        const char** cursor, const char* end);
 // What the sweep lines give the sweeps they name. Load Events keeps the
 // front end's segments and takes the tag values alone. Open Events restores
 // the table's segments, and with them the relevant range and value that the
 // table was saved with: a front end may since have come to set another window
 // for the same sweep, and a table read and saved again must not change.
 enum class SweepLineFields : std::uint8_t { TagValue, RangeValueAndTag };
-bool ReadEventTableSweeps(WindowRecord* window, DataFileRecord* record, std::int32_t version,
-                          const char** cursor, const char* end, SweepLineFields fields);
-bool ReadEventTableSegments(WindowRecord* window, DataFileRecord* record, std::int32_t version,
-                            const char** cursor, const char* end);
-bool ReadVersionedEventLines(WindowRecord* window, DataFileRecord* record, std::int32_t version,
-                             const char** cursor, const char* end);
-bool ReadUnversionedEventLines(WindowRecord* window, DataFileRecord* record, const char** cursor,
-                               const char* end);
 // Shows "is corrupted" with the line number and kind ("Sweep", "Segment",
 // "Event") of a line whose numbers did not parse or that the text's end cut
 // short; true once shown. The section reader decides which lines those are.
@@ -55,7 +42,6 @@ EventRecord* AppendImportedEvent(WindowRecord* window, DataFileRecord* record, s
 // "pClamp6"/"ABF" 0 ... "RawContinuous" 5, "Undefined" 6; any other word 7
 // after message 484.
 std::uint8_t MapDataFileTypeKeyword(WindowRecord* window, const char* keyword, std::int32_t size);
-std::uint8_t SkipToNextFileEntry(WindowRecord* window, const char** cursor, const char* end);
 void ClearSegmentLevels(WindowRecord* window);
 // The n-th sweep (from 1) of a file, counting sweep records that are not
 // continuations, moving forward from *recordIndex; null when the table ends.

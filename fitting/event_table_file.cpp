@@ -11,6 +11,7 @@
 #include "fitting/table_blocks.h"
 #include "framework/base/files.h"
 #include "framework/base/text.h"
+#include "framework/base/whole_file.h"
 #include "framework/dialogs.h"
 
 namespace {
@@ -19,8 +20,8 @@ using TextBlock = std::unique_ptr<char, void (*)(char*)>;
 
 void FreeTextBlock(char* block) { FreeTableMemory(block, TableHeap::Global); }
 
-// Reads at most this many bytes per call (the read count is 32 bits).
-constexpr std::int64_t kReadChunk = 1 << 24;
+constexpr WholeFileMemory kTableMemory{[](std::size_t bytes) { return AllocTableMemory(bytes, TableHeap::Global); },
+                                       [](void* block) { FreeTableMemory(block, TableHeap::Global); }};
 
 // The whole file, or null after its message. name is the file-name part of path.
 TextBlock ReadWholeFile(WindowRecord* frame, const char* path, const char* name, std::int64_t* length) {
@@ -30,35 +31,21 @@ TextBlock ReadWholeFile(WindowRecord* frame, const char* path, const char* name,
     ShowFitOpenError(frame, name, error);
     return none;
   }
-  std::int64_t size = 0;
-  int error = GetFileLength64(file, &size);
-  if (error != 0) {
-    CloseFileHandle(file);
-    ShowFitReadError(frame, error);
-    return none;
+  WholeFileText read;
+  switch (ReadWholeFile(file, INT64_MAX - 1, WholeFileBeyondLimit::Refuse, kTableMemory, &read)) {
+    case WholeFileStatus::Read:
+      *length = read.length;
+      return TextBlock(read.text, FreeTextBlock);
+    case WholeFileStatus::SystemError:
+    case WholeFileStatus::SizeChanged:
+      ShowFitReadError(frame, read.error);
+      return none;
+    case WholeFileStatus::TooLarge:
+    case WholeFileStatus::NoMemory:
+      break;
   }
-  TextBlock text(static_cast<char*>(AllocTableMemory(static_cast<std::uint64_t>(size) + 1, TableHeap::Global)),
-                 FreeTextBlock);
-  if (text == nullptr) {
-    CloseFileHandle(file);
-    ShowFitNoMemory(frame, name);
-    return none;
-  }
-  error = SetFilePosition64(file, FileSeekStart, 0);
-  std::int64_t done = 0;
-  while (error == 0 && done < size) {
-    std::int32_t count = static_cast<std::int32_t>(size - done < kReadChunk ? size - done : kReadChunk);
-    error = ReadFileBytes(file, text.get() + done, &count);
-    if (error == 0 && count == 0) break;  // the file shrank: read what is there
-    done += count;
-  }
-  CloseFileHandle(file);
-  if (error != 0) {
-    ShowFitReadError(frame, error);
-    return none;
-  }
-  *length = done;
-  return text;
+  ShowFitNoMemory(frame, name);
+  return none;
 }
 
 using Parser = bool (*)(WindowRecord* frame, const char* text, std::int64_t length, const char* name);

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "common/formats/data_file_types.h"
-#include "common/formats/event_table_lines.h"
+#include "common/formats/event_table_format.h"
 #include "common/formats/event_table_tokens.h"
 #include "fitting/descriptors.h"
 #include "fitting/document.h"
@@ -30,7 +30,7 @@ struct TableRead {
   WindowRecord* frame;
   FitDocumentState* document;
   const char* name;
-  EventTableText text;
+  EventTableReader table;
 };
 
 // The table counts at the start of a part, to undo what the part added.
@@ -50,13 +50,8 @@ void Undo(FitDocumentState* d, const Mark& mark) {
 }
 
 bool AtEnd(TableRead& r) {
-  SkipWhitespace(&r.text.cursor, r.text.end);
-  return r.text.cursor >= r.text.end;
-}
-
-// The text may end behind any field: the next field or line finds it.
-EventTableSection SectionOf(TableRead& r, std::int32_t version, void* context) {
-  return {&r.text, version, EventTableTextEnd::BehindAnyField, context};
+  SkipWhitespace(&r.table.cursor, r.table.end);
+  return r.table.cursor >= r.table.end;
 }
 
 // No current (A), time (s) or value of a recording comes near this. Beyond
@@ -74,7 +69,7 @@ bool HasLineNumber(std::string_view text) { return !text.empty(); }
 
 // Every field of an event line read, and every real of it within bounds.
 bool EventLineReads(const EventTableEventLine& line) {
-  return line.complete && Bounded(line.time) && Bounded(line.amplitudeBefore) && Bounded(line.amplitudeAfter) &&
+  return line.refused == EventTableField::None && Bounded(line.time) && Bounded(line.amplitudeBefore) && Bounded(line.amplitudeAfter) &&
          Bounded(line.value);
 }
 
@@ -141,7 +136,7 @@ void UpdateTableWindows(TableRead& r) {
 // where the layout carries one); null after the message when a field does
 // not read or the table is full.
 FitSweepRecord* AppendSweepLine(TableRead& r, const EventTableSweepLine& line) {
-  if (!line.complete || !HasLineNumber(line.sweepText) || !Bounded(line.startTime) || !Bounded(line.duration) ||
+  if (line.refused != EventTableField::None || !HasLineNumber(line.sweepText) || !Bounded(line.startTime) || !Bounded(line.duration) ||
       !Bounded(line.relevantStart) || !Bounded(line.relevantEnd) || !Bounded(line.relevantValue) ||
       !Bounded(line.tagValue)) {
     ReportCorrupted(r, line.line, kFitKindSweep);
@@ -197,47 +192,44 @@ SweepBuild BuildUnversionedSweeps(FitDocumentState* d, const Mark& mark, std::in
 }
 
 // The event lines of one part of a table (a table, or a data file of one),
-// whose sweeps follow those before it. An empty sweep number reads as 0,
-// which names no sweep.
-struct EventLinesRead {
-  TableRead& r;
-  const Mark& mark;
-  std::int32_t sweepCount;  // the highest sweep number a line may name
-  // A first line that does not read is a file of another layout, not a
-  // damaged table (the layout without a version line).
-  bool firstLineIsLayout;
-  std::int32_t largest = 0;  // sweep number
-};
-
-bool AppendPartEvent(void* context, const EventTableEventLine& line) {
-  auto* e = static_cast<EventLinesRead*>(context);
-  FitDocumentState* d = e->r.document;
-  if (!FitEventTableHasRoom(&d->events)) {
-    ShowFitTableFull(e->r.frame, "Event");
-    return false;
-  }
-  FitEventRecord event = EventOf(line);
-  if (!EventLineReads(line) || line.sweep > e->sweepCount || !GlobalSweep(e->mark.sweeps, line.sweep, &event.sweep)) {
-    if (e->firstLineIsLayout && line.line == 1) {
-      ShowFitLayoutError(e->r.frame, e->r.name);
-    } else {
-      ReportCorrupted(e->r, line.line, kFitKindEvent);
+// whose sweeps follow those before it, up to the section's end: false when
+// a line stopped the reading. An empty sweep number reads as 0, which names
+// no sweep. A first line that does not read is a file of another layout,
+// not a damaged table, when `firstLineIsLayout` (the layout without a
+// version line). *largest receives the highest sweep number of a line.
+bool ReadPartEvents(TableRead& r, const Mark& mark, std::int32_t sweepCount, bool firstLineIsLayout,
+                    std::int32_t* largest) {
+  FitDocumentState* d = r.document;
+  EventTableEventLine line;
+  while (NextEventTableEvent(&r.table, &line) == EventTableNext::Line) {
+    if (!FitEventTableHasRoom(&d->events)) {
+      ShowFitTableFull(r.frame, "Event");
+      return false;
     }
-    return false;
+    FitEventRecord event = EventOf(line);
+    if (!EventLineReads(line) || line.sweep > sweepCount || !GlobalSweep(mark.sweeps, line.sweep, &event.sweep)) {
+      if (firstLineIsLayout && line.line == 1) {
+        ShowFitLayoutError(r.frame, r.name);
+      } else {
+        ReportCorrupted(r, line.line, kFitKindEvent);
+      }
+      return false;
+    }
+    if (line.sweep > *largest) *largest = line.sweep;
+    AppendEvent(d, event);
   }
-  if (line.sweep > e->largest) e->largest = line.sweep;
-  AppendEvent(d, event);
   return true;
 }
 
-constexpr EventTableEventCalls kPartEvents{nullptr, nullptr, AppendPartEvent};
 constexpr std::int32_t kAnySweep = std::numeric_limits<std::int32_t>::max();
 
 bool ReadUnversioned(TableRead& r) {
   FitDocumentState* d = r.document;
   const Mark mark = Take(d);
-  EventLinesRead read{r, mark, kAnySweep, true};
-  if (ReadEventTableEventLines(SectionOf(r, 0, &read), "", kPartEvents).how == SectionEnd::Stopped) {
+  r.table.version = 0;
+  BeginEventTableSection(&r.table, EventTableSection::EventsToTextEnd);
+  std::int32_t largest = 0;
+  if (!ReadPartEvents(r, mark, kAnySweep, true, &largest)) {
     Undo(d, mark);
     return false;
   }
@@ -269,50 +261,45 @@ bool ReadUnversioned(TableRead& r) {
 
 // ---------------------------------------------------------------- versions 1 and 2
 
-// A line of the "Files" section: one sweep count per data file.
-bool AddFileCount(void* context, const EventTableFileCountLine& line) {
-  auto* r = static_cast<TableRead*>(context);
-  if (!line.complete || !HasLineNumber(line.countText) || line.count < 0) {
-    ReportCorrupted(*r, line.line, kFitKindFile);
-    return false;
-  }
-  FitFileRecord* record = NextFileRecord(r->document);
-  if (record == nullptr) {
-    ShowFitTooManyDataFiles(r->frame);
-    return false;
-  }
-  record->sweepCount = line.count;
-  ++r->document->files.count;
-  return true;
-}
-
-// The "Files" section, up to "Sweeps".
+// The "Files" section, up to "Sweeps": one sweep count per data file.
 bool ReadFileCounts(TableRead& r) {
-  const EventTableSectionEnd ended = ReadEventTableFileCountLines(SectionOf(r, 2, &r), {AddFileCount});
-  if (ended.how == SectionEnd::TextEnd) ShowFitLayoutError(r.frame, r.name);
-  return ended.how == SectionEnd::Keyword;
-}
-
-// A sweep line: start time, duration, relevant range, relevant value, tag
-// value behind a number that is not kept.
-bool AppendVersion1Sweep(void* context, const EventTableSweepLine& line) {
-  auto* r = static_cast<TableRead*>(context);
-  FitSweepRecord* sweep = AppendSweepLine(*r, line);
-  if (sweep == nullptr) return false;
-  // The segment is relative to the sweep start, as every later time is.
-  if (!GiveWholeSweepSegment(sweep)) {
-    ShowFitNoMemory(r->frame, kSegmentMemory);
-    return false;
+  BeginEventTableSection(&r.table, EventTableSection::FileCounts);
+  EventTableFileCountLine line;
+  EventTableNext next;
+  while ((next = NextEventTableFileCount(&r.table, &line)) == EventTableNext::Line) {
+    if (line.refused != EventTableField::None || !HasLineNumber(line.countText) || line.count < 0) {
+      ReportCorrupted(r, line.line, kFitKindFile);
+      return false;
+    }
+    FitFileRecord* record = NextFileRecord(r.document);
+    if (record == nullptr) {
+      ShowFitTooManyDataFiles(r.frame);
+      return false;
+    }
+    record->sweepCount = line.count;
+    ++r.document->files.count;
   }
-  return true;
+  if (next == EventTableNext::TextEnd) ShowFitLayoutError(r.frame, r.name);
+  return next == EventTableNext::Closed;
 }
 
-// The sweep lines up to "Events".
-bool ReadVersion1Sweeps(TableRead& r, std::int32_t version) {
-  const EventTableSectionEnd ended =
-      ReadEventTableSweepLines(SectionOf(r, version, &r), {nullptr, nullptr, AppendVersion1Sweep});
-  if (ended.how == SectionEnd::TextEnd) ShowFitLayoutError(r.frame, r.name);
-  return ended.how == SectionEnd::Keyword;
+// The sweep lines up to "Events": start time, duration, relevant range,
+// relevant value, tag value behind a number that is not kept.
+bool ReadVersion1Sweeps(TableRead& r) {
+  BeginEventTableSection(&r.table, EventTableSection::Sweeps);
+  EventTableSweepLine line;
+  EventTableNext next;
+  while ((next = NextEventTableSweep(&r.table, &line)) == EventTableNext::Line) {
+    FitSweepRecord* sweep = AppendSweepLine(r, line);
+    if (sweep == nullptr) return false;
+    // The segment is relative to the sweep start, as every later time is.
+    if (!GiveWholeSweepSegment(sweep)) {
+      ShowFitNoMemory(r.frame, kSegmentMemory);
+      return false;
+    }
+  }
+  if (next == EventTableNext::TextEnd) ShowFitLayoutError(r.frame, r.name);
+  return next == EventTableNext::Closed;
 }
 
 // Deals the sweep lines to the data files of this table.
@@ -337,16 +324,16 @@ bool AssignVersion1Sweeps(TableRead& r, const Mark& mark, bool multiFile) {
 }
 
 // The event lines up to the end of the text.
-bool ReadVersion1Events(TableRead& r, const Mark& mark, std::int32_t version) {
+bool ReadVersion1Events(TableRead& r, const Mark& mark) {
   FitDocumentState* d = r.document;
-  EventLinesRead read{r, mark, kAnySweep, false};
-  const EventTableSectionEnd ended = ReadEventTableEventLines(SectionOf(r, version, &read), "", kPartEvents);
-  if (ended.how == SectionEnd::Stopped) return false;
-  if (ended.line == 1) {
+  BeginEventTableSection(&r.table, EventTableSection::EventsToTextEnd);
+  std::int32_t largest = 0;
+  if (!ReadPartEvents(r, mark, kAnySweep, false, &largest)) return false;
+  if (r.table.line == 0) {
     ShowFitLayoutError(r.frame, r.name);
     return false;
   }
-  if (read.largest > d->sweeps.count - mark.sweeps) {
+  if (largest > d->sweeps.count - mark.sweeps) {
     ShowFitDataFileRecordError(r.frame, kFitSweepsMissing, 1, kFitKindEvent);
     return false;
   }
@@ -356,9 +343,9 @@ bool ReadVersion1Events(TableRead& r, const Mark& mark, std::int32_t version) {
 bool ReadVersion1(TableRead& r, std::int32_t version) {
   FitDocumentState* d = r.document;
   const Mark mark = Take(d);
+  r.table.version = version;
   std::string_view header;
-  bool tooLong = false;
-  ReadEventTableToken(&r.text.cursor, r.text.end, &header, &tooLong);
+  ReadEventTableWord(&r.table, &header);
   bool ok = false;
   const bool multiFile = header == "Files";
   if (multiFile) {
@@ -373,8 +360,7 @@ bool ReadVersion1(TableRead& r, std::int32_t version) {
   } else {
     ShowFitLayoutError(r.frame, r.name);
   }
-  ok = ok && ReadVersion1Sweeps(r, version) && AssignVersion1Sweeps(r, mark, multiFile) &&
-       ReadVersion1Events(r, mark, version);
+  ok = ok && ReadVersion1Sweeps(r) && AssignVersion1Sweeps(r, mark, multiFile) && ReadVersion1Events(r, mark);
   if (!ok) Undo(d, mark);
   UpdateTableWindows(r);
   return ok;
@@ -386,94 +372,78 @@ bool ReadVersion1(TableRead& r, std::int32_t version) {
 // than the buffer. The end of the text right behind it fails.
 bool ReadPath(TableRead& r, char (&path)[kPathBufferSize]) {
   EventTablePathEnd ended = EventTablePathEnd::TextEnd;
-  const std::string_view name = ReadEventTablePath(&r.text, &ended);
+  const std::string_view name = ReadEventTablePath(&r.table, &ended);
   if (name.empty() || name.size() >= kPathBufferSize) return false;
   std::memcpy(path, name.data(), name.size());
   path[name.size()] = '\0';
-  return r.text.cursor < r.text.end;
+  return r.table.cursor < r.table.end;
 }
 
-// The sections of one data file, with the parts before it.
-struct FileSectionsRead {
-  TableRead& r;
-  const Mark& mark;
-  std::int32_t version;
-  std::int32_t file;        // 1-based
-  std::int32_t sweepCount;  // the data file's, once its sweeps are read
-  FitSweepRecord* sweep;    // of the segment line being read
-};
-
-bool AppendFileSweep(void* context, const EventTableSweepLine& line) {
-  auto* f = static_cast<FileSectionsRead*>(context);
-  FitSweepRecord* sweep = AppendSweepLine(f->r, line);
-  if (sweep == nullptr) return false;
-  sweep->sweepNumber = line.sweep;
-  sweep->file = f->file;
-  return true;
-}
-
-// The data file's sweep lines up to "Segments".
-bool ReadFileSweeps(TableRead& r, FileSectionsRead* read) {
-  if (!ReadEventTableKeyword(&r.text, "Sweeps")) {
+// The data file's sweep lines up to "Segments", numbered in the file `file`
+// (1-based).
+bool ReadFileSweeps(TableRead& r, std::int32_t file) {
+  if (!ReadEventTableKeyword(&r.table, "Sweeps")) {
     ReportCorrupted(r, 0, kFitKindSweep);
     return false;
   }
-  const EventTableSectionEnd ended =
-      ReadEventTableSweepLines(SectionOf(r, read->version, read), {nullptr, nullptr, AppendFileSweep});
-  if (ended.how == SectionEnd::TextEnd) ReportCorrupted(r, ended.line, kFitKindSweep);
-  read->sweepCount = r.document->sweeps.count - read->mark.sweeps;
-  return ended.how == SectionEnd::Keyword;
+  BeginEventTableSection(&r.table, EventTableSection::Sweeps);
+  EventTableSweepLine line;
+  EventTableNext next;
+  while ((next = NextEventTableSweep(&r.table, &line)) == EventTableNext::Line) {
+    FitSweepRecord* sweep = AppendSweepLine(r, line);
+    if (sweep == nullptr) return false;
+    sweep->sweepNumber = line.sweep;
+    sweep->file = file;
+  }
+  if (next == EventTableNext::TextEnd) ReportCorrupted(r, r.table.line + 1, kFitKindSweep);
+  return next == EventTableNext::Closed;
 }
 
-// A segment line names a sweep of this data file and the count n of its
-// pairs of times.
-bool GiveSegmentArray(void* context, const EventTableSegmentLine& line) {
-  auto* f = static_cast<FileSectionsRead*>(context);
+// One segment line: a sweep of this data file (of `sweepCount` from the
+// part's first sweep on) and the count n of its pairs of times.
+bool ReadSegmentLine(TableRead& r, const Mark& mark, std::int32_t sweepCount, const EventTableSegmentLine& line) {
   // Every pair takes at least four characters of the text: a count beyond
   // what the rest of the text can hold is damage, not a request for memory.
   const std::int64_t room = line.charactersLeft / 4;
-  if (!HasLineNumber(line.sweepText) || line.sweep < 1 || line.sweep > f->sweepCount || line.count < 0 ||
-      line.count > room) {
-    ReportCorrupted(f->r, line.line, kFitKindEvent);
+  if (line.refused != EventTableField::None || !HasLineNumber(line.sweepText) || line.sweep < 1 ||
+      line.sweep > sweepCount || line.count < 0 || line.count > room) {
+    ReportCorrupted(r, line.line, kFitKindEvent);
     return false;
   }
-  f->sweep = f->r.document->sweeps.pointers[f->mark.sweeps + line.sweep - 1];
-  if (!SetFitSweepSegments(f->sweep, line.count)) {
-    ShowFitTableNoMemory(f->r.frame, "segment array");
+  FitSweepRecord* sweep = r.document->sweeps.pointers[mark.sweeps + line.sweep - 1];
+  if (!SetFitSweepSegments(sweep, line.count)) {
+    ShowFitTableNoMemory(r.frame, "segment array");
     return false;
+  }
+  for (std::int32_t k = 0; k < line.count; ++k) {
+    double start = 0;
+    double end = 0;
+    if (!NextEventTableSegmentPair(&r.table, &start, &end) || !Bounded(start) || !Bounded(end)) {
+      ReportCorrupted(r, line.line, kFitKindEvent);
+      return false;
+    }
+    sweep->segments[k] = {start, end};
   }
   return true;
-}
-
-bool StoreSegmentPair(void* context, const EventTableSegmentLine& line) {
-  auto* f = static_cast<FileSectionsRead*>(context);
-  if (!Bounded(line.start) || !Bounded(line.end)) {
-    ReportCorrupted(f->r, line.line, kFitKindEvent);
-    return false;
-  }
-  f->sweep->segments[line.pair] = {line.start, line.end};
-  return true;
-}
-
-bool EndSegmentLine(void* context, const EventTableSegmentLine& line) {
-  auto* f = static_cast<FileSectionsRead*>(context);
-  if (line.complete) return true;
-  ReportCorrupted(f->r, line.line, kFitKindEvent);
-  return false;
 }
 
 // The segment lines up to "Events".
-bool ReadFileSegments(TableRead& r, FileSectionsRead* read) {
-  const EventTableSectionEnd ended = ReadEventTableSegmentLines(
-      SectionOf(r, read->version, read), {nullptr, GiveSegmentArray, StoreSegmentPair, EndSegmentLine});
-  if (ended.how == SectionEnd::TextEnd) ReportCorrupted(r, ended.line, kFitKindEvent);
-  return ended.how == SectionEnd::Keyword;
+bool ReadFileSegments(TableRead& r, const Mark& mark, std::int32_t sweepCount) {
+  BeginEventTableSection(&r.table, EventTableSection::Segments);
+  EventTableSegmentLine line;
+  EventTableNext next;
+  while ((next = NextEventTableSegment(&r.table, &line)) == EventTableNext::Line) {
+    if (!ReadSegmentLine(r, mark, sweepCount, line)) return false;
+  }
+  if (next == EventTableNext::TextEnd) ReportCorrupted(r, r.table.line + 1, kFitKindEvent);
+  return next == EventTableNext::Closed;
 }
 
 // The event lines up to the next "File" (passed) or the end of the text.
-bool ReadFileEvents(TableRead& r, const FileSectionsRead& file) {
-  EventLinesRead read{r, file.mark, file.sweepCount, false};
-  return ReadEventTableEventLines(SectionOf(r, file.version, &read), "File", kPartEvents).how != SectionEnd::Stopped;
+bool ReadFileEvents(TableRead& r, const Mark& mark, std::int32_t sweepCount) {
+  BeginEventTableSection(&r.table, EventTableSection::EventsToFile);
+  std::int32_t largest = 0;
+  return ReadPartEvents(r, mark, sweepCount, false, &largest);
 }
 
 enum class FileBlock { Read, Skipped, Failed };
@@ -485,8 +455,7 @@ FileBlock ReadFitFileRecord(TableRead& r, std::int32_t version, std::int32_t num
   const Mark mark = Take(d);
   FitFileRecord* record = NextFileRecord(d);
   std::string_view keyword;
-  bool tooLong = false;
-  ReadEventTableToken(&r.text.cursor, r.text.end, &keyword, &tooLong);
+  ReadEventTableWord(&r.table, &keyword);
   const DataFileType type = DataFileTypeOfKeyword(keyword);
   char path[kPathBufferSize] = {};
   if (keyword.empty() || (type != DataFileUndefined && !ReadPath(r, path))) {
@@ -495,17 +464,18 @@ FileBlock ReadFitFileRecord(TableRead& r, std::int32_t version, std::int32_t num
   }
   if (type == DataFileUnknown) {
     if (!AskFitSkipUnsupportedFile(r.frame, path)) return FileBlock::Failed;
-    SkipEventTableToKeyword(&r.text, "File");
+    SkipEventTableToKeyword(&r.table, "File");
     return FileBlock::Skipped;
   }
   InstallFitFileType(record, type);
   std::memcpy(record->path, path, sizeof path);
-  if (!record->parseDescriptor(r.frame, record, &r.text.cursor, version, r.text.end)) {
+  if (!record->parseDescriptor(r.frame, record, &r.table.cursor, version, r.table.end)) {
     ReportCorrupted(r, number, kFitKindFile);
     return FileBlock::Failed;
   }
-  FileSectionsRead read{r, mark, version, d->files.count + 1, 0, nullptr};
-  if (!ReadFileSweeps(r, &read) || !ReadFileSegments(r, &read) || !ReadFileEvents(r, read)) {
+  // The segment and event lines name the sweeps of this data file alone.
+  if (!ReadFileSweeps(r, d->files.count + 1) || !ReadFileSegments(r, mark, d->sweeps.count - mark.sweeps) ||
+      !ReadFileEvents(r, mark, d->sweeps.count - mark.sweeps)) {
     Undo(d, mark);
     return FileBlock::Failed;
   }
@@ -524,7 +494,8 @@ bool ReadVersion3(TableRead& r, std::int32_t version) {
     ShowFitTooManyDataFiles(r.frame);
     return false;
   }
-  if (!ReadEventTableKeyword(&r.text, "File") || AtEnd(r)) {
+  r.table.version = version;
+  if (!ReadEventTableKeyword(&r.table, "File") || AtEnd(r)) {
     ShowFitLayoutError(r.frame, r.name);
     return false;
   }
@@ -547,41 +518,6 @@ bool ReadVersion3(TableRead& r, std::int32_t version) {
   return read > 0 && result;
 }
 
-// ---------------------------------------------------------------- Import Events
-
-// An event list read aside into a scratch block.
-struct ImportRead {
-  WindowRecord* frame;
-  const FitDocumentState* document;
-  FitEventRecord* scratch;
-  std::int32_t capacity;
-  std::int32_t count = 0;
-  bool full = false;
-};
-
-bool ImportEvent(void* context, const EventTableEventLine& line) {
-  auto* i = static_cast<ImportRead*>(context);
-  if (i->count >= i->capacity) {
-    ShowFitTableFull(i->frame, "Event");
-    i->full = true;
-    return false;
-  }
-  if (!EventLineReads(line)) {
-    CheckFitEventTableField(i->frame, -1, line.line, kFitKindEvent);
-    return false;
-  }
-  // The list names global sweep numbers, from 1.
-  const FitSweepRecord* sweep = line.sweep < 1 ? nullptr : GetFitSweepRecord(&i->document->sweeps, line.sweep - 1);
-  if (sweep == nullptr || line.time > sweep->duration) {
-    ShowFitImportMismatch(i->frame);
-    return false;
-  }
-  FitEventRecord event = EventOf(line);
-  event.sweep = line.sweep;
-  i->scratch[i->count++] = event;
-  return true;
-}
-
 }  // namespace
 
 bool CheckFitEventTableField(WindowRecord* frame, int status, std::int32_t number, const char* kind) {
@@ -591,7 +527,8 @@ bool CheckFitEventTableField(WindowRecord* frame, int status, std::int32_t numbe
 }
 
 bool ParseFitEventTableText(WindowRecord* frame, const char* text, std::int64_t length, const char* name) {
-  TableRead r{frame, FitDocumentOf(frame), name, {text, text + length}};
+  TableRead r{frame, FitDocumentOf(frame), name,
+              StartEventTableReader(text, text + length, 0, EventTableTextEnd::BehindAnyField)};
   if (length <= 0) {
     ShowFitLayoutError(frame, name);
     return false;
@@ -603,7 +540,7 @@ bool ParseFitEventTableText(WindowRecord* frame, const char* text, std::int64_t 
     ShowFitLayoutError(frame, name);
     return false;
   }
-  r.text.cursor = layout.afterFirst;
+  r.table.cursor = layout.afterFirst;
   return version <= 2 ? ReadVersion1(r, version) : ReadVersion3(r, version);
 }
 
@@ -623,17 +560,34 @@ bool ImportFitEventRecords(WindowRecord* frame, const char* text, std::int64_t l
     ShowFitTableNoMemory(frame, "event table");
     return false;
   }
-  EventTableText list{text, text + length};
-  ImportRead read{frame, d, scratch.get(), capacity};
-  const EventTableSection section{&list, 2, EventTableTextEnd::BehindAnyField, &read};
-  if (ReadEventTableEventLines(section, "", {nullptr, nullptr, ImportEvent}).how == SectionEnd::Stopped &&
-      !read.full) {
-    return false;
+  // The list names global sweep numbers, from 1, in the layout of version 2.
+  EventTableReader list = StartEventTableReader(text, text + length, 2, EventTableTextEnd::BehindAnyField);
+  BeginEventTableSection(&list, EventTableSection::EventsToTextEnd);
+  std::int32_t count = 0;
+  EventTableEventLine line;
+  while (NextEventTableEvent(&list, &line) == EventTableNext::Line) {
+    if (count >= capacity) {
+      // A full table keeps what was read.
+      ShowFitTableFull(frame, "Event");
+      break;
+    }
+    if (!EventLineReads(line)) {
+      CheckFitEventTableField(frame, -1, line.line, kFitKindEvent);
+      return false;
+    }
+    const FitSweepRecord* sweep = line.sweep < 1 ? nullptr : GetFitSweepRecord(&d->sweeps, line.sweep - 1);
+    if (sweep == nullptr || line.time > sweep->duration) {
+      ShowFitImportMismatch(frame);
+      return false;
+    }
+    FitEventRecord event = EventOf(line);
+    event.sweep = line.sweep;
+    scratch.get()[count++] = event;
   }
-  for (std::int32_t i = 0; i < read.count; ++i) *d->events.pointers[i] = scratch.get()[i];
-  d->events.count = read.count;
+  for (std::int32_t i = 0; i < count; ++i) *d->events.pointers[i] = scratch.get()[i];
+  d->events.count = count;
   UpdateFitEventScrollRange(frame);
-  return read.count > 0 || heldEvents;
+  return count > 0 || heldEvents;
 }
 
 void InitFitEventTableErrorUnit() {

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -12,6 +13,7 @@
 #include "common/formats/preferences_token.h"
 #include "common/output/text_lines.h"
 #include "framework/base/text.h"
+#include "framework/base/whole_file.h"
 
 namespace prefs {
 
@@ -229,16 +231,15 @@ int WriteFileReplacing(std::span<const Line> lines, void* document, const char* 
 constexpr std::int32_t kPreferencesReadLimit = 64 * 1024;
 
 bool ReadWholeFile(FileHandle handle, std::vector<char>* text) {
-  std::int32_t length = 0;
-  bool read = GetFileLength(handle, &length) == 0 && length >= 0;
-  if (read) {
-    length = std::min(length, kPreferencesReadLimit);
-    text->resize(static_cast<std::size_t>(length));
-    std::int32_t count = length;
-    read = (length == 0 || ReadFileBytes(handle, text->data(), &count) == 0) && count == length;
+  constexpr WholeFileMemory kHeap{std::malloc, std::free};
+  WholeFileText read;
+  if (::ReadWholeFile(handle, kPreferencesReadLimit, WholeFileBeyondLimit::ReadUpToLimit, kHeap, &read) !=
+      WholeFileStatus::Read) {
+    return false;
   }
-  CloseFileHandle(handle);
-  return read;
+  text->assign(read.text, read.text + read.length);
+  std::free(read.text);
+  return true;
 }
 
 }  // namespace prefs

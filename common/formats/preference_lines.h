@@ -93,7 +93,7 @@ int WriteFileReplacing(std::span<const Line> lines, void* document, const char* 
 
 // The open file into text, at most its first 64 KB (far more than a valid
 // file holds); the handle is closed in every case. False when it could not
-// be read.
+// be read or changed its size while it was read.
 bool ReadWholeFile(FileHandle handle, std::vector<char>* text);
 
 }  // namespace prefs

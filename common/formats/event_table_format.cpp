@@ -1,0 +1,209 @@
+#include "common/formats/event_table_format.h"
+
+#include "common/formats/event_table_tokens.h"
+#include "framework/base/text.h"
+
+namespace {
+
+bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+// The next token; false at the end of the text. A token too long for a
+// number or keyword comes back empty with *tooLong set.
+bool Token(EventTableReader* r, std::string_view* token, bool* tooLong) {
+  return ReadEventTableToken(&r->cursor, r->end, token, tooLong);
+}
+
+// A number the end of the text follows is cut where the section's rule says
+// so; the last field of an event line never is.
+bool Whole(const EventTableReader* r, bool last) {
+  return r->textEnd == EventTableTextEnd::BehindAnyField || last || r->cursor < r->end;
+}
+
+bool Integer(EventTableReader* r, std::int32_t* value, bool last = false) {
+  std::string_view token;
+  bool tooLong = false;
+  if (!Token(r, &token, &tooLong) || tooLong) return false;
+  return ParseInteger(value, token) == 0 && Whole(r, last);
+}
+
+bool Real(EventTableReader* r, double* value, bool last = false) {
+  std::string_view token;
+  bool tooLong = false;
+  if (!Token(r, &token, &tooLong) || tooLong) return false;
+  return ParseDouble(value, token) == 0 && Whole(r, last);
+}
+
+// The first token of a section's next line: a line (*number read from it
+// when it reads), the closing keyword, or the end of the text.
+EventTableNext LineStart(EventTableReader* r, std::string_view* text, std::int32_t* number, bool* read) {
+  bool tooLong = false;
+  if (!Token(r, text, &tooLong)) return EventTableNext::TextEnd;
+  // An empty closing keyword closes nothing, not even an empty token.
+  if (!r->closing.empty() && *text == r->closing) return EventTableNext::Closed;
+  ++r->line;
+  *read = !tooLong && ParseInteger(number, *text) == 0 && Whole(r, false);
+  return EventTableNext::Line;
+}
+
+}  // namespace
+
+EventTableReader StartEventTableReader(const char* text, const char* end, std::int32_t version,
+                                       EventTableTextEnd textEnd) {
+  return {text, end, version, textEnd, {}, 0};
+}
+
+void BeginEventTableSection(EventTableReader* reader, EventTableSection section) {
+  reader->line = 0;
+  switch (section) {
+    case EventTableSection::FileCounts:
+      reader->closing = "Sweeps";
+      return;
+    case EventTableSection::Sweeps:
+      // Sweep lines of versions 1 and 2 carry their start time, and the
+      // events follow them; later versions put the segments in between.
+      reader->closing = reader->version < 3 ? "Events" : "Segments";
+      return;
+    case EventTableSection::Segments:
+      reader->closing = "Events";
+      return;
+    case EventTableSection::EventsToFile:
+      reader->closing = "File";
+      return;
+    case EventTableSection::EventsToTextEnd:
+      reader->closing = {};
+      return;
+  }
+}
+
+// ---------------------------------------------------------------- layout, keywords, data-file lines
+
+EventTableLayout ReadEventTableLayout(const char* text, const char* end) {
+  EventTableLayout layout{};
+  bool tooLong = false;
+  ReadEventTableToken(&text, end, &layout.first, &tooLong);
+  layout.afterFirst = text;
+  ReadEventTableToken(&text, end, &layout.second, &tooLong);
+  return layout;
+}
+
+bool ReadEventTableWord(EventTableReader* reader, std::string_view* word) {
+  bool tooLong = false;
+  return Token(reader, word, &tooLong);
+}
+
+bool ReadEventTableKeyword(EventTableReader* reader, std::string_view keyword) {
+  std::string_view token;
+  return ReadEventTableWord(reader, &token) && token == keyword;
+}
+
+bool SkipEventTableToKeyword(EventTableReader* reader, std::string_view keyword) {
+  std::string_view token;
+  while (ReadEventTableWord(reader, &token)) {
+    if (token == keyword) return true;
+  }
+  return false;
+}
+
+std::string_view ReadEventTablePath(EventTableReader* reader, EventTablePathEnd* ended) {
+  const char* cur = reader->cursor;
+  const char* end = reader->end;
+  while (cur < end && (*cur == ' ' || *cur == '\t')) ++cur;
+  const char* start = cur;
+  while (cur < end && *cur != '\t' && !IsLineEnd(*cur)) ++cur;
+  const std::string_view path(start, static_cast<std::size_t>(cur - start));
+  if (cur >= end) {
+    *ended = EventTablePathEnd::TextEnd;
+  } else if (*cur == '\t') {
+    *ended = EventTablePathEnd::Tab;
+    ++cur;
+  } else {
+    *ended = EventTablePathEnd::LineEnd;
+  }
+  reader->cursor = cur;
+  return path;
+}
+
+// ---------------------------------------------------------------- section lines
+
+EventTableNext NextEventTableFileCount(EventTableReader* reader, EventTableFileCountLine* line) {
+  bool read = false;
+  const EventTableNext next = LineStart(reader, &line->countText, &line->count, &read);
+  line->line = reader->line;
+  line->refused = read ? EventTableField::None : EventTableField::Count;
+  return next;
+}
+
+EventTableNext NextEventTableSweep(EventTableReader* reader, EventTableSweepLine* line) {
+  bool read = false;
+  const EventTableNext next = LineStart(reader, &line->sweepText, &line->sweep, &read);
+  if (next != EventTableNext::Line) return next;
+  line->line = reader->line;
+  line->behindSweep = reader->cursor;
+  if (!read) {
+    line->refused = EventTableField::Sweep;
+    return next;
+  }
+  line->startTime = 0;
+  if (reader->version < 3 && !Real(reader, &line->startTime)) {
+    line->refused = EventTableField::StartTime;
+    return next;
+  }
+  line->behindStart = reader->cursor;
+  const bool values = Real(reader, &line->duration) && Real(reader, &line->relevantStart) &&
+                      Real(reader, &line->relevantEnd) && Real(reader, &line->relevantValue) &&
+                      Real(reader, &line->tagValue);
+  line->refused = values ? EventTableField::None : EventTableField::Values;
+  return next;
+}
+
+EventTableNext NextEventTableSegment(EventTableReader* reader, EventTableSegmentLine* line) {
+  bool read = false;
+  const EventTableNext next = LineStart(reader, &line->sweepText, &line->sweep, &read);
+  if (next != EventTableNext::Line) return next;
+  line->line = reader->line;
+  line->behindSweep = reader->cursor;
+  if (!read) {
+    line->refused = EventTableField::Sweep;
+    return next;
+  }
+  const bool counted = Integer(reader, &line->count);
+  line->charactersLeft = reader->end - reader->cursor;
+  line->refused = counted ? EventTableField::None : EventTableField::Count;
+  return next;
+}
+
+bool NextEventTableSegmentPair(EventTableReader* reader, double* start, double* end) {
+  return Real(reader, start) && Real(reader, end);
+}
+
+EventTableNext NextEventTableEvent(EventTableReader* reader, EventTableEventLine* line) {
+  bool read = false;
+  const EventTableNext next = LineStart(reader, &line->sweepText, &line->sweep, &read);
+  if (next != EventTableNext::Line) return next;
+  line->line = reader->line;
+  line->behindSweep = reader->cursor;
+  if (!read) {
+    line->refused = EventTableField::Sweep;
+    return next;
+  }
+  if (!Real(reader, &line->time)) {
+    line->refused = EventTableField::Time;
+    return next;
+  }
+  line->behindTime = reader->cursor;
+  // Layouts before version 2 put an integer nobody keeps behind each
+  // amplitude; version 1 keeps the second as the sample index.
+  const std::int32_t version = reader->version;
+  std::int32_t ignored = 0;
+  bool values = Real(reader, &line->amplitudeBefore) && (version >= 2 || Integer(reader, &ignored)) &&
+                Real(reader, &line->amplitudeAfter);
+  line->sampleIndex = 0;
+  line->value = 0;
+  if (values && version < 2) values = Integer(reader, version == 1 ? &line->sampleIndex : &ignored);
+  if (values) {
+    values = version < 1 ? Integer(reader, &line->level, true)
+                         : Integer(reader, &line->level) && Real(reader, &line->value, true);
+  }
+  line->refused = values ? EventTableField::None : EventTableField::Values;
+  return next;
+}

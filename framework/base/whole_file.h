@@ -1,0 +1,39 @@
+// Whole files read into one block, for the readers that parse a file's text
+// at once (event tables, dwell lists, preferences, kinetic models). One rule
+// for every one of them: a file whose size changes while it is read is
+// refused, never taken cut or with a tail that was not there when the read
+// began. Nothing here shows a message; the caller reports the status.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "framework/base/files.h"
+
+enum class WholeFileStatus : std::uint8_t {
+  Read,
+  SystemError,  // the system's error code is in the text's `error`
+  SizeChanged,  // the file grew or shrank while it was read
+  TooLarge,     // larger than the caller's limit
+  NoMemory,
+};
+
+// What a file larger than the limit gets: refused (TooLarge), or read up to
+// the limit, for a format whose values lie within its first bytes.
+enum class WholeFileBeyondLimit : std::uint8_t { Refuse, ReadUpToLimit };
+
+// The caller's memory pool: the block holds the text and a NUL behind it.
+struct WholeFileMemory {
+  void* (*allocate)(std::size_t bytes);
+  void (*release)(void* block);
+};
+
+struct WholeFileText {
+  char* text;           // null unless Read; the caller releases it to its pool
+  std::int64_t length;  // bytes of text, without the NUL behind them
+  int error;            // the system's error code of SystemError
+};
+
+// Reads the whole file behind the handle from its start, and closes it.
+WholeFileStatus ReadWholeFile(FileHandle file, std::int64_t limit, WholeFileBeyondLimit beyond,
+                              const WholeFileMemory& memory, WholeFileText* text);

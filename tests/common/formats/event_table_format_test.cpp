@@ -1,0 +1,272 @@
+// The event-table reader both programs pull from: layouts, paths, and the
+// lines of every section with their typed fields and the field that stopped
+// a line.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "common/formats/event_table_format.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+std::string Number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+const char* FieldName(EventTableField field) {
+  switch (field) {
+    case EventTableField::None:
+      return "L";
+    case EventTableField::Sweep:
+      return "Xsweep";
+    case EventTableField::StartTime:
+      return "Xstart";
+    case EventTableField::Time:
+      return "Xtime";
+    case EventTableField::Count:
+      return "Xcount";
+    case EventTableField::Values:
+      return "Xvalues";
+  }
+  return "?";
+}
+
+std::string Head(EventTableField refused, std::int32_t line, std::string_view text, std::int32_t number) {
+  return FieldName(refused) + std::to_string(line) + "[" + std::string(text) + "]" + std::to_string(number);
+}
+
+enum class Kind { FileCounts, Sweeps, Segments, Events };
+
+// One section pulled line by line, as text: each line's head (L, or X and
+// the field that stopped it), its fields where they read, and the section's
+// end ("closed", "text end"). Reading stops at the first refused line, as
+// both programs stop.
+struct SectionCase {
+  const char* claim;
+  Kind kind;
+  std::int32_t version;
+  EventTableTextEnd textEnd;
+  std::string text;
+  std::string lines;
+  std::string rest;  // the text behind where the reading stopped
+  EventTableSection events = EventTableSection::EventsToFile;
+};
+
+constexpr auto kAny = EventTableTextEnd::BehindAnyField;
+constexpr auto kEventOnly = EventTableTextEnd::BehindEventLinesOnly;
+
+std::string Ended(EventTableNext next) { return next == EventTableNext::Closed ? "closed" : "text end"; }
+
+std::string PullSection(const SectionCase& c, EventTableReader* r) {
+  std::string log;
+  auto add = [&log](const std::string& item) { log += log.empty() ? item : " " + item; };
+  EventTableNext next = EventTableNext::Line;
+  switch (c.kind) {
+    case Kind::FileCounts: {
+      BeginEventTableSection(r, EventTableSection::FileCounts);
+      EventTableFileCountLine l;
+      while ((next = NextEventTableFileCount(r, &l)) == EventTableNext::Line) {
+        add(Head(l.refused, l.line, l.countText, l.refused == EventTableField::None ? l.count : 0));
+        if (l.refused != EventTableField::None) return log;
+      }
+      break;
+    }
+    case Kind::Sweeps: {
+      BeginEventTableSection(r, EventTableSection::Sweeps);
+      EventTableSweepLine l;
+      while ((next = NextEventTableSweep(r, &l)) == EventTableNext::Line) {
+        if (l.refused == EventTableField::Sweep) {
+          add(Head(l.refused, l.line, l.sweepText, 0));
+          return log;
+        }
+        std::string item = Head(l.refused, l.line, l.sweepText, l.sweep);
+        if (l.refused == EventTableField::None) {
+          item += ":" + Number(l.startTime) + "," + Number(l.duration) + "," + Number(l.relevantStart) + "," +
+                  Number(l.relevantEnd) + "," + Number(l.relevantValue) + "," + Number(l.tagValue);
+        }
+        add(item);
+        if (l.refused != EventTableField::None) return log;
+      }
+      break;
+    }
+    case Kind::Segments: {
+      BeginEventTableSection(r, EventTableSection::Segments);
+      EventTableSegmentLine l;
+      while ((next = NextEventTableSegment(r, &l)) == EventTableNext::Line) {
+        if (l.refused != EventTableField::None) {
+          add(Head(l.refused, l.line, l.sweepText, l.refused == EventTableField::Sweep ? 0 : l.sweep));
+          return log;
+        }
+        add(Head(l.refused, l.line, l.sweepText, l.sweep) + " c" + std::to_string(l.count) + "/" +
+            std::to_string(l.charactersLeft));
+        for (std::int32_t k = 0; k < l.count; ++k) {
+          double start = 0, end = 0;
+          if (!NextEventTableSegmentPair(r, &start, &end)) {
+            add("Xpair");
+            return log;
+          }
+          add("p" + Number(start) + "," + Number(end));
+        }
+      }
+      break;
+    }
+    case Kind::Events: {
+      BeginEventTableSection(r, c.events);
+      EventTableEventLine l;
+      while ((next = NextEventTableEvent(r, &l)) == EventTableNext::Line) {
+        if (l.refused == EventTableField::Sweep) {
+          add(Head(l.refused, l.line, l.sweepText, 0));
+          return log;
+        }
+        std::string item = Head(l.refused, l.line, l.sweepText, l.sweep);
+        if (l.refused != EventTableField::Time) item += " t" + Number(l.time);
+        if (l.refused == EventTableField::None) {
+          item += ":" + Number(l.amplitudeBefore) + "," + Number(l.amplitudeAfter) + "," +
+                  std::to_string(l.sampleIndex) + "," + std::to_string(l.level) + "," + Number(l.value);
+        }
+        add(item);
+        if (l.refused != EventTableField::None) return log;
+      }
+      break;
+    }
+  }
+  add(Ended(next) + "@" + std::to_string(r->line));
+  return log;
+}
+
+std::vector<SectionCase> SectionCases() {
+  return {
+      // Sweeps: versions 1 and 2 carry the start time and end at "Events".
+      {"version 5 sweep lines end at Segments", Kind::Sweeps, 5, kAny,
+       "1\t0.5\t0.1\t0.4\t1\t2\t\r\n2 0.6 0 0.6 3 4\r\nSegments\r\nrest",
+       "L1[1]1:0,0.5,0.1,0.4,1,2 L2[2]2:0,0.6,0,0.6,3,4 closed@2", "\r\nrest"},
+      {"version 2 sweep lines carry the start time", Kind::Sweeps, 2, kAny, "1 7 0.5 0.1 0.4 1 2 Events",
+       "L1[1]1:7,0.5,0.1,0.4,1,2 closed@1", ""},
+      {"Segments does not end a version 2 section", Kind::Sweeps, 2, kAny, "Segments Events", "Xsweep1[Segments]0",
+       " Events"},
+      {"the end of the text where a line starts", Kind::Sweeps, 5, kAny, "1 0.5 0.1 0.4 1 2\r\n",
+       "L1[1]1:0,0.5,0.1,0.4,1,2 text end@1", ""},
+      {"a field that does not read ends the line there", Kind::Sweeps, 5, kAny, "1 0.5 x 0.4 1 2", "Xvalues1[1]1",
+       " 0.4 1 2"},
+      {"a start time that does not read", Kind::Sweeps, 2, kAny, "1 x 0.5", "Xstart1[1]1", " 0.5"},
+      {"a number that is no number stops at the sweep", Kind::Sweeps, 5, kAny, "1.5 0.5 0.1 0.4 1 2",
+       "Xsweep1[1.5]0", " 0.5 0.1 0.4 1 2"},
+      {"a token longer than a token is no number", Kind::Sweeps, 5, kAny, std::string(40, '1') + " 0.5",
+       "Xsweep1[]0", " 0.5"},
+      {"a token that starts with a NUL is an empty number 0", Kind::Sweeps, 5, kAny, "\0x 0.5 0.1 0.4 1 2"s,
+       "L1[]0:0,0.5,0.1,0.4,1,2 text end@1", ""},
+      {"a sweep line the text ends behind is cut where the analysis program reads", Kind::Sweeps, 5, kEventOnly,
+       "1 0.5 0.1 0.4 1 2", "Xvalues1[1]1", ""},
+      {"and so is a sweep number", Kind::Sweeps, 5, kEventOnly, "1", "Xsweep1[1]0", ""},
+      // Segments: the pairs one by one.
+      {"segment lines hand over each pair", Kind::Segments, 5, kAny, "1 2 0 0.1 0.2 0.3\r\n2 0\r\nEvents",
+       "L1[1]1 c2/27 p0,0.1 p0.2,0.3 L2[2]2 c0/8 closed@2", ""},
+      {"a count that does not read", Kind::Segments, 5, kAny, "1 x 0 0.1 Events", "Xcount1[1]1", " 0 0.1 Events"},
+      {"a pair that does not read ends the line", Kind::Segments, 5, kAny, "1 2 0 0.1 0.2 Events",
+       "L1[1]1 c2/17 p0,0.1 Xpair", ""},
+      {"the analysis program's last pair is cut by the text's end", Kind::Segments, 5, kEventOnly, "1 1 0 0.1",
+       "L1[1]1 c1/6 Xpair", ""},
+      // Events of every layout.
+      {"event lines of version 2 and later end at File", Kind::Events, 5, kAny,
+       "1\t0.2\t0\t2e-12\t1\t0.5\r\n1 0.3 2e-12 0 0 0\r\nFile\r\nIgorWave",
+       "L1[1]1 t0.2:0,2e-12,0,1,0.5 L2[1]1 t0.3:2e-12,0,0,0,0 closed@2", "\r\nIgorWave"},
+      {"version 1 event lines carry two integers more and keep the second", Kind::Events, 1, kAny,
+       "1 0.2 0 7 2e-12 8 1 0.5", "L1[1]1 t0.2:0,2e-12,8,1,0.5 text end@1", ""},
+      {"event lines without a version line end with the level", Kind::Events, 0, kAny, "1 0.2 0 7 2e-12 8 1\n2",
+       "L1[1]1 t0.2:0,2e-12,0,1,0 Xtime2[2]2", ""},
+      {"without a closing keyword File is a number that does not read", Kind::Events, 2, kAny, "File 1",
+       "Xsweep1[File]0", " 1", EventTableSection::EventsToTextEnd},
+      {"the text may end behind an event line's last field", Kind::Events, 5, kEventOnly, "1 0.2 0 2e-12 1 0.5",
+       "L1[1]1 t0.2:0,2e-12,0,1,0.5 text end@1", ""},
+      {"but not behind its time", Kind::Events, 5, kEventOnly, "1 0.2", "Xtime1[1]1", ""},
+      {"an amplitude that does not read", Kind::Events, 5, kAny, "1 0.2 x 2e-12 1 0.5", "Xvalues1[1]1 t0.2",
+       " 2e-12 1 0.5"},
+      // The data-file counts of versions 1 and 2.
+      {"file counts end at Sweeps", Kind::FileCounts, 2, kAny, "3\r\n-1\r\nSweeps\r\n1", "L1[3]3 L2[-1]-1 closed@2",
+       "\r\n1"},
+      {"a count that is no number", Kind::FileCounts, 2, kAny, "x Sweeps", "Xcount1[x]0", " Sweeps"},
+  };
+}
+
+TEST(EventTableFormat, EverySectionHandsOutItsLinesTyped) {
+  for (const SectionCase& c : SectionCases()) {
+    SCOPED_TRACE(c.claim);
+    EventTableReader r = StartEventTableReader(c.text.data(), c.text.data() + c.text.size(), c.version, c.textEnd);
+    EXPECT_EQ(PullSection(c, &r), c.lines);
+    EXPECT_EQ(std::string(r.cursor, r.end), c.rest);
+  }
+}
+
+// A program that refuses a line at a field that read leaves the reading
+// behind that field, where its search for the next "File" starts.
+TEST(EventTableFormat, ARefusedLineLeavesTheReadingBehindTheFieldThatStoppedIt) {
+  const std::string text = "1 0.2 0 2e-12 1 0.5 File";
+  EventTableReader r = StartEventTableReader(text.data(), text.data() + text.size(), 5, kAny);
+  BeginEventTableSection(&r, EventTableSection::EventsToFile);
+  EventTableEventLine line;
+  ASSERT_EQ(NextEventTableEvent(&r, &line), EventTableNext::Line);
+  LeaveEventTableLineAt(&r, line.behindSweep);
+  EXPECT_EQ(std::string(r.cursor, r.end), " 0.2 0 2e-12 1 0.5 File");
+  LeaveEventTableLineAt(&r, line.behindTime);
+  EXPECT_EQ(std::string(r.cursor, r.end), " 0 2e-12 1 0.5 File");
+}
+
+TEST(EventTableFormat, TheLayoutIsTheFirstTwoTokens) {
+  struct Case {
+    std::string text;
+    std::string first, second, afterFirst;
+  };
+  const Case cases[] = {
+      {"5\r\nFile\r\nIgorWave", "5", "File", "\r\nFile\r\nIgorWave"},
+      {"1 0.2 0 7", "1", "0.2", " 0.2 0 7"},
+      {"", "", "", ""},
+      {std::string(40, '9') + " Sweeps", "", "Sweeps", " Sweeps"},
+  };
+  for (const Case& c : cases) {
+    const char* end = c.text.data() + c.text.size();
+    const EventTableLayout layout = ReadEventTableLayout(c.text.data(), end);
+    EXPECT_EQ(layout.first, c.first) << c.text;
+    EXPECT_EQ(layout.second, c.second) << c.text;
+    EXPECT_EQ(std::string(layout.afterFirst, end), c.afterFirst) << c.text;
+  }
+}
+
+TEST(EventTableFormat, APathRunsToItsTabOrLineEndBlanksIncluded) {
+  struct Case {
+    std::string text;
+    std::string path;
+    EventTablePathEnd ended;
+    std::string rest;
+  };
+  const Case cases[] = {
+      {" \tC:\\data\\my file.abf\t1 2", "C:\\data\\my file.abf", EventTablePathEnd::Tab, "1 2"},
+      {"\tname\r\nSweeps", "name", EventTablePathEnd::LineEnd, "\r\nSweeps"},
+      {"\tname", "name", EventTablePathEnd::TextEnd, ""},
+      {"\t\r\n", "", EventTablePathEnd::LineEnd, "\r\n"},
+  };
+  for (const Case& c : cases) {
+    EventTableReader r = StartEventTableReader(c.text.data(), c.text.data() + c.text.size(), 5, kAny);
+    EventTablePathEnd ended = EventTablePathEnd::TextEnd;
+    EXPECT_EQ(ReadEventTablePath(&r, &ended), c.path) << c.text;
+    EXPECT_EQ(ended, c.ended) << c.text;
+    EXPECT_EQ(std::string(r.cursor, r.end), c.rest) << c.text;
+  }
+}
+
+TEST(EventTableFormat, KeywordsAreWholeTokens) {
+  const std::string text = "Files Sweeps x File y";
+  EventTableReader r = StartEventTableReader(text.data(), text.data() + text.size(), 5, kAny);
+  EXPECT_FALSE(ReadEventTableKeyword(&r, "File"));
+  EXPECT_TRUE(SkipEventTableToKeyword(&r, "File"));
+  EXPECT_EQ(std::string(r.cursor, r.end), " y");
+  EXPECT_FALSE(SkipEventTableToKeyword(&r, "File"));
+  EXPECT_EQ(r.cursor, r.end);
+}
+
+}  // namespace

@@ -1,0 +1,75 @@
+// The whole-file reader every text format's reader starts from: what it
+// hands back for each size against the caller's limit, and its statuses.
+#include "framework/base/whole_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using WholeFile = TempFolderTest;
+
+constexpr WholeFileMemory kHeap{std::malloc, std::free};
+constexpr WholeFileMemory kNoMemory{[](std::size_t) -> void* { return nullptr; }, std::free};
+
+FileHandle Open(const std::string& path) {
+  FileHandle file = kNoFileHandle;
+  EXPECT_EQ(OpenExistingFile(path.c_str(), &file, 1), 0);
+  return file;
+}
+
+TEST_F(WholeFile, ReadsTheTextUpToTheLimitAsTheCallerAsks) {
+  struct Case {
+    const char* claim;
+    std::string content;
+    std::int64_t limit;
+    WholeFileBeyondLimit beyond;
+    WholeFileStatus status;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"a file within the limit whole", "5\r\nFile\r\n", 100, WholeFileBeyondLimit::Refuse, WholeFileStatus::Read,
+       "5\r\nFile\r\n"},
+      {"an empty file as an empty text", "", 100, WholeFileBeyondLimit::Refuse, WholeFileStatus::Read, ""},
+      {"a file of the limit's size whole", "abcd", 4, WholeFileBeyondLimit::Refuse, WholeFileStatus::Read, "abcd"},
+      {"a larger file refused", "abcde", 4, WholeFileBeyondLimit::Refuse, WholeFileStatus::TooLarge, ""},
+      {"or read up to the limit", "abcde", 4, WholeFileBeyondLimit::ReadUpToLimit, WholeFileStatus::Read, "abcd"},
+      {"NULs are text like any byte", std::string("a\0b", 3), 10, WholeFileBeyondLimit::Refuse,
+       WholeFileStatus::Read, std::string("a\0b", 3)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.claim);
+    const std::string path = Path("table.evt");
+    std::ofstream(path, std::ios::binary) << c.content;
+    WholeFileText read;
+    ASSERT_EQ(ReadWholeFile(Open(path), c.limit, c.beyond, kHeap, &read), c.status);
+    if (c.status != WholeFileStatus::Read) {
+      EXPECT_EQ(read.text, nullptr);
+      continue;
+    }
+    ASSERT_NE(read.text, nullptr);
+    EXPECT_EQ(std::string(read.text, static_cast<std::size_t>(read.length)), c.text);
+    // The text ends in a NUL, for the readers that scan C strings.
+    EXPECT_EQ(read.text[read.length], '\0');
+    std::free(read.text);
+  }
+}
+
+TEST_F(WholeFile, FailuresComeBackAsStatusesWithTheSystemsReason) {
+  const std::string path = Path("table.evt");
+  std::ofstream(path, std::ios::binary) << "5\r\n";
+  WholeFileText read;
+  EXPECT_EQ(ReadWholeFile(Open(path), 100, WholeFileBeyondLimit::Refuse, kNoMemory, &read), WholeFileStatus::NoMemory);
+  EXPECT_EQ(read.text, nullptr);
+  EXPECT_EQ(ReadWholeFile(kNoFileHandle, 100, WholeFileBeyondLimit::Refuse, kHeap, &read),
+            WholeFileStatus::SystemError);
+  EXPECT_NE(read.error, 0);
+  EXPECT_EQ(read.text, nullptr);
+}
+
+}  // namespace
