@@ -1,11 +1,16 @@
 #include "common/formats/event_table_format.h"
 
+#include <cfloat>
+#include <climits>
+
 #include "common/formats/event_table_tokens.h"
 #include "framework/base/text.h"
 
 namespace {
 
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+bool IsBlank(char c) { return c == ' ' || c == '\t' || IsLineEnd(c); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The next token; false at the end of the text. A token too long for a
 // number or keyword comes back empty with *tooLong set.
@@ -19,7 +24,85 @@ bool Whole(const EventTableReader* r, bool last) {
   return r->textEnd == EventTableTextEnd::BehindAnyField || last || r->cursor < r->end;
 }
 
+// Nearly every number of a table is a short decimal as the programs write
+// them. These read such a number in the one pass that finds the end of its
+// token, with exactly the arithmetic and the acceptance of ParseDouble's and
+// ParseInteger's quick paths, and hand back where the token ends; null for a
+// token of any other form, which the token reader and the general parsers
+// then read from its start. The line loop of a large table spends most of
+// its time here.
+
+const char* QuickInteger(const char* first, const char* end, std::int32_t* value) {
+  const char* p = first;
+  bool negative = false;
+  if (p < end && (*p == '+' || *p == '-')) {
+    negative = *p == '-';
+    ++p;
+  }
+  const char* digits = p;
+  const std::int64_t limit = negative ? static_cast<std::int64_t>(INT32_MAX) + 1 : INT32_MAX;
+  std::int64_t v = 0;
+  for (; p < end && IsDigit(*p); ++p) {
+    v = v * 10 + (*p - '0');
+    if (v > limit) return nullptr;
+  }
+  if (p == digits || (p < end && !IsBlank(*p)) || p - first >= kEventTableTokenSize) return nullptr;
+  *value = static_cast<std::int32_t>(negative ? -v : v);
+  return p;
+}
+
+// At most 19 significant digits, a mantissa of at most 2^53 and a power of
+// ten of at most 10^22, both exact doubles, so that one multiplication or
+// division rounds the exact value once (Clinger's fast path).
+const char* QuickReal(const char* first, const char* end, double* value) {
+  if (FLT_EVAL_METHOD != 0) return nullptr;
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const char* p = first;
+  const bool negative = p < end && *p == '-';
+  if (negative) ++p;
+  std::uint64_t mantissa = 0;
+  int digits = 0;
+  int fraction = 0;
+  for (; p < end && IsDigit(*p); ++p, ++digits) mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+  if (p < end && *p == '.') {
+    for (++p; p < end && IsDigit(*p); ++p, ++digits, ++fraction) {
+      mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+    }
+  }
+  if (digits == 0 || digits > 19) return nullptr;
+  int exponent = 0;
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    const bool negativeExponent = p < end && *p == '-';
+    if (p < end && (*p == '-' || *p == '+')) ++p;
+    const char* exponentDigits = p;
+    for (; p < end && IsDigit(*p) && p - exponentDigits < 4; ++p) exponent = exponent * 10 + (*p - '0');
+    if (p == exponentDigits) return nullptr;
+    if (negativeExponent) exponent = -exponent;
+  }
+  if ((p < end && !IsBlank(*p)) || p - first >= kEventTableTokenSize || mantissa > (std::uint64_t{1} << 53)) {
+    return nullptr;
+  }
+  const int scale = exponent - fraction;
+  if (scale < -22 || scale > 22) return nullptr;
+  const double v = static_cast<double>(mantissa);
+  *value = negative ? -(scale < 0 ? v / kPowers[-scale] : v * kPowers[scale])
+                    : (scale < 0 ? v / kPowers[-scale] : v * kPowers[scale]);
+  return p;
+}
+
+const char* SkipBlanks(const char* p, const char* end) {
+  while (p < end && IsBlank(*p)) ++p;
+  return p;
+}
+
 bool Integer(EventTableReader* r, std::int32_t* value, bool last = false) {
+  r->cursor = SkipBlanks(r->cursor, r->end);
+  if (const char* behind = QuickInteger(r->cursor, r->end, value)) {
+    r->cursor = behind;
+    return Whole(r, last);
+  }
   std::string_view token;
   bool tooLong = false;
   if (!Token(r, &token, &tooLong) || tooLong) return false;
@@ -27,6 +110,11 @@ bool Integer(EventTableReader* r, std::int32_t* value, bool last = false) {
 }
 
 bool Real(EventTableReader* r, double* value, bool last = false) {
+  r->cursor = SkipBlanks(r->cursor, r->end);
+  if (const char* behind = QuickReal(r->cursor, r->end, value)) {
+    r->cursor = behind;
+    return Whole(r, last);
+  }
   std::string_view token;
   bool tooLong = false;
   if (!Token(r, &token, &tooLong) || tooLong) return false;
@@ -36,6 +124,15 @@ bool Real(EventTableReader* r, double* value, bool last = false) {
 // The first token of a section's next line: a line (*number read from it
 // when it reads), the closing keyword, or the end of the text.
 EventTableNext LineStart(EventTableReader* r, std::string_view* text, std::int32_t* number, bool* read) {
+  // A number is never a closing keyword.
+  const char* first = SkipBlanks(r->cursor, r->end);
+  if (const char* behind = QuickInteger(first, r->end, number)) {
+    r->cursor = behind;
+    *text = std::string_view(first, static_cast<std::size_t>(behind - first));
+    ++r->line;
+    *read = Whole(r, false);
+    return EventTableNext::Line;
+  }
   bool tooLong = false;
   if (!Token(r, text, &tooLong)) return EventTableNext::TextEnd;
   // An empty closing keyword closes nothing, not even an empty token.

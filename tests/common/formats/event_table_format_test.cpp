@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "common/formats/event_table_format.h"
+#include "framework/base/text.h"
 
 namespace {
 
@@ -215,6 +217,43 @@ TEST(EventTableFormat, ARefusedLineLeavesTheReadingBehindTheFieldThatStoppedIt) 
   EXPECT_EQ(std::string(r.cursor, r.end), " 0.2 0 2e-12 1 0.5 File");
   LeaveEventTableLineAt(&r, line.behindTime);
   EXPECT_EQ(std::string(r.cursor, r.end), " 0 2e-12 1 0.5 File");
+}
+
+// The reader reads the short decimals the programs write in the pass that
+// finds their tokens' ends; every number text must read to the very value,
+// and be refused alike, as the general parsers read the token.
+TEST(EventTableFormat, NumbersReadAsTheGeneralParsersReadTheirTokens) {
+  const std::string texts[] = {"0.00030000", "-2.0000000E-12", "0.0000000E+00", "1", "-0", "+5", ".5", "5.", "-.5",
+                               "1e22", "1e23", "4.35e-22", "9007199254740992", "9007199254740993",
+                               "1234567890123456789", "12345678901234567890", "0.1234567890123456789", "1e400",
+                               "1e-300", "1E+0000", "1e00001", "1e", "1e+", "-", "+", "+-1", "1.2.3", "1-2", "0x10",
+                               "nan", "inf", "2147483647", "2147483648", "-2147483648", "-2147483649", "00000000001",
+                               std::string(39, '1'), std::string(40, '1'), "1\0" + std::string("9", 1), "1,5"};
+  for (const std::string& number : texts) {
+    SCOPED_TRACE(number);
+    // As a time, where a real stands, and as a sweep number, where an
+    // integer stands.
+    const std::string line = "1 " + number + " 0 0 1 0\n" + number + " 0.5 0 0 1 0\n";
+    EventTableReader r = StartEventTableReader(line.data(), line.data() + line.size(), 5, kAny);
+    BeginEventTableSection(&r, EventTableSection::EventsToTextEnd);
+    std::string token = number.substr(0, number.find('\0'));
+    if (number.size() >= 40) token.clear();
+    EventTableEventLine e;
+    ASSERT_EQ(NextEventTableEvent(&r, &e), EventTableNext::Line);
+    double real = 0;
+    const bool realReads = number.size() < 40 && ParseDouble(&real, token) == 0;
+    EXPECT_EQ(e.refused == EventTableField::None, realReads);
+    if (realReads) EXPECT_EQ(std::memcmp(&e.time, &real, sizeof real), 0) << e.time << " " << real;
+    if (!realReads) continue;
+    ASSERT_EQ(NextEventTableEvent(&r, &e), EventTableNext::Line);
+    std::int32_t integer = 0;
+    const bool integerReads = number.size() < 40 && ParseInteger(&integer, token) == 0;
+    EXPECT_EQ(e.refused != EventTableField::Sweep, integerReads);
+    if (integerReads) {
+      EXPECT_EQ(e.sweep, integer);
+      EXPECT_EQ(e.sweepText, token);
+    }
+  }
 }
 
 TEST(EventTableFormat, TheLayoutIsTheFirstTwoTokens) {
