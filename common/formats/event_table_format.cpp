@@ -51,6 +51,19 @@ const char* QuickInteger(const char* first, const char* end, std::int32_t* value
   return p;
 }
 
+// The run of digits at p appended to *value (modulo 2^64: a caller refuses
+// more than 19 digits); where the run ends.
+inline const char* Digits(const char* p, const char* end, std::uint64_t* value) {
+  std::uint64_t v = *value;
+  for (; p < end; ++p) {
+    const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
+    if (digit > 9) break;
+    v = v * 10 + digit;
+  }
+  *value = v;
+  return p;
+}
+
 // At most 19 significant digits, a mantissa of at most 2^53 and a power of
 // ten of at most 10^22, both exact doubles, so that one multiplication or
 // division rounds the exact value once (Clinger's fast path).
@@ -62,13 +75,15 @@ const char* QuickReal(const char* first, const char* end, double* value) {
   const bool negative = p < end && *p == '-';
   if (negative) ++p;
   std::uint64_t mantissa = 0;
-  int digits = 0;
+  const char* integral = p;
+  p = Digits(p, end, &mantissa);
+  int digits = static_cast<int>(p - integral);
   int fraction = 0;
-  for (; p < end && IsDigit(*p); ++p, ++digits) mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
   if (p < end && *p == '.') {
-    for (++p; p < end && IsDigit(*p); ++p, ++digits, ++fraction) {
-      mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
-    }
+    const char* decimals = ++p;
+    p = Digits(p, end, &mantissa);
+    fraction = static_cast<int>(p - decimals);
+    digits += fraction;
   }
   if (digits == 0 || digits > 19) return nullptr;
   int exponent = 0;
@@ -86,9 +101,9 @@ const char* QuickReal(const char* first, const char* end, double* value) {
   }
   const int scale = exponent - fraction;
   if (scale < -22 || scale > 22) return nullptr;
-  const double v = static_cast<double>(mantissa);
-  *value = negative ? -(scale < 0 ? v / kPowers[-scale] : v * kPowers[scale])
-                    : (scale < 0 ? v / kPowers[-scale] : v * kPowers[scale]);
+  const double m = static_cast<double>(mantissa);
+  const double v = scale < 0 ? m / kPowers[-scale] : m * kPowers[scale];
+  *value = negative ? -v : v;
   return p;
 }
 

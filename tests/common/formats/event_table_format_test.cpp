@@ -228,7 +228,10 @@ TEST(EventTableFormat, NumbersReadAsTheGeneralParsersReadTheirTokens) {
                                "1234567890123456789", "12345678901234567890", "0.1234567890123456789", "1e400",
                                "1e-300", "1E+0000", "1e00001", "1e", "1e+", "-", "+", "+-1", "1.2.3", "1-2", "0x10",
                                "nan", "inf", "2147483647", "2147483648", "-2147483648", "-2147483649", "00000000001",
-                               std::string(39, '1'), std::string(40, '1'), "1\0" + std::string("9", 1), "1,5"};
+                               std::string(39, '1'), std::string(40, '1'), "1\0" + std::string("9", 1), "1,5",
+                               // Runs of eight digits and more, and bytes next to the digits' codes.
+                               "12345678", "123456789", "0.12345678", "99999999.99999999", "1.00000000e5",
+                               "00000000000000000001", "1234567:", "123/5678", "0.0000000:1", "87654321.9E-3"};
   for (const std::string& number : texts) {
     SCOPED_TRACE(number);
     // As a time, where a real stands, and as a sweep number, where an
@@ -243,8 +246,8 @@ TEST(EventTableFormat, NumbersReadAsTheGeneralParsersReadTheirTokens) {
     double real = 0;
     const bool realReads = number.size() < 40 && ParseDouble(&real, token) == 0;
     EXPECT_EQ(e.refused == EventTableField::None, realReads);
-    if (realReads) EXPECT_EQ(std::memcmp(&e.time, &real, sizeof real), 0) << e.time << " " << real;
     if (!realReads) continue;
+    EXPECT_EQ(std::memcmp(&e.time, &real, sizeof real), 0) << e.time << " " << real;
     ASSERT_EQ(NextEventTableEvent(&r, &e), EventTableNext::Line);
     std::int32_t integer = 0;
     const bool integerReads = number.size() < 40 && ParseInteger(&integer, token) == 0;
