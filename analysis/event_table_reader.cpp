@@ -13,7 +13,6 @@
 #include "common/formats/data_file_types.h"
 #include "common/formats/descriptors.h"
 #include "common/formats/event_table_format.h"
-#include "common/formats/event_table_tokens.h"
 #include "analysis/skm_import.h"
 #include "analysis/ui_hooks.h"
 #include "framework/base/text.h"

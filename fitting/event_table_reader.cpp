@@ -10,7 +10,6 @@
 
 #include "common/formats/data_file_types.h"
 #include "common/formats/event_table_format.h"
-#include "common/formats/event_table_tokens.h"
 #include "fitting/descriptors.h"
 #include "fitting/document.h"
 #include "fitting/messages.h"
@@ -69,8 +68,8 @@ bool HasLineNumber(std::string_view text) { return !text.empty(); }
 
 // Every field of an event line read, and every real of it within bounds.
 bool EventLineReads(const EventTableEventLine& line) {
-  return line.refused == EventTableField::None && Bounded(line.time) && Bounded(line.amplitudeBefore) && Bounded(line.amplitudeAfter) &&
-         Bounded(line.value);
+  return line.refused == EventTableField::None && Bounded(line.time) && Bounded(line.amplitudeBefore) &&
+         Bounded(line.amplitudeAfter) && Bounded(line.value);
 }
 
 FitEventRecord EventOf(const EventTableEventLine& line) {
@@ -93,12 +92,6 @@ bool GlobalSweep(std::int64_t base, std::int32_t number, std::int32_t* global) {
   const std::int64_t value = base + number;
   if (number < 1 || value > std::numeric_limits<std::int32_t>::max()) return false;
   *global = static_cast<std::int32_t>(value);
-  return true;
-}
-
-bool AppendEvent(FitDocumentState* d, const FitEventRecord& event) {
-  if (!FitEventTableHasRoom(&d->events)) return false;
-  *d->events.pointers[d->events.count++] = event;
   return true;
 }
 
@@ -192,14 +185,15 @@ SweepBuild BuildUnversionedSweeps(FitDocumentState* d, const Mark& mark, std::in
 }
 
 // The event lines of one part of a table (a table, or a data file of one),
-// whose sweeps follow those before it, up to the section's end: false when
+// whose sweeps follow those before it, to the end of `section`: false when
 // a line stopped the reading. An empty sweep number reads as 0, which names
 // no sweep. A first line that does not read is a file of another layout,
 // not a damaged table, when `firstLineIsLayout` (the layout without a
 // version line). *largest receives the highest sweep number of a line.
-bool ReadPartEvents(TableRead& r, const Mark& mark, std::int32_t sweepCount, bool firstLineIsLayout,
-                    std::int32_t* largest) {
+bool ReadPartEvents(TableRead& r, EventTableSection section, const Mark& mark, std::int32_t sweepCount,
+                    bool firstLineIsLayout, std::int32_t* largest) {
   FitDocumentState* d = r.document;
+  BeginEventTableSection(&r.table, section);
   EventTableEventLine line;
   while (NextEventTableEvent(&r.table, &line) == EventTableNext::Line) {
     if (!FitEventTableHasRoom(&d->events)) {
@@ -216,7 +210,7 @@ bool ReadPartEvents(TableRead& r, const Mark& mark, std::int32_t sweepCount, boo
       return false;
     }
     if (line.sweep > *largest) *largest = line.sweep;
-    AppendEvent(d, event);
+    *d->events.pointers[d->events.count++] = event;
   }
   return true;
 }
@@ -227,9 +221,8 @@ bool ReadUnversioned(TableRead& r) {
   FitDocumentState* d = r.document;
   const Mark mark = Take(d);
   r.table.version = 0;
-  BeginEventTableSection(&r.table, EventTableSection::EventsToTextEnd);
   std::int32_t largest = 0;
-  if (!ReadPartEvents(r, mark, kAnySweep, true, &largest)) {
+  if (!ReadPartEvents(r, EventTableSection::EventsToTextEnd, mark, kAnySweep, true, &largest)) {
     Undo(d, mark);
     return false;
   }
@@ -283,22 +276,27 @@ bool ReadFileCounts(TableRead& r) {
   return next == EventTableNext::Closed;
 }
 
-// The sweep lines up to "Events": start time, duration, relevant range,
-// relevant value, tag value behind a number that is not kept.
-bool ReadVersion1Sweeps(TableRead& r) {
+// The sweep lines up to the section's end: start time (versions 1 and 2),
+// duration, relevant range, relevant value, tag value. From version 3 on
+// each names its sweep of data file `file` (1-based); below, the lines are
+// dealt to the data files later, and each sweep is relevant throughout.
+bool ReadSweepLines(TableRead& r, std::int32_t file) {
   BeginEventTableSection(&r.table, EventTableSection::Sweeps);
   EventTableSweepLine line;
   EventTableNext next;
   while ((next = NextEventTableSweep(&r.table, &line)) == EventTableNext::Line) {
     FitSweepRecord* sweep = AppendSweepLine(r, line);
     if (sweep == nullptr) return false;
+    sweep->sweepNumber = line.sweep;
+    sweep->file = file;
     // The segment is relative to the sweep start, as every later time is.
-    if (!GiveWholeSweepSegment(sweep)) {
+    if (r.table.version < 3 && !GiveWholeSweepSegment(sweep)) {
       ShowFitNoMemory(r.frame, kSegmentMemory);
       return false;
     }
   }
-  if (next == EventTableNext::TextEnd) ShowFitLayoutError(r.frame, r.name);
+  if (next == EventTableNext::TextEnd && r.table.version < 3) ShowFitLayoutError(r.frame, r.name);
+  if (next == EventTableNext::TextEnd && r.table.version >= 3) ReportCorrupted(r, r.table.line + 1, kFitKindSweep);
   return next == EventTableNext::Closed;
 }
 
@@ -326,9 +324,8 @@ bool AssignVersion1Sweeps(TableRead& r, const Mark& mark, bool multiFile) {
 // The event lines up to the end of the text.
 bool ReadVersion1Events(TableRead& r, const Mark& mark) {
   FitDocumentState* d = r.document;
-  BeginEventTableSection(&r.table, EventTableSection::EventsToTextEnd);
   std::int32_t largest = 0;
-  if (!ReadPartEvents(r, mark, kAnySweep, false, &largest)) return false;
+  if (!ReadPartEvents(r, EventTableSection::EventsToTextEnd, mark, kAnySweep, false, &largest)) return false;
   if (r.table.line == 0) {
     ShowFitLayoutError(r.frame, r.name);
     return false;
@@ -360,7 +357,7 @@ bool ReadVersion1(TableRead& r, std::int32_t version) {
   } else {
     ShowFitLayoutError(r.frame, r.name);
   }
-  ok = ok && ReadVersion1Sweeps(r) && AssignVersion1Sweeps(r, mark, multiFile) && ReadVersion1Events(r, mark);
+  ok = ok && ReadSweepLines(r, 0) && AssignVersion1Sweeps(r, mark, multiFile) && ReadVersion1Events(r, mark);
   if (!ok) Undo(d, mark);
   UpdateTableWindows(r);
   return ok;
@@ -377,26 +374,6 @@ bool ReadPath(TableRead& r, char (&path)[kPathBufferSize]) {
   std::memcpy(path, name.data(), name.size());
   path[name.size()] = '\0';
   return r.table.cursor < r.table.end;
-}
-
-// The data file's sweep lines up to "Segments", numbered in the file `file`
-// (1-based).
-bool ReadFileSweeps(TableRead& r, std::int32_t file) {
-  if (!ReadEventTableKeyword(&r.table, "Sweeps")) {
-    ReportCorrupted(r, 0, kFitKindSweep);
-    return false;
-  }
-  BeginEventTableSection(&r.table, EventTableSection::Sweeps);
-  EventTableSweepLine line;
-  EventTableNext next;
-  while ((next = NextEventTableSweep(&r.table, &line)) == EventTableNext::Line) {
-    FitSweepRecord* sweep = AppendSweepLine(r, line);
-    if (sweep == nullptr) return false;
-    sweep->sweepNumber = line.sweep;
-    sweep->file = file;
-  }
-  if (next == EventTableNext::TextEnd) ReportCorrupted(r, r.table.line + 1, kFitKindSweep);
-  return next == EventTableNext::Closed;
 }
 
 // One segment line: a sweep of this data file (of `sweepCount` from the
@@ -439,13 +416,6 @@ bool ReadFileSegments(TableRead& r, const Mark& mark, std::int32_t sweepCount) {
   return next == EventTableNext::Closed;
 }
 
-// The event lines up to the next "File" (passed) or the end of the text.
-bool ReadFileEvents(TableRead& r, const Mark& mark, std::int32_t sweepCount) {
-  BeginEventTableSection(&r.table, EventTableSection::EventsToFile);
-  std::int32_t largest = 0;
-  return ReadPartEvents(r, mark, sweepCount, false, &largest);
-}
-
 enum class FileBlock { Read, Skipped, Failed };
 
 // One data file: its line, then its "Sweeps", "Segments" and "Events"
@@ -473,9 +443,16 @@ FileBlock ReadFitFileRecord(TableRead& r, std::int32_t version, std::int32_t num
     ReportCorrupted(r, number, kFitKindFile);
     return FileBlock::Failed;
   }
-  // The segment and event lines name the sweeps of this data file alone.
-  if (!ReadFileSweeps(r, d->files.count + 1) || !ReadFileSegments(r, mark, d->sweeps.count - mark.sweeps) ||
-      !ReadFileEvents(r, mark, d->sweeps.count - mark.sweeps)) {
+  if (!ReadEventTableKeyword(&r.table, "Sweeps")) {
+    ReportCorrupted(r, 0, kFitKindSweep);
+    Undo(d, mark);
+    return FileBlock::Failed;
+  }
+  // The segment and event lines name the sweeps of this data file alone;
+  // its event lines run to the next "File" (passed) or the end of the text.
+  std::int32_t largest = 0;
+  if (!ReadSweepLines(r, d->files.count + 1) || !ReadFileSegments(r, mark, d->sweeps.count - mark.sweeps) ||
+      !ReadPartEvents(r, EventTableSection::EventsToFile, mark, d->sweeps.count - mark.sweeps, false, &largest)) {
     Undo(d, mark);
     return FileBlock::Failed;
   }

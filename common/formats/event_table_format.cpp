@@ -32,25 +32,6 @@ bool Whole(const EventTableReader* r, bool last) {
 // then read from its start. The line loop of a large table spends most of
 // its time here.
 
-const char* QuickInteger(const char* first, const char* end, std::int32_t* value) {
-  const char* p = first;
-  bool negative = false;
-  if (p < end && (*p == '+' || *p == '-')) {
-    negative = *p == '-';
-    ++p;
-  }
-  const char* digits = p;
-  const std::int64_t limit = negative ? static_cast<std::int64_t>(INT32_MAX) + 1 : INT32_MAX;
-  std::int64_t v = 0;
-  for (; p < end && IsDigit(*p); ++p) {
-    v = v * 10 + (*p - '0');
-    if (v > limit) return nullptr;
-  }
-  if (p == digits || (p < end && !IsBlank(*p)) || p - first >= kEventTableTokenSize) return nullptr;
-  *value = static_cast<std::int32_t>(negative ? -v : v);
-  return p;
-}
-
 // The run of digits at p appended to *value (modulo 2^64: a caller refuses
 // more than 19 digits); where the run ends.
 inline const char* Digits(const char* p, const char* end, std::uint64_t* value) {
@@ -61,6 +42,21 @@ inline const char* Digits(const char* p, const char* end, std::uint64_t* value) 
     v = v * 10 + digit;
   }
   *value = v;
+  return p;
+}
+
+const char* QuickInteger(const char* first, const char* end, std::int32_t* value) {
+  const char* p = first;
+  const bool negative = p < end && *p == '-';
+  if (p < end && (*p == '+' || *p == '-')) ++p;
+  const char* digits = p;
+  std::uint64_t v = 0;
+  p = Digits(p, end, &v);
+  const std::uint64_t limit = negative ? std::uint64_t{INT32_MAX} + 1 : INT32_MAX;
+  if (p == digits || p - digits > 19 || v > limit || (p < end && !IsBlank(*p)) || p - first >= kEventTableTokenSize) {
+    return nullptr;
+  }
+  *value = static_cast<std::int32_t>(negative ? -static_cast<std::int64_t>(v) : static_cast<std::int64_t>(v));
   return p;
 }
 
@@ -114,26 +110,26 @@ const char* SkipBlanks(const char* p, const char* end) {
 
 bool Integer(EventTableReader* r, std::int32_t* value, bool last = false) {
   r->cursor = SkipBlanks(r->cursor, r->end);
-  if (const char* behind = QuickInteger(r->cursor, r->end, value)) {
-    r->cursor = behind;
-    return Whole(r, last);
-  }
   std::string_view token;
   bool tooLong = false;
-  if (!Token(r, &token, &tooLong) || tooLong) return false;
-  return ParseInteger(value, token) == 0 && Whole(r, last);
+  if (const char* behind = QuickInteger(r->cursor, r->end, value)) {
+    r->cursor = behind;
+  } else if (!Token(r, &token, &tooLong) || tooLong || ParseInteger(value, token) != 0) {
+    return false;
+  }
+  return Whole(r, last);
 }
 
 bool Real(EventTableReader* r, double* value, bool last = false) {
   r->cursor = SkipBlanks(r->cursor, r->end);
-  if (const char* behind = QuickReal(r->cursor, r->end, value)) {
-    r->cursor = behind;
-    return Whole(r, last);
-  }
   std::string_view token;
   bool tooLong = false;
-  if (!Token(r, &token, &tooLong) || tooLong) return false;
-  return ParseDouble(value, token) == 0 && Whole(r, last);
+  if (const char* behind = QuickReal(r->cursor, r->end, value)) {
+    r->cursor = behind;
+  } else if (!Token(r, &token, &tooLong) || tooLong || ParseDouble(value, token) != 0) {
+    return false;
+  }
+  return Whole(r, last);
 }
 
 // The first token of a section's next line: a line (*number read from it
@@ -155,6 +151,20 @@ EventTableNext LineStart(EventTableReader* r, std::string_view* text, std::int32
   ++r->line;
   *read = !tooLong && ParseInteger(number, *text) == 0 && Whole(r, false);
   return EventTableNext::Line;
+}
+
+// The sweep number every line but a data-file count starts with; false
+// when the line ends there: at the section's end, or behind a number that
+// does not read.
+template <typename Line>
+bool LineHead(EventTableReader* r, Line* line, EventTableNext* next) {
+  bool read = false;
+  *next = LineStart(r, &line->sweepText, &line->sweep, &read);
+  if (*next != EventTableNext::Line) return false;
+  line->line = r->line;
+  line->behindSweep = r->cursor;
+  line->refused = EventTableField::Sweep;
+  return read;
 }
 
 }  // namespace
@@ -246,15 +256,8 @@ EventTableNext NextEventTableFileCount(EventTableReader* reader, EventTableFileC
 }
 
 EventTableNext NextEventTableSweep(EventTableReader* reader, EventTableSweepLine* line) {
-  bool read = false;
-  const EventTableNext next = LineStart(reader, &line->sweepText, &line->sweep, &read);
-  if (next != EventTableNext::Line) return next;
-  line->line = reader->line;
-  line->behindSweep = reader->cursor;
-  if (!read) {
-    line->refused = EventTableField::Sweep;
-    return next;
-  }
+  EventTableNext next;
+  if (!LineHead(reader, line, &next)) return next;
   line->startTime = 0;
   if (reader->version < 3 && !Real(reader, &line->startTime)) {
     line->refused = EventTableField::StartTime;
@@ -269,15 +272,8 @@ EventTableNext NextEventTableSweep(EventTableReader* reader, EventTableSweepLine
 }
 
 EventTableNext NextEventTableSegment(EventTableReader* reader, EventTableSegmentLine* line) {
-  bool read = false;
-  const EventTableNext next = LineStart(reader, &line->sweepText, &line->sweep, &read);
-  if (next != EventTableNext::Line) return next;
-  line->line = reader->line;
-  line->behindSweep = reader->cursor;
-  if (!read) {
-    line->refused = EventTableField::Sweep;
-    return next;
-  }
+  EventTableNext next;
+  if (!LineHead(reader, line, &next)) return next;
   const bool counted = Integer(reader, &line->count);
   line->charactersLeft = reader->end - reader->cursor;
   line->refused = counted ? EventTableField::None : EventTableField::Count;
@@ -289,15 +285,8 @@ bool NextEventTableSegmentPair(EventTableReader* reader, double* start, double* 
 }
 
 EventTableNext NextEventTableEvent(EventTableReader* reader, EventTableEventLine* line) {
-  bool read = false;
-  const EventTableNext next = LineStart(reader, &line->sweepText, &line->sweep, &read);
-  if (next != EventTableNext::Line) return next;
-  line->line = reader->line;
-  line->behindSweep = reader->cursor;
-  if (!read) {
-    line->refused = EventTableField::Sweep;
-    return next;
-  }
+  EventTableNext next;
+  if (!LineHead(reader, line, &next)) return next;
   if (!Real(reader, &line->time)) {
     line->refused = EventTableField::Time;
     return next;
