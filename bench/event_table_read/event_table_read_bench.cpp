@@ -46,17 +46,28 @@ namespace {
 
 constexpr std::int32_t kEvents = 1000000;
 
+// The scratch files of this run: the table and the wave it names.
+std::string& ScratchTable() {
+  static std::string path;
+  return path;
+}
+std::string& ScratchWave() {
+  static std::string path;
+  return path;
+}
+
 // The table of `events` events on an Igor wave, whose data-file line carries
 // no values in either program. The analysis program opens the wave's file,
 // which is empty: the fake front end serves its sweep.
 const std::string& TablePath(std::int32_t events) {
-  static std::string path;
   static std::int32_t written = -1;
+  std::string& path = ScratchTable();
   if (written == events) return path;
-  path = BenchScratchPath("holmira_bench_read.evt").string();
-  const std::string wave = BenchScratchPath("holmira_bench_read.ibw").string();
-  std::ofstream{wave, std::ios::binary};
-  WriteBenchEventTable(path, events, "IgorWave\t" + wave);
+  if (path.empty()) {
+    path = NewBenchScratchFile("holmira_bench_read", ".evt").string();
+    ScratchWave() = NewBenchScratchFile("holmira_bench_read", ".ibw").string();
+  }
+  WriteBenchEventTable(path, events, "IgorWave\t" + ScratchWave());
   written = events;
   return path;
 }
@@ -204,7 +215,8 @@ int main(int argc, char** argv) {
   }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::filesystem::remove(BenchScratchPath("holmira_bench_read.evt"));
-  std::filesystem::remove(BenchScratchPath("holmira_bench_read.ibw"));
+  for (const std::string* path : {&ScratchTable(), &ScratchWave()}) {
+    if (!path->empty()) std::filesystem::remove(*path);
+  }
   return 0;
 }

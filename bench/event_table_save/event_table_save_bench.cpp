@@ -37,7 +37,7 @@ template <typename Make, typename Save>
 void MeasureSaves(benchmark::State& state, const char* descriptor, const std::string& saved, Make make,
                   Save save) {
   const auto events = static_cast<std::int32_t>(state.range(0));
-  const std::string source = BenchScratchPath("holmira_bench_save_source.evt").string();
+  const std::string source = NewBenchScratchFile("holmira_bench_save_source", ".evt").string();
   WriteBenchEventTable(source, events, descriptor);
   double openSeconds = 0, saveSeconds = 0;
   for (auto _ : state) {
@@ -78,7 +78,7 @@ void BM_VyrSaveEvents(benchmark::State& state) {
   AnswerMessagesWithOk();
   ScopedTestFrontEnd frontEnd;
   ServeBenchTableSweep(frontEnd, static_cast<std::int32_t>(state.range(0)));
-  const std::string saved = BenchScratchPath("holmira_bench_save_vyr.evt").string();
+  const std::string saved = NewBenchScratchFile("holmira_bench_save_vyr", ".evt").string();
   // The fake front end reads no settings from the data-file line: it ends
   // with the file's name.
   MeasureSaves(
@@ -99,7 +99,7 @@ BENCHMARK(BM_VyrSaveEvents)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinTim
 void PirnelSave(benchmark::State& state, bool levels) {
   AnswerMessagesWithOk();
   const auto events = static_cast<std::int32_t>(state.range(0));
-  const std::string saved = BenchScratchPath("holmira_bench_save_pirnel.evt").string();
+  const std::string saved = NewBenchScratchFile("holmira_bench_save_pirnel", ".evt").string();
   MeasureSaves(
       state, "Undefined", saved, [events] { return std::make_unique<PirnelTableDocument>(events); },
       [&saved, levels](PirnelTableDocument& table) {

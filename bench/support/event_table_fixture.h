@@ -25,8 +25,10 @@ inline double SecondsBetween(BenchClock::time_point from, BenchClock::time_point
   return std::chrono::duration<double>(to - from).count();
 }
 
-// A file of that name in the system's temporary folder.
-std::filesystem::path BenchScratchPath(const char* name);
+// A new empty file of a name of its own in the system's temporary folder
+// (TMPDIR): the stem, six characters the system chooses, the extension
+// (with its dot). Empty when none could be made. The caller removes it.
+std::filesystem::path NewBenchScratchFile(const char* stem, const char* extension);
 
 // Both programs' messages are answered OK at once, so a failed open ends the
 // benchmark with its own error instead of waiting for a click.
