@@ -72,14 +72,11 @@ bool EventLineReads(const EventTableEventLine& line) {
          Bounded(line.amplitudeAfter) && Bounded(line.value);
 }
 
-FitEventRecord EventOf(const EventTableEventLine& line) {
-  FitEventRecord event{};
-  event.time = line.time;
-  event.preAmplitude = line.amplitudeBefore;
-  event.postAmplitude = line.amplitudeAfter;
-  event.level = line.level;
-  event.tagValue = line.value;
-  return event;
+// Every field named once, the sweep number (the caller's) included: no
+// record is cleared only to be written over.
+FitEventRecord EventOf(const EventTableEventLine& line, std::int32_t sweep) {
+  return {.sweep = sweep, .time = line.time, .preAmplitude = line.amplitudeBefore,
+          .postAmplitude = line.amplitudeAfter, .level = line.level, .tagValue = line.value};
 }
 
 void ReportCorrupted(TableRead& r, std::int32_t number, const char* kind) {
@@ -200,8 +197,8 @@ bool ReadPartEvents(TableRead& r, EventTableSection section, const Mark& mark, s
       ShowFitTableFull(r.frame, "Event");
       return false;
     }
-    FitEventRecord event = EventOf(line);
-    if (!EventLineReads(line) || line.sweep > sweepCount || !GlobalSweep(mark.sweeps, line.sweep, &event.sweep)) {
+    std::int32_t sweep = 0;
+    if (!EventLineReads(line) || line.sweep > sweepCount || !GlobalSweep(mark.sweeps, line.sweep, &sweep)) {
       if (firstLineIsLayout && line.line == 1) {
         ShowFitLayoutError(r.frame, r.name);
       } else {
@@ -210,7 +207,7 @@ bool ReadPartEvents(TableRead& r, EventTableSection section, const Mark& mark, s
       return false;
     }
     if (line.sweep > *largest) *largest = line.sweep;
-    *d->events.pointers[d->events.count++] = event;
+    *d->events.pointers[d->events.count++] = EventOf(line, sweep);
   }
   return true;
 }
@@ -557,9 +554,7 @@ bool ImportFitEventRecords(WindowRecord* frame, const char* text, std::int64_t l
       ShowFitImportMismatch(frame);
       return false;
     }
-    FitEventRecord event = EventOf(line);
-    event.sweep = line.sweep;
-    scratch.get()[count++] = event;
+    scratch.get()[count++] = EventOf(line, line.sweep);
   }
   for (std::int32_t i = 0; i < count; ++i) *d->events.pointers[i] = scratch.get()[i];
   d->events.count = count;
