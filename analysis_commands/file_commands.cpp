@@ -18,6 +18,7 @@
 #include "analysis_windows/dataset_window.h"
 #include "analysis_windows/model_window.h"
 #include "analysis_windows/window_services.h"
+#include "framework/base/whole_file.h"
 #include "framework/window.h"
 #include "numerics/hmm/hmm.h"
 
@@ -54,37 +55,40 @@ bool AnyEvents(const FileTable& files) {
   return false;
 }
 
-// Reads a whole file into a block of the global heap (one byte at least, so
-// that an empty file is the reader's to judge). False after the failure was
-// reported; the caller owns the block otherwise.
-bool ReadWholeFile(WindowRecord* frame, const char* path, const char* bufferName, char** text,
-                   std::int32_t* length) {
+constexpr WholeFileMemory kLocalBlocks{AllocLocalMemory, [](void* block) { FreeLocalMemory(block); }};
+constexpr WholeFileMemory kGlobalBlocks{AllocGlobalMemory, [](void* block) { FreeGlobalMemory(block); }};
+
+// Reads a whole file into a block of the pool (an empty file too, so that
+// its emptiness is the reader's to judge). A text's length is counted in 32
+// bits. False after the failure was reported (a block that cannot be had as
+// the lack of memory for the named buffer, or for the file without a name);
+// the caller owns the block otherwise.
+bool ReadTextFile(WindowRecord* frame, const char* path, const WholeFileMemory& memory, const char* bufferName,
+                  char** text, std::int32_t* length) {
   FileHandle file = kNoFileHandle;
   if (int error = OpenExistingFile(path, &file, 1); error != 0) {
     ShowFileReadError(frame, error);
     return false;
   }
-  if (int error = GetFileLength(file, length); error != 0) {
-    CloseFileHandle(file);
-    ShowFileReadError(frame, error);
-    return false;
+  WholeFileText read;
+  switch (ReadWholeFile(file, INT32_MAX - 1, WholeFileBeyondLimit::Refuse, memory, &read)) {
+    case WholeFileStatus::Read:
+      *text = read.text;
+      *length = static_cast<std::int32_t>(read.length);
+      return true;
+    case WholeFileStatus::SystemError:
+    case WholeFileStatus::SizeChanged:
+      ShowFileReadError(frame, read.error);
+      return false;
+    case WholeFileStatus::TooLarge:
+    case WholeFileStatus::NoMemory:
+      break;
   }
-  *text = static_cast<char*>(AllocGlobalMemory(static_cast<std::size_t>(*length > 0 ? *length : 1)));
-  if (*text == nullptr) {
-    CloseFileHandle(file);
+  if (bufferName != nullptr)
     ShowOutOfMemoryFor(frame, bufferName);
-    return false;
-  }
-  std::int32_t count = *length;
-  const int error = *length > 0 ? ReadFileBytes(file, *text, &count) : 0;
-  CloseFileHandle(file);
-  if (error != 0 || count != *length) {
-    FreeGlobalMemory(*text);
-    *text = nullptr;
-    ShowFileReadError(frame, error);
-    return false;
-  }
-  return true;
+  else
+    ShowFileMemoryError(frame);
+  return false;
 }
 
 }  // namespace
@@ -160,33 +164,9 @@ void OpenEventFile(WindowRecord* frame) {
 
 void OpenKineticModel(WindowRecord* frame) {
   if (!ChooseFile(frame, gModelFilePath, "Kinetic model:", "", FileDialogOpen)) return;
-  FileHandle file = kNoFileHandle;
-  if (int error = OpenExistingFile(gModelFilePath, &file, 1); error != 0) {
-    ShowFileReadError(frame, error);
-    return;
-  }
+  char* text = nullptr;
   std::int32_t length = 0;
-  if (int error = GetFileLength(file, &length); error != 0) {
-    CloseFileHandle(file);
-    ShowFileReadError(frame, error);
-    return;
-  }
-  // An empty file still gets a buffer, so that its emptiness is the
-  // reader's to report and not taken for a lack of memory.
-  auto* text = static_cast<char*>(AllocLocalMemory(static_cast<std::size_t>(length > 0 ? length : 1)));
-  if (text == nullptr) {
-    CloseFileHandle(file);
-    ShowFileMemoryError(frame);
-    return;
-  }
-  std::int32_t count = length;
-  const int error = length > 0 ? ReadFileBytes(file, text, &count) : 0;
-  CloseFileHandle(file);
-  if (error != 0 || count != length) {
-    FreeLocalMemory(text);
-    ShowFileReadError(frame, error);
-    return;
-  }
+  if (!ReadTextFile(frame, gModelFilePath, kLocalBlocks, nullptr, &text, &length)) return;
   const char* cursor = text;
   const int status = ReadKineticModelFile(frame, &cursor, text + length);
   FreeLocalMemory(text);
@@ -331,7 +311,7 @@ void LoadLeakTemplate(WindowRecord* frame) {
   if (!ChooseFile(frame, gLeakTemplatePath, "Template file:", "", FileDialogOpen)) return;
   char* text = nullptr;
   std::int32_t length = 0;
-  if (!ReadWholeFile(frame, gLeakTemplatePath, "leak template", &text, &length)) return;
+  if (!ReadTextFile(frame, gLeakTemplatePath, kGlobalBlocks, "leak template", &text, &length)) return;
   // The reader frees the text.
   ReadLeakTemplateFile(frame, text, length);
 }

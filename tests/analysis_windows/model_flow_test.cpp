@@ -4,6 +4,7 @@
 // closing it brings back the bar of the bare document.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,35 @@ TEST_F(ModelFlowTest, OpenModelShowsTheWindowWithItsMenuAndItsColours) {
     DocumentState* document = Document();
     ASSERT_NE(document->modelWindow.window, nullptr);
     EXPECT_GT(Count(document->modelWindow.window, 0xFFFF80, kBlack, kBlue).background, 0);
+    Menu({"File", "Exit"});
+  });
+
+  RunProgram();
+}
+
+// An empty model file reaches the model reader, which judges its text,
+// rather than being taken for a lack of memory; the model stays as it was
+// and no window opens.
+TEST_F(ModelFlowTest, OpenModelOfAnEmptyFileLeavesItToTheReaderAndKeepsTheModel) {
+  plat::InstallWindowDrawing();
+  const std::string empty = Path("empty.mdl");
+  { std::ofstream(empty, std::ios::binary); }
+
+  h.OnMessageBox([](DialogDriver& d) { d.Click(plat::kAnswerOk); });  // the welcome
+  h.OnModal(kFileSettingsDialogId, [](DialogDriver& d) { d.Click(kFileSettingsOk); });
+  AnswerFileDialog(empty);
+  std::string message;
+  h.OnMessageBox([&](DialogDriver& d) {
+    message = d.Text(plat::kMessageBoxTextId);
+    d.Click(plat::kAnswerOk);
+  });
+  h.Then([&] { Menu({"File", "Open Model..."}); });
+  h.Then([&] {
+    DocumentState* document = Document();
+    EXPECT_EQ(document->modelWindow.window, nullptr);
+    EXPECT_EQ(document->kineticModel.stateCount, 0);
+    EXPECT_FALSE(message.empty());
+    EXPECT_EQ(message.find("memory"), std::string::npos) << message;
     Menu({"File", "Exit"});
   });
 
