@@ -88,8 +88,9 @@ int ShowPulseFileCorrupted(WindowRecord* owner) { return Stop(owner, 474); }
 int ShowFitNotConverged(WindowRecord* owner) { return Compose(476).Inform(owner, MessageAlertDefault); }
 int ShowFitErrorText(WindowRecord* owner, const char* text) { return Compose().Text(text).Stop(owner); }
 int ShowTermsOutsideRange(WindowRecord* owner) { return Stop(owner, 467); }
-int ShowTermCollapsed(WindowRecord* owner, std::int32_t term) {
-  return Compose(510).Number(term).Add(511).Stop(owner);
+int ShowTermsCollapsed(WindowRecord* owner, const std::int32_t* terms, std::int32_t count) {
+  if (count == 1) return Compose(510).Number(terms[0]).Add(511).Stop(owner);
+  return Compose(512).Numbers(terms, count).Add(513).Stop(owner);
 }
 int ShowLeakTemplateCorrupted(WindowRecord* owner) { return Stop(owner, 423); }
 int ShowNoExportData(WindowRecord* owner) { return Stop(owner, 406); }

@@ -52,7 +52,7 @@ int ShowFitNotConverged(WindowRecord* owner);
 int ShowFitErrorText(WindowRecord* owner, const char* text);
 int ShowTermsOutsideRange(WindowRecord* owner);
 // A fit that ended with term `term` (from 1) as narrow as its floor.
-int ShowTermCollapsed(WindowRecord* owner, std::int32_t term);
+int ShowTermsCollapsed(WindowRecord* owner, const std::int32_t* terms, std::int32_t count);
 int ShowLeakTemplateCorrupted(WindowRecord* owner);
 int ShowNoExportData(WindowRecord* owner);
 int ShowCalculationAborted(WindowRecord* owner);

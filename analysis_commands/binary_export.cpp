@@ -120,6 +120,14 @@ std::string MessageNumber(double value) {
   return text;
 }
 
+// The refusal of segments sampled at an interval the file cannot hold;
+// `file` names the file ("a ZUL file") and `range` what its intervals can be.
+void ShowIntervalBeyondFileError(WindowRecord* frame, double interval, const char* file, const std::string& range) {
+  ShowFileErrorText(frame, ("The selected segments are sampled " + MessageNumber(interval) + " s apart, an interval " +
+                            file + " cannot hold (its intervals are " + range + "). The file was not written.")
+                               .c_str());
+}
+
 // The first of n values (0-based) that single precision cannot hold, or -1.
 template <typename Value>
 std::int64_t FirstBeyondSingle(std::int64_t n, Value value) {
@@ -235,9 +243,15 @@ constexpr double kLdtLargestValue = 32767.0;
 constexpr float kPicoamperesPerAmpere = 1e12f;
 constexpr double kMicrosecondsPerSecond = 1e6;
 
-// What a plan found wrong with the segments; kLdtNoLayout covers an
-// interval or a leader the header cannot describe.
-enum LdtPlanStatus { kLdtPlanned = 0, kLdtNoLayout, kLdtCurrentTooLarge, kLdtStartTooLate };
+// What a plan found wrong with the segments.
+enum LdtPlanStatus {
+  kLdtPlanned = 0,
+  kLdtIntervalOutOfRange,  // not a whole number of µs from 1 to 65535
+  kLdtLeaderTooLong,       // more zero points than an i32 counts
+  kLdtSegmentTooLong,      // a segment's points with its pads beyond an i32
+  kLdtCurrentTooLarge,
+  kLdtStartTooLate,
+};
 
 // The current of a sample in pA, held in single precision as the file's
 // values are made from it.
@@ -286,10 +300,10 @@ LdtPlanStatus PlanLdtFile(const DocumentState* document, LdtLayout* layout, std:
   *badSegment = -1;
   const double interval = table.convertedInterval;
   const double us = std::round(interval * kMicrosecondsPerSecond);
-  if (!(us >= 1 && us <= 65535)) return kLdtNoLayout;
+  if (!(us >= 1 && us <= 65535)) return kLdtIntervalOutOfRange;
   layout->intervalUs = static_cast<std::uint16_t>(us);
   const double pads = std::round(document->qubLeader / interval);
-  if (!(pads >= 0 && pads <= kInt32Max)) return kLdtNoLayout;
+  if (!(pads >= 0 && pads <= kInt32Max)) return kLdtLeaderTooLong;
   layout->padPoints = static_cast<std::int32_t>(pads);
   float largest = 0.0f;
   for (std::int32_t s = 0; s < table.count; ++s) {
@@ -297,7 +311,7 @@ LdtPlanStatus PlanLdtFile(const DocumentState* document, LdtLayout* layout, std:
     *badSegment = s;
     if (segment.sampleCount < 0 ||
         static_cast<std::int64_t>(segment.sampleCount) + 2 * static_cast<std::int64_t>(layout->padPoints) > kInt32Max) {
-      return kLdtNoLayout;
+      return kLdtSegmentTooLong;
     }
     std::int32_t start = 0;
     if (!LdtStart(segment.startTime, &start)) return kLdtStartTooLate;
@@ -324,15 +338,30 @@ std::int16_t LdtSampleValue(float amperes, std::uint16_t scale) {
   return static_cast<std::int16_t>(LdtScaledValue(LdtPicoamperes(amperes), scale));
 }
 
-// The message of a refused plan, naming the segment as the Selection window
-// numbers it.
-void ShowLdtPlanError(WindowRecord* frame, LdtPlanStatus status, std::int32_t segment) {
+// The message of a refused plan, naming what the file cannot hold: the
+// interval, the leader, or the segment as the Selection window numbers it.
+void ShowLdtPlanError(WindowRecord* frame, const DocumentState* document, LdtPlanStatus status,
+                      std::int32_t segment) {
   const std::string number = std::to_string(segment + 1);
+  const std::string points = std::to_string(kInt32Max);
   switch (status) {
     case kLdtPlanned:
       return;
-    case kLdtNoLayout:
-      ShowFileWriteError(frame, 0);
+    case kLdtIntervalOutOfRange:
+      ShowIntervalBeyondFileError(frame, document->selectedSegments.convertedInterval, "a QUB data file",
+                                  "whole microseconds from 1 to 65535");
+      return;
+    case kLdtLeaderTooLong:
+      ShowFileErrorText(frame, ("A leader of " + MessageNumber(document->qubLeader) + " s at " +
+                                MessageNumber(document->selectedSegments.convertedInterval) +
+                                " s per point is longer than a QUB data file can hold (" + points +
+                                " points). The file was not written.")
+                                   .c_str());
+      return;
+    case kLdtSegmentTooLong:
+      ShowFileErrorText(frame, ("Segment " + number + " with its leader before and after holds more than " + points +
+                                " points, more than a QUB data file can hold. The file was not written.")
+                                   .c_str());
       return;
     case kLdtStartTooLate:
       ShowFileErrorText(frame, ("Segment " + number +
@@ -546,7 +575,7 @@ int ExportQubSegments(WindowRecord* frame) {
   LdtLayout layout{};
   std::int32_t badSegment = -1;
   if (const LdtPlanStatus status = PlanLdtFile(document, &layout, &badSegment); status != kLdtPlanned) {
-    ShowLdtPlanError(frame, status, badSegment);
+    ShowLdtPlanError(frame, document, status, badSegment);
     return -1;
   }
   return WriteExportFile(frame, nullptr, "Untitled.ldt",
@@ -557,12 +586,9 @@ int ExportZulSegments(WindowRecord* frame) {
   if (!HasSelectedSegments(frame)) return -1;
   const SelectedSegmentTable& table = DocumentOf(frame)->selectedSegments;
   if (!SingleHoldsInterval(table.convertedInterval)) {
-    ShowFileErrorText(frame, ("The selected segments are sampled " + MessageNumber(table.convertedInterval) +
-                              " s apart, an interval a ZUL file cannot hold (its intervals are single-precision "
-                              "numbers from " +
-                              MessageNumber(kSmallestNormalSingle) + " s to " + MessageNumber(kLargestSingle) +
-                              " s). The file was not written.")
-                                 .c_str());
+    ShowIntervalBeyondFileError(frame, table.convertedInterval, "a ZUL file",
+                                "single-precision numbers from " + MessageNumber(kSmallestNormalSingle) + " s to " +
+                                    MessageNumber(kLargestSingle) + " s");
     return -1;
   }
   for (std::int32_t s = 0; s < table.count; ++s) {

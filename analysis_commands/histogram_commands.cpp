@@ -18,6 +18,7 @@
 #include "framework/base/text.h"
 #include "numerics/fit/fit_methods.h"
 #include "numerics/fit/shared/fit_terms.h"
+#include "numerics/fit/shared/gaussian_mixture.h"
 #include "resources/vyr/vyr_menus.h"
 
 namespace {
@@ -108,32 +109,24 @@ std::int32_t PeekBreakKey(void* document, std::int32_t* virtualKey) {
   return 1;
 }
 
-void ReportFitStop(void* document, std::int32_t reason, std::int32_t collapsedTerm) {
+// A histogram fit that collapsed names every term the end found collapsed.
+void ReportFitStop(void* document, std::int32_t reason, const FitJob* job) {
   WindowRecord* frame = DocumentFrame(static_cast<DocumentState*>(document));
+  std::int32_t terms[kMaxFitTerms] = {};
   switch (reason) {
     case kFitNotConverged: ShowFitNotConverged(frame); break;
     case kFitOutOfRange: ShowTermsOutsideRange(frame); break;
     case kFitAborted: ShowCalculationAborted(frame); break;
-    case kFitCollapsed: ShowTermCollapsed(frame, collapsedTerm); break;
+    case kFitCollapsed: ShowTermsCollapsed(frame, terms, ListCollapsedGaussianTerms(job, terms)); break;
     default: break;
   }
 }
 
-// A histogram fit names the term that collapsed.
-template <std::int32_t Which>
-void ReportHistogramFitStop(void* document, std::int32_t reason) {
-  MixtureFitTarget target{};
-  const bool known = reason == kFitCollapsed && GetHistogram(DocumentFrame(static_cast<DocumentState*>(document)), Which, &target);
-  ReportFitStop(document, reason, known ? FindCollapsedMixtureTerm(&target) : 0);
-}
-
-void ReportBaselineFitStop(void* document, std::int32_t reason) { ReportFitStop(document, reason, 0); }
-
 void EndFit(void*) { ShowArrowCursor(); }
 
 const FitRunHooks kHooks[2] = {
-    {BeginFit, PeekBreakKey<kSweepHistogramFit>, ReportHistogramFitStop<kSweepHistogramFit>, EndFit},
-    {BeginFit, PeekBreakKey<kSelectionHistogramFit>, ReportHistogramFitStop<kSelectionHistogramFit>, EndFit}};
+    {BeginFit, PeekBreakKey<kSweepHistogramFit>, ReportFitStop, EndFit},
+    {BeginFit, PeekBreakKey<kSelectionHistogramFit>, ReportFitStop, EndFit}};
 
 // The baseline fit of the Correction dialog takes the key presses waiting
 // for the Data window, whose template it redraws.
@@ -144,7 +137,7 @@ std::int32_t PeekDataBreakKey(void* document, std::int32_t* virtualKey) {
   *virtualKey = key;
   return 1;
 }
-const FitRunHooks kBaselineHooks = {BeginFit, PeekDataBreakKey, ReportBaselineFitStop, EndFit};
+const FitRunHooks kBaselineHooks = {BeginFit, PeekDataBreakKey, ReportFitStop, EndFit};
 
 void Autoscale(WindowRecord* frame, std::int32_t which) {
   DocumentState* document = DocumentOf(frame);

@@ -190,6 +190,9 @@ void LayoutDatasetColumns(WindowRecord* window, const ColumnRuler& measure, Wind
                           bool widen) {
   DocumentState* d = DocumentOf(window);
   DatasetWindowState& s = d->datasetWindow;
+  // Print, export and metafile draw the rows the screen shows: its count,
+  // before this layout replaces it for the larger rectangle.
+  const std::int32_t shownRows = s.visibleRowCount;
   const double rowHeight = m.rowHeight;
   s.visibleRowCount =
       std::max(static_cast<std::int32_t>(std::trunc((rect.bottom - (rect.top + 2 * rowHeight)) / rowHeight)), 0);
@@ -221,8 +224,22 @@ void LayoutDatasetColumns(WindowRecord* window, const ColumnRuler& measure, Wind
   s.headerArea.bottom = rect.top + 2 * m.rowHeight;
   s.rowArea = rect;
   s.rowArea.top = rect.top + RowTop(m);
-  if (widen && s.rowArea.right < s.columns[kTag].x)
-    s.rowArea.right = static_cast<std::int32_t>(std::trunc(s.columns[kTag].x)) + 1;
+  // A page or picture lays the columns out in its own larger units on the
+  // window's client area: the row boxes reach past the comments of the rows
+  // it shows, as the window's rows span the whole window, or the current
+  // row's comment, drawn in the background colour, would vanish beyond its
+  // box.
+  if (widen) {
+    double right = std::trunc(s.columns[kTag].x) + 1;
+    if (const SweepTable* table = CurrentTable(d); table != nullptr && s.firstVisibleRow >= 0) {
+      const std::int32_t end = std::min(table->count, s.firstVisibleRow + std::max(shownRows, 0));
+      for (std::int32_t i = s.firstVisibleRow; i < end; ++i) {
+        right = std::max(right, s.columns[kComment].x + measure.Width(Name(table->records[i])) +
+                                    measure.Template(kCommentGap));
+      }
+    }
+    if (s.rowArea.right < right) s.rowArea.right = SaturateToDevice(std::ceil(right));
+  }
 }
 
 void DrawDatasetHeader(WindowRecord* window, const OutputBackEnd* backEnd, WindowRect, const ListMetrics& m) {

@@ -80,26 +80,18 @@ std::int32_t PeekRunKey(void* document, std::int32_t* virtualKey) {
   return gHooks->peekKey(run->document, run->kind, virtualKey);
 }
 
-// The narrowest component (from 1): every component shares the floor of a
-// tenth of a bin, so the one whose width the bins can no longer tell from
-// it is the narrowest, or as narrow to a hair.
-std::int32_t CollapsedComponent(const HistogramFitRun* run) {
-  const FitAmplitudeHistogramData& data = run->document->amplitudeHistogram;
-  if (run->kind != kAmplitudeFitMethods) return 0;
-  const std::int32_t count = ClampTermCount(data.componentCount, kFitComponentCapacity);
-  std::int32_t narrowest = 0;
-  for (std::int32_t j = 0; j < count; ++j)
-    if (narrowest == 0 || data.components[j].sd < data.components[narrowest - 1].sd) narrowest = j + 1;
-  return narrowest;
-}
-
-void ReportRunStop(void* document, std::int32_t reason) {
+// A collapsed fit (only the amplitude fit holds a width) names every
+// component the end found collapsed.
+void ReportRunStop(void* document, std::int32_t reason, const FitJob* job) {
   WindowRecord* frame = RunOf(document)->frame;
+  std::int32_t components[kMaxFitTerms] = {};
   switch (reason) {
     case kFitNotConverged: ShowFitNoConvergence(frame); break;
     case kFitOutOfRange: ShowFitEstimateOutOfRange(frame); break;
     case kFitAborted: ShowFitAborted(frame); break;
-    case kFitCollapsed: ShowFitComponentCollapsed(frame, CollapsedComponent(RunOf(document))); break;
+    case kFitCollapsed:
+      ShowFitComponentsCollapsed(frame, components, ListCollapsedGaussianTerms(job, components));
+      break;
     default: break;
   }
 }
@@ -218,7 +210,7 @@ std::int32_t RunHistogramPowellFit(WindowRecord* frame, FitJob* job, double* res
   job->frame = nullptr;
   if (reason == kFitConverged && run.kind == kDurationFitMethods && DurationTermsUnseen(run.document, &run.duration)) {
     reason = kFitOutOfRange;
-    ReportRunStop(&run, reason);
+    ReportRunStop(&run, reason, job);
   }
   return reason;
 }

@@ -55,8 +55,9 @@ int ShowFitNoConvergence(WindowRecord* frame) { return Compose(325).Stop(frame);
 int ShowFitAbout(WindowRecord* frame) { return Compose(326).Inform(frame, MessageAlertGreeting); }
 int ShowFitEstimateOutOfRange(WindowRecord* frame) { return Compose(329).Stop(frame); }
 int ShowFitAborted(WindowRecord* frame) { return Compose(330).Stop(frame); }
-int ShowFitComponentCollapsed(WindowRecord* frame, std::int32_t component) {
-  return Compose(340).Number(component).Add(341).Stop(frame);
+int ShowFitComponentsCollapsed(WindowRecord* frame, const std::int32_t* components, std::int32_t count) {
+  if (count == 1) return Compose(340).Number(components[0]).Add(341).Stop(frame);
+  return Compose(342).Numbers(components, count).Add(343).Stop(frame);
 }
 bool AskFitImportErasesEvents(WindowRecord* frame) { return Compose(331).AskYesNo(frame); }
 int ShowFitImportMismatch(WindowRecord* frame) { return Compose(332).Stop(frame); }

@@ -1,5 +1,5 @@
 // The messages of the fitting program: one function per message, each
-// joining its string-table texts (300 to 341) with the caller's values and
+// joining its string-table texts (300 to 343) with the caller's values and
 // showing a message box owned by the frame. Stop and information messages
 // return the box's answer, or 0 when a text could not be loaded (then
 // nothing is shown); questions return true only for Yes.
@@ -32,7 +32,7 @@ int ShowFitAbout(WindowRecord* frame);
 int ShowFitEstimateOutOfRange(WindowRecord* frame);
 int ShowFitAborted(WindowRecord* frame);
 // A fit that ended with component `component` (from 1) as narrow as its floor.
-int ShowFitComponentCollapsed(WindowRecord* frame, std::int32_t component);
+int ShowFitComponentsCollapsed(WindowRecord* frame, const std::int32_t* components, std::int32_t count);
 bool AskFitImportErasesEvents(WindowRecord* frame);
 int ShowFitImportMismatch(WindowRecord* frame);
 bool AskFitSkipUnsupportedFile(WindowRecord* frame, const char* name);

@@ -27,6 +27,14 @@ Message& Message::Number(std::int32_t value) {
   return *this;
 }
 
+Message& Message::Numbers(const std::int32_t* values, std::int32_t count) {
+  for (std::int32_t i = 0; i < count; ++i) {
+    if (i > 0) Text(i + 1 == count ? " and " : ", ");
+    Number(values[i]);
+  }
+  return *this;
+}
+
 Message& Message::Reason(int errorCode) {
   std::string reason;
   if (plat::GetErrorText(errorCode, &reason)) text_ += "\n" + reason + ".";

@@ -23,6 +23,8 @@ class Message {
   Message& Add(int stringId);
   Message& Text(const char* text);
   Message& Number(std::int32_t value);
+  // Several numbers as a sentence lists them: "1 and 4", "1, 2 and 4".
+  Message& Numbers(const std::int32_t* values, std::int32_t count);
   // The system's text for an error code on a line of its own, as the file
   // dialogs show theirs; nothing for a code the system has no text for.
   Message& Reason(int errorCode);

@@ -88,15 +88,6 @@ void ComputeSelectionHistogramScore(void* frame, const double* p, std::int32_t n
   HistogramScore(frame, kSelectionHistogramFit, p, n, gradient, information);
 }
 
-std::int32_t FindCollapsedMixtureTerm(const MixtureFitTarget* target) {
-  const std::int32_t m = std::max(0, std::min(target->histogram.termCount, kMaxFitTerms));
-  std::int32_t narrowest = 0;
-  for (std::int32_t j = 0; j < m; ++j)
-    if (narrowest == 0 || target->terms[j].standardDeviation < target->terms[narrowest - 1].standardDeviation)
-      narrowest = j + 1;
-  return narrowest;
-}
-
 std::int32_t ShowSweepHistogramFitProgress(void* frame, double* p, std::int32_t capacity, std::int32_t iteration) {
   return HistogramProgress(frame, kSweepHistogramFit, p, capacity, iteration);
 }

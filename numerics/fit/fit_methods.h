@@ -121,10 +121,6 @@ void ComputeSweepHistogramScore(void* frame, const double* p, std::int32_t n, do
                                 double (*information)[kFitParameterCapacity]);
 void ComputeSelectionHistogramScore(void* frame, const double* p, std::int32_t n, double* gradient,
                                     double (*information)[kFitParameterCapacity]);
-// The narrowest term (from 1), or 0 for none: what a collapsed fit names.
-// Every term shares one floor, so the term whose width the bins can no
-// longer tell from it is the narrowest, or as narrow to a hair.
-std::int32_t FindCollapsedMixtureTerm(const MixtureFitTarget* target);
 // Progress (slot 6): copies the parameters into the terms (means clamped to
 // the visible range, standard deviations raised to a tenth of a bin, in the
 // parameters too), sets the expected counts, paints; -1 when a mean was clamped.

@@ -332,7 +332,9 @@ struct DrawingHooks {
   DrawContext (*acquire)(WinId win, const Rect& clientClip, bool forPaint) = nullptr;
   void (*release)(WinId win, DrawContext dc, bool forPaint) = nullptr;
   // The client area of the window changed size (its backing image follows).
-  void (*clientResized)(WinId win, std::int32_t width, std::int32_t height) = nullptr;
+  // False when the image could not be made: a window being created is then
+  // not made, and one that exists stays undrawn until a size it can have.
+  bool (*clientResized)(WinId win, std::int32_t width, std::int32_t height) = nullptr;
   void (*windowDestroyed)(WinId win) = nullptr;
   // Non-client parts or composition of a top-level window need redrawing.
   void (*nonClientChanged)(WinId topLevel) = nullptr;

@@ -37,6 +37,24 @@ const WindowClass* FindWindowClass(const char* name) {
 }
 
 // ---------------------------------------------------------------- creation
+namespace {
+
+// Removes a window that creation gave up before its Create message: no
+// procedure knows it, nothing was shown, no menu was set.
+void DiscardUnmadeWindow(WinId id) {
+  State& s = S();
+  WindowData* d = Find(id);
+  if (!d) return;
+  auto& sib = SiblingList(*d);
+  sib.erase(std::remove(sib.begin(), sib.end(), id), sib.end());
+  if (s.hooks.windowDestroyed) s.hooks.windowDestroyed(id);
+  if (!(d->style & kStyleChild) && s.backend && s.backend->destroySurface && d->surfaceHandle)
+    s.backend->destroySurface(d->surfaceHandle);
+  s.windows.erase(id);
+}
+
+}  // namespace
+
 WinId CreateWindowFrom(const CreateInfo& info) {
   State& s = S();
   const WindowClass* cls = FindWindowClass(info.className);
@@ -100,7 +118,13 @@ WinId CreateWindowFrom(const CreateInfo& info) {
     Rect client = ComputeLayout(*wd).client;
     wd->update = {0, 0, client.width(), client.height()};
     wd->erasePending = true;
-    if (s.hooks.clientResized) s.hooks.clientResized(id, client.width(), client.height());
+    if (s.hooks.clientResized && !s.hooks.clientResized(id, client.width(), client.height())) {
+      // Without memory for its backing image the window is not made: it is
+      // taken out again before its procedure has heard of it, and the
+      // caller reports the failed creation as it reports any other.
+      DiscardUnmadeWindow(id);
+      return kNoWindow;
+    }
   }
 
   CreateInfo copy = info;

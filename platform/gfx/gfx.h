@@ -47,7 +47,10 @@ struct Image {
   int height = 0;
   std::vector<std::uint32_t> pixels;
 
-  void resize(int w, int h, Color fill = 0xFFFFFF);
+  // Width x height pixels of the fill colour; false, and an empty image,
+  // when the memory for them cannot be had (the caller leaves the image
+  // undrawn and says so, never aborts).
+  bool resize(int w, int h, Color fill = 0xFFFFFF);
   std::uint32_t* row(int y) { return pixels.data() + static_cast<std::size_t>(y) * width; }
   const std::uint32_t* row(int y) const {
     return pixels.data() + static_cast<std::size_t>(y) * width;

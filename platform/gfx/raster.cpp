@@ -4,8 +4,12 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <stdexcept>
+#include <vector>
 
 #include "platform/gfx/objects.h"
+#include "platform/sys/sys.h"
 
 namespace plat {
 
@@ -116,10 +120,28 @@ void ApplyMask(Image* img, const DeviceRect& area, cairo_surface_t* mask, int ox
 
 }  // namespace
 
-void Image::resize(int w, int h, Color fill) {
+// The pixels come from the system's heap through the container, which
+// reports a failure by an exception: it ends here, as a status, so that no
+// exception leaves the platform layer.
+bool Image::resize(int w, int h, Color fill) {
   width = std::max(0, w);
   height = std::max(0, h);
-  pixels.assign(static_cast<std::size_t>(width) * height, 0xFF000000u | (fill & 0xFFFFFF));
+  const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  bool made = count <= pixels.capacity() || CountCallerAllocation();
+  if (made) {
+    try {
+      pixels.assign(count, 0xFF000000u | (fill & 0xFFFFFF));
+    } catch (const std::bad_alloc&) {
+      made = false;
+    } catch (const std::length_error&) {
+      made = false;
+    }
+  }
+  if (!made) {
+    width = height = 0;
+    std::vector<std::uint32_t>().swap(pixels);
+  }
+  return made;
 }
 
 DeviceRect RasterDevice::drawable(const DcState& s) const {

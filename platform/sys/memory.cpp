@@ -74,6 +74,8 @@ void FreeBlock(void* block) {
   std::free(block);
 }
 
+bool CountCallerAllocation() { return CountAllocation(); }
+
 void ArmAllocationFailure(long n) { g_failAt = n > 0 ? g_allocCount + n : 0; }
 
 long AllocationCount() { return g_allocCount; }

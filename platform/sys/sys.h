@@ -112,11 +112,17 @@ void* AllocZeroed(std::size_t size);
 // as one allocation of newSize bytes.
 void* GrowZeroed(void* block, std::size_t oldSize, std::size_t newSize);
 void FreeBlock(void* block);
+// Counts an allocation that the caller makes itself (the pixels of an image,
+// held in a container) as one of this layer's, so that the injected failure
+// reaches it too: false when that failure fires, and the caller then fails
+// as it would without memory.
+bool CountCallerAllocation();
 
 // Allocation-failure injection for tests: after ArmAllocationFailure(n) the
-// n-th following AllocZeroed call (1 = the next one) fails, once.
-// ArmAllocationFailure(0) disarms. AllocationCount counts AllocZeroed calls;
-// AllocatedBytes adds up the sizes of the blocks they handed out (freeing
+// n-th following allocation (AllocZeroed, GrowZeroed or a counted caller's;
+// 1 = the next one) fails, once. ArmAllocationFailure(0) disarms.
+// AllocationCount counts those allocations; AllocatedBytes adds up the
+// sizes of the blocks that AllocZeroed and GrowZeroed handed out (freeing
 // takes nothing off), so a test can bound what an operation asks for.
 void ArmAllocationFailure(long n);
 long AllocationCount();

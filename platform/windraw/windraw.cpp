@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "platform/core/backend.h"
@@ -364,14 +365,32 @@ void DrawWindow(Image* img, WinId win, Point topOrigin, const Rect& clip, bool e
 
 // ------------------------------------------------------------------ hooks
 
+// Makes the window's backing image w x h, keeping what the old one holds
+// where both overlap. Without the memory for it the image is empty and the
+// window undrawn (a context on it draws nothing); false then.
+bool SizeBackingImage(WinId win, std::int32_t w, std::int32_t h) {
+  w = std::max(0, w);
+  h = std::max(0, h);
+  std::unique_ptr<Image>& slot = S().images[win];
+  if (!slot) slot = std::make_unique<Image>();
+  Image* img = slot.get();
+  if (img->width == w && img->height == h) return true;
+  Image old = std::move(*img);
+  *img = Image{};
+  if (!img->resize(w, h, 0xFFFFFF)) return false;
+  int cw = std::min(old.width, img->width), ch = std::min(old.height, img->height);
+  for (int y = 0; y < ch; ++y)
+    std::memcpy(img->row(y), old.row(y), static_cast<std::size_t>(cw) * 4);
+  return true;
+}
+
+// The backing image at the window's client size: one that could not be
+// made before is tried again, so a window left undrawn for want of memory
+// is drawn once the memory is there.
 Image* BackingImage(WinId win) {
-  auto& slot = S().images[win];
-  if (!slot) {
-    slot = std::make_unique<Image>();
-    Rect c = GetClientRect(win);
-    slot->resize(std::max(0, c.width()), std::max(0, c.height()), 0xFFFFFF);
-  }
-  return slot.get();
+  const Rect c = GetClientRect(win);
+  SizeBackingImage(win, c.width(), c.height());
+  return S().images[win].get();
 }
 
 DrawContext Acquire(WinId win, const Rect& clip, bool forPaint) {
@@ -388,15 +407,7 @@ void Release(WinId win, DrawContext dc, bool) {
   if (IsWindow(win)) PresentTopLevel(GetTopLevelOf(win));
 }
 
-void ClientResized(WinId win, std::int32_t w, std::int32_t h) {
-  Image* img = BackingImage(win);
-  if (img->width == w && img->height == h) return;
-  Image old = std::move(*img);
-  img->resize(std::max(0, w), std::max(0, h), 0xFFFFFF);
-  int cw = std::min(old.width, img->width), ch = std::min(old.height, img->height);
-  for (int y = 0; y < ch; ++y)
-    std::memcpy(img->row(y), old.row(y), static_cast<std::size_t>(cw) * 4);
-}
+bool ClientResized(WinId win, std::int32_t w, std::int32_t h) { return SizeBackingImage(win, w, h); }
 
 void WindowDestroyed(WinId win) { S().images.erase(win); }
 
@@ -449,7 +460,12 @@ std::int32_t TextWidth(const char* text, std::size_t length) {
 
 bool RenderIcon(const res::IconTemplate* icon, int size, std::vector<std::uint32_t>* pixels) {
   if (!icon || !icon->draw || size <= 0 || size > 256) return false;
-  pixels->assign(static_cast<std::size_t>(size) * static_cast<std::size_t>(size), 0u);
+  // An icon without memory for its pixels is left out of the caption.
+  try {
+    pixels->assign(static_cast<std::size_t>(size) * static_cast<std::size_t>(size), 0u);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   icon->draw(pixels->data(), size);
   return true;
 }
@@ -474,7 +490,9 @@ const Image* GetBackingImage(WinId win) {
 
 void ComposeTopLevel(WinId top, Image* out) {
   Rect r = GetWindowRect(top);
-  out->resize(std::max(0, r.width()), std::max(0, r.height()), kFaceColor);
+  // Without memory for the composition the image stays empty: nothing is
+  // presented this time, and the next presentation shows all of it.
+  if (!out->resize(std::max(0, r.width()), std::max(0, r.height()), kFaceColor)) return;
   if (out->width == 0 || out->height == 0) return;
   Point o = Origin(top);
   // Drawn although the window may be hidden: the caller decides what to show.

@@ -51,6 +51,9 @@ constexpr plat::res::StringEntry kStrings[] = {
     {340, "The standard deviation of term "},
     {341, " has shrunk to a tenth of a bin: the term fits a single bin, not a current level. Please remove that term or "
           "give Pirnel a better initial estimate."},
+    {342, "The standard deviations of terms "},
+    {343, " have shrunk to a tenth of a bin: the terms fit single bins, not current levels. Please remove those terms "
+          "or give Pirnel a better initial estimate."},
 };
 
 }  // namespace

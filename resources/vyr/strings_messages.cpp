@@ -91,6 +91,8 @@ constexpr plat::res::StringEntry kMessageStrings[] = {
     {506, ". Its entry in the event table is skipped, so that its events are not read a second time. To read them from the table, remove the open file from the file list first."},
     {510, "The standard deviation of term "},
     {511, " has shrunk to a tenth of a bin: the term fits a single bin, not a current level. Please remove that term or give Vyr a better initial estimate."},
+    {512, "The standard deviations of terms "},
+    {513, " have shrunk to a tenth of a bin: the terms fit single bins, not current levels. Please remove those terms or give Vyr a better initial estimate."},
 };
 
 }  // namespace

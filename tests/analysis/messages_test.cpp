@@ -190,7 +190,7 @@ TEST_F(MessagesTest, AMissingTextShowsNothingAndAnswersNegatively) {
 TEST_F(MessagesTest, EveryTextOfTheCatalogueExists) {
   // Texts that end in a blank or begin with punctuation are pieces; the
   // others are whole. None is cut by the loader.
-  for (int id = 400; id <= 506; ++id) {
+  for (int id = 400; id <= 513; ++id) {
     char buffer[1024];
     int length = LoadMessageString(id, buffer, sizeof buffer);
     if (length == 0) continue;

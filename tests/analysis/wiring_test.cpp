@@ -603,6 +603,63 @@ TEST_F(HistogramFitTest, ATermOnASingleBinIsNamed) {
   EXPECT_NEAR(h.terms[0].stdDev, kWideSigma, 0.05e-12);
 }
 
+// A fit ends collapsed on the terms whose widths lie less than a standard
+// error above their floor of a tenth of a bin, and its message names those
+// terms, however narrow the others are. Here a few dozen samples of one
+// current (0.3 bin wide) sit on a broad level, whose counts in the bins
+// beside them say next to nothing of their width; a million samples of
+// another current, alone on the axis and only a hair wider than the floor,
+// give their width to a few standard errors. The counts are the mixture's
+// expected counts, so the fit ends where it starts.
+TEST_F(HistogramFitTest, ACollapsedFitNamesTheTermsItFoundCollapsedNotTheNarrowest) {
+  LoadTwoLevels();
+  struct Level {
+    double count, current, sd;  // samples, pA, pA
+  };
+  const Level few = {60, 2.05, 0.03}, many = {1e6, 4.55, 0.01085}, broad = {1e5, 2.0, 0.5}, fewMore = {60, 1.55, 0.03};
+  struct Case {
+    std::vector<Level> terms;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{few, many, broad},
+       "The standard deviation of term 1 has shrunk to a tenth of a bin: the term fits a single bin, not a current "
+       "level. Please remove that term or give Vyr a better initial estimate."},
+      {{few, many, broad, fewMore},
+       "The standard deviations of terms 1 and 4 have shrunk to a tenth of a bin: the terms fit single bins, not "
+       "current levels. Please remove those terms or give Vyr a better initial estimate."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.terms.size());
+    BuildHistogramFrom(0.0, 6);
+    AmplitudeHistogram& h = document->sweepHistogram;
+    ASSERT_NE(h.bins, nullptr);
+    double total = 0;
+    for (const Level& l : c.terms) total += l.count;
+    const auto below = [&](double x) {
+      double s = 0;
+      for (const Level& l : c.terms) s += l.count * 0.5 * std::erfc(-(x - l.current * 1e-12) / (l.sd * 1e-12 * std::sqrt(2.0)));
+      return s;
+    };
+    const std::int32_t n = h.tickCount * h.binsPerTick;
+    const double w = HistogramBinWidth(&h);
+    for (std::int32_t i = 0; i <= n + 1; ++i) h.bins[i].count = 0;
+    for (std::int32_t i = 1; i <= n; ++i)
+      h.bins[i].count = static_cast<std::int32_t>(std::lround(below(h.origin + i * w) - below(h.origin + (i - 1) * w)));
+    MarkSweepHistogramBins(&h, h.filterHigh, h.filterLow);
+    ComputeBinStatistics(n, h.bins, &h.maxCount, &h.includedCount);
+    std::vector<HistogramFitTerm> start;
+    for (const Level& l : c.terms) start.push_back({l.count / total, l.current * 1e-12, l.sd * 1e-12, 0});
+    StartTerms(start);
+    h.fitTolerance = 1e-4;
+    h.fitMaxIterations = 20;
+    messages.Clear();
+    EXPECT_EQ(RunHistogramFit(frame, kSweepHistogramFit), kFitCollapsed);
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{c.message});
+    EXPECT_LT(h.terms[1].stdDev, h.terms[0].stdDev) << "the named term is not the narrowest";
+  }
+}
+
 TEST_F(HistogramFitTest, TheMenuRunsTheFitOnlyWithBothWindows) {
   LoadTwoLevels();
   StartTerms({{0.5, -0.4e-12, 0.5e-12, 0}, {0.5, 2.5e-12, 0.5e-12, 0}});

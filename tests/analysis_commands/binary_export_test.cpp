@@ -504,19 +504,37 @@ TEST_F(BinaryExportTest, QubSegmentsThatAreAllZeroWriteScaleOne) {
 }
 
 // The interval goes in as whole µs from 1 to 65535, and the points of a
-// segment with its pads must fit an i32: otherwise the file-write message
-// before any file is asked for.
-TEST_F(BinaryExportTest, QubExportRefusesWhatTheLayoutCannotHold) {
+// segment with its pads must fit an i32: otherwise a message that names
+// what the file cannot hold, before any file is asked for. Intervals of
+// 1e300 s and 1e-300 s come from Igor waves, 1e30 s and 3e38 s from Plenix
+// files.
+TEST_F(BinaryExportTest, QubExportRefusesWhatTheLayoutCannotHoldAndSaysWhy) {
+  const std::string interval =
+      " an interval a QUB data file cannot hold (its intervals are whole microseconds from 1 to 65535). The file was "
+      "not written.";
   struct Case {
     double interval;
     double leader;
-    bool written;
-    std::uint16_t intervalUs;
+    std::uint16_t intervalUs;  // 0: refused with the message
+    std::string message;
   };
   const Case cases[] = {
-      {1e-6, 0, true, 1},         {0.6e-6, 0, true, 1},       {0.4e-6, 0, false, 0},
-      {65535.4e-6, 0, true, 65535}, {65535.6e-6, 0, false, 0}, {2.4e-5, 0, true, 24},
-      {1e-4, 1e300, false, 0},     {1e-4, 1.1e5, false, 0},
+      {1e-6, 0, 1, ""},
+      {0.6e-6, 0, 1, ""},
+      {65535.4e-6, 0, 65535, ""},
+      {2.4e-5, 0, 24, ""},
+      {0.4e-6, 0, 0, "The selected segments are sampled 4e-07 s apart," + interval},
+      {65535.6e-6, 0, 0, "The selected segments are sampled 0.0655 s apart," + interval},
+      {1e300, 0, 0, "The selected segments are sampled 1e+300 s apart," + interval},
+      {1e-300, 0, 0, "The selected segments are sampled 1e-300 s apart," + interval},
+      {1e30, 0, 0, "The selected segments are sampled 1e+30 s apart," + interval},
+      {3e38, 0, 0, "The selected segments are sampled 3e+38 s apart," + interval},
+      {1e-4, 1e300, 0,
+       "A leader of 1e+300 s at 0.0001 s per point is longer than a QUB data file can hold (2147483647 points). The "
+       "file was not written."},
+      {1e-4, 1.1e5, 0,
+       "Segment 1 with its leader before and after holds more than 2147483647 points, more than a QUB data file can "
+       "hold. The file was not written."},
   };
   document->segmentFileType = 1;
   int run = 0;
@@ -527,16 +545,16 @@ TEST_F(BinaryExportTest, QubExportRefusesWhatTheLayoutCannotHold) {
     messages.Clear();
     Asked().clear();
     const std::string path = (Scratch() / ("q" + std::to_string(run++))).string();
-    if (c.written) Answer(path);
+    if (c.message.empty()) Answer(path);
     const int result = ExportSelectedSegments(frame);
-    if (c.written) {
+    if (c.message.empty()) {
       EXPECT_EQ(result, 0);
       EXPECT_TRUE(messages.shown.empty());
       EXPECT_EQ(ReadLdt(ReadBytes(path)).intervalUs, c.intervalUs);
     } else {
       EXPECT_NE(result, 0);
-      ASSERT_EQ(messages.Ids(), std::vector<int>{404});
-      EXPECT_EQ(messages.shown[0].text, FileWriteMessage(0)) << "no system error: no reason";
+      ASSERT_EQ(messages.shown.size(), 1u);
+      EXPECT_EQ(messages.shown[0].text, c.message);
       EXPECT_TRUE(Asked().empty());
     }
   }

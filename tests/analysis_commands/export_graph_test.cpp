@@ -361,6 +361,46 @@ INSTANTIATE_TEST_SUITE_P(Tables, TablePrintTest,
                            return std::string(ContentOf(info.param)->name);
                          });
 
+// The current row of a printed table is a band of the entries colour with
+// its texts in the background colour. The page sets the columns in its own
+// larger units on the window's rectangle, so a table wider than that goes
+// on past it: the band still reaches past every text of the row, or the
+// texts beyond it would be set white on white paper.
+class CurrentRowPrintTest : public GraphExportKindTest {};
+
+TEST_P(CurrentRowPrintTest, ThePrintedBandHoldsEveryTextOfTheCurrentRow) {
+  ASSERT_NO_FATAL_FAILURE(OpenContent(300, 300));
+  plat::UseFakePrinters(LabPrinter());
+  h.OnPrintDialogs([](DialogDriver& d) { d.Click(1); }, [](DialogDriver& d) { d.Click(1); });
+  Menu({"File", "Print..."});
+  const auto& jobs = plat::FakePrinterJobs();
+  ASSERT_EQ(jobs.size(), 1u);
+  ASSERT_EQ(jobs[0].pages.size(), 1u);
+  constexpr plat::Color kWhite = 0xFFFFFF;
+  const plat::DrawOp* band = nullptr;
+  std::vector<std::string> inBand;
+  for (const plat::DrawOp& op : jobs[0].pages[0]) {
+    if (op.kind == plat::DrawOp::Rectangle && !op.hollow) band = op.brush != kWhite ? &op : nullptr;
+    if (op.kind != plat::DrawOp::Text || op.text.empty() || op.textColor != kWhite) continue;
+    ASSERT_NE(band, nullptr) << "\"" << op.text << "\" is set white outside a band";
+    EXPECT_GE(op.x1, band->x1) << "\"" << op.text << "\"";
+    EXPECT_LE(op.x2, band->x2) << "\"" << op.text << "\" reaches out of the band into white paper";
+    EXPECT_GE(op.y1, band->y1) << "\"" << op.text << "\"";
+    EXPECT_LE(op.y1, band->y2) << "\"" << op.text << "\"";
+    inBand.push_back(op.text);
+  }
+  EXPECT_FALSE(inBand.empty()) << "no current row was printed";
+  if (GetParam() == WindowKind::Dataset) {
+    EXPECT_NE(std::find(inBand.begin(), inBand.end(), "Episode 1"), inBand.end()) << "the current sweep's comment";
+  }
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, CurrentRowPrintTest, ::testing::Values(WindowKind::Dataset, WindowKind::Selection),
+                         [](const ::testing::TestParamInfo<WindowKind>& info) {
+                           return std::string(ContentOf(info.param)->name);
+                         });
+
 // ---------------------------------------------------------------- the formula picture
 
 // The distinct colours of every picture the SVG file embeds, as

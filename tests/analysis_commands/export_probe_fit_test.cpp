@@ -75,7 +75,7 @@ class ExportProbeFit : public ExportProbeRunTest {
     }
     const std::map<std::string, std::string> said = {{"not converged", "Exceeded the maximum iteration"},
                                                      {"out of range", "outside of the visible range"},
-                                                     {"collapsed", "has shrunk to a tenth of a bin"}};
+                                                     {"collapsed", "shrunk to a tenth of a bin"}};
     ASSERT_TRUE(said.count(status)) << status;
     EXPECT_NE(Messages(line).find(said.at(status)), std::string::npos);
   }
@@ -129,6 +129,13 @@ TEST_F(RealDataExportProbeFit, FourTermFitsOfRealRecordingsAreHonest) {
       if (Field(line, "kind") != "fit") continue;
       ++fits;
       ExpectHonestFit(line);
+      // Its first term ends 0.58 standard errors above its floor, its
+      // second, narrower, 1.87: the message names the first, as the rule
+      // found it, not the narrowest.
+      if (std::string(name) == "abf2/17o05024_vc_steps.abf" && Field(line, "file") == "selection_histogram_fit") {
+        EXPECT_EQ(Field(line, "status"), "collapsed");
+        EXPECT_NE(Messages(line).find("The standard deviation of term 1 has shrunk"), std::string::npos);
+      }
     }
   }
   EXPECT_EQ(fits, 6);

@@ -9,6 +9,8 @@
 
 #include "analysis_commands/menu_commands.h"
 #include "analysis_windows/window_kinds.h"
+#include "platform/sys/sys.h"
+#include "platform/windraw/windraw.h"
 #include "tests/analysis/test_support.h"
 
 namespace {
@@ -172,6 +174,45 @@ TEST_F(WindowMachineryTest, NoMemoryForTheSlotTableShowsTheMessageAndOpensNothin
   EXPECT_EQ(ChildCount(), 0u);
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_NE(messages.shown[0].text.find("Insufficient memory for the window/dialog."), std::string::npos);
+}
+
+// Every allocation that opening a window makes (its slot table, its record,
+// the backing image of its client area, the frame composed anew), failed in
+// turn: without the first three the window stays closed with the window
+// memory message; without the last it opens and the next presentation
+// shows it. Either way the program goes on, and the next open works.
+TEST_F(WindowMachineryTest, NoMemoryAnywhereInOpeningLeavesTheWindowClosedWithTheMessageOrShownLater) {
+  // The windows get backing images, as in the program.
+  const plat::DrawingHooks drawing = plat::GetDrawingHooks();
+  plat::InstallWindowDrawing();
+  int closed = 0;
+  for (long n = 1;; ++n) {
+    SCOPED_TRACE(n);
+    messages.Clear();
+    const long before = plat::AllocationCount();
+    plat::ArmAllocationFailure(n);
+    OpenAnalysisWindow(frame, WindowKind::Model);
+    const bool failed = plat::AllocationCount() - before >= n;
+    plat::ArmAllocationFailure(0);
+    h.Pump();
+    WindowRecord* window = document->modelWindow.window;
+    if (window == nullptr) {
+      ASSERT_TRUE(failed);
+      EXPECT_EQ(ChildCount(), 0u);
+      ASSERT_EQ(messages.shown.size(), 1u);
+      EXPECT_NE(messages.shown[0].text.find("Insufficient memory for the window/dialog."), std::string::npos);
+      ++closed;
+      continue;
+    }
+    EXPECT_TRUE(messages.shown.empty());
+    const plat::Image* image = plat::GetBackingImage(window->hwnd);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->width, plat::GetClientRect(window->hwnd).width());
+    DestroyAnalysisWindow(WindowKind::Model, window);
+    if (!failed) break;
+  }
+  plat::SetDrawingHooks(drawing);
+  EXPECT_GE(closed, 3) << "the slot table, the record and the backing image";
 }
 
 TEST_F(WindowMachineryTest, RedrawsAreMadeOnlyForMarkedWindows) {

@@ -548,6 +548,53 @@ TEST_F(HistogramFitTest, DriverStopsWithItsMessages) {
   EXPECT_EQ(amplitude().components[0].mean, -2.0);
 }
 
+// A fit ends collapsed on the terms whose widths lie less than a standard
+// error above their floor of a tenth of a bin, and its message names those
+// terms, however narrow the others are. Here a few dozen openings of one
+// amplitude (0.3 bin wide) sit on a broad level, whose counts in the bins
+// beside them say next to nothing of their width; a million openings of
+// another amplitude, alone on the axis and only a hair wider than the
+// floor, give their width to a few standard errors. The counts are the
+// mixture's expected counts, so the fit ends where it starts.
+TEST_F(HistogramFitTest, ACollapsedFitNamesTheTermsItFoundCollapsedNotTheNarrowest) {
+  const Gaussian few = {60, 2.05, 0.03}, many = {1e6, 4.55, 0.01085}, broad = {1e5, 2.0, 0.5},
+                 fewMore = {60, 1.55, 0.03};
+  struct Case {
+    std::vector<Gaussian> terms;  // weights in openings
+    std::string message;
+  };
+  const Case cases[] = {
+      {{few, many, broad},
+       "The standard deviation of term 1 has shrunk to a tenth of a bin: the term fits a single bin, not a current "
+       "level. Please remove that term or give Pirnel a better initial estimate."},
+      {{few, many, broad, fewMore},
+       "The standard deviations of terms 1 and 4 have shrunk to a tenth of a bin: the terms fit single bins, not "
+       "current levels. Please remove those terms or give Pirnel a better initial estimate."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.terms.size());
+    FreeFitAmplitudeHistogramBins(&amplitude());
+    ResetFitAmplitudeHistogram(&amplitude());
+    amplitude().firstAmplitude = 0.0;
+    amplitude().tickWidth = 1.0;
+    amplitude().binsPerTick = 10;
+    amplitude().ticks = 6;
+    double total = 0;
+    for (const Gaussian& g : c.terms) total += g.weight;
+    std::vector<Gaussian> mixture = c.terms;
+    for (Gaussian& g : mixture) g.weight /= total;
+    FillAmplitude(mixture, total);
+    StartAmplitude(mixture);
+    gShownMessages.clear();
+    const MessageBoxPresenter previous = SetMessageBoxPresenter(KeepMessage);
+    const std::int32_t reason = Fit(kAmplitudeFitMethods, 1e-4, 20);
+    SetMessageBoxPresenter(previous);
+    EXPECT_EQ(reason, kFitCollapsed);
+    EXPECT_EQ(gShownMessages, std::vector<std::string>{c.message});
+    EXPECT_LT(amplitude().components[1].sd, amplitude().components[0].sd) << "the named term is not the narrowest";
+  }
+}
+
 TEST_F(HistogramFitTest, DriverRefusesJobsItCannotRun) {
   // No bins yet.
   FitJob job{};

@@ -62,6 +62,14 @@ TEST(FitMessagesTest, EachMessageJoinsItsTextsAndValuesInOrder) {
        2},
       {[](WindowRecord* f) { return ShowFitQubLevelJump(f); }, 335,
        "Jump in level numbers. Unable to export levels as QUB event table.", 0},
+      {[](WindowRecord* f) {
+         const std::int32_t components[] = {1, 2, 4};
+         return ShowFitComponentsCollapsed(f, components, 3);
+       },
+       342,
+       "The standard deviations of terms 1, 2 and 4 have shrunk to a tenth of a bin: the terms fit single bins, not "
+       "current levels. Please remove those terms or give Pirnel a better initial estimate.",
+       0},
   };
   for (const MessageCase& c : cases) {
     SCOPED_TRACE(c.text);

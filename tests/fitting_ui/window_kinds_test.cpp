@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/messages/message_presenter.h"
 #include "fitting/view_hooks.h"
 #include "fitting_ui/menus.h"
 #include "fitting_ui/output_backend.h"
@@ -15,6 +16,7 @@
 #include "platform/dialogs/dialogs.h"
 #include "platform/gfx/gfx.h"
 #include "platform/sys/sys.h"
+#include "platform/windraw/windraw.h"
 #include "tests/fitting_ui/fit_windows_fixture.h"
 
 namespace {
@@ -189,6 +191,53 @@ TEST_F(WindowKindsTest, AWindowWithoutMemoryNamesItsKindAndStaysClosed) {
   EXPECT_EQ(document->sweepWindow.window, nullptr);
   EXPECT_TRUE(plat::GetChildren(frame->hwnd).empty());
   EXPECT_EQ(h.PendingScripts(), 0u);
+}
+
+// Every allocation that opening a window makes (its slot table, its record,
+// the backing image of its client area, the frame composed anew), failed in
+// turn: without the first three the window stays closed with the message
+// that names it; without the last it opens and the next presentation shows
+// it. Either way the program goes on, and the next open works.
+std::vector<std::string> gShown;
+int KeepMessage(const MessageBoxRequest& request) {
+  gShown.push_back(request.text);
+  return MessageBoxAnswerOk;
+}
+
+TEST_F(WindowKindsTest, NoMemoryAnywhereInOpeningLeavesTheWindowClosedWithTheMessageOrShownLater) {
+  // The windows get backing images, as in the program.
+  const plat::DrawingHooks drawing = plat::GetDrawingHooks();
+  plat::InstallWindowDrawing();
+  const MessageBoxPresenter previous = SetMessageBoxPresenter(KeepMessage);
+  int closed = 0;
+  for (long n = 1;; ++n) {
+    SCOPED_TRACE(n);
+    gShown.clear();
+    const long before = plat::AllocationCount();
+    plat::ArmAllocationFailure(n);
+    OpenFitWindow(frame, FitWindowKind::Sweep);
+    const bool failed = plat::AllocationCount() - before >= n;
+    plat::ArmAllocationFailure(0);
+    h.Pump();
+    WindowRecord* window = document->sweepWindow.window;
+    if (window == nullptr) {
+      ASSERT_TRUE(failed);
+      EXPECT_EQ(gShown, std::vector<std::string>{"Insufficient memory for creating <Sweep> window. You can increase "
+                                                 "the amount of memory by quiting some other programs."});
+      EXPECT_TRUE(plat::GetChildren(frame->hwnd).empty());
+      ++closed;
+      continue;
+    }
+    EXPECT_TRUE(gShown.empty());
+    const plat::Image* image = plat::GetBackingImage(window->hwnd);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->width, plat::GetClientRect(window->hwnd).width());
+    DestroyFitWindow(FitWindowKind::Sweep, window);
+    if (!failed) break;
+  }
+  SetMessageBoxPresenter(previous);
+  plat::SetDrawingHooks(drawing);
+  EXPECT_GE(closed, 3) << "the slot table, the record and the backing image";
 }
 
 // Marks turn into one refresh each; a window that is closed loses its mark.

@@ -17,7 +17,7 @@ constexpr double kFlaggedExtrapolation = 1e6;
 constexpr std::int32_t kCap = kFitParameterCapacity;
 
 void Report(const FitJob* job, std::int32_t reason) {
-  if (job->hooks && job->hooks->report) job->hooks->report(job->document, reason);
+  if (job->hooks && job->hooks->report) job->hooks->report(job->document, reason, job);
 }
 
 // Powell's own test: an iteration that gained less than the tolerance's
@@ -43,20 +43,25 @@ bool BreakRequested(const FitJob* job) {
 // above the floor as often as on it; the width's standard error (the
 // information of the width alone, with every other parameter where it is)
 // says whether it still tells anything. A width that describes a level lies
-// tens of standard errors above the floor.
-bool Collapsed(const FitJob* job) {
+// tens of standard errors above the floor. Marks each such parameter in
+// the job, so that the message names every term the rule found; true when
+// there is one.
+bool MarkCollapsed(FitJob* job) {
   const FitParameterLimits& limits = job->limits;
   const std::int32_t n = job->parameterCount;
   double gradient[kCap] = {};
   double information[kCap][kCap] = {};
   job->score(job->frame, job->parameters, n, gradient, information);
+  bool any = false;
   for (std::int32_t i = 0; i < n; ++i) {
     if (limits.held[i] == 0) continue;
     const double above = job->parameters[i] - limits.lower[i];
-    if (IsAtFitFloor(job->parameters[i], limits.lower[i])) return true;
-    if (std::isfinite(information[i][i]) && above * above * information[i][i] < 1.0) return true;
+    const bool collapsed = IsAtFitFloor(job->parameters[i], limits.lower[i]) ||
+                           (std::isfinite(information[i][i]) && above * above * information[i][i] < 1.0);
+    job->collapsed[i] = collapsed ? 1 : 0;
+    any = any || collapsed;
   }
-  return false;
+  return any;
 }
 
 // Every weight and every held parameter within its limits: where the
@@ -102,6 +107,7 @@ std::int32_t RunPowellFit(FitJob* job, double* result) {
     return kFitRefused;
   double* p = job->parameters;
   double pt[kCap] = {}, ptt[kCap] = {}, xit[kCap] = {};
+  for (std::uint8_t& c : job->collapsed) c = 0;
 
   m->normalise(p, kCap, n);
   for (std::int32_t i = 0; i < n; ++i) pt[i] = p[i];
@@ -148,7 +154,7 @@ std::int32_t RunPowellFit(FitJob* job, double* result) {
     if (!ScoreFitParameters(job, scale, &look)) return false;
     const double limit = std::min(kFitScoreLimit, 2.0 * job->tolerance * std::fabs(m->objective(job->frame, p, kCap)));
     if (look.statistic > limit || look.saddle) return false;
-    if (Collapsed(job)) reason = kFitCollapsed;
+    if (MarkCollapsed(job)) reason = kFitCollapsed;
     return true;
   };
   for (std::int32_t iteration = 0;; ++iteration) {

@@ -88,6 +88,8 @@ inline constexpr std::int32_t kFitAborted = 3;       // Ctrl+Break
 inline constexpr std::int32_t kFitCollapsed = 4;     // converged with a width at its floor: a term on one bin
 inline constexpr std::int32_t kFitRefused = -1;      // job unusable (no table, n outside 1..30); nothing ran
 
+struct FitJob;
+
 // The virtual key that Ctrl+Break produces.
 inline constexpr std::int32_t kFitBreakKey = 3;
 
@@ -101,8 +103,9 @@ struct FitRunHooks {
   // or 0 when none waits. The analysis program wraps PeekKeyDown here.
   std::int32_t (*peekKey)(void* document, std::int32_t* virtualKey);
   // Shows the message of a stop other than convergence (kFitNotConverged,
-  // kFitOutOfRange, kFitAborted, kFitCollapsed).
-  void (*report)(void* document, std::int32_t reason);
+  // kFitOutOfRange, kFitAborted, kFitCollapsed); the job tells which
+  // parameters a collapsed fit found collapsed.
+  void (*report)(void* document, std::int32_t reason, const FitJob* job);
   // After every stop, before the redraw: show the arrow cursor.
   void (*end)(void* document);
 };
@@ -117,7 +120,8 @@ struct FitParameterLimits {
   // (a standard deviation raised to a tenth of a bin): the line searches
   // take a point beyond them as the point at them, so that a fit whose
   // optimum lies beyond still ends, at the limit; and a fit that ends with
-  // one at its lower limit has collapsed (kFitCollapsed). Zero where a
+  // one less than a standard error above its lower limit has collapsed
+  // (kFitCollapsed, RunPowellFit). Zero where a
   // parameter beyond its limits stops the fit (a mean off the axis): the
   // line searches take it as it is.
   std::uint8_t held[kFitParameterCapacity];
@@ -153,6 +157,9 @@ struct FitJob {
   // and its limits; a least-squares fit leaves both zero.
   FitScoreFn score;
   FitParameterLimits limits;
+  // Out: non-zero for each held parameter that a fit ending kFitCollapsed
+  // found collapsed, all of them; zero everywhere after any other end.
+  std::uint8_t collapsed[kFitParameterCapacity];
 };
 
 // Runs the fit. *result receives the last objective value. The parameters

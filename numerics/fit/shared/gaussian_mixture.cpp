@@ -178,6 +178,14 @@ bool ExtrapolateSweepHistogramFitParameters(double* ptt, std::int32_t, std::int3
   return ExtrapolateFitParametersKeeping(ptt, n, pt, p, xit, MustStayPositive);
 }
 
+std::int32_t ListCollapsedGaussianTerms(const FitJob* job, std::int32_t* terms) {
+  const std::int32_t m = ClampTermCount(job->parameterCount / 3, kMaxFitTerms);
+  std::int32_t count = 0;
+  for (std::int32_t j = 0; j < m; ++j)
+    if (job->collapsed[3 * j + 2] != 0) terms[count++] = j + 1;
+  return count;
+}
+
 void HoldGaussianMixtureParameters(FitParameterLimits* limits, std::int32_t terms, double lowestMean,
                                    double highestMean, double leastDeviation) {
   const std::int32_t m = ClampTermCount(terms, kFitParameterCapacity / 3);

@@ -87,5 +87,8 @@ bool ExtrapolateSweepHistogramFitParameters(double* ptt, std::int32_t pttCapacit
 // weights at 0 and above (they sum to 1), means on the range beyond which
 // the progress step stops the fit, standard deviations at or above the
 // least one, to which it raises them (held).
+// The terms (from 1, in order) whose standard deviation the job's end found
+// collapsed: their number, written to terms (room for kMaxFitTerms).
+std::int32_t ListCollapsedGaussianTerms(const FitJob* job, std::int32_t* terms);
 void HoldGaussianMixtureParameters(FitParameterLimits* limits, std::int32_t terms, double lowestMean,
                                    double highestMean, double leastDeviation);

@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -249,14 +250,23 @@ bool MakeShm(Surface* s, int w, int h) {
   return true;
 }
 
-// Makes the surface's pixel store w x h (contents undefined).
-void SizeStore(Surface* s, int w, int h) {
-  if (w == s->width && h == s->height && (s->shmImage || !s->pixels.empty())) return;
+// Makes the surface's pixel store w x h (contents undefined). Without the
+// memory for it the store is empty and false: nothing is put on the screen
+// until a later presentation can have it.
+bool SizeStore(Surface* s, int w, int h) {
+  if (w == s->width && h == s->height && (s->shmImage || !s->pixels.empty())) return true;
   DropShm(s);
-  s->pixels.clear();
+  std::vector<std::uint32_t>().swap(s->pixels);
   s->width = w;
   s->height = h;
-  if (!MakeShm(s, w, h)) s->pixels.assign(static_cast<std::size_t>(w) * h, 0);
+  if (MakeShm(s, w, h)) return true;
+  try {
+    s->pixels.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
+  } catch (const std::bad_alloc&) {
+    s->width = s->height = 0;
+    return false;
+  }
+  return true;
 }
 
 // ------------------------------------------------------------------ keyboard focus
@@ -728,7 +738,7 @@ void Present(std::uintptr_t handle, const std::uint32_t* pixels, std::int32_t st
   State& st = S();
   auto* s = reinterpret_cast<Surface*>(handle);
   if (!s || width <= 0 || height <= 0) return;
-  SizeStore(s, width, height);
+  if (!SizeStore(s, width, height)) return;
   for (int y = 0; y < height; ++y)
     std::memcpy(s->Row(y), pixels + static_cast<std::size_t>(y) * stride, static_cast<std::size_t>(width) * 4);
   RepairExposures();

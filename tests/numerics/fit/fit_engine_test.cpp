@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -88,7 +89,7 @@ std::int32_t PeekKey(void* doc, std::int32_t* key) {
   h->keys.erase(h->keys.begin());
   return 1;
 }
-void ReportStop(void* doc, std::int32_t reason) {
+void ReportStop(void* doc, std::int32_t reason, const FitJob*) {
   auto* h = static_cast<Host*>(doc);
   h->reports.push_back(reason);
   h->order.push_back("report");
@@ -508,6 +509,45 @@ TEST(FitEnd, EveryEndFollowsTheOneRule) {
     std::vector<double> best = c.optimum;
     EXPECT_NEAR(value, c.f(best.data()), 1e-3) << c.name;
     for (std::size_t i = 0; i < c.start.size(); ++i) EXPECT_NEAR(job.parameters[i], c.optimum[i], 0.3) << c.name << " " << i;
+  }
+}
+
+// A collapsed end marks every held parameter less than a standard error
+// above its lower limit, whatever the others: here parameter 0 lies 0.5
+// standard errors above its limit, and parameter 1, nearer to its own in
+// value, 3 standard errors (or, in the second case, also 0.5).
+TEST(FitEnd, ACollapsedEndMarksEveryParameterWithinAStandardErrorOfItsLimit) {
+  struct Case {
+    double optimum1;
+    std::vector<std::uint8_t> collapsed;
+  };
+  const Case cases[] = {{0.03, {1, 0}}, {0.005, {1, 1}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.optimum1);
+    const double b = c.optimum1;
+    Problem pr;
+    pr.f = [b](const double* x) { return 1000.0 + 50.0 * std::pow(x[0] - 0.05, 2) + 5000.0 * std::pow(x[1] - b, 2); };
+    gScore = [b](const double* x, double* g, double (*info)[kFitParameterCapacity]) {
+      g[0] = 100.0 * (x[0] - 0.05);
+      g[1] = 10000.0 * (x[1] - b);
+      info[0][0] = 100.0;
+      info[1][1] = 10000.0;
+      info[0][1] = info[1][0] = 0.0;
+    };
+    Host host;
+    FitJob job = MakeJob(&pr, &host, {0.5, 0.5}, 0.5);
+    job.tolerance = 1e-4;
+    job.maxIterations = 20;
+    job.score = Score;
+    for (int i = 0; i < 2; ++i) {
+      job.limits.lower[i] = 0.0;
+      job.limits.upper[i] = HUGE_VAL;
+      job.limits.held[i] = 1;
+    }
+    double value = 0;
+    ASSERT_EQ(RunPowellFit(&job, &value), kFitCollapsed);
+    EXPECT_EQ(std::vector<std::uint8_t>(job.collapsed, job.collapsed + 2), c.collapsed);
+    EXPECT_EQ(std::count(job.collapsed + 2, job.collapsed + kFitParameterCapacity, 0), kFitParameterCapacity - 2);
   }
 }
 

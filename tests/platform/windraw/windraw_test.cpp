@@ -5,6 +5,7 @@
 #include "platform/backend/headless/headless.h"
 #include "platform/core/menu.h"
 #include "platform/testing/harness.h"
+#include "platform/sys/sys.h"
 #include "platform/windraw/windraw.h"
 
 namespace {
@@ -62,6 +63,19 @@ class WindowDrawing : public ::testing::Test {
     gPaintColor = 0xFF0000;
     PumpMessages();
   }
+  // A visible child of the frame, 200 x 150 at (10, 10).
+  CreateInfo ChildInfo(const char* className, std::uint32_t extraStyle = 0) const {
+    CreateInfo ci;
+    ci.className = className;
+    ci.title = "Child";
+    ci.style = kStyleChild | kStyleOverlapped | kStyleVisible | extraStyle;
+    ci.parent = frame;
+    ci.x = 10;
+    ci.y = 10;
+    ci.width = 200;
+    ci.height = 150;
+    return ci;
+  }
 };
 
 TEST_F(WindowDrawing, FrameShowsCaptionMenuBarAndPaintedClient) {
@@ -83,16 +97,7 @@ TEST_F(WindowDrawing, FrameShowsCaptionMenuBarAndPaintedClient) {
 
 TEST_F(WindowDrawing, ChildWindowsAreComposedIntoTheirParent) {
   gPaintColor = 0x00FF00;
-  CreateInfo ci;
-  ci.className = "Painted";
-  ci.title = "Child";
-  ci.style = kStyleChild | kStyleOverlapped | kStyleVisible | kStyleVScroll;
-  ci.parent = frame;
-  ci.x = 10;
-  ci.y = 10;
-  ci.width = 200;
-  ci.height = 150;
-  WinId child = CreateWindowFrom(ci);
+  WinId child = CreateWindowFrom(ChildInfo("Painted", kStyleVScroll));
   ASSERT_NE(child, kNoWindow);
   PumpMessages();
   EXPECT_EQ(Screen(ClientToScreen(child, {5, 5})), 0x00FF00u);
@@ -105,16 +110,7 @@ TEST_F(WindowDrawing, ChildWindowsAreComposedIntoTheirParent) {
 // whichever box it is: the maximise box of a maximised window and the
 // minimise box of a minimised one.
 TEST_F(WindowDrawing, ABoxThatRestoresShowsTheRestoreSignWhicheverBoxItIs) {
-  CreateInfo ci;
-  ci.className = "Painted";
-  ci.title = "Child";
-  ci.style = kStyleChild | kStyleOverlapped | kStyleVisible;
-  ci.parent = frame;
-  ci.x = 10;
-  ci.y = 10;
-  ci.width = 200;
-  ci.height = 150;
-  const WinId child = CreateWindowFrom(ci);
+  const WinId child = CreateWindowFrom(ChildInfo("Painted"));
   ASSERT_NE(child, kNoWindow);
   auto box = [&](NcPart part) {
     PumpMessages();
@@ -148,6 +144,67 @@ TEST_F(WindowDrawing, DrawingOutsidePaintingIsShownAtOnce) {
   const Image* img = GetBackingImage(frame);
   ASSERT_NE(img, nullptr);
   EXPECT_EQ(img->width, GetClientRect(frame).width());
+}
+
+// Without memory for a child's backing image the child is not made: its
+// creation gives no window, its procedure hears nothing, the tree holds
+// nothing of it and the frame shows what it showed. A window whose image
+// cannot follow a larger client area stays open, undrawn (the face colour
+// shows where its client area is), and is drawn at its next painting that
+// has the memory. A frame whose composition cannot be made presents nothing
+// that time and all of it the next.
+TEST_F(WindowDrawing, AWindowWithoutMemoryForItsImageIsNotMadeOrStaysUndrawn) {
+  gPaintColor = 0x00FF00;
+  static int messagesHeard = 0;
+  messagesHeard = 0;
+  WindowClass counted;
+  counted.name = "Counted";
+  counted.proc = [](WinId win, std::uint32_t id, MsgParam wp, MsgParam lp) -> MsgParam {
+    ++messagesHeard;
+    return Proc(win, id, wp, lp);
+  };
+  RegisterWindowClass(counted);
+  const CreateInfo ci = ChildInfo("Counted");
+  ArmAllocationFailure(1);
+  EXPECT_EQ(CreateWindowFrom(ci), kNoWindow);
+  ArmAllocationFailure(0);
+  EXPECT_EQ(messagesHeard, 0);
+  EXPECT_TRUE(GetChildren(frame).empty());
+  PumpMessages();
+  EXPECT_EQ(Screen(ClientToScreen(frame, {20, 20})), 0xFF0000u);
+
+  const WinId child = CreateWindowFrom(ci);
+  ASSERT_NE(child, kNoWindow);
+  PumpMessages();
+  EXPECT_EQ(Screen(ClientToScreen(child, {5, 5})), 0x00FF00u);
+  ArmAllocationFailure(1);
+  SetWindowPos(child, 10, 10, 300, 200, kPosNoZOrder | kPosNoActivate);
+  ArmAllocationFailure(0);
+  ASSERT_TRUE(IsWindow(child));
+  ASSERT_NE(GetBackingImage(child), nullptr);
+  EXPECT_EQ(GetBackingImage(child)->width, 0);
+  EXPECT_EQ(Screen(ClientToScreen(child, {5, 5})), kFaceColor) << "undrawn";
+  PumpMessages();
+  EXPECT_EQ(GetBackingImage(child)->width, GetClientRect(child).width());
+  EXPECT_EQ(Screen(ClientToScreen(child, {5, 5})), 0x00FF00u) << "drawn at its paint, which had the memory";
+
+  auto drawBlue = [&] {
+    auto* dc = static_cast<Dc*>(GetWindowDrawContext(frame));
+    ASSERT_NE(dc, nullptr);
+    BrushObj* blue = CreateSolidBrush(0x0000FF);
+    SelectBrush(dc, blue);
+    SelectPen(dc, StockNullPen());
+    Rectangle(dc, 300, 200, 340, 240);
+    SelectBrush(dc, StockWhiteBrush());
+    DeleteBrush(blue);
+    ReleaseWindowDrawContext(frame, dc);
+  };
+  ArmAllocationFailure(1);
+  drawBlue();
+  ArmAllocationFailure(0);
+  EXPECT_EQ(Screen(ClientToScreen(frame, {320, 220})), 0xFF0000u) << "nothing presented without the composition";
+  drawBlue();
+  EXPECT_EQ(Screen(ClientToScreen(frame, {320, 220})), 0x0000FFu);
 }
 
 }  // namespace
