@@ -491,6 +491,19 @@ int ResolveSaveTarget(const char* path, std::string* target) {
   return ELOOP;
 }
 
+// A save refuses a file that this process may not write, as writing it in
+// place would fail: its mode, its access control list, a read-only file
+// system or an immutable flag keep it as it is. The rename needs only the
+// folder's write permission, so without this check a save would replace a
+// read-only file, and in a folder the user may write another user's file,
+// which would then change owner. The check is the system's own for the
+// process's effective ids, as desktop toolkits make it before a save by
+// rename; a target that is not there (yet, or any more) is created.
+int RefuseUnwritableTarget(const std::string& target) {
+  if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0) return 0;
+  return errno == ENOENT ? 0 : errno;
+}
+
 // Gives the new file the permission bits of the file it replaces, and its
 // owner and group where this process may (the owner before the bits, since
 // a change of owner clears set-id bits); a new file gets what an ordinary
@@ -513,6 +526,7 @@ int OpenReplacementFile(const char* path, ReplacementFile* out) {
   if (path == nullptr || *path == '\0') return ENOENT;
   ReplacementFile file;
   if (int err = ResolveSaveTarget(path, &file.target)) return err;
+  if (int err = RefuseUnwritableTarget(file.target)) return err;
   RemoveLeftoverTemporaries(file.target);
 #ifdef O_TMPFILE
   if (!gNamedOnly) {
@@ -565,6 +579,9 @@ int CommitReplacementFile(ReplacementFile* file) {
   int keeper = -1;
   if (err == 0 && (keeper = ::fcntl(h, F_DUPFD_CLOEXEC, 0)) < 0) err = errno;
   if (::close(h) != 0 && err == 0) err = errno;
+  // Asked again at the last moment: the file may have been made read-only
+  // while the save was written.
+  if (err == 0) err = RefuseUnwritableTarget(taken.target);
   if (err == 0 && gRenameHook != nullptr) gRenameHook();
   if (err == 0 && ::rename(named.c_str(), taken.target.c_str()) != 0) err = errno;
   if (err != 0 && !named.empty()) ::unlink(named.c_str());

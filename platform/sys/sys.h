@@ -58,9 +58,13 @@ bool IsDirectory(const char* path);
 // the new contents, and a link that names nothing yet creates that file. A
 // path that leads to a folder fails with EISDIR, one that leads to anything
 // else but a regular file (a device, a FIFO, a socket) with
-// kErrorNotRegularFile, in CreateFile too. The new file keeps the permission
-// bits of the one it replaces, and its owner and group where the process
-// may give them.
+// kErrorNotRegularFile, in CreateFile too. A file the process may not write
+// (by its mode, its access control list or its file system) is not replaced
+// either: the save fails with the system's reason (EACCES, EROFS), asked
+// when the replacement begins and again just before the rename, and the
+// file stays as it was, as it would when written in place. The new file
+// keeps the permission bits of the one it replaces, and its owner and group
+// where the process may give them.
 int WriteFileAtomically(const char* path, const void* data, std::size_t size);
 
 // The two halves of such a replacement, for writers that write piece by
