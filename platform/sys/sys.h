@@ -20,7 +20,10 @@ inline constexpr FileHandle kNoFile = -1;
 
 enum class FileAccess { Read, ReadWrite, Write };
 
-// Opens an existing file. Returns 0 or errno; *out is kNoFile on failure.
+// Opens an existing regular file without waiting: a folder gives EISDIR,
+// anything else that is no regular file (a FIFO, a socket, a device)
+// kErrorNotRegularFile, before it is opened. Returns 0 or errno; *out is
+// kNoFile on failure.
 int OpenFile(const char* path, FileAccess access, FileHandle* out);
 // Creates the file (mode 0644) or truncates an existing one, which keeps its
 // permissions; returns 0 or errno. The path is taken as a replacement takes
@@ -141,10 +144,10 @@ void AdvanceClock(std::uint32_t ms);
 inline constexpr std::uint32_t kDoubleClickMs = 500;
 
 // ---------------------------------------------------------------- errors
-// A save to a path that leads to something that is no regular file (a
-// device, a FIFO, a socket). The system has no code of its own for it, so
-// this one lies above every errno value (the kernel's highest is 4095);
-// GetErrorText names it.
+// An open or a save of a path that leads to something that is no regular
+// file (a device, a FIFO, a socket). The system has no code of its own for
+// it, so this one lies above every errno value (the kernel's highest is
+// 4095); GetErrorText names it.
 inline constexpr int kErrorNotRegularFile = 4096;
 // The system's text for an errno value, or this layer's for its own codes.
 // Returns false (and leaves *out empty) when there is no specific text for

@@ -5,7 +5,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -73,13 +76,22 @@ TEST(ReaderProbe, DescribesAnAbfFile) {
   }
 }
 
-// A refused file gives the reader's status and text. A FIFO or a device is
-// refused at once, as the readers refuse it, never waited on or read for
-// ever. (The alarm ends a test that would hang.)
+// A refused file gives the reader's status and text. A FIFO, a socket or a
+// device is refused at once, as the readers refuse it, never waited on or
+// read for ever, with the reason a save of the same path gives. (The alarm
+// ends a test that would hang.)
 TEST(ReaderProbe, RefusedFilesGiveStatusAndText) {
   TempFile notAbf({'h', 'e', 'l', 'l', 'o'}, ".txt");
   const std::string fifo = notAbf.path() + ".abf";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string socketPath = notAbf.path() + ".sock.abf";
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
   Abf1Image bad = MakeAbf1({});
   bad.header.I16(v1::nADCNumChannels, 0);
   TempFile corrupted(bad.Build());
@@ -90,8 +102,9 @@ TEST(ReaderProbe, RefusedFilesGiveStatusAndText) {
       {"/nonexistent-folder/x.abf", "{\"status\": 1, \"text\": \"No such file or directory\"}"},
       {notAbf.path(), "{\"status\": 17, \"text\": \"ABF: Invalid file type.\"}"},
       {corrupted.path(), "{\"status\": 4, \"text\": \"ABF: The file is corrupted.\"}"},
-      {fifo, "{\"status\": 1, \"text\": \"Invalid argument\"}"},
-      {"/dev/zero", "{\"status\": 1, \"text\": \"Invalid argument\"}"},
+      {fifo, "{\"status\": 1, \"text\": \"Not a regular file (a device, a FIFO or a socket)\"}"},
+      {socketPath, "{\"status\": 1, \"text\": \"Not a regular file (a device, a FIFO or a socket)\"}"},
+      {"/dev/zero", "{\"status\": 1, \"text\": \"Not a regular file (a device, a FIFO or a socket)\"}"},
   };
   ::alarm(60);
   for (const Case& c : cases) {
@@ -101,6 +114,8 @@ TEST(ReaderProbe, RefusedFilesGiveStatusAndText) {
     EXPECT_FALSE(ok);
   }
   ::alarm(0);
+  ::close(listener);
+  ::unlink(socketPath.c_str());
   ::unlink(fifo.c_str());
 }
 
