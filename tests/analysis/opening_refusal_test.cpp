@@ -3,13 +3,11 @@
 // with the reason a save of the same path gives: the data-file front ends of
 // every type and the File commands that read a table, a model, a leak
 // template or preferences.
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +15,7 @@
 #include "analysis/preferences.h"
 #include "analysis_commands/file_commands.h"
 #include "tests/analysis/frontend_fixture.h"
+#include "tests/support/bound_socket.h"
 
 namespace {
 
@@ -41,13 +40,7 @@ class OpeningRefusalTest : public FrontEndTest {
     ASSERT_NE(::mkdtemp(folder), nullptr);
     socketFolder_ = folder;
     socket_ = socketFolder_ + "/recording.sock";
-    listener_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_GE(listener_, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    ASSERT_LT(socket_.size(), sizeof address.sun_path);
-    std::memcpy(address.sun_path, socket_.c_str(), socket_.size() + 1);
-    ASSERT_EQ(::bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    listener_ = std::make_unique<BoundSocket>(socket_);
     link_ = (Scratch() / "recording.lnk").string();
     std::filesystem::create_symlink(fifo_, link_);
     // A Pulse set is opened through its tree file, which these names lead
@@ -57,7 +50,7 @@ class OpeningRefusalTest : public FrontEndTest {
   }
   void TearDown() override {
     ::alarm(0);
-    ::close(listener_);
+    listener_.reset();
     if (!socketFolder_.empty()) std::filesystem::remove_all(socketFolder_);
     SetFileChooser(previous_);
     FrontEndTest::TearDown();
@@ -81,7 +74,7 @@ class OpeningRefusalTest : public FrontEndTest {
  private:
   FileChooser previous_ = nullptr;
   std::string socketFolder_;
-  int listener_ = -1;
+  std::unique_ptr<BoundSocket> listener_;
 };
 
 TEST_F(OpeningRefusalTest, EveryDataFileTypeRefusesWhatIsNoRegularFileWithOneReason) {

@@ -18,13 +18,12 @@
 #include <set>
 #include <string>
 #include <vector>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/sys/sys.h"
+#include "tests/support/bound_socket.h"
 #include "tests/support/ordinary_user.h"
 #include "tests/support/read_whole.h"
 #include "tests/support/temp_folder.h"
@@ -471,14 +470,7 @@ TEST_F(SaveTarget, ASaveUnderWayKeepsItsTemporaryFile) {
 // tells the user what is wrong with it; nothing there is touched.
 TEST_F(SaveTarget, EverySaveRefusesWhatIsNoRegularFileWithOneReason) {
   ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0600), 0);
-  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(listener, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  const std::string socketPath = Path("socket");
-  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
-  std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
-  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  const BoundSocket socket(Path("socket"));
   fs::create_symlink(Path("pipe"), Path("pipe.lnk"));
   fs::create_symlink(Path("socket"), Path("socket.lnk"));
   fs::create_symlink("/dev/null", Path("null.lnk"));
@@ -495,7 +487,6 @@ TEST_F(SaveTarget, EverySaveRefusesWhatIsNoRegularFileWithOneReason) {
     EXPECT_EQ(CreateInPlace(path), plat::kErrorNotRegularFile);
   }
   ::alarm(0);
-  ::close(listener);
   EXPECT_EQ(Names(), before);
   struct stat st;
   ASSERT_EQ(::stat("/dev/null", &st), 0);

@@ -1,14 +1,12 @@
 // The reader probe's JSON, through its library and as a command.
 #include "tests/readers/abf/abf_test_util.h"
+#include "tests/support/bound_socket.h"
 #include "tools/readerprobe/probe.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -84,14 +82,8 @@ TEST(ReaderProbe, RefusedFilesGiveStatusAndText) {
   TempFile notAbf({'h', 'e', 'l', 'l', 'o'}, ".txt");
   const std::string fifo = notAbf.path() + ".abf";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  const std::string socketPath = notAbf.path() + ".sock.abf";
-  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(listener, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
-  std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
-  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  const BoundSocket socket(notAbf.path() + ".sock.abf");
+  const std::string& socketPath = socket.path();
   Abf1Image bad = MakeAbf1({});
   bad.header.I16(v1::nADCNumChannels, 0);
   TempFile corrupted(bad.Build());
@@ -114,8 +106,6 @@ TEST(ReaderProbe, RefusedFilesGiveStatusAndText) {
     EXPECT_FALSE(ok);
   }
   ::alarm(0);
-  ::close(listener);
-  ::unlink(socketPath.c_str());
   ::unlink(fifo.c_str());
 }
 

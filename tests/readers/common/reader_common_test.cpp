@@ -5,18 +5,16 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include "platform/sys/sys.h"
+#include "tests/support/bound_socket.h"
 
 namespace {
 
@@ -209,14 +207,8 @@ TEST(FormatSystemErrorText, KnownCodeGivesSystemTextCutToBuffer) {
 TEST_F(SampleFileTest, WhatIsNoRegularFileIsRefusedWithTheTextSavesGive) {
   const std::string fifo = dir_ + "/recording.abf";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  const std::string socketPath = dir_ + "/recording.sock";
-  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(listener, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
-  std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
-  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  const BoundSocket socket(dir_ + "/recording.sock");
+  const std::string& socketPath = socket.path();
   std::filesystem::create_symlink(fifo, dir_ + "/fifo.lnk");
   ::alarm(20);
   for (const std::string& path : {fifo, socketPath, std::string("/dev/null"), std::string("/dev/zero"),
@@ -234,7 +226,6 @@ TEST_F(SampleFileTest, WhatIsNoRegularFileIsRefusedWithTheTextSavesGive) {
     }
   }
   ::alarm(0);
-  ::close(listener);
   std::string reason;
   ASSERT_TRUE(plat::GetErrorText(plat::kErrorNotRegularFile, &reason));
   EXPECT_EQ(reason, "Not a regular file (a device, a FIFO or a socket)");
