@@ -39,7 +39,7 @@ int ShowPreferencesVersionMessage(WindowRecord* owner) {
   return Compose(402).Stop(owner, MessageAlertGreeting);
 }
 int ShowFileReadError(WindowRecord* owner, int errorCode) {
-  return Compose(445).Number(errorCode).Add(446).Stop(owner);
+  return Compose(445).Number(errorCode).Add(446).Reason(errorCode).Stop(owner);
 }
 int ShowStringMessage(WindowRecord* owner, int stringId) { return Stop(owner, stringId); }
 int ShowPrintError(WindowRecord* owner, int errorCode) {
@@ -57,7 +57,7 @@ int ShowFileMemoryError(WindowRecord* owner) { return Stop(owner, 416); }
 int ShowSweepTooLongMessage(WindowRecord* owner) { return Stop(owner, 418); }
 int ShowWrongFileTypeMessage(WindowRecord* owner) { return Stop(owner, 419); }
 int ShowCannotOpenFile(WindowRecord* owner, const char* fileName, int errorCode) {
-  return Compose(441).Text(fileName).Add(442).Number(errorCode).Text(".").Stop(owner);
+  return Compose(441).Text(fileName).Add(442).Number(errorCode).Text(".").Reason(errorCode).Stop(owner);
 }
 int ShowNoChannelDataMessage(WindowRecord* owner) { return Stop(owner, 420); }
 int ShowPreferencesCorrupted(WindowRecord* owner, const char* fileName) {

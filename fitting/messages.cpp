@@ -20,9 +20,11 @@ Message Compose() { return Message(LoadFitString); }
 }  // namespace
 
 int ShowFitOpenError(WindowRecord* frame, const char* name, int code) {
-  return Compose(300).Text(name).Add(301).Number(code).Text(".").Stop(frame);
+  return Compose(300).Text(name).Add(301).Number(code).Text(".").Reason(code).Stop(frame);
 }
-int ShowFitReadError(WindowRecord* frame, int code) { return Compose(302).Number(code).Add(303).Stop(frame); }
+int ShowFitReadError(WindowRecord* frame, int code) {
+  return Compose(302).Number(code).Add(303).Reason(code).Stop(frame);
+}
 int ShowFitWriteError(WindowRecord* frame, int code) { return Compose(304).Reason(code).Stop(frame); }
 int ShowFitNoMemory(WindowRecord* frame, const char* what) { return Compose(305).Text(what).Add(306).Stop(frame); }
 int ShowFitTableFull(WindowRecord* frame, const char* table) {

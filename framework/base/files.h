@@ -50,8 +50,8 @@ int SetFilePosition64(FileHandle handle, int mode, std::int64_t offset);
 // same folder, which takes the final name only when everything was written.
 // A failed or abandoned replacement leaves the previous file untouched.
 // Links are followed to the regular file they name, which keeps its
-// permissions; a path that leads to anything else is refused (see
-// plat::WriteFileAtomically).
+// permissions; a path that leads to anything else, or to a file the user
+// may not write, is refused with its reason (see plat::WriteFileAtomically).
 // Where the file system allows, the temporary file has no name until it is
 // complete (tempPath is then empty), so a program killed while writing
 // leaves nothing behind: a second handle of it comes from

@@ -28,20 +28,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// For a descriptor opened with O_NONBLOCK: closes it and returns EISDIR for
-// a folder or `notRegular` for anything else that is not a regular file (a
-// FIFO, a device, a socket); a regular file is kept and reads and writes
-// block again.
-int KeepOnlyRegularFile(int fd, int notRegular) {
+// What a file of the given type is refused with: EISDIR for a folder,
+// kErrorNotRegularFile for anything else that is not a regular file (a FIFO,
+// a device, a socket); 0 for a regular file.
+int RefusalOf(mode_t mode) {
+  if (S_ISREG(mode)) return 0;
+  return S_ISDIR(mode) ? EISDIR : kErrorNotRegularFile;
+}
+
+// For a descriptor opened with O_NONBLOCK: closes it and returns its
+// refusal when it is no regular file; a regular file is kept and reads and
+// writes block again.
+int KeepOnlyRegularFile(int fd) {
   struct stat st;
   int err = 0;
   if (::fstat(fd, &st) != 0) {
     err = errno;
-  } else if (S_ISDIR(st.st_mode)) {
-    err = EISDIR;
-  } else if (!S_ISREG(st.st_mode)) {
-    err = notRegular;
-  } else {
+  } else if ((err = RefusalOf(st.st_mode)) == 0) {
     int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) err = errno;
   }
@@ -138,14 +141,20 @@ int OpenFile(const char* path, FileAccess access, FileHandle* out) {
     case FileAccess::ReadWrite: flags |= O_RDWR; break;
     case FileAccess::Write: flags |= O_WRONLY; break;
   }
-  // Opening a FIFO waits for a writer, for ever if none comes: the open
-  // does not wait, and only a regular file stays open.
+  // Only a regular file is opened, and what is none is refused before the
+  // open with the reason a save of it gives: opening a FIFO waits for a
+  // writer, for ever if none comes, a socket cannot be opened at all, and
+  // opening a device may act on it. Whatever the name leads to by the time
+  // of the open, the open does not wait, and only a regular file stays open.
+  struct stat st;
+  if (::stat(path, &st) != 0) return errno;
+  if (int err = RefusalOf(st.st_mode)) return err;
   int fd;
   do {
-    fd = ::open(path, flags | O_NONBLOCK);
+    fd = ::open(path, flags | O_NONBLOCK | O_NOCTTY);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return errno;
-  if (int err = KeepOnlyRegularFile(fd, EINVAL)) return err;
+  if (int err = KeepOnlyRegularFile(fd)) return err;
   DropBuffer(fd);
   *out = fd;
   return 0;
@@ -164,7 +173,7 @@ int CreateFile(const char* path, FileHandle* out) {
     fd = ::open(target.c_str(), O_CREAT | O_RDWR | O_CLOEXEC | O_NONBLOCK, 0644);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return errno;
-  if (int err = KeepOnlyRegularFile(fd, kErrorNotRegularFile)) return err;
+  if (int err = KeepOnlyRegularFile(fd)) return err;
   if (::ftruncate(fd, 0) != 0) {
     const int err = errno;
     ::close(fd);
@@ -480,8 +489,7 @@ int ResolveSaveTarget(const char* path, std::string* target) {
       *target = std::move(current);
       return 0;
     }
-    if (S_ISDIR(st.st_mode)) return EISDIR;
-    if (!S_ISLNK(st.st_mode)) return kErrorNotRegularFile;
+    if (!S_ISLNK(st.st_mode)) return RefusalOf(st.st_mode);
     std::error_code error;
     const fs::path link = fs::read_symlink(current, error);
     if (error) return error.value();
@@ -489,6 +497,19 @@ int ResolveSaveTarget(const char* path, std::string* target) {
     current = (fs::path(current).parent_path() / link).string();
   }
   return ELOOP;
+}
+
+// A save refuses a file that this process may not write, as writing it in
+// place would fail: its mode, its access control list, a read-only file
+// system or an immutable flag keep it as it is. The rename needs only the
+// folder's write permission, so without this check a save would replace a
+// read-only file, and in a folder the user may write another user's file,
+// which would then change owner. The check is the system's own for the
+// process's effective ids, as desktop toolkits make it before a save by
+// rename; a target that is not there (yet, or any more) is created.
+int RefuseUnwritableTarget(const std::string& target) {
+  if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0) return 0;
+  return errno == ENOENT ? 0 : errno;
 }
 
 // Gives the new file the permission bits of the file it replaces, and its
@@ -513,6 +534,7 @@ int OpenReplacementFile(const char* path, ReplacementFile* out) {
   if (path == nullptr || *path == '\0') return ENOENT;
   ReplacementFile file;
   if (int err = ResolveSaveTarget(path, &file.target)) return err;
+  if (int err = RefuseUnwritableTarget(file.target)) return err;
   RemoveLeftoverTemporaries(file.target);
 #ifdef O_TMPFILE
   if (!gNamedOnly) {
@@ -565,6 +587,9 @@ int CommitReplacementFile(ReplacementFile* file) {
   int keeper = -1;
   if (err == 0 && (keeper = ::fcntl(h, F_DUPFD_CLOEXEC, 0)) < 0) err = errno;
   if (::close(h) != 0 && err == 0) err = errno;
+  // Asked again at the last moment: the file may have been made read-only
+  // while the save was written.
+  if (err == 0) err = RefuseUnwritableTarget(taken.target);
   if (err == 0 && gRenameHook != nullptr) gRenameHook();
   if (err == 0 && ::rename(named.c_str(), taken.target.c_str()) != 0) err = errno;
   if (err != 0 && !named.empty()) ::unlink(named.c_str());

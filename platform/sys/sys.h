@@ -20,7 +20,10 @@ inline constexpr FileHandle kNoFile = -1;
 
 enum class FileAccess { Read, ReadWrite, Write };
 
-// Opens an existing file. Returns 0 or errno; *out is kNoFile on failure.
+// Opens an existing regular file without waiting: a folder gives EISDIR,
+// anything else that is no regular file (a FIFO, a socket, a device)
+// kErrorNotRegularFile, before it is opened. Returns 0 or errno; *out is
+// kNoFile on failure.
 int OpenFile(const char* path, FileAccess access, FileHandle* out);
 // Creates the file (mode 0644) or truncates an existing one, which keeps its
 // permissions; returns 0 or errno. The path is taken as a replacement takes
@@ -58,9 +61,13 @@ bool IsDirectory(const char* path);
 // the new contents, and a link that names nothing yet creates that file. A
 // path that leads to a folder fails with EISDIR, one that leads to anything
 // else but a regular file (a device, a FIFO, a socket) with
-// kErrorNotRegularFile, in CreateFile too. The new file keeps the permission
-// bits of the one it replaces, and its owner and group where the process
-// may give them.
+// kErrorNotRegularFile, in CreateFile too. A file the process may not write
+// (by its mode, its access control list or its file system) is not replaced
+// either: the save fails with the system's reason (EACCES, EROFS), asked
+// when the replacement begins and again just before the rename, and the
+// file stays as it was, as it would when written in place. The new file
+// keeps the permission bits of the one it replaces, and its owner and group
+// where the process may give them.
 int WriteFileAtomically(const char* path, const void* data, std::size_t size);
 
 // The two halves of such a replacement, for writers that write piece by
@@ -143,10 +150,10 @@ void AdvanceClock(std::uint32_t ms);
 inline constexpr std::uint32_t kDoubleClickMs = 500;
 
 // ---------------------------------------------------------------- errors
-// A save to a path that leads to something that is no regular file (a
-// device, a FIFO, a socket). The system has no code of its own for it, so
-// this one lies above every errno value (the kernel's highest is 4095);
-// GetErrorText names it.
+// An open or a save of a path that leads to something that is no regular
+// file (a device, a FIFO, a socket). The system has no code of its own for
+// it, so this one lies above every errno value (the kernel's highest is
+// 4095); GetErrorText names it.
 inline constexpr int kErrorNotRegularFile = 4096;
 // The system's text for an errno value, or this layer's for its own codes.
 // Returns false (and leaves *out empty) when there is no specific text for

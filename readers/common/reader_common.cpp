@@ -3,11 +3,12 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <fcntl.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/sys/sys.h"
 
 namespace {
 
@@ -118,32 +119,13 @@ bool TakeReaderAllocation() {
 int OpenSampleFile(SampleFileHandle* file, const char16_t* name, int mode) {
   if (file) *file = kNullSampleFile;
   if (!file || !name) return EINVAL;
-  std::string path = PathFromWide(name);
-  if (path.empty()) return ENOENT;
-  int flags = (mode == 1 ? O_RDWR : O_RDONLY) | O_CLOEXEC;
-  // Opening a FIFO waits for a writer, for ever if none comes: the open
-  // does not wait, and only a regular file is kept (reads block again).
-  int fd;
-  do {
-    fd = ::open(path.c_str(), flags | O_NONBLOCK);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return errno;
-  struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    int e = errno;
-    ::close(fd);
-    return e;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-  }
-  const int status = ::fcntl(fd, F_GETFL);
-  if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
-    int e = errno;
-    ::close(fd);
-    return e;
-  }
+  const std::string path = PathFromWide(name);
+  // Opened as the programs open every file, so that a FIFO, a socket or a
+  // device is refused at once, never waited on, with the code and the text
+  // a save of the same path gives.
+  plat::FileHandle fd = plat::kNoFile;
+  const plat::FileAccess access = mode == 1 ? plat::FileAccess::ReadWrite : plat::FileAccess::Read;
+  if (int e = plat::OpenFile(path.c_str(), access, &fd)) return e;
   if (mode == 1 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     int e = errno;
     ::close(fd);
@@ -226,11 +208,11 @@ int GetSampleFileSize(SampleFileHandle file, std::uint64_t* size) {
 
 int FormatSystemErrorText(std::uint32_t code, char16_t* buffer, std::int32_t length) {
   if (!buffer || length < 1) return 0;
-  const char* text = code <= static_cast<std::uint32_t>(INT_MAX)
-                         ? ::strerrordesc_np(static_cast<int>(code))
-                         : nullptr;
-  if (text) {
-    CopyAsciiToWide(text, buffer, length);
+  // The platform layer's text, so that a code reads the same from a reader
+  // as from every other open or save, its own codes included.
+  std::string text;
+  if (code <= static_cast<std::uint32_t>(INT_MAX) && plat::GetErrorText(static_cast<int>(code), &text)) {
+    CopyAsciiToWide(text.c_str(), buffer, length);
     return 1;
   }
   char fallback[96];

@@ -54,8 +54,10 @@ inline constexpr int kSampleFileShortRead = -1;
 //         mode the readers use).
 // mode 1: read and write, not shared (an exclusive advisory lock is taken;
 //         EWOULDBLOCK when another process holds one).
-// Folders are refused (EISDIR). Returns 0 or errno; on failure *file is
-// kNullSampleFile. A null name gives EINVAL.
+// The file is opened as the platform layer opens every file: folders are
+// refused with EISDIR, and anything else that is no regular file (a FIFO, a
+// socket, a device) with plat::kErrorNotRegularFile, at once. Returns 0 or
+// errno; on failure *file is kNullSampleFile. A null name gives EINVAL.
 int OpenSampleFile(SampleFileHandle* file, const char16_t* name, int mode);
 
 // Closes the handle (kNullSampleFile is ignored). Returns 0 or errno.
@@ -97,9 +99,10 @@ int GetSampleFileSize(SampleFileHandle file, std::uint64_t* size);
 
 // ---------------------------------------------------------------- texts
 
-// Writes the system's text for errno `code` into buffer (at most length - 1
-// characters, NUL-terminated) and returns 1. When the system has no text for
-// the code, writes "Error %d detected. No message is available for this
+// Writes the platform layer's text for `code` (plat::GetErrorText: the
+// system's for an errno value, the layer's own for its codes) into buffer
+// (at most length - 1 characters, NUL-terminated) and returns 1. When there
+// is no text for the code, writes "Error %d detected. No message is available for this
 // error." (code in decimal, cut the same way) and returns 0. A null buffer or
 // length below 1 writes nothing and returns 0.
 int FormatSystemErrorText(std::uint32_t code, char16_t* buffer, std::int32_t length);

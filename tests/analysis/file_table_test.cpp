@@ -145,7 +145,7 @@ TEST_F(FileTableTest, ASelfReadFileThatCannotBeOpenedIsReported) {
   std::string missing = (Scratch() / "missing.dat").string();
   EXPECT_EQ(Open(missing, DataFileRawContinuous), -1);
   ASSERT_EQ(messages.Ids(), std::vector<int>{441});
-  EXPECT_EQ(messages.shown[0].text, "Cannot open file " + missing + ". Error code 2.");
+  EXPECT_EQ(messages.shown[0].text, "Cannot open file " + missing + ". Error code 2.\nNo such file or directory.");
   EXPECT_EQ(document->fileTable.count, 0);
 }
 

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "platform/sys/sys.h"
 #include "tests/analysis/test_support.h"
 
 namespace {
@@ -19,6 +20,9 @@ TEST_F(MessagesTest, CatalogueTextsButtonsIconsAndDefaults) {
   const Expected table[] = {
       {"FileReadError", [](WindowRecord* w) { return ShowFileReadError(w, 13); }, 445, 0, 1, 1, 264,
        "Error code 13 while reading file. If you are reading a MAC Pulse data file, the data file might "
+       "not be terminated properly.\nPermission denied."},
+      {"FileReadErrorShort", [](WindowRecord* w) { return ShowFileReadError(w, 0); }, 445, 0, 1, 1, 264,
+       "Error code 0 while reading file. If you are reading a MAC Pulse data file, the data file might "
        "not be terminated properly."},
       {"PrintError", [](WindowRecord* w) { return ShowPrintError(w, 5); }, 447, 0, 1, 1, 264,
        "Error occurred in printing. Error code 5."},
@@ -32,7 +36,10 @@ TEST_F(MessagesTest, CatalogueTextsButtonsIconsAndDefaults) {
        "Insufficient memory for the sweep buffer. You can either select \"Settings\" in the \"File\" menu, and "
        "reduce \"Sweep points\" or close other applications to free memory."},
       {"CannotOpen", [](WindowRecord* w) { return ShowCannotOpenFile(w, "/d/a.abf", 2); }, 441, 0, 1, 1, 264,
-       "Cannot open file /d/a.abf. Error code 2."},
+       "Cannot open file /d/a.abf. Error code 2.\nNo such file or directory."},
+      {"CannotOpenNoRegularFile",
+       [](WindowRecord* w) { return ShowCannotOpenFile(w, "/d/pipe.ibw", plat::kErrorNotRegularFile); }, 441, 0, 1,
+       1, 264, "Cannot open file /d/pipe.ibw. Error code 4096.\nNot a regular file (a device, a FIFO or a socket)."},
       {"PreferencesCorrupted", [](WindowRecord* w) { return ShowPreferencesCorrupted(w, "Vyr.set"); }, 448, 0, 1,
        1, 264, "Preferences file Vyr.set might be corrupted. The program will use the default settings."},
       {"PreferencesSave", [](WindowRecord* w) { return ShowPreferencesSaveError(w, EROFS); }, 450, 0, 3, 1, 264,

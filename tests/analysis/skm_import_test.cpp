@@ -118,7 +118,7 @@ TEST_F(SkmImportTest, RefusedFilesShowTheirMessage) {
       {"a second extension", "run.dwt.bak", Lines({"Segment: 1", "0\t1"}), table,
        "You have selected to import event list from SKM. However the file you selected does not have .dwt "
        "extension. The import will be aborted."},
-      {"no table file", "lone.dwt", Lines({"Segment: 1", "0\t1"}), "", "Cannot open file lone.tbl. Error code 2."},
+      {"no table file", "lone.dwt", Lines({"Segment: 1", "0\t1"}), "", "Cannot open file lone.tbl. Error code 2.\nNo such file or directory."},
       // Classes 1 to 3 read: indexes 0 to 2.
       {"class index at the count", "run.dwt", Lines({"Segment: 1", "0\t1", "3\t1"}), table,
        ".tbl file and .dwt file do not match!"},

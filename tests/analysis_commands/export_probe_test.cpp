@@ -273,7 +273,8 @@ TEST_F(ExportProbeTest, RecordingsThatCannotBeOpenedEndTheProbe) {
 }
 
 // A FIFO or a device is refused at once, as the program refuses it, with
-// the system's reason; nothing waits on it or reads it for ever.
+// the reason a save of the same path gives; nothing waits on it or reads it
+// for ever.
 TEST_F(ExportProbeTest, RecordingsThatAreNoRegularFilesAreRefusedAtOnce) {
   const std::string fifo = (Scratch() / "recording.abf").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -283,7 +284,7 @@ TEST_F(ExportProbeTest, RecordingsThatAreNoRegularFilesAreRefusedAtOnce) {
     EXPECT_EQ(Probe(recording, (Scratch() / "out").string(), &lines), 2);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(Field(lines[0], "status"), "refused");
-    EXPECT_EQ(Field(lines[0], "reason"), "Invalid argument");
+    EXPECT_EQ(Field(lines[0], "reason"), "Not a regular file (a device, a FIFO or a socket)");
   }
 }
 

@@ -58,8 +58,9 @@ TEST_F(FitProbeTest, ReportsCountsLevelsAndRefusals) {
 }
 
 // A FIFO or a device is opened by the probe as the program opens a table:
-// refused at once with the program's open message, never waited on or read
-// for ever. (The alarm ends a test that would hang.)
+// refused at once with the program's open message, which names the reason a
+// save of the same path gives, never waited on or read for ever. (The alarm
+// ends a test that would hang.)
 TEST_F(FitProbeTest, TablesThatAreNoRegularFilesAreRefusedAtOnce) {
   const std::string fifo = Path("fifo.evt");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -69,7 +70,9 @@ TEST_F(FitProbeTest, TablesThatAreNoRegularFilesAreRefusedAtOnce) {
     FitProbeRequest request;
     request.table = table;
     bool ok = true;
-    EXPECT_EQ(RunFitProbe(request, &ok).rfind("{\"status\":300,", 0), 0u);
+    const std::string json = RunFitProbe(request, &ok);
+    EXPECT_EQ(json.rfind("{\"status\":300,", 0), 0u) << json;
+    EXPECT_NE(json.find("\\u000aNot a regular file (a device, a FIFO or a socket).\"}"), std::string::npos) << json;
     EXPECT_FALSE(ok);
   }
   ::alarm(0);

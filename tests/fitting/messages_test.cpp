@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fitting/messages.h"
+#include "platform/sys/sys.h"
 #include "tests/fitting/fit_document_fixture.h"
 
 namespace {
@@ -21,8 +22,12 @@ struct MessageCase {
 TEST(FitMessagesTest, EachMessageJoinsItsTextsAndValuesInOrder) {
   const std::vector<MessageCase> cases = {
       {[](WindowRecord* f) { return ShowFitOpenError(f, "a.evt", 2); }, 300,
-       "Could not open file a.evt. Error code 2.", 0},
-      {[](WindowRecord* f) { return ShowFitReadError(f, 5); }, 302, "Error code 5 while reading the file.", 0},
+       "Could not open file a.evt. Error code 2.\nNo such file or directory.", 0},
+      {[](WindowRecord* f) { return ShowFitOpenError(f, "pipe.evt", plat::kErrorNotRegularFile); }, 300,
+       "Could not open file pipe.evt. Error code 4096.\nNot a regular file (a device, a FIFO or a socket).", 0},
+      {[](WindowRecord* f) { return ShowFitReadError(f, 5); }, 302,
+       "Error code 5 while reading the file.\nInput/output error.", 0},
+      {[](WindowRecord* f) { return ShowFitReadError(f, 0); }, 302, "Error code 0 while reading the file.", 0},
       {[](WindowRecord* f) { return ShowFitTableFull(f, "Sweep"); }, 307,
        "Sweep table is full. File reading will be aborted. Select \"Settings\" in \"File\" menu. Change Sweep table "
        "entries.",

@@ -143,19 +143,19 @@ TEST_F(Files, ReplacementInMissingFolderFailsCleanly) {
 }
 
 // Opening a FIFO would wait for a writer for ever: it is refused at once,
-// like every other file that is not a regular one. (The alarm ends a test
-// that would hang.)
+// like every other file that is not a regular one, with the reason a save
+// of the same path gives. (The alarm ends a test that would hang.)
 TEST_F(Files, OnlyRegularFilesOpen) {
   const std::string fifo = Path("data.abf");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   ::alarm(20);
   for (int readOnly : {1, 0}) {
     FileHandle h = 1234;
-    EXPECT_EQ(OpenExistingFile(fifo.c_str(), &h, readOnly), EINVAL);
+    EXPECT_EQ(OpenExistingFile(fifo.c_str(), &h, readOnly), plat::kErrorNotRegularFile);
     EXPECT_EQ(h, kNoFileHandle);
   }
   FileHandle h = 1234;
-  EXPECT_EQ(OpenExistingFile("/dev/null", &h, 1), EINVAL);
+  EXPECT_EQ(OpenExistingFile("/dev/null", &h, 1), plat::kErrorNotRegularFile);
   EXPECT_EQ(OpenExistingFile(dir_.c_str(), &h, 1), EISDIR);
   ::alarm(0);
   // A regular file reads as before, blocking reads and all.

@@ -1,7 +1,7 @@
 // What a save replaces: the file a path leads to through its links when the
 // save begins, with that file's permissions (and owner where the process may
-// give it); never a folder, a device, a FIFO or a socket, each refused with a
-// reason that says so. And what a killed save leaves: nothing while it
+// give it); never a file its user may not write, a folder, a device, a FIFO
+// or a socket, each refused with a reason that says so. And what a killed save leaves: nothing while it
 // writes, where the file system has unnamed files; killed between naming
 // its new file and the rename, a hidden name of the program's own, which
 // the next save of the same file removes unless a save under way holds it,
@@ -17,13 +17,14 @@
 #include <fstream>
 #include <set>
 #include <string>
-#include <sys/socket.h>
+#include <vector>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/sys/sys.h"
+#include "tests/support/bound_socket.h"
+#include "tests/support/ordinary_user.h"
 #include "tests/support/read_whole.h"
 #include "tests/support/temp_folder.h"
 
@@ -75,9 +76,10 @@ class SaveTarget : public TempFolderTest {
 
 // Every way of saving keeps the permission bits of the file it replaces; a
 // new file gets what the process's mask leaves of read and write for all.
+// (A file its user may not write is not replaced at all: see below.)
 TEST_F(SaveTarget, ASaveKeepsThePermissionBitsOfTheFileItReplaces) {
   const std::string p = Path("table.evt");
-  for (mode_t mode : {0600, 0640, 0604, 0444, 0755, 0660}) {
+  for (mode_t mode : {0600, 0640, 0604, 0644, 0755, 0660}) {
     SCOPED_TRACE(mode);
     Write(p, "old");
     ASSERT_EQ(::chmod(p.c_str(), mode), 0);
@@ -114,6 +116,105 @@ TEST_F(SaveTarget, ASaveKeepsTheOwnerWhereTheProcessMayGiveIt) {
   ASSERT_EQ(::stat(p.c_str(), &after), 0);
   EXPECT_EQ(after.st_uid, before.st_uid);
   EXPECT_EQ(after.st_gid, before.st_gid);
+}
+
+// A save never replaces a file its user may not write, as writing it in
+// place would fail: every way of saving fails with the system's reason and
+// leaves the file, its mode and its owner as they were and nothing beside
+// it, whether the file is the user's own made read-only, another user's in
+// a folder the user may write, or behind a link. A file the user may write
+// is replaced as before, whatever else its mode says. The superuser may
+// write every file, so the saves run as an ordinary user.
+TEST_F(SaveTarget, ASaveRefusesAFileItsUserMayNotWrite) {
+  struct Case {
+    const char* label;
+    std::string name;
+    mode_t mode;
+    bool another;  // the file is another user's
+    int error;
+  };
+  const std::vector<Case> cases = {
+      {"the user's own table made read-only", "own.evt", 0444, false, EACCES},
+      {"the user's own table readable by the user only", "private.evt", 0400, false, EACCES},
+      {"another user's read-only table", "theirs.evt", 0444, true, EACCES},
+      {"another user's table others may only read", "shared.evt", 0644, true, EACCES},
+      {"the user's own table the user may only write", "drop.evt", 0200, false, 0},
+      {"another user's table anyone may write", "common.evt", 0666, true, 0},
+  };
+  GiveToOrdinaryUser(dir_);
+  for (const Case& c : cases) {
+    Write(Path(c.name), "old");
+    ASSERT_EQ(::chmod(Path(c.name).c_str(), c.mode), 0);
+    if (!c.another) GiveToOrdinaryUser(Path(c.name));
+  }
+  fs::create_symlink("own.evt", Path("own.lnk"));
+  GiveToOrdinaryUser(Path("own.lnk"));
+  std::string reason;
+  ASSERT_TRUE(plat::GetErrorText(EACCES, &reason));
+  EXPECT_EQ(reason, "Permission denied");
+
+  const bool othersFiles = CanMakeFilesOfAnotherUser();
+  const auto saves = [&] {
+    for (const Case& c : cases) {
+      if (c.another && !othersFiles) continue;
+      SCOPED_TRACE(c.label);
+      const std::string p = Path(c.name);
+      struct stat before;
+      ASSERT_EQ(::stat(p.c_str(), &before), 0);
+      const std::set<std::string> names = Names();
+      if (c.error == 0) {
+        EXPECT_EQ(Save(p, "new"), 0);
+        EXPECT_EQ(Mode(p), c.mode);
+        ASSERT_EQ(::chmod(p.c_str(), c.mode | S_IRUSR), 0);
+        EXPECT_EQ(Read(p), "new");
+        continue;
+      }
+      EXPECT_EQ(Save(p, "new"), c.error);
+      EXPECT_EQ(plat::WriteFileAtomically(p.c_str(), "new", 3), c.error);
+      EXPECT_EQ(CreateInPlace(p), c.error);
+      struct stat after;
+      ASSERT_EQ(::stat(p.c_str(), &after), 0);
+      EXPECT_EQ(after.st_ino, before.st_ino) << "the same file is there";
+      EXPECT_EQ(after.st_mode, before.st_mode);
+      EXPECT_EQ(after.st_uid, before.st_uid);
+      EXPECT_EQ(after.st_size, 3);
+      EXPECT_EQ(Names(), names);
+    }
+    SCOPED_TRACE("through a link");
+    EXPECT_EQ(Save(Path("own.lnk"), "new"), EACCES);
+    EXPECT_EQ(plat::WriteFileAtomically(Path("own.lnk").c_str(), "new", 3), EACCES);
+    EXPECT_TRUE(fs::is_symlink(Path("own.lnk")));
+    EXPECT_EQ(Read(Path("own.lnk")), "old");
+  };
+  EXPECT_TRUE(RunAsOrdinaryUser(saves));
+}
+
+// A file made read-only while its save was under way is refused when the
+// save ends: the new file goes, and the file stays as it was.
+TEST_F(SaveTarget, AFileMadeReadOnlyDuringTheSaveIsNotReplaced) {
+  const std::string p = Path("table.evt");
+  Write(p, "old");
+  GiveToOrdinaryUser(dir_);
+  const auto saves = [&] {
+    for (bool named : {false, true}) {
+      SCOPED_TRACE(named ? "a named new file" : "an unnamed new file");
+      ASSERT_EQ(::chmod(p.c_str(), 0644), 0);
+      const std::set<std::string> names = Names();
+      plat::UseNamedReplacementFiles(named);
+      plat::ReplacementFile file;
+      ASSERT_EQ(plat::OpenReplacementFile(p.c_str(), &file), 0);
+      std::size_t n = 3;
+      ASSERT_EQ(plat::WriteFile(file.handle, "new", &n), 0);
+      ASSERT_EQ(::chmod(p.c_str(), 0444), 0);
+      EXPECT_EQ(plat::CommitReplacementFile(&file), EACCES);
+      plat::UseNamedReplacementFiles(false);
+      EXPECT_EQ(file.handle, plat::kNoFile);
+      EXPECT_EQ(Read(p), "old");
+      EXPECT_EQ(Mode(p), 0444u);
+      EXPECT_EQ(Names(), names);
+    }
+  };
+  EXPECT_TRUE(RunAsOrdinaryUser(saves));
 }
 
 // A save onto a link goes through it to the regular file it names, as
@@ -369,14 +470,7 @@ TEST_F(SaveTarget, ASaveUnderWayKeepsItsTemporaryFile) {
 // tells the user what is wrong with it; nothing there is touched.
 TEST_F(SaveTarget, EverySaveRefusesWhatIsNoRegularFileWithOneReason) {
   ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0600), 0);
-  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(listener, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  const std::string socketPath = Path("socket");
-  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
-  std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
-  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  const BoundSocket socket(Path("socket"));
   fs::create_symlink(Path("pipe"), Path("pipe.lnk"));
   fs::create_symlink(Path("socket"), Path("socket.lnk"));
   fs::create_symlink("/dev/null", Path("null.lnk"));
@@ -393,7 +487,6 @@ TEST_F(SaveTarget, EverySaveRefusesWhatIsNoRegularFileWithOneReason) {
     EXPECT_EQ(CreateInPlace(path), plat::kErrorNotRegularFile);
   }
   ::alarm(0);
-  ::close(listener);
   EXPECT_EQ(Names(), before);
   struct stat st;
   ASSERT_EQ(::stat("/dev/null", &st), 0);

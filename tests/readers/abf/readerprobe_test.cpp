@@ -1,5 +1,6 @@
 // The reader probe's JSON, through its library and as a command.
 #include "tests/readers/abf/abf_test_util.h"
+#include "tests/support/bound_socket.h"
 #include "tools/readerprobe/probe.h"
 
 #include <charconv>
@@ -73,13 +74,16 @@ TEST(ReaderProbe, DescribesAnAbfFile) {
   }
 }
 
-// A refused file gives the reader's status and text. A FIFO or a device is
-// refused at once, as the readers refuse it, never waited on or read for
-// ever. (The alarm ends a test that would hang.)
+// A refused file gives the reader's status and text. A FIFO, a socket or a
+// device is refused at once, as the readers refuse it, never waited on or
+// read for ever, with the reason a save of the same path gives. (The alarm
+// ends a test that would hang.)
 TEST(ReaderProbe, RefusedFilesGiveStatusAndText) {
   TempFile notAbf({'h', 'e', 'l', 'l', 'o'}, ".txt");
   const std::string fifo = notAbf.path() + ".abf";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const BoundSocket socket(notAbf.path() + ".sock.abf");
+  const std::string& socketPath = socket.path();
   Abf1Image bad = MakeAbf1({});
   bad.header.I16(v1::nADCNumChannels, 0);
   TempFile corrupted(bad.Build());
@@ -90,8 +94,9 @@ TEST(ReaderProbe, RefusedFilesGiveStatusAndText) {
       {"/nonexistent-folder/x.abf", "{\"status\": 1, \"text\": \"No such file or directory\"}"},
       {notAbf.path(), "{\"status\": 17, \"text\": \"ABF: Invalid file type.\"}"},
       {corrupted.path(), "{\"status\": 4, \"text\": \"ABF: The file is corrupted.\"}"},
-      {fifo, "{\"status\": 1, \"text\": \"Invalid argument\"}"},
-      {"/dev/zero", "{\"status\": 1, \"text\": \"Invalid argument\"}"},
+      {fifo, "{\"status\": 1, \"text\": \"Not a regular file (a device, a FIFO or a socket)\"}"},
+      {socketPath, "{\"status\": 1, \"text\": \"Not a regular file (a device, a FIFO or a socket)\"}"},
+      {"/dev/zero", "{\"status\": 1, \"text\": \"Not a regular file (a device, a FIFO or a socket)\"}"},
   };
   ::alarm(60);
   for (const Case& c : cases) {

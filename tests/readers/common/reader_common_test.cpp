@@ -13,6 +13,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/sys/sys.h"
+#include "tests/support/bound_socket.h"
+
 namespace {
 
 // A scratch folder per test, removed afterwards.
@@ -69,9 +72,10 @@ TEST_F(SampleFileTest, OpenFailuresGiveErrnoAndNullHandle) {
   std::string missing = dir_ + "/missing.abf";
   // A FIFO would make the open wait for a writer for ever (the alarm ends a
   // test that would hang): it is refused at once, as every file that is not
-  // a regular one.
+  // a regular one, with the code the platform layer gives it.
   std::string fifo = dir_ + "/fifo.abf";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int notRegular = plat::kErrorNotRegularFile;
   struct Case {
     std::u16string name;
     int mode;
@@ -80,9 +84,9 @@ TEST_F(SampleFileTest, OpenFailuresGiveErrnoAndNullHandle) {
       {WidePath(missing), 0, ENOENT},
       {WidePath(dir_), 0, EISDIR},
       {u"", 0, ENOENT},
-      {WidePath(fifo), 0, EINVAL},
-      {WidePath(fifo), 1, EINVAL},
-      {u"/dev/null", 0, EINVAL},
+      {WidePath(fifo), 0, notRegular},
+      {WidePath(fifo), 1, notRegular},
+      {u"/dev/null", 0, notRegular},
   };
   ::alarm(20);
   for (const Case& c : cases) {
@@ -194,6 +198,46 @@ TEST(FormatSystemErrorText, KnownCodeGivesSystemTextCutToBuffer) {
   char16_t small[4];
   EXPECT_EQ(FormatSystemErrorText(ENOENT, small, 4), 1);
   EXPECT_EQ(std::u16string(small), u"No ");
+}
+
+// A FIFO, a socket or a device, named directly or through a link, is no
+// file to read samples from: the readers' open and the platform layer's
+// refuse it alike, with one code, and the readers' text for that code is
+// the platform's, the one a save of the same path shows.
+TEST_F(SampleFileTest, WhatIsNoRegularFileIsRefusedWithTheTextSavesGive) {
+  const std::string fifo = dir_ + "/recording.abf";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const BoundSocket socket(dir_ + "/recording.sock");
+  const std::string& socketPath = socket.path();
+  std::filesystem::create_symlink(fifo, dir_ + "/fifo.lnk");
+  ::alarm(20);
+  for (const std::string& path : {fifo, socketPath, std::string("/dev/null"), std::string("/dev/zero"),
+                                  dir_ + "/fifo.lnk"}) {
+    SCOPED_TRACE(path);
+    for (int mode : {0, 1}) {
+      SampleFileHandle f = 42;
+      EXPECT_EQ(OpenSampleFile(&f, WidePath(path).c_str(), mode), plat::kErrorNotRegularFile);
+      EXPECT_EQ(f, kNullSampleFile);
+    }
+    for (plat::FileAccess access : {plat::FileAccess::Read, plat::FileAccess::ReadWrite}) {
+      plat::FileHandle h = 42;
+      EXPECT_EQ(plat::OpenFile(path.c_str(), access, &h), plat::kErrorNotRegularFile);
+      EXPECT_EQ(h, plat::kNoFile);
+    }
+  }
+  ::alarm(0);
+  std::string reason;
+  ASSERT_TRUE(plat::GetErrorText(plat::kErrorNotRegularFile, &reason));
+  EXPECT_EQ(reason, "Not a regular file (a device, a FIFO or a socket)");
+  char16_t text[96];
+  EXPECT_EQ(FormatSystemErrorText(plat::kErrorNotRegularFile, text, 96), 1);
+  EXPECT_EQ(std::u16string(text), u"Not a regular file (a device, a FIFO or a socket)");
+  // Every other code has one text in both layers too.
+  for (int code : {ENOENT, EACCES, EISDIR, EINVAL, ENXIO}) {
+    ASSERT_TRUE(plat::GetErrorText(code, &reason));
+    ASSERT_EQ(FormatSystemErrorText(static_cast<std::uint32_t>(code), text, 96), 1);
+    EXPECT_EQ(plat::Utf16ToUtf8(text), reason);
+  }
 }
 
 TEST(FormatSystemErrorText, UnknownCodeGivesFallbackWithDecimalCode) {

@@ -1,0 +1,115 @@
+// What is no regular file (a FIFO, a socket, a device) is refused by every
+// opener of the analysis program at once, never waited on or read for ever,
+// with the reason a save of the same path gives: the data-file front ends of
+// every type and the File commands that read a table, a model, a leak
+// template or preferences.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis/file_choice.h"
+#include "analysis/preferences.h"
+#include "analysis_commands/file_commands.h"
+#include "tests/analysis/frontend_fixture.h"
+#include "tests/support/bound_socket.h"
+
+namespace {
+
+constexpr const char* kReason = "Not a regular file (a device, a FIFO or a socket)";
+
+std::string gChoice;
+int ChooseTheChoice(WindowRecord*, char* path, const char*, const char*, int) {
+  CopyPathString(path, gChoice.c_str());
+  return 1;
+}
+
+class OpeningRefusalTest : public FrontEndTest {
+ protected:
+  void SetUp() override {
+    FrontEndTest::SetUp();
+    previous_ = SetFileChooser(ChooseTheChoice);
+    fifo_ = (Scratch() / "recording.dat").string();
+    ASSERT_EQ(::mkfifo(fifo_.c_str(), 0600), 0);
+    // A socket's path has to fit a small buffer, which the scratch folder's
+    // long name would not.
+    char folder[] = "/tmp/holmira-socket-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    socketFolder_ = folder;
+    socket_ = socketFolder_ + "/recording.sock";
+    listener_ = std::make_unique<BoundSocket>(socket_);
+    link_ = (Scratch() / "recording.lnk").string();
+    std::filesystem::create_symlink(fifo_, link_);
+    // A Pulse set is opened through its tree file, which these names lead
+    // to.
+    ASSERT_EQ(::mkfifo((Scratch() / "recording.pul").c_str(), 0600), 0);
+    ::alarm(60);  // a FIFO waited on would hang the test
+  }
+  void TearDown() override {
+    ::alarm(0);
+    listener_.reset();
+    if (!socketFolder_.empty()) std::filesystem::remove_all(socketFolder_);
+    SetFileChooser(previous_);
+    FrontEndTest::TearDown();
+  }
+  std::vector<std::string> Refused() const { return {fifo_, socket_, "/dev/zero", link_}; }
+  // What a Pulse set is opened through is its tree file beside the name: a
+  // FIFO for these two names, none for the others (which the reader says).
+  std::vector<std::string> RefusedPulseSets() const { return {fifo_, link_}; }
+  // One message was shown, and it ends with the reason on a line of its own.
+  void ExpectOneMessageWithTheReason() {
+    ASSERT_EQ(messages.shown.size(), 1u);
+    const std::string& text = messages.shown[0].text;
+    const std::string ending = std::string(kReason);
+    EXPECT_NE(text.find(ending), std::string::npos) << text;
+    EXPECT_EQ(text.find("Invalid argument"), std::string::npos) << text;
+    EXPECT_EQ(text.find("No such device or address"), std::string::npos) << text;
+  }
+
+  std::string fifo_, socket_, link_;
+
+ private:
+  FileChooser previous_ = nullptr;
+  std::string socketFolder_;
+  std::unique_ptr<BoundSocket> listener_;
+};
+
+TEST_F(OpeningRefusalTest, EveryDataFileTypeRefusesWhatIsNoRegularFileWithOneReason) {
+  struct Type {
+    const char* name;
+    std::uint8_t type;
+  };
+  for (Type t : {Type{"ABF", DataFilePClamp}, Type{"Korvel", DataFileKorvel}, Type{"Plenix", DataFilePlenix},
+                 Type{"Pulse", DataFilePulse}, Type{"Igor", DataFileIgorWave},
+                 Type{"raw continuous", DataFileRawContinuous}}) {
+    for (const std::string& path : t.type == DataFilePulse ? RefusedPulseSets() : Refused()) {
+      SCOPED_TRACE(std::string(t.name) + " " + path);
+      messages.Clear();
+      EXPECT_EQ(OpenNoDialog(path, t.type), -1);
+      ExpectOneMessageWithTheReason();
+      EXPECT_EQ(document->fileTable.count, 0);
+    }
+  }
+}
+
+TEST_F(OpeningRefusalTest, TheFileCommandsRefuseWhatIsNoRegularFileWithOneReason) {
+  struct Command {
+    const char* name;
+    void (*run)(WindowRecord*);
+  };
+  for (Command c : {Command{"Open Events", OpenEventFile}, Command{"Open Model", OpenKineticModel},
+                    Command{"Load Leak", LoadLeakTemplate}, Command{"Load Preferences", LoadPreferencesFile}}) {
+    for (const std::string& path : Refused()) {
+      SCOPED_TRACE(std::string(c.name) + " " + path);
+      messages.Clear();
+      gChoice = path;
+      c.run(frame);
+      ExpectOneMessageWithTheReason();
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+// Saves of the analysis program onto a file its user may not write, headless
+// through the menus as an ordinary user: Save Events As, Save Preferences
+// and the three exports each say why they failed, with the system's reason,
+// and leave the file as it was. (The superuser may write every file, so the
+// program runs as an ordinary user in a child process.)
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/dialogs/dialogs.h"
+#include "resources/vyr/dialog_abf_file.h"
+#include "resources/vyr/data_dialog_templates.h"
+#include "resources/vyr/export_dialog_templates.h"
+#include "tests/analysis/abf_fixture.h"
+#include "tests/analysis/program_flow_fixture.h"
+#include "tests/support/ordinary_user.h"
+#include "tests/support/read_whole.h"
+
+namespace {
+
+using plat::testing::DialogDriver;
+
+constexpr const char* kRefusal =
+    "The program encountered an error while writing to the file. It will not write any more data to the "
+    "file.\nPermission denied.";
+
+// One way of saving: the menu item, the dialog it shows before the file
+// dialog (0: none) and the file it is pointed at.
+struct Save {
+  const char* label;
+  std::vector<std::string> menu;
+  int dialog;
+  const char* file;
+};
+
+const std::vector<Save> kSaves = {
+    {"Save Events As", {"File", "Save Events As..."}, 0, "table.evt"},
+    {"Save Preferences", {"File", "Save Preferences..."}, 0, "settings.set"},
+    {"Export Text", {"File", "Export Text..."}, kExportTextDialogId, "data.txt"},
+    {"Export Graph", {"File", "Export Graph..."}, kExportGraphDialogId, "data.ai"},
+    {"Export Binary", {"File", "Export Binary..."}, kExportBinaryDialogId, "data.ibw"},
+};
+
+class ReadOnlyTargetFlow : public ProgramFlowTest {
+ protected:
+  ReadOnlyTargetFlow() : ProgramFlowTest("analysis_read_only_target_flow") {}
+};
+
+TEST_F(ReadOnlyTargetFlow, EverySaveRefusesAFileItsUserMayNotWriteAndSaysWhy) {
+  const std::string recording = Path("recording.abf");
+  AbfFixture fixture;
+  fixture.samples.assign(2000, 1.0f);
+  WriteAbfFixture(recording, fixture);
+  for (const Save& s : kSaves) {
+    std::ofstream(Path(s.file), std::ios::binary) << "the user's " << s.label;
+  }
+  GiveToOrdinaryUser(Path("."));
+  for (const Save& s : kSaves) ASSERT_EQ(::chmod(Path(s.file).c_str(), 0444), 0);
+
+  const auto saves = [&] {
+    // Every box after the welcome: a file that exists is to be replaced,
+    // the changed table is not to be saved at the exit, and what else is
+    // shown is kept. One save gives two boxes (the question and its
+    // failure) and the exit one; a box more or less fails the run.
+    std::vector<std::string> shown;
+    const auto answer = [&shown](DialogDriver& d) {
+      const std::string text = d.Text(plat::kMessageBoxTextId);
+      if (text.find("already exists") != std::string::npos) {
+        d.Click(plat::kAnswerYes);
+      } else if (text.find("save") != std::string::npos && text.back() == '?') {
+        d.Click(plat::kAnswerNo);
+      } else {
+        shown.push_back(text);
+        d.Click(plat::kAnswerOk);
+      }
+    };
+    OpenAbfRecordingAtStart(recording, nullptr);
+    for (const Save& s : kSaves) {
+      h.Then([this, s] { Menu(s.menu); });
+      if (s.dialog != 0) h.OnModal(s.dialog, [](DialogDriver& d) { d.Click(1); });
+      AnswerFileDialog(Path(s.file));
+    }
+    for (std::size_t i = 0; i < 2 * kSaves.size() + 1; ++i) h.OnMessageBox(answer);
+    h.Then([this] { Menu({"File", "Exit"}); });
+    RunProgram();
+
+    EXPECT_EQ(shown, std::vector<std::string>(kSaves.size(), kRefusal));
+    for (const Save& s : kSaves) {
+      SCOPED_TRACE(s.label);
+      EXPECT_EQ(ReadWhole(Path(s.file)), std::string("the user's ") + s.label);
+      struct stat st;
+      ASSERT_EQ(::stat(Path(s.file).c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, 0444u);
+    }
+  };
+  EXPECT_TRUE(RunAsOrdinaryUser(saves));
+}
+
+}  // namespace
