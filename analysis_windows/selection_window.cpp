@@ -15,7 +15,6 @@
 #include "analysis_windows/window_kinds.h"
 #include "analysis_windows/window_services.h"
 #include "framework/base/text.h"
-#include "platform/core/core.h"
 
 namespace {
 

@@ -83,9 +83,11 @@ void FreeFitAmplitudeHistogramBins(FitAmplitudeHistogramData* data) {
   data->bins = nullptr;
 }
 
+double FitAmplitudeBinWidth(const FitAmplitudeHistogramData* data) { return data->tickWidth / data->binsPerTick; }
+
 bool GetFitAmplitudeBinLayout(const FitAmplitudeHistogramData* data, std::int32_t* n, double* width) {
   const std::int64_t bins = static_cast<std::int64_t>(data->ticks) * data->binsPerTick;
-  const double w = data->tickWidth / data->binsPerTick;
+  const double w = FitAmplitudeBinWidth(data);
   if (bins < 0 || bins > kMaxFitHistogramBins || !(w > 0.0) || !std::isfinite(w)) return false;
   *n = static_cast<std::int32_t>(bins);
   *width = w;
@@ -137,7 +139,7 @@ void ExcludeFitAmplitudeBinsByCriterion(const LevelTable* levels, FitAmplitudeHi
 
 void ExcludeFitAmplitudeBinsOutside(FitAmplitudeHistogramData* data, double high, double low) {
   const std::int32_t n = GetFitAmplitudeRegularBinCount(data);
-  const double w = data->tickWidth / data->binsPerTick;
+  const double w = FitAmplitudeBinWidth(data);
   for (std::int32_t k = 1; k <= n; ++k) {
     double lo = 0.0, hi = 0.0;
     BinEdges(data, w, k, &lo, &hi);
@@ -147,7 +149,7 @@ void ExcludeFitAmplitudeBinsOutside(FitAmplitudeHistogramData* data, double high
 
 void ExcludeFitAmplitudeBinsInside(FitAmplitudeHistogramData* data, double high, double low) {
   const std::int32_t n = GetFitAmplitudeRegularBinCount(data);
-  const double w = data->tickWidth / data->binsPerTick;
+  const double w = FitAmplitudeBinWidth(data);
   for (std::int32_t k = 1; k <= n; ++k) {
     double lo = 0.0, hi = 0.0;
     BinEdges(data, w, k, &lo, &hi);
@@ -212,7 +214,7 @@ double GetFitGaussianSumDensity(const FitAmplitudeHistogramData* data, double x,
     const double d = x - c.mean;
     sum += c.area * std::exp(-d * d / (2.0 * c.sd * c.sd)) / (kSqrtTwoPi * c.sd);
   }
-  return sum * data->tickWidth / data->binsPerTick;
+  return FitAmplitudeBinWidth(data) * sum;
 }
 
 double GetFitAmplitudeCurveY(const FitAmplitudeHistogramData* data, double x, double yBase, double yTop,
@@ -274,7 +276,7 @@ void DeleteFitAmplitudeComponentHandles(FitAmplitudeHistogramData* data, std::in
 
 int WriteFitAmplitudeHistogramText(const FitAmplitudeHistogramData* data, bool fitParametersShown,
                                    FileHandle* file) {
-  const double w = data->tickWidth / data->binsPerTick;
+  const double w = FitAmplitudeBinWidth(data);
   const auto centre = [&](std::int32_t k) { return data->firstAmplitude + (k - 0.5) * w; };
   return WriteFitHistogramRows(
       data->bins, GetFitAmplitudeRegularBinCount(data), fitParametersShown, data->fitDisplay, ComponentCount(data),

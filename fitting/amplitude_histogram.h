@@ -5,7 +5,7 @@
 // rows that Export Text writes for the histogram and its fit parameters.
 //
 // Amplitudes in the block are in pA (the axis unit); levels hold amperes.
-// The bin width comes from the settings, tickWidth / binsPerTick; the layout
+// The bin width comes from the settings (FitAmplitudeBinWidth); the layout
 // fields of the block only serve the drawing.
 #pragma once
 
@@ -21,6 +21,12 @@ inline constexpr double kPicoampere = 1e-12;
 void ResetFitAmplitudeHistogram(FitAmplitudeHistogramData* data);
 void FreeFitAmplitudeHistogramBins(FitAmplitudeHistogramData* data);
 
+// The width of one bin in pA: tick width / bins per tick. Every use of the
+// bin width (bins, exclusion, curve, mass, text rows) takes it from the
+// settings, never from the window's layout values, which exist only once a
+// window has drawn. A count of bins per tick that is not positive gives a
+// width the layout below refuses.
+double FitAmplitudeBinWidth(const FitAmplitudeHistogramData* data);
 // The regular bin count ticks x binsPerTick and the bin width in pA; false
 // when the settings give a negative count, one above kMaxFitHistogramBins or
 // a width that is not a positive finite number.

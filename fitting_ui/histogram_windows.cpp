@@ -278,7 +278,7 @@ void DrawPlot(FitDocumentState* d, const FitOutputBackEnd* backEnd, const Window
 
 double AmplitudePeakY(const FitAmplitudeHistogramData& a, const FitAmplitudeComponent& c, double plotBottom,
                       double plotTop) {
-  const double peak = c.area * a.tickWidth / (kSqrtTwoPi * c.sd * a.binsPerTick);
+  const double peak = c.area * FitAmplitudeBinWidth(&a) / (kSqrtTwoPi * c.sd);
   if (!a.squareRootScale) return plotBottom - peak * a.unitsPerCount;
   return plotBottom - (plotBottom - plotTop) * std::sqrt(peak / (a.maximumValue * a.maximumValue));
 }

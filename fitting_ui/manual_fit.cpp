@@ -272,10 +272,10 @@ void DragAmplitudeTermPeak(WindowRecord* window, int x, int y) {
     comp.mean = AmplitudeOnAxis(a, (x - ths + hs - w.plotLeft) / a.unitsPerAmplitude + a.firstAmplitude);
     const double h = w.plotBottom - (y - ths) - hs;
     if (!a.squareRootScale) {
-      comp.area = h * kSqrtTwoPi * comp.sd * a.binsPerTick / (a.tickWidth * a.unitsPerCount);
+      comp.area = h * kSqrtTwoPi * comp.sd / (FitAmplitudeBinWidth(&a) * a.unitsPerCount);
     } else {
       const double r = h / (w.plotBottom - w.plotTop);
-      comp.area = r * r * a.maximumValue * a.maximumValue * kSqrtTwoPi * comp.sd * a.binsPerTick / a.tickWidth;
+      comp.area = r * r * a.maximumValue * a.maximumValue * kSqrtTwoPi * comp.sd / FitAmplitudeBinWidth(&a);
     }
     NormalizeAmplitudeTermWeights(&a);
     WindowRect peak{}, width{};

@@ -40,7 +40,7 @@
 #include "bench/support/event_table_fixture.h"
 #include "common/formats/data_file_types.h"
 #include "common/formats/event_table_tokens.h"
-#include "framework/base/text.h"
+#include "framework/base/decimal.h"
 
 namespace {
 

@@ -1,16 +1,12 @@
 #include "common/formats/event_table_format.h"
 
-#include <cfloat>
-#include <climits>
-
 #include "common/formats/event_table_tokens.h"
-#include "framework/base/text.h"
+#include "framework/base/decimal.h"
 
 namespace {
 
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 bool IsBlank(char c) { return c == ' ' || c == '\t' || IsLineEnd(c); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The next token; false at the end of the text. A token too long for a
 // number or keyword comes back empty with *tooLong set.
@@ -26,81 +22,33 @@ bool Whole(const EventTableReader* r, bool last) {
 
 // Nearly every number of a table is a short decimal as the programs write
 // them. These read such a number in the one pass that finds the end of its
-// token, with exactly the arithmetic and the acceptance of ParseDouble's and
-// ParseInteger's quick paths, and hand back where the token ends; null for a
-// token of any other form, which the token reader and the general parsers
-// then read from its start. The line loop of a large table spends most of
-// its time here.
+// token, with the quick reading of decimal.h (which reads nothing otherwise
+// than ParseDouble and ParseInteger read the same characters), and hand back
+// where the token ends; null for a token of any other form, which the token
+// reader and the general parsers then read from its start. The line loop of
+// a large table spends most of its time here.
 
-// The run of digits at p appended to *value (modulo 2^64: a caller refuses
-// more than 19 digits); where the run ends.
-inline const char* Digits(const char* p, const char* end, std::uint64_t* value) {
-  std::uint64_t v = *value;
-  for (; p < end; ++p) {
-    const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
-    if (digit > 9) break;
-    v = v * 10 + digit;
-  }
-  *value = v;
-  return p;
-}
-
-const char* QuickInteger(const char* first, const char* end, std::int32_t* value) {
-  const char* p = first;
-  const bool negative = p < end && *p == '-';
-  if (p < end && (*p == '+' || *p == '-')) ++p;
-  const char* digits = p;
-  std::uint64_t v = 0;
-  p = Digits(p, end, &v);
-  const std::uint64_t limit = negative ? std::uint64_t{INT32_MAX} + 1 : INT32_MAX;
-  if (p == digits || p - digits > 19 || v > limit || (p < end && !IsBlank(*p)) || p - first >= kEventTableTokenSize) {
+// The end of a number's text that is the end of its token: the end of the
+// text or a blank, within a token's length.
+inline const char* TokenEnd(const char* first, const char* behind, const char* end) {
+  if (behind == nullptr || (behind < end && !IsBlank(*behind)) || behind - first >= kEventTableTokenSize) {
     return nullptr;
   }
-  *value = static_cast<std::int32_t>(negative ? -static_cast<std::int64_t>(v) : static_cast<std::int64_t>(v));
-  return p;
+  return behind;
 }
 
-// At most 19 significant digits, a mantissa of at most 2^53 and a power of
-// ten of at most 10^22, both exact doubles, so that one multiplication or
-// division rounds the exact value once (Clinger's fast path).
-const char* QuickReal(const char* first, const char* end, double* value) {
-  if (FLT_EVAL_METHOD != 0) return nullptr;
-  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  const char* p = first;
-  const bool negative = p < end && *p == '-';
-  if (negative) ++p;
-  std::uint64_t mantissa = 0;
-  const char* integral = p;
-  p = Digits(p, end, &mantissa);
-  int digits = static_cast<int>(p - integral);
-  int fraction = 0;
-  if (p < end && *p == '.') {
-    const char* decimals = ++p;
-    p = Digits(p, end, &mantissa);
-    fraction = static_cast<int>(p - decimals);
-    digits += fraction;
-  }
-  if (digits == 0 || digits > 19) return nullptr;
-  int exponent = 0;
-  if (p < end && (*p == 'e' || *p == 'E')) {
-    ++p;
-    const bool negativeExponent = p < end && *p == '-';
-    if (p < end && (*p == '-' || *p == '+')) ++p;
-    const char* exponentDigits = p;
-    for (; p < end && IsDigit(*p) && p - exponentDigits < 4; ++p) exponent = exponent * 10 + (*p - '0');
-    if (p == exponentDigits) return nullptr;
-    if (negativeExponent) exponent = -exponent;
-  }
-  if ((p < end && !IsBlank(*p)) || p - first >= kEventTableTokenSize || mantissa > (std::uint64_t{1} << 53)) {
-    return nullptr;
-  }
-  const int scale = exponent - fraction;
-  if (scale < -22 || scale > 22) return nullptr;
-  const double m = static_cast<double>(mantissa);
-  const double v = scale < 0 ? m / kPowers[-scale] : m * kPowers[scale];
-  *value = negative ? -v : v;
-  return p;
+inline const char* QuickInteger(const char* first, const char* end, std::int32_t* value) {
+  std::int32_t read = 0;
+  const char* behind = TokenEnd(first, ReadShortInteger(first, end, &read), end);
+  if (behind != nullptr) *value = read;
+  return behind;
+}
+
+inline const char* QuickReal(const char* first, const char* end, double* value) {
+  double read = 0;
+  const char* behind = TokenEnd(first, ReadShortDecimal(first, end, &read), end);
+  if (behind != nullptr) *value = read;
+  return behind;
 }
 
 const char* SkipBlanks(const char* p, const char* end) {

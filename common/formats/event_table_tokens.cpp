@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "framework/base/text.h"
+#include "framework/base/decimal.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "framework/base/text.h"
+#include "framework/base/decimal.h"
 
 // A number that cannot be written (a precision out of range) appends nothing.
 inline void AppendFixed(std::string* out, double value, int decimals) {

@@ -1,4 +1,5 @@
-// Text scanning, number formatting, strings and byte order.
+// Text scanning, strings and byte order. The number texts are decimal.h's,
+// included here because most readers and writers scan and format together.
 //
 // A scan works on an in-memory text with a cursor (passed by address and
 // advanced by the functions) and an end pointer one past the last byte.
@@ -7,7 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
+
+#include "framework/base/decimal.h"
 
 // ---------------------------------------------------------------- scanning
 void SkipWhitespace(const char** cursor, const char* end);
@@ -30,31 +32,9 @@ void ReadTextField(const char** cursor, char delimiter, char* out, int outSize, 
 
 inline constexpr int kTokenGiveUpLength = 40;
 
-// ---------------------------------------------------------------- numbers
-// Formatting always uses the C locale (a '.' decimal point), whatever the
-// user's locale, because the texts go into files that other machines read.
-// Decimal text of value (printf "%d"); buffer needs 12 bytes. Returns the length.
-int FormatInteger(std::int32_t value, char* buffer);
-// printf-style "%.<precision><conversion>" (conversion e.g. "f", "E", "g").
-// Returns the length, or -1 (with an empty buffer) when the text would not
-// fit bufferSize bytes: a cut number would read back as a different value.
-int FormatDouble(double value, int precision, const char* conversion, char* buffer,
-                 int bufferSize);
-// Shortest text that reads back as exactly the same double ("%.17g" quality).
-int FormatDoubleRoundTrip(double value, char* buffer, int bufferSize);
-// 0 when the whole text is a base-10 integer that fits 32 bits, else -1. The
-// value parsed so far is stored either way; the empty text gives 0 and 0.
-int ParseInteger(std::int32_t* value, const char* text);
-// 0 when the whole text is a finite number that fits a double, else -1.
-int ParseDouble(double* value, const char* text);
-// The same for a text that is a span of a larger one (no NUL inside): a
-// reader parses its tokens where they stand instead of copying each out.
-int ParseInteger(std::int32_t* value, std::string_view text);
-int ParseDouble(double* value, std::string_view text);
+// ---------------------------------------------------------------- byte order
 // words[0] low unsigned, words[1] high signed: a signed 64-bit integer as a double.
 void ConvertWordPairToDouble(const std::uint32_t* words, double* value);
-
-// ---------------------------------------------------------------- byte order
 void SwapBytes16(void* buffer, std::int32_t count);
 void SwapBytes32(void* buffer, std::int32_t count);
 void SwapBytes64(void* buffer, std::int32_t count);

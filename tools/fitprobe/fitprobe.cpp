@@ -11,9 +11,10 @@
 #include "fitting/event_table_file.h"
 #include "fitting/event_writers.h"
 #include "fitting/table_blocks.h"
+#include "framework/base/decimal.h"
 #include "framework/base/files.h"
-#include "framework/base/text.h"
 #include "tools/fitprobe/probe_fit.h"
+#include "tools/fitprobe/probe_json.h"
 
 namespace {
 
@@ -138,21 +139,4 @@ std::string RunFitProbe(const FitProbeRequest& request, bool* ok) {
   }
   if (!fits.empty()) json += "," + fits;
   return json + "}";
-}
-
-std::string QuotedJson(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char buffer[8];
-      std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
-      out += buffer;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
 }

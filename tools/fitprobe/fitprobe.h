@@ -23,7 +23,3 @@ struct FitProbeRequest {
 
 // The JSON text; *ok is false when the read or a save failed.
 std::string RunFitProbe(const FitProbeRequest& request, bool* ok);
-
-// A text as a JSON string: quotes and backslashes escaped, control
-// characters as \u escapes.
-std::string QuotedJson(const std::string& text);

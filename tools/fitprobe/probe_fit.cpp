@@ -7,8 +7,8 @@
 #include "fitting/duration_histogram.h"
 #include "fitting/histogram_fit.h"
 #include "fitting/selection.h"
-#include "tools/fitprobe/fitprobe.h"
-#include "framework/base/text.h"
+#include "framework/base/decimal.h"
+#include "tools/fitprobe/probe_json.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/formats/event_table_format.h"
-#include "framework/base/text.h"
+#include "framework/base/decimal.h"
 
 namespace {
 

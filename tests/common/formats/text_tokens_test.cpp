@@ -9,7 +9,7 @@
 #include "common/formats/event_table_tokens.h"
 #include "common/formats/number_text.h"
 #include "common/formats/preferences_token.h"
-#include "framework/base/text.h"
+#include "framework/base/decimal.h"
 
 namespace {
 

@@ -1,0 +1,8 @@
+// The JSON texts both parts of fitprobe write.
+#pragma once
+
+#include <string>
+
+// A text as a JSON string: quotes and backslashes escaped, control
+// characters as \u escapes.
+std::string QuotedJson(const std::string& text);
