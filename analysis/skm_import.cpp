@@ -246,11 +246,3 @@ bool ImportSkmEventList(WindowRecord* window, const char* path, const char* text
   FreeLocalMemory(tableText);
   return step != Step::Failed;
 }
-
-void InitSkmImportModule() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  InitEventListModule();
-  InitMessageModule();
-}

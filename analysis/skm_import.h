@@ -39,4 +39,3 @@ bool ReadSkmClassTable(WindowRecord* window, const char** cursor, SkmClassTable*
 // are the segment's absolute times. False when the open files have no more.
 bool LocateSkmSegment(WindowRecord* window, SkmSegmentCursor* cursor, std::int32_t advance, double* start,
                       double* end);
-void InitSkmImportModule();

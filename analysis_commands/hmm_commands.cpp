@@ -143,8 +143,6 @@ bool StartHmmRun(HmmRun* run) {
 
 }  // namespace
 
-const HmmEngineEntries& DefaultHmmEngine() { return kLibraryEngine; }
-
 HmmEngineEntries SetHmmEngineEntries(const HmmEngineEntries& entries) {
   const HmmEngineEntries previous = gEngine;
   gEngine = entries;

@@ -22,8 +22,6 @@ struct HmmEngineEntries {
   void (*freeEstimator)(HmmRunRecord* record, std::int32_t mode);
 };
 
-// The numerical library's engine.
-const HmmEngineEntries& DefaultHmmEngine();
 // Replaces the engine the run uses and returns the previous one.
 HmmEngineEntries SetHmmEngineEntries(const HmmEngineEntries& entries);
 

@@ -272,12 +272,3 @@ void FillFilelistWindowSlots(WindowTypeTable* table) {
   ListSlots<kFilelistListKind>::Fill(table);
   table->OnMouseDown = HandleFilelistWindowMouseDown;
 }
-
-void InitFilelistWindowUnit() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  InitDocumentStateModule();
-  InitDataFileTableModule();
-  InitRowGeometryModule();
-}

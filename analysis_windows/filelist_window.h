@@ -42,4 +42,3 @@ void PaintFilelistWindow(WindowRecord* window, DrawingRecord* paint);
 void FillFilelistWindowSlots(WindowTypeTable* table);
 bool PrepareFilelistWindowOpen(DocumentState* document, char* title, int capacity);
 void FinishFilelistWindowOpen(WindowRecord* window);
-void InitFilelistWindowUnit();

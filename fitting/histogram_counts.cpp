@@ -4,8 +4,6 @@
 
 namespace {
 
-bool gHistogramCountUnitReady = false;
-
 bool IsExcluded(const FitHistogramBin& bin) { return (bin.excluded & kFitBinExcluded) != 0; }
 
 template <typename Height>
@@ -99,4 +97,6 @@ std::int32_t ChooseFitCountsPerTick(double maximumValue, bool squareRoot) {
   return step < 1.0 ? 1 : step > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(step);
 }
 
-void InitFitHistogramCountUnit() { gHistogramCountUnitReady = true; }
+// The unit keeps no state to prepare; the histogram units still name it
+// among the units they use.
+void InitFitHistogramCountUnit() {}

@@ -8,8 +8,6 @@
 
 namespace {
 
-bool gStatisticsUnitReady = false;
-
 // Adds one value to the running sum, sum of squares, minimum and maximum.
 void AddValue(double v, bool first, double* sum, double* squares, double* minimum, double* maximum) {
   if (first) {
@@ -156,4 +154,6 @@ int WriteStatisticsText(const StatisticsData* data, FileHandle* file) {
   return 0;
 }
 
-void InitStatisticsUnit() { gStatisticsUnitReady = true; }
+// The unit keeps no state to prepare; the selection and the Statistics window
+// still name it among the units they use.
+void InitStatisticsUnit() {}

@@ -91,9 +91,6 @@ void DrawHistogramFitCurve(FitDocumentState* document, const FitOutputBackEnd* b
 void DrawHistogramFitCurve(FitDocumentState* document, const FitOutputBackEnd* backEnd,
                            const FitDurationHistogramData& data, std::int32_t first, std::int32_t end);
 
-// The y of the x axis line: one unit below the bars' base.
-inline double FitHistogramAxisY(const FitHistogramWindowState& block) { return block.plotBottom + 1; }
-
 // ---------------------------------------------------------------- commands
 void DoAmplitudeAutoscale(WindowRecord* frame);
 void DoDurationAutoscale(WindowRecord* frame);

@@ -356,16 +356,6 @@ bool IsFitWindow(FitWindowKind kind, const WindowRecord* window) {
   return open != nullptr && open == window;
 }
 
-bool FitWindowKindOfRecord(const WindowRecord* window, FitWindowKind* kind) {
-  for (int k = 0; k < kFitWindowKindCount; ++k) {
-    if (IsFitWindow(static_cast<FitWindowKind>(k), window)) {
-      *kind = static_cast<FitWindowKind>(k);
-      return true;
-    }
-  }
-  return false;
-}
-
 int ChooseFitWindowColor(FitDocumentState* document, FitWindowKind kind, int item, RgbColor* chosen) {
   const FitWindowKindRow& row = Row(kind);
   if (item < 1 || item > row.colorCount || row.colors[item - 1].of == nullptr) return 0;

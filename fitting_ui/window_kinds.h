@@ -128,8 +128,6 @@ void SaveFitWindowRect(FitWindowKind kind, WindowRecord* window, int sizeState);
 void RefreshFitWindow(FitWindowKind kind, WindowRecord* window);
 void RedrawFitWindowIfPending(FitWindowKind kind, FitDocumentState* document);
 bool IsFitWindow(FitWindowKind kind, const WindowRecord* window);
-// The kind of an open window of the document; false for any other record.
-bool FitWindowKindOfRecord(const WindowRecord* window, FitWindowKind* kind);
 // Runs the colour chooser on item (1-based) of the kind's Colors menu: 1 and
 // the colour when one was chosen, 0 when cancelled or for an item without colour.
 int ChooseFitWindowColor(FitDocumentState* document, FitWindowKind kind, int item, RgbColor* chosen);

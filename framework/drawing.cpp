@@ -39,8 +39,6 @@ std::map<InstanceHandle, std::vector<BitmapResource>>& Bitmaps() {
   return bitmaps;
 }
 
-bool gRowGeometryReady = false;
-
 }  // namespace
 
 void BeginWindowDrawing(WindowRecord* record, DrawingRecord* drawing) {
@@ -274,4 +272,6 @@ void GetRowRect(DrawingRect* out, const DrawingRect* area, int rowHeight, int ro
   out->bottom = out->top + rowHeight;
 }
 
-void InitRowGeometryModule() { gRowGeometryReady = true; }
+// The row geometry keeps no state to prepare; the list windows still name it
+// among the modules they use.
+void InitRowGeometryModule() {}

@@ -17,11 +17,10 @@ constexpr std::uint8_t kBits[] = {
 static_assert(sizeof kBits == static_cast<std::size_t>(kStride) * kFormulaBitmapHeight,
               "the rows of the formula picture fill its table");
 
+// White ground in set bits.
 const BitmapResource kFormula{kFormulaBitmapId, kFormulaBitmapWidth, kFormulaBitmapHeight, kStride, kBits};
 
 }  // namespace
-
-const BitmapResource& FormulaBitmap() { return kFormula; }
 
 void RegisterFormulaBitmap(InstanceHandle instance) {
   // The framework keeps every registration, so an instance is given the

@@ -8,7 +8,5 @@ inline constexpr int kFormulaBitmapId = 600;
 inline constexpr int kFormulaBitmapWidth = 376;
 inline constexpr int kFormulaBitmapHeight = 79;
 
-// The picture as a resource record (white ground in set bits).
-const BitmapResource& FormulaBitmap();
 // Registers the picture with the program's instance, once per instance.
 void RegisterFormulaBitmap(InstanceHandle instance);

@@ -26,8 +26,6 @@ unsigned char* MatrixHeader(const Matrix m) {
   return reinterpret_cast<unsigned char*>(m) - kMatrixHeaderBytes;
 }
 
-bool gMatrixUnitReady = false;
-
 }  // namespace
 
 Matrix AllocMatrix(std::int32_t rows, std::int32_t cols) {
@@ -360,5 +358,3 @@ void DivideComplex(double* re, double* im, double c, double d) {
   *re = r;
   *im = i;
 }
-
-void InitMatrixUnit() { gMatrixUnitReady = true; }

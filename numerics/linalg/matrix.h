@@ -89,5 +89,3 @@ std::int32_t ToNearestInteger(double x);
 void MultiplyComplex(double* re, double* im, double c, double d);
 // (re + i im) <- (re + i im)/(c + i d); 0 when |c| and |d| are both at most 0.001.
 void DivideComplex(double* re, double* im, double c, double d);
-
-void InitMatrixUnit();

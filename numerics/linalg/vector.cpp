@@ -17,8 +17,6 @@ void* AllocElements(std::int32_t n, std::size_t elementSize) {
   return AllocGlobalMemory(static_cast<std::size_t>(count) * elementSize);
 }
 
-bool gVectorUnitReady = false;
-
 }  // namespace
 
 double* AllocVector(std::int32_t n) { return static_cast<double*>(AllocElements(n, sizeof(double))); }
@@ -210,5 +208,3 @@ void ComputeAbsMoments(double* v, std::int32_t n, double* centre, double* spread
   // Rounding can make the variance a hair below zero for a single spike.
   *spread = std::sqrt(std::max(0.0, m2 - m1 * m1));
 }
-
-void InitVectorUnit() { gVectorUnitReady = true; }

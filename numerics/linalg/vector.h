@@ -71,5 +71,3 @@ void NormaliseToAbsSum(double* v, std::int32_t n);
 // Normalises v to unit absolute sum (in place), then gives the mean and the
 // standard deviation of the index under the distribution |v|.
 void ComputeAbsMoments(double* v, std::int32_t n, double* centre, double* spread);
-
-void InitVectorUnit();

@@ -232,31 +232,21 @@ inline std::int16_t LoadI16BE(const std::uint8_t* p) { return static_cast<std::i
 inline std::int32_t LoadI32LE(const std::uint8_t* p) { return static_cast<std::int32_t>(LoadU32LE(p)); }
 inline std::int32_t LoadI32BE(const std::uint8_t* p) { return static_cast<std::int32_t>(LoadU32BE(p)); }
 inline std::int64_t LoadI64LE(const std::uint8_t* p) { return static_cast<std::int64_t>(LoadU64LE(p)); }
-inline std::int64_t LoadI64BE(const std::uint8_t* p) { return static_cast<std::int64_t>(LoadU64BE(p)); }
 inline float LoadF32LE(const std::uint8_t* p) { return std::bit_cast<float>(LoadU32LE(p)); }
 inline float LoadF32BE(const std::uint8_t* p) { return std::bit_cast<float>(LoadU32BE(p)); }
 inline double LoadF64LE(const std::uint8_t* p) { return std::bit_cast<double>(LoadU64LE(p)); }
 inline double LoadF64BE(const std::uint8_t* p) { return std::bit_cast<double>(LoadU64BE(p)); }
 
-// Stores, for writers of test fixtures and for symmetry.
+// Little-endian stores, for the header fields the ABF reader sets itself, the
+// channel index the Korvel reader builds and the writers of benchmark fixtures.
 inline void StoreU16LE(std::uint8_t* p, std::uint16_t v) { p[0] = std::uint8_t(v); p[1] = std::uint8_t(v >> 8); }
-inline void StoreU16BE(std::uint8_t* p, std::uint16_t v) { p[0] = std::uint8_t(v >> 8); p[1] = std::uint8_t(v); }
 inline void StoreU32LE(std::uint8_t* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = std::uint8_t(v >> (8 * i));
-}
-inline void StoreU32BE(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = std::uint8_t(v >> (8 * (3 - i)));
 }
 inline void StoreU64LE(std::uint8_t* p, std::uint64_t v) {
   for (int i = 0; i < 8; ++i) p[i] = std::uint8_t(v >> (8 * i));
 }
-inline void StoreU64BE(std::uint8_t* p, std::uint64_t v) {
-  for (int i = 0; i < 8; ++i) p[i] = std::uint8_t(v >> (8 * (7 - i)));
-}
 inline void StoreF32LE(std::uint8_t* p, float v) { StoreU32LE(p, std::bit_cast<std::uint32_t>(v)); }
-inline void StoreF32BE(std::uint8_t* p, float v) { StoreU32BE(p, std::bit_cast<std::uint32_t>(v)); }
-inline void StoreF64LE(std::uint8_t* p, double v) { StoreU64LE(p, std::bit_cast<std::uint64_t>(v)); }
-inline void StoreF64BE(std::uint8_t* p, double v) { StoreU64BE(p, std::bit_cast<std::uint64_t>(v)); }
 
 // Bounds-checked field decoding over one buffer in one byte order (chosen at
 // run time, since some formats carry their byte order in the file).
