@@ -11,8 +11,6 @@
 namespace {
 
 const FitHost* gHost = nullptr;
-bool gObjectiveUnitReady = false;
-bool gMethodUnitReady = false;
 
 // Of A exp(-k t) + y0, only the rate k must stay positive.
 bool IsRate(std::int32_t i) { return i % 3 == 1; }
@@ -209,10 +207,10 @@ void RedrawBaselineExpFit(void* frame) {
   if (gHost && gHost->refreshDataWindow) gHost->refreshDataWindow(frame);
 }
 
-void InitFitObjectiveUnit() { gObjectiveUnitReady = true; }
+// The objectives keep no state to prepare; start-up still calls this.
+void InitFitObjectiveUnit() {}
 
 void InitFitMethodUnit() {
   InitFitObjectiveUnit();
   InitLineSearchUnit();
-  gMethodUnitReady = true;
 }
