@@ -27,7 +27,8 @@ void HistogramScore(void* frame, std::int32_t which, const double* p, std::int32
   if (!gHost || !gHost->getHistogram || !gHost->getHistogram(frame, which, &target)) {
     for (std::int32_t a = 0; a < n; ++a) {
       gradient[a] = 0.0;
-      for (std::int32_t b = 0; b < n; ++b) information[a][b] = 0.0;
+      if (information)
+        for (std::int32_t b = 0; b < n; ++b) information[a][b] = 0.0;
     }
     return;
   }
@@ -113,9 +114,7 @@ std::int32_t ApplyMixtureFitProgress(MixtureFitTarget* target, double* p, std::i
       status = -1;
     }
     term.current = mean;
-    double& sd = p[3 * j + 2];
-    if (sd < target->minimumDeviation) sd = target->minimumDeviation;
-    term.standardDeviation = sd;
+    term.standardDeviation = p[3 * j + 2];
   }
   const double scale =
       ScaleMassToIncludedCounts(target->histogram.includedCount, ComputeMixtureIncludedMass(&target->histogram, p, capacity));
