@@ -200,8 +200,9 @@ std::int32_t RunHistogramFit(WindowRecord* frame, std::int32_t which) {
   job.hooks = &kHooks[which];
   MixtureFitTarget target{};
   if (GetHistogram(job.frame, which, &target)) {
-    // A likelihood fit ends only at its optimum; the progress step keeps the
-    // means on the amplitude range and the widths at a tenth of a bin.
+    // A likelihood fit ends only at its optimum; the engine holds the widths
+    // at a tenth of a bin, and the progress step keeps the means on the
+    // amplitude range.
     job.score = which == kSweepHistogramFit ? ComputeSweepHistogramScore : ComputeSelectionHistogramScore;
     HoldGaussianMixtureParameters(&job.limits, terms, target.rangeLow, target.rangeHigh, target.minimumDeviation);
   }

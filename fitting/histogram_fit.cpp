@@ -165,7 +165,8 @@ bool BuildFitHistogramJob(FitDocumentState* document, FitMethodKind kind, FitJob
     }
     job->tolerance = data.fractionalTolerance;
     job->maxIterations = data.maximumIterations;
-    // Where the iteration's drawing holds the means and standard deviations.
+    // The engine holds the standard deviations at a tenth of a bin; the
+    // iteration's drawing refuses a mean off the axis.
     const double tenthOfBin = data.tickWidth / (data.binsPerTick * 10.0);
     job->score = AmplitudeRunScore;
     HoldGaussianMixtureParameters(&job->limits, data.componentCount, data.firstAmplitude - tenthOfBin,
@@ -268,7 +269,6 @@ std::int32_t DrawFitAmplitudeIteration(FitDocumentState* document, double* p, st
       status = -1;
     }
     c.mean = p[3 * j + 1];
-    if (p[3 * j + 2] < tenthOfBin) p[3 * j + 2] = tenthOfBin;
     c.sd = p[3 * j + 2];
   }
   ScaleFitComponentAreas(data->components, count, IntegrateFitGaussianOverIncludedBins(data),

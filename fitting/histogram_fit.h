@@ -73,9 +73,8 @@ double ComputeFitAmplitudeSaturatedLogLikelihood(const FitAmplitudeHistogramData
 double ComputeFitDurationSaturatedLogLikelihood(const FitDurationHistogramData* data);
 
 // The progress of one iteration: the parameters copied into the components
-// (means clamped into the axis, standard deviations raised to a tenth of a
-// bin; time constants clamped into the axis; clamped values written back
-// into p), the areas scaled to the counts of the included regular bins,
+// (means and time constants clamped into the axis, written back into p; the
+// engine has already held the standard deviations at a tenth of a bin), the areas scaled to the counts of the included regular bins,
 // then the drawing hook. -1 when a mean or time constant had to be moved.
 std::int32_t DrawFitAmplitudeIteration(FitDocumentState* document, double* p, std::int32_t capacity,
                                        std::int32_t iteration);

@@ -11,8 +11,6 @@
 namespace {
 
 const FitHost* gHost = nullptr;
-bool gObjectiveUnitReady = false;
-bool gMethodUnitReady = false;
 
 // Of A exp(-k t) + y0, only the rate k must stay positive.
 bool IsRate(std::int32_t i) { return i % 3 == 1; }
@@ -29,7 +27,8 @@ void HistogramScore(void* frame, std::int32_t which, const double* p, std::int32
   if (!gHost || !gHost->getHistogram || !gHost->getHistogram(frame, which, &target)) {
     for (std::int32_t a = 0; a < n; ++a) {
       gradient[a] = 0.0;
-      for (std::int32_t b = 0; b < n; ++b) information[a][b] = 0.0;
+      if (information)
+        for (std::int32_t b = 0; b < n; ++b) information[a][b] = 0.0;
     }
     return;
   }
@@ -115,9 +114,7 @@ std::int32_t ApplyMixtureFitProgress(MixtureFitTarget* target, double* p, std::i
       status = -1;
     }
     term.current = mean;
-    double& sd = p[3 * j + 2];
-    if (sd < target->minimumDeviation) sd = target->minimumDeviation;
-    term.standardDeviation = sd;
+    term.standardDeviation = p[3 * j + 2];
   }
   const double scale =
       ScaleMassToIncludedCounts(target->histogram.includedCount, ComputeMixtureIncludedMass(&target->histogram, p, capacity));
@@ -209,10 +206,10 @@ void RedrawBaselineExpFit(void* frame) {
   if (gHost && gHost->refreshDataWindow) gHost->refreshDataWindow(frame);
 }
 
-void InitFitObjectiveUnit() { gObjectiveUnitReady = true; }
+// The objectives keep no state to prepare; start-up still calls this.
+void InitFitObjectiveUnit() {}
 
 void InitFitMethodUnit() {
   InitFitObjectiveUnit();
   InitLineSearchUnit();
-  gMethodUnitReady = true;
 }

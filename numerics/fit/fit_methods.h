@@ -122,8 +122,9 @@ void ComputeSweepHistogramScore(void* frame, const double* p, std::int32_t n, do
 void ComputeSelectionHistogramScore(void* frame, const double* p, std::int32_t n, double* gradient,
                                     double (*information)[kFitParameterCapacity]);
 // Progress (slot 6): copies the parameters into the terms (means clamped to
-// the visible range, standard deviations raised to a tenth of a bin, in the
-// parameters too), sets the expected counts, paints; -1 when a mean was clamped.
+// the visible range, in the parameters too; the engine has already held the
+// standard deviations at a tenth of a bin), sets the expected counts, paints;
+// -1 when a mean was clamped.
 std::int32_t ShowSweepHistogramFitProgress(void* frame, double* p, std::int32_t capacity,
                                            std::int32_t iteration);
 std::int32_t ShowSelectionHistogramFitProgress(void* frame, double* p, std::int32_t capacity,

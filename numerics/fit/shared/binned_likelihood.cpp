@@ -51,7 +51,8 @@ void AddBinToScore(BinnedScore* score, double count, double probability, const d
     score->massSlope[a] += slope[a];
     const double s = slope[a] / probability;
     if (count != 0.0) score->countSlope[a] += count * s;
-    for (std::int32_t b = a; b < score->n; ++b) score->outer[a][b] += s * slope[b];
+    if (score->information)
+      for (std::int32_t b = a; b < score->n; ++b) score->outer[a][b] += s * slope[b];
   }
 }
 
@@ -62,6 +63,7 @@ void FinishBinnedScore(const BinnedScore* score, double includedCount, double* g
   const bool any = m > kLeastScalableMass && std::isfinite(m);
   for (std::int32_t a = 0; a < n; ++a) {
     gradient[a] = any ? includedCount * score->massSlope[a] / m - score->countSlope[a] : 0.0;
+    if (!information) continue;
     for (std::int32_t b = a; b < n; ++b) {
       const double v = any ? includedCount * (score->outer[a][b] / m - score->massSlope[a] * score->massSlope[b] / (m * m))
                            : 0.0;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "numerics/fit/shared/fit_engine.h"
+#include "numerics/fit/shared/fit_job.h"
 
 // The log of a probability that is 0 (or of an empty normaliser): a large
 // finite penalty instead of minus infinity, so the line search can compare.
@@ -43,6 +43,7 @@ double ScaleMassToIncludedCounts(double includedCount, double mass);
 // no bin probability moves, where the gradient is zero too.
 struct BinnedScore {
   std::int32_t n = 0;  // parameters
+  bool information = true;  // false: the gradient alone, without the outer sums
   double mass = 0.0;   // M
   double massSlope[kFitParameterCapacity] = {};
   double countSlope[kFitParameterCapacity] = {};  // sum n_i dP_i / P_i
@@ -54,6 +55,7 @@ struct BinnedScore {
 // constant floor.
 void AddBinToScore(BinnedScore* score, double count, double probability, const double* slope);
 // The gradient (n entries) and information (n x n) of the objective from the
-// gathered bins, with N = includedCount. Both are zero when M is none.
+// gathered bins, with N = includedCount. Both are zero when M is none. A
+// null information (the score gathered without it) is left out.
 void FinishBinnedScore(const BinnedScore* score, double includedCount, double* gradient,
                        double (*information)[kFitParameterCapacity]);

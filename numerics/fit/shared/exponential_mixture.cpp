@@ -88,6 +88,7 @@ double ComputeExponentialNegLogLikelihood(const ExponentialHistogram* histogram,
 void ComputeExponentialScore(const ExponentialHistogram* histogram, const double* p, std::int32_t n,
                              double* gradient, double (*information)[kFitParameterCapacity]) {
   BinnedScore score;
+  score.information = information != nullptr;
   const std::int32_t m = std::min(TermCount(histogram, kFitParameterCapacity), n / 2);
   score.n = n;
   double slope[kFitParameterCapacity] = {};

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "numerics/fit/shared/fit_engine.h"
+#include "numerics/fit/shared/fit_job.h"
 
 // What the exponential functions read of a histogram:
 //   - firstDecade: log10 of the left edge of bin 1 (seconds);

@@ -1,13 +1,13 @@
-// Powell's direction-set iterations and the one rule by which a fit ends
-// (above RunPowellFit), with the Newton steps that finish a likelihood fit.
+// Powell's direction-set iterations and the Newton steps that finish a
+// likelihood fit, run until the rule of fit_end.h ends them.
 #include "numerics/fit/shared/fit_engine.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "numerics/fit/shared/fit_end.h"
 #include "numerics/fit/shared/fit_line_search.h"
-#include "numerics/fit/shared/fit_scoring.h"
-#include "numerics/fit/shared/fit_terms.h"
+#include "numerics/fit/shared/fit_newton_step.h"
 
 namespace {
 
@@ -36,36 +36,22 @@ bool BreakRequested(const FitJob* job) {
   return false;
 }
 
-// A held parameter less than one standard error above its lower limit: a
-// standard deviation that the bins cannot tell from its floor. A term
-// narrower than a bin puts its events into one bin whatever its width, so
-// the objective is flat there and the fit stops wherever it was, a hair
-// above the floor as often as on it; the width's standard error (the
-// information of the width alone, with every other parameter where it is)
-// says whether it still tells anything. A width that describes a level lies
-// tens of standard errors above the floor. Marks each such parameter in
-// the job, so that the message names every term the rule found; true when
-// there is one.
-bool MarkCollapsed(FitJob* job) {
+// Holds every held parameter within its limits (a standard deviation raised
+// to a tenth of a bin), as the job describes them, before it is shown.
+void HoldParameters(FitJob* job) {
   const FitParameterLimits& limits = job->limits;
-  const std::int32_t n = job->parameterCount;
-  double gradient[kCap] = {};
-  double information[kCap][kCap] = {};
-  job->score(job->frame, job->parameters, n, gradient, information);
-  bool any = false;
-  for (std::int32_t i = 0; i < n; ++i) {
-    if (limits.held[i] == 0) continue;
-    const double above = job->parameters[i] - limits.lower[i];
-    const bool collapsed = IsAtFitFloor(job->parameters[i], limits.lower[i]) ||
-                           (std::isfinite(information[i][i]) && above * above * information[i][i] < 1.0);
-    job->collapsed[i] = collapsed ? 1 : 0;
-    any = any || collapsed;
-  }
-  return any;
+  for (std::int32_t i = 0; i < job->parameterCount; ++i)
+    if (limits.held[i] != 0) {
+      double& v = job->parameters[i];
+      if (v < limits.lower[i])
+        v = limits.lower[i];
+      else if (v > limits.upper[i])
+        v = limits.upper[i];
+    }
 }
 
 // Every weight and every held parameter within its limits: where the
-// scoring steps search. A mean is not held: one that the fit carries off
+// Newton steps search. A mean is not held: one that the fit carries off
 // the axis stops it in the progress step, as in Powell's iterations.
 FitParameterLimits ScoringBounds(const FitJob* job) {
   FitParameterLimits bounds = job->limits;
@@ -76,29 +62,13 @@ FitParameterLimits ScoringBounds(const FitJob* job) {
 
 }  // namespace
 
-// How a fit ends.
-//
-// Powell's iterations run as they always have. A fit without a score (a
-// least-squares fit) ends converged at the first iteration that gains no
-// more than the tolerance allows. A likelihood fit cannot trust that test:
-// Powell's method crawls along the curved valleys of overlapping terms,
-// gaining almost nothing in an iteration far from the optimum, and an
-// iteration that gains much can end next to it. So after each of its
-// iterations the fit looks at where it stands (ScoreFitParameters, in its
-// free coordinates): it has arrived where the Newton decrement, its squared
-// distance to the optimum in standard errors, is at most kFitScoreLimit (or
-// a tighter tolerance's share of the objective) and no direction bends
-// down; it has converged there. When it has not arrived and Powell's test holds, or the Newton
-// step promises more than the iteration gained, every further iteration is
-// a Newton step instead: a line search along it, the weights and the held
-// parameters within their limits, counted against the iteration limit and
-// shown like Powell's, each followed by a look. A likelihood fit that
-// arrives with a held parameter within a standard error of its lower limit
-// (a width at a tenth of a bin, as far as the bins tell) has put a term on a
-// single bin, which is no fit of a level: it ends as kFitCollapsed, its
-// parameters where they are. At any point the
-// iteration limit (kFitNotConverged), a refusal of the progress step
-// (kFitOutOfRange) or the break key (kFitAborted) end the fit instead.
+// Powell's iterations run as they always have. After each (and after each
+// Newton step) a likelihood fit's parameters are held and shown, and then
+// DecideFitCourse (fit_end.h) tells from where the fit stands whether it goes
+// on, takes Newton steps instead, or has ended; a least-squares fit asks
+// first and shows its parameters when it ends. The iteration limit
+// (kFitNotConverged), a refusal of the progress step (kFitOutOfRange) and the
+// break key (kFitAborted) end a fit at any point.
 std::int32_t RunPowellFit(FitJob* job, double* result) {
   const FitMethodTable* m = job->methods;
   const std::int32_t n = job->parameterCount;
@@ -120,6 +90,7 @@ std::int32_t RunPowellFit(FitJob* job, double* result) {
   // no longer holds what the fit reached, so the fit ends out of range.
   double shown[kCap] = {};
   auto progress = [&](std::int32_t iteration) -> std::int32_t {
+    HoldParameters(job);
     const std::int32_t r = m->progress(job->frame, p, kCap, iteration);
     for (std::int32_t i = 0; i < n; ++i) shown[i] = p[i];
     return r;
@@ -135,7 +106,7 @@ std::int32_t RunPowellFit(FitJob* job, double* result) {
   const FitParameterLimits bounds = ScoringBounds(job);
   const FitParameterLimits* held = likelihood ? &job->limits : nullptr;
   bool scoring = false;
-  FitScoring look;
+  FitNewtonStep look;
   double scale[kCap] = {};
   for (std::int32_t i = 0; i < n; ++i) {
     const double s = std::fabs(job->directions[i][i]);
@@ -144,18 +115,28 @@ std::int32_t RunPowellFit(FitJob* job, double* result) {
 
   std::int32_t reason = kFitConverged;
   double f = 0.0;
-  // Whether the fit has arrived, once the parameters reached in iteration
-  // are shown: the end of a likelihood fit.
-  auto arrived = [&](std::int32_t iteration) -> bool {
-    reason = showFinal(iteration, kFitConverged);
-    if (reason != kFitConverged) return true;
-    // A score that is no number tells nothing: the fit goes on (its step is
-    // none) until the iteration limit says that it did not converge.
-    if (!ScoreFitParameters(job, scale, &look)) return false;
-    const double limit = std::min(kFitScoreLimit, 2.0 * job->tolerance * std::fabs(m->objective(job->frame, p, kCap)));
-    if (look.statistic > limit || look.saddle) return false;
-    if (MarkCollapsed(job)) reason = kFitCollapsed;
-    return true;
+  // Where a likelihood fit stands after an iteration whose parameters have
+  // been held and shown; gained is what the iteration gained.
+  auto standing = [&](bool powellWithin, double gained) -> FitStanding {
+    FitStanding s;
+    s.likelihood = true;
+    s.stepping = scoring;
+    s.powellWithin = powellWithin;
+    s.gained = gained;
+    s.tolerance = job->tolerance;
+    s.known = ComputeFitNewtonStep(job, scale, &look);
+    s.decrement = look.decrement;
+    s.promise = look.promise;
+    s.saddle = look.saddle;
+    for (std::int32_t i = 0; i < n; ++i) s.nearFloor = s.nearFloor || look.nearFloor[i] != 0;
+    if (s.known) s.objective = m->objective(job->frame, p, kCap);
+    return s;
+  };
+  // Acts on an end: a collapsed fit names every parameter near its floor.
+  auto finish = [&](FitCourse course) {
+    reason = course == FitCourse::Collapsed ? kFitCollapsed : kFitConverged;
+    if (course == FitCourse::Collapsed)
+      for (std::int32_t i = 0; i < n; ++i) job->collapsed[i] = look.nearFloor[i];
   };
   for (std::int32_t iteration = 0;; ++iteration) {
     if (iteration >= job->maxIterations) {
@@ -174,7 +155,13 @@ std::int32_t RunPowellFit(FitJob* job, double* result) {
       for (std::int32_t i = 0; i < n; ++i) xit[i] = look.step[i];
       MinimiseAlongHeldLine(job->frame, m, p, kCap, xit, kCap, n, job->maxIterations, &bounds, &f);
       f = m->objective(job->frame, p, kCap);
-      if (arrived(iteration)) break;
+      reason = showFinal(iteration, kFitConverged);
+      if (reason != kFitConverged) break;
+      const FitCourse course = DecideFitCourse(standing(false, 0.0));
+      if (course == FitCourse::Converged || course == FitCourse::Collapsed) {
+        finish(course);
+        break;
+      }
       continue;
     }
     const double fp = m->objective(job->frame, p, kCap);
@@ -192,16 +179,28 @@ std::int32_t RunPowellFit(FitJob* job, double* result) {
       }
     }
     const bool within = WithinTolerance(job, fp, f);
-    if (within && !likelihood) {
+    if (!likelihood) {
+      // A least-squares fit shows its parameters only when it ends here;
+      // otherwise the next iteration shows them.
+      FitStanding s;
+      s.powellWithin = within;
+      if (DecideFitCourse(s) == FitCourse::Converged) {
+        reason = showFinal(iteration, kFitConverged);
+        break;
+      }
+    } else {
       reason = showFinal(iteration, kFitConverged);
-      break;
-    }
-    if (likelihood) {
-      if (arrived(iteration)) {
+      if (reason != kFitConverged) {
         f = m->objective(job->frame, p, kCap);
         break;
       }
-      if (within || look.promise > fp - f) {
+      const FitCourse course = DecideFitCourse(standing(within, fp - f));
+      if (course == FitCourse::Converged || course == FitCourse::Collapsed) {
+        finish(course);
+        f = m->objective(job->frame, p, kCap);
+        break;
+      }
+      if (course == FitCourse::NewtonStep) {
         scoring = true;
         continue;
       }

@@ -20,8 +20,6 @@ constexpr int kMaxBracketSteps = 5000;
 
 constexpr std::int32_t kCap = kFitParameterCapacity;
 
-bool gLineSearchReady = false;
-
 double SignOf(double magnitude, double sign) { return sign >= 0.0 ? std::fabs(magnitude) : -std::fabs(magnitude); }
 
 }  // namespace
@@ -189,4 +187,5 @@ void MinimiseAlongLine(void* frame, const FitMethodTable* methods, double* p, st
                         result);
 }
 
-void InitLineSearchUnit() { gLineSearchReady = true; }
+// The line search keeps no state to prepare; start-up still calls this.
+void InitLineSearchUnit() {}

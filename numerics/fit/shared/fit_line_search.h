@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "numerics/fit/shared/fit_engine.h"
+#include "numerics/fit/shared/fit_job.h"
 
 // One line: F(t) = objective(p + t * direction), through the table.
 struct FitLine {

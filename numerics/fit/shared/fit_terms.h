@@ -16,7 +16,7 @@ constexpr std::int32_t ClampTermCount(std::int32_t count, std::int32_t capacity)
   return count < 0 ? 0 : count > capacity ? capacity : count;
 }
 
-// Whether a value the progress step holds at a floor (a standard deviation
+// Whether a value the engine holds at a floor (a standard deviation
 // raised to a tenth of a bin) sits there: it is raised to exactly the floor,
 // and a hair above it is still there.
 inline bool IsAtFitFloor(double value, double floor) { return value <= floor + std::fabs(floor) * 1e-9; }

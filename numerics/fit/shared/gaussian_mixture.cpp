@@ -121,6 +121,7 @@ double ComputeMixtureNegLogLikelihood(const MixtureHistogram* histogram, const d
 void ComputeMixtureScore(const MixtureHistogram* histogram, const double* p, std::int32_t n, double* gradient,
                          double (*information)[kFitParameterCapacity]) {
   BinnedScore score;
+  score.information = information != nullptr;
   const std::int32_t m = std::min(TermCount(histogram, kFitParameterCapacity), n / 3);
   score.n = n;
   double slope[kFitParameterCapacity] = {};

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "numerics/fit/shared/fit_engine.h"
+#include "numerics/fit/shared/fit_job.h"
 
 // What the mixture functions read of a histogram. The caller fills it from
 // its own block before a fit or a likelihood display:
@@ -83,12 +83,12 @@ bool ExtrapolateSweepHistogramFitParameters(double* ptt, std::int32_t pttCapacit
                                             double* pt, std::int32_t ptCapacity, const double* p,
                                             std::int32_t pCapacity, double* xit, std::int32_t xitCapacity);
 
-// The limits of a fit of `terms` Gaussian terms, where the engine holds them:
-// weights at 0 and above (they sum to 1), means on the range beyond which
-// the progress step stops the fit, standard deviations at or above the
-// least one, to which it raises them (held).
 // The terms (from 1, in order) whose standard deviation the job's end found
 // collapsed: their number, written to terms (room for kMaxFitTerms).
 std::int32_t ListCollapsedGaussianTerms(const FitJob* job, std::int32_t* terms);
+// The limits of a fit of `terms` Gaussian terms: weights at 0 and above
+// (they sum to 1), means on the range beyond which the progress step stops
+// the fit, standard deviations at or above the least one, to which the
+// engine raises them before it shows them (held).
 void HoldGaussianMixtureParameters(FitParameterLimits* limits, std::int32_t terms, double lowestMean,
                                    double highestMean, double leastDeviation);

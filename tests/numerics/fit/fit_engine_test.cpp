@@ -348,7 +348,11 @@ TEST(Powell, RunsWithoutHooks) {
 // squares, or the Hessian of a quadratic).
 using ScoreOf = std::function<void(const double* x, double* g, double (*info)[kFitParameterCapacity])>;
 ScoreOf gScore;
-void Score(void*, const double* p, std::int32_t, double* g, double (*info)[kFitParameterCapacity]) { gScore(p, g, info); }
+// A null information asks for the gradient alone.
+void Score(void*, const double* p, std::int32_t, double* g, double (*info)[kFitParameterCapacity]) {
+  static double scratch[kFitParameterCapacity][kFitParameterCapacity];
+  gScore(p, g, info ? info : scratch);
+}
 
 // A narrow curved valley whose floor falls by only 0.4 from (0, 0) to its
 // optimum at (2, 4), 1000 above 0: Powell's iterations gain almost nothing
@@ -469,25 +473,13 @@ TEST(FitEnd, EveryEndFollowsTheOneRule) {
       job.limits.weightFirst = 0;
       job.limits.weightStride = 2;
     }
-    // The progress step holds a held parameter, as it raises a standard
-    // deviation to a tenth of a bin.
-    static int heldLow, heldHigh;
-    heldLow = c.heldLow;
-    heldHigh = c.heldHigh;
-    static const FitMethodTable kHolding = {
-        FreeStep, NoNormalise, FreeLinePoint, Objective, FreeExtrapolate, Redraw,
-        [](void* frame, double* p, std::int32_t capacity, std::int32_t iteration) {
-          if (heldLow >= 0) p[heldLow] = std::max(p[heldLow], 0.0);
-          if (heldHigh >= 0) p[heldHigh] = std::min(p[heldHigh], 1.0);
-          return Progress(frame, p, capacity, iteration);
-        }};
+    // The engine holds a held parameter within its limits, as it raises a
+    // standard deviation to a tenth of a bin; the progress step only shows.
     if (c.heldLow >= 0) {
-      job.methods = &kHolding;
       job.limits.lower[c.heldLow] = 0.0;
       job.limits.held[c.heldLow] = 1;
     }
     if (c.heldHigh >= 0) {
-      job.methods = &kHolding;
       job.limits.upper[c.heldHigh] = 1.0;
       job.limits.held[c.heldHigh] = 1;
     }
@@ -499,6 +491,15 @@ TEST(FitEnd, EveryEndFollowsTheOneRule) {
     // The display holds the parameters the fit ended with.
     ASSERT_FALSE(pr.progressSeen.empty()) << c.name;
     for (std::size_t i = 0; i < c.start.size(); ++i) EXPECT_EQ(pr.progressSeen.back()[i], job.parameters[i]) << c.name;
+    // Every showing holds the held parameters within their limits.
+    for (const std::vector<double>& seen : pr.progressSeen) {
+      if (c.heldLow >= 0) {
+        EXPECT_GE(seen[c.heldLow], 0.0) << c.name;
+      }
+      if (c.heldHigh >= 0) {
+        EXPECT_LE(seen[c.heldHigh], 1.0) << c.name;
+      }
+    }
     EXPECT_LE(pr.progressIterations.back(), c.maxIterations - 1) << c.name;
     if (c.lastIteration >= 0) {
       EXPECT_EQ(pr.progressIterations.back(), c.lastIteration) << c.name;

@@ -234,6 +234,7 @@ struct FakeDocument {
   TestHistogram* sweep = nullptr;
   int paints = 0, refreshes = 0, dataPaints = 0, dataRefreshes = 0;
   std::vector<int> iterations;
+  std::vector<double> shownWidths;  // the first term's standard deviation at each paint
   std::vector<CorrectionPoint> backup, live;
   std::vector<FitSampleRange> ranges;
   double expParameters[3] = {};
@@ -258,6 +259,7 @@ void PaintHistogram(void* frame, std::int32_t, std::int32_t iteration) {
   auto* doc = static_cast<FakeDocument*>(frame);
   ++doc->paints;
   doc->iterations.push_back(iteration);
+  if (doc->sweep && !doc->sweep->terms.empty()) doc->shownWidths.push_back(doc->sweep->terms[0].standardDeviation);
 }
 void RefreshHistogram(void* frame, std::int32_t) { ++static_cast<FakeDocument*>(frame)->refreshes; }
 bool GetBaselineData(void* frame, BaselineFitData* out) {
@@ -318,6 +320,10 @@ class HostedFit : public ::testing::Test {
     }
     job.tolerance = 1e-10;
     job.maxIterations = 300;
+    // As the histogram command describes them: the widths held at a tenth of a bin.
+    const MixtureHistogram& v = doc->sweep->view;
+    HoldGaussianMixtureParameters(&job.limits, job.parameterCount / 3, v.origin, v.origin + v.binCount * v.binWidth,
+                                  v.binWidth / 10);
     return job;
   }
 
@@ -394,7 +400,10 @@ TEST_F(HostedFit, TenTermsFillTheParameterArrays) {
   for (int j = 0; j < 10; ++j) EXPECT_NEAR(job.parameters[3 * j + 1], truth[3 * j + 1], 0.02e-12) << j;
 }
 
-TEST_F(HostedFit, ProgressClampsMeansAndWidths) {
+// The progress step clamps a mean to the visible range and refuses it; the
+// engine has held the widths at a tenth of a bin before any showing, so the
+// progress step shows a width as it is.
+TEST_F(HostedFit, ProgressClampsMeansAndTheEngineHoldsWidths) {
   TestHistogram h(0, 0.1e-12, 50, 2);  // range [0, 5 pA], a tenth of a bin = 0.01 pA
   h.counts.assign(50, 10.0);
   h.Sync();
@@ -405,8 +414,8 @@ TEST_F(HostedFit, ProgressClampsMeansAndWidths) {
   const double rangeEnd = h.view.origin + 50 * h.view.binWidth;
   EXPECT_EQ(p[1], rangeEnd);  // dragged back to the range end, in the parameters too
   EXPECT_EQ(h.terms[0].current, rangeEnd);
-  EXPECT_EQ(p[2], 0.01e-12);       // raised to a tenth of a bin
-  EXPECT_EQ(h.terms[0].standardDeviation, 0.01e-12);
+  EXPECT_EQ(p[2], 1e-15);  // shown as it is
+  EXPECT_EQ(h.terms[0].standardDeviation, 1e-15);
   EXPECT_EQ(h.terms[1].weight, 0.6);
   const double mass = ComputeMixtureIncludedMass(&h.view, p, kFitParameterCapacity);
   EXPECT_NEAR(h.terms[1].expectedCount, 0.6 * 500 / mass, 1e-9);
@@ -418,6 +427,16 @@ TEST_F(HostedFit, ProgressClampsMeansAndWidths) {
   double value = 0;
   EXPECT_EQ(RunPowellFit(&job, &value), kFitOutOfRange);
   EXPECT_EQ(job.parameters[1], rangeEnd);
+  // A width below a tenth of a bin is raised to it before the first showing,
+  // and every showing holds it there or above.
+  doc.shownWidths.clear();
+  FitJob narrow = HistogramJob(&doc, {0.4, 1e-12, 1e-15, 0.6, 2e-12, 1e-12});
+  narrow.maxIterations = 2;
+  RunPowellFit(&narrow, &value);
+  ASSERT_FALSE(doc.shownWidths.empty());
+  EXPECT_EQ(doc.shownWidths.front(), 0.01e-12);
+  for (double sd : doc.shownWidths) EXPECT_GE(sd, 0.01e-12);
+  EXPECT_GE(narrow.parameters[2], 0.01e-12);
   // No histogram: the objective is 0 and the progress refuses.
   FakeDocument none;
   EXPECT_EQ(ComputeSweepHistogramNegLogLikelihood(&none, p, kFitParameterCapacity), 0.0);

@@ -1,34 +1,19 @@
 // The free coordinates, the Fisher information's eigenvectors as units,
 // the curvature from differences of the score, and the Newton step in
 // those units.
-#include "numerics/fit/shared/fit_scoring.h"
+#include "numerics/fit/shared/fit_newton_step.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "numerics/fit/shared/fit_end.h"
+#include "numerics/fit/shared/fit_terms.h"
 #include "numerics/linalg/symmetric_eigen.h"
 
 namespace {
 
 constexpr std::int32_t kCap = kFitParameterCapacity;
 using Square = double[kCap][kCap];
-
-// A parameter this near one of its limits (as a share of the caller's scale
-// of it) is at the limit.
-constexpr double kAtLimitShare = 1e-9;
-// Eigenvalues of the scaled information (whose diagonal is 1) at or below
-// this share of the largest are directions the bins do not tell apart: the
-// gradient along them is zero up to rounding, and the look leaves them out.
-constexpr double kUnseenEigenvalue = 1e-10;
-// The difference step of the curvature, in standard errors: the score is
-// exact to rounding, so a small step costs no precision and keeps the
-// third derivatives out.
-constexpr double kCurvatureStep = 1e-3;
-// The decrement counts no direction as flatter than this share of the
-// information's curvature.
-constexpr double kFlattestCurvature = 1e-3;
-// A curvature below minus this share of the information's is a saddle.
-constexpr double kSaddleCurvature = -0.1;
 
 bool IsWeight(const FitParameterLimits& limits, std::int32_t i) {
   return limits.weightStride > 0 && i >= limits.weightFirst && (i - limits.weightFirst) % limits.weightStride == 0;
@@ -59,22 +44,21 @@ bool Finite(const double* v, std::int32_t n) {
 }
 
 // The curvature H (k x k over the free coordinates) from differences of the
-// score, each coordinate stepped by `step` (central, or forward where the
-// step would cross its floor). False when a score is no number.
+// score's gradient, each coordinate stepped by `step` (central, or forward
+// where the step would cross its floor). False when a score is no number.
 bool Curvature(const FitJob* job, const std::int32_t* free, std::int32_t k, const double* step, const double* g0,
                Square& h) {
   const std::int32_t n = job->parameterCount;
   double q[kCap], up[kCap], down[kCap];
-  Square unused;
   for (std::int32_t a = 0; a < k; ++a) {
     const std::int32_t i = free[a];
     for (std::int32_t j = 0; j < n; ++j) q[j] = job->parameters[j];
     q[i] = job->parameters[i] + step[a];
-    job->score(job->frame, q, n, up, unused);
+    job->score(job->frame, q, n, up, nullptr);
     double width = step[a];
     if (job->parameters[i] - step[a] > Floor(job->limits, i)) {
       q[i] = job->parameters[i] - step[a];
-      job->score(job->frame, q, n, down, unused);
+      job->score(job->frame, q, n, down, nullptr);
       width = 2.0 * step[a];
     } else {
       for (std::int32_t j = 0; j < n; ++j) down[j] = g0[j];
@@ -89,8 +73,8 @@ bool Curvature(const FitJob* job, const std::int32_t* free, std::int32_t k, cons
 
 }  // namespace
 
-bool ScoreFitParameters(const FitJob* job, const double* scale, FitScoring* out) {
-  *out = FitScoring{};
+bool ComputeFitNewtonStep(const FitJob* job, const double* scale, FitNewtonStep* out) {
+  *out = FitNewtonStep{};
   const std::int32_t n = job->parameterCount;
   double gradient[kCap] = {};
   Square information = {};
@@ -100,6 +84,12 @@ bool ScoreFitParameters(const FitJob* job, const double* scale, FitScoring* out)
     if (!std::isfinite(information[i][i])) return false;
 
   const FitParameterLimits& limits = job->limits;
+  for (std::int32_t i = 0; i < n; ++i) {
+    if (limits.held[i] == 0) continue;
+    const double above = job->parameters[i] - limits.lower[i];
+    out->nearFloor[i] =
+        IsAtFitFloor(job->parameters[i], limits.lower[i]) || above * above * information[i][i] < 1.0 ? 1 : 0;
+  }
   std::int32_t reference = -1;
   for (std::int32_t i = 0; i < n; ++i)
     if (IsWeight(limits, i) && (reference < 0 || job->parameters[i] > job->parameters[reference])) reference = i;
@@ -152,15 +142,9 @@ bool ScoreFitParameters(const FitJob* job, const double* scale, FitScoring* out)
     out->saddle = out->saddle || c < kSaddleCurvature;
     double along = 0.0;
     for (std::int32_t l = 0; l < r; ++l) along += directions[l][u] * slope[l];
-    // The decrement trusts no curvature beyond the information's: a straight
-    // line across a curved valley bends up faster than the valley falls, so
-    // a local model of the objective sees less of the gain left than the
-    // information does. Where the objective is far flatter than the
-    // information (an overparameterised mixture of few events), the optimum
-    // lies many standard errors away and a small slope still hides a large
-    // gain, so the decrement counts that direction at its own curvature.
+    // The three clips of c, and why, are stated in fit_end.h.
     const double bend = std::max(c, kFitLeastCurvature);
-    out->statistic += along * along / std::min(std::max(c, kFlattestCurvature), 1.0);
+    out->decrement += along * along / std::min(std::max(c, kFlattestCurvature), 1.0);
     out->promise += along * along / std::min(bend, 1.0) / 2.0;
     // Along a direction that bends down the step goes at least one standard
     // error downhill, even where the slope is none (the top of a saddle).
@@ -169,5 +153,5 @@ bool ScoreFitParameters(const FitJob* job, const double* scale, FitScoring* out)
     for (std::int32_t l = 0; l < r; ++l)
       for (std::int32_t a = 0; a < k; ++a) out->step[free[a]] += whiten[a][l] * directions[l][u] * move;
   }
-  return std::isfinite(out->statistic);
+  return std::isfinite(out->decrement);
 }

@@ -1,0 +1,112 @@
+// How a fit ends: the one rule by which the engine decides, after each of
+// its iterations, whether a fit goes on, takes a Newton step, has converged
+// or has collapsed, with every constant and clip that the rule depends on.
+// The decision is a pure function of where the fit stands; the engine
+// computes the standing (fit_newton_step.h) after it has held and shown the
+// parameters, and acts on the answer (fit_engine.cpp).
+//
+// Notation: p the parameters after an iteration, fp and f the objective
+// before and after it, tol the job's fractional tolerance, s the score in
+// the free coordinates measured in standard errors (where the Fisher
+// information I is the identity), and c_u, v_u the eigenvalues and
+// eigenvectors of the objective's curvature H in those units (c = 1 where
+// the mixture describes the bins as the information expects).
+//
+// Powell's test:   2 |fp - f| <= tol (|fp| + |f|)
+// Decrement:       d = sum_u (v_u . s)^2 / min(max(c_u, kFlattestCurvature), 1)
+// Promise:         g = sum_u (v_u . s)^2 / min(max(c_u, kFitLeastCurvature), 1) / 2
+// Newton step:     sum_u v_u (-(v_u . s) / max(c_u, kFitLeastCurvature)),
+//                  at least one standard error along a v_u with c_u < kSaddleCurvature
+// Arrived:         d <= min(kFitScoreLimit, 2 tol |F(p)|) and no c_u < kSaddleCurvature
+// Collapsed:       arrived, and a held parameter i with p_i at its lower limit l_i
+//                  (IsAtFitFloor) or (p_i - l_i)^2 I_ii < 1
+//
+// The rule:
+//   - A fit without a score (least squares) has converged when Powell's
+//     test holds, and goes on otherwise.
+//   - A likelihood fit that has arrived has converged, or collapsed when a
+//     held parameter is within a standard error of its lower limit: a
+//     width the bins cannot tell from its floor of a tenth of a bin has put
+//     a term on a single bin, which is no fit of a level. Its parameters
+//     stay where they are, and every such parameter is named.
+//   - A likelihood fit that has not arrived takes a Newton step (a line
+//     search along it, counted and shown like Powell's iterations) when it
+//     already took one, or when Powell's test holds, or when the step
+//     promises more than the iteration gained (g > fp - f); otherwise it
+//     goes on with Powell's iterations. Powell's test alone cannot end it:
+//     Powell's method crawls along the curved valleys of overlapping terms,
+//     gaining almost nothing in an iteration far from the optimum.
+//   - A score that is no number tells nothing: the fit goes on (its step is
+//     none) until the iteration limit says that it did not converge.
+// At any point the iteration limit, a refusal of the progress step and the
+// break key end the fit instead; the engine checks those before it asks.
+//
+// The three clips of one curvature c_u, each for its own reason:
+//   - the step takes max(c, kFitLeastCurvature), so that along a ridge or a
+//     saddle (c small or negative) it still goes downhill, a bounded way;
+//   - the decrement takes min(c, 1): it trusts no curvature beyond the
+//     information's, because a straight line across a curved valley bends
+//     up faster than the valley falls and a local model sees less of the
+//     gain left than the information does; and max(c, kFlattestCurvature):
+//     where the objective is far flatter than the information (an
+//     overparameterised mixture of few events) the optimum lies many
+//     standard errors away and a small slope hides a large gain, so such a
+//     direction counts at its own curvature, though never as flatter than
+//     that;
+//   - the promise takes min(max(c, kFitLeastCurvature), 1): the gain the
+//     step itself predicts, at no curvature beyond the information's.
+#pragma once
+
+#include <cstdint>
+
+// The decrement at which a likelihood fit has arrived at its optimum: it
+// lies within 0.03 standard errors of where the objective's local model
+// puts the optimum, and a step there would gain 0.0005 log-likelihood
+// units, at any number of events.
+inline constexpr double kFitScoreLimit = 1e-3;
+// The least curvature of a direction the Newton step takes, as a share of
+// the information's.
+inline constexpr double kFitLeastCurvature = 0.1;
+// A parameter this near one of its limits (as a share of the caller's scale
+// of it, the length of its first direction) is at the limit, and a gradient
+// pushing it across leaves it out of the free coordinates.
+inline constexpr double kAtLimitShare = 1e-9;
+// Eigenvalues of the scaled information (whose diagonal is 1) at or below
+// this share of the largest are directions the bins do not tell apart: the
+// gradient along them is zero up to rounding, and the step leaves them out.
+inline constexpr double kUnseenEigenvalue = 1e-10;
+// The difference step of the curvature, in standard errors: the gradient is
+// exact to rounding, so a small step costs no precision and keeps the third
+// derivatives out.
+inline constexpr double kCurvatureStep = 1e-3;
+// The decrement counts no direction as flatter than this share of the
+// information's curvature.
+inline constexpr double kFlattestCurvature = 1e-3;
+// A curvature below this share of the information's is a saddle: the fit
+// has not arrived there, and the step leaves it by at least a standard error.
+inline constexpr double kSaddleCurvature = -0.1;
+
+// Where a fit stands after an iteration (its parameters held and shown).
+struct FitStanding {
+  bool likelihood = false;    // the job has a score
+  bool stepping = false;      // the iteration was a Newton step
+  bool powellWithin = false;  // Powell's test held (meaningful after Powell's iterations)
+  double gained = 0.0;        // fp - f of the iteration
+  bool known = false;         // the Newton step could be computed: the score is a number
+  double decrement = 0.0;
+  double promise = 0.0;
+  bool saddle = false;
+  bool nearFloor = false;     // a held parameter within a standard error of its lower limit
+  double objective = 0.0;     // F(p), when known
+  double tolerance = 0.0;
+};
+
+enum class FitCourse {
+  GoOn,        // another of Powell's iterations
+  NewtonStep,  // a line search along the Newton step
+  Converged,
+  Collapsed,
+};
+
+// The rule above; no side effects.
+FitCourse DecideFitCourse(const FitStanding& standing);

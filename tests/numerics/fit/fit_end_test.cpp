@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include "numerics/fit/shared/fit_end.h"
+
+namespace {
+
+// A likelihood fit standing where its score is known, its decrement d, at an
+// objective of 1000 with a tolerance of 1e-4 (so the limit is kFitScoreLimit).
+FitStanding Likelihood(double d) {
+  FitStanding s;
+  s.likelihood = true;
+  s.known = true;
+  s.decrement = d;
+  s.objective = 1000.0;
+  s.tolerance = 1e-4;
+  return s;
+}
+
+// Every standing gets the course the rule of fit_end.h gives it, and nothing
+// but the standing decides it.
+TEST(FitCourse, EveryStandingGetsTheCourseOfTheOneRule) {
+  struct Case {
+    const char* name;
+    FitStanding standing;
+    FitCourse course;
+  };
+  FitStanding leastSquaresWithin;
+  leastSquaresWithin.powellWithin = true;
+  FitStanding leastSquaresShort;
+  leastSquaresShort.promise = 1.0;  // a least-squares fit never takes a Newton step
+  FitStanding arrived = Likelihood(0.5 * kFitScoreLimit);
+  FitStanding atTheLimit = Likelihood(kFitScoreLimit);
+  FitStanding collapsed = Likelihood(0.5 * kFitScoreLimit);
+  collapsed.nearFloor = true;
+  FitStanding far = Likelihood(2.0 * kFitScoreLimit);
+  FitStanding farButWithin = far;
+  farButWithin.powellWithin = true;
+  FitStanding farAndPromising = far;
+  farAndPromising.promise = 0.2;
+  farAndPromising.gained = 0.1;
+  FitStanding farAndGaining = far;
+  farAndGaining.promise = 0.1;
+  farAndGaining.gained = 0.2;
+  FitStanding stepping = far;
+  stepping.stepping = true;
+  FitStanding saddle = Likelihood(0.0);
+  saddle.saddle = true;
+  // A looser tolerance's share of a small objective is tighter than the limit.
+  FitStanding tightShare = Likelihood(0.5 * kFitScoreLimit);
+  tightShare.objective = 1.0;
+  tightShare.tolerance = 1e-4;
+  FitStanding unknown = Likelihood(0.0);
+  unknown.known = false;
+  FitStanding unknownStepping = unknown;
+  unknownStepping.stepping = true;
+  FitStanding unknownWithin = unknown;
+  unknownWithin.powellWithin = true;
+  const Case cases[] = {
+      {"least squares within Powell's test", leastSquaresWithin, FitCourse::Converged},
+      {"least squares short of it", leastSquaresShort, FitCourse::GoOn},
+      {"a negligible decrement", arrived, FitCourse::Converged},
+      {"a decrement at the limit", atTheLimit, FitCourse::Converged},
+      {"arrived with a held parameter near its floor", collapsed, FitCourse::Collapsed},
+      {"far from the optimum", far, FitCourse::GoOn},
+      {"far, though Powell's test holds", farButWithin, FitCourse::NewtonStep},
+      {"far, the step promising more than the iteration gained", farAndPromising, FitCourse::NewtonStep},
+      {"far, the iteration gaining more than the step promises", farAndGaining, FitCourse::GoOn},
+      {"far after a Newton step", stepping, FitCourse::NewtonStep},
+      {"on a saddle", saddle, FitCourse::GoOn},
+      {"within the limit but not the tolerance's share", tightShare, FitCourse::GoOn},
+      {"a score that is no number", unknown, FitCourse::GoOn},
+      {"a score that is no number after a Newton step", unknownStepping, FitCourse::NewtonStep},
+      {"a score that is no number, Powell's test holding", unknownWithin, FitCourse::NewtonStep},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DecideFitCourse(c.standing), c.course) << c.name;
+}
+
+}  // namespace
