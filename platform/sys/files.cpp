@@ -213,11 +213,6 @@ int MakeDirectory(const char* path) {
   return e;
 }
 
-bool FileExists(const char* path) {
-  struct stat st;
-  return path && ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
-}
-
 bool IsDirectory(const char* path) {
   struct stat st;
   return path && ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
