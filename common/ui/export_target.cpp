@@ -1,11 +1,8 @@
 // The export file both programs write through.
 #include "common/ui/export_target.h"
 
-#include <cstring>
-
 int OpenExportFile(const char* path, ExportFile* file) {
-  std::memset(file, 0, sizeof *file);
-  file->writer = kNoFileHandle;
+  *file = ExportFile{};
   int error = BeginFileReplacement(path, &file->replacement);
   if (error != 0) return error;
   error = DuplicateReplacementHandle(&file->replacement, &file->writer);

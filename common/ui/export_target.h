@@ -16,7 +16,7 @@
 
 struct ExportFile {
   FileReplacement replacement;
-  FileHandle writer;  // kNoFileHandle once closed
+  FileHandle writer = kNoFileHandle;  // kNoFileHandle once closed
 };
 
 // Opens the temporary file of path for writing: 0, or the system error

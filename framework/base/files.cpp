@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "platform/sys/sys.h"
 
@@ -18,11 +19,9 @@ bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 // The platform's record of the replacement, whose handle is taken only
 // while `open`; the framework's record is left empty.
 plat::ReplacementFile TakeReplacement(FileReplacement* job, bool open) {
-  plat::ReplacementFile file;
-  if (open && job->handle != kNoFileHandle) file.handle = ToFd(job->handle);
-  file.tempPath = job->tempPath;
-  file.target = job->target;
-  std::memset(job, 0, sizeof *job);
+  plat::ReplacementFile file = std::exchange(job->file, plat::ReplacementFile{});
+  if (!open || job->handle == kNoFileHandle) file.handle = plat::kNoFile;
+  job->handle = kNoFileHandle;
   return file;
 }
 
@@ -108,20 +107,11 @@ int SetFilePosition(FileHandle handle, int mode, std::int32_t offset) {
 }
 
 int BeginFileReplacement(const char* path, FileReplacement* job) {
-  std::memset(job, 0, sizeof *job);
+  *job = FileReplacement{};
   if (path == nullptr || *path == '\0') return ENOENT;
   if (std::strlen(path) >= static_cast<std::size_t>(kPathBufferSize)) return ENAMETOOLONG;
-  plat::ReplacementFile file;
-  if (int err = plat::OpenReplacementFile(path, &file)) return err;
-  // The names beside the file a link leads to may be longer than any the
-  // buffers hold.
-  if (file.tempPath.size() >= sizeof job->tempPath || file.target.size() >= sizeof job->target) {
-    plat::AbandonReplacementFile(&file);
-    return ENAMETOOLONG;
-  }
-  std::memcpy(job->tempPath, file.tempPath.c_str(), file.tempPath.size() + 1);
-  std::memcpy(job->target, file.target.c_str(), file.target.size() + 1);
-  job->handle = FromFd(file.handle);
+  if (int err = plat::OpenReplacementFile(path, &job->file)) return err;
+  job->handle = FromFd(job->file.handle);
   return 0;
 }
 

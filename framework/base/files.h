@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/sys/sys.h"
+
 // A file handle is 0 when no file is open, so zero-filled records start out
 // with "no file". Internally it is the descriptor plus one.
 using FileHandle = std::intptr_t;
@@ -60,13 +62,13 @@ int SetFilePosition64(FileHandle handle, int mode, std::int64_t offset);
 // reach the system in large blocks; a write that fails when they go out is
 // reported by a later write, by the close of a second handle or by the
 // commit, with the system's reason.
-// The record holds what the open found, so that the commit renames over the
-// very file the path led to then; its names are kept in buffers, so that a
-// zero-filled record is one with no replacement under way.
+// The record holds the platform's record of the replacement, which keeps
+// what the open found, so that the commit renames over the very file the
+// path led to then. A value-initialised record (`FileReplacement job{}`) is
+// one with no replacement under way.
 struct FileReplacement {
-  FileHandle handle;        // write here (0 once committed/abandoned)
-  char tempPath[PATH_MAX];  // the temporary name; empty while the file has none
-  char target[PATH_MAX];    // the regular file replaced, its links followed
+  FileHandle handle = kNoFileHandle;  // write here (kNoFileHandle once committed/abandoned)
+  plat::ReplacementFile file;         // the platform's record behind the handle
 };
 int BeginFileReplacement(const char* path, FileReplacement* job);
 // A second handle of the replacement's file, for a writer that closes its

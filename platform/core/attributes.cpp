@@ -11,12 +11,6 @@ std::uint32_t GetStyle(WinId win) {
   if (!w) return 0;
   return w->style | (w->visible ? std::uint32_t{kStyleVisible} : 0u) | (w->enabled ? 0u : std::uint32_t{kStyleDisabled});
 }
-void SetStyle(WinId win, std::uint32_t style) {
-  if (WindowData* w = Find(win)) {
-    w->style = style & ~(kStyleVisible | kStyleDisabled);
-    NotifyNonClient(win);
-  }
-}
 std::int32_t GetControlId(WinId win) {
   WindowData* w = Find(win);
   return w ? w->controlId : 0;
@@ -31,10 +25,6 @@ SurfaceKind GetSurfaceKind(WinId win) {
 }
 void SetWindowProc(WinId win, WindowProc proc) {
   if (WindowData* w = Find(win)) w->proc = proc;
-}
-WindowProc GetWindowProc(WinId win) {
-  WindowData* w = Find(win);
-  return w ? w->proc : nullptr;
 }
 
 bool SetWindowText(WinId win, const char* text) {

@@ -229,8 +229,6 @@ MsgParam DispatchMessage(const Message& msg);
 void PumpMessages();
 // The standard behaviour of every message a procedure does not handle itself.
 MsgParam DefaultProc(WinId win, std::uint32_t id, MsgParam wp, MsgParam lp);
-// Window currently receiving a dispatched or sent message (innermost), or kNoWindow.
-WinId CurrentlyDispatching();
 
 // ---------------------------------------------------------------- tree and z-order
 WinId GetParent(WinId win);      // kNoWindow for top-level windows
@@ -243,13 +241,11 @@ bool BringToTop(WinId win);
 bool IsChildOf(WinId child, WinId ancestor);   // any depth
 WinId GetTopLevelOf(WinId win);
 std::uint32_t GetStyle(WinId win);
-void SetStyle(WinId win, std::uint32_t style);
 std::int32_t GetControlId(WinId win);
 WinId FindChildById(WinId parent, std::int32_t id);
 const char* GetClassName(WinId win);
 SurfaceKind GetSurfaceKind(WinId win);
 void SetWindowProc(WinId win, WindowProc proc);
-WindowProc GetWindowProc(WinId win);
 
 // ---------------------------------------------------------------- geometry
 // Window rectangle in parent client coordinates (screen for top-level windows).
@@ -282,7 +278,6 @@ enum ShowState : std::int32_t { kStateNormal = 0, kStateMinimized = 1, kStateMax
 bool ShowWindow(WinId win, ShowCommand cmd);  // returns whether it was visible before
 bool IsVisible(WinId win);                    // its own flag and every ancestor's
 ShowState GetShowState(WinId win);
-Rect GetRestoredRect(WinId win);
 
 // ---------------------------------------------------------------- activation, focus, capture, input
 WinId GetActiveWindow();
@@ -313,7 +308,6 @@ struct PaintInfo {
 };
 // erase asks for kMsgEraseBackground before the next paint.
 void InvalidateRect(WinId win, const Rect* area, bool erase);
-void ValidateRect(WinId win, const Rect* area);
 Rect GetUpdateRect(WinId win);  // empty when nothing waits
 // Takes the update area (validating it) and a drawing context on the window.
 DrawContext BeginPaint(WinId win, PaintInfo* info);
@@ -323,8 +317,6 @@ void UpdateWindow(WinId win);
 // A drawing context outside painting (rubber bands, progress drawing).
 DrawContext GetWindowDrawContext(WinId win);
 void ReleaseWindowDrawContext(WinId win, DrawContext dc);
-// Non-client parts need redrawing (caption state, scroll bars, menu bar).
-void InvalidateNonClient(WinId win);
 
 // The drawing layer installs these; without them contexts are null and
 // nothing is drawn, while the paint protocol still runs completely.

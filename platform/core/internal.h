@@ -64,7 +64,6 @@ struct State {
   Point mouse;
   bool buttonDown = false;
   DrawingHooks hooks;
-  std::vector<WinId> dispatchStack;
   std::int32_t childCascade = 0;
   // Alt pressed with no key in between opens the menu bar on release.
   bool altAlone = false;

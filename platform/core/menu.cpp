@@ -146,13 +146,6 @@ bool SetMenuItemEnabled(MenuHandle menu, int position, bool enabled) {
   else it->flags |= kMenuGreyed;
   return true;
 }
-bool SetMenuItemChecked(MenuHandle menu, int position, bool checked) {
-  MenuItemData* it = ItemAt(menu, position);
-  if (!it) return false;
-  if (checked) it->flags |= kMenuChecked;
-  else it->flags &= ~kMenuChecked;
-  return true;
-}
 std::uint32_t GetMenuItemFlags(MenuHandle menu, int position) {
   MenuItemData* it = ItemAt(menu, position);
   return it ? it->flags : 0;

@@ -39,7 +39,6 @@ int GetMenuItemCount(MenuHandle menu);
 MenuHandle GetSubMenu(MenuHandle menu, int position);
 // False when there is no item at that position.
 bool SetMenuItemEnabled(MenuHandle menu, int position, bool enabled);
-bool SetMenuItemChecked(MenuHandle menu, int position, bool checked);
 std::uint32_t GetMenuItemFlags(MenuHandle menu, int position);
 std::uint16_t GetMenuItemId(MenuHandle menu, int position);
 std::string GetMenuItemText(MenuHandle menu, int position);

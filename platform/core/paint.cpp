@@ -17,27 +17,6 @@ void InvalidateRect(WinId win, const Rect* area, bool erase) {
   w->update = UnionRect(w->update, r);
   if (erase) w->erasePending = true;
 }
-void ValidateRect(WinId win, const Rect* area) {
-  WindowData* w = Find(win);
-  if (!w) return;
-  if (!area) {
-    w->update = {};
-    w->erasePending = false;
-    return;
-  }
-  // A bounding rectangle can only shrink when the validated area covers a whole side.
-  Rect u = w->update;
-  const Rect& a = *area;
-  if (a.left <= u.left && a.right >= u.right) {
-    if (a.top <= u.top && a.bottom >= u.bottom) u = {};
-    else if (a.top <= u.top && a.bottom > u.top) u.top = a.bottom;
-    else if (a.bottom >= u.bottom && a.top < u.bottom) u.bottom = a.top;
-  } else if (a.top <= u.top && a.bottom >= u.bottom) {
-    if (a.left <= u.left && a.right > u.left) u.left = a.right;
-    else if (a.right >= u.right && a.left < u.right) u.right = a.left;
-  }
-  w->update = u.empty() ? Rect{} : u;
-}
 Rect GetUpdateRect(WinId win) {
   WindowData* w = Find(win);
   return w ? w->update : Rect{};
@@ -91,7 +70,6 @@ void ReleaseWindowDrawContext(WinId win, DrawContext dc) {
   const auto& hooks = S().hooks;
   if (hooks.release) hooks.release(win, dc, false);
 }
-void InvalidateNonClient(WinId win) { NotifyNonClient(win); }
 
 void SetDrawingHooks(const DrawingHooks& hooks) { S().hooks = hooks; }
 const DrawingHooks& GetDrawingHooks() { return S().hooks; }

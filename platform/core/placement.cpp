@@ -222,9 +222,5 @@ ShowState GetShowState(WinId win) {
   WindowData* w = Find(win);
   return w ? w->state : kStateNormal;
 }
-Rect GetRestoredRect(WinId win) {
-  WindowData* w = Find(win);
-  return w ? w->restored : Rect{};
-}
 
 }  // namespace plat

@@ -10,11 +10,6 @@ namespace detail {
 
 namespace {
 
-struct DispatchGuard {
-  explicit DispatchGuard(WinId w) { S().dispatchStack.push_back(w); }
-  ~DispatchGuard() { S().dispatchStack.pop_back(); }
-};
-
 bool InRange(std::uint32_t id, std::uint32_t minId, std::uint32_t maxId) {
   if (minId == 0 && maxId == 0) return true;
   return id >= minId && id <= maxId;
@@ -309,7 +304,6 @@ MsgParam SendMessage(WinId win, std::uint32_t id, MsgParam wp, MsgParam lp) {
   WindowData* w = Find(win);
   if (!w || !w->proc) return 0;
   WindowProc proc = w->proc;
-  DispatchGuard guard(win);
   return proc(win, id, wp, lp);
 }
 
@@ -431,11 +425,6 @@ void PumpMessages() {
     TranslateMessage(m);
     DispatchMessage(m);
   }
-}
-
-WinId CurrentlyDispatching() {
-  auto& st = S().dispatchStack;
-  return st.empty() ? kNoWindow : st.back();
 }
 
 void QueueInput(const InputEvent& event) { S().input.push_back(event); }

@@ -429,10 +429,6 @@ bool GetEditSelection(WinId dialog, std::int32_t id, std::int32_t* start, std::i
   if (end) *end = std::max(c->anchor, c->caret);
   return true;
 }
-std::int32_t GetEditCaret(WinId dialog, std::int32_t id) {
-  ControlData* c = FindControl(ItemWindow(dialog, id));
-  return c ? c->caret : 0;
-}
 
 int ListAddItem(WinId dialog, std::int32_t id, const char* text) {
   WinId w;

@@ -61,13 +61,11 @@ bool SetItemCheck(WinId dialog, std::int32_t id, int state);
 int GetItemCheck(WinId dialog, std::int32_t id);  // 0 when unchecked or no such control
 bool EnableItem(WinId dialog, std::int32_t id, bool enable);
 bool IsItemEnabled(WinId dialog, std::int32_t id);
-res::ControlKind GetItemKind(WinId dialog, std::int32_t id);
 // The kind of a control known by its window (labels share an id).
 res::ControlKind GetControlKind(WinId control);
 // Edits.
 bool SetEditSelection(WinId dialog, std::int32_t id, std::int32_t start, std::int32_t end);  // end -1: to the end
 bool GetEditSelection(WinId dialog, std::int32_t id, std::int32_t* start, std::int32_t* end);
-std::int32_t GetEditCaret(WinId dialog, std::int32_t id);
 // Drop-down lists and list boxes (0-based indexes; -1 none). Add returns the
 // index, or -1 on failure; the others return false for a bad control or index.
 int ListAddItem(WinId dialog, std::int32_t id, const char* text);

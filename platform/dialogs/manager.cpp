@@ -550,7 +550,6 @@ bool IsItemEnabled(WinId dialog, std::int32_t id) {
   const WinId c = ItemWindow(dialog, id);
   return FindControl(c) && IsEnabled(c);
 }
-res::ControlKind GetItemKind(WinId dialog, std::int32_t id) { return GetControlKind(ItemWindow(dialog, id)); }
 
 res::ControlKind GetControlKind(WinId control) {
   ControlData* d = FindControl(control);

@@ -91,7 +91,6 @@ void DeleteDc(Dc* dc) {
 
 DeviceKind GetDeviceKind(const Dc* dc) { return dc->device->kind(); }
 DcDevice* GetDcDevice(Dc* dc) { return dc->device.get(); }
-double GetDpiX(const Dc* dc) { return dc->device->dpiX(); }
 double GetDpiY(const Dc* dc) { return dc->device->dpiY(); }
 bool DeviceSupportsClip(const Dc* dc) { return dc->device->supportsClip(); }
 int GetDeviceWidth(const Dc* dc) { return dc->device->width(); }
@@ -132,10 +131,6 @@ FontObj* SelectFont(Dc* dc, FontObj* font) {
   ReleaseSelection(old);
   return old;
 }
-
-PenObj* GetSelectedPen(const Dc* dc) { return dc->st.pen; }
-BrushObj* GetSelectedBrush(const Dc* dc) { return dc->st.brush; }
-FontObj* GetSelectedFont(const Dc* dc) { return dc->st.font; }
 
 Color SetTextColor(Dc* dc, Color c) {
   Color old = dc->st.textColor;

@@ -152,7 +152,6 @@ void DeleteDc(Dc* dc);
 
 DeviceKind GetDeviceKind(const Dc* dc);
 DcDevice* GetDcDevice(Dc* dc);
-double GetDpiX(const Dc* dc);
 double GetDpiY(const Dc* dc);
 bool DeviceSupportsClip(const Dc* dc);
 // The device's drawable size in device units.
@@ -167,9 +166,6 @@ std::vector<DrawOp>* GetDcLog(Dc* dc);
 PenObj* SelectPen(Dc* dc, PenObj* pen);
 BrushObj* SelectBrush(Dc* dc, BrushObj* brush);
 FontObj* SelectFont(Dc* dc, FontObj* font);
-PenObj* GetSelectedPen(const Dc* dc);
-BrushObj* GetSelectedBrush(const Dc* dc);
-FontObj* GetSelectedFont(const Dc* dc);
 
 Color SetTextColor(Dc* dc, Color c);
 Color GetTextColor(const Dc* dc);

@@ -49,7 +49,6 @@ int RemoveFile(const char* path);
 // Renames over an existing destination atomically (same folder).
 int ReplaceFile(const char* from, const char* to);
 int MakeDirectory(const char* path);  // 0 also when it already exists as a folder
-bool FileExists(const char* path);
 bool IsDirectory(const char* path);
 
 // Writes a whole file so that a failure never destroys the previous copy:

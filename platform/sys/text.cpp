@@ -1,3 +1,5 @@
+// Text conversions of the platform layer: UTF-8 and UTF-16 both ways, and
+// the 8-bit code pages of files written elsewhere (Mac Roman, Windows-1252).
 #include "platform/sys/sys.h"
 
 namespace plat {

@@ -196,8 +196,6 @@ void Harness::Click(Point p) {
   Release(p);
 }
 void Harness::ClickClient(WinId win, Point c) { Click(ClientToScreen(win, c)); }
-void Harness::PressClient(WinId win, Point c) { Press(ClientToScreen(win, c)); }
-void Harness::ReleaseClient(WinId win, Point c) { Release(ClientToScreen(win, c)); }
 void Harness::MoveClient(WinId win, Point c) { MoveTo(ClientToScreen(win, c)); }
 
 void Harness::Drag(Point from, Point to, int steps) {

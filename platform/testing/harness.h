@@ -78,8 +78,6 @@ class Harness {
   void Release(Point screen);
   void Click(Point screen);
   void ClickClient(WinId win, Point client);
-  void PressClient(WinId win, Point client);
-  void ReleaseClient(WinId win, Point client);
   void MoveClient(WinId win, Point client);
   void Drag(Point from, Point to, int steps = 4);
   void DragClient(WinId win, Point from, Point to, int steps = 4);

@@ -16,7 +16,6 @@ struct HeadlessState {
   IdleHook idle;
   std::vector<std::uint32_t> screen =
       std::vector<std::uint32_t>(static_cast<std::size_t>(kScreenWidth) * kScreenHeight, 0);
-  int presents = 0;
 };
 HeadlessState& H() {
   static HeadlessState h;
@@ -45,7 +44,6 @@ void Present(std::uintptr_t s, const std::uint32_t* pixels, std::int32_t stride,
   auto& h = H();
   auto it = h.surfaces.find(s);
   if (it == h.surfaces.end() || !pixels) return;
-  h.presents++;
   const Rect& r = it->second.info.rect;
   for (std::int32_t y = std::max(area.top, 0); y < std::min(area.bottom, height); ++y) {
     for (std::int32_t x = std::max(area.left, 0); x < std::min(area.right, width); ++x) {
@@ -89,24 +87,16 @@ const Backend* GetHeadlessBackend() {
 
 void SetIdleHook(IdleHook hook) { H().idle = std::move(hook); }
 
-std::vector<SurfaceInfo> Surfaces() {
-  std::vector<SurfaceInfo> out;
-  for (auto& [id, s] : H().surfaces) out.push_back(s.info);
-  return out;
-}
-
 std::uint32_t ScreenPixel(std::int32_t x, std::int32_t y) {
   if (x < 0 || y < 0 || x >= kScreenWidth || y >= kScreenHeight) return 0;
   return H().screen[static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(x)];
 }
-int PresentCount() { return H().presents; }
 
 void ResetHeadless() {
   auto& h = H();
   h.surfaces.clear();
   h.idle = nullptr;
   std::fill(h.screen.begin(), h.screen.end(), 0u);
-  h.presents = 0;
 }
 
 }  // namespace plat::headless

@@ -30,11 +30,9 @@ struct SurfaceInfo {
   bool visible = false;
   std::string title;
 };
-std::vector<SurfaceInfo> Surfaces();  // in creation order
 
 // Pixel of the virtual screen as last presented (0 where nothing was shown).
 std::uint32_t ScreenPixel(std::int32_t x, std::int32_t y);
-int PresentCount();
 void ResetHeadless();
 
 }  // namespace plat::headless
