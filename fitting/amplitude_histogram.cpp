@@ -85,6 +85,12 @@ void FreeFitAmplitudeHistogramBins(FitAmplitudeHistogramData* data) {
 
 double FitAmplitudeBinWidth(const FitAmplitudeHistogramData* data) { return data->tickWidth / data->binsPerTick; }
 
+// Divided once, as the fits have always taken it, so that the floor stays
+// the same number to the last bit.
+double FitAmplitudeTenthOfBin(const FitAmplitudeHistogramData* data) {
+  return data->tickWidth / (data->binsPerTick * 10.0);
+}
+
 bool GetFitAmplitudeBinLayout(const FitAmplitudeHistogramData* data, std::int32_t* n, double* width) {
   const std::int64_t bins = static_cast<std::int64_t>(data->ticks) * data->binsPerTick;
   const double w = FitAmplitudeBinWidth(data);

@@ -27,6 +27,9 @@ void FreeFitAmplitudeHistogramBins(FitAmplitudeHistogramData* data);
 // window has drawn. A count of bins per tick that is not positive gives a
 // width the layout below refuses.
 double FitAmplitudeBinWidth(const FitAmplitudeHistogramData* data);
+// A tenth of that bin, the floor of a fitted standard deviation and the
+// margin by which a fitted mean may lie off the axis.
+double FitAmplitudeTenthOfBin(const FitAmplitudeHistogramData* data);
 // The regular bin count ticks x binsPerTick and the bin width in pA; false
 // when the settings give a negative count, one above kMaxFitHistogramBins or
 // a width that is not a positive finite number.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "fitting/amplitude_histogram.h"
 #include "fitting/messages.h"
 #include "fitting/selection.h"
 #include "fitting/view_hooks.h"
@@ -167,7 +168,7 @@ bool BuildFitHistogramJob(FitDocumentState* document, FitMethodKind kind, FitJob
     job->maxIterations = data.maximumIterations;
     // The engine holds the standard deviations at a tenth of a bin; the
     // iteration's drawing refuses a mean off the axis.
-    const double tenthOfBin = data.tickWidth / (data.binsPerTick * 10.0);
+    const double tenthOfBin = FitAmplitudeTenthOfBin(&data);
     job->score = AmplitudeRunScore;
     HoldGaussianMixtureParameters(&job->limits, data.componentCount, data.firstAmplitude - tenthOfBin,
                                   data.firstAmplitude + data.ticks * data.tickWidth + tenthOfBin, tenthOfBin);
@@ -256,7 +257,7 @@ double ComputeFitDurationSaturatedLogLikelihood(const FitDurationHistogramData* 
 std::int32_t DrawFitAmplitudeIteration(FitDocumentState* document, double* p, std::int32_t capacity,
                                        std::int32_t iteration) {
   FitAmplitudeHistogramData* data = &document->amplitudeHistogram;
-  const double tenthOfBin = data->tickWidth / (data->binsPerTick * 10.0);
+  const double tenthOfBin = FitAmplitudeTenthOfBin(data);
   const double lo = data->firstAmplitude;
   const double hi = data->firstAmplitude + data->ticks * data->tickWidth;
   const std::int32_t count = ClampTermCount(data->componentCount, std::min(kFitComponentCapacity, capacity / 3));
