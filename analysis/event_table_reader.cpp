@@ -141,7 +141,8 @@ constexpr WholeFileMemory kGlobalMemory{AllocGlobalMemory, [](void* block) { Fre
 
 }  // namespace
 
-char* ReadWholeTextFile(WindowRecord* window, FileHandle file, bool global, std::int64_t* length) {
+char* ReadWholeTextFile(WindowRecord* window, FileHandle file, bool global, std::int64_t* length,
+                        const char* bufferName) {
   // A text's length is counted in 32 bits.
   WholeFileText read;
   switch (ReadWholeFile(file, INT32_MAX - 1, WholeFileBeyondLimit::Refuse, global ? kGlobalMemory : kLocalMemory,
@@ -157,7 +158,10 @@ char* ReadWholeTextFile(WindowRecord* window, FileHandle file, bool global, std:
     case WholeFileStatus::NoMemory:
       break;
   }
-  ShowFileMemoryError(window);
+  if (bufferName != nullptr)
+    ShowOutOfMemoryFor(window, bufferName);
+  else
+    ShowFileMemoryError(window);
   return nullptr;
 }
 

@@ -66,7 +66,10 @@ bool ParseRawContinuousDescriptor(WindowRecord* window, DataFileRecord* record, 
                                   const char** cursor, const char* end);
 
 // Reads a whole file into a block from the local heap (global when global is
-// set); the handle is closed. Null after the read or memory message.
-char* ReadWholeTextFile(WindowRecord* window, FileHandle file, bool global, std::int64_t* length);
+// set), with a NUL behind its text; the handle is closed. Null after the read
+// or memory message (a block that cannot be had is the lack of memory for the
+// named buffer, or for the file when none is named).
+char* ReadWholeTextFile(WindowRecord* window, FileHandle file, bool global, std::int64_t* length,
+                        const char* bufferName = nullptr);
 
 void InitEventTableReaderModule();

@@ -18,7 +18,6 @@
 #include "analysis_windows/dataset_window.h"
 #include "analysis_windows/model_window.h"
 #include "analysis_windows/window_services.h"
-#include "framework/base/whole_file.h"
 #include "framework/window.h"
 #include "numerics/hmm/hmm.h"
 
@@ -55,40 +54,21 @@ bool AnyEvents(const FileTable& files) {
   return false;
 }
 
-constexpr WholeFileMemory kLocalBlocks{AllocLocalMemory, [](void* block) { FreeLocalMemory(block); }};
-constexpr WholeFileMemory kGlobalBlocks{AllocGlobalMemory, [](void* block) { FreeGlobalMemory(block); }};
-
-// Reads a whole file into a block of the pool (an empty file too, so that
-// its emptiness is the reader's to judge). A text's length is counted in 32
-// bits. False after the failure was reported (a block that cannot be had as
-// the lack of memory for the named buffer, or for the file without a name);
-// the caller owns the block otherwise.
-bool ReadTextFile(WindowRecord* frame, const char* path, const WholeFileMemory& memory, const char* bufferName,
-                  char** text, std::int32_t* length) {
+// Reads a whole file into a block of the local heap (global when global is
+// set). False after the failure was reported; the caller owns the block
+// otherwise.
+bool ReadTextFile(WindowRecord* frame, const char* path, bool global, const char* bufferName, char** text,
+                  std::int32_t* length) {
   FileHandle file = kNoFileHandle;
   if (int error = OpenExistingFile(path, &file, 1); error != 0) {
     ShowFileReadError(frame, error);
     return false;
   }
-  WholeFileText read;
-  switch (ReadWholeFile(file, INT32_MAX - 1, WholeFileBeyondLimit::Refuse, memory, &read)) {
-    case WholeFileStatus::Read:
-      *text = read.text;
-      *length = static_cast<std::int32_t>(read.length);
-      return true;
-    case WholeFileStatus::SystemError:
-    case WholeFileStatus::SizeChanged:
-      ShowFileReadError(frame, read.error);
-      return false;
-    case WholeFileStatus::TooLarge:
-    case WholeFileStatus::NoMemory:
-      break;
-  }
-  if (bufferName != nullptr)
-    ShowOutOfMemoryFor(frame, bufferName);
-  else
-    ShowFileMemoryError(frame);
-  return false;
+  // The reader refuses a text whose length does not fit 32 bits.
+  std::int64_t read = 0;
+  *text = ReadWholeTextFile(frame, file, global, &read, bufferName);
+  *length = static_cast<std::int32_t>(read);
+  return *text != nullptr;
 }
 
 }  // namespace
@@ -166,7 +146,7 @@ void OpenKineticModel(WindowRecord* frame) {
   if (!ChooseFile(frame, gModelFilePath, "Kinetic model:", "", FileDialogOpen)) return;
   char* text = nullptr;
   std::int32_t length = 0;
-  if (!ReadTextFile(frame, gModelFilePath, kLocalBlocks, nullptr, &text, &length)) return;
+  if (!ReadTextFile(frame, gModelFilePath, false, nullptr, &text, &length)) return;
   const char* cursor = text;
   const int status = ReadKineticModelFile(frame, &cursor, text + length);
   FreeLocalMemory(text);
@@ -311,7 +291,7 @@ void LoadLeakTemplate(WindowRecord* frame) {
   if (!ChooseFile(frame, gLeakTemplatePath, "Template file:", "", FileDialogOpen)) return;
   char* text = nullptr;
   std::int32_t length = 0;
-  if (!ReadTextFile(frame, gLeakTemplatePath, kGlobalBlocks, "leak template", &text, &length)) return;
+  if (!ReadTextFile(frame, gLeakTemplatePath, true, "leak template", &text, &length)) return;
   // The reader frees the text.
   ReadLeakTemplateFile(frame, text, length);
 }
