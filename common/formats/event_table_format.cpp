@@ -37,47 +37,43 @@ inline const char* TokenEnd(const char* first, const char* behind, const char* e
   return behind;
 }
 
-inline const char* QuickInteger(const char* first, const char* end, std::int32_t* value) {
-  std::int32_t read = 0;
-  const char* behind = TokenEnd(first, ReadShortInteger(first, end, &read), end);
+// The short form read where it stands, or null.
+template <typename T, const char* (*ReadShort)(const char*, const char*, T*)>
+inline const char* Quick(const char* first, const char* end, T* value) {
+  T read = 0;
+  const char* behind = TokenEnd(first, ReadShort(first, end, &read), end);
   if (behind != nullptr) *value = read;
   return behind;
 }
 
-inline const char* QuickReal(const char* first, const char* end, double* value) {
-  double read = 0;
-  const char* behind = TokenEnd(first, ReadShortDecimal(first, end, &read), end);
-  if (behind != nullptr) *value = read;
-  return behind;
-}
+constexpr auto QuickInteger = Quick<std::int32_t, ReadShortInteger>;
 
 const char* SkipBlanks(const char* p, const char* end) {
   while (p < end && IsBlank(*p)) ++p;
   return p;
 }
 
-bool Integer(EventTableReader* r, std::int32_t* value, bool last = false) {
+// A number field: the short form where it stands, any other form through
+// the token reader and the general parser.
+template <typename T, const char* (*ReadShort)(const char*, const char*, T*), int (*Parse)(T*, std::string_view)>
+bool Number(EventTableReader* r, T* value, bool last) {
   r->cursor = SkipBlanks(r->cursor, r->end);
   std::string_view token;
   bool tooLong = false;
-  if (const char* behind = QuickInteger(r->cursor, r->end, value)) {
+  if (const char* behind = Quick<T, ReadShort>(r->cursor, r->end, value)) {
     r->cursor = behind;
-  } else if (!Token(r, &token, &tooLong) || tooLong || ParseInteger(value, token) != 0) {
+  } else if (!Token(r, &token, &tooLong) || tooLong || Parse(value, token) != 0) {
     return false;
   }
   return Whole(r, last);
 }
 
+bool Integer(EventTableReader* r, std::int32_t* value, bool last = false) {
+  return Number<std::int32_t, ReadShortInteger, ParseInteger>(r, value, last);
+}
+
 bool Real(EventTableReader* r, double* value, bool last = false) {
-  r->cursor = SkipBlanks(r->cursor, r->end);
-  std::string_view token;
-  bool tooLong = false;
-  if (const char* behind = QuickReal(r->cursor, r->end, value)) {
-    r->cursor = behind;
-  } else if (!Token(r, &token, &tooLong) || tooLong || ParseDouble(value, token) != 0) {
-    return false;
-  }
-  return Whole(r, last);
+  return Number<double, ReadShortDecimal, ParseDouble>(r, value, last);
 }
 
 // The first token of a section's next line: a line (*number read from it
