@@ -132,11 +132,20 @@ std::int32_t RunPowellFit(FitJob* job, double* result) {
     if (s.known) s.objective = m->objective(job->frame, p, kCap);
     return s;
   };
-  // Acts on an end: a collapsed fit names every parameter near its floor.
-  auto finish = [&](FitCourse course) {
-    reason = course == FitCourse::Collapsed ? kFitCollapsed : kFitConverged;
-    if (course == FitCourse::Collapsed)
+  // Shows a likelihood fit's parameters after an iteration and asks the
+  // rule where it goes; true when the fit has ended there (refused by its
+  // showing, converged or collapsed), with the reason set. A collapsed fit
+  // names every parameter near its floor.
+  auto ended = [&](std::int32_t iteration, bool powellWithin, double gained, FitCourse* course) -> bool {
+    reason = showFinal(iteration, kFitConverged);
+    if (reason != kFitConverged) return true;
+    *course = DecideFitCourse(standing(powellWithin, gained));
+    if (*course != FitCourse::Converged && *course != FitCourse::Collapsed) return false;
+    if (*course == FitCourse::Collapsed) {
+      reason = kFitCollapsed;
       for (std::int32_t i = 0; i < n; ++i) job->collapsed[i] = look.nearFloor[i];
+    }
+    return true;
   };
   for (std::int32_t iteration = 0;; ++iteration) {
     if (iteration >= job->maxIterations) {
@@ -155,13 +164,8 @@ std::int32_t RunPowellFit(FitJob* job, double* result) {
       for (std::int32_t i = 0; i < n; ++i) xit[i] = look.step[i];
       MinimiseAlongHeldLine(job->frame, m, p, kCap, xit, kCap, n, job->maxIterations, &bounds, &f);
       f = m->objective(job->frame, p, kCap);
-      reason = showFinal(iteration, kFitConverged);
-      if (reason != kFitConverged) break;
-      const FitCourse course = DecideFitCourse(standing(false, 0.0));
-      if (course == FitCourse::Converged || course == FitCourse::Collapsed) {
-        finish(course);
-        break;
-      }
+      FitCourse course = FitCourse::GoOn;
+      if (ended(iteration, false, 0.0, &course)) break;
       continue;
     }
     const double fp = m->objective(job->frame, p, kCap);
@@ -189,14 +193,8 @@ std::int32_t RunPowellFit(FitJob* job, double* result) {
         break;
       }
     } else {
-      reason = showFinal(iteration, kFitConverged);
-      if (reason != kFitConverged) {
-        f = m->objective(job->frame, p, kCap);
-        break;
-      }
-      const FitCourse course = DecideFitCourse(standing(within, fp - f));
-      if (course == FitCourse::Converged || course == FitCourse::Collapsed) {
-        finish(course);
+      FitCourse course = FitCourse::GoOn;
+      if (ended(iteration, within, fp - f, &course)) {
         f = m->objective(job->frame, p, kCap);
         break;
       }
