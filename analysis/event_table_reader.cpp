@@ -141,7 +141,7 @@ constexpr WholeFileMemory kGlobalMemory{AllocGlobalMemory, [](void* block) { Fre
 
 }  // namespace
 
-char* ReadWholeTextFile(WindowRecord* window, FileHandle file, bool global, std::int64_t* length,
+char* ReadWholeTextFile(WindowRecord* window, const char* path, FileHandle file, bool global, std::int64_t* length,
                         const char* bufferName) {
   // A text's length is counted in 32 bits.
   WholeFileText read;
@@ -152,9 +152,11 @@ char* ReadWholeTextFile(WindowRecord* window, FileHandle file, bool global, std:
       return read.text;
     case WholeFileStatus::SystemError:
     case WholeFileStatus::SizeChanged:
-      ShowFileReadError(window, read.error);
-      return nullptr;
     case WholeFileStatus::TooLarge:
+      // A file beyond the limit is refused for its size, which no memory
+      // that other programs give up would change.
+      ShowFileReadError(window, path, read.error);
+      return nullptr;
     case WholeFileStatus::NoMemory:
       break;
   }
@@ -542,10 +544,10 @@ bool ReadNativeEventTable(WindowRecord* window, const char* text, const char* en
 
 }  // namespace
 
-bool OpenEventTable(WindowRecord* window, FileHandle file, std::int32_t* longestSweep) {
+bool OpenEventTable(WindowRecord* window, const char* path, FileHandle file, std::int32_t* longestSweep) {
   *longestSweep = 0;
   std::int64_t length = 0;
-  char* text = ReadWholeTextFile(window, file, true, &length);
+  char* text = ReadWholeTextFile(window, path, file, true, &length);
   if (text == nullptr) return false;
   const char* end = text + length;
   // The version line alone decides: a word that is no number reads as 0.
@@ -566,7 +568,7 @@ bool OpenEventTable(WindowRecord* window, FileHandle file, std::int32_t* longest
 bool LoadEventTable(WindowRecord* window, const char* path, FileHandle file) {
   DocumentState* document = DocumentOf(window);
   std::int64_t length = 0;
-  char* text = ReadWholeTextFile(window, file, false, &length);
+  char* text = ReadWholeTextFile(window, path, file, false, &length);
   bool result = false;
   if (text != nullptr) {
     if (document->eventFileType == 1) {

@@ -317,7 +317,7 @@ bool SaveDefaultPreferences(WindowRecord* frame) {
   int error = DefaultPreferencesPath(path);
   bool reported = false;
   if (error == 0) error = WritePreferencesFileAt(frame, path, &reported);
-  if (error != 0 && !reported) ShowPreferencesSaveError(frame, error);
+  if (error != 0 && !reported) ShowPreferencesSaveError(frame, path, error);
   return error == 0;
 }
 

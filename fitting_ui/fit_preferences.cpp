@@ -244,7 +244,7 @@ int WriteFitPreferencesFileAt(WindowRecord* frame, const char* path, bool defaul
   const int error = prefs::WriteFileReplacing(kLines, FitDocumentOf(frame), kFitPreferencesVersion, 3, path,
                                               &lineFailed);
   if (error != 0 && (lineFailed || !defaultFile)) ShowFitWriteError(frame, error);
-  if (error != 0 && !lineFailed && defaultFile) ShowFitPreferencesSaveError(frame, error);
+  if (error != 0 && !lineFailed && defaultFile) ShowFitPreferencesSaveError(frame, path, error);
   return error;
 }
 
@@ -305,7 +305,7 @@ bool SaveDefaultFitPreferences(WindowRecord* frame) {
   char path[kPathBufferSize] = {};
   const int error = DefaultPreferencesPath(path);
   if (error != 0) {
-    ShowFitPreferencesSaveError(frame, error);
+    ShowFitPreferencesSaveError(frame, path, error);
     return false;
   }
   return WriteFitPreferencesFileAt(frame, path, true) == 0;

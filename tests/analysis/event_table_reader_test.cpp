@@ -84,7 +84,7 @@ class EventTableReaderTest : public DetectTest {
     std::string path = WriteTable("open.evt", text);
     FileHandle file = kNoFileHandle;
     EXPECT_EQ(OpenExistingFile(path.c_str(), &file, 1), 0);
-    return OpenEventTable(frame, file, longest);
+    return OpenEventTable(frame, path.c_str(), file, longest);
   }
   std::string Save(const std::string& name) {
     std::string path = (Scratch() / name).string();
@@ -132,7 +132,7 @@ TEST_F(EventTableReaderTest, SaveOpenSaveIsByteIdentical) {
   ASSERT_TRUE(AllocateFileTable(frame));
   FileHandle file = kNoFileHandle;
   ASSERT_EQ(OpenExistingFile(firstPath.c_str(), &file, 1), 0);
-  ASSERT_TRUE(OpenEventTable(frame, file, &longest));
+  ASSERT_TRUE(OpenEventTable(frame, firstPath.c_str(), file, &longest));
   EXPECT_TRUE(messages.shown.empty()) << messages.Texts()[0];
   ASSERT_EQ(document->fileTable.count, 2);
   EXPECT_EQ(longest, 1000);

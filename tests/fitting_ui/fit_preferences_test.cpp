@@ -403,7 +403,7 @@ TEST_F(FitPreferencesTest, AFileThatCannotBeOpenedIsNamedWithoutItsFolder) {
   EXPECT_TRUE(h.ChooseMenu(frame->hwnd, {"File", "Load Preferences..."}));
   h.Pump();
   ::close(s);
-  EXPECT_EQ(message, "Could not open file socket.set. Error code 4096.\nNot a regular file (a device, a FIFO or a socket).");
+  EXPECT_EQ(message, "Could not open file socket.set.\nNot a regular file (a device, a FIFO or a socket).");
   EXPECT_EQ(document->fontSize, 33);
 }
 
