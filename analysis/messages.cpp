@@ -71,6 +71,12 @@ int ShowPreferencesCorrupted(WindowRecord* owner, const char* fileName) {
 int ShowPreferencesSaveError(WindowRecord* owner, const char* path, int errorCode) {
   return Compose().ErrorCode(errorCode, kPreferencesSaveCode, path).Inform(owner, MessageAlertDefault);
 }
+int ShowPreferencesUnreadable(WindowRecord* owner, const char* fileName, int errorCode) {
+  return Compose(448).Text(fileName).Add(516).ErrorCode(errorCode, kOpenCode).Stop(owner);
+}
+int ShowStartupPreferencesUnreadable(WindowRecord* owner, const char* path, int errorCode) {
+  return Compose(448).Text(path).Add(516).Add(517).ErrorCode(errorCode, kOpenCode).Stop(owner);
+}
 int ShowWindowMemoryError(WindowRecord* owner) { return Stop(owner, 422); }
 int ShowClipboardError(WindowRecord* owner, const char* windowName, int errorCode) {
   return Compose(451).Text(windowName).Add(452).Number(errorCode).Text(".").Stop(owner);

@@ -40,6 +40,10 @@ int ShowCannotOpenFile(WindowRecord* owner, const char* fileName, int errorCode)
 int ShowNoChannelDataMessage(WindowRecord* owner);
 int ShowPreferencesCorrupted(WindowRecord* owner, const char* fileName);
 int ShowPreferencesSaveError(WindowRecord* owner, const char* path, int errorCode);
+// A preferences file that opened could not be read; at start-up, the
+// default file is there but could not be read (or opened).
+int ShowPreferencesUnreadable(WindowRecord* owner, const char* fileName, int errorCode);
+int ShowStartupPreferencesUnreadable(WindowRecord* owner, const char* path, int errorCode);
 int ShowWindowMemoryError(WindowRecord* owner);
 int ShowClipboardError(WindowRecord* owner, const char* windowName, int errorCode);
 int ShowIgorWaveCorrupted(WindowRecord* owner);

@@ -42,6 +42,12 @@ int ShowFitLayoutError(WindowRecord* frame, const char* name) { return Compose(3
 int ShowFitPreferencesSaveError(WindowRecord* frame, const char* path, int code) {
   return Compose().ErrorCode(code, kPreferencesSaveCode, path).Stop(frame);
 }
+int ShowFitPreferencesUnreadable(WindowRecord* frame, const char* name, int code) {
+  return Compose(346).Text(name).Add(347).ErrorCode(code, kOpenCode).Stop(frame);
+}
+int ShowFitStartupPreferencesUnreadable(WindowRecord* frame, const char* path, int code) {
+  return Compose(346).Text(path).Add(347).Add(348).ErrorCode(code, kOpenCode).Stop(frame);
+}
 int ShowFitWelcome(WindowRecord* frame) { return Compose(314).Inform(frame, MessageAlertGreeting); }
 int ShowFitClipboardError(WindowRecord* frame, const char* window, int code) {
   return Compose(315).Text(window).Add(316).Number(code).Text(".").Stop(frame);

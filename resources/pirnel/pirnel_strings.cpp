@@ -56,6 +56,9 @@ constexpr plat::res::StringEntry kStrings[] = {
           "or give Pirnel a better initial estimate."},
     {344, "Could not read file "},
     {345, "Pirnel could not save the preferences file "},
+    {346, "The preferences file "},
+    {347, " could not be read"},
+    {348, ", so Pirnel starts with its default settings"},
 };
 
 }  // namespace

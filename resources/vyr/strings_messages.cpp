@@ -95,6 +95,8 @@ constexpr plat::res::StringEntry kMessageStrings[] = {
     {513, " have shrunk to a tenth of a bin: the terms fit single bins, not current levels. Please remove those terms or give Vyr a better initial estimate."},
     {514, "Cannot read file "},
     {515, "The program could not save the preferences file "},
+    {516, " could not be read"},
+    {517, ", so the program starts with its default settings"},
 };
 
 }  // namespace

@@ -142,6 +142,20 @@ TEST_F(MessagesTest, APlatformCodeIsStatedByTheFilesNameAndItsTextWithoutANumber
       {"PreferencesSaveNotRegular",
        [](WindowRecord* w) { return ShowPreferencesSaveError(w, "/c/Vyr.set", plat::kErrorNotRegularFile); }, 515, 0,
        3, 1, 264, "The program could not save the preferences file /c/Vyr.set.\n" + notRegular},
+      {"PreferencesUnreadable", [](WindowRecord* w) { return ShowPreferencesUnreadable(w, "/d/a.set", EISDIR); }, 448,
+       0, 1, 1, 264, "Preferences file /d/a.set could not be read. Error code 21.\nIs a directory."},
+      {"PreferencesChanged",
+       [](WindowRecord* w) { return ShowPreferencesUnreadable(w, "/d/a.set", plat::kErrorFileChanged); }, 448, 0, 1,
+       1, 264, "Preferences file /d/a.set could not be read.\n" + changed},
+      {"StartupPreferencesUnreadable",
+       [](WindowRecord* w) { return ShowStartupPreferencesUnreadable(w, "/c/Vyr.set", EACCES); }, 448, 0, 1, 1, 264,
+       "Preferences file /c/Vyr.set could not be read, so the program starts with its default settings. Error code "
+       "13.\nPermission denied."},
+      {"StartupPreferencesUnreadableNotRegular",
+       [](WindowRecord* w) { return ShowStartupPreferencesUnreadable(w, "/c/Vyr.set", plat::kErrorNotRegularFile); },
+       448, 0, 1, 1, 264,
+       "Preferences file /c/Vyr.set could not be read, so the program starts with its default settings.\n" +
+           notRegular},
   };
   for (const Expected& e : table) {
     messages.Clear();
@@ -228,7 +242,7 @@ TEST_F(MessagesTest, AMissingTextShowsNothingAndAnswersNegatively) {
 TEST_F(MessagesTest, EveryTextOfTheCatalogueExists) {
   // Texts that end in a blank or begin with punctuation are pieces; the
   // others are whole. None is cut by the loader.
-  for (int id = 400; id <= 515; ++id) {
+  for (int id = 400; id <= 517; ++id) {
     char buffer[1024];
     int length = LoadMessageString(id, buffer, sizeof buffer);
     if (length == 0) continue;

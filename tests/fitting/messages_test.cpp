@@ -63,6 +63,21 @@ TEST(FitMessagesTest, EachMessageJoinsItsTextsAndValuesInOrder) {
       {[](WindowRecord* f) { return ShowFitPreferencesSaveError(f, "/c/Pirnel.set", plat::kErrorNotRegularFile); },
        345, "Pirnel could not save the preferences file /c/Pirnel.set.\nNot a regular file (a device, a FIFO or a socket).",
        0},
+      {[](WindowRecord* f) { return ShowFitPreferencesUnreadable(f, "a.set", EISDIR); }, 346,
+       "The preferences file a.set could not be read. Error code 21.\nIs a directory.", 0},
+      {[](WindowRecord* f) { return ShowFitPreferencesUnreadable(f, "a.set", plat::kErrorFileChanged); }, 346,
+       "The preferences file a.set could not be read.\nThe file changed while it was read.", 0},
+      {[](WindowRecord* f) { return ShowFitStartupPreferencesUnreadable(f, "/c/Pirnel.set", EACCES); }, 346,
+       "The preferences file /c/Pirnel.set could not be read, so Pirnel starts with its default settings. Error code "
+       "13.\nPermission denied.",
+       0},
+      {[](WindowRecord* f) {
+         return ShowFitStartupPreferencesUnreadable(f, "/c/Pirnel.set", plat::kErrorNotRegularFile);
+       },
+       346,
+       "The preferences file /c/Pirnel.set could not be read, so Pirnel starts with its default settings.\nNot a "
+       "regular file (a device, a FIFO or a socket).",
+       0},
       {[](WindowRecord* f) { return ShowFitPrintError(f, 4); }, 318, "Error occurred in printing. Error code 4.", 0},
       {[](WindowRecord* f) { return ShowFitWriteError(f, ENOSPC); }, 304,
        "Pirnel encountered an error while writing to the file. Pirnel will not write any more data to the "

@@ -64,4 +64,37 @@ TEST_F(PirnelRefusedReadFlow, OpenAndLoadPreferencesNameWhatIsNoRegularFileAndGi
   EXPECT_EQ(shown, (std::vector<std::string>{refusal, refusal}));
 }
 
+// A preferences file that is there but cannot be read is no first start:
+// instead of the welcome, the user learns that the saved settings are not
+// in force, and why.
+TEST_F(PirnelRefusedReadFlow, APreferencesFileThatIsNoRegularFileIsReportedAtTheStartNotWelcomed) {
+  std::filesystem::create_directories(std::filesystem::path(PreferencesFile()).parent_path());
+  struct Case {
+    const char* claim;
+    void (*make)(const std::string& path);
+  };
+  const Case cases[] = {
+      {"a FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+      {"a link to /dev/zero", [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.claim);
+    std::filesystem::remove(PreferencesFile());
+    c.make(PreferencesFile());
+    shown.clear();
+    KeepMessage();
+    h.OnModal(kFitFileSettingsDialogId, [](DialogDriver& d) { d.Click(kFitFileSettingsCancel); });
+    // The settings cannot be saved over it at the exit either.
+    KeepMessage();
+    h.Then([this] { Menu({"File", "Exit"}); });
+    RunProgram();
+    EXPECT_EQ(shown,
+              (std::vector<std::string>{"The preferences file " + PreferencesFile() +
+                                            " could not be read, so Pirnel starts with its default settings.\n" +
+                                            kNotRegular,
+                                        "Pirnel could not save the preferences file " + PreferencesFile() + ".\n" +
+                                            kNotRegular}));
+  }
+}
+
 }  // namespace
