@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "analysis/document.h"
@@ -374,14 +375,16 @@ bool ReadEventLines(WindowRecord* window, DataFileRecord* record, EventTableRead
   const char* timeOutside = table->version >= 1 ? kCorrupted : kNoMatchOpened;
   std::int32_t recordIndex = 0;
   std::int32_t sweepCount = 0;
-  std::int32_t number = INT32_MIN;
+  // The sweep number of the lines before, none before the first: every
+  // value a line may hold is checked, so none of them can stand for "none".
+  std::optional<std::int32_t> number;
   std::int32_t sweep = -1;  // the record index of the line's sweep
   double start = 0;
   double end = 0;
   EventTableEventLine line;
   while (NextEventTableEvent(table, &line) == EventTableNext::Line) {
     if (line.refused == EventTableField::Sweep) return !ReportCorruptEventTable(window, line.line, "Event");
-    if (line.sweep != number) {
+    if (number != line.sweep) {
       if (!CheckSweepNumber(window, line.sweep, line.line, "Event")) return Refuse(table, line.behindSweep);
       if (FindSweepByNumber(window, record, &recordIndex, &sweepCount, line.sweep) == nullptr) {
         ShowEventImportError(window, kNoMatchOpened);

@@ -163,4 +163,40 @@ TEST_F(RefusedReadFlow, APreferencesFileThatIsNoRegularFileIsReportedAtTheStartN
   }
 }
 
+// The reader once marked "no sweep yet" with the lowest sweep number, so
+// that number on a section's first line passed unchecked, and its events
+// were reported as another recording's. It is damage like every other
+// number no sweep can have.
+TEST_F(RefusedReadFlow, TheLowestSweepNumberIsDamageOnTheFirstLineOfASection) {
+  const std::string recording = Path("recording.abf");
+  const std::string unversioned = Path("unversioned.evt");
+  const std::string versioned = Path("versioned.evt");
+  // At time 0, where the event would lie inside any sweep.
+  const std::string lowest = std::to_string(INT32_MIN);
+  std::ofstream(unversioned, std::ios::binary) << lowest << "\t0\t0\t0\t2e-12\t0\t1\r\n";
+  std::ofstream(versioned, std::ios::binary)
+      << "5\r\nFile\r\npClamp6\t" << recording << "\t1\t1\t3\t1\t0\t1.000000E+00\r\nSweeps\r\nSegments\r\nEvents\r\n"
+      << lowest << "\t0.00000000\t0\t2e-12\t1\t0\r\n";
+  const std::string corrupted = "The import event table is corrupted. Error occurred at number 1 of Event record.";
+  Start(0);
+  // File > Open Events of the version 5 table, which opens the recording.
+  AnswerFileDialog(versioned);
+  h.Then([this] { Menu({"File", "Open Events..."}); });
+  KeepMessage();
+  // File > Open Data, then File > Load Events of the table without a
+  // version line, in the program's own format.
+  OpenRecording(recording);
+  h.OnModal(kLoadEventsDialogId, [](DialogDriver& d) {
+    d.Choose(3, 1);
+    d.Click(1);
+  });
+  AnswerFileDialog(unversioned);
+  h.Then([this] { Menu({"File", "Load Events..."}); });
+  KeepMessage();
+  h.Then([this] { Menu({"File", "Exit"}); });
+  KeepMessage();  // the question whether to save the table
+  RunProgram();
+  EXPECT_EQ(shown, (std::vector<std::string>{corrupted, corrupted}));
+}
+
 }  // namespace
