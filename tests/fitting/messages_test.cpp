@@ -61,7 +61,9 @@ TEST(FitMessagesTest, EachMessageJoinsItsTextsAndValuesInOrder) {
       {[](WindowRecord* f) { return ShowFitPreferencesSaveError(f, "/c/Pirnel.set", -1); }, 312,
        "Pirnel could not save the preferences. Error code -1.", 0},
       {[](WindowRecord* f) { return ShowFitPreferencesSaveError(f, "/c/Pirnel.set", plat::kErrorNotRegularFile); },
-       345, "Pirnel could not save the preferences file /c/Pirnel.set.\nNot a regular file (a device, a FIFO or a socket).",
+       345,
+       "Pirnel could not save the preferences file /c/Pirnel.set.\nNot a regular file (a device, a FIFO or a "
+       "socket).",
        0},
       {[](WindowRecord* f) { return ShowFitPreferencesUnreadable(f, "a.set", EISDIR); }, 346,
        "The preferences file a.set could not be read. Error code 21.\nIs a directory.", 0},
