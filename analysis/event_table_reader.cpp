@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "analysis/document.h"
@@ -141,7 +142,7 @@ constexpr WholeFileMemory kGlobalMemory{AllocGlobalMemory, [](void* block) { Fre
 
 }  // namespace
 
-char* ReadWholeTextFile(WindowRecord* window, FileHandle file, bool global, std::int64_t* length,
+char* ReadWholeTextFile(WindowRecord* window, const char* path, FileHandle file, bool global, std::int64_t* length,
                         const char* bufferName) {
   // A text's length is counted in 32 bits.
   WholeFileText read;
@@ -152,9 +153,11 @@ char* ReadWholeTextFile(WindowRecord* window, FileHandle file, bool global, std:
       return read.text;
     case WholeFileStatus::SystemError:
     case WholeFileStatus::SizeChanged:
-      ShowFileReadError(window, read.error);
-      return nullptr;
     case WholeFileStatus::TooLarge:
+      // A file beyond the limit is refused for its size, which no memory
+      // that other programs give up would change.
+      ShowFileReadError(window, path, read.error);
+      return nullptr;
     case WholeFileStatus::NoMemory:
       break;
   }
@@ -372,14 +375,16 @@ bool ReadEventLines(WindowRecord* window, DataFileRecord* record, EventTableRead
   const char* timeOutside = table->version >= 1 ? kCorrupted : kNoMatchOpened;
   std::int32_t recordIndex = 0;
   std::int32_t sweepCount = 0;
-  std::int32_t number = INT32_MIN;
+  // The sweep number of the lines before, none before the first: every
+  // value a line may hold is checked, so none of them can stand for "none".
+  std::optional<std::int32_t> number;
   std::int32_t sweep = -1;  // the record index of the line's sweep
   double start = 0;
   double end = 0;
   EventTableEventLine line;
   while (NextEventTableEvent(table, &line) == EventTableNext::Line) {
     if (line.refused == EventTableField::Sweep) return !ReportCorruptEventTable(window, line.line, "Event");
-    if (line.sweep != number) {
+    if (number != line.sweep) {
       if (!CheckSweepNumber(window, line.sweep, line.line, "Event")) return Refuse(table, line.behindSweep);
       if (FindSweepByNumber(window, record, &recordIndex, &sweepCount, line.sweep) == nullptr) {
         ShowEventImportError(window, kNoMatchOpened);
@@ -542,10 +547,10 @@ bool ReadNativeEventTable(WindowRecord* window, const char* text, const char* en
 
 }  // namespace
 
-bool OpenEventTable(WindowRecord* window, FileHandle file, std::int32_t* longestSweep) {
+bool OpenEventTable(WindowRecord* window, const char* path, FileHandle file, std::int32_t* longestSweep) {
   *longestSweep = 0;
   std::int64_t length = 0;
-  char* text = ReadWholeTextFile(window, file, true, &length);
+  char* text = ReadWholeTextFile(window, path, file, true, &length);
   if (text == nullptr) return false;
   const char* end = text + length;
   // The version line alone decides: a word that is no number reads as 0.
@@ -566,7 +571,7 @@ bool OpenEventTable(WindowRecord* window, FileHandle file, std::int32_t* longest
 bool LoadEventTable(WindowRecord* window, const char* path, FileHandle file) {
   DocumentState* document = DocumentOf(window);
   std::int64_t length = 0;
-  char* text = ReadWholeTextFile(window, file, false, &length);
+  char* text = ReadWholeTextFile(window, path, file, false, &length);
   bool result = false;
   if (text != nullptr) {
     if (document->eventFileType == 1) {

@@ -14,10 +14,10 @@ struct DataFileRecord;
 struct SweepRecord;
 struct EventRecord;
 
-// Reads the whole table (the reader takes over the handle and closes it). True
-// when at least one data file was added; *longestSweep is the longest sweep of
-// the files added.
-bool OpenEventTable(WindowRecord* window, FileHandle file, std::int32_t* longestSweep);
+// Reads the whole table at path (the reader takes over the handle and closes
+// it). True when at least one data file was added; *longestSweep is the
+// longest sweep of the files added.
+bool OpenEventTable(WindowRecord* window, const char* path, FileHandle file, std::int32_t* longestSweep);
 // Reads the whole file into the first open data file, as an event table or
 // (when the document's event-file type is not the program's own) an SKM
 // dwell file. The reader takes over the handle and closes it.
@@ -65,11 +65,12 @@ bool ParseIgorWaveDescriptor(WindowRecord* window, DataFileRecord* record, std::
 bool ParseRawContinuousDescriptor(WindowRecord* window, DataFileRecord* record, std::int32_t version,
                                   const char** cursor, const char* end);
 
-// Reads a whole file into a block from the local heap (global when global is
-// set), with a NUL behind its text; the handle is closed. Null after the read
-// or memory message (a block that cannot be had is the lack of memory for the
-// named buffer, or for the file when none is named).
-char* ReadWholeTextFile(WindowRecord* window, FileHandle file, bool global, std::int64_t* length,
+// Reads the whole file at path into a block from the local heap (global when
+// global is set), with a NUL behind its text; the handle is closed. Null
+// after the read or memory message (a block that cannot be had is the lack
+// of memory for the named buffer, or for the file when none is named; a file
+// whose length does not fit 32 bits is too large to read).
+char* ReadWholeTextFile(WindowRecord* window, const char* path, FileHandle file, bool global, std::int64_t* length,
                         const char* bufferName = nullptr);
 
 void InitEventTableReaderModule();

@@ -1,5 +1,6 @@
 #include "analysis/file_table.h"
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -14,6 +15,7 @@
 #include "analysis/frontend_pulse.h"
 #include "analysis/frontend_raw.h"
 #include "analysis/messages.h"
+#include "platform/sys/sys.h"
 
 namespace {
 
@@ -34,6 +36,19 @@ DataFileTypeOps gTypeOps[kDataFileTypeCount] = {
 
 bool IsSelfReadType(std::uint8_t type) {
   return type == DataFilePlenix || type == DataFileIgorWave || type == DataFileRawContinuous;
+}
+
+// The types a reader library opens report a failed open in the library's own
+// words, which cannot name the file. A path that leads to something that is
+// there but is no regular file (a folder, a FIFO, a device, a socket) is
+// refused before the library is asked, so that the message names the file as
+// every self-read type's does. A file that is not there or may not be read is
+// left to the library, which knows the file set it looks for.
+int RefusalOfNoRegularFile(const char* path) {
+  FileHandle probe = kNoFileHandle;
+  const int error = OpenExistingFile(path, &probe, 1);
+  if (error == 0) CloseFileHandle(probe);
+  return error == EISDIR || plat::IsPlatformErrorCode(error) ? error : 0;
 }
 
 // Whether two paths lead to the same file: the same device and inode where
@@ -270,6 +285,8 @@ int PrepareDataFile(DataFileRecord* record, const char* path) {
       record->fileHandle = kNoFileHandle;
       return error;
     }
+  } else if (int refusal = RefusalOfNoRegularFile(path); refusal != 0) {
+    return refusal;
   }
   const DataFileTypeOps* ops = GetDataFileTypeOps(record->type);
   if (ops != nullptr && ops->prepare != nullptr) return ops->prepare(record);
@@ -318,12 +335,12 @@ int ReadFileBlock(WindowRecord* window, DataFileRecord* record, std::int64_t off
     error = ReadFileBytes(record->fileHandle, buffer, &count);
     if (error == 0 && count != byteCount) {
       // The file ends before the block: the samples it should hold do not exist.
-      ShowFileReadError(window, 0);
+      ShowFileReadError(window, record->path, 0);
       return -1;
     }
   }
   if (error != 0) {
-    ShowFileReadError(window, error);
+    ShowFileReadError(window, record->path, error);
     return -1;
   }
   return 0;

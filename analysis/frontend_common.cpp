@@ -39,7 +39,7 @@ bool AddSplitSweepRecords(WindowRecord* window, DataFileRecord* record, std::int
       // The record keeps a 32-bit position: a block beyond it cannot be read.
       const std::int64_t position = layout.firstSample[c] + done * layout.sampleStride;
       if (position < 0 || position > INT32_MAX) {
-        ShowFileReadError(window, EFBIG);
+        ShowFileReadError(window, record->path, EFBIG);
         return false;
       }
       firstSample[c] = static_cast<std::int32_t>(position);
@@ -153,7 +153,7 @@ int ReadStoredSampleBlock(WindowRecord* window, DataFileRecord* record, std::int
                           std::int32_t count, std::int32_t bytesPerSample, double* buffer) {
   const std::int64_t bytes = static_cast<std::int64_t>(count) * bytesPerSample;
   if (count < 0 || firstSample < 0 || bytes > INT32_MAX) {
-    ShowFileReadError(window, 0);
+    ShowFileReadError(window, record->path, 0);
     return -1;
   }
   if (count > 0 && ReadFileBlock(window, record, firstSample, buffer, static_cast<std::int32_t>(bytes)) != 0) {

@@ -143,7 +143,7 @@ bool ReadIgorWaveHeader(WindowRecord* window, std::int32_t index) {
   std::int64_t fileLength = 0;
   int error = GetFileLength64(record->fileHandle, &fileLength);
   if (error != 0) {
-    ShowFileReadError(window, error);
+    ShowFileReadError(window, record->path, error);
     return false;
   }
   // A file too short for the headers (an empty one too) is a damaged wave,

@@ -40,7 +40,7 @@ bool ForEachPlenixRecord(WindowRecord* window, DataFileRecord* record, Visit vis
   std::int64_t length = 0;
   int error = GetFileLength64(record->fileHandle, &length);
   if (error != 0) {
-    ShowFileReadError(window, error);
+    ShowFileReadError(window, record->path, error);
     return false;
   }
   const bool be = BigEndian(record);
@@ -98,7 +98,7 @@ bool CheckPlenixHeader(WindowRecord* window, std::int32_t index) {
   // file, not a failed read.
   std::int64_t length = 0;
   if (int error = GetFileLength64(record->fileHandle, &length); error != 0) {
-    ShowFileReadError(window, error);
+    ShowFileReadError(window, record->path, error);
     return false;
   }
   if (length < kPlenixFileHeaderBytes) {

@@ -79,7 +79,7 @@ std::int32_t AddRawContinuousSweepRecords(WindowRecord* window, DataFileRecord* 
   std::int32_t length = 0;
   int error = GetFileLength(record->fileHandle, &length);
   if (error != 0) {
-    ShowFileReadError(window, error);
+    ShowFileReadError(window, record->path, error);
     return -1;
   }
   record->rawFileLength = length;

@@ -18,6 +18,11 @@ Message Compose() { return Message(gLoader); }
 int Stop(WindowRecord* owner, int stringId) { return Compose(stringId).Stop(owner); }
 bool AskYesNo(WindowRecord* owner, int stringId) { return Compose(stringId).AskYesNo(owner); }
 
+// The words around the error code of each message built from one.
+constexpr ErrorCodeWords kOpenCode{442, 0};
+constexpr ErrorCodeWords kReadCode{445, 446, 514};
+constexpr ErrorCodeWords kPreferencesSaveCode{450, 0, 515};
+
 }  // namespace
 
 MessageStringLoader SetMessageStringLoader(MessageStringLoader loader) {
@@ -38,8 +43,8 @@ int ShowWelcomeMessage(WindowRecord* owner) { return Compose(401).Inform(owner, 
 int ShowPreferencesVersionMessage(WindowRecord* owner) {
   return Compose(402).Stop(owner, MessageAlertGreeting);
 }
-int ShowFileReadError(WindowRecord* owner, int errorCode) {
-  return Compose(445).Number(errorCode).Add(446).Reason(errorCode).Stop(owner);
+int ShowFileReadError(WindowRecord* owner, const char* fileName, int errorCode) {
+  return Compose().ErrorCode(errorCode, kReadCode, fileName).Stop(owner);
 }
 int ShowStringMessage(WindowRecord* owner, int stringId) { return Stop(owner, stringId); }
 int ShowPrintError(WindowRecord* owner, int errorCode) {
@@ -57,14 +62,20 @@ int ShowFileMemoryError(WindowRecord* owner) { return Stop(owner, 416); }
 int ShowSweepTooLongMessage(WindowRecord* owner) { return Stop(owner, 418); }
 int ShowWrongFileTypeMessage(WindowRecord* owner) { return Stop(owner, 419); }
 int ShowCannotOpenFile(WindowRecord* owner, const char* fileName, int errorCode) {
-  return Compose(441).Text(fileName).Add(442).Number(errorCode).Text(".").Reason(errorCode).Stop(owner);
+  return Compose(441).Text(fileName).ErrorCode(errorCode, kOpenCode).Stop(owner);
 }
 int ShowNoChannelDataMessage(WindowRecord* owner) { return Stop(owner, 420); }
 int ShowPreferencesCorrupted(WindowRecord* owner, const char* fileName) {
   return Compose(448).Text(fileName).Add(449).Stop(owner);
 }
-int ShowPreferencesSaveError(WindowRecord* owner, int errorCode) {
-  return Compose(450).Number(errorCode).Text(".").Reason(errorCode).Inform(owner, MessageAlertDefault);
+int ShowPreferencesSaveError(WindowRecord* owner, const char* path, int errorCode) {
+  return Compose().ErrorCode(errorCode, kPreferencesSaveCode, path).Inform(owner, MessageAlertDefault);
+}
+int ShowPreferencesUnreadable(WindowRecord* owner, const char* fileName, int errorCode) {
+  return Compose(448).Text(fileName).Add(516).ErrorCode(errorCode, kOpenCode).Stop(owner);
+}
+int ShowStartupPreferencesUnreadable(WindowRecord* owner, const char* path, int errorCode) {
+  return Compose(448).Text(path).Add(516).Add(517).ErrorCode(errorCode, kOpenCode).Stop(owner);
 }
 int ShowWindowMemoryError(WindowRecord* owner) { return Stop(owner, 422); }
 int ShowClipboardError(WindowRecord* owner, const char* windowName, int errorCode) {

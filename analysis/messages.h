@@ -21,7 +21,10 @@ int LoadMessageString(int stringId, char* buffer, int size);
 // ---------------------------------------------------------------- information and stop
 int ShowWelcomeMessage(WindowRecord* owner);
 int ShowPreferencesVersionMessage(WindowRecord* owner);
-int ShowFileReadError(WindowRecord* owner, int errorCode);
+// fileName: the file that could not be read, named where the code is one of
+// the platform layer's own (the messages built from an error code give
+// those by their text, not by their number).
+int ShowFileReadError(WindowRecord* owner, const char* fileName, int errorCode);
 int ShowStringMessage(WindowRecord* owner, int stringId);
 int ShowPrintError(WindowRecord* owner, int errorCode);
 // errorCode: the system error that made the write fail, whose text follows
@@ -36,7 +39,11 @@ int ShowWrongFileTypeMessage(WindowRecord* owner);
 int ShowCannotOpenFile(WindowRecord* owner, const char* fileName, int errorCode);
 int ShowNoChannelDataMessage(WindowRecord* owner);
 int ShowPreferencesCorrupted(WindowRecord* owner, const char* fileName);
-int ShowPreferencesSaveError(WindowRecord* owner, int errorCode);
+int ShowPreferencesSaveError(WindowRecord* owner, const char* path, int errorCode);
+// A preferences file that opened could not be read; at start-up, the
+// default file is there but could not be read (or opened).
+int ShowPreferencesUnreadable(WindowRecord* owner, const char* fileName, int errorCode);
+int ShowStartupPreferencesUnreadable(WindowRecord* owner, const char* path, int errorCode);
 int ShowWindowMemoryError(WindowRecord* owner);
 int ShowClipboardError(WindowRecord* owner, const char* windowName, int errorCode);
 int ShowIgorWaveCorrupted(WindowRecord* owner);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -245,13 +246,25 @@ bool GetDefaultPreferencesPath(char* path) { return DefaultPreferencesPath(path)
 
 namespace {
 
-enum class PreferencesRead { Applied, Unreadable, OtherVersion, Damaged };
+enum class PreferencesRead { Applied, Unreadable, NoMemory, OtherVersion, Damaged };
 
+// *error: why an unreadable file could not be read.
 PreferencesRead ReadPreferences(WindowRecord* frame, const char* name, std::int32_t nameSize, FileHandle handle,
-                                bool silent) {
-  std::vector<char> text;
-  if (!prefs::ReadWholeFile(handle, &text)) return PreferencesRead::Unreadable;
+                                bool silent, int* error) {
   const std::string shownName(name, strnlen(name, static_cast<std::size_t>(nameSize > 0 ? nameSize : 0)));
+  std::vector<char> text;
+  switch (prefs::ReadWholeFile(handle, &text, error)) {
+    case WholeFileStatus::Read:
+      break;
+    case WholeFileStatus::NoMemory:
+      if (!silent) ShowFileMemoryError(frame);
+      return PreferencesRead::NoMemory;
+    case WholeFileStatus::SystemError:
+    case WholeFileStatus::SizeChanged:
+    case WholeFileStatus::TooLarge:
+      if (!silent) ShowPreferencesUnreadable(frame, shownName.c_str(), *error);
+      return PreferencesRead::Unreadable;
+  }
   switch (prefs::ApplyText(kLines, DocumentOf(frame), kPreferencesVersion, text.data(),
                            static_cast<std::int64_t>(text.size()))) {
     case prefs::ReadResult::OtherVersion:
@@ -269,19 +282,35 @@ PreferencesRead ReadPreferences(WindowRecord* frame, const char* name, std::int3
 
 bool ReadPreferencesFile(WindowRecord* frame, const char* name, std::int32_t nameSize, FileHandle handle,
                          bool silent) {
-  return ReadPreferences(frame, name, nameSize, handle, silent) == PreferencesRead::Applied;
+  int error = 0;
+  return ReadPreferences(frame, name, nameSize, handle, silent, &error) == PreferencesRead::Applied;
 }
 
 void LoadStartupPreferences(WindowRecord* frame) {
   char path[kPathBufferSize] = {};
   FileHandle handle = kNoFileHandle;
-  if (!GetDefaultPreferencesPath(path) || OpenExistingFile(path, &handle, 1) != 0) {
+  if (!GetDefaultPreferencesPath(path)) {
     ShowWelcomeMessage(frame);
     return;
   }
+  int error = OpenExistingFile(path, &handle, 1);
+  // The first start: there is no file yet. Anything else that keeps a file
+  // that is there from being read (a FIFO or a device in its place, a file
+  // the user may not read) is no first start, and the user is told why the
+  // settings are not those saved.
+  if (error == ENOENT) {
+    ShowWelcomeMessage(frame);
+    return;
+  }
+  if (error != 0) {
+    ShowStartupPreferencesUnreadable(frame, path, error);
+    return;
+  }
   const PreferencesRead result =
-      ReadPreferences(frame, kPreferencesRelativePath, sizeof kPreferencesRelativePath, handle, true);
+      ReadPreferences(frame, kPreferencesRelativePath, sizeof kPreferencesRelativePath, handle, true, &error);
   if (result == PreferencesRead::Applied) return;
+  if (result == PreferencesRead::Unreadable) ShowStartupPreferencesUnreadable(frame, path, error);
+  if (result == PreferencesRead::NoMemory) ShowFileMemoryError(frame);
   // Exit writes the settings in force over the default file. A file that
   // was not applied would be lost with them, so it is moved aside first;
   // the settings it holds can be looked at or loaded by hand.
@@ -317,7 +346,7 @@ bool SaveDefaultPreferences(WindowRecord* frame) {
   int error = DefaultPreferencesPath(path);
   bool reported = false;
   if (error == 0) error = WritePreferencesFileAt(frame, path, &reported);
-  if (error != 0 && !reported) ShowPreferencesSaveError(frame, error);
+  if (error != 0 && !reported) ShowPreferencesSaveError(frame, path, error);
   return error == 0;
 }
 

@@ -31,12 +31,14 @@ inline constexpr char kRejectedPreferencesSuffix[] = ".rejected";
 bool GetDefaultPreferencesPath(char* path);
 
 // Start-up: reads the default file silently; a missing file shows the
-// welcome message and keeps the current settings. A file that is not
-// applied is moved aside (see above); a damaged one is reported.
+// welcome message and keeps the current settings, one that is there but
+// cannot be read is reported with the reason. A file that is not applied is
+// moved aside (see above); a damaged one is reported.
 void LoadStartupPreferences(WindowRecord* frame);
 // Reads the whole open file (the handle is closed in every case); true when
-// it was applied. Unless silent, a wrong version and a damaged file are
-// reported, naming the file.
+// it was applied. Unless silent, a file that could not be read, a wrong
+// version and a damaged file are reported, the first and the last naming
+// the file.
 bool ReadPreferencesFile(WindowRecord* frame, const char* name, std::int32_t nameSize, FileHandle handle,
                          bool silent);
 

@@ -62,7 +62,7 @@ char* OpenSkmTableFile(WindowRecord* window, char* path, char* tableName, std::i
     return nullptr;
   }
   std::int64_t length = 0;
-  char* text = ReadWholeTextFile(window, file, false, &length);
+  char* text = ReadWholeTextFile(window, tableName, file, false, &length);
   if (text == nullptr) return nullptr;
   *tableEnd = text + length;
   return text;

@@ -121,10 +121,12 @@ std::string MessageNumber(double value) {
 }
 
 // The refusal of segments sampled at an interval the file cannot hold;
-// `file` names the file ("a ZUL file") and `range` what its intervals can be.
-void ShowIntervalBeyondFileError(WindowRecord* frame, double interval, const char* file, const std::string& range) {
-  ShowFileErrorText(frame, ("The selected segments are sampled " + MessageNumber(interval) + " s apart, an interval " +
-                            file + " cannot hold (its intervals are " + range + "). The file was not written.")
+// `interval` states it with its unit, `file` names the file ("a ZUL file")
+// and `range` what its intervals can be.
+void ShowIntervalBeyondFileError(WindowRecord* frame, const std::string& interval, const char* file,
+                                 const std::string& range) {
+  ShowFileErrorText(frame, ("The selected segments are sampled " + interval + " apart, an interval " + file +
+                            " cannot hold (its intervals are " + range + "). The file was not written.")
                                .c_str());
 }
 
@@ -283,6 +285,32 @@ std::int32_t LdtScaleFor(float largest) {
   return scale;
 }
 
+// A sampling interval as the QUB refusal states it: in µs (UTF-8, as every
+// text of the messages), with the decimals that show how it rounds to whole
+// µs, so that 65535.6 µs reads as beyond 65535 and 0.4999 µs as below 1
+// (where 0.0655 s or 0.5 µs would look in range). A value far beyond the
+// range needs no more than three digits.
+std::string MicrosecondsText(double seconds) {
+  constexpr const char* kMicrosecondUnit = " \xC2\xB5s";
+  constexpr double kFarBeyondTheRange = 1e15;  // µs
+  constexpr int kMostDecimals = 17;
+  const double us = seconds * kMicrosecondsPerSecond;
+  char text[64];
+  if (!(std::fabs(us) < kFarBeyondTheRange)) {
+    if (FormatDouble(us, 3, "g", text, sizeof text) < 0) return std::string();
+    return text + std::string(kMicrosecondUnit);
+  }
+  for (int decimals = 1; decimals <= kMostDecimals; ++decimals) {
+    double shown = 0;
+    if (FormatDouble(us, decimals, "f", text, sizeof text) >= 0 && ParseDouble(&shown, text) == 0 && shown != 0 &&
+        std::round(shown) == std::round(us)) {
+      return text + std::string(kMicrosecondUnit);
+    }
+  }
+  FormatDoubleRoundTrip(us, text, sizeof text);
+  return text + std::string(kMicrosecondUnit);
+}
+
 // A start in µs, or false when an i32 cannot hold it.
 bool LdtStart(double seconds, std::int32_t* us) {
   const double value = std::round(seconds * kMicrosecondsPerSecond);
@@ -348,8 +376,8 @@ void ShowLdtPlanError(WindowRecord* frame, const DocumentState* document, LdtPla
     case kLdtPlanned:
       return;
     case kLdtIntervalOutOfRange:
-      ShowIntervalBeyondFileError(frame, document->selectedSegments.convertedInterval, "a QUB data file",
-                                  "whole microseconds from 1 to 65535");
+      ShowIntervalBeyondFileError(frame, MicrosecondsText(document->selectedSegments.convertedInterval),
+                                  "a QUB data file", "whole microseconds from 1 to 65535");
       return;
     case kLdtLeaderTooLong:
       ShowFileErrorText(frame, ("A leader of " + MessageNumber(document->qubLeader) + " s at " +
@@ -586,7 +614,7 @@ int ExportZulSegments(WindowRecord* frame) {
   if (!HasSelectedSegments(frame)) return -1;
   const SelectedSegmentTable& table = DocumentOf(frame)->selectedSegments;
   if (!SingleHoldsInterval(table.convertedInterval)) {
-    ShowIntervalBeyondFileError(frame, table.convertedInterval, "a ZUL file",
+    ShowIntervalBeyondFileError(frame, MessageNumber(table.convertedInterval) + " s", "a ZUL file",
                                 "single-precision numbers from " + MessageNumber(kSmallestNormalSingle) + " s to " +
                                     MessageNumber(kLargestSingle) + " s");
     return -1;

@@ -61,12 +61,12 @@ bool ReadTextFile(WindowRecord* frame, const char* path, bool global, const char
                   std::int32_t* length) {
   FileHandle file = kNoFileHandle;
   if (int error = OpenExistingFile(path, &file, 1); error != 0) {
-    ShowFileReadError(frame, error);
+    ShowFileReadError(frame, path, error);
     return false;
   }
   // The reader refuses a text whose length does not fit 32 bits.
   std::int64_t read = 0;
-  *text = ReadWholeTextFile(frame, file, global, &read, bufferName);
+  *text = ReadWholeTextFile(frame, path, file, global, &read, bufferName);
   *length = static_cast<std::int32_t>(read);
   return *text != nullptr;
 }
@@ -113,7 +113,7 @@ void OpenEventFile(WindowRecord* frame) {
   if (!ChooseFile(frame, gEventFilePath, "Event file:", "", FileDialogOpen)) return;
   FileHandle file = kNoFileHandle;
   if (int error = OpenExistingFile(gEventFilePath, &file, 1); error != 0) {
-    ShowFileReadError(frame, error);
+    ShowFileReadError(frame, gEventFilePath, error);
     return;
   }
   const bool named = files.records == nullptr;
@@ -128,7 +128,7 @@ void OpenEventFile(WindowRecord* frame) {
   const std::int32_t n = files.count;
   std::int32_t longest = 0;
   // The reader closes the file.
-  if (!OpenEventTable(frame, file, &longest)) {
+  if (!OpenEventTable(frame, gEventFilePath, file, &longest)) {
     // A table that could not be read must not stay the document's name:
     // the next Save Events would write over it without asking.
     if (named) {
@@ -174,7 +174,7 @@ void LoadEvents(WindowRecord* frame) {
   if (!ChooseFile(frame, gEventFilePath, "Event file:", "", FileDialogOpen)) return;
   FileHandle file = kNoFileHandle;
   if (int error = OpenExistingFile(gEventFilePath, &file, 1); error != 0) {
-    ShowFileReadError(frame, error);
+    ShowFileReadError(frame, gEventFilePath, error);
     return;
   }
   CloseDetectionDialog(document);

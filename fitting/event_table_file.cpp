@@ -38,9 +38,9 @@ TextBlock ReadWholeFile(WindowRecord* frame, const char* path, const char* name,
       return TextBlock(read.text, FreeTextBlock);
     case WholeFileStatus::SystemError:
     case WholeFileStatus::SizeChanged:
-      ShowFitReadError(frame, read.error);
-      return none;
     case WholeFileStatus::TooLarge:
+      ShowFitReadError(frame, name, read.error);
+      return none;
     case WholeFileStatus::NoMemory:
       break;
   }

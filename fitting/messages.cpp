@@ -17,13 +17,18 @@ Message Compose(int firstId) { return Message(LoadFitString).Add(firstId); }
 // A message that starts with the caller's text.
 Message Compose() { return Message(LoadFitString); }
 
+// The words around the error code of each message built from one.
+constexpr ErrorCodeWords kOpenCode{301, 0};
+constexpr ErrorCodeWords kReadCode{302, 303, 344};
+constexpr ErrorCodeWords kPreferencesSaveCode{312, 0, 345};
+
 }  // namespace
 
 int ShowFitOpenError(WindowRecord* frame, const char* name, int code) {
-  return Compose(300).Text(name).Add(301).Number(code).Text(".").Reason(code).Stop(frame);
+  return Compose(300).Text(name).ErrorCode(code, kOpenCode).Stop(frame);
 }
-int ShowFitReadError(WindowRecord* frame, int code) {
-  return Compose(302).Number(code).Add(303).Reason(code).Stop(frame);
+int ShowFitReadError(WindowRecord* frame, const char* name, int code) {
+  return Compose().ErrorCode(code, kReadCode, name).Stop(frame);
 }
 int ShowFitWriteError(WindowRecord* frame, int code) { return Compose(304).Reason(code).Stop(frame); }
 int ShowFitNoMemory(WindowRecord* frame, const char* what) { return Compose(305).Text(what).Add(306).Stop(frame); }
@@ -34,8 +39,14 @@ int ShowFitVersionError(WindowRecord* frame, const char* name) {
   return Compose().Text(name).Add(309).Stop(frame);
 }
 int ShowFitLayoutError(WindowRecord* frame, const char* name) { return Compose(310).Text(name).Add(311).Stop(frame); }
-int ShowFitPreferencesSaveError(WindowRecord* frame, int code) {
-  return Compose(312).Number(code).Text(".").Reason(code).Stop(frame);
+int ShowFitPreferencesSaveError(WindowRecord* frame, const char* path, int code) {
+  return Compose().ErrorCode(code, kPreferencesSaveCode, path).Stop(frame);
+}
+int ShowFitPreferencesUnreadable(WindowRecord* frame, const char* name, int code) {
+  return Compose(346).Text(name).Add(347).ErrorCode(code, kOpenCode).Stop(frame);
+}
+int ShowFitStartupPreferencesUnreadable(WindowRecord* frame, const char* path, int code) {
+  return Compose(346).Text(path).Add(347).Add(348).ErrorCode(code, kOpenCode).Stop(frame);
 }
 int ShowFitWelcome(WindowRecord* frame) { return Compose(314).Inform(frame, MessageAlertGreeting); }
 int ShowFitClipboardError(WindowRecord* frame, const char* window, int code) {

@@ -1,5 +1,5 @@
 // The messages of the fitting program: one function per message, each
-// joining its string-table texts (300 to 343) with the caller's values and
+// joining its string-table texts (300 to 348) with the caller's values and
 // showing a message box owned by the frame. Stop and information messages
 // return the box's answer, or 0 when a text could not be loaded (then
 // nothing is shown); questions return true only for Yes.
@@ -10,7 +10,10 @@
 struct WindowRecord;
 
 int ShowFitOpenError(WindowRecord* frame, const char* name, int code);
-int ShowFitReadError(WindowRecord* frame, int code);
+// name: the file that could not be read, named where the code is one of the
+// platform layer's own (the messages built from an error code give those by
+// their text, not by their number).
+int ShowFitReadError(WindowRecord* frame, const char* name, int code);
 // code: the system error that made the write fail, whose text follows the
 // message; 0 (or any code the system has no text for) when there is none.
 int ShowFitWriteError(WindowRecord* frame, int code);
@@ -18,7 +21,11 @@ int ShowFitNoMemory(WindowRecord* frame, const char* what);
 int ShowFitTableFull(WindowRecord* frame, const char* table);
 int ShowFitVersionError(WindowRecord* frame, const char* name);
 int ShowFitLayoutError(WindowRecord* frame, const char* name);
-int ShowFitPreferencesSaveError(WindowRecord* frame, int code);
+int ShowFitPreferencesSaveError(WindowRecord* frame, const char* path, int code);
+// A preferences file that opened could not be read; at start-up, the
+// default file is there but could not be read (or opened).
+int ShowFitPreferencesUnreadable(WindowRecord* frame, const char* name, int code);
+int ShowFitStartupPreferencesUnreadable(WindowRecord* frame, const char* path, int code);
 int ShowFitWelcome(WindowRecord* frame);
 int ShowFitClipboardError(WindowRecord* frame, const char* window, int code);
 int ShowFitPrintError(WindowRecord* frame, int code);

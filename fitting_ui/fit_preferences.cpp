@@ -244,7 +244,7 @@ int WriteFitPreferencesFileAt(WindowRecord* frame, const char* path, bool defaul
   const int error = prefs::WriteFileReplacing(kLines, FitDocumentOf(frame), kFitPreferencesVersion, 3, path,
                                               &lineFailed);
   if (error != 0 && (lineFailed || !defaultFile)) ShowFitWriteError(frame, error);
-  if (error != 0 && !lineFailed && defaultFile) ShowFitPreferencesSaveError(frame, error);
+  if (error != 0 && !lineFailed && defaultFile) ShowFitPreferencesSaveError(frame, path, error);
   return error;
 }
 
@@ -257,11 +257,24 @@ int DefaultPreferencesPath(char* path) {
 
 using PreferencesRead = prefs::ReadResult;
 
-// The whole file read, checked and applied; a failed read is reported as
-// nothing (the file is left to the caller), the others unless silent.
-bool ReadWhole(WindowRecord* frame, const char* name, FileHandle handle, bool silent, PreferencesRead* result) {
+// The whole file read, checked and applied, and what went wrong reported
+// unless silent. False when it could not be read: *status says why (with
+// *error, the code of a failed read).
+bool ReadWhole(WindowRecord* frame, const char* name, FileHandle handle, bool silent, PreferencesRead* result,
+               WholeFileStatus* status, int* error) {
   std::vector<char> text;
-  if (!prefs::ReadWholeFile(handle, &text)) return false;
+  switch (*status = prefs::ReadWholeFile(handle, &text, error)) {
+    case WholeFileStatus::Read:
+      break;
+    case WholeFileStatus::NoMemory:
+      if (!silent) ShowFitNoMemory(frame, name);
+      return false;
+    case WholeFileStatus::SystemError:
+    case WholeFileStatus::SizeChanged:
+    case WholeFileStatus::TooLarge:
+      if (!silent) ShowFitPreferencesUnreadable(frame, name, *error);
+      return false;
+  }
   *result = prefs::ApplyText(kLines, FitDocumentOf(frame), kFitPreferencesVersion, text.data(),
                              static_cast<std::int64_t>(text.size()), kFitTextRules);
   if (!silent && *result == PreferencesRead::OtherVersion) ShowFitVersionError(frame, name);
@@ -298,14 +311,16 @@ bool ApplyFitPreferencesText(FitDocumentState* document, const char* text, std::
 
 bool ReadFitPreferences(WindowRecord* frame, const char* name, FileHandle handle, bool silent) {
   PreferencesRead result = PreferencesRead::Damaged;
-  return ReadWhole(frame, name, handle, silent, &result) && result == PreferencesRead::Applied;
+  WholeFileStatus status = WholeFileStatus::Read;
+  int error = 0;
+  return ReadWhole(frame, name, handle, silent, &result, &status, &error) && result == PreferencesRead::Applied;
 }
 
 bool SaveDefaultFitPreferences(WindowRecord* frame) {
   char path[kPathBufferSize] = {};
   const int error = DefaultPreferencesPath(path);
   if (error != 0) {
-    ShowFitPreferencesSaveError(frame, error);
+    ShowFitPreferencesSaveError(frame, path, error);
     return false;
   }
   return WriteFitPreferencesFileAt(frame, path, true) == 0;
@@ -335,9 +350,22 @@ void LoadFitPreferencesFile(WindowRecord* frame) {
 bool ReadStartupFitPreferences(WindowRecord* frame) {
   char path[kPathBufferSize] = {};
   FileHandle handle = kNoFileHandle;
-  if (DefaultPreferencesPath(path) != 0 || OpenExistingFile(path, &handle, 1) != 0) return false;
+  if (DefaultPreferencesPath(path) != 0) return false;
+  int error = OpenExistingFile(path, &handle, 1);
+  // The first start: there is no file yet. Anything else that keeps a file
+  // that is there from being read (a FIFO or a device in its place, a file
+  // the user may not read) is no first start, and the user is told why the
+  // settings are not those saved.
+  if (error == ENOENT) return false;
   PreferencesRead result = PreferencesRead::Damaged;
-  const bool read = ReadWhole(frame, kFitPreferencesRelativePath, handle, true, &result);
+  WholeFileStatus status = WholeFileStatus::Read;
+  const bool read =
+      error == 0 && ReadWhole(frame, kFitPreferencesRelativePath, handle, true, &result, &status, &error);
+  if (!read && status == WholeFileStatus::NoMemory) {
+    ShowFitNoMemory(frame, kFitPreferencesRelativePath);
+  } else if (!read) {
+    ShowFitStartupPreferencesUnreadable(frame, path, error);
+  }
   if (read && result != PreferencesRead::Applied) {
     // Exit writes the settings in force over the default file. A file that
     // was not applied would be lost with them, so it is moved aside; the

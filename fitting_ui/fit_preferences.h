@@ -34,8 +34,9 @@ bool WriteFitPreferenceInteger(WindowRecord* frame, FileHandle* file, std::int32
 bool WriteFitPreferenceDouble(WindowRecord* frame, FileHandle* file, double value);
 
 // Reads the whole open file (the handle is closed in every case); true when
-// it was applied. Unless silent, a file of another version and a damaged
-// file are reported, the first naming the file.
+// it was applied. Unless silent, a file that could not be read, a file of
+// another version and a damaged file are reported, all but the last naming
+// the file.
 bool ReadFitPreferences(WindowRecord* frame, const char* name, FileHandle handle, bool silent);
 // The same check on text in memory, applied to the document: true when the
 // text is a complete, valid file (and was applied).
@@ -49,9 +50,10 @@ void SaveFitPreferencesAs(WindowRecord* frame);
 // File > Load Preferences...: asks "Preference file:" and reads it (not silent).
 void LoadFitPreferencesFile(WindowRecord* frame);
 // Start-up: reads the default file silently and reports whether one was
-// there. A missing file leaves the settings as they are; a refused one is
-// moved aside (see above). The first fit components are then seeded from
-// the scales in force.
+// there. A missing file leaves the settings as they are; one that is there
+// but cannot be read is reported with the reason; a refused one is moved
+// aside (see above). The first fit components are then seeded from the
+// scales in force.
 bool ReadStartupFitPreferences(WindowRecord* frame);
 
 void InitFitPreferencesWriterUnit();

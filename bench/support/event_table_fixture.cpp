@@ -81,7 +81,7 @@ bool VyrTableDocument::Open(const std::string& path) {
   if (!ready || OpenExistingFile(path.c_str(), &file, 1) != 0) return false;
   std::int32_t longest = 0;
   // The reader closes the file.
-  return OpenEventTable(DocumentFrame(document), file, &longest);
+  return OpenEventTable(DocumentFrame(document), path.c_str(), file, &longest);
 }
 
 std::int32_t VyrTableDocument::EventCount() const {

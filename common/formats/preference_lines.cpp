@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -230,16 +229,16 @@ int WriteFileReplacing(std::span<const Line> lines, void* document, const char* 
 // damaged, and what follows the last value is never needed.
 constexpr std::int32_t kPreferencesReadLimit = 64 * 1024;
 
-bool ReadWholeFile(FileHandle handle, std::vector<char>* text) {
-  constexpr WholeFileMemory kHeap{std::malloc, std::free};
+WholeFileStatus ReadWholeFile(FileHandle handle, std::vector<char>* text, int* error) {
+  constexpr WholeFileMemory kLocalHeap{AllocLocalMemory, [](void* block) { FreeLocalMemory(block); }};
   WholeFileText read;
-  if (::ReadWholeFile(handle, kPreferencesReadLimit, WholeFileBeyondLimit::ReadUpToLimit, kHeap, &read) !=
-      WholeFileStatus::Read) {
-    return false;
-  }
+  const WholeFileStatus status =
+      ::ReadWholeFile(handle, kPreferencesReadLimit, WholeFileBeyondLimit::ReadUpToLimit, kLocalHeap, &read);
+  *error = read.error;
+  if (status != WholeFileStatus::Read) return status;
   text->assign(read.text, read.text + read.length);
-  std::free(read.text);
-  return true;
+  FreeLocalMemory(read.text);
+  return status;
 }
 
 }  // namespace prefs

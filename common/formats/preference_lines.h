@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "framework/base/files.h"
+#include "framework/base/whole_file.h"
 #include "framework/drawing.h"
 #include "framework/window.h"
 
@@ -92,8 +93,10 @@ int WriteFileReplacing(std::span<const Line> lines, void* document, const char* 
                        const char* path, bool* lineFailed);
 
 // The open file into text, at most its first 64 KB (far more than a valid
-// file holds); the handle is closed in every case. False when it could not
-// be read or changed its size while it was read.
-bool ReadWholeFile(FileHandle handle, std::vector<char>* text);
+// file holds); the handle is closed in every case. Read, NoMemory, or the
+// failure whose code (*error) says why the file could not be read: the
+// system's, or plat::kErrorFileChanged for a file whose size changed while
+// it was read.
+WholeFileStatus ReadWholeFile(FileHandle handle, std::vector<char>* text, int* error);
 
 }  // namespace prefs

@@ -41,6 +41,21 @@ Message& Message::Reason(int errorCode) {
   return *this;
 }
 
+Message& Message::ErrorCode(int errorCode, const ErrorCodeWords& words, const char* fileName) {
+  if (plat::IsPlatformErrorCode(errorCode)) {
+    if (words.beforeName != 0) Add(words.beforeName).Text(fileName);
+    Text(".");
+  } else {
+    Add(words.beforeNumber).Number(errorCode);
+    if (words.afterNumber != 0) {
+      Add(words.afterNumber);
+    } else {
+      Text(".");
+    }
+  }
+  return Reason(errorCode);
+}
+
 int Message::Show(WindowRecord* owner, MessageAlert alert, MessageBoxButtons buttons, MessageBoxIcon icon,
                   MessageBoxDefault defaultButton, int failure) const {
   if (!complete_) return failure;

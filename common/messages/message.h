@@ -10,6 +10,17 @@
 
 struct WindowRecord;
 
+// The words around the error code of a failed open, read or save in one
+// message of a catalogue (string-table ids).
+struct ErrorCodeWords {
+  int beforeNumber;  // the text before a number: ". Error code "
+  int afterNumber;   // the text behind it; 0: a full stop
+  // Where the message names the file only when the code has no number: the
+  // text before the file's name ("Cannot read file "); 0 where the message
+  // named the file before its error code.
+  int beforeName = 0;
+};
+
 // Loads a string-table text into buffer; returns its length (0: no text).
 using MessageStringLoader = int (*)(int stringId, char* buffer, int size);
 
@@ -28,6 +39,14 @@ class Message {
   // The system's text for an error code on a line of its own, as the file
   // dialogs show theirs; nothing for a code the system has no text for.
   Message& Reason(int errorCode);
+  // The error code of a failed open, read or save, as every message states
+  // it. A code of the system's is given by its number, which a user can look
+  // up, between the words around it. A code of the platform layer's own has
+  // no such number: it and its words are left out, and a full stop ends the
+  // sentence, behind `words.beforeName` and fileName where the message names
+  // the file only then. Either way the code's text follows on a line of its
+  // own.
+  Message& ErrorCode(int errorCode, const ErrorCodeWords& words, const char* fileName = nullptr);
 
   // The presenter's answer, or failure (nothing shown) when a piece was
   // missing.

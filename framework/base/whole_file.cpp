@@ -1,5 +1,7 @@
 #include "framework/base/whole_file.h"
 
+#include "platform/sys/sys.h"
+
 namespace {
 
 // Reads at most this many bytes per call (the read count is 32 bits).
@@ -25,7 +27,10 @@ WholeFileStatus Read(FileHandle file, std::int64_t limit, WholeFileBeyondLimit b
   if ((text->error = GetFileLength64(file, &size)) != 0) return WholeFileStatus::SystemError;
   std::int64_t wanted = size;
   if (size > limit) {
-    if (beyond == WholeFileBeyondLimit::Refuse) return WholeFileStatus::TooLarge;
+    if (beyond == WholeFileBeyondLimit::Refuse) {
+      text->error = plat::kErrorFileTooLarge;
+      return WholeFileStatus::TooLarge;
+    }
     wanted = limit;
   }
   auto* block = static_cast<char*>(memory.allocate(static_cast<std::size_t>(wanted) + 1));
@@ -38,7 +43,7 @@ WholeFileStatus Read(FileHandle file, std::int64_t limit, WholeFileBeyondLimit b
   } else if (read != wanted || (text->error = GetFileLength64(file, &after)) != 0 || after != size) {
     // A size found again after the read that differs from the first, or a
     // read that ended before it, is a file being written meanwhile.
-    text->error = 0;
+    text->error = plat::kErrorFileChanged;
     status = WholeFileStatus::SizeChanged;
   }
   if (status != WholeFileStatus::Read) {

@@ -10,11 +10,13 @@
 
 #include "framework/base/files.h"
 
+// Every status but Read and NoMemory leaves a code in the text's `error`
+// whose text (plat::GetErrorText) says why the file was not read.
 enum class WholeFileStatus : std::uint8_t {
   Read,
-  SystemError,  // the system's error code is in the text's `error`
-  SizeChanged,  // the file grew or shrank while it was read
-  TooLarge,     // larger than the caller's limit
+  SystemError,  // the system's error code
+  SizeChanged,  // the file grew or shrank while it was read: plat::kErrorFileChanged
+  TooLarge,     // larger than the caller's limit: plat::kErrorFileTooLarge
   NoMemory,
 };
 
@@ -31,7 +33,7 @@ struct WholeFileMemory {
 struct WholeFileText {
   char* text;           // null unless Read; the caller releases it to its pool
   std::int64_t length;  // bytes of text, without the NUL behind them
-  int error;            // the system's error code of SystemError
+  int error;            // why it was not read (above), or 0
 };
 
 // Reads the whole file behind the handle from its start, and closes it.

@@ -1,17 +1,37 @@
 // Error texts: the system's text for an errno value, and this layer's own
 // for the codes it adds.
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "platform/sys/sys.h"
 
 namespace plat {
 
+namespace {
+
+struct OwnErrorText {
+  int code;
+  const char* text;
+};
+
+constexpr OwnErrorText kOwnErrorTexts[] = {
+    {kErrorNotRegularFile, "Not a regular file (a device, a FIFO or a socket)"},
+    {kErrorFileChanged, "The file changed while it was read"},
+    {kErrorFileTooLarge, "The file is too large to read"},
+};
+static_assert(std::size(kOwnErrorTexts) == kErrorFileTooLarge - kErrorNotRegularFile + 1,
+              "every code of this layer's own has its text");
+
+}  // namespace
+
 bool GetErrorText(int code, std::string* out) {
   out->clear();
-  if (code == kErrorNotRegularFile) {
-    *out = "Not a regular file (a device, a FIFO or a socket)";
-    return true;
+  for (const OwnErrorText& own : kOwnErrorTexts) {
+    if (own.code == code) {
+      *out = own.text;
+      return true;
+    }
   }
   char buf[256];
   // GNU strerror_r returns a pointer; unknown codes give "Unknown error N".

@@ -154,6 +154,14 @@ inline constexpr std::uint32_t kDoubleClickMs = 500;
 // it, so this one lies above every errno value (the kernel's highest is
 // 4095); GetErrorText names it.
 inline constexpr int kErrorNotRegularFile = 4096;
+// A file whose size changed while it was read whole: another program was
+// writing it, and what was read may be neither the old content nor the new.
+inline constexpr int kErrorFileChanged = 4097;
+// A file larger than its reader takes whole.
+inline constexpr int kErrorFileTooLarge = 4098;
+// Whether the code is one of this layer's own above, which have no number a
+// user could look up: their text says everything.
+constexpr bool IsPlatformErrorCode(int code) { return code >= kErrorNotRegularFile && code <= kErrorFileTooLarge; }
 // The system's text for an errno value, or this layer's for its own codes.
 // Returns false (and leaves *out empty) when there is no specific text for
 // the code.

@@ -54,6 +54,11 @@ constexpr plat::res::StringEntry kStrings[] = {
     {342, "The standard deviations of terms "},
     {343, " have shrunk to a tenth of a bin: the terms fit single bins, not current levels. Please remove those terms "
           "or give Pirnel a better initial estimate."},
+    {344, "Could not read file "},
+    {345, "Pirnel could not save the preferences file "},
+    {346, "The preferences file "},
+    {347, " could not be read"},
+    {348, ", so Pirnel starts with its default settings"},
 };
 
 }  // namespace

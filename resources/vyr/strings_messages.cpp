@@ -93,6 +93,10 @@ constexpr plat::res::StringEntry kMessageStrings[] = {
     {511, " has shrunk to a tenth of a bin: the term fits a single bin, not a current level. Please remove that term or give Vyr a better initial estimate."},
     {512, "The standard deviations of terms "},
     {513, " have shrunk to a tenth of a bin: the terms fit single bins, not current levels. Please remove those terms or give Vyr a better initial estimate."},
+    {514, "Cannot read file "},
+    {515, "The program could not save the preferences file "},
+    {516, " could not be read"},
+    {517, ", so the program starts with its default settings"},
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "analysis/event_table_reader.h"
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -84,7 +85,7 @@ class EventTableReaderTest : public DetectTest {
     std::string path = WriteTable("open.evt", text);
     FileHandle file = kNoFileHandle;
     EXPECT_EQ(OpenExistingFile(path.c_str(), &file, 1), 0);
-    return OpenEventTable(frame, file, longest);
+    return OpenEventTable(frame, path.c_str(), file, longest);
   }
   std::string Save(const std::string& name) {
     std::string path = (Scratch() / name).string();
@@ -132,7 +133,7 @@ TEST_F(EventTableReaderTest, SaveOpenSaveIsByteIdentical) {
   ASSERT_TRUE(AllocateFileTable(frame));
   FileHandle file = kNoFileHandle;
   ASSERT_EQ(OpenExistingFile(firstPath.c_str(), &file, 1), 0);
-  ASSERT_TRUE(OpenEventTable(frame, file, &longest));
+  ASSERT_TRUE(OpenEventTable(frame, firstPath.c_str(), file, &longest));
   EXPECT_TRUE(messages.shown.empty()) << messages.Texts()[0];
   ASSERT_EQ(document->fileTable.count, 2);
   EXPECT_EQ(longest, 1000);
@@ -248,6 +249,11 @@ TEST_F(EventTableReaderTest, LoadErrorsNameTheirLine) {
        RecordError("is corrupted", 1, "Event")},
       {"unversioned time out of range", Lines({"1\t0.2\t0\t0\t2e-12\t0\t1"}),
        RecordError("does not match the opened data file", 1, "Event")},
+      {"the lowest sweep number first", Lines({std::to_string(INT32_MIN) + "\t0\t0\t0\t2e-12\t0\t1"}),
+       RecordError("is corrupted", 1, "Event")},
+      {"the lowest sweep number after another",
+       Lines({"1\t0.02\t0\t0\t2e-12\t0\t1", std::to_string(INT32_MIN) + "\t0\t0\t0\t2e-12\t0\t1"}),
+       RecordError("is corrupted", 2, "Event")},
       {"several files", Lines({"1", "Files", "2", "3", "Sweeps"}), ImportError("is from multiple data files")},
       {"a version 5 table", Lines({"5", "File", "pClamp6\tdata.abf\t1\t1\t3\t1\t0\t1.0E+00"}),
        ImportError("should be read through File:Open Events")},
@@ -342,6 +348,24 @@ TEST_F(EventTableReaderTest, AFileWhoseSectionsFailIsClosedAndTheNextOneRead) {
   EXPECT_EQ(std::string(document->fileTable.records[0].path), "b.abf");
   EXPECT_EQ(Record(0, 1).tagValue, 4.0);
   EXPECT_EQ(Events(0, 1).count, 1);
+}
+
+// No sweep number is taken for "no sweep yet": the lowest one on the first
+// line of a file's events is as corrupted as 0 is.
+TEST_F(EventTableReaderTest, EveryBadSweepNumberOnTheFirstEventLineIsCorrupted) {
+  for (const std::int32_t sweep : {0, -1, INT32_MIN + 1, INT32_MIN}) {
+    SCOPED_TRACE(sweep);
+    TearDown();
+    SetUp();
+    FakeFiles()["a.abf"] = FakeFile{{FakeSweep{0.0, 1000, 1e-4, false, {}}}};
+    FakeFiles()["b.abf"] = FakeFile{{FakeSweep{0.0, 1000, 1e-4, false, {}}}};
+    messages.Clear();
+    std::int32_t longest = 0;
+    ASSERT_TRUE(Open(TwoFileTable("a.abf", std::to_string(sweep) + "\t0.00000000\t0\t2e-12\t1\t0"), &longest));
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{RecordError("is corrupted", 1, "Event")});
+    ASSERT_EQ(document->fileTable.count, 1);
+    EXPECT_EQ(std::string(document->fileTable.records[0].path), "b.abf");
+  }
 }
 
 TEST_F(EventTableReaderTest, UnknownKeywordsAndUndefinedEntries) {

@@ -18,10 +18,10 @@ struct Expected {
 
 TEST_F(MessagesTest, CatalogueTextsButtonsIconsAndDefaults) {
   const Expected table[] = {
-      {"FileReadError", [](WindowRecord* w) { return ShowFileReadError(w, 13); }, 445, 0, 1, 1, 264,
+      {"FileReadError", [](WindowRecord* w) { return ShowFileReadError(w, "/d/a.evt", 13); }, 445, 0, 1, 1, 264,
        "Error code 13 while reading file. If you are reading a MAC Pulse data file, the data file might "
        "not be terminated properly.\nPermission denied."},
-      {"FileReadErrorShort", [](WindowRecord* w) { return ShowFileReadError(w, 0); }, 445, 0, 1, 1, 264,
+      {"FileReadErrorShort", [](WindowRecord* w) { return ShowFileReadError(w, "/d/a.evt", 0); }, 445, 0, 1, 1, 264,
        "Error code 0 while reading file. If you are reading a MAC Pulse data file, the data file might "
        "not be terminated properly."},
       {"PrintError", [](WindowRecord* w) { return ShowPrintError(w, 5); }, 447, 0, 1, 1, 264,
@@ -39,13 +39,15 @@ TEST_F(MessagesTest, CatalogueTextsButtonsIconsAndDefaults) {
        "Cannot open file /d/a.abf. Error code 2.\nNo such file or directory."},
       {"CannotOpenNoRegularFile",
        [](WindowRecord* w) { return ShowCannotOpenFile(w, "/d/pipe.ibw", plat::kErrorNotRegularFile); }, 441, 0, 1,
-       1, 264, "Cannot open file /d/pipe.ibw. Error code 4096.\nNot a regular file (a device, a FIFO or a socket)."},
+       1, 264, "Cannot open file /d/pipe.ibw.\nNot a regular file (a device, a FIFO or a socket)."},
       {"PreferencesCorrupted", [](WindowRecord* w) { return ShowPreferencesCorrupted(w, "Vyr.set"); }, 448, 0, 1,
        1, 264, "Preferences file Vyr.set might be corrupted. The program will use the default settings."},
-      {"PreferencesSave", [](WindowRecord* w) { return ShowPreferencesSaveError(w, EROFS); }, 450, 0, 3, 1, 264,
+      {"PreferencesSave", [](WindowRecord* w) { return ShowPreferencesSaveError(w, "/c/Vyr.set", EROFS); }, 450, 0, 3,
+       1, 264,
        "The program could not save preferences. Error code 30.\nRead-only file system."},
-      {"PreferencesSaveWithoutReason", [](WindowRecord* w) { return ShowPreferencesSaveError(w, -1); }, 450, 0, 3, 1,
-       264, "The program could not save preferences. Error code -1."},
+      {"PreferencesSaveWithoutReason",
+       [](WindowRecord* w) { return ShowPreferencesSaveError(w, "/c/Vyr.set", -1); }, 450, 0, 3, 1, 264,
+       "The program could not save preferences. Error code -1."},
       {"Clipboard", [](WindowRecord* w) { return ShowClipboardError(w, "Data", 7); }, 451, 0, 1, 1, 264,
        "Error occurred while copying Data window to Clipboard. Error code 7."},
       {"IgorVersion", [](WindowRecord* w) { return ShowIgorVersionUnsupported(w, 5); }, 461, 0, 1, 1, 264,
@@ -123,6 +125,53 @@ TEST_F(MessagesTest, CatalogueTextsButtonsIconsAndDefaults) {
   }
 }
 
+// A code of the platform layer's own has no number a user could look up:
+// every message built from an error code names the file instead and gives
+// the code's text alone, where a code of the system's keeps its number.
+TEST_F(MessagesTest, APlatformCodeIsStatedByTheFilesNameAndItsTextWithoutANumber) {
+  const std::string notRegular = "Not a regular file (a device, a FIFO or a socket).";
+  const std::string changed = "The file changed while it was read.";
+  const std::string tooLarge = "The file is too large to read.";
+  const Expected table[] = {
+      {"OpenNotRegular",
+       [](WindowRecord* w) { return ShowCannotOpenFile(w, "/d/pipe.ibw", plat::kErrorNotRegularFile); }, 441, 0, 1, 1,
+       264, "Cannot open file /d/pipe.ibw.\n" + notRegular},
+      {"ReadNotRegular",
+       [](WindowRecord* w) { return ShowFileReadError(w, "/d/pipe.evt", plat::kErrorNotRegularFile); }, 514, 0, 1, 1,
+       264, "Cannot read file /d/pipe.evt.\n" + notRegular},
+      {"ReadChanged", [](WindowRecord* w) { return ShowFileReadError(w, "/d/a.evt", plat::kErrorFileChanged); }, 514,
+       0, 1, 1, 264, "Cannot read file /d/a.evt.\n" + changed},
+      {"ReadTooLarge", [](WindowRecord* w) { return ShowFileReadError(w, "/d/a.mdl", plat::kErrorFileTooLarge); }, 514,
+       0, 1, 1, 264, "Cannot read file /d/a.mdl.\n" + tooLarge},
+      {"PreferencesSaveNotRegular",
+       [](WindowRecord* w) { return ShowPreferencesSaveError(w, "/c/Vyr.set", plat::kErrorNotRegularFile); }, 515, 0,
+       3, 1, 264, "The program could not save the preferences file /c/Vyr.set.\n" + notRegular},
+      {"PreferencesUnreadable", [](WindowRecord* w) { return ShowPreferencesUnreadable(w, "/d/a.set", EISDIR); }, 448,
+       0, 1, 1, 264, "Preferences file /d/a.set could not be read. Error code 21.\nIs a directory."},
+      {"PreferencesChanged",
+       [](WindowRecord* w) { return ShowPreferencesUnreadable(w, "/d/a.set", plat::kErrorFileChanged); }, 448, 0, 1,
+       1, 264, "Preferences file /d/a.set could not be read.\n" + changed},
+      {"StartupPreferencesUnreadable",
+       [](WindowRecord* w) { return ShowStartupPreferencesUnreadable(w, "/c/Vyr.set", EACCES); }, 448, 0, 1, 1, 264,
+       "Preferences file /c/Vyr.set could not be read, so the program starts with its default settings. Error code "
+       "13.\nPermission denied."},
+      {"StartupPreferencesUnreadableNotRegular",
+       [](WindowRecord* w) { return ShowStartupPreferencesUnreadable(w, "/c/Vyr.set", plat::kErrorNotRegularFile); },
+       448, 0, 1, 1, 264,
+       "Preferences file /c/Vyr.set could not be read, so the program starts with its default settings.\n" +
+           notRegular},
+  };
+  for (const Expected& e : table) {
+    messages.Clear();
+    e.show(frame);
+    ASSERT_EQ(messages.shown.size(), 1u) << e.name;
+    const ShownMessage& m = messages.shown[0];
+    EXPECT_EQ(m.stringId, e.id) << e.name;
+    EXPECT_EQ(m.icon, e.icon) << e.name;
+    EXPECT_EQ(m.text, e.text) << e.name;
+  }
+}
+
 TEST_F(MessagesTest, EveryStopMessageShowsItsWholeText) {
   struct Case {
     int (*show)(WindowRecord*);
@@ -189,7 +238,7 @@ TEST_F(MessagesTest, AMissingTextShowsNothingAndAnswersNegatively) {
   EXPECT_EQ(AskSaveEventTable(frame), MessageBoxAnswerNo);
   EXPECT_EQ(AskSkipEventTable(frame, "x"), -1);
   SetMessageStringLoader(NoSecondPiece);
-  EXPECT_EQ(ShowFileReadError(frame, 2), 0) << "a missing second piece suppresses the message too";
+  EXPECT_EQ(ShowFileReadError(frame, "a.evt", 2), 0) << "a missing second piece suppresses the message too";
   SetMessageStringLoader(previous);
   EXPECT_TRUE(messages.shown.empty());
 }
@@ -197,7 +246,7 @@ TEST_F(MessagesTest, AMissingTextShowsNothingAndAnswersNegatively) {
 TEST_F(MessagesTest, EveryTextOfTheCatalogueExists) {
   // Texts that end in a blank or begin with punctuation are pieces; the
   // others are whole. None is cut by the loader.
-  for (int id = 400; id <= 513; ++id) {
+  for (int id = 400; id <= 517; ++id) {
     char buffer[1024];
     int length = LoadMessageString(id, buffer, sizeof buffer);
     if (length == 0) continue;

@@ -1,6 +1,6 @@
 // What is no regular file (a FIFO, a socket, a device) is refused by every
 // opener of the analysis program at once, never waited on or read for ever,
-// with the reason a save of the same path gives: the data-file front ends of
+// naming it, with the reason a save of the same path gives: the data-file front ends of
 // every type and the File commands that read a table, a model, a leak
 // template or preferences.
 #include <sys/stat.h>
@@ -59,14 +59,13 @@ class OpeningRefusalTest : public FrontEndTest {
   // What a Pulse set is opened through is its tree file beside the name: a
   // FIFO for these two names, none for the others (which the reader says).
   std::vector<std::string> RefusedPulseSets() const { return {fifo_, link_}; }
-  // One message was shown, and it ends with the reason on a line of its own.
-  void ExpectOneMessageWithTheReason() {
+  // One message was shown: it names the file, and the reason follows on a
+  // line of its own, without the number of the platform's own code.
+  void ExpectOneMessageWithTheReason(const std::string& path) {
     ASSERT_EQ(messages.shown.size(), 1u);
     const std::string& text = messages.shown[0].text;
-    const std::string ending = std::string(kReason);
-    EXPECT_NE(text.find(ending), std::string::npos) << text;
-    EXPECT_EQ(text.find("Invalid argument"), std::string::npos) << text;
-    EXPECT_EQ(text.find("No such device or address"), std::string::npos) << text;
+    EXPECT_TRUE(text.ends_with(" file " + path + ".\n" + kReason + ".")) << text;
+    EXPECT_EQ(text.find("Error code"), std::string::npos) << text;
   }
 
   std::string fifo_, socket_, link_;
@@ -89,7 +88,7 @@ TEST_F(OpeningRefusalTest, EveryDataFileTypeRefusesWhatIsNoRegularFileWithOneRea
       SCOPED_TRACE(std::string(t.name) + " " + path);
       messages.Clear();
       EXPECT_EQ(OpenNoDialog(path, t.type), -1);
-      ExpectOneMessageWithTheReason();
+      ExpectOneMessageWithTheReason(path);
       EXPECT_EQ(document->fileTable.count, 0);
     }
   }
@@ -107,7 +106,7 @@ TEST_F(OpeningRefusalTest, TheFileCommandsRefuseWhatIsNoRegularFileWithOneReason
       messages.Clear();
       gChoice = path;
       c.run(frame);
-      ExpectOneMessageWithTheReason();
+      ExpectOneMessageWithTheReason(path);
     }
   }
 }

@@ -1,5 +1,7 @@
 // The preferences file: the written lines, reading back every setting
 // exactly, and files that must change nothing.
+#include <fcntl.h>
+
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
@@ -16,6 +18,7 @@
 #include "common/formats/preference_lines.h"
 #include "analysis_commands/file_commands.h"
 #include "framework/drawing.h"
+#include "platform/sys/sys.h"
 #include "tests/analysis/frontend_fixture.h"
 #include "tests/support/read_whole.h"
 
@@ -591,7 +594,8 @@ TEST_F(PreferencesTest, OnlyTheStartOfAFileIsRead) {
   FileHandle handle = kNoFileHandle;
   ASSERT_EQ(OpenExistingFile(path.c_str(), &handle, 1), 0);
   std::vector<char> text;
-  ASSERT_TRUE(prefs::ReadWholeFile(handle, &text));
+  int error = 0;
+  ASSERT_EQ(prefs::ReadWholeFile(handle, &text, &error), WholeFileStatus::Read);
   ASSERT_EQ(text.size(), 65536u);
   EXPECT_EQ(std::string(text.begin(), text.begin() + static_cast<long>(good.size())), good);
 
@@ -606,6 +610,38 @@ TEST_F(PreferencesTest, OnlyTheStartOfAFileIsRead) {
   EXPECT_FALSE(ReadBack(Join(lines, "\r\n")));
   EXPECT_EQ(messages.Ids(), std::vector<int>{448});
   EXPECT_EQ(document->fontSize, 10);
+}
+
+// File > Load Preferences reads what it opened through the same reader: what
+// keeps the file from being read is reported unless silent, and changes
+// nothing. A handle opened for writing only cannot be read through (a read
+// error of the system's), and the memory for the text is the first block
+// asked for.
+TEST_F(PreferencesTest, AFileThatCannotBeReadIsReportedWithTheReasonUnlessSilent) {
+  ChangeSettings();
+  const std::string before = Written();
+  const std::string path = WriteFile("read.set", std::vector<std::uint8_t>(before.begin(), before.end()));
+  const auto expectRefused = [&](FileHandle handle, bool silent, const std::string& text) {
+    messages.Clear();
+    EXPECT_FALSE(ReadPreferencesFile(frame, "read.set", 9, handle, silent));
+    plat::ArmAllocationFailure(0);
+    EXPECT_EQ(Written(), before);
+    EXPECT_EQ(messages.Texts(), silent ? std::vector<std::string>{} : std::vector<std::string>{text});
+  };
+  for (bool silent : {false, true}) {
+    SCOPED_TRACE(silent ? "silent" : "not silent");
+    const int writeOnly = ::open(path.c_str(), O_WRONLY);
+    ASSERT_GE(writeOnly, 0);
+    // A handle is its descriptor plus one.
+    expectRefused(FileHandle{writeOnly} + 1, silent,
+                  "Preferences file read.set could not be read. Error code " + std::to_string(EBADF) + ".\n" +
+                      std::strerror(EBADF) + ".");
+    FileHandle handle = kNoFileHandle;
+    ASSERT_EQ(OpenExistingFile(path.c_str(), &handle, 1), 0);
+    plat::ArmAllocationFailure(1);
+    expectRefused(handle, silent,
+                  "Insufficient memory for reading the file. You can close other applications to free up memory.");
+  }
 }
 
 TEST_F(PreferencesTest, StartUpReadsTheDefaultFileSilentlyOrWelcomes) {

@@ -39,7 +39,8 @@ TEST_F(RealDataDetection, OpenEventsReopensARecordingAndDetectionProposesInIt) {
   FileHandle file = kNoFileHandle;
   ASSERT_EQ(OpenExistingFile(path.c_str(), &file, 1), 0);
   std::int32_t longest = 0;
-  ASSERT_TRUE(OpenEventTable(frame, file, &longest)) << (messages.shown.empty() ? "" : messages.Texts()[0]);
+  ASSERT_TRUE(OpenEventTable(frame, path.c_str(), file, &longest))
+      << (messages.shown.empty() ? "" : messages.Texts()[0]);
   EXPECT_TRUE(messages.shown.empty());
   ASSERT_EQ(document->fileTable.count, 1);
   EXPECT_EQ(longest, 100000);

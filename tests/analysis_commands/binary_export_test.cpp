@@ -523,12 +523,17 @@ TEST_F(BinaryExportTest, QubExportRefusesWhatTheLayoutCannotHoldAndSaysWhy) {
       {0.6e-6, 0, 1, ""},
       {65535.4e-6, 0, 65535, ""},
       {2.4e-5, 0, 24, ""},
-      {0.4e-6, 0, 0, "The selected segments are sampled 4e-07 s apart," + interval},
-      {65535.6e-6, 0, 0, "The selected segments are sampled 0.0655 s apart," + interval},
-      {1e300, 0, 0, "The selected segments are sampled 1e+300 s apart," + interval},
-      {1e-300, 0, 0, "The selected segments are sampled 1e-300 s apart," + interval},
-      {1e30, 0, 0, "The selected segments are sampled 1e+30 s apart," + interval},
-      {3e38, 0, 0, "The selected segments are sampled 3e+38 s apart," + interval},
+      // The interval in µs (UTF-8, as every text of the messages), with the
+      // digits that decide how it rounds to whole µs.
+      {0.4e-6, 0, 0, "The selected segments are sampled 0.4 \xC2\xB5s apart," + interval},
+      {0.4999e-6, 0, 0, "The selected segments are sampled 0.4999 \xC2\xB5s apart," + interval},
+      {65535.6e-6, 0, 0, "The selected segments are sampled 65535.6 \xC2\xB5s apart," + interval},
+      {65535.5001e-6, 0, 0, "The selected segments are sampled 65535.5 \xC2\xB5s apart," + interval},
+      {0, 0, 0, "The selected segments are sampled 0 \xC2\xB5s apart," + interval},
+      {1e300, 0, 0, "The selected segments are sampled 1e+306 \xC2\xB5s apart," + interval},
+      {1e-300, 0, 0, "The selected segments are sampled 1e-294 \xC2\xB5s apart," + interval},
+      {1e30, 0, 0, "The selected segments are sampled 1e+36 \xC2\xB5s apart," + interval},
+      {3e38, 0, 0, "The selected segments are sampled 3e+44 \xC2\xB5s apart," + interval},
       {1e-4, 1e300, 0,
        "A leader of 1e+300 s at 0.0001 s per point is longer than a QUB data file can hold (2147483647 points). The "
        "file was not written."},

@@ -2,6 +2,7 @@
 // file of changed settings read back exactly, the files that are refused
 // (nothing changes; a message only when loaded from the menu), the default
 // file at start-up and Exit, and a failed write that keeps the earlier file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/socket.h>
@@ -27,6 +28,7 @@
 #include "framework/drawing.h"
 #include "resources/pirnel/pirnel_resources.h"
 #include "platform/dialogs/dialogs.h"
+#include "platform/sys/sys.h"
 #include "tests/fitting_ui/fit_windows_fixture.h"
 #include "tests/support/output/write_failure.h"
 #include "tests/support/read_whole.h"
@@ -403,8 +405,49 @@ TEST_F(FitPreferencesTest, AFileThatCannotBeOpenedIsNamedWithoutItsFolder) {
   EXPECT_TRUE(h.ChooseMenu(frame->hwnd, {"File", "Load Preferences..."}));
   h.Pump();
   ::close(s);
-  EXPECT_EQ(message, "Could not open file socket.set. Error code 4096.\nNot a regular file (a device, a FIFO or a socket).");
+  EXPECT_EQ(message, "Could not open file socket.set.\nNot a regular file (a device, a FIFO or a socket).");
   EXPECT_EQ(document->fontSize, 33);
+}
+
+// File > Load Preferences reads what it opened through the same reader: what
+// keeps the file from being read is reported unless silent, and changes
+// nothing. A handle opened for writing only cannot be read through (a read
+// error of the system's), and the memory for the text is the first block
+// asked for.
+TEST_F(FitPreferencesTest, AFileThatCannotBeReadIsReportedWithTheReasonUnlessSilent) {
+  const std::string before = Written();
+  const std::string path = Path("read.set");
+  { std::ofstream(path, std::ios::binary) << before; }
+  const auto expectRefused = [&](FileHandle handle, bool silent, const std::string& text) {
+    std::string message;
+    if (!silent) {
+      h.OnMessageBox([&message](DialogDriver& d) {
+        message = d.Text(plat::kMessageBoxTextId);
+        d.Click(plat::kAnswerOk);
+      });
+    }
+    document->fontSize = 33;
+    EXPECT_FALSE(ReadFitPreferences(frame, "read.set", handle, silent));
+    plat::ArmAllocationFailure(0);
+    h.Pump();
+    EXPECT_EQ(message, silent ? "" : text);
+    EXPECT_EQ(document->fontSize, 33);
+  };
+  for (bool silent : {false, true}) {
+    SCOPED_TRACE(silent ? "silent" : "not silent");
+    const int writeOnly = ::open(path.c_str(), O_WRONLY);
+    ASSERT_GE(writeOnly, 0);
+    // A handle is its descriptor plus one.
+    expectRefused(FileHandle{writeOnly} + 1, silent,
+                  "The preferences file read.set could not be read. Error code " + std::to_string(EBADF) + ".\n" +
+                      std::strerror(EBADF) + ".");
+    FileHandle handle = kNoFileHandle;
+    ASSERT_EQ(OpenExistingFile(path.c_str(), &handle, 1), 0);
+    plat::ArmAllocationFailure(1);
+    expectRefused(handle, silent,
+                  "Insufficient memory for read.set. You can increase the amount of memory by quiting some other "
+                  "programs.");
+  }
 }
 
 TEST_F(FitPreferencesTest, AFailedSaveKeepsTheEarlierFileAndSaysSoOnce) {

@@ -24,7 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     fuzz::FuzzDocument opened;
     std::int32_t longest = 0;
-    if (FileHandle file = OpenTable(path); file != kNoFileHandle) OpenEventTable(opened.frame, file, &longest);
+    if (FileHandle file = OpenTable(path); file != kNoFileHandle) {
+      OpenEventTable(opened.frame, path.c_str(), file, &longest);
+    }
   }
   {
     fuzz::FuzzDocument loaded;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/sys/sys.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -70,6 +71,41 @@ TEST_F(WholeFile, FailuresComeBackAsStatusesWithTheSystemsReason) {
             WholeFileStatus::SystemError);
   EXPECT_NE(read.error, 0);
   EXPECT_EQ(read.text, nullptr);
+}
+
+// The file the allocator below appends to. The reader asks for its block
+// between the two looks at the file's size, so a file written meanwhile is
+// made without a race.
+std::string gGrowingFile;
+void* AllocateWhileTheFileGrows(std::size_t bytes) {
+  std::ofstream(gGrowingFile, std::ios::binary | std::ios::app) << "more";
+  return std::malloc(bytes);
+}
+constexpr WholeFileMemory kHeapWhileTheFileGrows{AllocateWhileTheFileGrows, std::free};
+
+TEST_F(WholeFile, AFileThatChangesWhileItIsReadIsRefusedWithItsOwnReason) {
+  gGrowingFile = Path("table.evt");
+  std::ofstream(gGrowingFile, std::ios::binary) << "5\r\nFile\r\n";
+  WholeFileText read;
+  EXPECT_EQ(ReadWholeFile(Open(gGrowingFile), 100, WholeFileBeyondLimit::Refuse, kHeapWhileTheFileGrows, &read),
+            WholeFileStatus::SizeChanged);
+  EXPECT_EQ(read.text, nullptr);
+  EXPECT_EQ(read.error, plat::kErrorFileChanged);
+  std::string reason;
+  ASSERT_TRUE(plat::GetErrorText(read.error, &reason));
+  EXPECT_EQ(reason, "The file changed while it was read");
+}
+
+TEST_F(WholeFile, AFileBeyondTheLimitIsRefusedAsTooLargeWithoutBeingRead) {
+  const std::string path = Path("table.evt");
+  std::ofstream(path, std::ios::binary) << "abcde";
+  WholeFileText read;
+  EXPECT_EQ(ReadWholeFile(Open(path), 4, WholeFileBeyondLimit::Refuse, kNoMemory, &read), WholeFileStatus::TooLarge)
+      << "refused before any memory is asked for";
+  EXPECT_EQ(read.error, plat::kErrorFileTooLarge);
+  std::string reason;
+  ASSERT_TRUE(plat::GetErrorText(read.error, &reason));
+  EXPECT_EQ(reason, "The file is too large to read");
 }
 
 }  // namespace
