@@ -200,6 +200,20 @@ int RefuseUnwritableTarget(const std::string& target) {
   return errno == ENOENT ? 0 : errno;
 }
 
+// Asked again at the last moment before the rename, as at the start of the
+// save: while the save was written the file may have been made read-only,
+// or something that is no regular file (a FIFO, a folder, a link) put in its
+// place, which the rename would replace by a file.
+int RefuseChangedTarget(const std::string& target) {
+  struct stat st;
+  if (::lstat(target.c_str(), &st) == 0) {
+    if (int err = RefusalOf(st.st_mode)) return err;
+  } else if (errno != ENOENT) {
+    return errno;
+  }
+  return RefuseUnwritableTarget(target);
+}
+
 // Gives the new file the permission bits of the file it replaces, and its
 // owner and group where this process may (the owner before the bits, since
 // a change of owner clears set-id bits); a new file gets what an ordinary
@@ -275,10 +289,8 @@ int CommitReplacementFile(ReplacementFile* file) {
   int keeper = -1;
   if (err == 0 && (keeper = ::fcntl(h, F_DUPFD_CLOEXEC, 0)) < 0) err = errno;
   if (::close(h) != 0 && err == 0) err = errno;
-  // Asked again at the last moment: the file may have been made read-only
-  // while the save was written.
-  if (err == 0) err = RefuseUnwritableTarget(taken.target);
   if (err == 0 && gRenameHook != nullptr) gRenameHook();
+  if (err == 0) err = RefuseChangedTarget(taken.target);
   if (err == 0 && ::rename(named.c_str(), taken.target.c_str()) != 0) err = errno;
   if (err != 0 && !named.empty()) ::unlink(named.c_str());
   if (keeper >= 0) ::close(keeper);

@@ -64,7 +64,9 @@ bool IsDirectory(const char* path);
 // (by its mode, its access control list or its file system) is not replaced
 // either: the save fails with the system's reason (EACCES, EROFS), asked
 // when the replacement begins and again just before the rename, and the
-// file stays as it was, as it would when written in place. The new file
+// file stays as it was, as it would when written in place. What is no
+// regular file by then (a FIFO put in its place meanwhile) is refused at
+// that moment too, with the reason the start would give it. The new file
 // keeps the permission bits of the one it replaces, and its owner and group
 // where the process may give them.
 int WriteFileAtomically(const char* path, const void* data, std::size_t size);
@@ -104,8 +106,9 @@ void AbandonReplacementFile(ReplacementFile* file);
 // the start, as on file systems without unnamed files (NFS).
 void UseNamedReplacementFiles(bool named);
 // For tests: called when the complete new file has its temporary name, just
-// before it is renamed over the old one (the moment at which a program
-// killed leaves that name behind). Null, the default, calls nothing.
+// before the target is checked for the last time and the file renamed over
+// it (the moment at which a program killed leaves that name behind). Null,
+// the default, calls nothing.
 void SetReplacementRenameHook(void (*hook)());
 
 // ---------------------------------------------------------------- memory

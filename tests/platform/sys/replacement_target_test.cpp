@@ -493,6 +493,53 @@ TEST_F(SaveTarget, EverySaveRefusesWhatIsNoRegularFileWithOneReason) {
   EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
 
+// What the rename hook puts in place of the file being saved: test state,
+// as the hook takes no arguments.
+std::string gSwappedTarget;
+void (*gMakeInPlace)(const std::string& path) = nullptr;
+void SwapTargetAtRename() {
+  fs::remove(gSwappedTarget);
+  gMakeInPlace(gSwappedTarget);
+}
+
+// What is put in place of the file while its save is written is asked again
+// just before the rename: a FIFO or a folder is refused with the reason the
+// start of a save gives it, stays where it is, and nothing of the save is
+// left beside it, whether the new file had a name from the start or not.
+TEST_F(SaveTarget, WhatIsNoRegularFileByTheRenameIsNotReplaced) {
+  struct Case {
+    const char* label;
+    void (*make)(const std::string& path);
+    int error;
+    fs::file_type type;
+  };
+  const Case cases[] = {
+      {"a FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, plat::kErrorNotRegularFile,
+       fs::file_type::fifo},
+      {"a folder", [](const std::string& p) { fs::create_directory(p); }, EISDIR, fs::file_type::directory},
+  };
+  const std::string table = Path("table.evt");
+  gSwappedTarget = table;
+  plat::SetReplacementRenameHook(SwapTargetAtRename);
+  ::alarm(20);  // a FIFO opened for writing would wait for a reader
+  for (const Case& c : cases) {
+    for (bool named : {false, true}) {
+      SCOPED_TRACE(std::string(c.label) + (named ? ", a named new file" : ", an unnamed new file"));
+      fs::remove_all(table);
+      Write(table, "old");
+      gMakeInPlace = c.make;
+      plat::UseNamedReplacementFiles(named);
+      EXPECT_EQ(Save(table, "new"), c.error);
+      EXPECT_EQ(plat::WriteFileAtomically(table.c_str(), "new", 3), c.error);
+      plat::UseNamedReplacementFiles(false);
+      EXPECT_EQ(fs::symlink_status(table).type(), c.type);
+      EXPECT_EQ(Names(), std::set<std::string>{"table.evt"});
+    }
+  }
+  ::alarm(0);
+  plat::SetReplacementRenameHook(nullptr);
+}
+
 // The hidden name a save of `table` gives its new file, with `id` where the
 // name carries the id of the process that made it.
 std::string TemporaryNameOf(const std::string& table, const std::string& id, const std::string& letters) {
