@@ -165,7 +165,11 @@ TEST_F(SaveTarget, ASaveRefusesAFileItsUserMayNotWrite) {
       if (c.error == 0) {
         EXPECT_EQ(Save(p, "new"), 0);
         EXPECT_EQ(Mode(p), c.mode);
-        ASSERT_EQ(::chmod(p.c_str(), c.mode | S_IRUSR), 0);
+        // Another user's file stays theirs; the user's own file that it may
+        // only write is made readable to be read back.
+        if (!c.another) {
+          ASSERT_EQ(::chmod(p.c_str(), c.mode | S_IRUSR), 0);
+        }
         EXPECT_EQ(Read(p), "new");
         continue;
       }
@@ -387,13 +391,17 @@ TEST_F(SaveTarget, AFolderThatCannotBeWrittenFailsWithItsReason) {
 
 // Saves of the given file in a child process that the rename hook stops or
 // kills at the moment the new file has its temporary name.
-void KillAtRename() { ::kill(::getpid(), SIGKILL); }
-void StopAtRename() { ::kill(::getpid(), SIGSTOP); }
+void KillAtRename(plat::ReplacementStage stage) {
+  if (stage == plat::ReplacementStage::Renaming) ::kill(::getpid(), SIGKILL);
+}
+void StopAtRename(plat::ReplacementStage stage) {
+  if (stage == plat::ReplacementStage::Renaming) ::kill(::getpid(), SIGSTOP);
+}
 
-pid_t SaveInChild(const std::string& path, const std::string& text, void (*hook)()) {
+pid_t SaveInChild(const std::string& path, const std::string& text, void (*hook)(plat::ReplacementStage)) {
   const pid_t child = ::fork();
   if (child != 0) return child;
-  plat::SetReplacementRenameHook(hook);
+  plat::SetReplacementStageHook(hook);
   plat::ReplacementFile file;
   if (plat::OpenReplacementFile(path.c_str(), &file) != 0) ::_exit(2);
   std::size_t n = text.size();
@@ -493,11 +501,12 @@ TEST_F(SaveTarget, EverySaveRefusesWhatIsNoRegularFileWithOneReason) {
   EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
 
-// What the rename hook puts in place of the file being saved: test state,
-// as the hook takes no arguments.
+// What the stage hook puts in place of the file being saved at the rename:
+// test state, as the hook takes no more than the stage.
 std::string gSwappedTarget;
 void (*gMakeInPlace)(const std::string& path) = nullptr;
-void SwapTargetAtRename() {
+void SwapTargetAtRename(plat::ReplacementStage stage) {
+  if (stage != plat::ReplacementStage::Renaming) return;
   fs::remove(gSwappedTarget);
   gMakeInPlace(gSwappedTarget);
 }
@@ -520,7 +529,7 @@ TEST_F(SaveTarget, WhatIsNoRegularFileByTheRenameIsNotReplaced) {
   };
   const std::string table = Path("table.evt");
   gSwappedTarget = table;
-  plat::SetReplacementRenameHook(SwapTargetAtRename);
+  plat::SetReplacementStageHook(SwapTargetAtRename);
   ::alarm(20);  // a FIFO opened for writing would wait for a reader
   for (const Case& c : cases) {
     for (bool named : {false, true}) {
@@ -537,7 +546,7 @@ TEST_F(SaveTarget, WhatIsNoRegularFileByTheRenameIsNotReplaced) {
     }
   }
   ::alarm(0);
-  plat::SetReplacementRenameHook(nullptr);
+  plat::SetReplacementStageHook(nullptr);
 }
 
 // The hidden name a save of `table` gives its new file, with `id` where the
