@@ -78,6 +78,11 @@ int BeginFileReplacement(const char* path, FileReplacement* job);
 // A second handle of the replacement's file, for a writer that closes its
 // own; 0 or the system error.
 int DuplicateReplacementHandle(const FileReplacement* job, FileHandle* copy);
+// Hands the replacement's contents to the system and its disk, so that a
+// write that fails only then is known before any file of a save that writes
+// several is committed: 0 or the system error. The replacement stays under
+// way.
+int FlushFileReplacement(FileReplacement* job);
 // Flushes, closes and puts the new contents in place. On failure the
 // temporary file is removed and the old contents stay. handle is 0
 // afterwards in either case.

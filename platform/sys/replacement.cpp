@@ -168,6 +168,12 @@ int CommitReplacementFile(ReplacementFile* file) {
   return err;
 }
 
+int FlushReplacementFile(ReplacementFile* file) {
+  if (file->handle == kNoFile) return EBADF;
+  if (int err = FlushWriteBuffer(file->handle)) return err;
+  return ::fsync(file->handle) == 0 ? 0 : errno;
+}
+
 void AbandonReplacementFile(ReplacementFile* file) {
   const ReplacementFile taken = std::exchange(*file, ReplacementFile{});
   // Removed while still held, so no other save takes it meanwhile.

@@ -117,6 +117,11 @@ int OpenReplacementFile(const char* path, ReplacementFile* out);
 // could not put it back, the copy beside it does). *file is empty
 // afterwards; a record without a handle gives EBADF and stays as it was.
 int CommitReplacementFile(ReplacementFile* file);
+// Hands what waits in the new file's buffer to the system and flushes the
+// file to its disk, so that a write that fails only then (a full disk) is
+// known before any file of a save that writes several takes its name: 0 or
+// errno. The replacement stays open, to be committed or abandoned.
+int FlushReplacementFile(ReplacementFile* file);
 // Gives up a replacement: what waits in its buffer is dropped, the file is
 // closed (the handle may be kNoFile when it was closed already) and its
 // temporary name, if it has one, removed. The target stays as it was.
