@@ -3,6 +3,7 @@
 // the new file over the old one or, where the rename would not keep what
 // the old file is, has it written in place (in_place.cpp).
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -42,15 +43,34 @@ int RefuseUnwritableTarget(const std::string& target) {
 // Asked again at the last moment before the rename, as at the start of the
 // save: while the save was written the file may have been made read-only,
 // or something that is no regular file (a FIFO, a folder, a link) put in its
-// place, which the rename would replace by a file.
-int RefuseChangedTarget(const std::string& target) {
+// place, which the rename would replace by a file. *present tells whether
+// anything has the target's name.
+int RefuseChangedTarget(const std::string& target, bool* present) {
   struct stat st;
-  if (::lstat(target.c_str(), &st) == 0) {
+  *present = ::lstat(target.c_str(), &st) == 0;
+  if (*present) {
     if (int err = RefusalOf(st.st_mode)) return err;
   } else if (errno != ENOENT) {
     return errno;
   }
   return RefuseUnwritableTarget(target);
+}
+
+// Renames the named new file over the target that the last check found. A
+// target found missing (removed while the save was written) is made anew,
+// and whatever appeared at its name since is not replaced unseen: the
+// rename refuses to replace anything, and what stands there then is
+// checked as the target was and replaced only if it passes. Where the file
+// system cannot rename without replacing, it renames as usual.
+int RenameOverCheckedTarget(const std::string& named, const std::string& target, bool present) {
+  if (!present) {
+    if (::renameat2(AT_FDCWD, named.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EEXIST && errno != EINVAL && errno != ENOSYS) return errno;
+    if (errno == EEXIST) {
+      if (int err = RefuseChangedTarget(target, &present)) return err;
+    }
+  }
+  return ::rename(named.c_str(), target.c_str()) == 0 ? 0 : errno;
 }
 
 // The ways a commit puts the new content in place of the old.
@@ -113,8 +133,10 @@ int RenameIntoPlace(const ReplacementFile& taken) {
   if (err == 0 && (keeper = ::fcntl(h, F_DUPFD_CLOEXEC, 0)) < 0) err = errno;
   if (::close(h) != 0 && err == 0) err = errno;
   if (err == 0) ReachReplacementStage(ReplacementStage::Renaming);
-  if (err == 0) err = RefuseChangedTarget(taken.target);
-  if (err == 0 && ::rename(named.c_str(), taken.target.c_str()) != 0) err = errno;
+  bool present = false;
+  if (err == 0) err = RefuseChangedTarget(taken.target, &present);
+  if (err == 0) ReachReplacementStage(ReplacementStage::TargetChecked);
+  if (err == 0) err = RenameOverCheckedTarget(named, taken.target, present);
   if (err != 0 && !named.empty()) ::unlink(named.c_str());
   if (keeper >= 0) ::close(keeper);
   return err;

@@ -138,6 +138,9 @@ enum class ReplacementStage {
   // for the last time and the file renamed over it next (a program killed
   // here leaves that name behind).
   Renaming,
+  // The target has been checked for the last time (and found a regular
+  // file, or nothing); the new file is renamed over it next.
+  TargetChecked,
   // The save writes the target in place and opens it next.
   OpeningTarget,
   // The copy of the old content is complete and has its name; the target

@@ -549,6 +549,54 @@ TEST_F(SaveTarget, WhatIsNoRegularFileByTheRenameIsNotReplaced) {
   plat::SetReplacementStageHook(nullptr);
 }
 
+// What the stage hook does to the file being saved: removes it while the
+// save is written, and puts something at its name once the target has been
+// checked for the last time.
+void RemoveThenMakeAfterTheCheck(plat::ReplacementStage stage) {
+  if (stage == plat::ReplacementStage::Renaming) fs::remove(gSwappedTarget);
+  if (stage == plat::ReplacementStage::TargetChecked) gMakeInPlace(gSwappedTarget);
+}
+
+// A file removed while its save was written is made anew by the save. What
+// appears at its name after the last check found nothing there is not
+// replaced unseen: a FIFO is refused with its reason and stays, while a
+// regular file (another save's) is replaced as the file would have been.
+TEST_F(SaveTarget, WhatAppearsWhereTheFileWasRemovedIsReplacedOnlyWhenRegular) {
+  struct Case {
+    const char* label;
+    void (*make)(const std::string& path);
+    int error;
+    fs::file_type type;
+  };
+  const Case cases[] = {
+      {"a FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, plat::kErrorNotRegularFile,
+       fs::file_type::fifo},
+      {"another save's file", [](const std::string& p) { Write(p, "other"); }, 0, fs::file_type::regular},
+  };
+  const std::string table = Path("table.evt");
+  gSwappedTarget = table;
+  plat::SetReplacementStageHook(RemoveThenMakeAfterTheCheck);
+  ::alarm(20);  // a FIFO opened for writing would wait for a reader
+  for (const Case& c : cases) {
+    for (bool named : {false, true}) {
+      SCOPED_TRACE(std::string(c.label) + (named ? ", a named new file" : ", an unnamed new file"));
+      fs::remove_all(table);
+      Write(table, "old");
+      gMakeInPlace = c.make;
+      plat::UseNamedReplacementFiles(named);
+      EXPECT_EQ(Save(table, "new"), c.error);
+      plat::UseNamedReplacementFiles(false);
+      EXPECT_EQ(fs::symlink_status(table).type(), c.type);
+      if (c.error == 0) {
+        EXPECT_EQ(Read(table), "new");
+      }
+      EXPECT_EQ(Names(), std::set<std::string>{"table.evt"});
+    }
+  }
+  ::alarm(0);
+  plat::SetReplacementStageHook(nullptr);
+}
+
 // The hidden name a save of `table` gives its new file, with `id` where the
 // name carries the id of the process that made it.
 std::string TemporaryNameOf(const std::string& table, const std::string& id, const std::string& letters) {
