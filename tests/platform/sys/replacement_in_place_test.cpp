@@ -279,7 +279,7 @@ const StageCase kStages[] = {
     {"before the copy goes", plat::ReplacementStage::TargetWritten, Holds::New, true},
 };
 
-class KilledInPlaceSave : public InPlaceSave {
+class InterruptedSave : public InPlaceSave {
  protected:
   // The copies of the old content beside the table.
   std::vector<std::string> Copies() const {
@@ -314,7 +314,7 @@ class KilledInPlaceSave : public InPlaceSave {
 // the copy has its name in that visible copy beside it, with the file's
 // permission bits. The next save of the file that completes removes the
 // copy and leaves the user's own files, whatever their names.
-TEST_F(KilledInPlaceSave, TheOldContentIsWholeInTheFileOrItsCopy) {
+TEST_F(InterruptedSave, TheOldContentIsWholeInTheFileOrItsCopy) {
   const std::string table = Path("table.evt");
   const std::string old = Text(100000, 1);
   const std::string text = Text(250000, 7);
@@ -347,12 +347,48 @@ TEST_F(KilledInPlaceSave, TheOldContentIsWholeInTheFileOrItsCopy) {
   }
 }
 
+// A save by rename that is killed once its new file is complete and named
+// (before or after the last check of the file) leaves the old file whole
+// and one hidden name beside it with the new content, which the next save
+// of the file removes.
+TEST_F(InterruptedSave, AKilledSaveByRenameLeavesTheOldFileWhole) {
+  const std::string table = Path("table.evt");
+  const std::string old = Text(100000, 1);
+  const std::string text = Text(250000, 7);
+  for (plat::ReplacementStage stage : {plat::ReplacementStage::Renaming, plat::ReplacementStage::TargetChecked}) {
+    for (Way way : {Way::Unnamed, Way::Named}) {
+      SCOPED_TRACE(std::string(stage == plat::ReplacementStage::Renaming ? "before" : "after") +
+                   " the last check, " + NameOf(way));
+      MakeTable(old);
+      fs::remove(Path("link.evt"));
+      const pid_t child = SaveInChild(way, table, text, stage, KillSelf);
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFSIGNALED(status));
+      EXPECT_EQ(Read(table), old);
+      EXPECT_TRUE(Copies().empty());
+      std::vector<std::string> hidden;
+      for (const std::string& name : Names()) {
+        if (name.front() == '.') hidden.push_back(name);
+      }
+      ASSERT_EQ(hidden.size(), 1u);
+      EXPECT_EQ(Read(Path(hidden[0])), text);
+
+      ASSERT_EQ(Save(table, "saved"), 0);
+      std::set<std::string> expected = kUsersFiles;
+      expected.insert("table.evt");
+      EXPECT_EQ(Names(), expected);
+      EXPECT_EQ(Read(table), "saved");
+    }
+  }
+}
+
 // The copy of a save under way is not a leftover: stopped at any stage, the
 // save keeps its copy while another save of the file completes meanwhile
 // (by rename, once the second name is gone), and completes itself after,
 // leaving nothing behind. The file holds what the other save wrote, as the
 // stopped save writes the file that had the name when it began.
-TEST_F(KilledInPlaceSave, TheCopyOfASaveUnderWayIsNotTakenForALeftover) {
+TEST_F(InterruptedSave, TheCopyOfASaveUnderWayIsNotTakenForALeftover) {
   const std::string table = Path("table.evt");
   const std::string old = Text(100000, 1);
   for (const StageCase& c : kStages) {
@@ -388,7 +424,7 @@ TEST_F(KilledInPlaceSave, TheCopyOfASaveUnderWayIsNotTakenForALeftover) {
 // Two saves writing one file in place never mix: a save that finds the
 // file held by another (here a lock of the test's own) waits a moment, then
 // fails with its reason, and the file and its folder stay as they were.
-TEST_F(KilledInPlaceSave, ASaveDoesNotWriteAFileAnotherSaveIsWriting) {
+TEST_F(InterruptedSave, ASaveDoesNotWriteAFileAnotherSaveIsWriting) {
   const std::string table = Path("table.evt");
   MakeTable("old");
   const int held = ::open(table.c_str(), O_RDWR | O_CLOEXEC);
@@ -416,7 +452,7 @@ void LimitFileSize() {
   ::setrlimit(RLIMIT_FSIZE, &limit);
 }
 
-TEST_F(KilledInPlaceSave, AFailedWriteInPlaceLeavesTheOldContentWhole) {
+TEST_F(InterruptedSave, AFailedWriteInPlaceLeavesTheOldContentWhole) {
   struct Case {
     const char* label;
     plat::ReplacementStage stage;  // where the limit starts
@@ -465,7 +501,7 @@ void PutFifoInPlace() {
   ::mkfifo(gSwapped.c_str(), 0600);
 }
 
-TEST_F(KilledInPlaceSave, WhatIsNoRegularFileByTheWriteInPlaceIsNotOpened) {
+TEST_F(InterruptedSave, WhatIsNoRegularFileByTheWriteInPlaceIsNotOpened) {
   const std::string table = Path("table.evt");
   for (Way way : kWays) {
     SCOPED_TRACE(NameOf(way));
