@@ -146,8 +146,8 @@ enum class ReplacementStage {
   // The copy of the old content is complete and has its name; the target
   // is untouched.
   CopyNamed,
-  // The first block of the new content is in the target, which holds
-  // neither content whole.
+  // The first block of the new content is in the target (which, for a new
+  // content of more blocks, then holds neither content whole).
   TargetPartlyWritten,
   // The target holds the new content, flushed; its copy goes next.
   TargetWritten,
