@@ -281,9 +281,22 @@ void RunSimulator(WindowRecord* frame) {
     ShowHmmResultError(frame, status);
     return;
   }
-  const int dataError = CommitFileReplacement(&data);
-  const int stepError = CommitFileReplacement(&step);
-  if (dataError != 0 || stepError != 0) ShowFileWriteError(frame, dataError != 0 ? dataError : stepError);
+  // Both files reach the disk before either takes its name, and the step
+  // response only after the data: a write that fails then (a full disk)
+  // leaves both earlier files as they were.
+  int error = FlushFileReplacement(&data);
+  if (error == 0) error = FlushFileReplacement(&step);
+  if (error == 0) {
+    error = CommitFileReplacement(&data);
+  } else {
+    AbandonFileReplacement(&data, false);
+  }
+  if (error == 0) {
+    error = CommitFileReplacement(&step);
+  } else {
+    AbandonFileReplacement(&step, false);
+  }
+  if (error != 0) ShowFileWriteError(frame, error);
 }
 
 void LoadLeakTemplate(WindowRecord* frame) {

@@ -157,8 +157,9 @@ int WriteEventTableForm(WindowRecord* frame, FileHandle* file, bool asLevels) {
   return 0;
 }
 
-// Writes the file at path through a replacement, so that a failed write
-// leaves the previous file as it was.
+// Writes the file at path through a replacement, so that a write that
+// fails, or that its data stops after its message, leaves the previous file
+// as it was: a file cut short would be taken for the whole table.
 int SaveThrough(WindowRecord* frame, const char* path, int (*write)(WindowRecord*, FileHandle*)) {
   FileReplacement job{};
   if (int error = BeginFileReplacement(path, &job)) {
@@ -166,8 +167,7 @@ int SaveThrough(WindowRecord* frame, const char* path, int (*write)(WindowRecord
     return error;
   }
   FileHandle file = job.handle;
-  const int status = write(frame, &file);
-  if (status != 0 && status != kFitExportStopped) {
+  if (const int status = write(frame, &file)) {
     AbandonFileReplacement(&job, file == kNoFileHandle);
     return status;
   }
@@ -175,7 +175,7 @@ int SaveThrough(WindowRecord* frame, const char* path, int (*write)(WindowRecord
     ShowFitWriteError(frame, error);
     return error;
   }
-  return status;
+  return 0;
 }
 
 }  // namespace

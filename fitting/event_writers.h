@@ -15,8 +15,9 @@ int WriteFitEventTableFile(WindowRecord* frame, FileHandle* file);
 // Save Levels by the document's saveLevelsType: 1 the event-table form with
 // every level as an event line, 0 the QUB dwell-time text.
 int WriteLevelTableFile(WindowRecord* frame, FileHandle* file);
-// The result of an export that its data stopped (after its message): the
-// lines before the stop belong to the file.
+// The result of an export that its data stopped (after its message). The
+// lines before the stop are in the open file; a save (below) leaves the
+// file it was to replace as it was.
 inline constexpr int kFitExportStopped = -1;
 
 // The selected levels as QUB dwell-time text: one segment per run of
@@ -34,8 +35,9 @@ int WriteFitQubDwellSegment(WindowRecord* frame, FileHandle* file, std::int32_t 
 int WriteFitEventListText(WindowRecord* frame, FileHandle* file, std::int32_t first, std::int32_t last);
 
 // Save Events and Save Levels into the file at path, which is replaced only
-// when every line was written (or the export was stopped by its data). 0 or
-// the error (after its message).
+// when every line was written: a write that fails and an export its data
+// stops leave the file as it was (or no file where there was none). 0, the
+// error or kFitExportStopped (after its message).
 int SaveFitEventTable(WindowRecord* frame, const char* path);
 int SaveFitLevels(WindowRecord* frame, const char* path);
 

@@ -126,6 +126,11 @@ int DuplicateReplacementHandle(const FileReplacement* job, FileHandle* copy) {
   return 0;
 }
 
+int FlushFileReplacement(FileReplacement* job) {
+  if (job->handle == kNoFileHandle) return EBADF;
+  return plat::FlushReplacementFile(&job->file);
+}
+
 int CommitFileReplacement(FileReplacement* job) {
   if (job->handle == kNoFileHandle) return EBADF;
   plat::ReplacementFile file = TakeReplacement(job, true);

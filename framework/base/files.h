@@ -49,8 +49,12 @@ int SetFilePosition(FileHandle handle, int mode, std::int32_t offset);
 int SetFilePosition64(FileHandle handle, int mode, std::int64_t offset);
 
 // Replacing a file safely: the new contents go to a temporary file in the
-// same folder, which takes the final name only when everything was written.
-// A failed or abandoned replacement leaves the previous file untouched.
+// same folder, which takes the final name only when everything was written;
+// where that rename would cut the file's hard links or change its owner or
+// group, the complete new contents are written over the file in place
+// instead, after its old contents were copied aside (see
+// plat::WriteFileAtomically). A failed or abandoned replacement leaves the
+// previous contents whole.
 // Links are followed to the regular file they name, which keeps its
 // permissions; a path that leads to anything else, or to a file the user
 // may not write, is refused with its reason (see plat::WriteFileAtomically).
@@ -74,8 +78,14 @@ int BeginFileReplacement(const char* path, FileReplacement* job);
 // A second handle of the replacement's file, for a writer that closes its
 // own; 0 or the system error.
 int DuplicateReplacementHandle(const FileReplacement* job, FileHandle* copy);
-// Flushes, closes and renames. On failure the temporary file is removed and
-// the old file stays. handle is 0 afterwards in either case.
+// Hands the replacement's contents to the system and its disk, so that a
+// write that fails only then is known before any file of a save that writes
+// several is committed: 0 or the system error. The replacement stays under
+// way.
+int FlushFileReplacement(FileReplacement* job);
+// Flushes, closes and puts the new contents in place. On failure the
+// temporary file is removed and the old contents stay. handle is 0
+// afterwards in either case.
 int CommitFileReplacement(FileReplacement* job);
 // Removes the temporary file. Pass handleClosed = true when the handle was
 // already closed by the writer (for instance after a failed write).

@@ -24,14 +24,6 @@ int RefusalOf(mode_t mode) {
   return S_ISDIR(mode) ? EISDIR : kErrorNotRegularFile;
 }
 
-namespace {
-
-// As many links as the system itself follows in one path.
-constexpr int kMostLinksFollowed = 40;
-
-// For a descriptor opened with O_NONBLOCK: closes it and returns its
-// refusal when it is no regular file; a regular file is kept and reads and
-// writes block again.
 int KeepOnlyRegularFile(int fd) {
   struct stat st;
   int err = 0;
@@ -44,6 +36,11 @@ int KeepOnlyRegularFile(int fd) {
   if (err != 0) ::close(fd);
   return err;
 }
+
+namespace {
+
+// As many links as the system itself follows in one path.
+constexpr int kMostLinksFollowed = 40;
 
 }  // namespace
 

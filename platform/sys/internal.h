@@ -1,10 +1,13 @@
 // What the files of sys/ share among themselves and show no one else: the
-// write buffers of replacement files (write_buffers.cpp) and the refusals and
-// save targets of regular files (files.cpp), which replacement.cpp uses too.
+// write buffers of replacement files (write_buffers.cpp), the refusals and
+// save targets of regular files (files.cpp), the files a save makes beside
+// its target (save_companions.cpp) and the writing of a file in place
+// (in_place.cpp), which replacement.cpp puts together.
 #pragma once
 
 #include <cstddef>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include "platform/sys/sys.h"
@@ -38,5 +41,51 @@ int RefusalOf(mode_t mode);
 // The regular file that a save to `path` replaces or creates, its links
 // followed; 0 or the refusal.
 int ResolveSaveTarget(const char* path, std::string* target);
+// For a descriptor opened with O_NONBLOCK: closes it and returns its
+// refusal when it is no regular file; a regular file is kept and reads and
+// writes block again.
+int KeepOnlyRegularFile(int fd);
+
+// ---------------------------------------------------------------- save companions
+// The files a save makes beside its target: its new file, named only for
+// the rename (or from the start where the file system has no unnamed
+// files), and the copy of the old content of a file written in place.
+enum class Companion { NewFile, OldCopy };
+
+// The folder a path names a file in ("." for a bare name).
+std::string FolderOf(const std::string& path);
+enum class Hold { Held, HeldByAnother, NoLocks };
+// Takes an open file description lock on the whole file without waiting:
+// F_WRLCK for the maker of a companion or a writer of a file in place (its
+// descriptor is open for writing), F_RDLCK for a save that checks a
+// leftover.
+Hold HoldFile(int fd, short type);
+bool SameFile(const struct stat& a, const struct stat& b);
+// Removes what saves of `target` that are gone left behind: every file of a
+// companion's name of that kind that nobody holds. A FIFO, a device, a link
+// or a folder of such a name is nobody's leftover and is not even opened.
+void RemoveLeftovers(const std::string& target, Companion companion);
+// Makes a companion file of `target` without a name in its folder, held by
+// this process, to be named by NameCompanion; 0 or errno (where the file
+// system has no unnamed files among others).
+int MakeUnnamedCompanion(const std::string& target, int* out);
+// Gives such a file a companion's name beside `target`; 0 or errno.
+int NameCompanion(int fd, const std::string& target, Companion companion, std::string* name);
+// Makes a companion file with its name from the start (where the file
+// system has no unnamed files), held by this process. mkostemp names the
+// file as it makes it, so for a moment another save may find it unheld and
+// remove it: the name is made anew when the file turns out held by another
+// or its name no longer leads to it once it is held.
+int MakeNamedCompanion(const std::string& target, Companion companion, int* out, std::string* name);
+
+// ---------------------------------------------------------------- writing in place
+// Calls the test's hook, if one is set, at a stage of a save.
+void ReachReplacementStage(ReplacementStage stage);
+// Whether tests have replacements named from the start (as on NFS).
+bool NamedReplacementsOnly();
+// Writes the complete content of `from` (a replacement's new file, its
+// buffer handed to the system) over the regular file `target`, which keeps
+// its inode, owner, group, mode and links; see in_place.cpp. 0 or errno.
+int WriteInPlace(int from, const std::string& target);
 
 }  // namespace plat

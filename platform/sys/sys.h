@@ -51,9 +51,7 @@ int ReplaceFile(const char* from, const char* to);
 int MakeDirectory(const char* path);  // 0 also when it already exists as a folder
 bool IsDirectory(const char* path);
 
-// Writes a whole file so that a failure never destroys the previous copy:
-// the bytes go to a temporary file in the same folder, which is renamed over
-// `path` only after everything was written and flushed.
+// Writes a whole file so that a failure never destroys the previous copy.
 //
 // The file replaced is the one `path` names after its symbolic links are
 // followed, as editors do: the links stay, the regular file they lead to gets
@@ -63,10 +61,33 @@ bool IsDirectory(const char* path);
 // kErrorNotRegularFile, in CreateFile too. A file the process may not write
 // (by its mode, its access control list or its file system) is not replaced
 // either: the save fails with the system's reason (EACCES, EROFS), asked
-// when the replacement begins and again just before the rename, and the
-// file stays as it was, as it would when written in place. The new file
-// keeps the permission bits of the one it replaces, and its owner and group
-// where the process may give them.
+// when the replacement begins and again when it ends, and the file stays as
+// it was, as it would when written in place. What is no regular file by
+// then (a FIFO put in its place meanwhile) is refused at that moment too,
+// with the reason the start would give it.
+//
+// The bytes always go to a new file in the same folder first. Once all of
+// them are written and flushed, the save takes one of two ways:
+// - By rename, where the new file can be what the old one was: it gets the
+//   old file's permission bits, owner, group and access control list (a new
+//   file what the process's mask leaves of 0666) and is renamed over it, so
+//   the old file stays whole until the new one is complete.
+// - In place, where it cannot: the old file has other names (hard links),
+//   which a rename would leave with the old content, or an owner or group
+//   this process may not give (another user's file it may write through its
+//   group or world bits, its own file in a group it is not in), or an access
+//   control list the new file cannot be given. The old content is first
+//   copied into a visible file beside it, "<name>.holmira-old-<id>-<six
+//   letters>", which is flushed and held locked; then the new content is
+//   written over the file through a handle of its own and flushed, and the
+//   copy goes. The file keeps its inode, owner, group, mode, links and
+//   access control list. A write that fails puts the old content back from
+//   the copy; where even that fails, the copy stays for the user to find.
+//   Such a save needs read access to the file as well, and waits a moment
+//   for another save writing the same file in place (EAGAIN after that).
+// Either way a failed or killed save leaves the old content whole, in the
+// file or in the copy beside it, and nothing else; the next save of the file
+// that completes removes a copy that a killed save left.
 int WriteFileAtomically(const char* path, const void* data, std::size_t size);
 
 // The two halves of such a replacement, for writers that write piece by
@@ -90,23 +111,49 @@ struct ReplacementFile {
 // Finds the file `path` leads to and opens the new file beside it. On
 // failure *out is empty and nothing is left behind.
 int OpenReplacementFile(const char* path, ReplacementFile* out);
-// Flushes and closes the new file and puts it in place of the target
-// (through a temporary name first when it had none). On failure nothing of
-// the new file is left and the target is as it was. *file is empty
+// Flushes the new file and puts its content in place of the target's, by
+// rename or in place (above). On failure nothing of the new file is left
+// and the target holds its old content (or, where a failed write in place
+// could not put it back, the copy beside it does). *file is empty
 // afterwards; a record without a handle gives EBADF and stays as it was.
 int CommitReplacementFile(ReplacementFile* file);
+// Hands what waits in the new file's buffer to the system and flushes the
+// file to its disk, so that a write that fails only then (a full disk) is
+// known before any file of a save that writes several takes its name: 0 or
+// errno. The replacement stays open, to be committed or abandoned.
+int FlushReplacementFile(ReplacementFile* file);
 // Gives up a replacement: what waits in its buffer is dropped, the file is
 // closed (the handle may be kNoFile when it was closed already) and its
 // temporary name, if it has one, removed. The target stays as it was.
 // *file is empty afterwards.
 void AbandonReplacementFile(ReplacementFile* file);
-// For tests: while set, a replacement's new file has its temporary name from
-// the start, as on file systems without unnamed files (NFS).
+// For tests: while set, a replacement's new file, and the copy of a file
+// written in place, have their names from the start, as on file systems
+// without unnamed files (NFS).
 void UseNamedReplacementFiles(bool named);
-// For tests: called when the complete new file has its temporary name, just
-// before it is renamed over the old one (the moment at which a program
-// killed leaves that name behind). Null, the default, calls nothing.
-void SetReplacementRenameHook(void (*hook)());
+// For tests: the moments of a commit at which a hook may stop or kill the
+// process or change the target.
+enum class ReplacementStage {
+  // The complete new file has its temporary name; the target is checked
+  // for the last time and the file renamed over it next (a program killed
+  // here leaves that name behind).
+  Renaming,
+  // The target has been checked for the last time (and found a regular
+  // file, or nothing); the new file is renamed over it next.
+  TargetChecked,
+  // The save writes the target in place and opens it next.
+  OpeningTarget,
+  // The copy of the old content is complete and has its name; the target
+  // is untouched.
+  CopyNamed,
+  // The first block of the new content is in the target (which, for a new
+  // content of more blocks, then holds neither content whole).
+  TargetPartlyWritten,
+  // The target holds the new content, flushed; its copy goes next.
+  TargetWritten,
+};
+// Called at each stage; null, the default, calls nothing.
+void SetReplacementStageHook(void (*hook)(ReplacementStage stage));
 
 // ---------------------------------------------------------------- memory
 // Zero-filled blocks. Both return nullptr when the injected failure fires or

@@ -208,6 +208,25 @@ TEST_F(EventTableFileTest, AFailedWriteKeepsThePreviousTable) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Scratch()), {}), 1);
 }
 
+// A save that finds no memory for a segments line stops with the memory
+// message and leaves the previous table as it was.
+TEST_F(EventTableFileTest, ASaveWithoutMemoryForALineKeepsThePreviousTable) {
+  BuildTwoSweeps();
+  const std::string path = (Scratch() / "keep.evt").string();
+  const std::string previous = "5\r\nthe previous table\r\n";
+  std::ofstream(path, std::ios::binary) << previous;
+  CopyPathString(document->fileTable.eventFileName, path.c_str());
+  document->fileTable.eventsUntitled = 0;
+  plat::ArmAllocationFailure(1);
+  const int result = SaveEventTable(frame, false);
+  plat::ArmAllocationFailure(0);
+  EXPECT_NE(result, 0);
+  ASSERT_EQ(messages.Ids(), std::vector<int>{409});
+  EXPECT_NE(messages.shown[0].text.find("temperary string"), std::string::npos) << messages.shown[0].text;
+  EXPECT_EQ(ReadWhole(path), previous);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Scratch()), {}), 1);
+}
+
 // Every file in a folder with its contents, to show that a failed save
 // changed nothing there.
 std::map<std::string, std::string> FolderContents(const std::filesystem::path& folder) {

@@ -20,6 +20,7 @@
 #include "framework/drawing.h"
 #include "platform/sys/sys.h"
 #include "tests/analysis/frontend_fixture.h"
+#include "tests/support/output/write_failure.h"
 #include "tests/support/read_whole.h"
 
 namespace {
@@ -758,6 +759,27 @@ TEST_F(PreferencesTest, SaveAndLoadUnderAChosenName) {
   LoadPreferencesFile(frame);
   EXPECT_EQ(messages.Ids(), std::vector<int>{402});
   SetFileChooser(previous);
+}
+
+// A Save Preferences that cannot write the whole file (here past a size
+// limit, as on a full disk) says so once and leaves the earlier file as it
+// was.
+TEST_F(PreferencesTest, AFailedSaveKeepsTheEarlierFile) {
+  gChosenPath = (Scratch() / "kept.set").string();
+  std::ofstream(gChosenPath, std::ios::binary) << "earlier contents";
+  FileChooser previous = SetFileChooser(ChooseTestPath);
+  ChangeSettings();
+  {
+    FileSizeLimit limit(300);
+    SavePreferencesAs(frame);
+  }
+  SetFileChooser(previous);
+  EXPECT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(ReadWhole(gChosenPath), "earlier contents");
+  for (const auto& entry : std::filesystem::directory_iterator(Scratch())) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name == "kept.set" || name.find("kept.set") == std::string::npos) << name;
+  }
 }
 
 // File > Exit writes the settings in force at exit to the per-user file.

@@ -13,6 +13,7 @@
 #include "analysis/leak_template.h"
 #include "resources/vyr/file_type_dialog_templates.h"
 #include "tests/analysis_windows/data_window_fixture.h"
+#include "tests/support/output/write_failure.h"
 #include "tests/support/read_whole.h"
 
 namespace {
@@ -118,9 +119,33 @@ TEST_F(DataCommandsTest, TheSimulatorWritesBothFilesOrLeavesWhatWasThere) {
   EXPECT_FALSE(std::filesystem::exists(step));
   EXPECT_TRUE(messages.shown.empty());
 
+  // A simulation whose data file cannot be written whole (here past a size
+  // limit, as on a full disk) says so once and leaves both files as they
+  // were.
+  std::ofstream(step, std::ios::binary) << "earlier step";
   AnswerFile(data);
   ReplaceFile();
   AnswerFile(step);
+  ReplaceFile();
+  {
+    FileSizeLimit full(1000);
+    RunSimulator(frame);
+  }
+  EXPECT_EQ(h.PendingScripts(), 0u);
+  EXPECT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(ReadWhole(data), "earlier");
+  EXPECT_EQ(ReadWhole(step), "earlier step");
+  for (const auto& entry : std::filesystem::directory_iterator(Scratch())) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name.find("Data.dat") == std::string::npos || name == "Data.dat") << name;
+    EXPECT_TRUE(name.find("Step.dat") == std::string::npos || name == "Step.dat") << name;
+  }
+  messages.Clear();
+
+  AnswerFile(data);
+  ReplaceFile();
+  AnswerFile(step);
+  ReplaceFile();
   RunSimulator(frame);
   EXPECT_EQ(h.PendingScripts(), 0u);
   EXPECT_TRUE(messages.shown.empty()) << messages.shown.front().text;

@@ -140,6 +140,27 @@ TEST_F(EventWritersTest, AFailedSaveSaysWhyOnceAndKeepsThePreviousFile) {
   }
 }
 
+// A save that finds no memory for a segment line stops with the memory
+// message, once, and leaves the file it was to replace as it was.
+TEST_F(EventWritersTest, ASaveWithoutMemoryForALineKeepsThePreviousFile) {
+  FitDocumentFixture f;
+  ASSERT_TRUE(f.Read(kTwoFiles));
+  f.document()->saveLevelsType = 1;
+  const std::string path = Path("kept.evt");
+  for (int (*save)(WindowRecord*, const char*) : {SaveFitEventTable, SaveFitLevels}) {
+    std::ofstream(path, std::ios::binary) << "old";
+    f.ClearMessages();
+    plat::ArmAllocationFailure(1);
+    EXPECT_NE(save(f.frame(), path.c_str()), 0);
+    plat::ArmAllocationFailure(0);
+    EXPECT_EQ(ReadWhole(path), "old");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
+    ASSERT_EQ(f.messages().size(), 1u);
+    EXPECT_EQ(f.messages()[0].stringId, 305);
+    EXPECT_NE(f.messages()[0].text.find("temperary string"), std::string::npos) << f.messages()[0].text;
+  }
+}
+
 // Both saves write through a link to the file it names, which stays as
 // private as it was.
 TEST_F(EventWritersTest, SavesGoThroughALinkAndKeepThePermissionsOfTheFile) {
@@ -165,10 +186,26 @@ struct QubCase {
   const char* claim;
   std::vector<std::int32_t> levels;
   std::vector<bool> selected;
-  std::vector<std::string> lines;  // the file's lines
+  std::vector<std::string> lines;  // the file's lines; none when the export stops
   int messageId;
 };
 
+// Puts the levels of the case into the document, each selected or not,
+// lasting 1, 2, 3 ... ms.
+void PutLevels(FitDocumentState* d, const std::vector<std::int32_t>& levels, const std::vector<bool>& selected) {
+  for (std::size_t i = 0; i < levels.size(); ++i) {
+    LevelRecord* l = d->levels.pointers[d->levels.count++];
+    *l = LevelRecord{};
+    l->sweep = 1;
+    l->level = levels[i];
+    l->duration = (i + 1) * 1e-3;
+    l->levelFlags = selected[i] ? 0u : static_cast<std::uint32_t>(LevelFlagAmplitude);
+  }
+}
+
+// A jump of more than one class stops the export with its message, and the
+// save then leaves the file it was to replace as it was: a file cut short
+// after its first dwells would announce more dwells than it holds.
 TEST_F(EventWritersTest, QubDwellTextHasOneSegmentPerSelectedRunAndStopsAtAJump) {
   const std::vector<QubCase> cases = {
       {"runs of one sweep", {0, 1, 0, 1}, {true, true, true, true},
@@ -177,40 +214,58 @@ TEST_F(EventWritersTest, QubDwellTextHasOneSegmentPerSelectedRunAndStopsAtAJump)
        {"Segment: 1\tDwells: 5", "\t0\t1.000000", "\t1\t2.000000", "\t2\t3.000000", "\t1\t4.000000",
         "\t0\t5.000000"},
        0},
-      {"a jump stops the export after the lines before it", {0, 2}, {true, true},
-       {"Segment: 1\tDwells: 2", "\t0\t1.000000"}, 335},
+      {"a jump stops the export", {0, 1, 0, 2, 1}, {true, true, true, true, true}, {}, 335},
       {"an unselected level splits a run", {0, 1, 0, 1}, {true, true, false, true},
        {"Segment: 1\tDwells: 2", "\t0\t1.000000", "\t1\t2.000000", "Segment: 2\tDwells: 1", "\t1\t4.000000"}, 0},
       {"classes count from the base level either way", {0, -1, 0}, {true, true, true},
        {"Segment: 1\tDwells: 3", "\t0\t1.000000", "\t1\t2.000000", "\t0\t3.000000"}, 0},
   };
+  const std::string previous = "Segment: 1\tDwells: 1\r\n\t0\t9.000000\r\n";
   for (const QubCase& c : cases) {
-    SCOPED_TRACE(c.claim);
-    FitDocumentFixture f;
-    FitDocumentState* d = f.document();
-    for (std::size_t i = 0; i < c.levels.size(); ++i) {
-      LevelRecord* l = d->levels.pointers[d->levels.count++];
-      *l = LevelRecord{};
-      l->sweep = 1;
-      l->level = c.levels[i];
-      l->duration = (i + 1) * 1e-3;  // 1, 2, 3 ... ms
-      l->levelFlags = c.selected[i] ? 0u : static_cast<std::uint32_t>(LevelFlagAmplitude);
-    }
-    d->saveLevelsType = 0;
-    EXPECT_EQ(SaveFitLevels(f.frame(), Path("levels.dwt").c_str()), c.messageId == 0 ? 0 : kFitExportStopped);
-    std::string expected;
-    for (const std::string& line : c.lines) expected += line + "\r\n";
-    EXPECT_EQ(ReadWhole(dir_ / "levels.dwt"), expected);
-    if (c.messageId == 0) {
+    for (bool existing : {true, false}) {
+      SCOPED_TRACE(std::string(c.claim) + (existing ? ", over an earlier file" : ", a new file"));
+      std::filesystem::remove(Path("levels.dwt"));
+      if (existing) std::ofstream(Path("levels.dwt"), std::ios::binary) << previous;
+      FitDocumentFixture f;
+      FitDocumentState* d = f.document();
+      PutLevels(d, c.levels, c.selected);
+      d->saveLevelsType = 0;
+      EXPECT_EQ(SaveFitLevels(f.frame(), Path("levels.dwt").c_str()), c.messageId == 0 ? 0 : kFitExportStopped);
+      if (c.messageId != 0) {
+        ASSERT_EQ(f.messages().size(), 1u);
+        EXPECT_EQ(f.messages()[0].text, "Jump in level numbers. Unable to export levels as QUB event table.");
+        EXPECT_EQ(std::filesystem::exists(Path("levels.dwt")), existing);
+        if (existing) {
+          EXPECT_EQ(ReadWhole(dir_ / "levels.dwt"), previous);
+        }
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), existing ? 1 : 0);
+        continue;
+      }
+      std::string expected;
+      for (const std::string& line : c.lines) expected += line + "\r\n";
+      EXPECT_EQ(ReadWhole(dir_ / "levels.dwt"), expected);
       EXPECT_TRUE(f.messages().empty());
       std::vector<QubSegment> segments;
       std::string reason;
       EXPECT_TRUE(ReadQubDwellText(expected, &segments, &reason)) << reason;
-    } else {
-      ASSERT_EQ(f.messages().size(), 1u);
-      EXPECT_EQ(f.messages()[0].text, "Jump in level numbers. Unable to export levels as QUB event table.");
     }
   }
+}
+
+// Written into an open file, the dwell text stops at the jump after the
+// segment's header and the dwells before it, with its message.
+TEST_F(EventWritersTest, TheDwellTextStopsAtTheJumpAfterTheDwellsBeforeIt) {
+  FitDocumentFixture f;
+  PutLevels(f.document(), {0, 2}, {true, true});
+  FileHandle file = kNoFileHandle;
+  ASSERT_EQ(CreateEmptyFile(Path("open.dwt").c_str(), "", ""), 0);
+  ASSERT_EQ(OpenExistingFile(Path("open.dwt").c_str(), &file, 0), 0);
+  EXPECT_EQ(WriteFitQubDwellFile(f.frame(), &file), kFitExportStopped);
+  ASSERT_NE(file, kNoFileHandle);
+  EXPECT_EQ(CloseFileHandle(file), 0);
+  EXPECT_EQ(ReadWhole(dir_ / "open.dwt"), "Segment: 1\tDwells: 2\r\n\t0\t1.000000\r\n");
+  ASSERT_EQ(f.messages().size(), 1u);
+  EXPECT_EQ(f.messages()[0].stringId, 335);
 }
 
 // Reads the recordings folder, so it runs with the other real-data suites.

@@ -165,7 +165,11 @@ TEST_F(SaveTarget, ASaveRefusesAFileItsUserMayNotWrite) {
       if (c.error == 0) {
         EXPECT_EQ(Save(p, "new"), 0);
         EXPECT_EQ(Mode(p), c.mode);
-        ASSERT_EQ(::chmod(p.c_str(), c.mode | S_IRUSR), 0);
+        // Another user's file stays theirs; the user's own file that it may
+        // only write is made readable to be read back.
+        if (!c.another) {
+          ASSERT_EQ(::chmod(p.c_str(), c.mode | S_IRUSR), 0);
+        }
         EXPECT_EQ(Read(p), "new");
         continue;
       }
@@ -387,13 +391,17 @@ TEST_F(SaveTarget, AFolderThatCannotBeWrittenFailsWithItsReason) {
 
 // Saves of the given file in a child process that the rename hook stops or
 // kills at the moment the new file has its temporary name.
-void KillAtRename() { ::kill(::getpid(), SIGKILL); }
-void StopAtRename() { ::kill(::getpid(), SIGSTOP); }
+void KillAtRename(plat::ReplacementStage stage) {
+  if (stage == plat::ReplacementStage::Renaming) ::kill(::getpid(), SIGKILL);
+}
+void StopAtRename(plat::ReplacementStage stage) {
+  if (stage == plat::ReplacementStage::Renaming) ::kill(::getpid(), SIGSTOP);
+}
 
-pid_t SaveInChild(const std::string& path, const std::string& text, void (*hook)()) {
+pid_t SaveInChild(const std::string& path, const std::string& text, void (*hook)(plat::ReplacementStage)) {
   const pid_t child = ::fork();
   if (child != 0) return child;
-  plat::SetReplacementRenameHook(hook);
+  plat::SetReplacementStageHook(hook);
   plat::ReplacementFile file;
   if (plat::OpenReplacementFile(path.c_str(), &file) != 0) ::_exit(2);
   std::size_t n = text.size();
@@ -491,6 +499,102 @@ TEST_F(SaveTarget, EverySaveRefusesWhatIsNoRegularFileWithOneReason) {
   struct stat st;
   ASSERT_EQ(::stat("/dev/null", &st), 0);
   EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+// What the stage hook puts in place of the file being saved at the rename:
+// test state, as the hook takes no more than the stage.
+std::string gSwappedTarget;
+void (*gMakeInPlace)(const std::string& path) = nullptr;
+void SwapTargetAtRename(plat::ReplacementStage stage) {
+  if (stage != plat::ReplacementStage::Renaming) return;
+  fs::remove(gSwappedTarget);
+  gMakeInPlace(gSwappedTarget);
+}
+
+// What is put in place of the file while its save is written is asked again
+// just before the rename: a FIFO or a folder is refused with the reason the
+// start of a save gives it, stays where it is, and nothing of the save is
+// left beside it, whether the new file had a name from the start or not.
+TEST_F(SaveTarget, WhatIsNoRegularFileByTheRenameIsNotReplaced) {
+  struct Case {
+    const char* label;
+    void (*make)(const std::string& path);
+    int error;
+    fs::file_type type;
+  };
+  const Case cases[] = {
+      {"a FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, plat::kErrorNotRegularFile,
+       fs::file_type::fifo},
+      {"a folder", [](const std::string& p) { fs::create_directory(p); }, EISDIR, fs::file_type::directory},
+  };
+  const std::string table = Path("table.evt");
+  gSwappedTarget = table;
+  plat::SetReplacementStageHook(SwapTargetAtRename);
+  ::alarm(20);  // a FIFO opened for writing would wait for a reader
+  for (const Case& c : cases) {
+    for (bool named : {false, true}) {
+      SCOPED_TRACE(std::string(c.label) + (named ? ", a named new file" : ", an unnamed new file"));
+      fs::remove_all(table);
+      Write(table, "old");
+      gMakeInPlace = c.make;
+      plat::UseNamedReplacementFiles(named);
+      EXPECT_EQ(Save(table, "new"), c.error);
+      EXPECT_EQ(plat::WriteFileAtomically(table.c_str(), "new", 3), c.error);
+      plat::UseNamedReplacementFiles(false);
+      EXPECT_EQ(fs::symlink_status(table).type(), c.type);
+      EXPECT_EQ(Names(), std::set<std::string>{"table.evt"});
+    }
+  }
+  ::alarm(0);
+  plat::SetReplacementStageHook(nullptr);
+}
+
+// What the stage hook does to the file being saved: removes it while the
+// save is written, and puts something at its name once the target has been
+// checked for the last time.
+void RemoveThenMakeAfterTheCheck(plat::ReplacementStage stage) {
+  if (stage == plat::ReplacementStage::Renaming) fs::remove(gSwappedTarget);
+  if (stage == plat::ReplacementStage::TargetChecked) gMakeInPlace(gSwappedTarget);
+}
+
+// A file removed while its save was written is made anew by the save. What
+// appears at its name after the last check found nothing there is not
+// replaced unseen: a FIFO is refused with its reason and stays, while a
+// regular file (another save's) is replaced as the file would have been.
+TEST_F(SaveTarget, WhatAppearsWhereTheFileWasRemovedIsReplacedOnlyWhenRegular) {
+  struct Case {
+    const char* label;
+    void (*make)(const std::string& path);
+    int error;
+    fs::file_type type;
+  };
+  const Case cases[] = {
+      {"a FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, plat::kErrorNotRegularFile,
+       fs::file_type::fifo},
+      {"another save's file", [](const std::string& p) { Write(p, "other"); }, 0, fs::file_type::regular},
+  };
+  const std::string table = Path("table.evt");
+  gSwappedTarget = table;
+  plat::SetReplacementStageHook(RemoveThenMakeAfterTheCheck);
+  ::alarm(20);  // a FIFO opened for writing would wait for a reader
+  for (const Case& c : cases) {
+    for (bool named : {false, true}) {
+      SCOPED_TRACE(std::string(c.label) + (named ? ", a named new file" : ", an unnamed new file"));
+      fs::remove_all(table);
+      Write(table, "old");
+      gMakeInPlace = c.make;
+      plat::UseNamedReplacementFiles(named);
+      EXPECT_EQ(Save(table, "new"), c.error);
+      plat::UseNamedReplacementFiles(false);
+      EXPECT_EQ(fs::symlink_status(table).type(), c.type);
+      if (c.error == 0) {
+        EXPECT_EQ(Read(table), "new");
+      }
+      EXPECT_EQ(Names(), std::set<std::string>{"table.evt"});
+    }
+  }
+  ::alarm(0);
+  plat::SetReplacementStageHook(nullptr);
 }
 
 // The hidden name a save of `table` gives its new file, with `id` where the

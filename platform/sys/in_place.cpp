@@ -1,0 +1,175 @@
+// Writing a file in place: its old content copied aside into a file beside
+// it, the new content written over the file through a handle of its own,
+// the copy removed once the new content is complete, and the old content
+// put back from the copy when that write fails.
+#include <cerrno>
+#include <chrono>
+#include <cstddef>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/sys/internal.h"
+
+namespace plat {
+
+namespace {
+
+// The file and its copy are read and written a block at a time.
+constexpr std::size_t kCopyBlock = std::size_t{1} << 16;
+
+// Another save writing the same file in place takes a moment; one that
+// holds it longer than this belongs to a program that hangs or was stopped,
+// and a save gives up (EAGAIN) rather than hang with it.
+constexpr int kMostHoldTries = 100;
+constexpr auto kHoldPause = std::chrono::milliseconds(20);
+
+// A save writing its target in place: the target, opened for reading and
+// writing and held locked, and the copy of its old content with the copy's
+// name, once it has one.
+struct InPlaceWrite {
+  int target = -1;
+  int copy = -1;
+  std::string copyName;
+};
+
+int WriteAllAt(int fd, const unsigned char* bytes, std::size_t size, off_t at) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pwrite(fd, bytes + done, size - done, at + static_cast<off_t>(done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return EIO;
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+// Makes `to` hold what `from` holds: written over `to` from its start, block
+// by block, then cut to that length, so that a file that shrinks never
+// holds less than it will. With `announce`, the test's hook sees the moment
+// after the first block.
+int CopyContent(int from, int to, bool announce) {
+  std::vector<unsigned char> block(kCopyBlock);
+  off_t at = 0;
+  for (;;) {
+    const ssize_t n = ::pread(from, block.data(), block.size(), at);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) break;
+    if (int err = WriteAllAt(to, block.data(), static_cast<std::size_t>(n), at)) return err;
+    if (announce && at == 0) ReachReplacementStage(ReplacementStage::TargetPartlyWritten);
+    at += n;
+  }
+  return ::ftruncate(to, at) == 0 ? 0 : errno;
+}
+
+int CopyAndFlush(int from, int to, bool announce) {
+  if (int err = CopyContent(from, to, announce)) return err;
+  return ::fsync(to) == 0 ? 0 : errno;
+}
+
+// Opens the target for reading (its copy) and writing, refusing what is no
+// longer a regular file before it is opened, as every open does: a FIFO put
+// in its place meanwhile is not waited on, a link not followed.
+int OpenTarget(const std::string& target, int* out) {
+  struct stat st;
+  if (::lstat(target.c_str(), &st) != 0) return errno;
+  if (int err = RefusalOf(st.st_mode)) return err;
+  int fd;
+  do {
+    fd = ::open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno;
+  if (int err = KeepOnlyRegularFile(fd)) return err;
+  *out = fd;
+  return 0;
+}
+
+// Two saves writing one file in place at once would mix their contents, and
+// the second would copy aside what the first half wrote: a save holds the
+// file locked for writing while it copies and writes it, and one that finds
+// it held waits. Where the file system has no locks, the save goes on.
+int HoldTarget(int fd) {
+  for (int tries = 0;; ++tries) {
+    if (HoldFile(fd, F_WRLCK) != Hold::HeldByAnother) return 0;
+    if (tries == kMostHoldTries) return EAGAIN;
+    std::this_thread::sleep_for(kHoldPause);
+  }
+}
+
+// The copy holds what the file held, so nobody may read it who could not
+// read the file: it gets the file's permission bits (without set-id bits)
+// and group, or no group bits where the group cannot be given.
+int GiveCopyTheFilesAccess(int copy, int target) {
+  struct stat st;
+  if (::fstat(target, &st) != 0) return errno;
+  mode_t mode = st.st_mode & 0777;
+  if (::fchown(copy, static_cast<uid_t>(-1), st.st_gid) != 0) mode &= ~static_cast<mode_t>(070);
+  return ::fchmod(copy, mode) == 0 ? 0 : errno;
+}
+
+// The copy's name must last before the file is touched: the folder's
+// entries are flushed too, where the file system flushes folders.
+void FlushFolderOf(const std::string& target) {
+  const int folder = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return;
+  (void)::fsync(folder);
+  ::close(folder);
+}
+
+// Copies the old content into the copy, complete and flushed before it has
+// its name where the file system has unnamed files, and held from before
+// it has a name in any case. On failure nothing of the copy is left.
+int CopyAside(const std::string& target, InPlaceWrite* w) {
+  int err = NamedReplacementsOnly() ? EOPNOTSUPP : MakeUnnamedCompanion(target, &w->copy);
+  // Any failure here is asked again of a named file, which gives the error
+  // that counts or succeeds where the file system has no unnamed files.
+  if (err != 0) err = MakeNamedCompanion(target, Companion::OldCopy, &w->copy, &w->copyName);
+  if (err != 0) return err;
+  err = GiveCopyTheFilesAccess(w->copy, w->target);
+  if (err == 0) err = CopyAndFlush(w->target, w->copy, false);
+  if (err == 0 && w->copyName.empty()) err = NameCompanion(w->copy, target, Companion::OldCopy, &w->copyName);
+  if (err == 0) {
+    FlushFolderOf(target);
+    return 0;
+  }
+  if (!w->copyName.empty()) ::unlink(w->copyName.c_str());
+  w->copyName.clear();
+  return err;
+}
+
+}  // namespace
+
+int WriteInPlace(int from, const std::string& target) {
+  ReachReplacementStage(ReplacementStage::OpeningTarget);
+  InPlaceWrite w;
+  int err = OpenTarget(target, &w.target);
+  if (err == 0) err = HoldTarget(w.target);
+  if (err == 0) err = CopyAside(target, &w);
+  if (err == 0) {
+    ReachReplacementStage(ReplacementStage::CopyNamed);
+    err = CopyAndFlush(from, w.target, true);
+    if (err == 0) {
+      ReachReplacementStage(ReplacementStage::TargetWritten);
+      ::unlink(w.copyName.c_str());
+    } else if (CopyAndFlush(w.copy, w.target, false) == 0) {
+      // The old content is back: its copy is not needed.
+      ::unlink(w.copyName.c_str());
+    }
+    // Otherwise the copy stays, named for the user; nobody holds it once
+    // its descriptor is closed, and the next save that completes removes it.
+  }
+  if (w.copy >= 0) ::close(w.copy);
+  if (w.target >= 0 && ::close(w.target) != 0 && err == 0 && errno != EINTR) err = errno;
+  return err;
+}
+
+}  // namespace plat

@@ -1,0 +1,523 @@
+// Which way a save takes and what each keeps: a file the rename would give
+// another owner or group, or cut from its other names, is written in place,
+// after its old content was copied aside beside it, and keeps its inode,
+// owner, group, mode and links; every other file is replaced by rename.
+// Either way a failed or killed save leaves the old content whole, in the
+// file or in the copy, and a save that completed leaves nothing beside it.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/sys/sys.h"
+#include "tests/support/ordinary_user.h"
+#include "tests/support/output/write_failure.h"
+#include "tests/support/read_whole.h"
+#include "tests/support/temp_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A text of `size` bytes in lines numbered from `seed`, so that a mix of
+// two texts, a cut one or one shifted never equals either.
+std::string Text(std::size_t size, int seed) {
+  std::string text;
+  for (int line = seed; text.size() < size; ++line) text += std::to_string(line) + "\tline of the table\r\n";
+  text.resize(size);
+  return text;
+}
+
+class InPlaceSave : public TempFolderTest {
+ protected:
+  static void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+  static std::string Read(const std::string& path) { return ReadWhole(path); }
+  // A whole save through the replacement: 0 or the first error.
+  static int Save(const std::string& path, const std::string& text) {
+    plat::ReplacementFile file;
+    if (int error = plat::OpenReplacementFile(path.c_str(), &file)) return error;
+    std::size_t n = text.size();
+    if (int error = plat::WriteFile(file.handle, text.data(), &n)) {
+      plat::AbandonReplacementFile(&file);
+      return error;
+    }
+    return plat::CommitReplacementFile(&file);
+  }
+  static struct stat Stat(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st;
+  }
+  std::set<std::string> Names() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) names.insert(entry.path().filename().string());
+    return names;
+  }
+};
+
+// The three ways of saving a file that a test goes through: a replacement
+// whose new file has no name until it is complete, one whose new file is
+// named from the start (as on NFS), and a whole file written at once.
+enum class Way { Unnamed, Named, AtOnce };
+constexpr Way kWays[] = {Way::Unnamed, Way::Named, Way::AtOnce};
+const char* NameOf(Way way) {
+  switch (way) {
+    case Way::Unnamed: return "an unnamed new file";
+    case Way::Named: return "a new file named from the start";
+    case Way::AtOnce: return "a whole file at once";
+  }
+  return "";
+}
+
+int SaveThe(Way way, const std::string& path, const std::string& text) {
+  plat::UseNamedReplacementFiles(way == Way::Named);
+  int error = 0;
+  if (way == Way::AtOnce) {
+    error = plat::WriteFileAtomically(path.c_str(), text.data(), text.size());
+  } else {
+    plat::ReplacementFile file;
+    error = plat::OpenReplacementFile(path.c_str(), &file);
+    std::size_t n = text.size();
+    if (error == 0 && (error = plat::WriteFile(file.handle, text.data(), &n)) != 0) plat::AbandonReplacementFile(&file);
+    if (error == 0) error = plat::CommitReplacementFile(&file);
+  }
+  plat::UseNamedReplacementFiles(false);
+  return error;
+}
+
+// A file with a second name keeps it: both names lead to the same file,
+// which holds the new content whole, whether it grew (past many blocks),
+// shrank or became empty, and nothing else is left in the folder.
+TEST_F(InPlaceSave, ASaveKeepsTheOtherNamesOfItsFile) {
+  struct Case {
+    const char* label;
+    std::size_t oldSize;
+    std::size_t newSize;
+  };
+  const Case cases[] = {
+      {"the file grows past many blocks", 1000, 300000},
+      {"the file shrinks", 300000, 1000},
+      {"the file becomes empty", 1000, 0},
+      {"a new name of an empty file", 0, 1000},
+  };
+  const std::string table = Path("table.evt");
+  const std::string link = Path("link.evt");
+  for (const Case& c : cases) {
+    for (Way way : kWays) {
+      SCOPED_TRACE(std::string(c.label) + ", " + NameOf(way));
+      fs::remove(table);
+      fs::remove(link);
+      Write(table, Text(c.oldSize, 1));
+      ASSERT_EQ(::chmod(table.c_str(), 0640), 0);
+      fs::create_hard_link(table, link);
+      const struct stat before = Stat(table);
+      const std::string text = Text(c.newSize, 7);
+      ASSERT_EQ(SaveThe(way, table, text), 0);
+      const struct stat after = Stat(table);
+      EXPECT_EQ(after.st_ino, before.st_ino);
+      EXPECT_EQ(after.st_nlink, 2u);
+      EXPECT_EQ(after.st_mode, before.st_mode);
+      EXPECT_EQ(Stat(link).st_ino, before.st_ino);
+      EXPECT_EQ(Read(table), text);
+      EXPECT_EQ(Read(link), text);
+      EXPECT_EQ(Names(), (std::set<std::string>{"table.evt", "link.evt"}));
+    }
+  }
+}
+
+// In a shared folder (anyone may add and remove names, no sticky bit) an
+// ordinary user saves files of another owner that it may write through
+// their group or world bits, and files of its own in a group it is not in:
+// each keeps its owner, group and mode (the rename could give neither the
+// owner nor the group) and stays the same file. The user's own file in its
+// own group is replaced by rename. Only the superuser can make the files.
+TEST_F(InPlaceSave, ASaveKeepsTheOwnerAndGroupOfAFileItMayNotGive) {
+  if (!CanMakeFilesOfAnotherUser()) GTEST_SKIP() << "only the superuser can give files to other users";
+  struct Case {
+    const char* label;
+    std::string name;
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+    bool inPlace;
+  };
+  constexpr uid_t kRoot = 0;
+  const std::vector<Case> cases = {
+      {"another user's file the saver's group may write", "group.evt", kRoot, kOrdinaryGroup, 0664, true},
+      {"another user's file anyone may write", "world.evt", kRoot, kOrdinaryGroup, 0666, true},
+      {"another user's file of a group the saver is not in", "other.evt", kRoot, kRoot, 0666, true},
+      {"the saver's own file of a group it is not in", "own-group.evt", kOrdinaryUser, kRoot, 0664, true},
+      {"the saver's own file of its own group", "own.evt", kOrdinaryUser, kOrdinaryGroup, 0644, false},
+  };
+  ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
+  for (const Case& c : cases) {
+    Write(Path(c.name), Text(5000, 1));
+    ASSERT_EQ(::chown(Path(c.name).c_str(), c.owner, c.group), 0);
+    ASSERT_EQ(::chmod(Path(c.name).c_str(), c.mode), 0);
+  }
+  const std::set<std::string> names = Names();
+  const auto saves = [&] {
+    for (const Case& c : cases) {
+      for (Way way : kWays) {
+        SCOPED_TRACE(std::string(c.label) + ", " + NameOf(way));
+        const std::string p = Path(c.name);
+        const struct stat before = Stat(p);
+        const std::string text = Text(9000, static_cast<int>(way) + 2);
+        ASSERT_EQ(SaveThe(way, p, text), 0);
+        const struct stat after = Stat(p);
+        EXPECT_EQ(after.st_uid, c.owner);
+        EXPECT_EQ(after.st_gid, c.group);
+        EXPECT_EQ(after.st_mode & 07777, c.mode);
+        EXPECT_EQ(after.st_ino == before.st_ino, c.inPlace);
+        EXPECT_EQ(Read(p), text);
+        EXPECT_EQ(Names(), names);
+      }
+    }
+  };
+  EXPECT_TRUE(RunAsOrdinaryUser(saves));
+}
+
+// An access control list beyond the permission bits (here one that lets
+// the ordinary user write the file as well) stays with the file, whichever
+// way the save takes. Where the file system keeps no such lists there is
+// nothing to keep.
+TEST_F(InPlaceSave, ASaveKeepsTheAccessControlListOfItsFile) {
+  // The list as the system stores it: a version, then entries of a tag, the
+  // permissions and an id (little-endian), sorted by tag.
+  constexpr std::uint32_t kNoId = 0xffffffff;
+  struct Entry {
+    std::uint16_t tag;
+    std::uint16_t permissions;
+    std::uint32_t id;
+  };
+  const Entry entries[] = {{0x01, 6, kNoId}, {0x02, 6, kOrdinaryUser}, {0x04, 4, kNoId}, {0x10, 6, kNoId},
+                           {0x20, 4, kNoId}};
+  std::string list;
+  const auto put = [&list](std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) list.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+  };
+  put(2, 4);
+  for (const Entry& e : entries) {
+    put(e.tag, 2);
+    put(e.permissions, 2);
+    put(e.id, 4);
+  }
+  const std::string table = Path("table.evt");
+  Write(table, Text(3000, 1));
+  if (::setxattr(table.c_str(), "system.posix_acl_access", list.data(), list.size(), 0) != 0) {
+    GTEST_SKIP() << "no access control lists on " << dir_ << ": " << std::strerror(errno);
+  }
+  for (Way way : kWays) {
+    SCOPED_TRACE(NameOf(way));
+    const std::string text = Text(4000, static_cast<int>(way) + 2);
+    ASSERT_EQ(SaveThe(way, table, text), 0);
+    std::string kept(list.size() + 16, '\0');
+    const ssize_t size = ::getxattr(table.c_str(), "system.posix_acl_access", kept.data(), kept.size());
+    ASSERT_GE(size, 0) << std::strerror(errno);
+    kept.resize(static_cast<std::size_t>(size));
+    EXPECT_EQ(kept, list);
+    EXPECT_EQ(Read(table), text);
+    EXPECT_EQ(Names(), std::set<std::string>{"table.evt"});
+  }
+}
+
+// The marker of the copies of the old content a save writing in place
+// makes beside a file, after the file's name.
+constexpr char kCopyMarker[] = ".holmira-old-";
+
+// What the stage hook does, and at which stage: test state, as the hook
+// takes no more than the stage.
+plat::ReplacementStage gActStage = plat::ReplacementStage::Renaming;
+void (*gAct)() = nullptr;
+void ActAtStage(plat::ReplacementStage stage) {
+  if (stage == gActStage && gAct != nullptr) gAct();
+}
+void KillSelf() { ::kill(::getpid(), SIGKILL); }
+void StopSelf() { ::kill(::getpid(), SIGSTOP); }
+
+// Saves `text` to `path` in a child that `act` (killing or stopping it)
+// meets at `stage`; the child's exit code is 0 when its save completed.
+pid_t SaveInChild(Way way, const std::string& path, const std::string& text, plat::ReplacementStage stage,
+                  void (*act)()) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const pid_t child = ::fork();
+  if (child != 0) return child;
+  gActStage = stage;
+  gAct = act;
+  plat::SetReplacementStageHook(ActAtStage);
+  ::_exit(SaveThe(way, path, text) == 0 ? 0 : 4);
+}
+
+// The stages of a save writing in place, each with what the file holds when
+// a save is killed there.
+enum class Holds { Old, Neither, New };
+struct StageCase {
+  const char* label;
+  plat::ReplacementStage stage;
+  Holds file;
+  bool copy;  // whether the copy of the old content is there
+};
+const StageCase kStages[] = {
+    {"before the file is opened", plat::ReplacementStage::OpeningTarget, Holds::Old, false},
+    {"once the copy has its name", plat::ReplacementStage::CopyNamed, Holds::Old, true},
+    {"while the file is written", plat::ReplacementStage::TargetPartlyWritten, Holds::Neither, true},
+    {"before the copy goes", plat::ReplacementStage::TargetWritten, Holds::New, true},
+};
+
+class InterruptedSave : public InPlaceSave {
+ protected:
+  // The copies of the old content beside the table.
+  std::vector<std::string> Copies() const {
+    std::vector<std::string> copies;
+    for (const std::string& name : Names()) {
+      if (name.rfind(std::string("table.evt") + kCopyMarker, 0) == 0 && kUsersFiles.count(name) == 0) {
+        copies.push_back(name);
+      }
+    }
+    return copies;
+  }
+  // A table with a second name, the user's own files beside it whatever
+  // their names, and nothing else.
+  void MakeTable(const std::string& text) {
+    for (const std::string& name : Names()) fs::remove(Path(name));
+    Write(Path("table.evt"), text);
+    ASSERT_EQ(::chmod(Path("table.evt").c_str(), 0640), 0);
+    fs::create_hard_link(Path("table.evt"), Path("link.evt"));
+    for (const std::string& name : kUsersFiles) Write(Path(name), "the user's");
+  }
+  const std::set<std::string> kUsersFiles = {"table.evt~", "table.evt.holmira-old", "table.evt.holmira-old-1-abc"};
+  std::set<std::string> Completed() const {
+    std::set<std::string> names = kUsersFiles;
+    names.insert("table.evt");
+    names.insert("link.evt");
+    return names;
+  }
+};
+
+// A save writing a file in place that is killed at any stage leaves the old
+// content whole: in the file until the file is touched, and from the moment
+// the copy has its name in that visible copy beside it, with the file's
+// permission bits. The next save of the file that completes removes the
+// copy and leaves the user's own files, whatever their names.
+TEST_F(InterruptedSave, TheOldContentIsWholeInTheFileOrItsCopy) {
+  const std::string table = Path("table.evt");
+  const std::string old = Text(100000, 1);
+  const std::string text = Text(250000, 7);
+  for (const StageCase& c : kStages) {
+    for (Way way : {Way::Unnamed, Way::Named}) {
+      SCOPED_TRACE(std::string(c.label) + ", " + NameOf(way));
+      MakeTable(old);
+      const pid_t child = SaveInChild(way, table, text, c.stage, KillSelf);
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFSIGNALED(status));
+
+      const std::string now = Read(table);
+      EXPECT_EQ(now == old, c.file == Holds::Old);
+      EXPECT_EQ(now == text, c.file == Holds::New);
+      const std::vector<std::string> copies = Copies();
+      ASSERT_EQ(copies.size(), c.copy ? 1u : 0u);
+      if (c.copy) {
+        EXPECT_EQ(Read(Path(copies[0])), old);
+        EXPECT_EQ(Stat(Path(copies[0])).st_mode & 07777, 0640u);
+      }
+      EXPECT_TRUE(now == old || (c.copy && Read(Path(copies[0])) == old));
+
+      ASSERT_EQ(Save(table, "saved"), 0);
+      EXPECT_EQ(Names(), Completed());
+      EXPECT_EQ(Read(table), "saved");
+      EXPECT_EQ(Read(Path("link.evt")), "saved");
+      for (const std::string& name : kUsersFiles) EXPECT_EQ(Read(Path(name)), "the user's");
+    }
+  }
+}
+
+// A save by rename that is killed once its new file is complete and named
+// (before or after the last check of the file) leaves the old file whole
+// and one hidden name beside it with the new content, which the next save
+// of the file removes.
+TEST_F(InterruptedSave, AKilledSaveByRenameLeavesTheOldFileWhole) {
+  const std::string table = Path("table.evt");
+  const std::string old = Text(100000, 1);
+  const std::string text = Text(250000, 7);
+  for (plat::ReplacementStage stage : {plat::ReplacementStage::Renaming, plat::ReplacementStage::TargetChecked}) {
+    for (Way way : {Way::Unnamed, Way::Named}) {
+      SCOPED_TRACE(std::string(stage == plat::ReplacementStage::Renaming ? "before" : "after") +
+                   " the last check, " + NameOf(way));
+      MakeTable(old);
+      fs::remove(Path("link.evt"));
+      const pid_t child = SaveInChild(way, table, text, stage, KillSelf);
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFSIGNALED(status));
+      EXPECT_EQ(Read(table), old);
+      EXPECT_TRUE(Copies().empty());
+      std::vector<std::string> hidden;
+      for (const std::string& name : Names()) {
+        if (name.front() == '.') hidden.push_back(name);
+      }
+      ASSERT_EQ(hidden.size(), 1u);
+      EXPECT_EQ(Read(Path(hidden[0])), text);
+
+      ASSERT_EQ(Save(table, "saved"), 0);
+      std::set<std::string> expected = kUsersFiles;
+      expected.insert("table.evt");
+      EXPECT_EQ(Names(), expected);
+      EXPECT_EQ(Read(table), "saved");
+    }
+  }
+}
+
+// The copy of a save under way is not a leftover: stopped at any stage, the
+// save keeps its copy while another save of the file completes meanwhile
+// (by rename, once the second name is gone), and completes itself after,
+// leaving nothing behind. The file holds what the other save wrote, as the
+// stopped save writes the file that had the name when it began.
+TEST_F(InterruptedSave, TheCopyOfASaveUnderWayIsNotTakenForALeftover) {
+  const std::string table = Path("table.evt");
+  const std::string old = Text(100000, 1);
+  for (const StageCase& c : kStages) {
+    if (!c.copy) continue;
+    SCOPED_TRACE(c.label);
+    MakeTable(old);
+    const pid_t child = SaveInChild(Way::Unnamed, table, Text(250000, 7), c.stage, StopSelf);
+    // A check that fails ends the test early: the stopped child goes too.
+    struct Reaper {
+      pid_t child;
+      ~Reaper() {
+        if (::kill(child, SIGKILL) == 0) ::waitpid(child, nullptr, 0);
+      }
+    } reaper{child};
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    fs::remove(Path("link.evt"));
+    EXPECT_EQ(Save(table, "meanwhile"), 0);
+    const std::vector<std::string> copies = Copies();
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(Read(Path(copies[0])), old);
+
+    ::kill(child, SIGCONT);
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(Copies().empty());
+    EXPECT_EQ(Read(table), "meanwhile");
+  }
+}
+
+// Two saves writing one file in place never mix: a save that finds the
+// file held by another (here a lock of the test's own) waits a moment, then
+// fails with its reason, and the file and its folder stay as they were.
+TEST_F(InterruptedSave, ASaveDoesNotWriteAFileAnotherSaveIsWriting) {
+  const std::string table = Path("table.evt");
+  MakeTable("old");
+  const int held = ::open(table.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &lock), 0);
+  EXPECT_EQ(Save(table, "new"), EAGAIN);
+  ::close(held);
+  EXPECT_EQ(Read(table), "old");
+  EXPECT_EQ(Names(), Completed());
+}
+
+// A write of the file in place that fails (here past a size limit, as on a
+// full disk) puts the old content back from the copy and removes the copy;
+// where even that fails, the copy stays with the old content whole. Either
+// way the save fails with the write's reason, and the next save that
+// completes removes the copy.
+rlim_t gLimit = RLIM_INFINITY;
+void LimitFileSize() {
+  rlimit limit{};
+  ::getrlimit(RLIMIT_FSIZE, &limit);
+  limit.rlim_cur = gLimit;
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+TEST_F(InterruptedSave, AFailedWriteInPlaceLeavesTheOldContentWhole) {
+  struct Case {
+    const char* label;
+    plat::ReplacementStage stage;  // where the limit starts
+    rlim_t limit;
+    bool putBack;
+  };
+  const Case cases[] = {
+      {"the new content passes the limit", plat::ReplacementStage::CopyNamed, 150000, true},
+      {"the old content passes it too", plat::ReplacementStage::TargetPartlyWritten, 50000, false},
+  };
+  const std::string table = Path("table.evt");
+  const std::string old = Text(100000, 1);
+  for (const Case& c : cases) {
+    for (Way way : {Way::Unnamed, Way::Named}) {
+      SCOPED_TRACE(std::string(c.label) + ", " + NameOf(way));
+      MakeTable(old);
+      const ino_t inode = Stat(table).st_ino;
+      {
+        FileSizeLimit unlimited(RLIM_INFINITY);
+        gLimit = c.limit;
+        gActStage = c.stage;
+        gAct = LimitFileSize;
+        plat::SetReplacementStageHook(ActAtStage);
+        EXPECT_EQ(SaveThe(way, table, Text(250000, 7)), EFBIG);
+        plat::SetReplacementStageHook(nullptr);
+      }
+      EXPECT_EQ(Stat(table).st_ino, inode);
+      EXPECT_EQ(Read(table) == old, c.putBack);
+      const std::vector<std::string> copies = Copies();
+      ASSERT_EQ(copies.size(), c.putBack ? 0u : 1u);
+      if (!c.putBack) {
+        EXPECT_EQ(Read(Path(copies[0])), old);
+      }
+      ASSERT_EQ(Save(table, "saved"), 0);
+      EXPECT_EQ(Names(), Completed());
+    }
+  }
+}
+
+// What is no regular file by the time a save opens its file to write it in
+// place (put there after the way was chosen) is refused with the reason the
+// start of a save would give it, and stays; nothing is left beside it.
+std::string gSwapped;
+void PutFifoInPlace() {
+  fs::remove(gSwapped);
+  ::mkfifo(gSwapped.c_str(), 0600);
+}
+
+TEST_F(InterruptedSave, WhatIsNoRegularFileByTheWriteInPlaceIsNotOpened) {
+  const std::string table = Path("table.evt");
+  for (Way way : kWays) {
+    SCOPED_TRACE(NameOf(way));
+    MakeTable("old");
+    gSwapped = table;
+    gActStage = plat::ReplacementStage::OpeningTarget;
+    gAct = PutFifoInPlace;
+    plat::SetReplacementStageHook(ActAtStage);
+    ::alarm(20);  // a FIFO opened would wait for a writer
+    EXPECT_EQ(SaveThe(way, table, "new"), plat::kErrorNotRegularFile);
+    ::alarm(0);
+    plat::SetReplacementStageHook(nullptr);
+    EXPECT_EQ(fs::symlink_status(table).type(), fs::file_type::fifo);
+    EXPECT_EQ(Read(Path("link.evt")), "old");
+    EXPECT_EQ(Names(), Completed());
+  }
+}
+
+}  // namespace
