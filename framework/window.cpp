@@ -15,6 +15,8 @@ namespace {
 
 ApplicationMainRoutine g_mainRoutine = nullptr;
 ApplicationInitRoutine g_initRoutine = nullptr;
+// The program's memory message, installed once by its entry.
+WindowMemoryMessage g_memoryMessage = nullptr;
 
 // Icon resources of the two classes.
 constexpr int kFrameIconId = 32512;
@@ -66,6 +68,12 @@ int WinMain(InstanceHandle instance, InstanceHandle, const char*, int) {
   if (g_initRoutine) g_initRoutine();
   if (g_mainRoutine) g_mainRoutine(instance);
   return 0;
+}
+
+void SetWindowMemoryMessage(WindowMemoryMessage message) { g_memoryMessage = message; }
+
+void ShowWindowMemoryMessage(WindowRecord* frame, plat::ShortageKind what) {
+  if (g_memoryMessage) g_memoryMessage(frame, what);
 }
 
 int RunMessageLoop(InstanceHandle instance, WindowRecord* frame) {

@@ -81,6 +81,15 @@ void SetApplicationMain(ApplicationMainRoutine routine);
 void RegisterWindowClasses(InstanceHandle instance);
 // Returns 0 when the quit message arrives, -1 when no further input can come.
 int RunMessageLoop(InstanceHandle instance, WindowRecord* frame);
+
+// How the program tells the user that something could not be shown for
+// lack of memory (a menu, a dialog, a window the window system makes, or a
+// window's new size): its own memory message over its frame, which the
+// frame's procedure shows when the window system reports the shortage.
+// Null, the default, says nothing.
+using WindowMemoryMessage = void (*)(WindowRecord* frame, plat::ShortageKind what);
+void SetWindowMemoryMessage(WindowMemoryMessage message);
+void ShowWindowMemoryMessage(WindowRecord* frame, plat::ShortageKind what);
 int PeekKeyDown(void* ignored, WindowRecord* frame, WindowRecord* child, int* virtualKey);
 
 // ---------------------------------------------------------------- windows

@@ -3,5 +3,6 @@
 
 #include "framework/window.h"
 
-// Installs the program's init and main routine and runs the program entry.
+// Installs the program's init, main routine and memory message and runs the
+// program entry.
 int RunVyrProgram();
