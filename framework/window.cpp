@@ -66,8 +66,9 @@ int WinMain(InstanceHandle instance, InstanceHandle, const char*, int) {
   // rounding to nearest. Extended intermediate precision does not exist here.
   std::fesetenv(FE_DFL_ENV);
   if (g_initRoutine) g_initRoutine();
-  if (g_mainRoutine) g_mainRoutine(instance);
-  return 0;
+  // The routine's result goes to the program's entry, so that a program
+  // that could not start ends with a status that says so.
+  return g_mainRoutine ? g_mainRoutine(instance) : 0;
 }
 
 void SetWindowMemoryMessage(WindowMemoryMessage message) { g_memoryMessage = message; }

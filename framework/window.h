@@ -73,7 +73,9 @@ inline constexpr const char* kWindowRecordProperty = "USER_DATA";
 // ---------------------------------------------------------------- start and loop
 // The program's entry does what this does: registers the classes, resets the
 // floating-point environment, runs the application init, then the main
-// routine once; returns 0.
+// routine once; returns the main routine's result (0, or -1 when the
+// program could not start: no memory for its document or frame), or 0
+// without one.
 int WinMain(InstanceHandle instance, InstanceHandle previous, const char* commandLine, int showCommand);
 // The application module's init (run by WinMain before the main routine).
 void SetApplicationInit(ApplicationInitRoutine init);

@@ -2,6 +2,8 @@
 // the main routine that runs the document.
 #include "apps/pirnel/pirnel_program.h"
 
+#include <cstdio>
+
 #include "fitting/messages.h"
 #include "fitting_ui/application.h"
 #include "framework/print_dialogs.h"
@@ -24,5 +26,8 @@ int RunPirnelProgram() {
   InstallPrintDialogs();
   SetWindowMemoryMessage(ShowPirnelWindowMemoryMessage);
   SetApplicationInit(InitFitApplication);
-  return WinMain(&PirnelResources(), nullptr, nullptr, 0);
+  if (WinMain(&PirnelResources(), nullptr, nullptr, 0) == 0) return 0;
+  // Without its document or frame the program has no window to say it in.
+  std::fputs("Pirnel: not enough memory to open the main window.\n", stderr);
+  return 1;
 }

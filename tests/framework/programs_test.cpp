@@ -194,12 +194,13 @@ TEST(MenuResourceTest, VyrCtrlNReachesTheFrameWhateverWindowIsActive) {
 }
 
 // ---------------------------------------------------------------- memory
-// What each program says when a menu or a dialog cannot be shown for lack
-// of memory.
+// What each program says when it cannot start, and when a menu or a dialog
+// cannot be shown for lack of memory.
 struct MemoryCase {
   const char* name;
   int (*run)();
   void (*answerStartup)(plat::testing::Harness& h);
+  const char* startLine;
   const char* menuMessage;
   const char* dialogMessage;
   // Asks for a dialog of the program whose first allocation is its own.
@@ -268,6 +269,38 @@ class ProgramMemoryTest : public ::testing::TestWithParam<MemoryCase> {
   ScratchConfig config;
 };
 
+// Every allocation on the way to the frame failing in turn: the program
+// ends at once with status 1 and one line on standard error that says why,
+// until the first start that makes its frame and runs.
+TEST_P(ProgramMemoryTest, WithoutMemoryForItsFrameItEndsWithStatusOneAndSaysWhy) {
+  long n = 1;
+  for (; n < 64; ++n) {
+    plat::testing::Harness h;
+    plat::InstallWindowDrawing();
+    GetParam().answerStartup(h);
+    h.ReportFailuresWith([](const std::string&) {});
+    bool ran = false;
+    h.Then([&] {
+      ran = true;
+      h.ClickCloseBox(FrameWindow());
+    });
+    ::testing::internal::CaptureStderr();
+    plat::ArmAllocationFailure(n);
+    const int status = GetParam().run();
+    plat::ArmAllocationFailure(0);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    if (ran) {
+      EXPECT_EQ(status, 0) << n;
+      break;
+    }
+    EXPECT_EQ(status, 1) << n;
+    EXPECT_EQ(said, GetParam().startLine) << n;
+    EXPECT_EQ(FrameWindow(), plat::kNoWindow) << n;
+  }
+  EXPECT_GT(n, 5) << "the document, the frame's table, its record and its images ask for memory";
+  EXPECT_LT(n, 64);
+}
+
 TEST_P(ProgramMemoryTest, AMenuThatCannotBeShownIsToldWithTheProgramsMemoryMessage) {
   bool unchanged = false;
   const std::string message = RunWithShortage(
@@ -295,8 +328,10 @@ TEST_P(ProgramMemoryTest, ADialogThatCannotBeShownIsToldWithTheProgramsMemoryMes
 INSTANTIATE_TEST_SUITE_P(
     Programs, ProgramMemoryTest,
     ::testing::Values(
-        MemoryCase{"Vyr", RunVyrProgram, AnswerVyrStartup, kVyrWindowMemory, kVyrWindowMemory, OpenVyrDataDialog},
+        MemoryCase{"Vyr", RunVyrProgram, AnswerVyrStartup, "Vyr: not enough memory to open the main window.\n",
+                   kVyrWindowMemory, kVyrWindowMemory, OpenVyrDataDialog},
         MemoryCase{"Pirnel", RunPirnelProgram, AnswerPirnelStartup,
+                   "Pirnel: not enough memory to open the main window.\n",
                    "Insufficient memory for showing the menu. You can increase the amount of memory by quiting some "
                    "other programs.",
                    "Insufficient memory for showing the dialog. You can increase the amount of memory by quiting some "

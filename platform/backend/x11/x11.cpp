@@ -891,4 +891,20 @@ const Backend* Open(const char* displayName, std::string* error) {
 
 void RegisterX11Backend() { RegisterDisplayOpener(Open); }
 
+bool StartProgramDisplay(std::string* error) {
+  RegisterX11Backend();
+  const char* const noMemory = "not enough memory to start.";
+  if (!TakeMemoryReserve()) {
+    *error = noMemory;
+    return false;
+  }
+  LetGoOfMemoryReserve();
+  if (!StartDisplayBackend(error)) return false;
+  if (!PrepareFonts() || !TakeBackMemoryReserve()) {
+    *error = noMemory;
+    return false;
+  }
+  return true;
+}
+
 }  // namespace plat::x11
