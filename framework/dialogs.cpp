@@ -24,7 +24,13 @@ int dialogs_detail::RunModalDialogBinding(InstanceHandle instance, WindowRecord*
 
 WindowRecord* dialogs_detail::NewDialogContext(void* ownerData) {
   auto* context = static_cast<WindowRecord*>(AllocLocalMemory(sizeof(WindowRecord)));
-  if (context != nullptr) context->ownerData = ownerData;
+  // Without its record the dialog cannot run: the user is told so, as of a
+  // dialog whose window cannot be made.
+  if (context == nullptr) {
+    plat::ReportMemoryShortage(plat::GetActiveWindow(), plat::ShortageKind::Dialog);
+    return nullptr;
+  }
+  context->ownerData = ownerData;
   return context;
 }
 

@@ -84,7 +84,8 @@ int CallCommand(const ModalDialogBinding& binding, int controlId) {
 int RunModalDialogBinding(InstanceHandle instance, WindowRecord* owner, int dialogId, ModalDialogBinding* binding);
 
 // A zero-filled context record whose owner data is ownerData, or nullptr
-// without memory; and its release.
+// without memory (reported as a dialog that cannot be shown); and its
+// release.
 WindowRecord* NewDialogContext(void* ownerData);
 void FreeDialogContext(WindowRecord* context);
 
@@ -112,7 +113,8 @@ int RunModalDialog(InstanceHandle instance, WindowRecord* owner, WindowRecord* c
 
 // RunDialog on a context record made for this one run (zero-filled, with
 // the owner data) and freed after it: the runner's result, or -1 when no
-// record could be had (nothing is shown then).
+// record could be had (the dialog is not shown, and the program's memory
+// message says why).
 template <class Values>
 int RunDialogOnNewContext(void* ownerData, Values& values, DialogRunner<Values> runner,
                           DialogInitCallback<Values> init, DialogCommandCallback<Values> command) {

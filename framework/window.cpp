@@ -15,6 +15,8 @@ namespace {
 
 ApplicationMainRoutine g_mainRoutine = nullptr;
 ApplicationInitRoutine g_initRoutine = nullptr;
+// The program's memory message, installed once by its entry.
+WindowMemoryMessage g_memoryMessage = nullptr;
 
 // Icon resources of the two classes.
 constexpr int kFrameIconId = 32512;
@@ -64,8 +66,15 @@ int WinMain(InstanceHandle instance, InstanceHandle, const char*, int) {
   // rounding to nearest. Extended intermediate precision does not exist here.
   std::fesetenv(FE_DFL_ENV);
   if (g_initRoutine) g_initRoutine();
-  if (g_mainRoutine) g_mainRoutine(instance);
-  return 0;
+  // The routine's result goes to the program's entry, so that a program
+  // that could not start ends with a status that says so.
+  return g_mainRoutine ? g_mainRoutine(instance) : 0;
+}
+
+void SetWindowMemoryMessage(WindowMemoryMessage message) { g_memoryMessage = message; }
+
+void ShowWindowMemoryMessage(WindowRecord* frame, plat::ShortageKind what) {
+  if (g_memoryMessage) g_memoryMessage(frame, what);
 }
 
 int RunMessageLoop(InstanceHandle instance, WindowRecord* frame) {

@@ -73,7 +73,9 @@ inline constexpr const char* kWindowRecordProperty = "USER_DATA";
 // ---------------------------------------------------------------- start and loop
 // The program's entry does what this does: registers the classes, resets the
 // floating-point environment, runs the application init, then the main
-// routine once; returns 0.
+// routine once; returns the main routine's result (0, or -1 when the
+// program could not start: no memory for its document or frame), or 0
+// without one.
 int WinMain(InstanceHandle instance, InstanceHandle previous, const char* commandLine, int showCommand);
 // The application module's init (run by WinMain before the main routine).
 void SetApplicationInit(ApplicationInitRoutine init);
@@ -81,6 +83,15 @@ void SetApplicationMain(ApplicationMainRoutine routine);
 void RegisterWindowClasses(InstanceHandle instance);
 // Returns 0 when the quit message arrives, -1 when no further input can come.
 int RunMessageLoop(InstanceHandle instance, WindowRecord* frame);
+
+// How the program tells the user that something could not be shown for
+// lack of memory (a menu, a dialog, a window the window system makes, or a
+// window's new size): its own memory message over its frame, which the
+// frame's procedure shows when the window system reports the shortage.
+// Null, the default, says nothing.
+using WindowMemoryMessage = void (*)(WindowRecord* frame, plat::ShortageKind what);
+void SetWindowMemoryMessage(WindowMemoryMessage message);
+void ShowWindowMemoryMessage(WindowRecord* frame, plat::ShortageKind what);
 int PeekKeyDown(void* ignored, WindowRecord* frame, WindowRecord* child, int* virtualKey);
 
 // ---------------------------------------------------------------- windows

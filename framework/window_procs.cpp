@@ -167,6 +167,9 @@ MsgParam FrameWindowProc(plat::WinId hwnd, std::uint32_t msg, MsgParam wp, MsgPa
       if (SLOT(record, OnMenuCommand)) record->typeTable->OnMenuCommand(record, (id >> 8) & 0xFF, id & 0xFF);
       return 0;
     }
+    case plat::kMsgMemoryShortage:
+      ShowWindowMemoryMessage(record, static_cast<plat::ShortageKind>(wp));
+      return 0;
     default:
       return plat::DefaultProc(hwnd, msg, wp, lp);
   }

@@ -3,12 +3,10 @@
 
 #include "apps/vyr/vyr_program.h"
 #include "platform/backend/x11/x11.h"
-#include "platform/core/backend.h"
 
 int main() {
-  plat::x11::RegisterX11Backend();
   std::string error;
-  if (!plat::StartDisplayBackend(&error)) {
+  if (!plat::x11::StartProgramDisplay(&error)) {
     std::fprintf(stderr, "Vyr: %s\n", error.c_str());
     return 1;
   }

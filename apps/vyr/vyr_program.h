@@ -3,5 +3,7 @@
 
 #include "framework/window.h"
 
-// Installs the program's init and main routine and runs the program entry.
+// Installs the program's init, main routine and memory message and runs the
+// program entry: 0, or 1 after a line on standard error when the program
+// could not start.
 int RunVyrProgram();

@@ -46,11 +46,15 @@ struct Backend {
   // itself: top-level windows then have no caption or border of their own.
   bool externalDecorations = false;
 
-  // A surface for a top-level window; returns an opaque handle (0 failure).
+  // A surface for a top-level window, with whatever it keeps to show the
+  // window's pixels at that size; returns an opaque handle, 0 when it
+  // cannot be made (the memory for its pixels included).
   std::uintptr_t (*createSurface)(WinId win, SurfaceKind kind, const Rect& screenRect,
                                   const char* title) = nullptr;
   void (*destroySurface)(std::uintptr_t surface) = nullptr;
-  void (*configureSurface)(std::uintptr_t surface, const Rect& screenRect, bool visible) = nullptr;
+  // False when what the surface keeps for its pixels cannot follow a new
+  // size for lack of memory (nothing is shown then until it can).
+  bool (*configureSurface)(std::uintptr_t surface, const Rect& screenRect, bool visible) = nullptr;
   void (*setSurfaceTitle)(std::uintptr_t surface, const char* title) = nullptr;
   // Shows part of an image (0xAARRGGBB pixels, stride in pixels) whose origin
   // is the surface's top-left corner.

@@ -68,6 +68,7 @@ enum : std::uint32_t {
   kMsgInitMenu,         // wp: menu handle (as a number) about to be shown
   kMsgShowWindow,       // wp: 1 shown, 0 hidden
   kMsgTimerTick,        // internal to the platform's own tracking loops
+  kMsgMemoryShortage,   // wp: ShortageKind; something could not be shown for lack of memory
   kMsgUser = 0x400,     // first number free for the users of the layer
 };
 
@@ -229,6 +230,23 @@ MsgParam DispatchMessage(const Message& msg);
 void PumpMessages();
 // The standard behaviour of every message a procedure does not handle itself.
 MsgParam DefaultProc(WinId win, std::uint32_t id, MsgParam wp, MsgParam lp);
+
+// ---------------------------------------------------------------- memory shortage
+// What could not be shown for lack of memory.
+enum class ShortageKind : std::int32_t { Menu = 1, Dialog = 2, Window = 3 };
+// Something the user asked to see (a menu, a dialog, a window, or a window's
+// new size) cannot be made or drawn for lack of memory, and is not shown:
+// the memory reserve is let go, so that the message about it can be drawn,
+// and kMsgMemoryShortage (wp: the kind) is posted to the top-level window
+// at the root of `near`'s owners (the program's frame), whose procedure
+// tells the user. Reports made before that message is taken from the
+// queue are one.
+// Without a window to tell (`near` is none), the program's name and a line
+// saying what could not be shown go to standard error.
+void ReportMemoryShortage(WinId near, ShortageKind kind);
+// False while the images of the window or of a window it lies in could not
+// follow their last change of size (a dialog is then not shown blank).
+bool IsDrawable(WinId win);
 
 // ---------------------------------------------------------------- tree and z-order
 WinId GetParent(WinId win);      // kNoWindow for top-level windows

@@ -46,6 +46,9 @@ struct WindowData {
   std::uintptr_t surfaceHandle = 0;
   bool destroying = false;
   bool created = false;  // kMsgCreate answered
+  // Its images (or its surface's pixels) could not follow its last change
+  // of size.
+  bool undrawable = false;
   std::uint32_t classStyle = 0;
 };
 
@@ -73,6 +76,9 @@ struct State {
     std::uint32_t time = 0;
     Point at;
   } captionPress;
+  // The window a memory shortage report was posted to and not yet
+  // dispatched; later reports wait for it.
+  WinId shortageTold = kNoWindow;
 };
 
 State& S();
@@ -138,5 +144,8 @@ Rect ComputeMaximizedRect(WinId win, MinMaxInfo* infoOut);
 void FinishPaintMessage(WinId win, std::uint32_t paintsBefore);
 // The non-client layout changed the client size (menu bar added or removed).
 void ClientAreaChanged(WinId win, const Rect& oldClient);
+// Has the drawing layer and the back-end follow a window's new size; a
+// window that cannot be drawn at that size is marked so and reported.
+void FollowNewSize(WinId win, std::int32_t clientWidth, std::int32_t clientHeight);
 
 }  // namespace plat::detail

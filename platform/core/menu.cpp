@@ -100,6 +100,9 @@ struct Tracking {
   MenuHandle bar = nullptr;
   int barSel = -1;
   std::vector<OpenPopup> stack;
+  // A menu could not be opened for lack of memory: the tracking ends, and
+  // its end reports the shortage.
+  bool shortage = false;
 };
 Tracking& T() {
   static Tracking t;
@@ -342,7 +345,10 @@ void OpenPopupAt(MenuHandle menu, Point origin, bool selectFirst) {
   ci.width = r.width();
   ci.height = r.height();
   WinId pw = CreateWindowFrom(ci);
-  if (pw == kNoWindow) return;
+  if (pw == kNoWindow) {
+    t.shortage = true;
+    return;
+  }
   ShowWindow(pw, kShowNoActivate);
   int sel = -1;
   if (selectFirst) {
@@ -611,7 +617,7 @@ void ShowMovedHighlights(const Highlights& before) {
 // ends the loop (whose end draws the bar again).
 bool MenuStepShown(void* context, const InputEvent& ev) {
   const Highlights before = CurrentHighlights();
-  if (MenuStep(context, ev)) return true;
+  if (MenuStep(context, ev) || T().shortage) return true;
   ShowMovedHighlights(before);
   return false;
 }
@@ -627,9 +633,11 @@ std::int32_t RunMenuLoop() {
 void FinishMenu(std::int32_t chosen, bool sysCommands) {
   auto& t = T();
   const WinId owner = t.owner;
+  const bool shortage = t.shortage;
   ClosePopupsFrom(0);
   t = Tracking{};
   NotifyNonClient(owner);
+  if (shortage) ReportMemoryShortage(owner, ShortageKind::Menu);
   if (chosen >= 0 && IsWindow(owner))
     PostMessage(owner, sysCommands ? kMsgSysCommand : kMsgCommand, chosen, 0);
 }
@@ -661,6 +669,10 @@ void TrackMenuBar(WinId topLevel, int startPosition, bool keyboard, std::uint32_
   } else {
     OpenBarTitle(startPosition, false);
   }
+  if (t.shortage) {
+    FinishMenu(-1, false);
+    return;
+  }
   NotifyNonClient(topLevel);
   FinishMenu(RunMenuLoop(), false);
 }
@@ -675,7 +687,7 @@ void TrackPopupMenu(MenuHandle menu, WinId owner, Point screen, bool sysCommands
   t.owner = owner;
   OpenPopupAt(menu, screen, false);
   if (t.stack.empty()) {
-    t = Tracking{};
+    FinishMenu(-1, sysCommands);
     return;
   }
   FinishMenu(RunMenuLoop(), sysCommands);

@@ -43,13 +43,18 @@ static bool ApplyWindowPos(WinId win, std::int32_t x, std::int32_t y, std::int32
   const Rect client = ComputeLayout(*w).client;
   const bool moved = old.left != w->rect.left || old.top != w->rect.top;
   const bool sized = oldClient.width() != client.width() || oldClient.height() != client.height();
+  const bool outerSized = old.width() != w->rect.width() || old.height() != w->rect.height();
   if (sized) {
     w->update = {0, 0, client.width(), client.height()};
     w->erasePending = true;
-    if (s.hooks.clientResized) s.hooks.clientResized(win, client.width(), client.height());
   }
-  if (!(w->style & kStyleChild) && s.backend && s.backend->configureSurface && w->surfaceHandle)
+  if (sized || outerSized) {
+    FollowNewSize(win, client.width(), client.height());
+  } else if (!(w->style & kStyleChild) && s.backend && s.backend->configureSurface && w->surfaceHandle) {
     s.backend->configureSurface(w->surfaceHandle, w->rect, w->visible);
+  }
+  w = Find(win);
+  if (!w) return true;
   if (old != w->rect) NotifyNonClient(win);
   if (moved || forceSize) {
     // The move report comes first, like the system this layer stands in for.
@@ -72,7 +77,9 @@ void ClientAreaChanged(WinId win, const Rect& oldClient) {
   if (client.width() == oldClient.width() && client.height() == oldClient.height()) return;
   w->update = {0, 0, client.width(), client.height()};
   w->erasePending = true;
-  if (S().hooks.clientResized) S().hooks.clientResized(win, client.width(), client.height());
+  FollowNewSize(win, client.width(), client.height());
+  w = Find(win);
+  if (!w) return;
   SendMessage(win, kMsgResized, SizeKindOf(*w), PackSize(client.width(), client.height()));
 }
 }  // namespace detail

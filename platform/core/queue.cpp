@@ -335,7 +335,12 @@ bool PeekMessage(Message* msg, WinId filter, std::uint32_t minId, std::uint32_t 
     if ((filter == kNoWindow || (it->win != kNoWindow && MatchesFilter(it->win, filter))) &&
         InRange(it->id, minId, maxId)) {
       *msg = *it;
-      if (remove) s.posted.erase(it);
+      if (remove) {
+        // A shortage report taken from the queue is on its way to the user:
+        // the next shortage is a new report.
+        if (it->id == kMsgMemoryShortage) s.shortageTold = kNoWindow;
+        s.posted.erase(it);
+      }
       return true;
     }
     ++it;
@@ -374,6 +379,9 @@ int NextMessage(Message* msg, WinId filter) {
     if (PeekMessage(msg, filter, 0, 0, true)) return msg->id == kMsgQuit ? 0 : 1;
     const Backend* b = S().backend;
     if (!b || !b->wait) return -1;
+    // Between two inputs the program holds nothing it is about to use: a
+    // memory reserve let go is taken back here once the memory returned.
+    TakeBackMemoryReserve();
     int r = b->wait(-1);
     if (r < 0) {
       if (PeekMessage(msg, filter, 0, 0, true)) return msg->id == kMsgQuit ? 0 : 1;
@@ -467,6 +475,7 @@ void ResetWindowSystem() {
   s.childCascade = 0;
   s.altAlone = false;
   s.captionPress = {};
+  s.shortageTold = kNoWindow;
   s.backend = nullptr;
 }
 

@@ -109,9 +109,17 @@ WinId CreateWindowFrom(const CreateInfo& info) {
   if (child) parent->children.insert(parent->children.begin(), id);
   else s.topLevels.insert(s.topLevels.begin(), id);
 
+  // Without a surface or the memory for its images the window is not made:
+  // it is taken out again before its procedure has heard of it, and the
+  // caller reports the failed creation as it reports any other. So a window
+  // that exists can always be drawn at the size it was made with.
   if (!child && s.backend && s.backend->createSurface) {
     WindowData* wd = Find(id);
     wd->surfaceHandle = s.backend->createSurface(id, wd->surface, wd->rect, wd->title.c_str());
+    if (wd->surfaceHandle == 0) {
+      DiscardUnmadeWindow(id);
+      return kNoWindow;
+    }
   }
   {
     WindowData* wd = Find(id);
@@ -119,9 +127,6 @@ WinId CreateWindowFrom(const CreateInfo& info) {
     wd->update = {0, 0, client.width(), client.height()};
     wd->erasePending = true;
     if (s.hooks.clientResized && !s.hooks.clientResized(id, client.width(), client.height())) {
-      // Without memory for its backing image the window is not made: it is
-      // taken out again before its procedure has heard of it, and the
-      // caller reports the failed creation as it reports any other.
       DiscardUnmadeWindow(id);
       return kNoWindow;
     }

@@ -1,6 +1,7 @@
 // Dialogs the layer makes itself: the message box, the colour chooser and
 // the file open and save dialogs, all from the same parts as template dialogs.
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -91,6 +92,22 @@ std::vector<MessageBoxRecord>& Log() {
 
 using namespace dlgdetail;
 
+namespace {
+
+// The last word of a message whose box cannot be made for lack of memory:
+// the text goes to standard error under the program's name, and the box
+// answers nothing. Reporting the shortage through a box would only fail
+// again.
+int SayWithoutBox(const std::string& text) {
+  const std::string& name = GetProgramName();
+  std::string line = text;
+  std::replace(line.begin(), line.end(), '\n', ' ');
+  std::fprintf(stderr, "%s%s%s\n", name.c_str(), name.empty() ? "" : ": ", line.c_str());
+  return 0;
+}
+
+}  // namespace
+
 int ShowMessageBoxWindow(WinId owner, const char* text, const char* caption, int buttons, int icon,
                          int defaultButton) {
   if (buttons < 0 || buttons > 3) return 0;
@@ -128,9 +145,9 @@ int ShowMessageBoxWindow(WinId owner, const char* text, const char* caption, int
     t.Add(K::PushButton, btns[i].id, btns[i].label, 0, 0, 1, 1, flags);
   }
   MessageBoxState state{buttons, icon, layout.icon};
-  const WinId dlg = CreateDialogFromTemplate(t.Finish(title, 1, 1), owner, MessageBoxProc, &state);
-  if (dlg == kNoWindow) return 0;
-  SetDialogClientSize(dlg, layout.clientWidth, layout.clientHeight);
+  const WinId dlg = CreateDialogOfClientSize(*t.Finish(title, 1, 1), owner, MessageBoxProc, &state,
+                                             layout.clientWidth, layout.clientHeight);
+  if (dlg == kNoWindow) return SayWithoutBox(body);
   auto place = [&](std::int32_t id, const Rect& r) {
     if (WinId c = GetDialogItem(dlg, id)) SetWindowPos(c, r.left, r.top, r.width(), r.height(), kPosNoZOrder);
   };
@@ -268,7 +285,10 @@ bool RunColorChooser(WinId owner, ColorChoice initial, ColorChoice* chosen, Colo
   ColorState st{initial, initial, {}};
   for (int i = 0; i < 16; ++i) st.custom[i] = customColors ? customColors[i] : ColorChoice{255, 255, 255};
   const WinId dlg = CreateDialogFromTemplate(t.Finish("Color", 214, 142), owner, ColorProc, &st);
-  if (dlg == kNoWindow) return false;
+  if (dlg == kNoWindow) {
+    ReportMemoryShortage(owner, ShortageKind::Dialog);
+    return false;
+  }
   const MsgParam r = RunModalLoop(dlg, owner, DialogKind::ColorChooser);
   if (r != 1) return false;
   if (chosen) *chosen = st.result;
@@ -417,7 +437,10 @@ bool RunFileChooser(WinId owner, const FileDialogRequest& request, std::string* 
   const std::string title = request.title.empty() ? (request.kind == FileDialogKind::Save ? "Save As" : "Open")
                                                   : request.title;
   const WinId dlg = CreateDialogFromTemplate(t.Finish(title, 300, 188), owner, FileProc, &st);
-  if (dlg == kNoWindow) return false;
+  if (dlg == kNoWindow) {
+    ReportMemoryShortage(owner, ShortageKind::Dialog);
+    return false;
+  }
   const MsgParam r = RunModalLoop(dlg, owner, DialogKind::FileChooser);
   if (r != 1) return false;
   if (chosen) *chosen = st.chosen;

@@ -235,7 +235,10 @@ MsgParam ComboProc(WinId w, std::uint32_t msg, MsgParam wp, MsgParam lp) {
       ci.width = r.width();
       ci.height = std::max<std::int32_t>(1, static_cast<std::int32_t>(c->items.size())) * kListItemHeight + 2;
       const WinId list = CreateWindowFrom(ci);
-      if (list == kNoWindow) return 0;
+      if (list == kNoWindow) {
+        ReportMemoryShortage(w, ShortageKind::Window);
+        return 0;
+      }
       SetProperty(list, "COMBO", reinterpret_cast<void*>(static_cast<std::uintptr_t>(w)));
       if ((c = FindControl(w))) c->dropDown = list;
       ShowWindow(list, kShowNoActivate);

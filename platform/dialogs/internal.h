@@ -67,7 +67,12 @@ inline constexpr std::int32_t kListItemHeight = 16;
 // Runs a dialog that is already made: shows it, disables the owner, loops.
 MsgParam RunModalLoop(WinId dialog, WinId owner, DialogKind kind);
 void ReportDialog(WinId dialog, DialogKind kind);
-// Sizes a dialog to this client area (pixels) and centres it again.
-void SetDialogClientSize(WinId dialog, std::int32_t width, std::int32_t height);
+// CreateDialogFromTemplate with a client area of width x height pixels
+// instead of the template's size, centred over its owner. A dialog laid
+// out by its text (the message box) is made at its size at once: so the
+// memory for its images is asked for when it is made, and a box that
+// cannot have it is never made at all.
+WinId CreateDialogOfClientSize(const res::DialogTemplate& tmpl, WinId owner, DialogProc proc, void* param,
+                               std::int32_t width, std::int32_t height);
 
 }  // namespace plat::dlgdetail

@@ -227,9 +227,12 @@ Point DialogWindowSize(std::int32_t w, std::int32_t h) {
   return {w + 2 * DialogBorderSize(), h + 2 * DialogBorderSize() + CaptionHeight()};
 }
 
+// The template's client size in pixels.
+Point TemplateClientSize(const res::DialogTemplate& t) { return {DialogUnitsX(t.width), DialogUnitsY(t.height)}; }
+
 WinId MakeDialogWindow(const res::DialogTemplate& t, WinId owner, DialogProc proc, void* param,
-                       SurfaceKind surface) {
-  const Point size = DialogWindowSize(DialogUnitsX(t.width), DialogUnitsY(t.height));
+                       SurfaceKind surface, Point clientSize) {
+  const Point size = DialogWindowSize(clientSize.x, clientSize.y);
   const std::int32_t ww = size.x, wh = size.y;
   const Point at = CentredPosition(owner, ww, wh);
   CreateInfo ci;
@@ -275,8 +278,13 @@ WinId MakeDialogWindow(const res::DialogTemplate& t, WinId owner, DialogProc pro
     cd.kind = c.kind;
     cd.flags = c.flags;
     cd.limit = c.textLimit;
+    // A dialog without one of its controls would ask something else than
+    // its template: without the memory for a control there is no dialog.
     WinId w = CreateWindowFrom(cc);
-    if (w == kNoWindow) continue;
+    if (w == kNoWindow) {
+      DestroyWindow(dlg);
+      return kNoWindow;
+    }
     cd.caret = cd.anchor = static_cast<std::int32_t>(GetWindowText(w).size());
     Controls()[w] = cd;
     Dialogs()[dlg].controls.push_back(w);
@@ -300,10 +308,12 @@ void InitDialog(WinId dlg) {
 
 }  // namespace
 
-void SetDialogClientSize(WinId dialog, std::int32_t width, std::int32_t height) {
-  const Point size = DialogWindowSize(width, height);
-  const Point at = CentredPosition(GetOwner(dialog), size.x, size.y);
-  SetWindowPos(dialog, at.x, at.y, size.x, size.y, kPosNoZOrder | kPosNoActivate);
+WinId CreateDialogOfClientSize(const res::DialogTemplate& tmpl, WinId owner, DialogProc proc, void* param,
+                               std::int32_t width, std::int32_t height) {
+  const WinId dlg = MakeDialogWindow(tmpl, owner, proc, param, SurfaceKind::Dialog, {width, height});
+  if (dlg == kNoWindow) return kNoWindow;
+  InitDialog(dlg);
+  return IsWindow(dlg) ? dlg : kNoWindow;
 }
 
 void ReportDialog(WinId dialog, DialogKind kind) {
@@ -322,6 +332,10 @@ MsgParam RunModalLoop(WinId dlg, WinId owner, DialogKind kind) {
   if (!d) return -1;
   d->modal = true;
   const WinId ownerTop = GetTopLevelOf(owner);
+  // A dialog that could not keep its images through a change of size made
+  // by its init is not shown blank: it ends unanswered, and the shortage
+  // was reported when the size could not be had.
+  if (!d->ended && !IsDrawable(dlg)) EndDialog(dlg, -1);
   // A dialog that its init already ended is never shown, nor reported.
   if (!d->ended) ReportDialog(dlg, kind);
   d = FindDialog(dlg);
@@ -376,7 +390,7 @@ std::int32_t DialogUnitsY(std::int32_t du) { return (du * 13 + 4) / 8; }
 
 WinId CreateDialogFromTemplate(const res::DialogTemplate* tmpl, WinId owner, DialogProc proc, void* param) {
   if (!tmpl) return kNoWindow;
-  const WinId dlg = MakeDialogWindow(*tmpl, owner, proc, param, SurfaceKind::Dialog);
+  const WinId dlg = MakeDialogWindow(*tmpl, owner, proc, param, SurfaceKind::Dialog, TemplateClientSize(*tmpl));
   if (dlg == kNoWindow) return kNoWindow;
   InitDialog(dlg);
   return IsWindow(dlg) ? dlg : kNoWindow;
@@ -384,8 +398,11 @@ WinId CreateDialogFromTemplate(const res::DialogTemplate* tmpl, WinId owner, Dia
 
 MsgParam RunDialogBox(const res::DialogTemplate* tmpl, WinId owner, DialogProc proc, void* param) {
   if (!tmpl) return -1;
-  const WinId dlg = MakeDialogWindow(*tmpl, owner, proc, param, SurfaceKind::Dialog);
-  if (dlg == kNoWindow) return -1;
+  const WinId dlg = MakeDialogWindow(*tmpl, owner, proc, param, SurfaceKind::Dialog, TemplateClientSize(*tmpl));
+  if (dlg == kNoWindow) {
+    ReportMemoryShortage(owner, ShortageKind::Dialog);
+    return -1;
+  }
   // In a modal dialog, Escape presses control 2, unless the template names
   // another button as its Cancel.
   if (FlaggedButton(dlg, res::kCtlCancel) == kNoWindow)

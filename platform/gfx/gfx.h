@@ -105,6 +105,14 @@ const FontSpec& GetFontSpec(const FontObj* font);
 // The family fontconfig chose for the font (e.g. "Liberation Sans" for Arial).
 std::string GetFontFamilyUsed(const FontObj* font);
 
+// Reads the font configuration and finds the faces windows are drawn with.
+// fontconfig reads its configuration at the first font asked for, and a
+// reading cut short by memory leaves it broken (its matching then fails in
+// ways no caller can catch): the program's entry calls this once, before
+// its first window, with room to spare (in the room of the memory reserve).
+// False when the configuration cannot be read.
+bool PrepareFonts();
+
 // ---------------------------------------------------------------- contexts
 enum class DeviceKind { Image, Printer, Metafile, Recording };
 enum class Rop2 { Copy = 13, NotXor = 10 };

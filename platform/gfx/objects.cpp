@@ -293,6 +293,17 @@ const FontSpec& GetFontSpec(const FontObj* font) { return font->spec; }
 
 std::string GetFontFamilyUsed(const FontObj* font) { return ResolveFace(font->spec)->family; }
 
+bool PrepareFonts() {
+  if (FcInit() != FcTrue) return false;
+  // The faces of menus, captions and dialogs, regular and bold.
+  FontSpec spec;
+  spec.face = "Liberation Sans";
+  ResolveFace(spec);
+  spec.weight = 700;
+  ResolveFace(spec);
+  return true;
+}
+
 // ------------------------------------------------------------------ font use
 
 cairo_scaled_font_t* GetScaledFont(FontObj* font) {

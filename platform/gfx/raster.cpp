@@ -128,6 +128,9 @@ bool Image::resize(int w, int h, Color fill) {
   height = std::max(0, h);
   const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
   bool made = count <= pixels.capacity() || CountCallerAllocation();
+  // Every pixel is filled afresh: the old ones go before the new are asked
+  // for, so that a larger image needs no more memory than its own.
+  if (count > pixels.capacity()) std::vector<std::uint32_t>().swap(pixels);
   if (made) {
     try {
       pixels.assign(count, 0xFF000000u | (fill & 0xFFFFFF));
@@ -140,6 +143,9 @@ bool Image::resize(int w, int h, Color fill) {
   if (!made) {
     width = height = 0;
     std::vector<std::uint32_t>().swap(pixels);
+    // The window that wanted the image is not made or stays undrawn, and
+    // the user is told: the reserve goes so that the message can be drawn.
+    LetGoOfMemoryReserve();
   }
   return made;
 }

@@ -181,6 +181,21 @@ void ArmAllocationFailure(long n);
 long AllocationCount();
 std::uint64_t AllocatedBytes();
 
+// The memory reserve: a block of kMemoryReserveBytes that the program holds
+// while it has memory and lets go of when a block, an image or a window
+// cannot be had (AllocZeroed and GrowZeroed let go of it themselves), so
+// that the message saying so can still be drawn. Taking it asks the system
+// for the block (outside the injected failures); false when the memory is
+// not there. A reserve that was let go is taken back by
+// TakeBackMemoryReserve once the memory has returned; one never taken stays
+// untaken (tests and tools that never asked for it keep nothing).
+inline constexpr std::size_t kMemoryReserveBytes = std::size_t{2} << 20;
+bool TakeMemoryReserve();
+void LetGoOfMemoryReserve();
+// True when a reserve that was let go is held again (or was never let go).
+bool TakeBackMemoryReserve();
+bool HoldsMemoryReserve();
+
 // ---------------------------------------------------------------- folders
 // The per-user application-data folder: $XDG_CONFIG_HOME, else $HOME/.config.
 // Returns 0 or errno (ENOENT when neither variable is usable). No trailing '/'.

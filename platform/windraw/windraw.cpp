@@ -16,6 +16,10 @@ namespace {
 
 struct State {
   std::map<WinId, std::unique_ptr<Image>> images;
+  // Each top-level window's composition, kept at the window's size from its
+  // creation on: presenting then asks for no memory, so a window that could
+  // be made can always be shown.
+  std::map<WinId, Image> composed;
   FontObj* uiFont = nullptr;
   FontObj* boldFont = nullptr;
   bool installed = false;
@@ -365,9 +369,11 @@ void DrawWindow(Image* img, WinId win, Point topOrigin, const Rect& clip, bool e
 
 // ------------------------------------------------------------------ hooks
 
-// Makes the window's backing image w x h, keeping what the old one holds
-// where both overlap. Without the memory for it the image is empty and the
-// window undrawn (a context on it draws nothing); false then.
+// Makes the window's backing image w x h. A window whose size changed is
+// painted whole again, so nothing of the old image is kept: it goes before
+// the new one is asked for, and a larger image needs no more memory than
+// its own. Without the memory for it the image is empty and the window
+// undrawn (a context on it draws nothing); false then.
 bool SizeBackingImage(WinId win, std::int32_t w, std::int32_t h) {
   w = std::max(0, w);
   h = std::max(0, h);
@@ -375,13 +381,7 @@ bool SizeBackingImage(WinId win, std::int32_t w, std::int32_t h) {
   if (!slot) slot = std::make_unique<Image>();
   Image* img = slot.get();
   if (img->width == w && img->height == h) return true;
-  Image old = std::move(*img);
-  *img = Image{};
-  if (!img->resize(w, h, 0xFFFFFF)) return false;
-  int cw = std::min(old.width, img->width), ch = std::min(old.height, img->height);
-  for (int y = 0; y < ch; ++y)
-    std::memcpy(img->row(y), old.row(y), static_cast<std::size_t>(cw) * 4);
-  return true;
+  return img->resize(w, h, 0xFFFFFF);
 }
 
 // The backing image at the window's client size: one that could not be
@@ -407,9 +407,25 @@ void Release(WinId win, DrawContext dc, bool) {
   if (IsWindow(win)) PresentTopLevel(GetTopLevelOf(win));
 }
 
-bool ClientResized(WinId win, std::int32_t w, std::int32_t h) { return SizeBackingImage(win, w, h); }
+// The composition of a top-level window at its window size; false, and an
+// empty image, without the memory for it.
+bool SizeComposition(WinId top) {
+  const Rect r = GetWindowRect(top);
+  const int w = std::max(0, r.width()), h = std::max(0, r.height());
+  Image& img = S().composed[top];
+  if (img.width == w && img.height == h) return true;
+  return img.resize(w, h, kFaceColor);
+}
 
-void WindowDestroyed(WinId win) { S().images.erase(win); }
+bool ClientResized(WinId win, std::int32_t w, std::int32_t h) {
+  const bool backing = SizeBackingImage(win, w, h);
+  return (GetParent(win) != kNoWindow || SizeComposition(win)) && backing;
+}
+
+void WindowDestroyed(WinId win) {
+  S().images.erase(win);
+  S().composed.erase(win);
+}
 
 // Popup menus show the tracking state of their owner's bar, so they are
 // presented again with it.
@@ -488,15 +504,23 @@ const Image* GetBackingImage(WinId win) {
   return it == S().images.end() ? nullptr : it->second.get();
 }
 
+namespace {
+
+// Draws the whole window into an image of its size. Drawn although the
+// window may be hidden: the caller decides what to show.
+void ComposeInto(WinId top, Image* out) {
+  if (out->width == 0 || out->height == 0) return;
+  std::fill(out->pixels.begin(), out->pixels.end(), 0xFF000000u | kFaceColor);
+  DrawWindow(out, top, Origin(top), Rect{0, 0, out->width, out->height}, true);
+}
+
+}  // namespace
+
 void ComposeTopLevel(WinId top, Image* out) {
   Rect r = GetWindowRect(top);
-  // Without memory for the composition the image stays empty: nothing is
-  // presented this time, and the next presentation shows all of it.
+  // Without memory for the composition the image stays empty.
   if (!out->resize(std::max(0, r.width()), std::max(0, r.height()), kFaceColor)) return;
-  if (out->width == 0 || out->height == 0) return;
-  Point o = Origin(top);
-  // Drawn although the window may be hidden: the caller decides what to show.
-  DrawWindow(out, top, o, Rect{0, 0, out->width, out->height}, true);
+  ComposeInto(top, out);
 }
 
 void PresentTopLevel(WinId top) {
@@ -504,8 +528,12 @@ void PresentTopLevel(WinId top) {
   if (!b || !b->present || !IsWindow(top) || !IsVisible(top)) return;
   std::uintptr_t surface = GetSurfaceHandle(top);
   if (!surface) return;
-  Image img;
-  ComposeTopLevel(top, &img);
+  // A composition that could not follow the window's last change of size
+  // is tried again here; without it the window shows what it showed
+  // before (the window system reported the shortage when the size changed).
+  if (!SizeComposition(top)) return;
+  Image& img = S().composed[top];
+  ComposeInto(top, &img);
   if (img.width == 0 || img.height == 0) return;
   b->present(surface, img.pixels.data(), img.width, img.width, img.height,
              Rect{0, 0, img.width, img.height});

@@ -6,10 +6,15 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "apps/pirnel/pirnel_program.h"
 #include "apps/vyr/vyr_program.h"
 #include "fixture.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/sys/sys.h"
+#include "platform/windraw/windraw.h"
+#include "resources/pirnel/pirnel_menus.h"
 #include "resources/pirnel/pirnel_resources.h"
 #include "resources/vyr/vyr_resources.h"
 
@@ -187,6 +192,152 @@ TEST(MenuResourceTest, VyrCtrlNReachesTheFrameWhateverWindowIsActive) {
   DestroyWindowRecord(c);
   DestroyWindowRecord(frame);
 }
+
+// ---------------------------------------------------------------- memory
+// What each program says when it cannot start, and when a menu or a dialog
+// cannot be shown for lack of memory.
+struct MemoryCase {
+  const char* name;
+  int (*run)();
+  void (*answerStartup)(plat::testing::Harness& h);
+  const char* startLine;
+  const char* menuMessage;
+  const char* dialogMessage;
+  // Asks for a dialog of the program whose first allocation is its own.
+  void (*openDialog)(plat::testing::Harness& h, plat::WinId frame);
+};
+
+// The analysis program's File > Open Data goes straight to its file dialog;
+// the fitting program's File > Open makes its tables first, so its File >
+// Settings stands for its dialogs.
+void OpenVyrDataDialog(plat::testing::Harness& h, plat::WinId) { h.Accelerator('O'); }
+void OpenPirnelSettingsDialog(plat::testing::Harness&, plat::WinId frame) {
+  plat::PostMessage(frame, plat::kMsgCommand, MenuCommandId(kFitFileMenu, kFitFileSettings));
+}
+
+constexpr const char* kVyrWindowMemory =
+    "Insufficient memory for the window/dialog. You can either select \"Settings\" in the \"File\" menu, reduce "
+    "\"Sweep points\" and \"Event table entries\" or close other applications to free up memory.";
+
+class ProgramMemoryTest : public ::testing::TestWithParam<MemoryCase> {
+ protected:
+  void TearDown() override {
+    plat::ArmAllocationFailure(0);
+    SetApplicationInit(nullptr);
+    SetApplicationMain(nullptr);
+  }
+  static plat::WinId FrameWindow() {
+    for (plat::WinId w : plat::GetChildren(plat::kNoWindow))
+      if (std::string(plat::GetClassName(w)) == kFrameWindowClass) return w;
+    return plat::kNoWindow;
+  }
+  static std::vector<std::string> BarTitles(plat::WinId frame) {
+    std::vector<std::string> titles;
+    plat::MenuHandle bar = plat::GetWindowMenu(frame);
+    for (int i = 0; i < plat::GetMenuItemCount(bar); ++i)
+      titles.push_back(plat::testing::MenuLabel(plat::GetMenuItemText(bar, i)));
+    return titles;
+  }
+  // Runs the program with `act` as the first step of its loop, a look at it
+  // once that has been answered, and the close box: the memory message
+  // shown, and whether the bar was as before and no menu or dialog was left
+  // open.
+  std::string RunWithShortage(const std::function<void(plat::testing::Harness&)>& act, bool* unchanged) {
+    plat::testing::Harness h;
+    h.ReportFailuresWith([](const std::string& s) { ADD_FAILURE() << s; });
+    plat::InstallWindowDrawing();
+    GetParam().answerStartup(h);
+    std::string message;
+    std::vector<std::string> before;
+    h.Then([&] {
+      before = BarTitles(FrameWindow());
+      h.OnMessageBox([&](plat::testing::DialogDriver& d) {
+        message = d.Text(plat::kMessageBoxTextId);
+        d.Click(plat::kAnswerOk);
+      });
+      act(h);
+    });
+    h.Then([&] {
+      const plat::WinId frame = FrameWindow();
+      *unchanged = BarTitles(frame) == before && plat::GetOpenPopupWindow() == plat::kNoWindow &&
+                   plat::GetChildren(plat::kNoWindow).size() == 1 && plat::IsEnabled(frame);
+      h.ClickCloseBox(frame);
+    });
+    EXPECT_EQ(GetParam().run(), 0);
+    return message;
+  }
+  ScratchConfig config;
+};
+
+// Every allocation on the way to the frame failing in turn: the program
+// ends at once with status 1 and one line on standard error that says why,
+// until the first start that makes its frame and runs.
+TEST_P(ProgramMemoryTest, WithoutMemoryForItsFrameItEndsWithStatusOneAndSaysWhy) {
+  long n = 1;
+  for (; n < 64; ++n) {
+    plat::testing::Harness h;
+    plat::InstallWindowDrawing();
+    GetParam().answerStartup(h);
+    h.ReportFailuresWith([](const std::string&) {});
+    bool ran = false;
+    h.Then([&] {
+      ran = true;
+      h.ClickCloseBox(FrameWindow());
+    });
+    ::testing::internal::CaptureStderr();
+    plat::ArmAllocationFailure(n);
+    const int status = GetParam().run();
+    plat::ArmAllocationFailure(0);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    if (ran) {
+      EXPECT_EQ(status, 0) << n;
+      break;
+    }
+    EXPECT_EQ(status, 1) << n;
+    EXPECT_EQ(said, GetParam().startLine) << n;
+    EXPECT_EQ(FrameWindow(), plat::kNoWindow) << n;
+  }
+  EXPECT_GT(n, 5) << "the document, the frame's table, its record and its images ask for memory";
+  EXPECT_LT(n, 64);
+}
+
+TEST_P(ProgramMemoryTest, AMenuThatCannotBeShownIsToldWithTheProgramsMemoryMessage) {
+  bool unchanged = false;
+  const std::string message = RunWithShortage(
+      [](plat::testing::Harness& h) {
+        plat::ArmAllocationFailure(1);
+        h.Key('F', plat::kModAlt);
+      },
+      &unchanged);
+  EXPECT_EQ(message, GetParam().menuMessage);
+  EXPECT_TRUE(unchanged);
+}
+
+TEST_P(ProgramMemoryTest, ADialogThatCannotBeShownIsToldWithTheProgramsMemoryMessage) {
+  bool unchanged = false;
+  const std::string message = RunWithShortage(
+      [this](plat::testing::Harness& h) {
+        plat::ArmAllocationFailure(1);
+        GetParam().openDialog(h, FrameWindow());
+      },
+      &unchanged);
+  EXPECT_EQ(message, GetParam().dialogMessage);
+  EXPECT_TRUE(unchanged);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, ProgramMemoryTest,
+    ::testing::Values(
+        MemoryCase{"Vyr", RunVyrProgram, AnswerVyrStartup, "Vyr: not enough memory to open the main window.\n",
+                   kVyrWindowMemory, kVyrWindowMemory, OpenVyrDataDialog},
+        MemoryCase{"Pirnel", RunPirnelProgram, AnswerPirnelStartup,
+                   "Pirnel: not enough memory to open the main window.\n",
+                   "Insufficient memory for showing the menu. You can increase the amount of memory by quiting some "
+                   "other programs.",
+                   "Insufficient memory for showing the dialog. You can increase the amount of memory by quiting some "
+                   "other programs.",
+                   OpenPirnelSettingsDialog}),
+    [](const ::testing::TestParamInfo<MemoryCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
 }  // namespace fwtest

@@ -577,12 +577,14 @@ int TestMain(InstanceHandle) {
   return -1;
 }
 
-TEST(WinMainTest, ResetsFloatingPointRunsInitThenMainOnceAndReturnsZero) {
+// The main routine's result is the entry's, so that a program that could
+// not start (this one answers -1) ends with a status that says so.
+TEST(WinMainTest, ResetsFloatingPointRunsInitThenMainOnceAndReturnsItsResult) {
   plat::testing::Harness h;
   std::fesetround(FE_UPWARD);
   SetApplicationInit(TestInit);
   SetApplicationMain(TestMain);
-  EXPECT_EQ(WinMain(TestResources(), nullptr, nullptr, 0), 0);
+  EXPECT_EQ(WinMain(TestResources(), nullptr, nullptr, 0), -1);
   EXPECT_EQ(g_mainCalls, 1);
   EXPECT_TRUE(g_initBeforeMain);
   EXPECT_EQ(g_roundingSeenByMain, FE_TONEAREST);

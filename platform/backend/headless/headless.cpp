@@ -29,11 +29,13 @@ std::uintptr_t Create(WinId win, SurfaceKind kind, const Rect& r, const char* ti
   return id;
 }
 void Destroy(std::uintptr_t s) { H().surfaces.erase(s); }
-void Configure(std::uintptr_t s, const Rect& r, bool visible) {
+// The headless screen is the surfaces' only store, and it has every size.
+bool Configure(std::uintptr_t s, const Rect& r, bool visible) {
   auto it = H().surfaces.find(s);
-  if (it == H().surfaces.end()) return;
+  if (it == H().surfaces.end()) return true;
   it->second.info.rect = r;
   it->second.info.visible = visible;
+  return true;
 }
 void Title(std::uintptr_t s, const char* title) {
   auto it = H().surfaces.find(s);

@@ -4,6 +4,7 @@
 // would otherwise rewrite their names.
 #include "platform/clipboard/clipboard.h"
 #include "platform/core/backend.h"
+#include "platform/sys/sys.h"
 #include "platform/windraw/windraw.h"
 
 #include <X11/Xatom.h>
@@ -216,17 +217,19 @@ bool MakeShm(Surface* s, int w, int h) {
     return false;
   }
   const std::size_t bytes = static_cast<std::size_t>(img->bytes_per_line) * static_cast<std::size_t>(h);
+  // A segment refused for lack of memory says nothing about the server:
+  // later surfaces try shared memory again.
   s->shm.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
   if (s->shm.shmid < 0) {
+    if (errno != ENOMEM && errno != ENOSPC) st.useShm = false;
     XDestroyImage(img);
-    st.useShm = false;
     return false;
   }
   void* at = shmat(s->shm.shmid, nullptr, 0);
   if (at == reinterpret_cast<void*>(-1)) {
+    if (errno != ENOMEM) st.useShm = false;
     shmctl(s->shm.shmid, IPC_RMID, nullptr);
     XDestroyImage(img);
-    st.useShm = false;
     return false;
   }
   s->shm.shmaddr = img->data = static_cast<char*>(at);
@@ -250,9 +253,11 @@ bool MakeShm(Surface* s, int w, int h) {
   return true;
 }
 
-// Makes the surface's pixel store w x h (contents undefined). Without the
-// memory for it the store is empty and false: nothing is put on the screen
-// until a later presentation can have it.
+// Makes the surface's pixel store w x h (contents undefined). It is made
+// with the surface and follows its size, so that showing a window never
+// needs more memory than the window had when it was made or sized. Without
+// the memory for it the store is empty and false: nothing is put on the
+// screen until the store can be had.
 bool SizeStore(Surface* s, int w, int h) {
   if (w == s->width && h == s->height && (s->shmImage || !s->pixels.empty())) return true;
   DropShm(s);
@@ -264,6 +269,9 @@ bool SizeStore(Surface* s, int w, int h) {
     s->pixels.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
   } catch (const std::bad_alloc&) {
     s->width = s->height = 0;
+    // The user is told that the window cannot be shown: the reserve goes
+    // so that the message can be drawn.
+    LetGoOfMemoryReserve();
     return false;
   }
   return true;
@@ -635,12 +643,21 @@ std::uintptr_t CreateSurface(WinId win, SurfaceKind kind, const Rect& r, const c
   a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                  KeyPressMask | KeyReleaseMask | StructureNotifyMask | FocusChangeMask;
   int w = std::max(1, r.width()), h = std::max(1, r.height());
+  auto* s = new (std::nothrow) Surface;
+  if (!s) return 0;
+  if (!SizeStore(s, w, h)) {
+    delete s;
+    return 0;
+  }
   Window xw = XCreateWindow(st.dpy, RootWindow(st.dpy, st.screen), r.left, r.top,
                             static_cast<unsigned>(w), static_cast<unsigned>(h), 0, st.depth,
                             InputOutput, st.visual,
                             CWBackPixmap | CWBitGravity | CWOverrideRedirect | CWEventMask, &a);
-  if (!xw) return 0;
-  auto* s = new Surface;
+  if (!xw) {
+    DropShm(s);
+    delete s;
+    return 0;
+  }
   s->xwin = xw;
   s->win = win;
   s->kind = kind;
@@ -697,11 +714,12 @@ void DestroySurface(std::uintptr_t handle) {
   delete s;
 }
 
-void ConfigureSurface(std::uintptr_t handle, const Rect& r, bool visible) {
+bool ConfigureSurface(std::uintptr_t handle, const Rect& r, bool visible) {
   State& st = S();
   auto* s = reinterpret_cast<Surface*>(handle);
-  if (!s) return;
+  if (!s) return true;
   int w = std::max(1, r.width()), h = std::max(1, r.height());
+  const bool stored = SizeStore(s, w, h);
   if (!(r == s->rect)) {
     s->rect = r;
     XMoveResizeWindow(st.dpy, s->xwin, r.left, r.top, static_cast<unsigned>(w),
@@ -720,6 +738,7 @@ void ConfigureSurface(std::uintptr_t handle, const Rect& r, bool visible) {
     XRaiseWindow(st.dpy, s->xwin);
   }
   XFlush(st.dpy);
+  return stored;
 }
 
 void SetSurfaceTitle(std::uintptr_t handle, const char* title) {
@@ -738,6 +757,8 @@ void Present(std::uintptr_t handle, const std::uint32_t* pixels, std::int32_t st
   State& st = S();
   auto* s = reinterpret_cast<Surface*>(handle);
   if (!s || width <= 0 || height <= 0) return;
+  // The store follows the surface's size; one that could not is tried
+  // again here, and without it nothing is shown this time.
   if (!SizeStore(s, width, height)) return;
   for (int y = 0; y < height; ++y)
     std::memcpy(s->Row(y), pixels + static_cast<std::size_t>(y) * stride, static_cast<std::size_t>(width) * 4);
@@ -869,5 +890,21 @@ const Backend* Open(const char* displayName, std::string* error) {
 }  // namespace
 
 void RegisterX11Backend() { RegisterDisplayOpener(Open); }
+
+bool StartProgramDisplay(std::string* error) {
+  RegisterX11Backend();
+  const char* const noMemory = "not enough memory to start.";
+  if (!TakeMemoryReserve()) {
+    *error = noMemory;
+    return false;
+  }
+  LetGoOfMemoryReserve();
+  if (!StartDisplayBackend(error)) return false;
+  if (!PrepareFonts() || !TakeBackMemoryReserve()) {
+    *error = noMemory;
+    return false;
+  }
+  return true;
+}
 
 }  // namespace plat::x11

@@ -151,8 +151,8 @@ TEST_F(WindowDrawing, DrawingOutsidePaintingIsShownAtOnce) {
 // nothing of it and the frame shows what it showed. A window whose image
 // cannot follow a larger client area stays open, undrawn (the face colour
 // shows where its client area is), and is drawn at its next painting that
-// has the memory. A frame whose composition cannot be made presents nothing
-// that time and all of it the next.
+// has the memory. A frame keeps its composition from its creation on, so
+// what is drawn is shown at once without asking for memory.
 TEST_F(WindowDrawing, AWindowWithoutMemoryForItsImageIsNotMadeOrStaysUndrawn) {
   gPaintColor = 0x00FF00;
   static int messagesHeard = 0;
@@ -199,11 +199,9 @@ TEST_F(WindowDrawing, AWindowWithoutMemoryForItsImageIsNotMadeOrStaysUndrawn) {
     DeleteBrush(blue);
     ReleaseWindowDrawContext(frame, dc);
   };
-  ArmAllocationFailure(1);
+  const long allocations = AllocationCount();
   drawBlue();
-  ArmAllocationFailure(0);
-  EXPECT_EQ(Screen(ClientToScreen(frame, {320, 220})), 0xFF0000u) << "nothing presented without the composition";
-  drawBlue();
+  EXPECT_EQ(AllocationCount(), allocations);
   EXPECT_EQ(Screen(ClientToScreen(frame, {320, 220})), 0x0000FFu);
 }
 

@@ -1,0 +1,77 @@
+// Memory shortage: what could not be shown for lack of memory is reported
+// to the program's frame, with the memory reserve let go so that the
+// message about it can be drawn.
+#include <cstdio>
+
+#include "platform/core/internal.h"
+#include "platform/sys/sys.h"
+
+namespace plat {
+
+using namespace detail;
+
+namespace {
+
+const char* ShortageText(ShortageKind kind) {
+  switch (kind) {
+    case ShortageKind::Menu: return "a menu";
+    case ShortageKind::Dialog: return "a dialog";
+    case ShortageKind::Window: return "a window";
+  }
+  return "a window";
+}
+
+// The top-level window at the root of the window's owners: the frame that
+// a menu, dialog or message box belongs to.
+WinId RootOwner(WinId win) {
+  WinId top = GetTopLevelOf(win);
+  // Owners form no cycle; the bound only guards against one all the same.
+  for (int depth = 0; depth < 64 && top != kNoWindow; ++depth) {
+    const WinId owner = GetOwner(top);
+    if (owner == kNoWindow) break;
+    top = GetTopLevelOf(owner);
+  }
+  return top;
+}
+
+}  // namespace
+
+void ReportMemoryShortage(WinId near, ShortageKind kind) {
+  LetGoOfMemoryReserve();
+  State& s = S();
+  const WinId frame = RootOwner(near);
+  if (frame == kNoWindow || Find(frame)->destroying) {
+    const std::string& name = GetProgramName();
+    std::fprintf(stderr, "%s%snot enough memory to show %s.\n", name.c_str(), name.empty() ? "" : ": ",
+                 ShortageText(kind));
+    return;
+  }
+  if (Find(s.shortageTold)) return;
+  s.shortageTold = frame;
+  PostMessage(frame, kMsgMemoryShortage, static_cast<MsgParam>(kind));
+}
+
+bool IsDrawable(WinId win) {
+  for (WindowData* w = Find(win); w; w = Find(w->parent))
+    if (w->undrawable) return false;
+  return Find(win) != nullptr;
+}
+
+namespace detail {
+
+void FollowNewSize(WinId win, std::int32_t clientWidth, std::int32_t clientHeight) {
+  State& s = S();
+  WindowData* w = Find(win);
+  if (!w) return;
+  bool drawable = !s.hooks.clientResized || s.hooks.clientResized(win, clientWidth, clientHeight);
+  w = Find(win);
+  if (!w) return;
+  if (!(w->style & kStyleChild) && s.backend && s.backend->configureSurface && w->surfaceHandle)
+    drawable = s.backend->configureSurface(w->surfaceHandle, w->rect, w->visible) && drawable;
+  w->undrawable = !drawable;
+  if (!drawable && w->created) ReportMemoryShortage(win, ShortageKind::Window);
+}
+
+}  // namespace detail
+
+}  // namespace plat
