@@ -10,6 +10,7 @@ FitCourse DecideFitCourse(const FitStanding& s) {
     const double limit = std::min(kFitScoreLimit, 2.0 * s.tolerance * std::fabs(s.objective));
     if (!(s.decrement > limit) && !s.saddle) return s.nearFloor ? FitCourse::Collapsed : FitCourse::Converged;
   }
-  if (s.stepping || s.powellWithin || s.promise > s.gained) return FitCourse::NewtonStep;
+  if (s.stepping) return s.gained > 0.0 ? FitCourse::NewtonStep : FitCourse::GoOn;
+  if (s.powellWithin || s.promise > s.gained) return FitCourse::NewtonStep;
   return FitCourse::GoOn;
 }

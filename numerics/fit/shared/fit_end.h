@@ -29,15 +29,23 @@
 //     width the bins cannot tell from its floor of a tenth of a bin has put
 //     a term on a single bin, which is no fit of a level. Its parameters
 //     stay where they are, and every such parameter is named.
-//   - A likelihood fit that has not arrived takes a Newton step (a line
-//     search along it, counted and shown like Powell's iterations) when it
-//     already took one, or when Powell's test holds, or when the step
-//     promises more than the iteration gained (g > fp - f); otherwise it
-//     goes on with Powell's iterations. Powell's test alone cannot end it:
-//     Powell's method crawls along the curved valleys of overlapping terms,
-//     gaining almost nothing in an iteration far from the optimum.
-//   - A score that is no number tells nothing: the fit goes on (its step is
-//     none) until the iteration limit says that it did not converge.
+//   - A likelihood fit that has not arrived after one of Powell's
+//     iterations takes a Newton step (a line search along it, counted and
+//     shown like Powell's iterations) when Powell's test holds, or when the
+//     step promises more than the iteration gained (g > fp - f); otherwise
+//     it goes on with Powell's iterations. Powell's test alone cannot end
+//     it: Powell's method crawls along the curved valleys of overlapping
+//     terms, gaining almost nothing in an iteration far from the optimum.
+//   - A likelihood fit that has not arrived after a Newton step takes
+//     another when that one gained (fp > f). A Newton step that gained
+//     nothing is not asked again from where it left the fit, since the same
+//     step would gain nothing again (a held weight or width can bend its
+//     line away from any descent): the fit goes back to Powell's
+//     iterations, which start from there, with fresh directions where
+//     their set has collapsed.
+//   - A score that is no number tells nothing: the fit goes on (its Newton
+//     step is none and gains nothing) until the iteration limit says that
+//     it did not converge.
 // At any point the iteration limit, a refusal of the progress step and the
 // break key end the fit instead; the engine checks those before it asks.
 //
@@ -91,7 +99,7 @@ struct FitStanding {
   bool likelihood = false;    // the job has a score
   bool stepping = false;      // the iteration was a Newton step
   bool powellWithin = false;  // Powell's test held (meaningful after Powell's iterations)
-  double gained = 0.0;        // fp - f of the iteration
+  double gained = 0.0;        // fp - f of the iteration, a Newton step's as well
   bool known = false;         // the Newton step could be computed: the score is a number
   double decrement = 0.0;
   double promise = 0.0;

@@ -202,6 +202,30 @@ FitGain IterateNewton(FitRun* run) {
   return {run->standingObjective, run->f, false};
 }
 
+// Powell's iterations taken up again after Newton steps: from where those
+// left the parameters, and where a direction of the set has collapsed (it
+// moves no parameter by a measurable share of its scale, or is no number),
+// with fresh directions, each parameter alone at its scale, since a line
+// search along a collapsed one gains nothing however far the fit is from
+// its optimum.
+void ResumePowell(FitRun* run) {
+  FitJob* job = run->job;
+  for (std::int32_t i = 0; i < run->n; ++i) run->pt[i] = job->parameters[i];
+  bool collapsed = false;
+  for (std::int32_t d = 0; d < run->n; ++d) {
+    bool moves = false, number = true;
+    for (std::int32_t i = 0; i < run->n; ++i) {
+      const double share = std::fabs(job->directions[i][d]) / run->scale[i];
+      moves = moves || share > kAtLimitShare;
+      number = number && std::isfinite(share);
+    }
+    collapsed = collapsed || !moves || !number;
+  }
+  if (!collapsed) return;
+  for (std::int32_t i = 0; i < run->n; ++i)
+    for (std::int32_t d = 0; d < run->n; ++d) job->directions[i][d] = i == d ? run->scale[i] : 0.0;
+}
+
 // ---------------------------------------------------------------- standing
 // Where the fit stands after an iteration: for a likelihood fit, whose
 // parameters have been held and shown, the Newton step there and what it
@@ -220,8 +244,10 @@ FitStanding StandingOf(FitRun* run, const FitGain& gain) {
   s.promise = run->newton.promise;
   s.saddle = run->newton.saddle;
   for (std::int32_t i = 0; i < run->n; ++i) s.nearFloor = s.nearFloor || run->newton.nearFloor[i] != 0;
-  if (s.known) s.objective = run->methods->objective(job->frame, job->parameters, kCap);
-  run->standingObjective = s.objective;
+  // The objective here is also where a Newton step from here starts, which
+  // gains nothing where its score is no number (its step is none).
+  run->standingObjective = run->methods->objective(job->frame, job->parameters, kCap);
+  if (s.known) s.objective = run->standingObjective;
   return s;
 }
 
@@ -255,6 +281,7 @@ std::int32_t RunIterations(FitRun* run) {
     if (course == FitCourse::Converged || course == FitCourse::Collapsed)
       return Arrive(run, iteration, standing, course);
     if (course == FitCourse::GoOn && afterPowell) ReplacePowellDirection(run);
+    if (course == FitCourse::GoOn && !afterPowell) ResumePowell(run);
     run->stepping = course == FitCourse::NewtonStep;
   }
 }

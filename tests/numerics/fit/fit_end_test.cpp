@@ -43,6 +43,16 @@ TEST(FitCourse, EveryStandingGetsTheCourseOfTheOneRule) {
   farAndGaining.gained = 0.2;
   FitStanding stepping = far;
   stepping.stepping = true;
+  stepping.gained = 0.01;
+  // A Newton step that gained nothing is not taken again from where it
+  // left the fit, however much it promises there or Powell's test says.
+  FitStanding fruitless = far;
+  fruitless.stepping = true;
+  fruitless.promise = 0.2;
+  FitStanding fruitlessWithin = fruitless;
+  fruitlessWithin.powellWithin = true;
+  FitStanding lost = fruitless;
+  lost.gained = -0.01;
   FitStanding saddle = Likelihood(0.0);
   saddle.saddle = true;
   // A looser tolerance's share of a small objective is tighter than the limit.
@@ -65,11 +75,14 @@ TEST(FitCourse, EveryStandingGetsTheCourseOfTheOneRule) {
       {"far, though Powell's test holds", farButWithin, FitCourse::NewtonStep},
       {"far, the step promising more than the iteration gained", farAndPromising, FitCourse::NewtonStep},
       {"far, the iteration gaining more than the step promises", farAndGaining, FitCourse::GoOn},
-      {"far after a Newton step", stepping, FitCourse::NewtonStep},
+      {"far after a Newton step that gained", stepping, FitCourse::NewtonStep},
+      {"far after a Newton step that gained nothing", fruitless, FitCourse::GoOn},
+      {"far after a Newton step that gained nothing, Powell's test holding", fruitlessWithin, FitCourse::GoOn},
+      {"far after a Newton step that lost", lost, FitCourse::GoOn},
       {"on a saddle", saddle, FitCourse::GoOn},
       {"within the limit but not the tolerance's share", tightShare, FitCourse::GoOn},
       {"a score that is no number", unknown, FitCourse::GoOn},
-      {"a score that is no number after a Newton step", unknownStepping, FitCourse::NewtonStep},
+      {"a score that is no number after a Newton step, which gained nothing", unknownStepping, FitCourse::GoOn},
       {"a score that is no number, Powell's test holding", unknownWithin, FitCourse::NewtonStep},
   };
   for (const Case& c : cases) EXPECT_EQ(DecideFitCourse(c.standing), c.course) << c.name;
