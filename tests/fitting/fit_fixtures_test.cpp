@@ -198,4 +198,32 @@ TEST_F(RealDataFitFixtures, AFitWhoseNewtonStepGainsNothingGoesOnToItsOptimum) {
   EXPECT_LE(Gain(), kPromise);
 }
 
+// Two overlapping terms and few events: the objective's valley bends, and
+// where it flattens the local model of the Newton step sees an optimum three
+// standard errors short of the real one, which lies 0.06 further down the
+// valley. The fit says "converged" only where no descent gains more than the
+// promise: at the default limit of 20 iterations it is still on its way
+// along the valley and says that it did not converge; with room it goes on
+// to the optimum.
+TEST_F(RealDataFitFixtures, AFitSaysConvergedOnlyWhereNoDescentGainsMoreThanThePromise) {
+  ASSERT_NO_FATAL_FAILURE(Read("curved_valley.evt"));
+  for (std::int32_t limit : {20, 100}) {
+    SCOPED_TRACE(limit);
+    fixture_.document()->amplitudeHistogram.maximumIterations = limit;
+    const std::int32_t reason = FitAmplitude(2);
+    const double gain = Gain();
+    if (reason == kFitConverged) {
+      EXPECT_LE(gain, kPromise);
+      EXPECT_EQ(Said(), "");
+    } else {
+      EXPECT_EQ(reason, kFitNotConverged);
+      EXPECT_EQ(Said(), "Exceeded the maximum iteration. The fit did not converge.\n");
+    }
+    if (limit == 100) {
+      EXPECT_EQ(reason, kFitConverged);
+      EXPECT_GT(LogLikelihood(), -95.2717 - kPromise);
+    }
+  }
+}
+
 }  // namespace

@@ -25,6 +25,7 @@ struct FitRun {
   std::int32_t n;
   bool likelihood;  // the job has a score
   bool stepping;    // the next iteration is a Newton step
+  bool arrived;     // the last standing had arrived, and the next iteration confirms it
   // Where Powell's line searches hold the parameters (a likelihood fit's
   // held limits, none for least squares), and where the Newton steps search.
   const FitParameterLimits* held;
@@ -100,6 +101,7 @@ void StartRun(FitRun* run, FitJob* job) {
   run->n = job->parameterCount;
   run->likelihood = job->score != nullptr;
   run->stepping = false;
+  run->arrived = false;
   run->held = run->likelihood ? &job->limits : nullptr;
   run->newtonBounds = NewtonStepBounds(job);
   for (std::int32_t i = 0; i < run->n; ++i) {
@@ -237,6 +239,7 @@ FitStanding StandingOf(FitRun* run, const FitGain& gain) {
   FitJob* job = run->job;
   s.likelihood = true;
   s.stepping = run->stepping;
+  s.confirming = run->arrived;
   s.gained = gain.before - gain.after;
   s.tolerance = job->tolerance;
   s.known = ComputeFitNewtonStep(job, run->scale, &run->newton);
@@ -248,6 +251,7 @@ FitStanding StandingOf(FitRun* run, const FitGain& gain) {
   // gains nothing where its score is no number (its step is none).
   run->standingObjective = run->methods->objective(job->frame, job->parameters, kCap);
   if (s.known) s.objective = run->standingObjective;
+  run->arrived = HasFitArrived(s);
   return s;
 }
 

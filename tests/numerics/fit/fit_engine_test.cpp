@@ -452,8 +452,8 @@ TEST(FitEnd, EveryEndFollowsTheOneRule) {
        kFitConverged, -1, 0},
       {"a weight at its limit", Weighted(-0.2), WeightedScore(-0.2), &kWeights, {0.5, 1.0, 0.5}, {0.0, 1.5, 1.0},
        20, kFitConverged},
-      {"a fit starting at its optimum", Weighted(0.3), WeightedScore(0.3), &kWeights, {0.3, 1.5, 0.7},
-       {0.3, 1.5, 0.7}, 20, kFitConverged, -1, -1, 0},
+      {"a fit starting at its optimum, which one more iteration confirms", Weighted(0.3), WeightedScore(0.3),
+       &kWeights, {0.3, 1.5, 0.7}, {0.3, 1.5, 0.7}, 20, kFitConverged, -1, -1, 1},
   };
   for (const Case& c : cases) {
     Problem pr;
