@@ -109,15 +109,23 @@ std::int32_t PeekBreakKey(void* document, std::int32_t* virtualKey) {
   return 1;
 }
 
-// A histogram fit that collapsed names every term the end found collapsed.
+// A histogram fit that collapsed names every term the end found collapsed,
+// or, where that is every term, asks for narrower bins.
+void ReportCollapse(WindowRecord* frame, const FitJob* job) {
+  std::int32_t terms[kMaxFitTerms] = {};
+  if (AllGaussianTermsCollapsed(job))
+    ShowAllTermsCollapsed(frame);
+  else
+    ShowTermsCollapsed(frame, terms, ListCollapsedGaussianTerms(job, terms));
+}
+
 void ReportFitStop(void* document, std::int32_t reason, const FitJob* job) {
   WindowRecord* frame = DocumentFrame(static_cast<DocumentState*>(document));
-  std::int32_t terms[kMaxFitTerms] = {};
   switch (reason) {
     case kFitNotConverged: ShowFitNotConverged(frame); break;
     case kFitOutOfRange: ShowTermsOutsideRange(frame); break;
     case kFitAborted: ShowCalculationAborted(frame); break;
-    case kFitCollapsed: ShowTermsCollapsed(frame, terms, ListCollapsedGaussianTerms(job, terms)); break;
+    case kFitCollapsed: ReportCollapse(frame, job); break;
     default: break;
   }
 }

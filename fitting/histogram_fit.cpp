@@ -82,17 +82,23 @@ std::int32_t PeekRunKey(void* document, std::int32_t* virtualKey) {
 }
 
 // A collapsed fit (only the amplitude fit holds a width) names every
-// component the end found collapsed.
+// component the end found collapsed, or, where that is every component,
+// asks for narrower bins.
+void ReportCollapse(WindowRecord* frame, const FitJob* job) {
+  std::int32_t components[kMaxFitTerms] = {};
+  if (AllGaussianTermsCollapsed(job))
+    ShowFitAllComponentsCollapsed(frame);
+  else
+    ShowFitComponentsCollapsed(frame, components, ListCollapsedGaussianTerms(job, components));
+}
+
 void ReportRunStop(void* document, std::int32_t reason, const FitJob* job) {
   WindowRecord* frame = RunOf(document)->frame;
-  std::int32_t components[kMaxFitTerms] = {};
   switch (reason) {
     case kFitNotConverged: ShowFitNoConvergence(frame); break;
     case kFitOutOfRange: ShowFitEstimateOutOfRange(frame); break;
     case kFitAborted: ShowFitAborted(frame); break;
-    case kFitCollapsed:
-      ShowFitComponentsCollapsed(frame, components, ListCollapsedGaussianTerms(job, components));
-      break;
+    case kFitCollapsed: ReportCollapse(frame, job); break;
     default: break;
   }
 }

@@ -54,6 +54,9 @@ constexpr plat::res::StringEntry kStrings[] = {
     {342, "The standard deviations of terms "},
     {343, " have shrunk to a tenth of a bin: the terms fit single bins, not current levels. Please remove those terms "
           "or give Pirnel a better initial estimate."},
+    {344, "Every term's standard deviation has shrunk to a tenth of a bin: the current levels are narrower than the "
+          "bins can show. Please make the bins narrower (more \"Bins/tick:\" in Amplitude Histogram Scaling) and fit "
+          "again."},
 };
 
 }  // namespace

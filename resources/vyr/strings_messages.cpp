@@ -93,6 +93,7 @@ constexpr plat::res::StringEntry kMessageStrings[] = {
     {511, " has shrunk to a tenth of a bin: the term fits a single bin, not a current level. Please remove that term or give Vyr a better initial estimate."},
     {512, "The standard deviations of terms "},
     {513, " have shrunk to a tenth of a bin: the terms fit single bins, not current levels. Please remove those terms or give Vyr a better initial estimate."},
+    {514, "Every term's standard deviation has shrunk to a tenth of a bin: the current levels are narrower than the bins can show. Please make the bins narrower (more \"Bins/tick:\" in Histogram Scaling) and fit again."},
 };
 
 }  // namespace

@@ -603,6 +603,26 @@ TEST_F(HistogramFitTest, ATermOnASingleBinIsNamed) {
   EXPECT_NEAR(h.terms[0].stdDev, kWideSigma, 0.05e-12);
 }
 
+// Where every term has collapsed, no term is to be removed: the current
+// levels are narrower than the bins can show (here samples of two exact
+// currents), and the message asks for narrower bins.
+TEST_F(HistogramFitTest, AFitWhoseEveryTermCollapsedAsksForNarrowerBins) {
+  Trace t;
+  for (std::int32_t i = 0; i < 20000; ++i) t.samples.push_back(static_cast<float>(i % 3 == 0 ? 2.04e-12 : 0.53e-12));
+  LoadTraces({t});
+  BuildHistogramFrom(-2e-12, 6);
+  StartTerms({{0.5, 0.4e-12, 0.3e-12, 0}, {0.5, 2.1e-12, 0.3e-12, 0}});
+  AmplitudeHistogram& h = document->sweepHistogram;
+  h.fitTolerance = 1e-4;
+  h.fitMaxIterations = 20;
+  messages.Clear();
+  EXPECT_EQ(RunHistogramFit(frame, kSweepHistogramFit), kFitCollapsed);
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>{
+                                  "Every term's standard deviation has shrunk to a tenth of a bin: the current levels "
+                                  "are narrower than the bins can show. Please make the bins narrower (more "
+                                  "\"Bins/tick:\" in Histogram Scaling) and fit again."});
+}
+
 // A fit ends collapsed on the terms whose widths lie less than a standard
 // error above their floor of a tenth of a bin, and its message names those
 // terms, however narrow the others are. Here a few dozen samples of one

@@ -226,4 +226,16 @@ TEST_F(RealDataFitFixtures, AFitSaysConvergedOnlyWhereNoDescentGainsMoreThanTheP
   }
 }
 
+// Four levels each far narrower than a bin: every term of a four-term fit
+// collapses onto a single bin, and the message asks for narrower bins
+// instead of the removal of every term.
+TEST_F(RealDataFitFixtures, AFitWhoseEveryTermCollapsedAsksForNarrowerBins) {
+  ASSERT_NO_FATAL_FAILURE(Read("all_collapse.evt"));
+  EXPECT_EQ(FitAmplitude(4), kFitCollapsed);
+  EXPECT_EQ(Said(),
+            "Every term's standard deviation has shrunk to a tenth of a bin: the current levels are narrower than the "
+            "bins can show. Please make the bins narrower (more \"Bins/tick:\" in Amplitude Histogram Scaling) and "
+            "fit again.\n");
+}
+
 }  // namespace

@@ -595,6 +595,29 @@ TEST_F(HistogramFitTest, ACollapsedFitNamesTheTermsItFoundCollapsedNotTheNarrowe
   }
 }
 
+// Where every term has collapsed, no term is to be removed: the current
+// levels are narrower than the bins can show, and the message asks for
+// narrower bins. Here two amplitudes, each a twentieth of a bin wide.
+TEST_F(HistogramFitTest, AFitWhoseEveryTermCollapsedAsksForNarrowerBins) {
+  FreeFitAmplitudeHistogramBins(&amplitude());
+  ResetFitAmplitudeHistogram(&amplitude());
+  amplitude().firstAmplitude = 0.0;
+  amplitude().tickWidth = 1.0;
+  amplitude().binsPerTick = 10;
+  amplitude().ticks = 6;
+  const std::vector<Gaussian> mixture = {{0.6, 2.04, 0.005}, {0.4, 3.53, 0.005}};
+  FillAmplitude(mixture, 10000);
+  StartAmplitude({{0.5, 2.0, 0.3}, {0.5, 3.5, 0.3}});
+  gShownMessages.clear();
+  const MessageBoxPresenter previous = SetMessageBoxPresenter(KeepMessage);
+  EXPECT_EQ(Fit(kAmplitudeFitMethods, 1e-4, 20), kFitCollapsed);
+  SetMessageBoxPresenter(previous);
+  EXPECT_EQ(gShownMessages,
+            std::vector<std::string>{"Every term's standard deviation has shrunk to a tenth of a bin: the current levels "
+                                     "are narrower than the bins can show. Please make the bins narrower (more "
+                                     "\"Bins/tick:\" in Amplitude Histogram Scaling) and fit again."});
+}
+
 TEST_F(HistogramFitTest, DriverRefusesJobsItCannotRun) {
   // No bins yet.
   FitJob job{};
