@@ -31,25 +31,20 @@ HistogramWindowState& WindowOf(DocumentState* document, std::int32_t which) {
   return *HistogramStateOf(document, static_cast<HistogramId>(which));
 }
 
-// The engine reads the histogram through the document's view of it.
-bool GetHistogram(void* frame, std::int32_t which, MixtureFitTarget* out) {
-  return GetHistogramFitTarget(DocumentOf(static_cast<WindowRecord*>(frame)), which, out);
-}
-
 void MarkHistogramWindows(DocumentState* document, std::int32_t which) {
   HistogramWindowState& window = WindowOf(document, which);
   window.redrawPending = 1;
   window.fitRedrawPending = 1;
 }
 
-// The progress step has just written the terms of the view: they become the
-// histogram's, and both windows show them now, drawn at once (the fit runs
-// inside the command, so no paint message is handled until it ends).
-void PaintHistogramProgress(void* frame, std::int32_t which, std::int32_t iteration) {
-  if (which != kSweepHistogramFit && which != kSelectionHistogramFit) return;
-  DocumentState* document = DocumentOf(static_cast<WindowRecord*>(frame));
-  TakeHistogramFitTerms(document, which);
-  const auto id = static_cast<HistogramId>(which);
+// The progress step has just written the terms of the target: they become
+// the histogram's, and both windows show them now, drawn at once (the fit
+// runs inside the command, so no paint message is handled until it ends).
+void PaintHistogramProgress(const MixtureFitTarget* target, std::int32_t iteration) {
+  if (target->which != kSweepHistogramFit && target->which != kSelectionHistogramFit) return;
+  DocumentState* document = DocumentOf(static_cast<WindowRecord*>(target->frame));
+  TakeHistogramFitTerms(document, target);
+  const auto id = static_cast<HistogramId>(target->which);
   DrawHistogramFitIteration(document, id, iteration);
   RedrawFitParameters(document, id);
 }
@@ -83,11 +78,11 @@ bool GetSelectedSegmentData(void* frame, std::int32_t index, SegmentFitData* out
   return true;
 }
 
-// The baseline fit reaches its data through the Correction dialog, the
-// segment fit through the selected segments.
-const FitHost kHost = {GetHistogram,         PaintHistogramProgress,   RefreshHistogram, GetBaselineFitData,
-                       GetBaselineFitOutput, PaintBaselineFitProgress, RefreshData,      SelectedSegmentCount,
-                       GetSelectedSegmentData};
+// The histogram fits bring their targets along; the baseline fit reaches
+// its data through the Correction dialog, the segment fit through the
+// selected segments.
+const FitHost kHost = {PaintHistogramProgress,   RefreshHistogram, GetBaselineFitData,   GetBaselineFitOutput,
+                       PaintBaselineFitProgress, RefreshData,      SelectedSegmentCount, GetSelectedSegmentData};
 
 // Program state: the fit engine's method tables, filled once when the host
 // is installed at start-up and read by every fit.
@@ -189,9 +184,12 @@ std::int32_t RunHistogramFit(WindowRecord* frame, std::int32_t which) {
     return -1;
   }
   if (gTables[which].objective == nullptr) InstallHistogramFitHost();
+  // The bins are gathered once: nothing rebuilds the histogram while its fit runs.
+  HistogramFitTarget fit;
+  if (!BuildHistogramFitTarget(document, which, &fit)) return -1;
   FitJob job{};
   job.document = document;
-  job.frame = DocumentFrame(document);
+  job.frame = &fit.target;
   job.methods = &gTables[which];
   job.parameterCount = 3 * terms;
   for (std::int32_t j = 0; j < terms; ++j) {
@@ -206,14 +204,12 @@ std::int32_t RunHistogramFit(WindowRecord* frame, std::int32_t which) {
   job.tolerance = h->fitTolerance;
   job.maxIterations = h->fitMaxIterations;
   job.hooks = &kHooks[which];
-  MixtureFitTarget target{};
-  if (GetHistogram(job.frame, which, &target)) {
-    // A likelihood fit ends only at its optimum; the engine holds the widths
-    // at a tenth of a bin, and the progress step keeps the means on the
-    // amplitude range.
-    job.score = which == kSweepHistogramFit ? ComputeSweepHistogramScore : ComputeSelectionHistogramScore;
-    HoldGaussianMixtureParameters(&job.limits, terms, target.rangeLow, target.rangeHigh, target.minimumDeviation);
-  }
+  // A likelihood fit ends only at its optimum; the engine holds the widths at
+  // a tenth of a bin, and the progress step keeps the means on the amplitude
+  // range.
+  job.score = which == kSweepHistogramFit ? ComputeSweepHistogramScore : ComputeSelectionHistogramScore;
+  const MixtureFitTarget& target = fit.target;
+  HoldGaussianMixtureParameters(&job.limits, terms, target.rangeLow, target.rangeHigh, target.minimumDeviation);
   double value = 0;
   return RunPowellFit(&job, &value);
 }

@@ -1,6 +1,7 @@
 // The commands of the two histogram menus: AutoScale, the dialogs, Manual
 // Fit, the automatic mixture fit and Set Detection; and the fit host through
-// which the fit engine reaches the document's histograms.
+// which the fit engine has its progress drawn and the exponential fits reach
+// their data.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +11,8 @@ struct FitHost;
 struct FitMethodTable;
 struct FitRunHooks;
 
-// The host the program installs with SetFitHost: the fit callbacks receive
-// the frame and reach its document's histograms through it.
+// The host the program installs with SetFitHost: it draws a fit's progress
+// in the windows of the frame, and serves the exponential fits their data.
 const FitHost* HistogramFitHost();
 // The four method tables (sweep histogram, selection histogram, baseline,
 // segments), filled once.

@@ -2,15 +2,19 @@
 // the selection histogram, an exponential through the baseline-correction
 // points, and an exponential through all selected segments.
 //
-// The callbacks receive the frame (the analysis program's frame
-// WindowRecord) and reach the document only through the FitHost table that
-// the program installs once with SetFitHost: this library does not know the
-// DocumentState. What the host must supply is described at each member.
+// A histogram fit's callbacks receive its MixtureFitTarget as their frame:
+// the bins, the range and the terms that the fit command gathered once
+// before the run. The exponential fits' callbacks receive the frame
+// WindowRecord and reach their data through the FitHost table that the
+// program installs once with SetFitHost; through it, too, every fit has its
+// progress drawn. This library does not know the DocumentState.
 //
-// Typical use by a fit command:
-//   FitJob job{};  job.document = doc;  job.frame = frameRecord;
-//   job.methods = &doc->fitMethodTables[kSweepHistogramFit];  (filled once by
-//   InstallFitMethodTables(doc->fitMethodTables)) ...; RunPowellFit(&job, &value);
+// Typical use by a histogram fit command (analysis/histogram_fit_target.h
+// gathers the target):
+//   HistogramFitTarget fit;  BuildHistogramFitTarget(document, which, &fit);
+//   FitJob job{};  job.document = document;  job.frame = &fit.target;
+//   job.methods = &tables[which];  (filled once by InstallFitMethodTables)
+//   ...; RunPowellFit(&job, &value);
 #pragma once
 
 #include <cstdint>
@@ -33,13 +37,18 @@ struct MixtureFitTerm {
   double expectedCount;      // weight x N / included mass; scales the drawn curve
 };
 
-// What the mixture progress step needs of one histogram block.
+inline constexpr std::int32_t kSweepHistogramFit = 0;
+inline constexpr std::int32_t kSelectionHistogramFit = 1;
+
+// What one histogram fit reads and writes, gathered once before its run.
 struct MixtureFitTarget {
   MixtureHistogram histogram;  // bins, origin, bin width, N, term count
   double rangeLow;             // origin: means are kept in [rangeLow, rangeHigh]
   double rangeHigh;            // origin + tick count x tick step
   double minimumDeviation;     // tick step / (10 x bins per tick): a tenth of a bin
-  MixtureFitTerm* terms;       // the block's terms (histogram.termCount of them)
+  MixtureFitTerm* terms;       // the terms the progress step writes (histogram.termCount of them)
+  void* frame;                 // what the host's drawing calls receive (the frame WindowRecord)
+  std::int32_t which;          // kSweepHistogramFit or kSelectionHistogramFit
 };
 
 // The data of the baseline fit: the copy of the correction points that the
@@ -78,16 +87,11 @@ struct SegmentFitData {
   double stimulusLevel;   // of the segment's sweep record
 };
 
-inline constexpr std::int32_t kSweepHistogramFit = 0;
-inline constexpr std::int32_t kSelectionHistogramFit = 1;
-
 struct FitHost {
-  // Fills the target for the sweep (kSweepHistogramFit) or selection
-  // histogram of the document behind frame; false when the block has no bins.
-  bool (*getHistogram)(void* frame, std::int32_t which, MixtureFitTarget* out);
-  // Paints the histogram window and its fit-parameters window at once, with
-  // "Iteration:  " and iteration + 1 (the drawing steps of the progress).
-  void (*paintHistogramProgress)(void* frame, std::int32_t which, std::int32_t iteration);
+  // Shows the terms the progress step has just written into the target in
+  // its histogram, and paints the histogram window and its fit-parameters
+  // window at once, with "Iteration:  " and iteration + 1.
+  void (*paintHistogramProgress)(const MixtureFitTarget* target, std::int32_t iteration);
   // Marks the histogram window and its fit-parameters window for a repaint.
   void (*refreshHistogram)(void* frame, std::int32_t which);
   // The baseline fit's data; false without a current data file or sweep.
@@ -111,20 +115,21 @@ void SetFitHost(const FitHost* host);
 void InstallFitMethodTables(FitMethodTable* tables);
 
 // ---------------------------------------------------------------- mixtures
-// Objectives (slot 3): the negative log-likelihood of the histogram's bins
-// (0 when the host has no histogram).
+// The frame of each is the fit's MixtureFitTarget; the sweep and the
+// selection members differ only in their names.
+// Objectives (slot 3): the negative log-likelihood of the target's bins.
 double ComputeSweepHistogramNegLogLikelihood(void* frame, const double* p, std::int32_t capacity);
 double ComputeSelectionHistogramNegLogLikelihood(void* frame, const double* p, std::int32_t capacity);
 // Their scores (FitJob::score): gradient and Fisher information of the
-// objective (zero when the host has no histogram).
+// objective.
 void ComputeSweepHistogramScore(void* frame, const double* p, std::int32_t n, double* gradient,
                                 double (*information)[kFitParameterCapacity]);
 void ComputeSelectionHistogramScore(void* frame, const double* p, std::int32_t n, double* gradient,
                                     double (*information)[kFitParameterCapacity]);
-// Progress (slot 6): copies the parameters into the terms (means clamped to
-// the visible range, in the parameters too; the engine has already held the
-// standard deviations at a tenth of a bin), sets the expected counts, paints;
-// -1 when a mean was clamped.
+// Progress (slot 6): copies the parameters into the target's terms (means
+// clamped to the visible range, in the parameters too; the engine has
+// already held the standard deviations at a tenth of a bin), sets the
+// expected counts, has the host draw them; -1 when a mean was clamped.
 std::int32_t ShowSweepHistogramFitProgress(void* frame, double* p, std::int32_t capacity,
                                            std::int32_t iteration);
 std::int32_t ShowSelectionHistogramFitProgress(void* frame, double* p, std::int32_t capacity,

@@ -437,8 +437,9 @@ TEST_F(HistogramFitTest, AutomaticFitRecoversTheLevelsOfATwoLevelTrace) {
 // What an independent optimiser (scipy) reaches from the terms a fit of the
 // histogram ended with, on the bins the fit read.
 ReferenceFit ReferenceFromTheEnd(DocumentState* document, std::int32_t which) {
-  MixtureFitTarget target{};
-  if (!GetHistogramFitTarget(document, which, &target)) return ReferenceFit{false, "the histogram has no bins"};
+  HistogramFitTarget fit;
+  if (!BuildHistogramFitTarget(document, which, &fit)) return ReferenceFit{false, "the histogram has no bins"};
+  const MixtureFitTarget& target = fit.target;
   std::vector<double> p;
   for (std::int32_t j = 0; j < target.histogram.termCount; ++j) {
     p.push_back(target.terms[j].weight);
@@ -720,13 +721,18 @@ TEST_F(HistogramFitTest, SetDetectionTakesTheHeaviestTermsNearestNeighbour) {
 
 TEST_F(HistogramFitTest, TheProgramInstallsTheHostAtStartUp) {
   LoadTwoLevels();
-  StartTerms({{1.0, 0.0, 0.3e-12, 0}});
+  AmplitudeHistogram& h = document->sweepHistogram;
   SetFitHost(nullptr);
-  const double p[3] = {1.0, 0.0, 0.3e-12};
-  EXPECT_EQ(ComputeSweepHistogramNegLogLikelihood(frame, p, 3), 0.0) << "no host, no histogram";
+  StartTerms({{1.0, 0.5e-12, 0.5e-12, 0}});
+  h.fitMaxIterations = 3;
+  RunHistogramFit(frame, kSweepHistogramFit);
+  EXPECT_EQ(h.terms[0].current, 0.5e-12) << "no host, nothing shown";
   InitApplication();
   SetApplicationMain(nullptr);
-  EXPECT_GT(ComputeSweepHistogramNegLogLikelihood(frame, p, 3), 0.0);
+  StartTerms({{1.0, 0.5e-12, 0.5e-12, 0}});
+  h.fitMaxIterations = 3;
+  RunHistogramFit(frame, kSweepHistogramFit);
+  EXPECT_NE(h.terms[0].current, 0.5e-12) << "the fit's terms shown in the histogram";
 }
 
 }  // namespace

@@ -136,10 +136,11 @@ class RealDataFitFixtures : public ::testing::Test {
     setup.amplitudeStart = start;
     if (!PrepareProbeFits(fixture_.frame(), setup)) return kFitRefused;
     fixture_.ClearMessages();
+    HistogramFitRun run{};
     FitJob job{};
-    if (!BuildFitHistogramJob(fixture_.document(), kAmplitudeFitMethods, &job)) return kFitRefused;
+    if (!BuildFitHistogramJob(fixture_.frame(), kAmplitudeFitMethods, &run, &job)) return kFitRefused;
     double value = 0.0;
-    return RunHistogramPowellFit(fixture_.frame(), &job, &value);
+    return RunHistogramPowellFit(&job, &value);
   }
 
   const FitAmplitudeHistogramData& amplitude() { return fixture_.document()->amplitudeHistogram; }

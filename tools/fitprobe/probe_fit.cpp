@@ -98,10 +98,11 @@ std::string RunFit(WindowRecord* frame, FitMethodKind kind, bool runnable) {
   std::int32_t status = kFitRefused;
   gHighestIteration = -1;
   gMessage.clear();
+  HistogramFitRun run{};
   FitJob job{};
-  if (runnable && BuildFitHistogramJob(document, kind, &job)) {
+  if (runnable && BuildFitHistogramJob(frame, kind, &run, &job)) {
     double value = 0.0;
-    status = RunHistogramPowellFit(frame, &job, &value);
+    status = RunHistogramPowellFit(&job, &value);
   }
   double p[kFitParameterCapacity] = {};
   std::string json = "{\"components\":[";

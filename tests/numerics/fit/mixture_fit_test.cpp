@@ -244,24 +244,30 @@ struct FakeDocument {
   std::vector<double> stimulus;
 };
 
-bool GetHistogram(void* frame, std::int32_t which, MixtureFitTarget* out) {
-  auto* doc = static_cast<FakeDocument*>(frame);
-  if (which != kSweepHistogramFit || !doc->sweep) return false;
+// The target of a fit of the document's sweep histogram, as a fit command
+// gathers it before the run.
+MixtureFitTarget TargetOf(FakeDocument* doc) {
   TestHistogram* h = doc->sweep;
-  out->histogram = h->view;
-  out->rangeLow = h->view.origin;
-  out->rangeHigh = h->view.origin + h->view.binCount * h->view.binWidth;
-  out->minimumDeviation = h->view.binWidth / 10;
-  out->terms = h->terms.data();
-  return true;
+  MixtureFitTarget target{};
+  target.histogram = h->view;
+  target.rangeLow = h->view.origin;
+  target.rangeHigh = h->view.origin + h->view.binCount * h->view.binWidth;
+  target.minimumDeviation = h->view.binWidth / 10;
+  target.terms = h->terms.data();
+  target.frame = doc;
+  target.which = kSweepHistogramFit;
+  return target;
 }
-void PaintHistogram(void* frame, std::int32_t, std::int32_t iteration) {
-  auto* doc = static_cast<FakeDocument*>(frame);
+void PaintHistogram(const MixtureFitTarget* target, std::int32_t iteration) {
+  auto* doc = static_cast<FakeDocument*>(target->frame);
   ++doc->paints;
   doc->iterations.push_back(iteration);
   if (doc->sweep && !doc->sweep->terms.empty()) doc->shownWidths.push_back(doc->sweep->terms[0].standardDeviation);
 }
-void RefreshHistogram(void* frame, std::int32_t) { ++static_cast<FakeDocument*>(frame)->refreshes; }
+void RefreshHistogram(void* frame, std::int32_t which) {
+  EXPECT_EQ(which, kSweepHistogramFit);
+  ++static_cast<FakeDocument*>(frame)->refreshes;
+}
 bool GetBaselineData(void* frame, BaselineFitData* out) {
   auto* doc = static_cast<FakeDocument*>(frame);
   if (!doc->hasSweep) return false;
@@ -297,8 +303,8 @@ bool GetSegment(void* frame, std::int32_t i, SegmentFitData* out) {
   return true;
 }
 
-const FitHost kHost = {GetHistogram, PaintHistogram, RefreshHistogram, GetBaselineData, GetBaselineOutput,
-                       PaintData,    RefreshData,    SegmentCount,     GetSegment};
+const FitHost kHost = {PaintHistogram, RefreshHistogram, GetBaselineData, GetBaselineOutput,
+                       PaintData,      RefreshData,      SegmentCount,    GetSegment};
 
 class HostedFit : public ::testing::Test {
  protected:
@@ -308,9 +314,11 @@ class HostedFit : public ::testing::Test {
   }
   void TearDown() override { SetFitHost(nullptr); }
 
+  // A job on the document's sweep histogram; its target lives in the fixture.
   FitJob HistogramJob(FakeDocument* doc, const std::vector<double>& start) {
+    target = TargetOf(doc);
     FitJob job{};
-    job.frame = doc;
+    job.frame = &target;
     job.methods = &tables[kSweepHistogramFit];
     job.parameterCount = static_cast<std::int32_t>(start.size());
     const double w = doc->sweep->view.binWidth * 10;  // tick step of 10 bins
@@ -328,6 +336,7 @@ class HostedFit : public ::testing::Test {
   }
 
   FitMethodTable tables[4];
+  MixtureFitTarget target{};
 };
 
 TEST_F(HostedFit, NoiseFreeTwoGaussianHistogramIsRecovered) {
@@ -410,7 +419,8 @@ TEST_F(HostedFit, ProgressClampsMeansAndTheEngineHoldsWidths) {
   FakeDocument doc;
   doc.sweep = &h;
   double p[6] = {0.4, 6e-12, 1e-15, 0.6, 2e-12, 1e-12};
-  EXPECT_EQ(ShowSweepHistogramFitProgress(&doc, p, kFitParameterCapacity, 4), -1);
+  MixtureFitTarget shown = TargetOf(&doc);
+  EXPECT_EQ(ShowSweepHistogramFitProgress(&shown, p, kFitParameterCapacity, 4), -1);
   const double rangeEnd = h.view.origin + 50 * h.view.binWidth;
   EXPECT_EQ(p[1], rangeEnd);  // dragged back to the range end, in the parameters too
   EXPECT_EQ(h.terms[0].current, rangeEnd);
@@ -421,7 +431,7 @@ TEST_F(HostedFit, ProgressClampsMeansAndTheEngineHoldsWidths) {
   EXPECT_NEAR(h.terms[1].expectedCount, 0.6 * 500 / mass, 1e-9);
   EXPECT_EQ(doc.iterations, std::vector<int>{4});
   double inside[6] = {0.4, 1e-12, 0.5e-12, 0.6, 2e-12, 1e-12};
-  EXPECT_EQ(ShowSweepHistogramFitProgress(&doc, inside, kFitParameterCapacity, 5), 0);
+  EXPECT_EQ(ShowSweepHistogramFitProgress(&shown, inside, kFitParameterCapacity, 5), 0);
   // A mean dragged out by the fit ends it with the out-of-range stop.
   FitJob job = HistogramJob(&doc, {0.5, 5.5e-12, 0.5e-12, 0.5, 2e-12, 0.5e-12});
   double value = 0;
@@ -437,11 +447,6 @@ TEST_F(HostedFit, ProgressClampsMeansAndTheEngineHoldsWidths) {
   EXPECT_EQ(doc.shownWidths.front(), 0.01e-12);
   for (double sd : doc.shownWidths) EXPECT_GE(sd, 0.01e-12);
   EXPECT_GE(narrow.parameters[2], 0.01e-12);
-  // No histogram: the objective is 0 and the progress refuses.
-  FakeDocument none;
-  EXPECT_EQ(ComputeSweepHistogramNegLogLikelihood(&none, p, kFitParameterCapacity), 0.0);
-  EXPECT_EQ(ShowSweepHistogramFitProgress(&none, p, kFitParameterCapacity, 0), -1);
-  EXPECT_EQ(ComputeSelectionHistogramNegLogLikelihood(&doc, p, kFitParameterCapacity), 0.0);
 }
 
 TEST_F(HostedFit, BaselineExponentialIsRecovered) {
