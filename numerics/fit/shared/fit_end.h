@@ -61,6 +61,13 @@
 //     it did not converge.
 // At any point the iteration limit, a refusal of the progress step and the
 // break key end the fit instead; the engine checks those before it asks.
+// After the engine has returned, a program may still refuse an end the rule
+// calls converged, by a check of its own: the fitting program's duration fit
+// that converged with a term the included bins cannot see
+// (ExponentialTermsUnseen, run by RunHistogramPowellFit in
+// fitting/histogram_fit.cpp) ends out of range instead, since the likelihood
+// is flat in that term's parameters, so the last iterations gained nothing
+// there wherever the term lies.
 //
 // The three clips of one curvature c_u, each for its own reason:
 //   - the step takes max(c, kFitLeastCurvature), so that along a ridge or a
