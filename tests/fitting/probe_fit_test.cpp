@@ -101,46 +101,52 @@ TEST_F(ProbeFitTest, ComponentCountsOutsideTheRangeRunNoFit) {
 TEST(ProbeArguments, StartAndExcludedLevelsReachTheRequestAndNothingElseDoes) {
   struct Case {
     std::vector<std::string> arguments;
-    bool ok;
     int components;
     std::vector<double> start;
     int excludeLow, excludeHigh;
   };
-  const Case cases[] = {
-      {{"t.evt", "--fit", "2"}, true, 2, {}, 0, 0},
-      {{"t.evt", "--fit", "0"}, true, -1, {}, 0, 0},
-      {{"t.evt", "--start", "0.5,1.5,0.25"}, true, 1, {0.5, 1.5, 0.25}, 0, 0},
-      {{"t.evt", "--start", "0.5,-1,0.25,0.5,2e0,.5", "--fit", "2"}, true, 2, {0.5, -1, 0.25, 0.5, 2, 0.5}, 0, 0},
-      {{"--exclude-levels", "-2,3", "t.evt", "--fit", "1"}, true, 1, {}, -2, 3},
-      {{"t.evt", "--start", "0.5,1.5"}, false},
-      {{"t.evt", "--start", "0.5,1.5,0.25,"}, false},
-      {{"t.evt", "--start", "0,1.5,0.25"}, false},
-      {{"t.evt", "--start", "0.5,1.5,-0.25"}, false},
-      {{"t.evt", "--start", "0.5,nan,0.25"}, false},
-      {{"t.evt", "--start", "0.5,1.5,0.25", "--fit", "2"}, false},
-      {{"t.evt", "--start"}, false},
-      {{"t.evt", "--exclude-levels", "1"}, false},
-      {{"t.evt", "--exclude-levels", "1,2,3"}, false},
-      {{"t.evt", "--exclude-levels", "1,x"}, false},
-      {{"t.evt", "--fit", "two"}, false},
-      {{"--fit", "2"}, false},
+  const Case accepted[] = {
+      {{"t.evt", "--fit", "2"}, 2, {}, 0, 0},
+      {{"t.evt", "--fit", "0"}, -1, {}, 0, 0},
+      {{"t.evt", "--start", "0.5,1.5,0.25"}, 1, {0.5, 1.5, 0.25}, 0, 0},
+      {{"t.evt", "--start", "0.5,-1,0.25,0.5,2e0,.5", "--fit", "2"}, 2, {0.5, -1, 0.25, 0.5, 2, 0.5}, 0, 0},
+      {{"--exclude-levels", "-2,3", "t.evt", "--fit", "1"}, 1, {}, -2, 3},
   };
   std::vector<std::string> elevenTerms = {"t.evt", "--start", "1,1,1"};
   for (int j = 1; j < 11; ++j) elevenTerms.back() += ",1,1,1";
-  for (const Case& c : cases) {
-    std::string line;
-    for (const std::string& word : c.arguments) line += word + " ";
+  const std::vector<std::string> refused[] = {
+      {"t.evt", "--start", "0.5,1.5"},
+      {"t.evt", "--start", "0.5,1.5,0.25,"},
+      {"t.evt", "--start", "0,1.5,0.25"},
+      {"t.evt", "--start", "0.5,1.5,-0.25"},
+      {"t.evt", "--start", "0.5,nan,0.25"},
+      {"t.evt", "--start", "0.5,1.5,0.25", "--fit", "2"},
+      {"t.evt", "--start"},
+      {"t.evt", "--exclude-levels", "1"},
+      {"t.evt", "--exclude-levels", "1,2,3"},
+      {"t.evt", "--exclude-levels", "1,x"},
+      {"t.evt", "--fit", "two"},
+      {"--fit", "2"},
+      elevenTerms,
+  };
+  const auto line = [](const std::vector<std::string>& arguments) {
+    std::string text;
+    for (const std::string& word : arguments) text += word + " ";
+    return text;
+  };
+  for (const Case& c : accepted) {
     FitProbeRequest request;
-    ASSERT_EQ(ParseFitProbeArguments(c.arguments, &request), c.ok) << line;
-    if (!c.ok) continue;
-    EXPECT_EQ(request.table, "t.evt") << line;
-    EXPECT_EQ(request.fitComponents, c.components) << line;
-    EXPECT_EQ(request.amplitudeStart, c.start) << line;
-    EXPECT_EQ(request.excludeLevelLow, c.excludeLow) << line;
-    EXPECT_EQ(request.excludeLevelHigh, c.excludeHigh) << line;
+    ASSERT_TRUE(ParseFitProbeArguments(c.arguments, &request)) << line(c.arguments);
+    EXPECT_EQ(request.table, "t.evt") << line(c.arguments);
+    EXPECT_EQ(request.fitComponents, c.components) << line(c.arguments);
+    EXPECT_EQ(request.amplitudeStart, c.start) << line(c.arguments);
+    EXPECT_EQ(request.excludeLevelLow, c.excludeLow) << line(c.arguments);
+    EXPECT_EQ(request.excludeLevelHigh, c.excludeHigh) << line(c.arguments);
   }
-  FitProbeRequest request;
-  EXPECT_FALSE(ParseFitProbeArguments(elevenTerms, &request));
+  for (const std::vector<std::string>& arguments : refused) {
+    FitProbeRequest request;
+    EXPECT_FALSE(ParseFitProbeArguments(arguments, &request)) << line(arguments);
+  }
 }
 
 // The fits start where the probe is told: the amplitude components at the
