@@ -58,31 +58,8 @@ void RefreshHistogram(void* frame, std::int32_t which) {
 
 void RefreshData(void* frame) { RefreshDataWindow(DocumentOf(static_cast<WindowRecord*>(frame))->dataWindow.window); }
 
-// The segment fit works on the selected segments as Selection > Load made
-// them: the filtered samples at the table's interval.
-std::int32_t SelectedSegmentCount(void* frame) {
-  const SelectedSegmentTable& table = DocumentOf(static_cast<WindowRecord*>(frame))->selectedSegments;
-  return table.records != nullptr ? table.count : 0;
-}
-
-bool GetSelectedSegmentData(void* frame, std::int32_t index, SegmentFitData* out) {
-  DocumentState* document = DocumentOf(static_cast<WindowRecord*>(frame));
-  const SelectedSegment* segment = GetSelectedSegment(static_cast<WindowRecord*>(frame), index);
-  if (segment == nullptr || segment->samples == nullptr || segment->sampleCount < 1) return false;
-  const FileTable& files = document->fileTable;
-  if (segment->fileIndex < 0 || segment->fileIndex >= files.count) return false;
-  const SweepTable& sweeps = files.records[segment->fileIndex].sweeps;
-  if (segment->sweepIndex < 0 || segment->sweepIndex >= sweeps.count) return false;
-  *out = {segment->samples, segment->sampleCount, document->selectedSegments.convertedInterval,
-          sweeps.records[segment->sweepIndex].stimulusLevel};
-  return true;
-}
-
-// The histogram fits bring their targets along; the baseline fit reaches
-// its data through the Correction dialog, the segment fit through the
-// selected segments.
-const FitHost kHost = {PaintHistogramProgress,   RefreshHistogram, GetBaselineFitData,   GetBaselineFitOutput,
-                       PaintBaselineFitProgress, RefreshData,      SelectedSegmentCount, GetSelectedSegmentData};
+// Every fit brings its target along; the host only draws its progress.
+const FitHost kHost = {PaintHistogramProgress, RefreshHistogram, PaintBaselineFitProgress, RefreshData};
 
 // Program state: the fit engine's method tables, filled once when the host
 // is installed at start-up and read by every fit.
@@ -162,6 +139,24 @@ void FitIfShown(WindowRecord* frame, std::int32_t which) {
 }  // namespace
 
 const FitHost* HistogramFitHost() { return &kHost; }
+
+std::vector<SegmentFitData> GatherSegmentFitData(WindowRecord* frame) {
+  std::vector<SegmentFitData> segments;
+  DocumentState* document = DocumentOf(frame);
+  const SelectedSegmentTable& table = document->selectedSegments;
+  const std::int32_t count = table.records != nullptr ? table.count : 0;
+  const FileTable& files = document->fileTable;
+  for (std::int32_t index = 0; index < count; ++index) {
+    const SelectedSegment* segment = GetSelectedSegment(frame, index);
+    if (segment == nullptr || segment->samples == nullptr || segment->sampleCount < 1) continue;
+    if (segment->fileIndex < 0 || segment->fileIndex >= files.count) continue;
+    const SweepTable& sweeps = files.records[segment->fileIndex].sweeps;
+    if (segment->sweepIndex < 0 || segment->sweepIndex >= sweeps.count) continue;
+    segments.push_back({segment->samples, segment->sampleCount, table.convertedInterval,
+                        sweeps.records[segment->sweepIndex].stimulusLevel});
+  }
+  return segments;
+}
 const FitMethodTable* HistogramFitMethods() { return gTables; }
 const FitRunHooks* BaselineFitRunHooks() { return &kBaselineHooks; }
 

@@ -16,6 +16,7 @@ const FitHost* gHost = nullptr;
 bool IsRate(std::int32_t i) { return i % 3 == 1; }
 
 MixtureFitTarget* TargetOf(void* frame) { return static_cast<MixtureFitTarget*>(frame); }
+ExponentialFitTarget* ExponentialTargetOf(void* frame) { return static_cast<ExponentialFitTarget*>(frame); }
 
 double HistogramObjective(void* frame, const double* p, std::int32_t capacity) {
   return ComputeMixtureNegLogLikelihood(&TargetOf(frame)->histogram, p, capacity);
@@ -145,18 +146,14 @@ double ComputeExpResidual(const BaselineFitData* data, const double* p) {
 }
 
 double ComputeBaselineExpFitResidual(void* frame, const double* p, std::int32_t) {
-  BaselineFitData data{};
-  if (!gHost || !gHost->getBaselineData || !gHost->getBaselineData(frame, &data)) return 0.0;
-  return ComputeExpResidual(&data, p);
+  return ComputeExpResidual(&ExponentialTargetOf(frame)->baseline, p);
 }
 
 double ComputeSegmentsExpFitResidual(void* frame, const double* p, std::int32_t) {
-  if (!gHost || !gHost->segmentCount || !gHost->getSegment) return 0.0;
+  const ExponentialFitTarget* target = ExponentialTargetOf(frame);
   double sum = 0.0;
-  const std::int32_t count = gHost->segmentCount(frame);
-  for (std::int32_t s = 0; s < count; ++s) {
-    SegmentFitData seg{};
-    if (!gHost->getSegment(frame, s, &seg)) continue;
+  for (std::int32_t s = 0; s < target->segmentCount; ++s) {
+    const SegmentFitData& seg = target->segments[s];
     for (std::int64_t i = 0; i < seg.count; ++i) {
       const double t = static_cast<double>(i) * seg.interval;
       const double r = seg.samples[i] - p[0] * seg.stimulusLevel * std::exp(-p[1] * t) - p[2];
@@ -185,15 +182,14 @@ void WriteBaselineCurve(BaselineFitOutput* out, const double* p) {
 }
 
 std::int32_t ShowBaselineExpFitProgress(void* frame, double* p, std::int32_t, std::int32_t) {
-  BaselineFitOutput out{};
-  if (!gHost || !gHost->getBaselineOutput || !gHost->getBaselineOutput(frame, &out)) return -1;
-  WriteBaselineCurve(&out, p);
-  if (gHost->paintDataWindow) gHost->paintDataWindow(frame);
+  ExponentialFitTarget* target = ExponentialTargetOf(frame);
+  WriteBaselineCurve(&target->output, p);
+  if (gHost && gHost->paintDataWindow) gHost->paintDataWindow(target);
   return 0;
 }
 
 void RedrawBaselineExpFit(void* frame) {
-  if (gHost && gHost->refreshDataWindow) gHost->refreshDataWindow(frame);
+  if (gHost && gHost->refreshDataWindow) gHost->refreshDataWindow(ExponentialTargetOf(frame)->frame);
 }
 
 // The objectives keep no state to prepare; start-up still calls this.

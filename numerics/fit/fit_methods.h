@@ -2,12 +2,13 @@
 // the selection histogram, an exponential through the baseline-correction
 // points, and an exponential through all selected segments.
 //
-// A histogram fit's callbacks receive its MixtureFitTarget as their frame:
-// the bins, the range and the terms that the fit command gathered once
-// before the run. The exponential fits' callbacks receive the frame
-// WindowRecord and reach their data through the FitHost table that the
-// program installs once with SetFitHost; through it, too, every fit has its
-// progress drawn. This library does not know the DocumentState.
+// Each fit's callbacks receive as their frame the target that its command
+// gathered once before the run: a histogram fit its MixtureFitTarget (the
+// bins, the range and the terms), an exponential fit its
+// ExponentialFitTarget (the points or segments, and where the curve goes).
+// Every fit has its progress drawn through the FitHost table that the
+// program installs once with SetFitHost, which only draws. This library does
+// not know the DocumentState.
 //
 // Typical use by a histogram fit command (analysis/histogram_fit_target.h
 // gathers the target):
@@ -68,10 +69,11 @@ struct FitSampleRange {
   std::int64_t last;
 };
 
-// Where the baseline progress step writes: the document's exponential
-// parameters and the live correction buffer that the Data window draws.
+// Where the baseline progress step writes: the exponential's parameters and
+// a live copy of the correction buffer, which the host's drawing makes the
+// template's.
 struct BaselineFitOutput {
-  double* parameters;          // the document's A, k, y0 (3 values)
+  double* parameters;          // A, k, y0 (3 values)
   CorrectionPoint* live;
   std::int64_t liveCount;      // entries of live (indexes beyond are not written)
   const FitSampleRange* ranges;  // every relevant segment of the current sweep, in order
@@ -87,6 +89,17 @@ struct SegmentFitData {
   double stimulusLevel;   // of the segment's sweep record
 };
 
+// What one exponential fit reads and writes, gathered once before its run:
+// the baseline fit's points or the segments fit's segments, and where the
+// progress step writes the parameters and the curve.
+struct ExponentialFitTarget {
+  BaselineFitData baseline;         // the baseline fit's points
+  const SegmentFitData* segments;   // the segments fit's segments
+  std::int32_t segmentCount;
+  BaselineFitOutput output;
+  void* frame;                      // what the host's drawing calls receive (the frame WindowRecord)
+};
+
 struct FitHost {
   // Shows the terms the progress step has just written into the target in
   // its histogram, and paints the histogram window and its fit-parameters
@@ -94,17 +107,11 @@ struct FitHost {
   void (*paintHistogramProgress)(const MixtureFitTarget* target, std::int32_t iteration);
   // Marks the histogram window and its fit-parameters window for a repaint.
   void (*refreshHistogram)(void* frame, std::int32_t which);
-  // The baseline fit's data; false without a current data file or sweep.
-  bool (*getBaselineData)(void* frame, BaselineFitData* out);
-  // The baseline progress step's destination; false without a current data file or sweep.
-  bool (*getBaselineOutput)(void* frame, BaselineFitOutput* out);
-  // Paints the Data window at once.
-  void (*paintDataWindow)(void* frame);
+  // Shows the parameters and the curve the progress step has just written
+  // into the target, and paints the Data window at once.
+  void (*paintDataWindow)(const ExponentialFitTarget* target);
   // Marks the Data window for a repaint.
   void (*refreshDataWindow)(void* frame);
-  // The selected segments: their number, and one of them (false to skip it).
-  std::int32_t (*segmentCount)(void* frame);
-  bool (*getSegment)(void* frame, std::int32_t index, SegmentFitData* out);
 };
 
 // Installs the host (kept by pointer; the table must outlive the fits).
@@ -147,7 +154,9 @@ inline constexpr FitExtrapolateFn ExtrapolateSelectionHistogramFitParameters =
     ExtrapolateSweepHistogramFitParameters;
 
 // ---------------------------------------------------------------- exponentials
-// A exp(-k t) + y0 with p = (A, k, y0); only k must stay positive.
+// A exp(-k t) + y0 with p = (A, k, y0); only k must stay positive. The
+// frame of the objectives, the progress and the redraw is the fit's
+// ExponentialFitTarget.
 void StepExpFitParameters(double* p, std::int32_t pCapacity, double* direction, std::int32_t directionCapacity,
                           std::int32_t n, double t);
 void NormaliseExpFitParameters(double* p, std::int32_t capacity, std::int32_t n);
@@ -157,15 +166,14 @@ bool ExtrapolateExpFitParameters(double* ptt, std::int32_t pttCapacity, std::int
                                  std::int32_t ptCapacity, const double* p, std::int32_t pCapacity, double* xit,
                                  std::int32_t xitCapacity);
 // Sum of squares over the first relevant segment's points with a value
-// (t = 0 at its first index, points without a value still advance t); 0
-// without a file or sweep.
+// (t = 0 at its first index, points without a value still advance t).
 double ComputeBaselineExpFitResidual(void* frame, const double* p, std::int32_t capacity);
 // Sum over every sample of every selected segment of (y - A g exp(-k t) - y0)^2,
 // g the stimulus level of the segment's sweep.
 double ComputeSegmentsExpFitResidual(void* frame, const double* p, std::int32_t capacity);
-// Stores (A, k, y0) and writes the curve into the live correction buffer over
-// every relevant segment (t counted from the first segment's first index, so
-// gaps count), then paints the Data window. -1 without a file or sweep.
+// Stores (A, k, y0) and writes the curve into the target's live correction
+// buffer over every relevant segment (t counted from the first segment's
+// first index, so gaps count), then has the host draw it; returns 0.
 std::int32_t ShowBaselineExpFitProgress(void* frame, double* p, std::int32_t capacity, std::int32_t iteration);
 void RedrawBaselineExpFit(void* frame);
 // The data parts of the two steps above, for tests and other callers.

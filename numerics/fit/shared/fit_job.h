@@ -115,11 +115,11 @@ using FitScoreFn = void (*)(void* frame, const double* p, std::int32_t n, double
 // starts from FitJob{} and fills:
 //   - document: what the hooks receive (the analysis program: its
 //     DocumentState; the fitting program: the fit's HistogramFitRun);
-//   - frame: the fit's target, which the method table's callbacks and the
-//     score receive: the analysis program's histogram fits their
-//     MixtureFitTarget, gathered once before the run, and its exponential
-//     fits the frame WindowRecord (numerics/fit/fit_methods.h); the fitting
-//     program's fits their HistogramFitRun (fitting/histogram_fit.h);
+//   - frame: the fit's target, gathered once before the run, which the
+//     method table's callbacks and the score receive: the analysis
+//     program's histogram fits their MixtureFitTarget and its exponential
+//     fits their ExponentialFitTarget (numerics/fit/fit_methods.h); the
+//     fitting program's fits their HistogramFitRun (fitting/histogram_fit.h);
 //   - methods: the table of the fit kind;
 //   - parameterCount n (1 .. kFitParameterCapacity) and the start values in
 //     parameters;
