@@ -1,23 +1,10 @@
 #include "analysis/histogram_fit_target.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "analysis/document.h"
-#include "analysis/histogram.h"
-#include "numerics/fit/fit_methods.h"
 
 namespace {
-
-// The engine asks at every objective evaluation and progress step, so one
-// view per histogram is kept and rebuilt at every request.
-struct HistogramView {
-  std::vector<double> counts;
-  std::vector<std::uint8_t> excluded;
-  MixtureFitTerm terms[kMaxHistogramTerms];
-  std::int32_t termCount = 0;
-};
-HistogramView gViews[2];
 
 bool IsHistogramFit(std::int32_t which) { return which == kSweepHistogramFit || which == kSelectionHistogramFit; }
 
@@ -33,41 +20,42 @@ std::int32_t HistogramRegularBins(const AmplitudeHistogram* h) {
   return static_cast<std::int32_t>(std::min<std::int64_t>(n, h->allocatedBins - 2));
 }
 
-bool GetHistogramFitTarget(DocumentState* document, std::int32_t which, MixtureFitTarget* out) {
+bool BuildHistogramFitTarget(DocumentState* document, std::int32_t which, HistogramFitTarget* out) {
   if (!IsHistogramFit(which)) return false;
   AmplitudeHistogram* h = HistogramOf(document, which);
   const std::int32_t n = HistogramRegularBins(h);
   const double width = HistogramBinWidth(h);
   if (n <= 0 || !(width > 0)) return false;
-  HistogramView& view = gViews[which];
-  view.counts.resize(static_cast<std::size_t>(n));
-  view.excluded.resize(static_cast<std::size_t>(n));
+  out->counts.resize(static_cast<std::size_t>(n));
+  out->excluded.resize(static_cast<std::size_t>(n));
   for (std::int32_t i = 0; i < n; ++i) {
     const HistogramBin& bin = h->bins[i + 1];
-    view.counts[i] = bin.count;
-    view.excluded[i] = (bin.flags & kBinExcluded) != 0;
+    out->counts[i] = bin.count;
+    out->excluded[i] = (bin.flags & kBinExcluded) != 0;
   }
-  view.termCount = TermCountOf(*h);
-  for (std::int32_t j = 0; j < view.termCount; ++j) {
+  const std::int32_t termCount = TermCountOf(*h);
+  for (std::int32_t j = 0; j < termCount; ++j) {
     const HistogramFitTerm& t = h->terms[j];
-    view.terms[j] = {t.weight, t.current, t.stdDev, t.countWeight};
+    out->terms[j] = {t.weight, t.current, t.stdDev, t.countWeight};
   }
-  out->histogram = {h->origin, width, n, view.counts.data(), view.excluded.data(),
-                    static_cast<double>(h->includedCount), view.termCount};
-  out->rangeLow = h->origin;
-  out->rangeHigh = h->origin + h->tickCount * h->tickStep;
-  out->minimumDeviation = width / 10;
-  out->terms = view.terms;
+  MixtureFitTarget& target = out->target;
+  target.histogram = {h->origin, width, n, out->counts.data(), out->excluded.data(),
+                      static_cast<double>(h->includedCount), termCount};
+  target.rangeLow = h->origin;
+  target.rangeHigh = h->origin + h->tickCount * h->tickStep;
+  target.minimumDeviation = width / 10;
+  target.terms = out->terms;
+  target.frame = DocumentFrame(document);
+  target.which = which;
   return true;
 }
 
-void TakeHistogramFitTerms(DocumentState* document, std::int32_t which) {
-  if (!IsHistogramFit(which)) return;
-  AmplitudeHistogram* h = HistogramOf(document, which);
-  const HistogramView& view = gViews[which];
-  const std::int32_t count = std::min(view.termCount, TermCountOf(*h));
+void TakeHistogramFitTerms(DocumentState* document, const MixtureFitTarget* target) {
+  if (!IsHistogramFit(target->which)) return;
+  AmplitudeHistogram* h = HistogramOf(document, target->which);
+  const std::int32_t count = std::min(target->histogram.termCount, TermCountOf(*h));
   for (std::int32_t j = 0; j < count; ++j) {
-    const MixtureFitTerm& t = view.terms[j];
+    const MixtureFitTerm& t = target->terms[j];
     h->terms[j] = {t.weight, t.current, t.standardDeviation, t.expectedCount};
   }
 }

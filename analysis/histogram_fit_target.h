@@ -1,25 +1,42 @@
-// The document's two amplitude histograms as the fit engine reads them:
-// plain arrays of counts and exclusion flags, and the terms in the engine's
-// own record. The program's fit host hands these to the engine, and the Fit
-// Parameters windows measure the perfect fit's likelihood on them.
+// The document's two amplitude histograms as a fit reads and writes them:
+// the regular bins and their exclusion flags copied once into a record of
+// the fit's own, the terms in the engine's record, and the target that the
+// engine's callbacks receive. The fit command builds one before its run,
+// and the Fit Parameters windows measure the perfect fit's likelihood on one.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
-struct AmplitudeHistogram;
+#include "analysis/histogram.h"
+#include "numerics/fit/fit_methods.h"
+
 struct DocumentState;
-struct MixtureFitTarget;
 
 // The regular bins the block really holds: no more than its array has.
 std::int32_t HistogramRegularBins(const AmplitudeHistogram* histogram);
 
-// Fills the target of the sweep (kSweepHistogramFit) or selection
-// (kSelectionHistogramFit) histogram from a view of it rebuilt at every call;
-// the target's arrays and terms point into that view, which lives until the
-// next call for the same histogram. False for another `which` or a block
-// without bins.
-bool GetHistogramFitTarget(DocumentState* document, std::int32_t which, MixtureFitTarget* out);
+// One histogram's target with the storage it points into. The target's
+// arrays stay where they are for as long as the record lives, so the record
+// is never copied.
+struct HistogramFitTarget {
+  HistogramFitTarget() = default;
+  HistogramFitTarget(const HistogramFitTarget&) = delete;
+  HistogramFitTarget& operator=(const HistogramFitTarget&) = delete;
 
-// The terms the engine has written into the view become the histogram's
+  std::vector<double> counts;
+  std::vector<std::uint8_t> excluded;
+  MixtureFitTerm terms[kMaxHistogramTerms] = {};
+  MixtureFitTarget target{};
+};
+
+// Fills the record from the sweep (kSweepHistogramFit) or selection
+// (kSelectionHistogramFit) histogram: its bins, flags and terms, the range
+// of the means, the least width, and the frame and histogram that the
+// host's drawing calls receive. False for another `which` or a block
+// without bins.
+bool BuildHistogramFitTarget(DocumentState* document, std::int32_t which, HistogramFitTarget* out);
+
+// The terms the engine has written into the target become its histogram's
 // (no more than either holds).
-void TakeHistogramFitTerms(DocumentState* document, std::int32_t which);
+void TakeHistogramFitTerms(DocumentState* document, const MixtureFitTarget* target);

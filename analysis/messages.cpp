@@ -103,6 +103,7 @@ int ShowTermsCollapsed(WindowRecord* owner, const std::int32_t* terms, std::int3
   if (count == 1) return Compose(510).Number(terms[0]).Add(511).Stop(owner);
   return Compose(512).Numbers(terms, count).Add(513).Stop(owner);
 }
+int ShowAllTermsCollapsed(WindowRecord* owner) { return Stop(owner, 518); }
 int ShowLeakTemplateCorrupted(WindowRecord* owner) { return Stop(owner, 423); }
 int ShowNoExportData(WindowRecord* owner) { return Stop(owner, 406); }
 int ShowCalculationAborted(WindowRecord* owner) { return Stop(owner, 411); }

@@ -58,8 +58,11 @@ int ShowPulseFileCorrupted(WindowRecord* owner);
 int ShowFitNotConverged(WindowRecord* owner);
 int ShowFitErrorText(WindowRecord* owner, const char* text);
 int ShowTermsOutsideRange(WindowRecord* owner);
-// A fit that ended with term `term` (from 1) as narrow as its floor.
+// A fit that ended with the listed terms (from 1) as narrow as their floor.
 int ShowTermsCollapsed(WindowRecord* owner, const std::int32_t* terms, std::int32_t count);
+// A fit that ended with every term as narrow as its floor: no term is to be
+// removed; the bins are to be made narrower.
+int ShowAllTermsCollapsed(WindowRecord* owner);
 int ShowLeakTemplateCorrupted(WindowRecord* owner);
 int ShowNoExportData(WindowRecord* owner);
 int ShowCalculationAborted(WindowRecord* owner);

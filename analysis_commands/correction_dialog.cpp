@@ -33,23 +33,17 @@ constexpr double kIntervalTolerance = 1e-6;
 // The smallest step of the fitted amplitude and level (A).
 constexpr double kSmallestCurrentScale = 1e-15;
 
-// What the running exponential fit works on: a copy of the backup it
-// starts from, the live curve it writes, and the sample ranges of the
-// current sweep's relevant segments. The fit engine reads and writes its own
-// point records; the progress step copies the curve into the template.
-// Program state rather than the dialog's: one fit runs at a time, inside
-// the Fit command, and the fit host's callbacks that reach it get only the
-// frame.
+// What the exponential fit works on, for the length of the Fit command: a
+// copy of the backup it starts from, the live curve it writes, and the
+// sample ranges of the current sweep's relevant segments. The fit engine
+// reads and writes its own point records through the fit's target; the
+// progress step copies the curve into the template.
 struct BaselineFit {
-  bool running = false;
   std::vector<CorrectionPoint> points;
   std::vector<CorrectionPoint> live;
   std::vector<FitSampleRange> ranges;
-  std::int64_t first = 0;
-  std::int64_t last = 0;
-  double interval = 0;
   double parameters[3] = {};
-} gBaselineFit;
+};
 
 // ---------------------------------------------------------------- the document
 
@@ -469,7 +463,7 @@ void FitBaselineExponential(WindowRecord* window) {
   leak.fitOffset = c;
 
   WindowRecord* frame = DocumentFrame(fit.document);
-  BaselineFit& state = gBaselineFit;
+  BaselineFit state;
   state.points.assign(static_cast<std::size_t>(leak.backupEntries), CorrectionPoint{});
   for (std::int32_t i = 0; i < leak.backupEntries; ++i) state.points[i] = {leak.backup[i].sum, leak.backup[i].count};
   state.live.assign(static_cast<std::size_t>(leak.templateEntries), CorrectionPoint{});
@@ -483,17 +477,22 @@ void FitBaselineExponential(WindowRecord* window) {
       if (f <= l) state.ranges.push_back({f, l});
     }
   }
-  state.first = fit.first;
-  state.last = fit.last;
-  state.interval = fit.dt;
   state.parameters[0] = a;
   state.parameters[1] = k;
   state.parameters[2] = c;
-  state.running = true;
+  ExponentialFitTarget target{};
+  target.baseline = {state.points.data(), static_cast<std::int64_t>(state.points.size()), fit.first, fit.last, fit.dt};
+  target.output = {state.parameters,
+                   state.live.data(),
+                   static_cast<std::int64_t>(state.live.size()),
+                   state.ranges.data(),
+                   static_cast<std::int32_t>(state.ranges.size()),
+                   fit.dt};
+  target.frame = frame;
 
   FitJob job{};
   job.document = fit.document;
-  job.frame = frame;
+  job.frame = &target;
   job.methods = &HistogramFitMethods()[kBaselineFitTable];
   job.parameterCount = 3;
   job.parameters[0] = a;
@@ -511,43 +510,19 @@ void FitBaselineExponential(WindowRecord* window) {
   job.hooks = BaselineFitRunHooks();
   double value = 0;
   RunPowellFit(&job, &value);
-  state = BaselineFit{};
 }
 
-// ---------------------------------------------------------------- the fit's host
+// ---------------------------------------------------------------- the fit's drawing
 
-bool GetBaselineFitData(void*, BaselineFitData* out) {
-  if (!gBaselineFit.running) return false;
-  out->points = gBaselineFit.points.data();
-  out->pointCount = static_cast<std::int64_t>(gBaselineFit.points.size());
-  out->first = gBaselineFit.first;
-  out->last = gBaselineFit.last;
-  out->interval = gBaselineFit.interval;
-  return true;
-}
-
-bool GetBaselineFitOutput(void*, BaselineFitOutput* out) {
-  if (!gBaselineFit.running) return false;
-  out->parameters = gBaselineFit.parameters;
-  out->live = gBaselineFit.live.data();
-  out->liveCount = static_cast<std::int64_t>(gBaselineFit.live.size());
-  out->ranges = gBaselineFit.ranges.data();
-  out->rangeCount = static_cast<std::int32_t>(gBaselineFit.ranges.size());
-  out->interval = gBaselineFit.interval;
-  return true;
-}
-
-void PaintBaselineFitProgress(void* frame) {
-  DocumentState* document = DocumentOf(static_cast<WindowRecord*>(frame));
+void PaintBaselineFitProgress(const ExponentialFitTarget* target) {
+  DocumentState* document = DocumentOf(static_cast<WindowRecord*>(target->frame));
   LeakTemplate& leak = document->leakTemplate;
-  const BaselineFit& state = gBaselineFit;
-  if (state.running) {
-    const std::int64_t n = std::min<std::int64_t>(leak.templateEntries, static_cast<std::int64_t>(state.live.size()));
-    for (std::int64_t i = 0; i < n; ++i) leak.entries[i] = {state.live[i].sum, state.live[i].count};
-    leak.fitAmplitude = state.parameters[0];
-    leak.fitRate = state.parameters[1];
-    leak.fitOffset = state.parameters[2];
-  }
+  const BaselineFitOutput& out = target->output;
+  const std::int64_t n = std::min<std::int64_t>(leak.templateEntries, out.liveCount);
+  for (std::int64_t i = 0; i < n; ++i) leak.entries[i] = {out.live[i].sum, out.live[i].count};
+  leak.fitAmplitude = out.parameters[0];
+  leak.fitRate = out.parameters[1];
+  leak.fitOffset = out.parameters[2];
   RedrawDataWindow(document);
 }
 

@@ -9,9 +9,8 @@
 
 #include <cstdint>
 
-struct BaselineFitData;
-struct BaselineFitOutput;
 struct DocumentState;
+struct ExponentialFitTarget;
 struct WindowRecord;
 
 // Data > Leak Correction: an open dialog comes to the front, otherwise it opens.
@@ -50,13 +49,10 @@ void FitBaselineLevel(WindowRecord* window);
 // (after the message) when it is unusable.
 bool GetCorrectionFitRange(WindowRecord* window, std::int32_t* first, std::int32_t* last);
 
-// ---------------------------------------------------------------- the baseline fit's host
-// The fit engine reaches the exponential fit's data and writes its curve
-// through these (members of the program's fit host): the backup the fit
-// started from, the current sweep's relevant segments as sample ranges, and
-// the live curve that the progress step paints into the template.
-bool GetBaselineFitData(void* frame, BaselineFitData* out);
-bool GetBaselineFitOutput(void* frame, BaselineFitOutput* out);
-void PaintBaselineFitProgress(void* frame);
+// ---------------------------------------------------------------- the baseline fit's drawing
+// The program's fit host draws the exponential fit's progress with this:
+// the parameters and the live curve that the progress step has written into
+// the fit's target become the template's, and the Data window shows them.
+void PaintBaselineFitProgress(const ExponentialFitTarget* target);
 
 void InitCorrectionDialogModule();

@@ -31,25 +31,20 @@ HistogramWindowState& WindowOf(DocumentState* document, std::int32_t which) {
   return *HistogramStateOf(document, static_cast<HistogramId>(which));
 }
 
-// The engine reads the histogram through the document's view of it.
-bool GetHistogram(void* frame, std::int32_t which, MixtureFitTarget* out) {
-  return GetHistogramFitTarget(DocumentOf(static_cast<WindowRecord*>(frame)), which, out);
-}
-
 void MarkHistogramWindows(DocumentState* document, std::int32_t which) {
   HistogramWindowState& window = WindowOf(document, which);
   window.redrawPending = 1;
   window.fitRedrawPending = 1;
 }
 
-// The progress step has just written the terms of the view: they become the
-// histogram's, and both windows show them now, drawn at once (the fit runs
-// inside the command, so no paint message is handled until it ends).
-void PaintHistogramProgress(void* frame, std::int32_t which, std::int32_t iteration) {
-  if (which != kSweepHistogramFit && which != kSelectionHistogramFit) return;
-  DocumentState* document = DocumentOf(static_cast<WindowRecord*>(frame));
-  TakeHistogramFitTerms(document, which);
-  const auto id = static_cast<HistogramId>(which);
+// The progress step has just written the terms of the target: they become
+// the histogram's, and both windows show them now, drawn at once (the fit
+// runs inside the command, so no paint message is handled until it ends).
+void PaintHistogramProgress(const MixtureFitTarget* target, std::int32_t iteration) {
+  if (target->which != kSweepHistogramFit && target->which != kSelectionHistogramFit) return;
+  DocumentState* document = DocumentOf(static_cast<WindowRecord*>(target->frame));
+  TakeHistogramFitTerms(document, target);
+  const auto id = static_cast<HistogramId>(target->which);
   DrawHistogramFitIteration(document, id, iteration);
   RedrawFitParameters(document, id);
 }
@@ -63,31 +58,8 @@ void RefreshHistogram(void* frame, std::int32_t which) {
 
 void RefreshData(void* frame) { RefreshDataWindow(DocumentOf(static_cast<WindowRecord*>(frame))->dataWindow.window); }
 
-// The segment fit works on the selected segments as Selection > Load made
-// them: the filtered samples at the table's interval.
-std::int32_t SelectedSegmentCount(void* frame) {
-  const SelectedSegmentTable& table = DocumentOf(static_cast<WindowRecord*>(frame))->selectedSegments;
-  return table.records != nullptr ? table.count : 0;
-}
-
-bool GetSelectedSegmentData(void* frame, std::int32_t index, SegmentFitData* out) {
-  DocumentState* document = DocumentOf(static_cast<WindowRecord*>(frame));
-  const SelectedSegment* segment = GetSelectedSegment(static_cast<WindowRecord*>(frame), index);
-  if (segment == nullptr || segment->samples == nullptr || segment->sampleCount < 1) return false;
-  const FileTable& files = document->fileTable;
-  if (segment->fileIndex < 0 || segment->fileIndex >= files.count) return false;
-  const SweepTable& sweeps = files.records[segment->fileIndex].sweeps;
-  if (segment->sweepIndex < 0 || segment->sweepIndex >= sweeps.count) return false;
-  *out = {segment->samples, segment->sampleCount, document->selectedSegments.convertedInterval,
-          sweeps.records[segment->sweepIndex].stimulusLevel};
-  return true;
-}
-
-// The baseline fit reaches its data through the Correction dialog, the
-// segment fit through the selected segments.
-const FitHost kHost = {GetHistogram,         PaintHistogramProgress,   RefreshHistogram, GetBaselineFitData,
-                       GetBaselineFitOutput, PaintBaselineFitProgress, RefreshData,      SelectedSegmentCount,
-                       GetSelectedSegmentData};
+// Every fit brings its target along; the host only draws its progress.
+const FitHost kHost = {PaintHistogramProgress, RefreshHistogram, PaintBaselineFitProgress, RefreshData};
 
 // Program state: the fit engine's method tables, filled once when the host
 // is installed at start-up and read by every fit.
@@ -109,15 +81,23 @@ std::int32_t PeekBreakKey(void* document, std::int32_t* virtualKey) {
   return 1;
 }
 
-// A histogram fit that collapsed names every term the end found collapsed.
+// A histogram fit that collapsed names every term the end found collapsed,
+// or, where that is every term, asks for narrower bins.
+void ReportCollapse(WindowRecord* frame, const FitJob* job) {
+  std::int32_t terms[kMaxFitTerms] = {};
+  if (AllGaussianTermsCollapsed(job))
+    ShowAllTermsCollapsed(frame);
+  else
+    ShowTermsCollapsed(frame, terms, ListCollapsedGaussianTerms(job, terms));
+}
+
 void ReportFitStop(void* document, std::int32_t reason, const FitJob* job) {
   WindowRecord* frame = DocumentFrame(static_cast<DocumentState*>(document));
-  std::int32_t terms[kMaxFitTerms] = {};
   switch (reason) {
     case kFitNotConverged: ShowFitNotConverged(frame); break;
     case kFitOutOfRange: ShowTermsOutsideRange(frame); break;
     case kFitAborted: ShowCalculationAborted(frame); break;
-    case kFitCollapsed: ShowTermsCollapsed(frame, terms, ListCollapsedGaussianTerms(job, terms)); break;
+    case kFitCollapsed: ReportCollapse(frame, job); break;
     default: break;
   }
 }
@@ -159,6 +139,24 @@ void FitIfShown(WindowRecord* frame, std::int32_t which) {
 }  // namespace
 
 const FitHost* HistogramFitHost() { return &kHost; }
+
+std::vector<SegmentFitData> GatherSegmentFitData(WindowRecord* frame) {
+  std::vector<SegmentFitData> segments;
+  DocumentState* document = DocumentOf(frame);
+  const SelectedSegmentTable& table = document->selectedSegments;
+  const std::int32_t count = table.records != nullptr ? table.count : 0;
+  const FileTable& files = document->fileTable;
+  for (std::int32_t index = 0; index < count; ++index) {
+    const SelectedSegment* segment = GetSelectedSegment(frame, index);
+    if (segment == nullptr || segment->samples == nullptr || segment->sampleCount < 1) continue;
+    if (segment->fileIndex < 0 || segment->fileIndex >= files.count) continue;
+    const SweepTable& sweeps = files.records[segment->fileIndex].sweeps;
+    if (segment->sweepIndex < 0 || segment->sweepIndex >= sweeps.count) continue;
+    segments.push_back({segment->samples, segment->sampleCount, table.convertedInterval,
+                        sweeps.records[segment->sweepIndex].stimulusLevel});
+  }
+  return segments;
+}
 const FitMethodTable* HistogramFitMethods() { return gTables; }
 const FitRunHooks* BaselineFitRunHooks() { return &kBaselineHooks; }
 
@@ -181,9 +179,12 @@ std::int32_t RunHistogramFit(WindowRecord* frame, std::int32_t which) {
     return -1;
   }
   if (gTables[which].objective == nullptr) InstallHistogramFitHost();
+  // The bins are gathered once: nothing rebuilds the histogram while its fit runs.
+  HistogramFitTarget fit;
+  if (!BuildHistogramFitTarget(document, which, &fit)) return -1;
   FitJob job{};
   job.document = document;
-  job.frame = DocumentFrame(document);
+  job.frame = &fit.target;
   job.methods = &gTables[which];
   job.parameterCount = 3 * terms;
   for (std::int32_t j = 0; j < terms; ++j) {
@@ -198,14 +199,12 @@ std::int32_t RunHistogramFit(WindowRecord* frame, std::int32_t which) {
   job.tolerance = h->fitTolerance;
   job.maxIterations = h->fitMaxIterations;
   job.hooks = &kHooks[which];
-  MixtureFitTarget target{};
-  if (GetHistogram(job.frame, which, &target)) {
-    // A likelihood fit ends only at its optimum; the engine holds the widths
-    // at a tenth of a bin, and the progress step keeps the means on the
-    // amplitude range.
-    job.score = which == kSweepHistogramFit ? ComputeSweepHistogramScore : ComputeSelectionHistogramScore;
-    HoldGaussianMixtureParameters(&job.limits, terms, target.rangeLow, target.rangeHigh, target.minimumDeviation);
-  }
+  // A likelihood fit ends only at its optimum; the engine holds the widths at
+  // a tenth of a bin, and the progress step keeps the means on the amplitude
+  // range.
+  job.score = which == kSweepHistogramFit ? ComputeSweepHistogramScore : ComputeSelectionHistogramScore;
+  const MixtureFitTarget& target = fit.target;
+  HoldGaussianMixtureParameters(&job.limits, terms, target.rangeLow, target.rangeHigh, target.minimumDeviation);
   double value = 0;
   return RunPowellFit(&job, &value);
 }

@@ -192,14 +192,12 @@ double ComputeFitLogLikelihoodRatio(DocumentState* document, HistogramId id) {
     p[3 * j + 1] = h.terms[j].current;
     p[3 * j + 2] = h.terms[j].stdDev;
   }
-  WindowRecord* frame = DocumentFrame(document);
   const bool sweep = id == HistogramId::Sweep;
-  const double objective = sweep ? ComputeSweepHistogramNegLogLikelihood(frame, p, kFitParameterCapacity)
-                                 : ComputeSelectionHistogramNegLogLikelihood(frame, p, kFitParameterCapacity);
-  MixtureFitTarget target{};
-  if (!GetHistogramFitTarget(document, sweep ? kSweepHistogramFit : kSelectionHistogramFit, &target)) return 0.0;
-  const double perfect = sweep ? ComputeSweepHistogramSaturatedLikelihood(&target.histogram)
-                               : ComputeSelectionHistogramSaturatedLikelihood(&target.histogram);
+  HistogramFitTarget fit;
+  if (!BuildHistogramFitTarget(document, sweep ? kSweepHistogramFit : kSelectionHistogramFit, &fit)) return 0.0;
+  const double objective = ComputeMixtureNegLogLikelihood(&fit.target.histogram, p, kFitParameterCapacity);
+  const double perfect = sweep ? ComputeSweepHistogramSaturatedLikelihood(&fit.target.histogram)
+                               : ComputeSelectionHistogramSaturatedLikelihood(&fit.target.histogram);
   // Both values are negative log likelihoods: the fit's log likelihood less
   // the perfect fit's is the perfect value less the fit's.
   return perfect - objective;

@@ -20,18 +20,6 @@ bool gHistogramFitUnitReady = false;
 bool gFitParameterUnitReady = false;
 const FitDriverHooks* gHooks = nullptr;
 
-// One running fit: what its callbacks receive as their frame (and the
-// run hooks as their document).
-struct HistogramFitRun {
-  FitDocumentState* document;
-  WindowRecord* frame;
-  FitMethodKind kind;
-  // The bins as the engine reads them, collected once: nothing rebuilds the
-  // histogram while its fit runs.
-  FitAmplitudeHistogramView amplitude;
-  FitDurationHistogramView duration;
-};
-
 HistogramFitRun* RunOf(void* frame) { return static_cast<HistogramFitRun*>(frame); }
 
 double AmplitudeRunObjective(void* frame, const double* p, std::int32_t capacity) {
@@ -82,17 +70,23 @@ std::int32_t PeekRunKey(void* document, std::int32_t* virtualKey) {
 }
 
 // A collapsed fit (only the amplitude fit holds a width) names every
-// component the end found collapsed.
+// component the end found collapsed, or, where that is every component,
+// asks for narrower bins.
+void ReportCollapse(WindowRecord* frame, const FitJob* job) {
+  std::int32_t components[kMaxFitTerms] = {};
+  if (AllGaussianTermsCollapsed(job))
+    ShowFitAllComponentsCollapsed(frame);
+  else
+    ShowFitComponentsCollapsed(frame, components, ListCollapsedGaussianTerms(job, components));
+}
+
 void ReportRunStop(void* document, std::int32_t reason, const FitJob* job) {
   WindowRecord* frame = RunOf(document)->frame;
-  std::int32_t components[kMaxFitTerms] = {};
   switch (reason) {
     case kFitNotConverged: ShowFitNoConvergence(frame); break;
     case kFitOutOfRange: ShowFitEstimateOutOfRange(frame); break;
     case kFitAborted: ShowFitAborted(frame); break;
-    case kFitCollapsed:
-      ShowFitComponentsCollapsed(frame, components, ListCollapsedGaussianTerms(job, components));
-      break;
+    case kFitCollapsed: ReportCollapse(frame, job); break;
     default: break;
   }
 }
@@ -151,13 +145,21 @@ void ResetFitMethodTables(FitDocumentState* document) {
       AmplitudeRunProgress};
 }
 
-bool BuildFitHistogramJob(FitDocumentState* document, FitMethodKind kind, FitJob* job) {
+bool BuildFitHistogramJob(WindowRecord* frame, FitMethodKind kind, HistogramFitRun* run, FitJob* job) {
+  FitDocumentState* document = FitDocumentOf(frame);
+  run->document = document;
+  run->frame = frame;
+  run->kind = kind;
   *job = FitJob{};
-  job->document = document;
+  job->document = run;
+  job->frame = run;
+  job->hooks = &kRunHooks;
   job->methods = &document->fitMethodTables[kind];
   if (kind == kAmplitudeFitMethods) {
     const FitAmplitudeHistogramData& data = document->amplitudeHistogram;
-    if (data.bins == nullptr || data.componentCount < 1 || data.componentCount > kMaxFitTerms) return false;
+    if (data.componentCount < 1 || data.componentCount > kMaxFitTerms ||
+        !DescribeFitAmplitudeHistogram(&data, &run->amplitude))
+      return false;
     job->parameterCount = GetFitAmplitudeParameters(&data, job->parameters, kFitParameterCapacity);
     for (std::int32_t j = 0; j < data.componentCount; ++j) {
       job->directions[3 * j][3 * j] = 1.0;
@@ -175,7 +177,9 @@ bool BuildFitHistogramJob(FitDocumentState* document, FitMethodKind kind, FitJob
     return true;
   }
   const FitDurationHistogramData& data = document->durationHistogram;
-  if (data.bins == nullptr || data.componentCount < 1 || data.componentCount > kMaxFitTerms) return false;
+  if (data.componentCount < 1 || data.componentCount > kMaxFitTerms ||
+      !DescribeFitDurationHistogram(&data, &run->duration))
+    return false;
   job->parameterCount = GetFitDurationParameters(&data, job->parameters, kFitParameterCapacity);
   for (std::int32_t j = 0; j < data.componentCount; ++j) {
     job->directions[2 * j][2 * j] = data.components[j].timeConstant / 3.0;
@@ -191,28 +195,13 @@ bool BuildFitHistogramJob(FitDocumentState* document, FitMethodKind kind, FitJob
   return true;
 }
 
-std::int32_t RunHistogramPowellFit(WindowRecord* frame, FitJob* job, double* result) {
-  HistogramFitRun run{};
-  run.document = FitDocumentOf(frame);
-  run.frame = frame;
-  if (job->methods == &run.document->fitMethodTables[kAmplitudeFitMethods]) {
-    run.kind = kAmplitudeFitMethods;
-    if (!DescribeFitAmplitudeHistogram(&run.document->amplitudeHistogram, &run.amplitude)) return kFitRefused;
-  } else if (job->methods == &run.document->fitMethodTables[kDurationFitMethods]) {
-    run.kind = kDurationFitMethods;
-    if (!DescribeFitDurationHistogram(&run.document->durationHistogram, &run.duration)) return kFitRefused;
-  } else {
-    return kFitRefused;
-  }
-  job->document = &run;
-  job->frame = &run;
-  job->hooks = &kRunHooks;
+std::int32_t RunHistogramPowellFit(FitJob* job, double* result) {
+  HistogramFitRun* run = RunOf(job->frame);
+  if (run == nullptr || job->document != run) return kFitRefused;
   std::int32_t reason = RunPowellFit(job, result);
-  job->document = run.document;
-  job->frame = nullptr;
-  if (reason == kFitConverged && run.kind == kDurationFitMethods && DurationTermsUnseen(run.document, &run.duration)) {
+  if (reason == kFitConverged && run->kind == kDurationFitMethods && DurationTermsUnseen(run->document, &run->duration)) {
     reason = kFitOutOfRange;
-    ReportRunStop(&run, reason, job);
+    ReportRunStop(run, reason, job);
   }
   return reason;
 }

@@ -5,10 +5,9 @@
 // The document's two FitMethodTables (duration first) hold the engine's
 // seven slots. Slots 0, 1, 2 and 4 are the mixture kinds' own (Gaussian and
 // exponential, numerics/fit/shared); the objective, progress and redraw
-// slots are this file's and receive the running fit's HistogramFitRun as
-// their frame, so they know which histogram they work on (what the kind
-// flags of other designs tell). RunHistogramPowellFit is the only caller of
-// the tables: a FitJob built on them must go through it.
+// slots are this file's and receive the fit's HistogramFitRun as their
+// frame, which BuildFitHistogramJob gathers with the job: the kind of
+// histogram and its bins.
 //
 // Parameter vectors: amplitude 3 per component (weight, mean pA, sd pA),
 // duration 2 per component (time constant s, weight).
@@ -37,25 +36,45 @@ const FitDriverHooks* SetFitDriverHooks(const FitDriverHooks* hooks);
 // Fills the document's two method tables.
 void ResetFitMethodTables(FitDocumentState* document);
 
-// A FitJob for the histogram of the kind from its components: the parameter
-// vector, a diagonal direction set (amplitude: 1 for weights and standard
-// deviations, the tick width for means; duration: tau / 3 for time
-// constants, 1 for weights), the tolerance and iteration limit of its "Fit
-// Settings", and the likelihood's score with the limits where the
-// iteration's drawing holds the parameters. False when the histogram has no bins or its component count lies outside
-// 1 .. 10.
-bool BuildFitHistogramJob(FitDocumentState* document, FitMethodKind kind, FitJob* job);
+// One histogram fit, gathered with its job: what the job's callbacks
+// receive as their frame and its run hooks as their document. The bins are
+// collected once, as the engine reads them: nothing may rebuild or free the
+// histogram between the job's building and the end of its run.
+// The views point into storage of their own, so a run is never copied.
+struct HistogramFitRun {
+  HistogramFitRun() = default;
+  HistogramFitRun(const HistogramFitRun&) = delete;
+  HistogramFitRun& operator=(const HistogramFitRun&) = delete;
 
-// Runs the job on the frame's document: wait cursor, the iteration limit
-// kept for the line search, each iteration drawn (means and time constants
-// clamped to the axis, which stops the fit), the cancel key watched; the
-// messages of a stop other than convergence (a collapsed component named by
-// its number); the windows of the kind refreshed at every end. A duration fit that converged with a term the
-// included bins cannot see (ExponentialTermsUnseen) stops out of range, with
-// that message. The components hold the final parameters; *result the last
-// objective value. Returns the engine's stop reason (kFitRefused,
-// with nothing run, for a job on neither table or a histogram without bins).
-std::int32_t RunHistogramPowellFit(WindowRecord* frame, FitJob* job, double* result);
+  FitDocumentState* document = nullptr;
+  WindowRecord* frame = nullptr;
+  FitMethodKind kind = kAmplitudeFitMethods;
+  FitAmplitudeHistogramView amplitude{};  // the amplitude fit's bins
+  FitDurationHistogramView duration{};    // the duration fit's bins
+};
+
+// A FitJob for the histogram of the kind from its components, on the run it
+// fills: the parameter vector, a diagonal direction set (amplitude: 1 for
+// weights and standard deviations, the tick width for means; duration:
+// tau / 3 for time constants, 1 for weights), the tolerance and iteration
+// limit of its "Fit Settings", the likelihood's score with the limits where
+// the iteration's drawing holds the parameters, and the run hooks. The job
+// lives no longer than the run. False when the histogram has no bins or its
+// component count lies outside 1 .. 10.
+bool BuildFitHistogramJob(WindowRecord* frame, FitMethodKind kind, HistogramFitRun* run, FitJob* job);
+
+// Runs a job that BuildFitHistogramJob made: wait cursor, the iteration
+// limit kept for the line search, each iteration drawn (means and time
+// constants clamped to the axis, which stops the fit), the cancel key
+// watched; the messages of a stop other than convergence (a collapsed
+// component named by its number, or the advice of narrower bins where every
+// component collapsed); the windows of the kind refreshed at every end. A
+// duration fit that converged with a term the included bins cannot see
+// (ExponentialTermsUnseen) stops out of range, with that message. The
+// components hold the final parameters; *result the last objective value.
+// Returns the engine's stop reason (kFitRefused, with nothing run, for a job
+// without its run).
+std::int32_t RunHistogramPowellFit(FitJob* job, double* result);
 
 // The negative log-likelihood of the included regular bins given the
 // mixture restricted to them (the objective of each fit, also shown by the

@@ -72,6 +72,7 @@ int ShowFitComponentsCollapsed(WindowRecord* frame, const std::int32_t* componen
   if (count == 1) return Compose(340).Number(components[0]).Add(341).Stop(frame);
   return Compose(342).Numbers(components, count).Add(343).Stop(frame);
 }
+int ShowFitAllComponentsCollapsed(WindowRecord* frame) { return Compose(349).Stop(frame); }
 bool AskFitImportErasesEvents(WindowRecord* frame) { return Compose(331).AskYesNo(frame); }
 int ShowFitImportMismatch(WindowRecord* frame) { return Compose(332).Stop(frame); }
 bool AskFitSkipUnsupportedFile(WindowRecord* frame, const char* name) {

@@ -1,5 +1,5 @@
 // The messages of the fitting program: one function per message, each
-// joining its string-table texts (300 to 348) with the caller's values and
+// joining its string-table texts (300 to 349) with the caller's values and
 // showing a message box owned by the frame. Stop and information messages
 // return the box's answer, or 0 when a text could not be loaded (then
 // nothing is shown); questions return true only for Yes.
@@ -38,8 +38,11 @@ int ShowFitNoConvergence(WindowRecord* frame);
 int ShowFitAbout(WindowRecord* frame);
 int ShowFitEstimateOutOfRange(WindowRecord* frame);
 int ShowFitAborted(WindowRecord* frame);
-// A fit that ended with component `component` (from 1) as narrow as its floor.
+// A fit that ended with the listed components (from 1) as narrow as their floor.
 int ShowFitComponentsCollapsed(WindowRecord* frame, const std::int32_t* components, std::int32_t count);
+// A fit that ended with every component as narrow as its floor: no
+// component is to be removed; the bins are to be made narrower.
+int ShowFitAllComponentsCollapsed(WindowRecord* frame);
 bool AskFitImportErasesEvents(WindowRecord* frame);
 int ShowFitImportMismatch(WindowRecord* frame);
 bool AskFitSkipUnsupportedFile(WindowRecord* frame, const char* name);

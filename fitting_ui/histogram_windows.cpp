@@ -498,10 +498,11 @@ void RunAutomaticFit(WindowRecord* frame, FitMethodKind kind) {
   FitDocumentState* d = FitDocumentOf(frame);
   const FitHistogramWindowState& w = kind == kAmplitudeFitMethods ? AmplitudeBlock(d) : DurationBlock(d);
   if (w.window == nullptr || w.fitWindow == nullptr) return;
+  HistogramFitRun run{};
   FitJob job{};
-  if (!BuildFitHistogramJob(d, kind, &job)) return;
+  if (!BuildFitHistogramJob(frame, kind, &run, &job)) return;
   double result = 0;
-  RunHistogramPowellFit(frame, &job, &result);
+  RunHistogramPowellFit(&job, &result);
 }
 
 void Autoscale(WindowRecord* frame, void (*autoscale)(WindowRecord*), std::uint32_t windows) {

@@ -103,8 +103,9 @@ const FitDriverHooks kHooks = {CountIteration, nullptr};
 // alone to the iteration limit (no score, no tolerance).
 std::int32_t RunOne(Document* d, FitMethodKind kind, int components, bool baseline, Tally* tally) {
   PrepareProbeFits(&d->frame, components);
+  HistogramFitRun run{};
   FitJob job{};
-  if (!BuildFitHistogramJob(&d->document, kind, &job)) return kFitRefused;
+  if (!BuildFitHistogramJob(&d->frame, kind, &run, &job)) return kFitRefused;
   if (baseline) {
     job.score = nullptr;
     job.tolerance = 0.0;
@@ -113,7 +114,7 @@ std::int32_t RunOne(Document* d, FitMethodKind kind, int components, bool baseli
   gIterations = 0;
   const FitDriverHooks* hooks = SetFitDriverHooks(&kHooks);
   const auto t0 = Clock::now();
-  const std::int32_t reason = RunHistogramPowellFit(&d->frame, &job, &value);
+  const std::int32_t reason = RunHistogramPowellFit(&job, &value);
   tally->seconds += std::chrono::duration<double>(Clock::now() - t0).count();
   SetFitDriverHooks(hooks);
   const bool converged = reason == kFitConverged;

@@ -81,13 +81,14 @@ void BM_DurationFit(benchmark::State& state) {
     for (int j = 0; j < 3; ++j) h.components[j] = {1.0 / 3, kMixture[j].tau * 1.5, 0.0};
     h.fractionalTolerance = 1e-8;
     h.maximumIterations = 200;
+    HistogramFitRun run{};
     FitJob job{};
-    BuildFitHistogramJob(&f.document, kDurationFitMethods, &job);
+    BuildFitHistogramJob(&f.frame, kDurationFitMethods, &run, &job);
     gEvaluations = 0;
     gHighestIteration = -1;
     double value = 0;
     const auto t0 = Clock::now();
-    RunHistogramPowellFit(&f.frame, &job, &value);
+    RunHistogramPowellFit(&job, &value);
     fitSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
     evaluations += gEvaluations;
     iterations += gHighestIteration + 1;

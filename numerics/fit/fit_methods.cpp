@@ -15,37 +15,28 @@ const FitHost* gHost = nullptr;
 // Of A exp(-k t) + y0, only the rate k must stay positive.
 bool IsRate(std::int32_t i) { return i % 3 == 1; }
 
-double HistogramObjective(void* frame, std::int32_t which, const double* p, std::int32_t capacity) {
-  MixtureFitTarget target{};
-  if (!gHost || !gHost->getHistogram || !gHost->getHistogram(frame, which, &target)) return 0.0;
-  return ComputeMixtureNegLogLikelihood(&target.histogram, p, capacity);
+MixtureFitTarget* TargetOf(void* frame) { return static_cast<MixtureFitTarget*>(frame); }
+ExponentialFitTarget* ExponentialTargetOf(void* frame) { return static_cast<ExponentialFitTarget*>(frame); }
+
+double HistogramObjective(void* frame, const double* p, std::int32_t capacity) {
+  return ComputeMixtureNegLogLikelihood(&TargetOf(frame)->histogram, p, capacity);
 }
 
-void HistogramScore(void* frame, std::int32_t which, const double* p, std::int32_t n, double* gradient,
+void HistogramScore(void* frame, const double* p, std::int32_t n, double* gradient,
                     double (*information)[kFitParameterCapacity]) {
-  MixtureFitTarget target{};
-  if (!gHost || !gHost->getHistogram || !gHost->getHistogram(frame, which, &target)) {
-    for (std::int32_t a = 0; a < n; ++a) {
-      gradient[a] = 0.0;
-      if (information)
-        for (std::int32_t b = 0; b < n; ++b) information[a][b] = 0.0;
-    }
-    return;
-  }
-  ComputeMixtureScore(&target.histogram, p, n, gradient, information);
+  ComputeMixtureScore(&TargetOf(frame)->histogram, p, n, gradient, information);
 }
 
-std::int32_t HistogramProgress(void* frame, std::int32_t which, double* p, std::int32_t capacity,
-                               std::int32_t iteration) {
-  MixtureFitTarget target{};
-  if (!gHost || !gHost->getHistogram || !gHost->getHistogram(frame, which, &target)) return -1;
-  const std::int32_t status = ApplyMixtureFitProgress(&target, p, capacity);
-  if (gHost->paintHistogramProgress) gHost->paintHistogramProgress(frame, which, iteration);
+std::int32_t HistogramProgress(void* frame, double* p, std::int32_t capacity, std::int32_t iteration) {
+  MixtureFitTarget* target = TargetOf(frame);
+  const std::int32_t status = ApplyMixtureFitProgress(target, p, capacity);
+  if (gHost && gHost->paintHistogramProgress) gHost->paintHistogramProgress(target, iteration);
   return status;
 }
 
-void HistogramRedraw(void* frame, std::int32_t which) {
-  if (gHost && gHost->refreshHistogram) gHost->refreshHistogram(frame, which);
+void HistogramRedraw(void* frame) {
+  const MixtureFitTarget* target = TargetOf(frame);
+  if (gHost && gHost->refreshHistogram) gHost->refreshHistogram(target->frame, target->which);
 }
 
 }  // namespace
@@ -70,34 +61,34 @@ void InstallFitMethodTables(FitMethodTable* tables) {
 }
 
 double ComputeSweepHistogramNegLogLikelihood(void* frame, const double* p, std::int32_t capacity) {
-  return HistogramObjective(frame, kSweepHistogramFit, p, capacity);
+  return HistogramObjective(frame, p, capacity);
 }
 
 double ComputeSelectionHistogramNegLogLikelihood(void* frame, const double* p, std::int32_t capacity) {
-  return HistogramObjective(frame, kSelectionHistogramFit, p, capacity);
+  return HistogramObjective(frame, p, capacity);
 }
 
 void ComputeSweepHistogramScore(void* frame, const double* p, std::int32_t n, double* gradient,
                                 double (*information)[kFitParameterCapacity]) {
-  HistogramScore(frame, kSweepHistogramFit, p, n, gradient, information);
+  HistogramScore(frame, p, n, gradient, information);
 }
 
 void ComputeSelectionHistogramScore(void* frame, const double* p, std::int32_t n, double* gradient,
                                     double (*information)[kFitParameterCapacity]) {
-  HistogramScore(frame, kSelectionHistogramFit, p, n, gradient, information);
+  HistogramScore(frame, p, n, gradient, information);
 }
 
 std::int32_t ShowSweepHistogramFitProgress(void* frame, double* p, std::int32_t capacity, std::int32_t iteration) {
-  return HistogramProgress(frame, kSweepHistogramFit, p, capacity, iteration);
+  return HistogramProgress(frame, p, capacity, iteration);
 }
 
 std::int32_t ShowSelectionHistogramFitProgress(void* frame, double* p, std::int32_t capacity,
                                                std::int32_t iteration) {
-  return HistogramProgress(frame, kSelectionHistogramFit, p, capacity, iteration);
+  return HistogramProgress(frame, p, capacity, iteration);
 }
 
-void RedrawSweepHistogramFit(void* frame) { HistogramRedraw(frame, kSweepHistogramFit); }
-void RedrawSelectionHistogramFit(void* frame) { HistogramRedraw(frame, kSelectionHistogramFit); }
+void RedrawSweepHistogramFit(void* frame) { HistogramRedraw(frame); }
+void RedrawSelectionHistogramFit(void* frame) { HistogramRedraw(frame); }
 
 std::int32_t ApplyMixtureFitProgress(MixtureFitTarget* target, double* p, std::int32_t capacity) {
   std::int32_t status = 0;
@@ -155,18 +146,14 @@ double ComputeExpResidual(const BaselineFitData* data, const double* p) {
 }
 
 double ComputeBaselineExpFitResidual(void* frame, const double* p, std::int32_t) {
-  BaselineFitData data{};
-  if (!gHost || !gHost->getBaselineData || !gHost->getBaselineData(frame, &data)) return 0.0;
-  return ComputeExpResidual(&data, p);
+  return ComputeExpResidual(&ExponentialTargetOf(frame)->baseline, p);
 }
 
 double ComputeSegmentsExpFitResidual(void* frame, const double* p, std::int32_t) {
-  if (!gHost || !gHost->segmentCount || !gHost->getSegment) return 0.0;
+  const ExponentialFitTarget* target = ExponentialTargetOf(frame);
   double sum = 0.0;
-  const std::int32_t count = gHost->segmentCount(frame);
-  for (std::int32_t s = 0; s < count; ++s) {
-    SegmentFitData seg{};
-    if (!gHost->getSegment(frame, s, &seg)) continue;
+  for (std::int32_t s = 0; s < target->segmentCount; ++s) {
+    const SegmentFitData& seg = target->segments[s];
     for (std::int64_t i = 0; i < seg.count; ++i) {
       const double t = static_cast<double>(i) * seg.interval;
       const double r = seg.samples[i] - p[0] * seg.stimulusLevel * std::exp(-p[1] * t) - p[2];
@@ -195,15 +182,14 @@ void WriteBaselineCurve(BaselineFitOutput* out, const double* p) {
 }
 
 std::int32_t ShowBaselineExpFitProgress(void* frame, double* p, std::int32_t, std::int32_t) {
-  BaselineFitOutput out{};
-  if (!gHost || !gHost->getBaselineOutput || !gHost->getBaselineOutput(frame, &out)) return -1;
-  WriteBaselineCurve(&out, p);
-  if (gHost->paintDataWindow) gHost->paintDataWindow(frame);
+  ExponentialFitTarget* target = ExponentialTargetOf(frame);
+  WriteBaselineCurve(&target->output, p);
+  if (gHost && gHost->paintDataWindow) gHost->paintDataWindow(target);
   return 0;
 }
 
 void RedrawBaselineExpFit(void* frame) {
-  if (gHost && gHost->refreshDataWindow) gHost->refreshDataWindow(frame);
+  if (gHost && gHost->refreshDataWindow) gHost->refreshDataWindow(ExponentialTargetOf(frame)->frame);
 }
 
 // The objectives keep no state to prepare; start-up still calls this.

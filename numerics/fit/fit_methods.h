@@ -2,15 +2,20 @@
 // the selection histogram, an exponential through the baseline-correction
 // points, and an exponential through all selected segments.
 //
-// The callbacks receive the frame (the analysis program's frame
-// WindowRecord) and reach the document only through the FitHost table that
-// the program installs once with SetFitHost: this library does not know the
-// DocumentState. What the host must supply is described at each member.
+// Each fit's callbacks receive as their frame the target that its command
+// gathered once before the run: a histogram fit its MixtureFitTarget (the
+// bins, the range and the terms), an exponential fit its
+// ExponentialFitTarget (the points or segments, and where the curve goes).
+// Every fit has its progress drawn through the FitHost table that the
+// program installs once with SetFitHost, which only draws. This library does
+// not know the DocumentState.
 //
-// Typical use by a fit command:
-//   FitJob job{};  job.document = doc;  job.frame = frameRecord;
-//   job.methods = &doc->fitMethodTables[kSweepHistogramFit];  (filled once by
-//   InstallFitMethodTables(doc->fitMethodTables)) ...; RunPowellFit(&job, &value);
+// Typical use by a histogram fit command (analysis/histogram_fit_target.h
+// gathers the target):
+//   HistogramFitTarget fit;  BuildHistogramFitTarget(document, which, &fit);
+//   FitJob job{};  job.document = document;  job.frame = &fit.target;
+//   job.methods = &tables[which];  (filled once by InstallFitMethodTables)
+//   ...; RunPowellFit(&job, &value);
 #pragma once
 
 #include <cstdint>
@@ -33,13 +38,18 @@ struct MixtureFitTerm {
   double expectedCount;      // weight x N / included mass; scales the drawn curve
 };
 
-// What the mixture progress step needs of one histogram block.
+inline constexpr std::int32_t kSweepHistogramFit = 0;
+inline constexpr std::int32_t kSelectionHistogramFit = 1;
+
+// What one histogram fit reads and writes, gathered once before its run.
 struct MixtureFitTarget {
   MixtureHistogram histogram;  // bins, origin, bin width, N, term count
   double rangeLow;             // origin: means are kept in [rangeLow, rangeHigh]
   double rangeHigh;            // origin + tick count x tick step
   double minimumDeviation;     // tick step / (10 x bins per tick): a tenth of a bin
-  MixtureFitTerm* terms;       // the block's terms (histogram.termCount of them)
+  MixtureFitTerm* terms;       // the terms the progress step writes (histogram.termCount of them)
+  void* frame;                 // what the host's drawing calls receive (the frame WindowRecord)
+  std::int32_t which;          // kSweepHistogramFit or kSelectionHistogramFit
 };
 
 // The data of the baseline fit: the copy of the correction points that the
@@ -59,10 +69,11 @@ struct FitSampleRange {
   std::int64_t last;
 };
 
-// Where the baseline progress step writes: the document's exponential
-// parameters and the live correction buffer that the Data window draws.
+// Where the baseline progress step writes: the exponential's parameters and
+// a live copy of the correction buffer, which the host's drawing makes the
+// template's.
 struct BaselineFitOutput {
-  double* parameters;          // the document's A, k, y0 (3 values)
+  double* parameters;          // A, k, y0 (3 values)
   CorrectionPoint* live;
   std::int64_t liveCount;      // entries of live (indexes beyond are not written)
   const FitSampleRange* ranges;  // every relevant segment of the current sweep, in order
@@ -78,29 +89,29 @@ struct SegmentFitData {
   double stimulusLevel;   // of the segment's sweep record
 };
 
-inline constexpr std::int32_t kSweepHistogramFit = 0;
-inline constexpr std::int32_t kSelectionHistogramFit = 1;
+// What one exponential fit reads and writes, gathered once before its run:
+// the baseline fit's points or the segments fit's segments, and where the
+// progress step writes the parameters and the curve.
+struct ExponentialFitTarget {
+  BaselineFitData baseline;         // the baseline fit's points
+  const SegmentFitData* segments;   // the segments fit's segments
+  std::int32_t segmentCount;
+  BaselineFitOutput output;
+  void* frame;                      // what the host's drawing calls receive (the frame WindowRecord)
+};
 
 struct FitHost {
-  // Fills the target for the sweep (kSweepHistogramFit) or selection
-  // histogram of the document behind frame; false when the block has no bins.
-  bool (*getHistogram)(void* frame, std::int32_t which, MixtureFitTarget* out);
-  // Paints the histogram window and its fit-parameters window at once, with
-  // "Iteration:  " and iteration + 1 (the drawing steps of the progress).
-  void (*paintHistogramProgress)(void* frame, std::int32_t which, std::int32_t iteration);
+  // Shows the terms the progress step has just written into the target in
+  // its histogram, and paints the histogram window and its fit-parameters
+  // window at once, with "Iteration:  " and iteration + 1.
+  void (*paintHistogramProgress)(const MixtureFitTarget* target, std::int32_t iteration);
   // Marks the histogram window and its fit-parameters window for a repaint.
   void (*refreshHistogram)(void* frame, std::int32_t which);
-  // The baseline fit's data; false without a current data file or sweep.
-  bool (*getBaselineData)(void* frame, BaselineFitData* out);
-  // The baseline progress step's destination; false without a current data file or sweep.
-  bool (*getBaselineOutput)(void* frame, BaselineFitOutput* out);
-  // Paints the Data window at once.
-  void (*paintDataWindow)(void* frame);
+  // Shows the parameters and the curve the progress step has just written
+  // into the target, and paints the Data window at once.
+  void (*paintDataWindow)(const ExponentialFitTarget* target);
   // Marks the Data window for a repaint.
   void (*refreshDataWindow)(void* frame);
-  // The selected segments: their number, and one of them (false to skip it).
-  std::int32_t (*segmentCount)(void* frame);
-  bool (*getSegment)(void* frame, std::int32_t index, SegmentFitData* out);
 };
 
 // Installs the host (kept by pointer; the table must outlive the fits).
@@ -111,20 +122,21 @@ void SetFitHost(const FitHost* host);
 void InstallFitMethodTables(FitMethodTable* tables);
 
 // ---------------------------------------------------------------- mixtures
-// Objectives (slot 3): the negative log-likelihood of the histogram's bins
-// (0 when the host has no histogram).
+// The frame of each is the fit's MixtureFitTarget; the sweep and the
+// selection members differ only in their names.
+// Objectives (slot 3): the negative log-likelihood of the target's bins.
 double ComputeSweepHistogramNegLogLikelihood(void* frame, const double* p, std::int32_t capacity);
 double ComputeSelectionHistogramNegLogLikelihood(void* frame, const double* p, std::int32_t capacity);
 // Their scores (FitJob::score): gradient and Fisher information of the
-// objective (zero when the host has no histogram).
+// objective.
 void ComputeSweepHistogramScore(void* frame, const double* p, std::int32_t n, double* gradient,
                                 double (*information)[kFitParameterCapacity]);
 void ComputeSelectionHistogramScore(void* frame, const double* p, std::int32_t n, double* gradient,
                                     double (*information)[kFitParameterCapacity]);
-// Progress (slot 6): copies the parameters into the terms (means clamped to
-// the visible range, in the parameters too; the engine has already held the
-// standard deviations at a tenth of a bin), sets the expected counts, paints;
-// -1 when a mean was clamped.
+// Progress (slot 6): copies the parameters into the target's terms (means
+// clamped to the visible range, in the parameters too; the engine has
+// already held the standard deviations at a tenth of a bin), sets the
+// expected counts, has the host draw them; -1 when a mean was clamped.
 std::int32_t ShowSweepHistogramFitProgress(void* frame, double* p, std::int32_t capacity,
                                            std::int32_t iteration);
 std::int32_t ShowSelectionHistogramFitProgress(void* frame, double* p, std::int32_t capacity,
@@ -142,7 +154,9 @@ inline constexpr FitExtrapolateFn ExtrapolateSelectionHistogramFitParameters =
     ExtrapolateSweepHistogramFitParameters;
 
 // ---------------------------------------------------------------- exponentials
-// A exp(-k t) + y0 with p = (A, k, y0); only k must stay positive.
+// A exp(-k t) + y0 with p = (A, k, y0); only k must stay positive. The
+// frame of the objectives, the progress and the redraw is the fit's
+// ExponentialFitTarget.
 void StepExpFitParameters(double* p, std::int32_t pCapacity, double* direction, std::int32_t directionCapacity,
                           std::int32_t n, double t);
 void NormaliseExpFitParameters(double* p, std::int32_t capacity, std::int32_t n);
@@ -152,15 +166,14 @@ bool ExtrapolateExpFitParameters(double* ptt, std::int32_t pttCapacity, std::int
                                  std::int32_t ptCapacity, const double* p, std::int32_t pCapacity, double* xit,
                                  std::int32_t xitCapacity);
 // Sum of squares over the first relevant segment's points with a value
-// (t = 0 at its first index, points without a value still advance t); 0
-// without a file or sweep.
+// (t = 0 at its first index, points without a value still advance t).
 double ComputeBaselineExpFitResidual(void* frame, const double* p, std::int32_t capacity);
 // Sum over every sample of every selected segment of (y - A g exp(-k t) - y0)^2,
 // g the stimulus level of the segment's sweep.
 double ComputeSegmentsExpFitResidual(void* frame, const double* p, std::int32_t capacity);
-// Stores (A, k, y0) and writes the curve into the live correction buffer over
-// every relevant segment (t counted from the first segment's first index, so
-// gaps count), then paints the Data window. -1 without a file or sweep.
+// Stores (A, k, y0) and writes the curve into the target's live correction
+// buffer over every relevant segment (t counted from the first segment's
+// first index, so gaps count), then has the host draw it; returns 0.
 std::int32_t ShowBaselineExpFitProgress(void* frame, double* p, std::int32_t capacity, std::int32_t iteration);
 void RedrawBaselineExpFit(void* frame);
 // The data parts of the two steps above, for tests and other callers.

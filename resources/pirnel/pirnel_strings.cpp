@@ -59,6 +59,9 @@ constexpr plat::res::StringEntry kStrings[] = {
     {346, "The preferences file "},
     {347, " could not be read"},
     {348, ", so Pirnel starts with its default settings"},
+    {349, "Every term's standard deviation has shrunk to a tenth of a bin: the current levels are narrower than the "
+          "bins can show. Please make the bins narrower (more \"Bins/tick:\" in Amplitude Histogram Scaling) and fit "
+          "again."},
 };
 
 }  // namespace

@@ -189,6 +189,7 @@ TEST_F(MessagesTest, EveryStopMessageShowsItsWholeText) {
       {ShowIoError, 475}, {ShowOpenSelectionHint, 489}, {ShowInvalidFilterCoefficients, 490},
       {ShowSegmentArrayError, 494}, {ShowSelectEventFirst, 495}, {ShowDwtExtensionRequired, 498},
       {ShowImportMismatch, 501}, {ShowNoPreviousSelection, 413}, {ShowNoSweepSelection, 424},
+      {ShowAllTermsCollapsed, 518},
   };
   for (const Case& c : cases) {
     messages.Clear();
@@ -246,7 +247,7 @@ TEST_F(MessagesTest, AMissingTextShowsNothingAndAnswersNegatively) {
 TEST_F(MessagesTest, EveryTextOfTheCatalogueExists) {
   // Texts that end in a blank or begin with punctuation are pieces; the
   // others are whole. None is cut by the loader.
-  for (int id = 400; id <= 517; ++id) {
+  for (int id = 400; id <= 518; ++id) {
     char buffer[1024];
     int length = LoadMessageString(id, buffer, sizeof buffer);
     if (length == 0) continue;

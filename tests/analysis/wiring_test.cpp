@@ -437,8 +437,9 @@ TEST_F(HistogramFitTest, AutomaticFitRecoversTheLevelsOfATwoLevelTrace) {
 // What an independent optimiser (scipy) reaches from the terms a fit of the
 // histogram ended with, on the bins the fit read.
 ReferenceFit ReferenceFromTheEnd(DocumentState* document, std::int32_t which) {
-  MixtureFitTarget target{};
-  if (!GetHistogramFitTarget(document, which, &target)) return ReferenceFit{false, "the histogram has no bins"};
+  HistogramFitTarget fit;
+  if (!BuildHistogramFitTarget(document, which, &fit)) return ReferenceFit{false, "the histogram has no bins"};
+  const MixtureFitTarget& target = fit.target;
   std::vector<double> p;
   for (std::int32_t j = 0; j < target.histogram.termCount; ++j) {
     p.push_back(target.terms[j].weight);
@@ -603,6 +604,26 @@ TEST_F(HistogramFitTest, ATermOnASingleBinIsNamed) {
   EXPECT_NEAR(h.terms[0].stdDev, kWideSigma, 0.05e-12);
 }
 
+// Where every term has collapsed, no term is to be removed: the current
+// levels are narrower than the bins can show (here samples of two exact
+// currents), and the message asks for narrower bins.
+TEST_F(HistogramFitTest, AFitWhoseEveryTermCollapsedAsksForNarrowerBins) {
+  Trace t;
+  for (std::int32_t i = 0; i < 20000; ++i) t.samples.push_back(static_cast<float>(i % 3 == 0 ? 2.04e-12 : 0.53e-12));
+  LoadTraces({t});
+  BuildHistogramFrom(-2e-12, 6);
+  StartTerms({{0.5, 0.4e-12, 0.3e-12, 0}, {0.5, 2.1e-12, 0.3e-12, 0}});
+  AmplitudeHistogram& h = document->sweepHistogram;
+  h.fitTolerance = 1e-4;
+  h.fitMaxIterations = 20;
+  messages.Clear();
+  EXPECT_EQ(RunHistogramFit(frame, kSweepHistogramFit), kFitCollapsed);
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>{
+                                  "Every term's standard deviation has shrunk to a tenth of a bin: the current levels "
+                                  "are narrower than the bins can show. Please make the bins narrower (more "
+                                  "\"Bins/tick:\" in Histogram Scaling) and fit again."});
+}
+
 // A fit ends collapsed on the terms whose widths lie less than a standard
 // error above their floor of a tenth of a bin, and its message names those
 // terms, however narrow the others are. Here a few dozen samples of one
@@ -700,13 +721,18 @@ TEST_F(HistogramFitTest, SetDetectionTakesTheHeaviestTermsNearestNeighbour) {
 
 TEST_F(HistogramFitTest, TheProgramInstallsTheHostAtStartUp) {
   LoadTwoLevels();
-  StartTerms({{1.0, 0.0, 0.3e-12, 0}});
+  AmplitudeHistogram& h = document->sweepHistogram;
   SetFitHost(nullptr);
-  const double p[3] = {1.0, 0.0, 0.3e-12};
-  EXPECT_EQ(ComputeSweepHistogramNegLogLikelihood(frame, p, 3), 0.0) << "no host, no histogram";
+  StartTerms({{1.0, 0.5e-12, 0.5e-12, 0}});
+  h.fitMaxIterations = 3;
+  RunHistogramFit(frame, kSweepHistogramFit);
+  EXPECT_EQ(h.terms[0].current, 0.5e-12) << "no host, nothing shown";
   InitApplication();
   SetApplicationMain(nullptr);
-  EXPECT_GT(ComputeSweepHistogramNegLogLikelihood(frame, p, 3), 0.0);
+  StartTerms({{1.0, 0.5e-12, 0.5e-12, 0}});
+  h.fitMaxIterations = 3;
+  RunHistogramFit(frame, kSweepHistogramFit);
+  EXPECT_NE(h.terms[0].current, 0.5e-12) << "the fit's terms shown in the histogram";
 }
 
 }  // namespace

@@ -141,4 +141,23 @@ TEST_F(RealDataExportProbeFit, FourTermFitsOfRealRecordingsAreHonest) {
   EXPECT_EQ(fits, 6);
 }
 
+// A recording whose four autoscaled terms all end on single bins: both
+// fits ask for narrower bins instead of the removal of every term.
+TEST_F(RealDataExportProbeFit, FourTermsThatAllCollapseAskForNarrowerBins) {
+  const std::filesystem::path recording = std::filesystem::path(HOLMIRA_DATA_DIR) / "abf2/test_0001.abf";
+  ASSERT_TRUE(std::filesystem::exists(recording)) << recording << " is missing (HOLMIRA_DATA_DIR)";
+  std::vector<std::string> lines;
+  Probe(recording.string(), (Scratch() / "out").string(), &lines, "--autoscale --terms 4");
+  const std::map<std::string, std::string> byFile = ByFile(lines);
+  for (const char* fit : {"sweep_histogram_fit", "selection_histogram_fit"}) {
+    ASSERT_TRUE(byFile.count(fit)) << fit;
+    EXPECT_EQ(Field(byFile.at(fit), "status"), "collapsed") << fit;
+    EXPECT_EQ(Messages(byFile.at(fit)),
+              "\"messages\": [\"Every term's standard deviation has shrunk to a tenth of a bin: the current levels are "
+              "narrower than the bins can show. Please make the bins narrower (more \\\"Bins/tick:\\\" in Histogram "
+              "Scaling) and fit again.\"")
+        << fit;
+  }
+}
+
 }  // namespace

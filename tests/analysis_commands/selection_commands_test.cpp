@@ -148,20 +148,20 @@ TEST_F(SelectionCommandsTest, DisplayDialogAppliesAllFlagsOnOkOnly) {
   EXPECT_EQ(h.PendingScripts(), 0u);
 }
 
-// The exponential fit of segments reads the table the host serves: with the
-// curve 0 and offset c, its residual is the sum of (sample - c)^2.
-TEST_F(SelectionCommandsTest, FitHostServesTheSelectedSegments) {
+// The exponential fit of segments reads the selected segments as they are
+// gathered for its target: with the curve 0 and offset c, its residual is
+// the sum of (sample - c)^2.
+TEST_F(SelectionCommandsTest, TheSegmentsFitReadsTheSelectedSegments) {
   frontEnd.source().sample = [](std::int32_t sweep, std::int32_t i) { return 1e-12 * (sweep + 1) + 1e-15 * i; };
   BuildFiles();
-  const FitHost* host = HistogramFitHost();
-  EXPECT_EQ(host->segmentCount(frame), 0);
+  EXPECT_TRUE(GatherSegmentFitData(frame).empty());
   LoadSelectedSegments(frame);
-  ASSERT_EQ(host->segmentCount(frame), 4);
+  const std::vector<SegmentFitData> segments = GatherSegmentFitData(frame);
+  ASSERT_EQ(segments.size(), 4u);
   double expected = 0;
   const double c = 1e-12;
   for (std::int32_t s = 0; s < 4; ++s) {
-    SegmentFitData data{};
-    ASSERT_TRUE(host->getSegment(frame, s, &data));
+    const SegmentFitData& data = segments[s];
     const SelectedSegment& segment = Table().records[s];
     EXPECT_EQ(data.samples, segment.samples);
     EXPECT_EQ(data.count, segment.sampleCount);
@@ -170,11 +170,11 @@ TEST_F(SelectionCommandsTest, FitHostServesTheSelectedSegments) {
       expected += (segment.samples[i] - c) * (segment.samples[i] - c);
     }
   }
-  SegmentFitData none{};
-  EXPECT_FALSE(host->getSegment(frame, 4, &none));
-  InstallHistogramFitHost();
+  ExponentialFitTarget target{};
+  target.segments = segments.data();
+  target.segmentCount = static_cast<std::int32_t>(segments.size());
   const double p[3] = {0.0, 1.0, c};
-  EXPECT_DOUBLE_EQ(ComputeSegmentsExpFitResidual(frame, p, 3), expected);
+  EXPECT_DOUBLE_EQ(ComputeSegmentsExpFitResidual(&target, p, 3), expected);
 }
 
 }  // namespace

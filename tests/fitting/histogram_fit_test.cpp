@@ -117,10 +117,11 @@ class HistogramFitTest : public FitAnalysisTest {
       duration().fractionalTolerance = tolerance;
       duration().maximumIterations = iterations;
     }
+    HistogramFitRun run;
     FitJob job{};
-    EXPECT_TRUE(BuildFitHistogramJob(document, kind, &job));
+    EXPECT_TRUE(BuildFitHistogramJob(&frame, kind, &run, &job));
     double value = 0;
-    return RunHistogramPowellFit(&frame, &job, &value);
+    return RunHistogramPowellFit(&job, &value);
   }
   // The log likelihood the fit-parameter windows show: saturated minus objective.
   double ShownDurationLikelihood() {
@@ -519,11 +520,12 @@ TEST_F(HistogramFitTest, DriverStopsWithItsMessages) {
     StartAmplitude({{1.0, c.startMean, 0.5}});
     amplitude().maximumIterations = c.maxIterations;
     document->lineSearchIterationLimit = -1;
+    HistogramFitRun run;
     FitJob job{};
-    ASSERT_TRUE(BuildFitHistogramJob(document, kAmplitudeFitMethods, &job));
+    ASSERT_TRUE(BuildFitHistogramJob(&frame, kAmplitudeFitMethods, &run, &job));
     if (c.message != nullptr) ExpectMessage();
     double value = 0;
-    EXPECT_EQ(RunHistogramPowellFit(&frame, &job, &value), c.reason) << c.name;
+    EXPECT_EQ(RunHistogramPowellFit(&job, &value), c.reason) << c.name;
     ASSERT_EQ(messages.size(), c.message != nullptr ? 1u : 0u) << c.name;
     if (c.message != nullptr) {
       EXPECT_NE(messages[0].find(c.message), std::string::npos) << c.name << ": " << messages[0];
@@ -540,11 +542,12 @@ TEST_F(HistogramFitTest, DriverStopsWithItsMessages) {
   // The clamped mean stays in the component.
   StartAmplitude({{1.0, -5.0, 0.5}});
   amplitude().maximumIterations = 20;
+  HistogramFitRun run;
   FitJob job{};
-  ASSERT_TRUE(BuildFitHistogramJob(document, kAmplitudeFitMethods, &job));
+  ASSERT_TRUE(BuildFitHistogramJob(&frame, kAmplitudeFitMethods, &run, &job));
   ExpectMessage();
   double value = 0;
-  RunHistogramPowellFit(&frame, &job, &value);
+  RunHistogramPowellFit(&job, &value);
   EXPECT_EQ(amplitude().components[0].mean, -2.0);
 }
 
@@ -595,27 +598,46 @@ TEST_F(HistogramFitTest, ACollapsedFitNamesTheTermsItFoundCollapsedNotTheNarrowe
   }
 }
 
+// Where every term has collapsed, no term is to be removed: the current
+// levels are narrower than the bins can show, and the message asks for
+// narrower bins. Here two amplitudes, each a twentieth of a bin wide.
+TEST_F(HistogramFitTest, AFitWhoseEveryTermCollapsedAsksForNarrowerBins) {
+  FreeFitAmplitudeHistogramBins(&amplitude());
+  ResetFitAmplitudeHistogram(&amplitude());
+  amplitude().firstAmplitude = 0.0;
+  amplitude().tickWidth = 1.0;
+  amplitude().binsPerTick = 10;
+  amplitude().ticks = 6;
+  const std::vector<Gaussian> mixture = {{0.6, 2.04, 0.005}, {0.4, 3.53, 0.005}};
+  FillAmplitude(mixture, 10000);
+  StartAmplitude({{0.5, 2.0, 0.3}, {0.5, 3.5, 0.3}});
+  gShownMessages.clear();
+  const MessageBoxPresenter previous = SetMessageBoxPresenter(KeepMessage);
+  EXPECT_EQ(Fit(kAmplitudeFitMethods, 1e-4, 20), kFitCollapsed);
+  SetMessageBoxPresenter(previous);
+  EXPECT_EQ(gShownMessages,
+            std::vector<std::string>{"Every term's standard deviation has shrunk to a tenth of a bin: the current levels "
+                                     "are narrower than the bins can show. Please make the bins narrower (more "
+                                     "\"Bins/tick:\" in Amplitude Histogram Scaling) and fit again."});
+}
+
 TEST_F(HistogramFitTest, DriverRefusesJobsItCannotRun) {
   // No bins yet.
+  HistogramFitRun run;
   FitJob job{};
-  EXPECT_FALSE(BuildFitHistogramJob(document, kDurationFitMethods, &job));
-  BuildFitDurationHistogram(&frame);
-  ASSERT_TRUE(BuildFitHistogramJob(document, kDurationFitMethods, &job));
-  FreeFitDurationHistogramBins(&duration());
-  double value = 0;
-  EXPECT_EQ(RunHistogramPowellFit(&frame, &job, &value), kFitRefused);
+  EXPECT_FALSE(BuildFitHistogramJob(&frame, kDurationFitMethods, &run, &job));
   // Component counts outside 1 .. 10.
   BuildFitDurationHistogram(&frame);
   for (int count : {0, 11}) {
     duration().componentCount = count;
-    EXPECT_FALSE(BuildFitHistogramJob(document, kDurationFitMethods, &job)) << count;
+    EXPECT_FALSE(BuildFitHistogramJob(&frame, kDurationFitMethods, &run, &job)) << count;
   }
-  // A table that is not the document's.
+  // A job without the run it was built on.
   duration().componentCount = 1;
-  ASSERT_TRUE(BuildFitHistogramJob(document, kDurationFitMethods, &job));
-  const FitMethodTable copy = document->fitMethodTables[kDurationFitMethods];
-  job.methods = &copy;
-  EXPECT_EQ(RunHistogramPowellFit(&frame, &job, &value), kFitRefused);
+  ASSERT_TRUE(BuildFitHistogramJob(&frame, kDurationFitMethods, &run, &job));
+  job.frame = nullptr;
+  double value = 0;
+  EXPECT_EQ(RunHistogramPowellFit(&job, &value), kFitRefused);
   EXPECT_EQ(log.drawings, 0);
   EXPECT_TRUE(log.redraws.empty());
 }

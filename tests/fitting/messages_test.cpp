@@ -101,6 +101,10 @@ TEST(FitMessagesTest, EachMessageJoinsItsTextsAndValuesInOrder) {
        "The standard deviations of terms 1, 2 and 4 have shrunk to a tenth of a bin: the terms fit single bins, not "
        "current levels. Please remove those terms or give Pirnel a better initial estimate.",
        0},
+      {[](WindowRecord* f) { return ShowFitAllComponentsCollapsed(f); }, 349,
+       "Every term's standard deviation has shrunk to a tenth of a bin: the current levels are narrower than the bins "
+       "can show. Please make the bins narrower (more \"Bins/tick:\" in Amplitude Histogram Scaling) and fit again.",
+       0},
   };
   for (const MessageCase& c : cases) {
     SCOPED_TRACE(c.text);

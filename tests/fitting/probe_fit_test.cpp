@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -92,6 +93,98 @@ TEST_F(ProbeFitTest, ComponentCountsOutsideTheRangeRunNoFit) {
                 std::string::npos)
           << json;
   }
+}
+
+// The command line as the probe reads it: the amplitude fit's start and the
+// excluded levels reach the request, and what a user could not enter is
+// wrong usage.
+TEST(ProbeArguments, StartAndExcludedLevelsReachTheRequestAndNothingElseDoes) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int components;
+    std::vector<double> start;
+    int excludeLow, excludeHigh;
+  };
+  const Case accepted[] = {
+      {{"t.evt", "--fit", "2"}, 2, {}, 0, 0},
+      {{"t.evt", "--fit", "0"}, -1, {}, 0, 0},
+      {{"t.evt", "--start", "0.5,1.5,0.25"}, 1, {0.5, 1.5, 0.25}, 0, 0},
+      {{"t.evt", "--start", "0.5,-1,0.25,0.5,2e0,.5", "--fit", "2"}, 2, {0.5, -1, 0.25, 0.5, 2, 0.5}, 0, 0},
+      {{"--exclude-levels", "-2,3", "t.evt", "--fit", "1"}, 1, {}, -2, 3},
+  };
+  std::vector<std::string> elevenTerms = {"t.evt", "--start", "1,1,1"};
+  for (int j = 1; j < 11; ++j) elevenTerms.back() += ",1,1,1";
+  const std::vector<std::string> refused[] = {
+      {"t.evt", "--start", "0.5,1.5"},
+      {"t.evt", "--start", "0.5,1.5,0.25,"},
+      {"t.evt", "--start", "0,1.5,0.25"},
+      {"t.evt", "--start", "0.5,1.5,-0.25"},
+      {"t.evt", "--start", "0.5,nan,0.25"},
+      {"t.evt", "--start", "0.5,1.5,0.25", "--fit", "2"},
+      {"t.evt", "--start"},
+      {"t.evt", "--exclude-levels", "1"},
+      {"t.evt", "--exclude-levels", "1,2,3"},
+      {"t.evt", "--exclude-levels", "1,x"},
+      {"t.evt", "--fit", "two"},
+      {"--fit", "2"},
+      elevenTerms,
+  };
+  const auto line = [](const std::vector<std::string>& arguments) {
+    std::string text;
+    for (const std::string& word : arguments) text += word + " ";
+    return text;
+  };
+  for (const Case& c : accepted) {
+    FitProbeRequest request;
+    ASSERT_TRUE(ParseFitProbeArguments(c.arguments, &request)) << line(c.arguments);
+    EXPECT_EQ(request.table, "t.evt") << line(c.arguments);
+    EXPECT_EQ(request.fitComponents, c.components) << line(c.arguments);
+    EXPECT_EQ(request.amplitudeStart, c.start) << line(c.arguments);
+    EXPECT_EQ(request.excludeLevelLow, c.excludeLow) << line(c.arguments);
+    EXPECT_EQ(request.excludeLevelHigh, c.excludeHigh) << line(c.arguments);
+  }
+  for (const std::vector<std::string>& arguments : refused) {
+    FitProbeRequest request;
+    EXPECT_FALSE(ParseFitProbeArguments(arguments, &request)) << line(arguments);
+  }
+}
+
+// The fits start where the probe is told: the amplitude components at the
+// given start, the levels of the given range excluded (here the openings,
+// so that the closed levels are fitted), as Settings > Level excludes them.
+TEST_F(ProbeFitTest, TheStartAndTheExcludedLevelsAreWhereTheFitsBegin) {
+  FitDocumentFixture fixture(FitDocumentFixture::Capacities{20000, 10});
+  std::ifstream file(WriteTable(), std::ios::binary);
+  ASSERT_TRUE(fixture.Read(std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>())));
+  FitDocumentState* document = fixture.document();
+  ProbeFitSetup setup;
+  setup.components = 2;
+  setup.amplitudeStart = {0.25, 1.5, 0.125, 0.75, 2.5, 0.0625};
+  ASSERT_TRUE(PrepareProbeFits(fixture.frame(), setup));
+  const FitAmplitudeHistogramData& a = document->amplitudeHistogram;
+  ASSERT_EQ(a.componentCount, 2);
+  for (int j = 0; j < 2; ++j) {
+    EXPECT_EQ(a.components[j].weight, setup.amplitudeStart[3 * j]) << j;
+    EXPECT_EQ(a.components[j].mean, setup.amplitudeStart[3 * j + 1]) << j;
+    EXPECT_EQ(a.components[j].sd, setup.amplitudeStart[3 * j + 2]) << j;
+  }
+  const auto selectedLevels = [&](int level) {
+    int count = 0;
+    for (std::int32_t i = 0; i < document->levels.count; ++i) {
+      const LevelRecord& l = *document->levels.pointers[i];
+      count += l.levelFlags == 0 && l.level == level ? 1 : 0;
+    }
+    return count;
+  };
+  EXPECT_EQ(selectedLevels(0), 0);
+  EXPECT_GT(selectedLevels(1), 0);
+  setup.excludeLevelLow = setup.excludeLevelHigh = 1;
+  ASSERT_TRUE(PrepareProbeFits(fixture.frame(), setup));
+  EXPECT_GT(selectedLevels(0), 0);
+  EXPECT_EQ(selectedLevels(1), 0);
+  // A start that does not hold three numbers a component runs no fit.
+  setup.amplitudeStart.pop_back();
+  EXPECT_FALSE(PrepareProbeFits(fixture.frame(), setup));
 }
 
 // Openings of two populations (0.3 ms and 5 ms, 60:40) between closings of

@@ -380,8 +380,9 @@ void ReportFit(DocumentState* document, bool sweep, std::int32_t reason) {
   std::string messages = "[";
   for (std::size_t i = 0; i < gProbe.messages.size(); ++i) messages += (i ? ", " : "") + JsonString(gProbe.messages[i]);
   std::string extra = ", \"reason\": " + std::to_string(reason) + ", \"messages\": " + messages + "]";
-  MixtureFitTarget target{};
-  if (reason != kFitRefused && GetHistogramFitTarget(document, which, &target)) {
+  HistogramFitTarget fit;
+  if (reason != kFitRefused && BuildHistogramFitTarget(document, which, &fit)) {
+    const MixtureFitTarget& target = fit.target;
     extra += ", \"logLikelihood\": " +
              JsonNumber(ComputeFitLogLikelihoodRatio(document, sweep ? HistogramId::Sweep : HistogramId::Selection));
     extra += ", \"terms\": [";

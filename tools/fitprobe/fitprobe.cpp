@@ -117,8 +117,14 @@ std::string RunFitProbe(const FitProbeRequest& request, bool* ok) {
   // The fits run while messages are still caught: one that cannot run
   // (no memory for a histogram) fails the probe like a read.
   std::string fits;
-  if (status == 0 && !gCaught.shown && request.fitComponents != 0)
-    fits = ProbeHistogramFits(&frame, request.fitComponents);
+  if (status == 0 && !gCaught.shown && request.fitComponents != 0) {
+    ProbeFitSetup setup;
+    setup.components = request.fitComponents;
+    setup.amplitudeStart = request.amplitudeStart;
+    setup.excludeLevelLow = request.excludeLevelLow;
+    setup.excludeLevelHigh = request.excludeLevelHigh;
+    fits = ProbeHistogramFits(&frame, setup);
+  }
   SetMessageBoxPresenter(previous);
   *ok = status == 0 && !gCaught.shown;
   if (gCaught.shown) return "{\"status\":" + std::to_string(gCaught.stringId) + ",\"text\":" + QuotedJson(gCaught.text) + "}";

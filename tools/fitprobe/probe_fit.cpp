@@ -98,10 +98,11 @@ std::string RunFit(WindowRecord* frame, FitMethodKind kind, bool runnable) {
   std::int32_t status = kFitRefused;
   gHighestIteration = -1;
   gMessage.clear();
+  HistogramFitRun run{};
   FitJob job{};
-  if (runnable && BuildFitHistogramJob(document, kind, &job)) {
+  if (runnable && BuildFitHistogramJob(frame, kind, &run, &job)) {
     double value = 0.0;
-    status = RunHistogramPowellFit(frame, &job, &value);
+    status = RunHistogramPowellFit(&job, &value);
   }
   double p[kFitParameterCapacity] = {};
   std::string json = "{\"components\":[";
@@ -133,24 +134,44 @@ std::string RunFit(WindowRecord* frame, FitMethodKind kind, bool runnable) {
 
 }  // namespace
 
-bool PrepareProbeFits(WindowRecord* frame, std::int32_t components) {
+bool PrepareProbeFits(WindowRecord* frame, const ProbeFitSetup& setup) {
   FitDocumentState* document = FitDocumentOf(frame);
   LevelFilterCriteria& set = document->levels.criteria[LevelSetLevel];
   set.levelMode = FilterExclude;
-  set.levelLow = 0;
-  set.levelHigh = 0;
+  set.levelLow = setup.excludeLevelLow;
+  set.levelHigh = setup.excludeLevelHigh;
   RecomputeFitSelection(frame, false);
   AutoscaleFitAmplitudeHistogram(frame);
   AutoscaleFitDurationHistogram(frame);
+  const std::int32_t n = setup.components;
   double shortest = 0.0, longest = 0.0;
-  const bool runnable = components >= 1 && components <= kProbeFitMaxComponents &&
+  const bool runnable = n >= 1 && n <= kProbeFitMaxComponents &&
+                        (setup.amplitudeStart.empty() || setup.amplitudeStart.size() == 3 * std::size_t(n)) &&
                         SelectedDurationSpan(&document->levels, &shortest, &longest);
-  if (runnable) SpreadComponents(document, components);
-  return runnable;
+  if (!runnable) return false;
+  SpreadComponents(document, n);
+  if (!setup.amplitudeStart.empty())
+    for (std::int32_t j = 0; j < n; ++j) {
+      const double* start = &setup.amplitudeStart[3 * std::size_t(j)];
+      document->amplitudeHistogram.components[j] = {start[0], start[1], start[2], 0.0};
+    }
+  return true;
+}
+
+bool PrepareProbeFits(WindowRecord* frame, std::int32_t components) {
+  ProbeFitSetup setup;
+  setup.components = components;
+  return PrepareProbeFits(frame, setup);
 }
 
 std::string ProbeHistogramFits(WindowRecord* frame, std::int32_t components) {
-  const bool runnable = PrepareProbeFits(frame, components);
+  ProbeFitSetup setup;
+  setup.components = components;
+  return ProbeHistogramFits(frame, setup);
+}
+
+std::string ProbeHistogramFits(WindowRecord* frame, const ProbeFitSetup& setup) {
+  const bool runnable = PrepareProbeFits(frame, setup);
   const FitDriverHooks* previous = SetFitDriverHooks(&kProbeHooks);
   const MessageBoxPresenter presenter = SetMessageBoxPresenter(AcknowledgeMessage);
   std::string json = "\"amplitudeFit\":" + RunFit(frame, kAmplitudeFitMethods, runnable);

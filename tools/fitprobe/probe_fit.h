@@ -5,19 +5,34 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct WindowRecord;
 
 // The fit kinds take 1 to 10 components.
 inline constexpr std::int32_t kProbeFitMaxComponents = 10;
 
-// Selects the open levels (level number not 0; the other criteria, the
-// position filter among them, as they stand), autoscales both histograms and
-// spreads `components` components as a user would place them (means at
-// equal steps across the amplitude axis; time constants at equal steps in
-// decades across the included duration bins, a single one at their
-// geometric middle). False when no fit can run: no selected level, or a
+// How the probe sets the fits up, as a user would in the program.
+struct ProbeFitSetup {
+  std::int32_t components = 0;  // of each fit
+  // The amplitude fit's start, three numbers a component: weight, mean in
+  // pA, standard deviation in pA (components of them); empty: spread.
+  std::vector<double> amplitudeStart;
+  // Settings > Level: the levels excluded from the selection, by number.
+  std::int32_t excludeLevelLow = 0;
+  std::int32_t excludeLevelHigh = 0;
+};
+
+// Selects the levels outside the excluded range (by default the open ones:
+// level number not 0; the other criteria, the position filter among them,
+// as they stand), autoscales both histograms and places the components as
+// a user would: the amplitude fit's at its given start, or else the means at
+// equal steps across the amplitude axis, and the time constants at equal
+// steps in decades across the included duration bins, a single one at their
+// geometric middle. False when no fit can run: no selected level, or a
 // component count outside 1 .. 10.
+bool PrepareProbeFits(WindowRecord* frame, const ProbeFitSetup& setup);
+// The same with `components` components spread, of the open levels.
 bool PrepareProbeFits(WindowRecord* frame, std::int32_t components);
 
 // PrepareProbeFits, then both fits.
@@ -36,4 +51,5 @@ bool PrepareProbeFits(WindowRecord* frame, std::int32_t components);
 // (saturated value minus objective). The histogram is the included regular
 // bins as the fit read them (null when no fit ran), so that another
 // optimiser can be run on the same bins.
+std::string ProbeHistogramFits(WindowRecord* frame, const ProbeFitSetup& setup);
 std::string ProbeHistogramFits(WindowRecord* frame, std::int32_t components);

@@ -4,12 +4,38 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+// The decrement at which the fit has arrived: kFitScoreLimit, or the
+// tolerance's share of the objective where that is tighter.
+double ArrivalLimit(const FitStanding& s) {
+  return std::min(kFitScoreLimit, 2.0 * s.tolerance * std::fabs(s.objective));
+}
+
+// The iteration after an arrival gained less than the promise and left at
+// most kFitConfirmedShare of its gain to be gained, or nothing beyond the
+// objective's rounding.
+bool ArrivalConfirmed(const FitStanding& s) {
+  const double nothing = kFitRoundingShare * std::fabs(s.objective);
+  return s.gained < ArrivalLimit(s) / 2.0 &&
+         !(s.promise > std::max(kFitConfirmedShare * s.gained, nothing));
+}
+
+}  // namespace
+
+bool HasFitArrived(const FitStanding& s) {
+  return s.likelihood && s.known && !(s.decrement > ArrivalLimit(s)) && !s.saddle;
+}
+
 FitCourse DecideFitCourse(const FitStanding& s) {
   if (!s.likelihood) return s.powellWithin ? FitCourse::Converged : FitCourse::GoOn;
-  if (s.known) {
-    const double limit = std::min(kFitScoreLimit, 2.0 * s.tolerance * std::fabs(s.objective));
-    if (!(s.decrement > limit) && !s.saddle) return s.nearFloor ? FitCourse::Collapsed : FitCourse::Converged;
+  const bool fruitless = s.stepping && !(s.gained > 0.0);
+  if (HasFitArrived(s)) {
+    if (s.nearFloor) return FitCourse::Collapsed;
+    if (s.confirming && ArrivalConfirmed(s)) return FitCourse::Converged;
+    return fruitless ? FitCourse::GoOn : FitCourse::NewtonStep;
   }
-  if (s.stepping || s.powellWithin || s.promise > s.gained) return FitCourse::NewtonStep;
+  if (s.stepping) return fruitless ? FitCourse::GoOn : FitCourse::NewtonStep;
+  if (s.powellWithin || s.promise > s.gained) return FitCourse::NewtonStep;
   return FitCourse::GoOn;
 }

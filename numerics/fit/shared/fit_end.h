@@ -17,29 +17,57 @@
 // Promise:         g = sum_u (v_u . s)^2 / min(max(c_u, kFitLeastCurvature), 1) / 2
 // Newton step:     sum_u v_u (-(v_u . s) / max(c_u, kFitLeastCurvature)),
 //                  at least one standard error along a v_u with c_u < kSaddleCurvature
-// Arrived:         d <= min(kFitScoreLimit, 2 tol |F(p)|) and no c_u < kSaddleCurvature
+// Arrived:         d <= L = min(kFitScoreLimit, 2 tol |F(p)|) and no c_u < kSaddleCurvature
+// Confirmed:       arrived, after an iteration from a standing that had arrived,
+//                  fp - f < L / 2 and g <= max(kFitConfirmedShare (fp - f), kFitRoundingShare |F(p)|)
 // Collapsed:       arrived, and a held parameter i with p_i at its lower limit l_i
 //                  (IsAtFitFloor) or (p_i - l_i)^2 I_ii < 1
 //
 // The rule:
 //   - A fit without a score (least squares) has converged when Powell's
 //     test holds, and goes on otherwise.
-//   - A likelihood fit that has arrived has converged, or collapsed when a
-//     held parameter is within a standard error of its lower limit: a
-//     width the bins cannot tell from its floor of a tenth of a bin has put
-//     a term on a single bin, which is no fit of a level. Its parameters
-//     stay where they are, and every such parameter is named.
-//   - A likelihood fit that has not arrived takes a Newton step (a line
-//     search along it, counted and shown like Powell's iterations) when it
-//     already took one, or when Powell's test holds, or when the step
-//     promises more than the iteration gained (g > fp - f); otherwise it
-//     goes on with Powell's iterations. Powell's test alone cannot end it:
-//     Powell's method crawls along the curved valleys of overlapping terms,
-//     gaining almost nothing in an iteration far from the optimum.
-//   - A score that is no number tells nothing: the fit goes on (its step is
-//     none) until the iteration limit says that it did not converge.
+//   - A likelihood fit that has arrived has collapsed when a held parameter
+//     is within a standard error of its lower limit: a width the bins cannot
+//     tell from its floor of a tenth of a bin has put a term on a single
+//     bin, which is no fit of a level. Its parameters stay where they are,
+//     and every such parameter is named.
+//   - Otherwise an arrival is confirmed by what the fit actually gains, not
+//     by the local model alone: the fit takes one more iteration (a Newton
+//     step, or one of Powell's where the step that arrived gained nothing),
+//     and has converged when that iteration arrived again, gained less than
+//     the promise L / 2 and left at most kFitConfirmedShare of its gain to
+//     be gained. Where the objective's valley bends (overlapping terms, few
+//     events), the local model at a point where the valley flattens puts
+//     the optimum within a hundredth of a standard error while the real one
+//     lies standard errors further along; the steps there gain about as
+//     much as they leave, so the fit goes on along the valley. An arrival
+//     that is not confirmed is confirmed again by the next iteration.
+//   - A likelihood fit that has not arrived after one of Powell's
+//     iterations takes a Newton step (a line search along it, counted and
+//     shown like Powell's iterations) when Powell's test holds, or when the
+//     step promises more than the iteration gained (g > fp - f); otherwise
+//     it goes on with Powell's iterations. Powell's test alone cannot end
+//     it: Powell's method crawls along the curved valleys of overlapping
+//     terms, gaining almost nothing in an iteration far from the optimum.
+//   - A likelihood fit that has not arrived after a Newton step takes
+//     another when that one gained (fp > f). A Newton step that gained
+//     nothing is not asked again from where it left the fit, since the same
+//     step would gain nothing again (a held weight or width can bend its
+//     line away from any descent): the fit goes back to Powell's
+//     iterations, which start from there, with fresh directions where
+//     their set has collapsed.
+//   - A score that is no number tells nothing: the fit goes on (its Newton
+//     step is none and gains nothing) until the iteration limit says that
+//     it did not converge.
 // At any point the iteration limit, a refusal of the progress step and the
 // break key end the fit instead; the engine checks those before it asks.
+// After the engine has returned, a program may still refuse an end the rule
+// calls converged, by a check of its own: the fitting program's duration fit
+// that converged with a term the included bins cannot see
+// (ExponentialTermsUnseen, run by RunHistogramPowellFit in
+// fitting/histogram_fit.cpp) ends out of range instead, since the likelihood
+// is flat in that term's parameters, so the last iterations gained nothing
+// there wherever the term lies.
 //
 // The three clips of one curvature c_u, each for its own reason:
 //   - the step takes max(c, kFitLeastCurvature), so that along a ridge or a
@@ -85,13 +113,22 @@ inline constexpr double kFlattestCurvature = 1e-3;
 // A curvature below this share of the information's is a saddle: the fit
 // has not arrived there, and the step leaves it by at least a standard error.
 inline constexpr double kSaddleCurvature = -0.1;
+// The most that the iteration after an arrival may leave to be gained (its
+// promise), as a share of what it gained, for the arrival to stand: Newton's
+// steps close in on an optimum that their model sees truly by far more than
+// that, while along a bending valley they gain about what they leave.
+inline constexpr double kFitConfirmedShare = 0.1;
+// A promise below this share of the objective is its rounding: nothing is
+// left to be gained, whatever the last iteration gained.
+inline constexpr double kFitRoundingShare = 1e-12;
 
 // Where a fit stands after an iteration (its parameters held and shown).
 struct FitStanding {
   bool likelihood = false;    // the job has a score
   bool stepping = false;      // the iteration was a Newton step
+  bool confirming = false;    // the standing before the iteration had arrived
   bool powellWithin = false;  // Powell's test held (meaningful after Powell's iterations)
-  double gained = 0.0;        // fp - f of the iteration
+  double gained = 0.0;        // fp - f of the iteration, a Newton step's as well
   bool known = false;         // the Newton step could be computed: the score is a number
   double decrement = 0.0;
   double promise = 0.0;
@@ -108,5 +145,7 @@ enum class FitCourse {
   Collapsed,
 };
 
+// Whether a likelihood fit has arrived where it stands (Arrived above).
+bool HasFitArrived(const FitStanding& standing);
 // The rule above; no side effects.
 FitCourse DecideFitCourse(const FitStanding& standing);

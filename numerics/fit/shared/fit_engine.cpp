@@ -1,8 +1,8 @@
 // Powell's direction-set iterations and the Newton steps that finish a
-// likelihood fit, run until the rule of fit_end.h ends them.
+// likelihood fit, each a function of the run that returns what it gained,
+// and the loop that runs them until the rule of fit_end.h ends the fit.
 #include "numerics/fit/shared/fit_engine.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "numerics/fit/shared/fit_end.h"
@@ -15,6 +15,41 @@ namespace {
 constexpr double kFlaggedExtrapolation = 1e6;
 
 constexpr std::int32_t kCap = kFitParameterCapacity;
+
+// One run of the engine: the job, what Powell's iterations carry from one
+// to the next, what the progress step was last shown, and the Newton step
+// of the last standing.
+struct FitRun {
+  FitJob* job;
+  const FitMethodTable* methods;
+  std::int32_t n;
+  bool likelihood;  // the job has a score
+  bool stepping;    // the next iteration is a Newton step
+  bool arrived;     // the last standing had arrived, and the next iteration confirms it
+  // Where Powell's line searches hold the parameters (a likelihood fit's
+  // held limits, none for least squares), and where the Newton steps search.
+  const FitParameterLimits* held;
+  FitParameterLimits newtonBounds;
+  double scale[kCap];  // each parameter's scale: the length of its first direction
+  double shown[kCap];  // what the progress step was last shown
+  // Powell's point at the end of its last iteration's line searches, the
+  // objective before them, and their largest decrease and its direction.
+  double pt[kCap];
+  double fp;
+  double biggest;
+  std::int32_t ibig;
+  FitNewtonStep newton;      // the step at the last standing
+  double standingObjective;  // the objective there, when its score was a number
+  double f;                  // the last objective value
+};
+
+// What an iteration gained: the objective before and after it, and whether
+// Powell's test holds between the two (after Powell's iterations only).
+struct FitGain {
+  double before;
+  double after;
+  bool powellWithin;
+};
 
 void Report(const FitJob* job, std::int32_t reason) {
   if (job->hooks && job->hooks->report) job->hooks->report(job->document, reason, job);
@@ -53,179 +88,223 @@ void HoldParameters(FitJob* job) {
 // Every weight and every held parameter within its limits: where the
 // Newton steps search. A mean is not held: one that the fit carries off
 // the axis stops it in the progress step, as in Powell's iterations.
-FitParameterLimits ScoringBounds(const FitJob* job) {
+FitParameterLimits NewtonStepBounds(const FitJob* job) {
   FitParameterLimits bounds = job->limits;
   if (bounds.weightStride > 0)
     for (std::int32_t i = bounds.weightFirst; i < job->parameterCount; i += bounds.weightStride) bounds.held[i] = 1;
   return bounds;
 }
 
+void StartRun(FitRun* run, FitJob* job) {
+  run->job = job;
+  run->methods = job->methods;
+  run->n = job->parameterCount;
+  run->likelihood = job->score != nullptr;
+  run->stepping = false;
+  run->arrived = false;
+  run->held = run->likelihood ? &job->limits : nullptr;
+  run->newtonBounds = NewtonStepBounds(job);
+  for (std::int32_t i = 0; i < run->n; ++i) {
+    const double s = std::fabs(job->directions[i][i]);
+    run->scale[i] = s > 0.0 && std::isfinite(s) ? s : 1.0;
+  }
+  for (std::uint8_t& c : job->collapsed) c = 0;
+  run->methods->normalise(job->parameters, kCap, run->n);
+  for (std::int32_t i = 0; i < run->n; ++i) run->pt[i] = job->parameters[i];
+  run->f = 0.0;
+}
+
+// ---------------------------------------------------------------- showing
+// Holds the parameters within their limits and shows them under the
+// iteration's index; false when the progress step refuses them.
+bool Show(FitRun* run, std::int32_t iteration) {
+  FitJob* job = run->job;
+  HoldParameters(job);
+  const std::int32_t r = run->methods->progress(job->frame, job->parameters, kCap, iteration);
+  for (std::int32_t i = 0; i < run->n; ++i) run->shown[i] = job->parameters[i];
+  return r >= 0;
+}
+
+// Shows what an iteration reached, unless it is on display already: a stop
+// after line searches shows the parameters they reached, so the document
+// holds the result rather than the start of the last iteration. False when
+// that showing refuses them (it had to move a term back into the visible
+// range): the document no longer holds what the fit reached.
+bool ShowReached(FitRun* run, std::int32_t iteration) {
+  if (!run->methods->progress) return true;
+  bool changed = false;
+  for (std::int32_t i = 0; i < run->n; ++i) changed = changed || run->shown[i] != run->job->parameters[i];
+  return !changed || Show(run, iteration);
+}
+
+// ---------------------------------------------------------------- iterations
+// One of Powell's iterations: a line search along each direction of the
+// set, noting the direction of largest decrease.
+FitGain IteratePowell(FitRun* run) {
+  FitJob* job = run->job;
+  const FitMethodTable* m = run->methods;
+  double* p = job->parameters;
+  double xit[kCap] = {};
+  run->fp = m->objective(job->frame, p, kCap);
+  run->f = run->fp;
+  run->biggest = 0.0;
+  run->ibig = 0;
+  for (std::int32_t d = 0; d < run->n; ++d) {
+    for (std::int32_t i = 0; i < run->n; ++i) xit[i] = job->directions[i][d];
+    // Evaluated afresh: the previous line search ended with a normalisation.
+    const double before = m->objective(job->frame, p, kCap);
+    MinimiseAlongHeldLine(job->frame, m, p, kCap, xit, kCap, run->n, job->maxIterations, run->held, &run->f);
+    if (std::fabs(before - run->f) > run->biggest) {
+      run->biggest = std::fabs(before - run->f);
+      run->ibig = d;
+    }
+  }
+  return {run->fp, run->f, WithinTolerance(job, run->fp, run->f)};
+}
+
+// The end of one of Powell's iterations that the fit goes on from: where
+// the point extrapolated along the iteration's whole displacement promises
+// well, a line search along that displacement, which replaces the direction
+// of largest decrease in the set.
+void ReplacePowellDirection(FitRun* run) {
+  FitJob* job = run->job;
+  const FitMethodTable* m = run->methods;
+  double* p = job->parameters;
+  const std::int32_t n = run->n;
+  double ptt[kCap] = {}, xit[kCap] = {};
+  const bool flagged = m->extrapolate(ptt, kCap, n, run->pt, kCap, p, kCap, xit, kCap);
+  double fe = kFlaggedExtrapolation;
+  if (!flagged) {
+    m->normalise(ptt, kCap, n);
+    fe = m->objective(job->frame, ptt, kCap);
+  }
+  const double fp = run->fp;
+  if (!(fe < fp)) return;
+  const double f1 = m->objective(job->frame, p, kCap);
+  const double a = fp - f1 - run->biggest;
+  const double t = 2.0 * (fp - 2.0 * f1 + fe) * a * a - run->biggest * (fp - fe) * (fp - fe);
+  if (!(t < 0.0)) return;
+  MinimiseAlongHeldLine(job->frame, m, p, kCap, xit, kCap, n, job->maxIterations, run->held, &run->f);
+  for (std::int32_t i = 0; i < n; ++i) {
+    job->directions[i][run->ibig] = job->directions[i][n - 1];
+    job->directions[i][n - 1] = xit[i];
+  }
+}
+
+// A line search along the Newton step of the last standing, with every
+// weight and held parameter within its limits.
+FitGain IterateNewton(FitRun* run) {
+  FitJob* job = run->job;
+  double* p = job->parameters;
+  double xit[kCap] = {};
+  for (std::int32_t i = 0; i < run->n; ++i) xit[i] = run->newton.step[i];
+  MinimiseAlongHeldLine(job->frame, run->methods, p, kCap, xit, kCap, run->n, job->maxIterations,
+                        &run->newtonBounds, &run->f);
+  run->f = run->methods->objective(job->frame, p, kCap);
+  return {run->standingObjective, run->f, false};
+}
+
+// Powell's iterations taken up again after Newton steps: from where those
+// left the parameters, and where a direction of the set has collapsed (it
+// moves no parameter by a measurable share of its scale, or is no number),
+// with fresh directions, each parameter alone at its scale, since a line
+// search along a collapsed one gains nothing however far the fit is from
+// its optimum.
+void ResumePowell(FitRun* run) {
+  FitJob* job = run->job;
+  for (std::int32_t i = 0; i < run->n; ++i) run->pt[i] = job->parameters[i];
+  bool collapsed = false;
+  for (std::int32_t d = 0; d < run->n; ++d) {
+    bool moves = false, number = true;
+    for (std::int32_t i = 0; i < run->n; ++i) {
+      const double share = std::fabs(job->directions[i][d]) / run->scale[i];
+      moves = moves || share > kAtLimitShare;
+      number = number && std::isfinite(share);
+    }
+    collapsed = collapsed || !moves || !number;
+  }
+  if (!collapsed) return;
+  for (std::int32_t i = 0; i < run->n; ++i)
+    for (std::int32_t d = 0; d < run->n; ++d) job->directions[i][d] = i == d ? run->scale[i] : 0.0;
+}
+
+// ---------------------------------------------------------------- standing
+// Where the fit stands after an iteration: for a likelihood fit, whose
+// parameters have been held and shown, the Newton step there and what it
+// measures; for a least-squares fit Powell's test alone.
+FitStanding StandingOf(FitRun* run, const FitGain& gain) {
+  FitStanding s;
+  s.powellWithin = gain.powellWithin;
+  if (!run->likelihood) return s;
+  FitJob* job = run->job;
+  s.likelihood = true;
+  s.stepping = run->stepping;
+  s.confirming = run->arrived;
+  s.gained = gain.before - gain.after;
+  s.tolerance = job->tolerance;
+  s.known = ComputeFitNewtonStep(job, run->scale, &run->newton);
+  s.decrement = run->newton.decrement;
+  s.promise = run->newton.promise;
+  s.saddle = run->newton.saddle;
+  for (std::int32_t i = 0; i < run->n; ++i) s.nearFloor = s.nearFloor || run->newton.nearFloor[i] != 0;
+  // The objective here is also where a Newton step from here starts, which
+  // gains nothing where its score is no number (its step is none).
+  run->standingObjective = run->methods->objective(job->frame, job->parameters, kCap);
+  if (s.known) s.objective = run->standingObjective;
+  run->arrived = HasFitArrived(s);
+  return s;
+}
+
+// A fit the rule has ended where it stands: a least-squares fit shows only
+// now where it ended; a collapsed fit names every parameter near its floor.
+std::int32_t Arrive(FitRun* run, std::int32_t iteration, const FitStanding& standing, FitCourse course) {
+  if (!run->likelihood) return ShowReached(run, iteration) ? kFitConverged : kFitOutOfRange;
+  run->f = standing.objective;
+  if (course == FitCourse::Converged) return kFitConverged;
+  for (std::int32_t i = 0; i < run->n; ++i) run->job->collapsed[i] = run->newton.nearFloor[i];
+  return kFitCollapsed;
+}
+
+// The loop: the iteration limit, a refusal of the progress step and the
+// break key end a fit at any point; otherwise it iterates, and the rule
+// (fit_end.h) decides from where the fit stands whether it goes on, takes
+// a Newton step, or has ended. A likelihood fit shows what each iteration
+// reached before its standing is computed; a least-squares fit shows it at
+// the next iteration, or when it ends.
+std::int32_t RunIterations(FitRun* run) {
+  for (std::int32_t iteration = 0;; ++iteration) {
+    if (iteration >= run->job->maxIterations)
+      return iteration > 0 && !ShowReached(run, iteration - 1) ? kFitOutOfRange : kFitNotConverged;
+    if (run->methods->progress && !Show(run, iteration)) return kFitOutOfRange;
+    if (BreakRequested(run->job)) return kFitAborted;
+    const bool afterPowell = !run->stepping;
+    const FitGain gain = afterPowell ? IteratePowell(run) : IterateNewton(run);
+    if (run->likelihood && !ShowReached(run, iteration)) return kFitOutOfRange;
+    const FitStanding standing = StandingOf(run, gain);
+    const FitCourse course = DecideFitCourse(standing);
+    if (course == FitCourse::Converged || course == FitCourse::Collapsed)
+      return Arrive(run, iteration, standing, course);
+    if (course == FitCourse::GoOn && afterPowell) ReplacePowellDirection(run);
+    if (course == FitCourse::GoOn && !afterPowell) ResumePowell(run);
+    run->stepping = course == FitCourse::NewtonStep;
+  }
+}
+
 }  // namespace
 
-// Powell's iterations run as they always have. After each (and after each
-// Newton step) a likelihood fit's parameters are held and shown, and then
-// DecideFitCourse (fit_end.h) tells from where the fit stands whether it goes
-// on, takes Newton steps instead, or has ended; a least-squares fit asks
-// first and shows its parameters when it ends. The iteration limit
-// (kFitNotConverged), a refusal of the progress step (kFitOutOfRange) and the
-// break key (kFitAborted) end a fit at any point.
 std::int32_t RunPowellFit(FitJob* job, double* result) {
   const FitMethodTable* m = job->methods;
   const std::int32_t n = job->parameterCount;
   if (!m || !m->step || !m->normalise || !m->linePoint || !m->objective || !m->extrapolate || n < 1 ||
       n > kFitParameterCapacity)
     return kFitRefused;
-  double* p = job->parameters;
-  double pt[kCap] = {}, ptt[kCap] = {}, xit[kCap] = {};
-  for (std::uint8_t& c : job->collapsed) c = 0;
-
-  m->normalise(p, kCap, n);
-  for (std::int32_t i = 0; i < n; ++i) pt[i] = p[i];
+  FitRun run{};
+  StartRun(&run, job);
   if (job->hooks && job->hooks->begin) job->hooks->begin(job->document, job->maxIterations);
-
-  // What the progress callback was last shown: a stop after line searches
-  // shows the parameters they reached, so the document holds the result
-  // rather than the start of the last iteration. When that showing refuses
-  // them (it had to move a term back into the visible range), the document
-  // no longer holds what the fit reached, so the fit ends out of range.
-  double shown[kCap] = {};
-  auto progress = [&](std::int32_t iteration) -> std::int32_t {
-    HoldParameters(job);
-    const std::int32_t r = m->progress(job->frame, p, kCap, iteration);
-    for (std::int32_t i = 0; i < n; ++i) shown[i] = p[i];
-    return r;
-  };
-  auto showFinal = [&](std::int32_t lastIteration, std::int32_t outcome) -> std::int32_t {
-    if (!m->progress) return outcome;
-    bool changed = false;
-    for (std::int32_t i = 0; i < n; ++i) changed = changed || shown[i] != p[i];
-    return changed && progress(lastIteration) < 0 ? kFitOutOfRange : outcome;
-  };
-
-  const bool likelihood = job->score != nullptr;
-  const FitParameterLimits bounds = ScoringBounds(job);
-  const FitParameterLimits* held = likelihood ? &job->limits : nullptr;
-  bool scoring = false;
-  FitNewtonStep look;
-  double scale[kCap] = {};
-  for (std::int32_t i = 0; i < n; ++i) {
-    const double s = std::fabs(job->directions[i][i]);
-    scale[i] = s > 0.0 && std::isfinite(s) ? s : 1.0;
-  }
-
-  std::int32_t reason = kFitConverged;
-  double f = 0.0;
-  // Where a likelihood fit stands after an iteration whose parameters have
-  // been held and shown; gained is what the iteration gained.
-  auto standing = [&](bool powellWithin, double gained) -> FitStanding {
-    FitStanding s;
-    s.likelihood = true;
-    s.stepping = scoring;
-    s.powellWithin = powellWithin;
-    s.gained = gained;
-    s.tolerance = job->tolerance;
-    s.known = ComputeFitNewtonStep(job, scale, &look);
-    s.decrement = look.decrement;
-    s.promise = look.promise;
-    s.saddle = look.saddle;
-    for (std::int32_t i = 0; i < n; ++i) s.nearFloor = s.nearFloor || look.nearFloor[i] != 0;
-    if (s.known) s.objective = m->objective(job->frame, p, kCap);
-    return s;
-  };
-  // Shows a likelihood fit's parameters after an iteration and asks the
-  // rule where it goes; true when the fit has ended there (refused by its
-  // showing, converged or collapsed), with the reason set. A collapsed fit
-  // names every parameter near its floor.
-  auto ended = [&](std::int32_t iteration, bool powellWithin, double gained, FitCourse* course) -> bool {
-    reason = showFinal(iteration, kFitConverged);
-    if (reason != kFitConverged) return true;
-    *course = DecideFitCourse(standing(powellWithin, gained));
-    if (*course != FitCourse::Converged && *course != FitCourse::Collapsed) return false;
-    if (*course == FitCourse::Collapsed) {
-      reason = kFitCollapsed;
-      for (std::int32_t i = 0; i < n; ++i) job->collapsed[i] = look.nearFloor[i];
-    }
-    return true;
-  };
-  for (std::int32_t iteration = 0;; ++iteration) {
-    if (iteration >= job->maxIterations) {
-      reason = iteration > 0 ? showFinal(iteration - 1, kFitNotConverged) : kFitNotConverged;
-      break;
-    }
-    if (m->progress && progress(iteration) < 0) {
-      reason = kFitOutOfRange;
-      break;
-    }
-    if (BreakRequested(job)) {
-      reason = kFitAborted;
-      break;
-    }
-    if (scoring) {
-      for (std::int32_t i = 0; i < n; ++i) xit[i] = look.step[i];
-      MinimiseAlongHeldLine(job->frame, m, p, kCap, xit, kCap, n, job->maxIterations, &bounds, &f);
-      f = m->objective(job->frame, p, kCap);
-      FitCourse course = FitCourse::GoOn;
-      if (ended(iteration, false, 0.0, &course)) break;
-      continue;
-    }
-    const double fp = m->objective(job->frame, p, kCap);
-    f = fp;
-    double biggest = 0.0;
-    std::int32_t ibig = 0;
-    for (std::int32_t d = 0; d < n; ++d) {
-      for (std::int32_t i = 0; i < n; ++i) xit[i] = job->directions[i][d];
-      // Evaluated afresh: the previous line search ended with a normalisation.
-      const double before = m->objective(job->frame, p, kCap);
-      MinimiseAlongHeldLine(job->frame, m, p, kCap, xit, kCap, n, job->maxIterations, held, &f);
-      if (std::fabs(before - f) > biggest) {
-        biggest = std::fabs(before - f);
-        ibig = d;
-      }
-    }
-    const bool within = WithinTolerance(job, fp, f);
-    if (!likelihood) {
-      // A least-squares fit shows its parameters only when it ends here;
-      // otherwise the next iteration shows them.
-      FitStanding s;
-      s.powellWithin = within;
-      if (DecideFitCourse(s) == FitCourse::Converged) {
-        reason = showFinal(iteration, kFitConverged);
-        break;
-      }
-    } else {
-      FitCourse course = FitCourse::GoOn;
-      if (ended(iteration, within, fp - f, &course)) {
-        f = m->objective(job->frame, p, kCap);
-        break;
-      }
-      if (course == FitCourse::NewtonStep) {
-        scoring = true;
-        continue;
-      }
-    }
-    const bool flagged = m->extrapolate(ptt, kCap, n, pt, kCap, p, kCap, xit, kCap);
-    double fe = kFlaggedExtrapolation;
-    if (!flagged) {
-      m->normalise(ptt, kCap, n);
-      fe = m->objective(job->frame, ptt, kCap);
-    }
-    if (fe < fp) {
-      const double f1 = m->objective(job->frame, p, kCap);
-      const double a = fp - f1 - biggest;
-      const double t = 2.0 * (fp - 2.0 * f1 + fe) * a * a - biggest * (fp - fe) * (fp - fe);
-      if (t < 0.0) {
-        MinimiseAlongHeldLine(job->frame, m, p, kCap, xit, kCap, n, job->maxIterations, held, &f);
-        for (std::int32_t i = 0; i < n; ++i) {
-          job->directions[i][ibig] = job->directions[i][n - 1];
-          job->directions[i][n - 1] = xit[i];
-        }
-      }
-    }
-  }
+  const std::int32_t reason = RunIterations(&run);
   if (reason != kFitConverged) Report(job, reason);
   if (job->hooks && job->hooks->end) job->hooks->end(job->document);
   if (m->redraw) m->redraw(job->frame);
-  *result = f;
+  *result = run.f;
   return reason;
 }
-

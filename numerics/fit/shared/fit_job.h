@@ -1,7 +1,8 @@
 // The fit's shared types: the method table of a fit kind, the hooks of a
 // program, the limits of a likelihood fit's parameters, its score, and the
 // job that carries them all into the engine (fit_engine.h), its line search
-// (fit_line_search.h) and its Newton step (fit_newton_step.h).
+// (fit_line_search.h) and its Newton step (fit_newton_step.h). How a caller
+// fills the job is said once, beside FitJob.
 #pragma once
 
 #include <cstdint>
@@ -52,7 +53,8 @@ inline constexpr std::int32_t kFitConverged = 0;
 inline constexpr std::int32_t kFitNotConverged = 1;  // "Exceeded the maximum iteration. ..."
 inline constexpr std::int32_t kFitOutOfRange = 2;    // the progress callback refused the parameters
 inline constexpr std::int32_t kFitAborted = 3;       // Ctrl+Break
-inline constexpr std::int32_t kFitCollapsed = 4;     // converged with a width at its floor: a term on one bin
+inline constexpr std::int32_t kFitCollapsed = 4;     // arrived with a held parameter within a standard error of
+                                                     // its lower limit (fit_end.h): a term on one bin
 inline constexpr std::int32_t kFitRefused = -1;      // job unusable (no table, n outside 1..30); nothing ran
 
 struct FitJob;
@@ -105,6 +107,43 @@ struct FitParameterLimits {
 using FitScoreFn = void (*)(void* frame, const double* p, std::int32_t n, double* gradient,
                             double (*information)[kFitParameterCapacity]);
 
+// Everything one run of the engine (fit_engine.h) needs. What depends on the
+// kind of fit reaches the engine through the job's FitMethodTable, what
+// depends on the program (cursor, the break key, the stop messages, where
+// the iteration limit is kept) through its FitRunHooks; both are plain
+// function pointers, so a caller (or a test) can supply its own. A caller
+// starts from FitJob{} and fills:
+//   - document: what the hooks receive (the analysis program: its
+//     DocumentState; the fitting program: the fit's HistogramFitRun);
+//   - frame: the fit's target, gathered once before the run, which the
+//     method table's callbacks and the score receive: the analysis
+//     program's histogram fits their MixtureFitTarget and its exponential
+//     fits their ExponentialFitTarget (numerics/fit/fit_methods.h); the
+//     fitting program's fits their HistogramFitRun (fitting/histogram_fit.h);
+//   - methods: the table of the fit kind;
+//   - parameterCount n (1 .. kFitParameterCapacity) and the start values in
+//     parameters;
+//   - directions: the n x n block zero but for directions[i][i], a scale for
+//     parameter i (direction d is column d: directions[i][d] is its
+//     component i). The scale is also the measure by which a parameter
+//     stands at a limit (kAtLimitShare, fit_end.h), and the length of its
+//     fresh direction where the set has collapsed. The analysis program's
+//     histogram fits use 1, w and w / 2 for weight, mean and standard
+//     deviation (w the tick step), its baseline fit the data's own scale,
+//     1 / dt and the data's scale again for amplitude, rate and offset; the
+//     fitting program 1, the tick width and 1 for weight, mean and standard
+//     deviation, and tau / 3 and 1 for time constant and weight;
+//   - tolerance (fractional, of the objective: Powell's test) and
+//     maxIterations (of Powell's iterations and Newton steps together, and
+//     of Brent's in each line search);
+//   - hooks, or null for none;
+//   - score and limits: a likelihood fit (every histogram fit of both
+//     programs) gives its score and where it holds its parameters
+//     (HoldGaussianMixtureParameters, HoldExponentialMixtureParameters); a
+//     least-squares fit (the analysis program's exponentials) leaves both
+//     zero.
+// The engine returns the result in parameters and, after a collapse, the
+// collapsed parameters in collapsed.
 struct FitJob {
   void* document;
   const FitMethodTable* methods;
@@ -115,8 +154,6 @@ struct FitJob {
   std::int32_t maxIterations;
   void* frame;
   const FitRunHooks* hooks;
-  // A likelihood fit (every histogram fit of both programs) gives its score
-  // and its limits; a least-squares fit leaves both zero.
   FitScoreFn score;
   FitParameterLimits limits;
   // Out: non-zero for each held parameter that a fit ending kFitCollapsed

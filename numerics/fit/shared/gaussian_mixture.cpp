@@ -187,6 +187,12 @@ std::int32_t ListCollapsedGaussianTerms(const FitJob* job, std::int32_t* terms) 
   return count;
 }
 
+bool AllGaussianTermsCollapsed(const FitJob* job) {
+  std::int32_t terms[kMaxFitTerms] = {};
+  const std::int32_t count = ListCollapsedGaussianTerms(job, terms);
+  return count > 0 && count == ClampTermCount(job->parameterCount / 3, kMaxFitTerms);
+}
+
 void HoldGaussianMixtureParameters(FitParameterLimits* limits, std::int32_t terms, double lowestMean,
                                    double highestMean, double leastDeviation) {
   const std::int32_t m = ClampTermCount(terms, kFitParameterCapacity / 3);

@@ -86,6 +86,9 @@ bool ExtrapolateSweepHistogramFitParameters(double* ptt, std::int32_t pttCapacit
 // The terms (from 1, in order) whose standard deviation the job's end found
 // collapsed: their number, written to terms (room for kMaxFitTerms).
 std::int32_t ListCollapsedGaussianTerms(const FitJob* job, std::int32_t* terms);
+// Whether the job's end found every term collapsed: then no term is to be
+// removed, for the current levels are narrower than the bins can show.
+bool AllGaussianTermsCollapsed(const FitJob* job);
 // The limits of a fit of `terms` Gaussian terms: weights at 0 and above
 // (they sum to 1), means on the range beyond which the progress step stops
 // the fit, standard deviations at or above the least one, to which the

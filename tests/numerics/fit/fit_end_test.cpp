@@ -28,8 +28,33 @@ TEST(FitCourse, EveryStandingGetsTheCourseOfTheOneRule) {
   leastSquaresWithin.powellWithin = true;
   FitStanding leastSquaresShort;
   leastSquaresShort.promise = 1.0;  // a least-squares fit never takes a Newton step
+  // An arrival is confirmed by the iteration after it, which must gain less
+  // than the promise and leave at most a tenth of its gain to be gained.
   FitStanding arrived = Likelihood(0.5 * kFitScoreLimit);
-  FitStanding atTheLimit = Likelihood(kFitScoreLimit);
+  arrived.stepping = true;
+  arrived.gained = 0.01;
+  FitStanding arrivedFruitlessly = arrived;
+  arrivedFruitlessly.gained = 0.0;
+  FitStanding confirmed = Likelihood(1e-6);
+  confirmed.confirming = true;
+  confirmed.stepping = true;
+  confirmed.gained = 2e-4;
+  confirmed.promise = 1e-6;
+  FitStanding atTheLimit = confirmed;
+  atTheLimit.decrement = kFitScoreLimit;
+  FitStanding gainingTheLimit = confirmed;
+  gainingTheLimit.gained = kFitScoreLimit / 2.0;
+  FitStanding leavingMuch = confirmed;
+  leavingMuch.promise = 3e-5;
+  FitStanding leavingATenth = confirmed;
+  leavingATenth.promise = 2e-5;
+  FitStanding confirmedByNothing = confirmed;
+  confirmedByNothing.gained = 0.0;
+  confirmedByNothing.promise = 1e-12 * confirmed.objective;
+  FitStanding notConfirmedByNothing = confirmedByNothing;
+  notConfirmedByNothing.promise = 1e-8;
+  FitStanding confirmedByPowell = confirmed;
+  confirmedByPowell.stepping = false;
   FitStanding collapsed = Likelihood(0.5 * kFitScoreLimit);
   collapsed.nearFloor = true;
   FitStanding far = Likelihood(2.0 * kFitScoreLimit);
@@ -43,10 +68,23 @@ TEST(FitCourse, EveryStandingGetsTheCourseOfTheOneRule) {
   farAndGaining.gained = 0.2;
   FitStanding stepping = far;
   stepping.stepping = true;
+  stepping.gained = 0.01;
+  // A Newton step that gained nothing is not taken again from where it
+  // left the fit, however much it promises there or Powell's test says.
+  FitStanding fruitless = far;
+  fruitless.stepping = true;
+  fruitless.promise = 0.2;
+  FitStanding fruitlessWithin = fruitless;
+  fruitlessWithin.powellWithin = true;
+  FitStanding lost = fruitless;
+  lost.gained = -0.01;
   FitStanding saddle = Likelihood(0.0);
   saddle.saddle = true;
   // A looser tolerance's share of a small objective is tighter than the limit.
   FitStanding tightShare = Likelihood(0.5 * kFitScoreLimit);
+  tightShare.confirming = true;
+  tightShare.gained = 1e-5;
+  tightShare.promise = 1e-7;
   tightShare.objective = 1.0;
   tightShare.tolerance = 1e-4;
   FitStanding unknown = Likelihood(0.0);
@@ -58,18 +96,29 @@ TEST(FitCourse, EveryStandingGetsTheCourseOfTheOneRule) {
   const Case cases[] = {
       {"least squares within Powell's test", leastSquaresWithin, FitCourse::Converged},
       {"least squares short of it", leastSquaresShort, FitCourse::GoOn},
-      {"a negligible decrement", arrived, FitCourse::Converged},
-      {"a decrement at the limit", atTheLimit, FitCourse::Converged},
+      {"an arrival, confirmed by a Newton step", arrived, FitCourse::NewtonStep},
+      {"an arrival by a Newton step that gained nothing, confirmed by Powell", arrivedFruitlessly, FitCourse::GoOn},
+      {"an arrival confirmed", confirmed, FitCourse::Converged},
+      {"an arrival confirmed by Powell's iteration", confirmedByPowell, FitCourse::Converged},
+      {"an arrival confirmed at a decrement at the limit", atTheLimit, FitCourse::Converged},
+      {"a confirming step that gained the promise", gainingTheLimit, FitCourse::NewtonStep},
+      {"a confirming step that left more than a tenth of its gain", leavingMuch, FitCourse::NewtonStep},
+      {"a confirming step that left a tenth of its gain", leavingATenth, FitCourse::Converged},
+      {"a confirming step that gained nothing and left nothing", confirmedByNothing, FitCourse::Converged},
+      {"a confirming step that gained nothing and left something", notConfirmedByNothing, FitCourse::GoOn},
       {"arrived with a held parameter near its floor", collapsed, FitCourse::Collapsed},
       {"far from the optimum", far, FitCourse::GoOn},
       {"far, though Powell's test holds", farButWithin, FitCourse::NewtonStep},
       {"far, the step promising more than the iteration gained", farAndPromising, FitCourse::NewtonStep},
       {"far, the iteration gaining more than the step promises", farAndGaining, FitCourse::GoOn},
-      {"far after a Newton step", stepping, FitCourse::NewtonStep},
+      {"far after a Newton step that gained", stepping, FitCourse::NewtonStep},
+      {"far after a Newton step that gained nothing", fruitless, FitCourse::GoOn},
+      {"far after a Newton step that gained nothing, Powell's test holding", fruitlessWithin, FitCourse::GoOn},
+      {"far after a Newton step that lost", lost, FitCourse::GoOn},
       {"on a saddle", saddle, FitCourse::GoOn},
       {"within the limit but not the tolerance's share", tightShare, FitCourse::GoOn},
       {"a score that is no number", unknown, FitCourse::GoOn},
-      {"a score that is no number after a Newton step", unknownStepping, FitCourse::NewtonStep},
+      {"a score that is no number after a Newton step, which gained nothing", unknownStepping, FitCourse::GoOn},
       {"a score that is no number, Powell's test holding", unknownWithin, FitCourse::NewtonStep},
   };
   for (const Case& c : cases) EXPECT_EQ(DecideFitCourse(c.standing), c.course) << c.name;

@@ -452,8 +452,8 @@ TEST(FitEnd, EveryEndFollowsTheOneRule) {
        kFitConverged, -1, 0},
       {"a weight at its limit", Weighted(-0.2), WeightedScore(-0.2), &kWeights, {0.5, 1.0, 0.5}, {0.0, 1.5, 1.0},
        20, kFitConverged},
-      {"a fit starting at its optimum", Weighted(0.3), WeightedScore(0.3), &kWeights, {0.3, 1.5, 0.7},
-       {0.3, 1.5, 0.7}, 20, kFitConverged, -1, -1, 0},
+      {"a fit starting at its optimum, which one more iteration confirms", Weighted(0.3), WeightedScore(0.3),
+       &kWeights, {0.3, 1.5, 0.7}, {0.3, 1.5, 0.7}, 20, kFitConverged, -1, -1, 1},
   };
   for (const Case& c : cases) {
     Problem pr;
@@ -510,6 +510,60 @@ TEST(FitEnd, EveryEndFollowsTheOneRule) {
     std::vector<double> best = c.optimum;
     EXPECT_NEAR(value, c.f(best.data()), 1e-3) << c.name;
     for (std::size_t i = 0; i < c.start.size(); ++i) EXPECT_NEAR(job.parameters[i], c.optimum[i], 0.3) << c.name << " " << i;
+  }
+}
+
+// A Newton step that gains nothing is not asked again from where it left
+// the fit: the fit goes back to Powell's iterations, with fresh directions
+// where its set has collapsed, and reaches its optimum (1, 2). Where the
+// fit first stands, the score misleads the Newton step as a held weight or
+// width can: it is the gradient of a bowl of the same curvature whose
+// centre lies along the objective's contour through that point, so the
+// step runs along the contour, promises much and gains nothing.
+TEST(FitEnd, AFruitlessNewtonStepIsNotRepeatedFromWhereItLeftTheFit) {
+  const double curvature[2][2] = {{100.0, 60.0}, {60.0, 100.0}};
+  for (bool collapsedSet : {false, true}) {
+    SCOPED_TRACE(collapsedSet ? "a collapsed direction set" : "an intact direction set");
+    Problem pr;
+    pr.f = [](const double* x) {
+      const double a = x[0] - 1.0, b = x[1] - 2.0;
+      return 1000.0 + 50.0 * a * a + 50.0 * b * b + 60.0 * a * b;
+    };
+    bool misled = false;
+    double first[2] = {}, centre[2] = {};
+    gScore = [&](const double* x, double* g, double (*info)[kFitParameterCapacity]) {
+      double d[2] = {x[0] - 1.0, x[1] - 2.0};
+      if (!misled) {
+        // Along the contour, as far as 2000 in units of the curvature.
+        misled = true;
+        first[0] = x[0];
+        first[1] = x[1];
+        const double slope[2] = {100.0 * d[0] + 60.0 * d[1], 60.0 * d[0] + 100.0 * d[1]};
+        const double along[2] = {-slope[1], slope[0]};
+        const double length = along[0] * (100.0 * along[0] + 60.0 * along[1]) + along[1] * (60.0 * along[0] + 100.0 * along[1]);
+        for (int i = 0; i < 2; ++i) centre[i] = first[i] + along[i] * std::sqrt(2000.0 / length);
+      }
+      if (std::hypot(x[0] - first[0], x[1] - first[1]) < 1e-3)
+        for (int i = 0; i < 2; ++i) d[i] = x[i] - centre[i];
+      for (int i = 0; i < 2; ++i) {
+        g[i] = curvature[i][0] * d[0] + curvature[i][1] * d[1];
+        for (int j = 0; j < 2; ++j) info[i][j] = curvature[i][j];
+      }
+    };
+    Host host;
+    FitJob job = MakeJob(&pr, &host, {0.0, 0.0}, 0.5);
+    if (collapsedSet) job.directions[1][1] = 0.0;
+    job.tolerance = 1e-4;
+    job.maxIterations = 40;
+    job.score = Score;
+    for (int i = 0; i < 2; ++i) {
+      job.limits.lower[i] = -HUGE_VAL;
+      job.limits.upper[i] = HUGE_VAL;
+    }
+    double value = 0;
+    EXPECT_EQ(RunPowellFit(&job, &value), kFitConverged) << "after " << pr.progressIterations.back();
+    EXPECT_NEAR(job.parameters[0], 1.0, 1e-3);
+    EXPECT_NEAR(job.parameters[1], 2.0, 1e-3);
   }
 }
 

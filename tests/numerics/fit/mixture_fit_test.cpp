@@ -239,66 +239,61 @@ struct FakeDocument {
   std::vector<FitSampleRange> ranges;
   double expParameters[3] = {};
   double interval = 1e-4;
-  bool hasSweep = true;
   std::vector<std::vector<float>> segments;
   std::vector<double> stimulus;
 };
 
-bool GetHistogram(void* frame, std::int32_t which, MixtureFitTarget* out) {
-  auto* doc = static_cast<FakeDocument*>(frame);
-  if (which != kSweepHistogramFit || !doc->sweep) return false;
+// The target of a fit of the document's sweep histogram, as a fit command
+// gathers it before the run.
+MixtureFitTarget TargetOf(FakeDocument* doc) {
   TestHistogram* h = doc->sweep;
-  out->histogram = h->view;
-  out->rangeLow = h->view.origin;
-  out->rangeHigh = h->view.origin + h->view.binCount * h->view.binWidth;
-  out->minimumDeviation = h->view.binWidth / 10;
-  out->terms = h->terms.data();
-  return true;
+  MixtureFitTarget target{};
+  target.histogram = h->view;
+  target.rangeLow = h->view.origin;
+  target.rangeHigh = h->view.origin + h->view.binCount * h->view.binWidth;
+  target.minimumDeviation = h->view.binWidth / 10;
+  target.terms = h->terms.data();
+  target.frame = doc;
+  target.which = kSweepHistogramFit;
+  return target;
 }
-void PaintHistogram(void* frame, std::int32_t, std::int32_t iteration) {
-  auto* doc = static_cast<FakeDocument*>(frame);
+void PaintHistogram(const MixtureFitTarget* target, std::int32_t iteration) {
+  auto* doc = static_cast<FakeDocument*>(target->frame);
   ++doc->paints;
   doc->iterations.push_back(iteration);
   if (doc->sweep && !doc->sweep->terms.empty()) doc->shownWidths.push_back(doc->sweep->terms[0].standardDeviation);
 }
-void RefreshHistogram(void* frame, std::int32_t) { ++static_cast<FakeDocument*>(frame)->refreshes; }
-bool GetBaselineData(void* frame, BaselineFitData* out) {
-  auto* doc = static_cast<FakeDocument*>(frame);
-  if (!doc->hasSweep) return false;
-  out->points = doc->backup.data();
-  out->pointCount = static_cast<std::int64_t>(doc->backup.size());
-  out->first = doc->ranges[0].first;
-  out->last = doc->ranges[0].last;
-  out->interval = doc->interval;
-  return true;
+void RefreshHistogram(void* frame, std::int32_t which) {
+  EXPECT_EQ(which, kSweepHistogramFit);
+  ++static_cast<FakeDocument*>(frame)->refreshes;
 }
-bool GetBaselineOutput(void* frame, BaselineFitOutput* out) {
-  auto* doc = static_cast<FakeDocument*>(frame);
-  if (!doc->hasSweep) return false;
-  out->parameters = doc->expParameters;
-  out->live = doc->live.data();
-  out->liveCount = static_cast<std::int64_t>(doc->live.size());
-  out->ranges = doc->ranges.data();
-  out->rangeCount = static_cast<std::int32_t>(doc->ranges.size());
-  out->interval = doc->interval;
-  return true;
-}
-void PaintData(void* frame) { ++static_cast<FakeDocument*>(frame)->dataPaints; }
+// The target of an exponential fit of the document's points and segments,
+// as a fit command gathers it before the run.
+struct ExponentialTarget {
+  std::vector<SegmentFitData> segments;
+  ExponentialFitTarget target{};
+  explicit ExponentialTarget(FakeDocument* doc) {
+    for (std::size_t i = 0; i < doc->segments.size(); ++i)
+      segments.push_back({doc->segments[i].data(), static_cast<std::int64_t>(doc->segments[i].size()), doc->interval,
+                          doc->stimulus[i]});
+    const std::int64_t first = doc->ranges.empty() ? 0 : doc->ranges[0].first;
+    const std::int64_t last = doc->ranges.empty() ? -1 : doc->ranges[0].last;
+    target.baseline = {doc->backup.data(), static_cast<std::int64_t>(doc->backup.size()), first, last, doc->interval};
+    target.segments = segments.data();
+    target.segmentCount = static_cast<std::int32_t>(segments.size());
+    target.output = {doc->expParameters,
+                     doc->live.data(),
+                     static_cast<std::int64_t>(doc->live.size()),
+                     doc->ranges.data(),
+                     static_cast<std::int32_t>(doc->ranges.size()),
+                     doc->interval};
+    target.frame = doc;
+  }
+};
+void PaintData(const ExponentialFitTarget* target) { ++static_cast<FakeDocument*>(target->frame)->dataPaints; }
 void RefreshData(void* frame) { ++static_cast<FakeDocument*>(frame)->dataRefreshes; }
-std::int32_t SegmentCount(void* frame) {
-  return static_cast<std::int32_t>(static_cast<FakeDocument*>(frame)->segments.size());
-}
-bool GetSegment(void* frame, std::int32_t i, SegmentFitData* out) {
-  auto* doc = static_cast<FakeDocument*>(frame);
-  out->samples = doc->segments[i].data();
-  out->count = static_cast<std::int64_t>(doc->segments[i].size());
-  out->interval = doc->interval;
-  out->stimulusLevel = doc->stimulus[i];
-  return true;
-}
 
-const FitHost kHost = {GetHistogram, PaintHistogram, RefreshHistogram, GetBaselineData, GetBaselineOutput,
-                       PaintData,    RefreshData,    SegmentCount,     GetSegment};
+const FitHost kHost = {PaintHistogram, RefreshHistogram, PaintData, RefreshData};
 
 class HostedFit : public ::testing::Test {
  protected:
@@ -308,9 +303,11 @@ class HostedFit : public ::testing::Test {
   }
   void TearDown() override { SetFitHost(nullptr); }
 
+  // A job on the document's sweep histogram; its target lives in the fixture.
   FitJob HistogramJob(FakeDocument* doc, const std::vector<double>& start) {
+    target = TargetOf(doc);
     FitJob job{};
-    job.frame = doc;
+    job.frame = &target;
     job.methods = &tables[kSweepHistogramFit];
     job.parameterCount = static_cast<std::int32_t>(start.size());
     const double w = doc->sweep->view.binWidth * 10;  // tick step of 10 bins
@@ -328,6 +325,7 @@ class HostedFit : public ::testing::Test {
   }
 
   FitMethodTable tables[4];
+  MixtureFitTarget target{};
 };
 
 TEST_F(HostedFit, NoiseFreeTwoGaussianHistogramIsRecovered) {
@@ -410,7 +408,8 @@ TEST_F(HostedFit, ProgressClampsMeansAndTheEngineHoldsWidths) {
   FakeDocument doc;
   doc.sweep = &h;
   double p[6] = {0.4, 6e-12, 1e-15, 0.6, 2e-12, 1e-12};
-  EXPECT_EQ(ShowSweepHistogramFitProgress(&doc, p, kFitParameterCapacity, 4), -1);
+  MixtureFitTarget shown = TargetOf(&doc);
+  EXPECT_EQ(ShowSweepHistogramFitProgress(&shown, p, kFitParameterCapacity, 4), -1);
   const double rangeEnd = h.view.origin + 50 * h.view.binWidth;
   EXPECT_EQ(p[1], rangeEnd);  // dragged back to the range end, in the parameters too
   EXPECT_EQ(h.terms[0].current, rangeEnd);
@@ -421,7 +420,7 @@ TEST_F(HostedFit, ProgressClampsMeansAndTheEngineHoldsWidths) {
   EXPECT_NEAR(h.terms[1].expectedCount, 0.6 * 500 / mass, 1e-9);
   EXPECT_EQ(doc.iterations, std::vector<int>{4});
   double inside[6] = {0.4, 1e-12, 0.5e-12, 0.6, 2e-12, 1e-12};
-  EXPECT_EQ(ShowSweepHistogramFitProgress(&doc, inside, kFitParameterCapacity, 5), 0);
+  EXPECT_EQ(ShowSweepHistogramFitProgress(&shown, inside, kFitParameterCapacity, 5), 0);
   // A mean dragged out by the fit ends it with the out-of-range stop.
   FitJob job = HistogramJob(&doc, {0.5, 5.5e-12, 0.5e-12, 0.5, 2e-12, 0.5e-12});
   double value = 0;
@@ -437,11 +436,6 @@ TEST_F(HostedFit, ProgressClampsMeansAndTheEngineHoldsWidths) {
   EXPECT_EQ(doc.shownWidths.front(), 0.01e-12);
   for (double sd : doc.shownWidths) EXPECT_GE(sd, 0.01e-12);
   EXPECT_GE(narrow.parameters[2], 0.01e-12);
-  // No histogram: the objective is 0 and the progress refuses.
-  FakeDocument none;
-  EXPECT_EQ(ComputeSweepHistogramNegLogLikelihood(&none, p, kFitParameterCapacity), 0.0);
-  EXPECT_EQ(ShowSweepHistogramFitProgress(&none, p, kFitParameterCapacity, 0), -1);
-  EXPECT_EQ(ComputeSelectionHistogramNegLogLikelihood(&doc, p, kFitParameterCapacity), 0.0);
 }
 
 TEST_F(HostedFit, BaselineExponentialIsRecovered) {
@@ -459,8 +453,9 @@ TEST_F(HostedFit, BaselineExponentialIsRecovered) {
   doc.backup[100].sum = 99.0;
   doc.ranges = {{50, 349}, {360, 380}};
   doc.live.resize(400);
+  ExponentialTarget fit(&doc);
   FitJob job{};
-  job.frame = &doc;
+  job.frame = &fit.target;
   job.methods = &tables[2];
   job.parameterCount = 3;
   job.parameters[0] = 1.5e-12;
@@ -488,26 +483,18 @@ TEST_F(HostedFit, BaselineExponentialIsRecovered) {
   EXPECT_EQ(doc.dataRefreshes, 1);
 }
 
-TEST_F(HostedFit, BaselineWithoutSweep) {
-  FakeDocument doc;
-  doc.hasSweep = false;
-  double p[3] = {1, 1, 1};
-  EXPECT_EQ(ComputeBaselineExpFitResidual(&doc, p, kFitParameterCapacity), 0.0);
-  EXPECT_EQ(ShowBaselineExpFitProgress(&doc, p, kFitParameterCapacity, 0), -1);
-  EXPECT_EQ(doc.dataPaints, 0);
-}
-
 TEST_F(HostedFit, ResidualsOfTheExponentialKinds) {
   FakeDocument doc;
   doc.backup = {{0, 0}, {2.0, 1}, {0, 0}, {6.0, 2}, {5.0, 1}};
   doc.ranges = {{1, 3}};
-  const double p[3] = {1.0, 0.0, 1.0};  // curve value 2 everywhere
-  // Points 1 and 3 have values 2 and 3; point 2 has none.
-  EXPECT_NEAR(ComputeBaselineExpFitResidual(&doc, p, kFitParameterCapacity), 1.0, 1e-15);
   doc.segments = {{1.0f, 2.0f}, {4.0f}};
   doc.stimulus = {1.0, 2.0};
+  ExponentialTarget fit(&doc);
+  const double p[3] = {1.0, 0.0, 1.0};  // curve value 2 everywhere
+  // Points 1 and 3 have values 2 and 3; point 2 has none.
+  EXPECT_NEAR(ComputeBaselineExpFitResidual(&fit.target, p, kFitParameterCapacity), 1.0, 1e-15);
   // Segment 0: (1 - 2)^2 + (2 - 2)^2; segment 1: (4 - (2 + 1))^2.
-  EXPECT_NEAR(ComputeSegmentsExpFitResidual(&doc, p, kFitParameterCapacity), 2.0, 1e-15);
+  EXPECT_NEAR(ComputeSegmentsExpFitResidual(&fit.target, p, kFitParameterCapacity), 2.0, 1e-15);
   double q[3] = {1.0, -1.0, 0.0}, d[3] = {0.0, -1.0, 0.0};
   StepExpFitParameters(q, 30, d, 30, 3, 1.0);
   EXPECT_EQ(q[1], 1e-30);  // only the rate is floored
