@@ -265,6 +265,14 @@ std::int32_t Arrive(FitRun* run, std::int32_t iteration, const FitStanding& stan
   return kFitCollapsed;
 }
 
+// Whether the iteration limit ends the fit before this iteration. The limit
+// bounds the search, not the check of where it ended: an arrival at the
+// limit's last iteration is still confirmed by the one iteration after it.
+bool BeyondLimit(const FitRun* run, std::int32_t iteration) {
+  const std::int32_t limit = run->job->maxIterations;
+  return iteration > limit || (iteration == limit && !run->arrived);
+}
+
 // The loop: the iteration limit, a refusal of the progress step and the
 // break key end a fit at any point; otherwise it iterates, and the rule
 // (fit_end.h) decides from where the fit stands whether it goes on, takes
@@ -273,7 +281,7 @@ std::int32_t Arrive(FitRun* run, std::int32_t iteration, const FitStanding& stan
 // the next iteration, or when it ends.
 std::int32_t RunIterations(FitRun* run) {
   for (std::int32_t iteration = 0;; ++iteration) {
-    if (iteration >= run->job->maxIterations)
+    if (BeyondLimit(run, iteration))
       return iteration > 0 && !ShowReached(run, iteration - 1) ? kFitOutOfRange : kFitNotConverged;
     if (run->methods->progress && !Show(run, iteration)) return kFitOutOfRange;
     if (BreakRequested(run->job)) return kFitAborted;
