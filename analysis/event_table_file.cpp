@@ -10,7 +10,7 @@
 #include "analysis/messages.h"
 #include "common/formats/number_text.h"
 #include "common/output/text_lines.h"
-#include "framework/base/text.h"
+#include "framework/base/cursor_shape.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "common/formats/event_table_format.h"
 #include "analysis/skm_import.h"
 #include "analysis/ui_hooks.h"
+#include "framework/base/decimal.h"
 #include "framework/base/text.h"
 #include "framework/base/whole_file.h"
 

@@ -8,7 +8,7 @@
 
 #include "analysis/document.h"
 #include "analysis/messages.h"
-#include "framework/base/text.h"
+#include "framework/base/wide_text.h"
 
 namespace {
 

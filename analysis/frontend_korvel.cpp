@@ -11,7 +11,9 @@
 #include "analysis/frontend_common.h"
 #include "analysis/messages.h"
 #include "analysis/ui_hooks.h"
+#include "framework/base/cursor_shape.h"
 #include "framework/base/text.h"
+#include "framework/base/wide_text.h"
 #include "readers/korvel/korvel.h"
 
 namespace {

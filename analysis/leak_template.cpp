@@ -5,7 +5,7 @@
 #include "analysis/document.h"
 #include "analysis/messages.h"
 #include "analysis/ui_hooks.h"
-#include "framework/base/text.h"
+#include "framework/base/decimal.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "analysis/event_table_reader.h"
 #include "analysis/messages.h"
 #include "common/formats/event_table_tokens.h"
+#include "framework/base/decimal.h"
 #include "framework/base/text.h"
 
 namespace {

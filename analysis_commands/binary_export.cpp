@@ -12,7 +12,7 @@
 #include "analysis/file_choice.h"
 #include "analysis/frontend_igor.h"
 #include "analysis/messages.h"
-#include "framework/base/text.h"
+#include "framework/base/decimal.h"
 #include "numerics/hmm/hmm_simulator.h"
 
 namespace {

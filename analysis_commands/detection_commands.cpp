@@ -8,7 +8,7 @@
 #include "analysis/step_fit.h"
 #include "analysis_windows/events_window.h"
 #include "analysis_windows/window_services.h"
-#include "framework/base/text.h"
+#include "framework/base/cursor_shape.h"
 
 namespace {
 

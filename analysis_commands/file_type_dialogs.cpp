@@ -7,7 +7,8 @@
 
 #include "analysis/document.h"
 #include "analysis_commands/modal_dialog.h"
-#include "framework/base/text.h"
+#include "framework/base/decimal.h"
+#include "framework/base/wide_text.h"
 #include "framework/dialogs.h"
 #include "framework/fields.h"
 #include "readers/abf/abf_reader.h"

@@ -15,7 +15,7 @@
 #include "analysis_windows/fit_parameters_window.h"
 #include "analysis_windows/histogram_window.h"
 #include "analysis_windows/window_services.h"
-#include "framework/base/text.h"
+#include "framework/base/cursor_shape.h"
 #include "numerics/fit/fit_methods.h"
 #include "numerics/fit/shared/fit_terms.h"
 #include "numerics/fit/shared/gaussian_mixture.h"

@@ -9,7 +9,7 @@
 #include "analysis_commands/hmm_run_steps.h"
 #include "analysis_commands/model_settings_dialog.h"
 #include "analysis_windows/window_services.h"
-#include "framework/base/text.h"
+#include "framework/base/cursor_shape.h"
 #include "numerics/hmm/hmm.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "analysis_windows/data_window_traces.h"
 #include "analysis_windows/window_kinds.h"
 #include "analysis_windows/window_services.h"
-#include "framework/base/text.h"
+#include "framework/base/decimal.h"
 
 namespace {
 

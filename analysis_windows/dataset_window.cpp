@@ -16,7 +16,7 @@
 #include "analysis/ui_hooks.h"
 #include "common/ui/window_operations.h"
 #include "analysis_windows/window_services.h"
-#include "framework/base/text.h"
+#include "framework/base/decimal.h"
 
 namespace {
 

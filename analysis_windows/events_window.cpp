@@ -12,7 +12,7 @@
 #include "analysis/document.h"
 #include "analysis/event_list.h"
 #include "analysis_windows/window_services.h"
-#include "framework/base/text.h"
+#include "framework/base/decimal.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "common/output/formula_bitmap.h"
 #include "analysis_windows/window_kinds.h"
 #include "analysis_windows/window_services.h"
-#include "framework/base/text.h"
+#include "framework/base/decimal.h"
 #include "numerics/fit/fit_methods.h"
 
 namespace {

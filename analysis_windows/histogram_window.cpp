@@ -15,7 +15,7 @@
 #include "analysis_windows/window_kinds.h"
 #include "analysis_windows/window_services.h"
 #include "common/formats/histogram_bar_style.h"
-#include "framework/base/text.h"
+#include "framework/base/decimal.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "analysis/document.h"
 #include "analysis/kinetic_model.h"
 #include "analysis_windows/window_kinds.h"
-#include "framework/base/text.h"
+#include "framework/base/decimal.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "analysis_windows/filelist_window.h"
 #include "analysis_windows/window_kinds.h"
 #include "analysis_windows/window_services.h"
-#include "framework/base/text.h"
+#include "framework/base/decimal.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "fitting/messages.h"
 #include "fitting/selection.h"
 #include "fitting/table_blocks.h"
+#include "framework/base/cursor_shape.h"
 #include "framework/base/files.h"
 #include "framework/base/text.h"
 #include "framework/base/whole_file.h"

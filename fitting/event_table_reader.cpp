@@ -15,6 +15,7 @@
 #include "fitting/messages.h"
 #include "fitting/table_blocks.h"
 #include "fitting/view_hooks.h"
+#include "framework/base/decimal.h"
 #include "framework/base/text.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "fitting/messages.h"
 #include "fitting/selection.h"
 #include "fitting/view_hooks.h"
-#include "framework/base/text.h"
+#include "framework/base/cursor_shape.h"
 #include "numerics/fit/shared/binned_likelihood.h"
 #include "numerics/fit/shared/exponential_mixture.h"
 #include "numerics/fit/shared/fit_line_search.h"

@@ -20,7 +20,7 @@
 #include "fitting_ui/export_picture.h"
 #include "fitting_ui/histogram_windows.h"
 #include "fitting_ui/window_kinds.h"
-#include "framework/base/text.h"
+#include "framework/base/decimal.h"
 #include "framework/drawing.h"
 #include "framework/window.h"
 #include "numerics/fit/shared/fit_terms.h"

@@ -18,7 +18,7 @@
 #include "fitting_ui/fit_parameters_windows.h"
 #include "fitting_ui/manual_fit.h"
 #include "fitting_ui/window_kinds.h"
-#include "framework/base/text.h"
+#include "framework/base/decimal.h"
 #include "framework/drawing.h"
 #include "framework/window.h"
 #include "numerics/fit/shared/fit_terms.h"

@@ -11,7 +11,7 @@
 #include "fitting/scatter.h"
 #include "fitting_ui/export_picture.h"
 #include "fitting_ui/window_kinds.h"
-#include "framework/base/text.h"
+#include "framework/base/decimal.h"
 
 namespace {
 

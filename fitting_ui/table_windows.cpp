@@ -13,6 +13,7 @@
 #include "fitting/sweep_table.h"
 #include "fitting_ui/export_picture.h"
 #include "fitting_ui/window_kinds.h"
+#include "framework/base/decimal.h"
 #include "framework/base/text.h"
 #include "framework/dialogs.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "framework/base/text.h"
+#include "framework/base/decimal.h"
 #include "platform/dialogs/dialogs.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <cfenv>
 
+#include "framework/base/cursor_shape.h"
 #include "framework/base/files.h"
-#include "framework/base/text.h"
 #include "platform/core/backend.h"
 #include "platform/core/menu.h"
 #include "platform/sys/sys.h"

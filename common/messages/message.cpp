@@ -1,6 +1,6 @@
 #include "common/messages/message.h"
 
-#include "framework/base/text.h"
+#include "framework/base/decimal.h"
 #include "platform/sys/sys.h"
 
 Message& Message::Add(int stringId) {

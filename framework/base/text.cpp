@@ -1,15 +1,10 @@
-// Text scanning with a cursor, byte order, the system queries, UTF-16
-// conversions and the wrappers over the standard string functions; the
-// number texts are in decimal.cpp.
+// Text scanning with a cursor, byte order and the wrappers over the
+// standard string functions.
 #include "framework/base/text.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <string>
-#include <string_view>
-
-#include "platform/sys/sys.h"
 
 namespace {
 
@@ -34,8 +29,6 @@ void ReadToken(const char** cursor, char* out, int outSize, const char* end, boo
   out[n] = '\0';
   *cursor = cur;
 }
-
-CursorShapeHook g_cursorHook = nullptr;
 
 template <typename Int>
 void SwapN(void* buffer, std::int32_t count) {
@@ -109,41 +102,6 @@ void ConvertWordPairToDouble(const std::uint32_t* words, double* value) {
 void SwapBytes16(void* buffer, std::int32_t count) { SwapN<std::uint16_t>(buffer, count); }
 void SwapBytes32(void* buffer, std::int32_t count) { SwapN<std::uint32_t>(buffer, count); }
 void SwapBytes64(void* buffer, std::int32_t count) { SwapN<std::uint64_t>(buffer, count); }
-
-int GetPlatformId() { return 2; }
-
-void SetCursorShapeHook(CursorShapeHook hook) { g_cursorHook = hook; }
-void ShowArrowCursor() {
-  if (g_cursorHook) g_cursorHook(0);
-}
-void ShowWaitCursor() {
-  if (g_cursorHook) g_cursorHook(1);
-}
-
-int ConvertToWideText(const char* narrow, char16_t* wide, int wideCount) {
-  if (wideCount < 1) return 0;
-  std::u16string w = plat::Utf8ToUtf16(narrow);
-  std::size_t n = w.size() < static_cast<std::size_t>(wideCount - 1) ? w.size()
-                                                                      : static_cast<std::size_t>(wideCount - 1);
-  // Never split a surrogate pair at the cut.
-  if (n > 0 && n < w.size() && w[n - 1] >= 0xD800 && w[n - 1] <= 0xDBFF) --n;
-  std::memcpy(wide, w.data(), n * sizeof(char16_t));
-  wide[n] = u'\0';
-  return static_cast<int>(n + 1);
-}
-
-int ConvertToNarrowText(const char16_t* wide, char* narrow, int narrowSize) {
-  if (narrowSize < 1) return 0;
-  std::u16string_view w(wide);
-  std::string s = plat::Utf16ToUtf8(w);
-  std::size_t n = s.size() < static_cast<std::size_t>(narrowSize - 1) ? s.size()
-                                                                     : static_cast<std::size_t>(narrowSize - 1);
-  // Never split a multi-byte character at the cut.
-  while (n > 0 && n < s.size() && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
-  std::memcpy(narrow, s.data(), n);
-  narrow[n] = '\0';
-  return static_cast<int>(n + 1);
-}
 
 bool IsFiniteValue(double value) { return std::isfinite(value); }
 bool IsNanValue(double value) { return std::isnan(value); }

@@ -1,5 +1,5 @@
 // Text scanning, strings and byte order. The number texts are decimal.h's,
-// included here because most readers and writers scan and format together.
+// the UTF-16 conversions wide_text.h's.
 //
 // A scan works on an in-memory text with a cursor (passed by address and
 // advanced by the functions) and an end pointer one past the last byte.
@@ -8,8 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-
-#include "framework/base/decimal.h"
 
 // ---------------------------------------------------------------- scanning
 void SkipWhitespace(const char** cursor, const char* end);
@@ -38,20 +36,6 @@ void ConvertWordPairToDouble(const std::uint32_t* words, double* value);
 void SwapBytes16(void* buffer, std::int32_t count);
 void SwapBytes32(void* buffer, std::int32_t count);
 void SwapBytes64(void* buffer, std::int32_t count);
-
-// ---------------------------------------------------------------- system
-// 2: the NT family (the only family this platform reports).
-int GetPlatformId();
-// The window system installs the function that changes the mouse cursor
-// (0 arrow, 1 hour-glass); without one these do nothing.
-using CursorShapeHook = void (*)(int shape);
-void SetCursorShapeHook(CursorShapeHook hook);
-void ShowArrowCursor();
-void ShowWaitCursor();
-// The system's 8-bit text encoding is UTF-8 here. Both return the count
-// written including the terminator; the output is always terminated.
-int ConvertToWideText(const char* narrow, char16_t* wide, int wideCount);
-int ConvertToNarrowText(const char16_t* wide, char* narrow, int narrowSize);
 
 // ---------------------------------------------------------------- wrappers
 bool IsFiniteValue(double value);

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "common/output/fit_parameter_columns.h"
-#include "framework/base/text.h"
+#include "framework/base/decimal.h"
 #include "numerics/fit/shared/gaussian_mixture.h"
 #include "tests/analysis_windows/histogram_fixture.h"
 #include "tests/support/output/ghostscript.h"

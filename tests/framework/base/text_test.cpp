@@ -1,4 +1,5 @@
 #include "framework/base/text.h"
+#include "framework/base/wide_text.h"
 
 #include <gtest/gtest.h>
 
