@@ -4,9 +4,7 @@
 // and leave the file as it was. (The superuser may write every file, so the
 // program runs as an ordinary user in a child process.)
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,8 +14,7 @@
 #include "resources/vyr/export_dialog_templates.h"
 #include "tests/analysis/abf_fixture.h"
 #include "tests/analysis/program_flow_fixture.h"
-#include "tests/support/ordinary_user.h"
-#include "tests/support/read_whole.h"
+#include "tests/support/read_only_saves.h"
 
 namespace {
 
@@ -54,11 +51,8 @@ TEST_F(ReadOnlyTargetFlow, EverySaveRefusesAFileItsUserMayNotWriteAndSaysWhy) {
   AbfFixture fixture;
   fixture.samples.assign(2000, 1.0f);
   WriteAbfFixture(recording, fixture);
-  for (const Save& s : kSaves) {
-    std::ofstream(Path(s.file), std::ios::binary) << "the user's " << s.label;
-  }
-  GiveToOrdinaryUser(Path("."));
-  for (const Save& s : kSaves) ASSERT_EQ(::chmod(Path(s.file).c_str(), 0444), 0);
+  std::vector<ReadOnlyTarget> targets;
+  for (const Save& s : kSaves) targets.push_back({s.label, Path(s.file)});
 
   const auto saves = [&] {
     // Every box after the welcome: a file that exists is to be replaced,
@@ -87,16 +81,9 @@ TEST_F(ReadOnlyTargetFlow, EverySaveRefusesAFileItsUserMayNotWriteAndSaysWhy) {
     h.Then([this] { Menu({"File", "Exit"}); });
     RunProgram();
 
-    EXPECT_EQ(shown, std::vector<std::string>(kSaves.size(), kRefusal));
-    for (const Save& s : kSaves) {
-      SCOPED_TRACE(s.label);
-      EXPECT_EQ(ReadWhole(Path(s.file)), std::string("the user's ") + s.label);
-      struct stat st;
-      ASSERT_EQ(::stat(Path(s.file).c_str(), &st), 0);
-      EXPECT_EQ(st.st_mode & 07777, 0444u);
-    }
+    return shown;
   };
-  EXPECT_TRUE(RunAsOrdinaryUser(saves));
+  EXPECT_TRUE(RunSavesOnReadOnlyTargets(Path("."), targets, kRefusal, saves));
 }
 
 }  // namespace

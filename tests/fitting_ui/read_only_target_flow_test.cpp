@@ -4,7 +4,6 @@
 // reason, and leave the file as it was. (The superuser may write every file,
 // so the program runs as an ordinary user in a child process.)
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <fstream>
 #include <string>
@@ -14,8 +13,7 @@
 #include "resources/pirnel/pirnel_export_dialogs.h"
 #include "tests/fitting_ui/fit_windows_fixture.h"
 #include "tests/fitting_ui/pirnel_program_fixture.h"
-#include "tests/support/ordinary_user.h"
-#include "tests/support/read_whole.h"
+#include "tests/support/read_only_saves.h"
 
 namespace {
 
@@ -50,11 +48,8 @@ class ReadOnlyTargetFlow : public PirnelProgramTest {
 TEST_F(ReadOnlyTargetFlow, EverySaveRefusesAFileItsUserMayNotWriteAndSaysWhy) {
   const std::string seed = Path("seed.evt");
   std::ofstream(seed, std::ios::binary) << SeededTableText(SeededTable{});
-  for (const Save& s : kSaves) {
-    std::ofstream(Path(s.file), std::ios::binary) << "the user's " << s.label;
-  }
-  GiveToOrdinaryUser(Path("."));
-  for (const Save& s : kSaves) ASSERT_EQ(::chmod(Path(s.file).c_str(), 0444), 0);
+  std::vector<ReadOnlyTarget> targets;
+  for (const Save& s : kSaves) targets.push_back({s.label, Path(s.file)});
 
   const auto saves = [&] {
     // Every box after the welcome: a file that exists is to be replaced,
@@ -84,16 +79,9 @@ TEST_F(ReadOnlyTargetFlow, EverySaveRefusesAFileItsUserMayNotWriteAndSaysWhy) {
     h.Then([this] { Menu({"File", "Exit"}); });
     RunProgram();
 
-    EXPECT_EQ(shown, std::vector<std::string>(kSaves.size(), kRefusal));
-    for (const Save& s : kSaves) {
-      SCOPED_TRACE(s.label);
-      EXPECT_EQ(ReadWhole(Path(s.file)), std::string("the user's ") + s.label);
-      struct stat st;
-      ASSERT_EQ(::stat(Path(s.file).c_str(), &st), 0);
-      EXPECT_EQ(st.st_mode & 07777, 0444u);
-    }
+    return shown;
   };
-  EXPECT_TRUE(RunAsOrdinaryUser(saves));
+  EXPECT_TRUE(RunSavesOnReadOnlyTargets(Path("."), targets, kRefusal, saves));
 }
 
 }  // namespace
