@@ -71,6 +71,7 @@
 #include "platform/sys/sys.h"
 #include "platform/windraw/windraw.h"
 #include "resources/vyr/vyr_resources.h"
+#include "tools/probe_json/probe_json.h"
 #include "tools/readerprobe/probe.h"
 
 namespace {
@@ -116,8 +117,8 @@ std::int64_t FileSize(const std::string& path) {
 }
 
 void Line(const std::string& file, const char* kind, const std::string& status, const std::string& extra) {
-  std::printf("{\"file\": %s, \"kind\": %s, \"status\": %s%s}\n", JsonString(file).c_str(), JsonString(kind).c_str(),
-              JsonString(status).c_str(), extra.c_str());
+  std::printf("{\"file\": %s, \"kind\": %s, \"status\": %s%s}\n", QuotedJson(file).c_str(), QuotedJson(kind).c_str(),
+              QuotedJson(status).c_str(), extra.c_str());
   std::fflush(stdout);
 }
 
@@ -134,13 +135,13 @@ void Write(const std::string& name, const char* kind, Routine routine, Holds hol
   routine();
   const std::int64_t size = FileSize(path);
   if (refusalExpected && !gProbe.messages.empty() && size < 0) {
-    Line(name, kind, "refused", ", \"message\": " + JsonString(gProbe.messages.front()));
+    Line(name, kind, "refused", ", \"message\": " + QuotedJson(gProbe.messages.front()));
   } else if (refusalExpected) {
     ++gProbe.failures;
     Line(name, kind, "failed", ", \"message\": \"the file cannot hold the recording, yet no refusal came\"");
   } else if (!gProbe.messages.empty()) {
     ++gProbe.failures;
-    Line(name, kind, "failed", ", \"message\": " + JsonString(gProbe.messages.front()));
+    Line(name, kind, "failed", ", \"message\": " + QuotedJson(gProbe.messages.front()));
   } else if (size < 0) {
     ++gProbe.failures;
     Line(name, kind, "failed", ", \"message\": \"no file was written\"");
@@ -253,7 +254,7 @@ std::string EventRows(DocumentState* document) {
 }
 
 void Refused(const std::string& name, const char* kind, const char* reason) {
-  Line(name, kind, "refused", ", \"reason\": " + JsonString(reason));
+  Line(name, kind, "refused", ", \"reason\": " + QuotedJson(reason));
 }
 
 // The graph geometry of the window on top, as the dialog would set it from
@@ -378,7 +379,7 @@ void ReportFit(DocumentState* document, bool sweep, std::int32_t reason) {
   const char* file = sweep ? "sweep_histogram_fit" : "selection_histogram_fit";
   const std::int32_t which = sweep ? kSweepHistogramFit : kSelectionHistogramFit;
   std::string messages = "[";
-  for (std::size_t i = 0; i < gProbe.messages.size(); ++i) messages += (i ? ", " : "") + JsonString(gProbe.messages[i]);
+  for (std::size_t i = 0; i < gProbe.messages.size(); ++i) messages += (i ? ", " : "") + QuotedJson(gProbe.messages[i]);
   std::string extra = ", \"reason\": " + std::to_string(reason) + ", \"messages\": " + messages + "]";
   HistogramFitTarget fit;
   if (reason != kFitRefused && BuildHistogramFitTarget(document, which, &fit)) {
@@ -485,7 +486,7 @@ int ProbeRecording(WindowRecord* frame, const std::string& recording, std::uint8
   gProbe.messages.clear();
   if (!AllocateFileTable(frame) || OpenDataFileOfType(frame, recording.c_str(), 0, type, &noCursor, nullptr) != 0) {
     Line(recording, "recording", "refused",
-         ", \"message\": " + JsonString(gProbe.messages.empty() ? "" : gProbe.messages.front()));
+         ", \"message\": " + QuotedJson(gProbe.messages.empty() ? "" : gProbe.messages.front()));
     return 2;
   }
   files.eventsUntitled = 1;
@@ -563,7 +564,7 @@ int main(int argc, char** argv) {
     if (const int error = TypeOfRecording(recording, &type)) {
       std::string reason;
       if (!plat::GetErrorText(error, &reason)) reason = "error " + std::to_string(error);
-      Line(recording, "recording", "refused", ", \"reason\": " + JsonString(reason));
+      Line(recording, "recording", "refused", ", \"reason\": " + QuotedJson(reason));
       return 2;
     }
   }
@@ -574,7 +575,7 @@ int main(int argc, char** argv) {
   std::error_code error;
   std::filesystem::create_directories(gProbe.folder, error);
   if (error) {
-    Line(gProbe.folder, "folder", "refused", ", \"reason\": " + JsonString(error.message()));
+    Line(gProbe.folder, "folder", "refused", ", \"reason\": " + QuotedJson(error.message()));
     return 2;
   }
 

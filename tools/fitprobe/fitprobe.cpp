@@ -14,7 +14,7 @@
 #include "framework/base/decimal.h"
 #include "framework/base/files.h"
 #include "tools/fitprobe/probe_fit.h"
-#include "tools/fitprobe/probe_json.h"
+#include "tools/probe_json/probe_json.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "fitting/histogram_fit.h"
 #include "fitting/selection.h"
 #include "framework/base/decimal.h"
-#include "tools/fitprobe/probe_json.h"
+#include "tools/probe_json/probe_json.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/sys/sys.h"
+#include "tools/probe_json/probe_json.h"
 
 // Korvel is recognised by its signature, before Pulse takes any ".dat" file.
 const ProbeFormat kProbeFormats[] = {
@@ -23,28 +24,6 @@ std::string JsonNumber(double value) {
   // Keep numbers recognisable as reals ("0.0" rather than "0").
   if (s.find_first_of(".eEn") == std::string::npos) s += ".0";
   return s;
-}
-
-std::string JsonString(const std::string& utf8) {
-  std::string out = "\"";
-  for (unsigned char c : utf8) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out += buf;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
 }
 
 std::string Cp1252ToUtf8Text(const char* text) {
@@ -74,15 +53,15 @@ std::string Cp1252ToUtf8Text(const char* text) {
 namespace {
 
 std::string FailureJson(int status, const std::string& text) {
-  return "{\"status\": " + std::to_string(status) + ", \"text\": " + JsonString(text) + "}";
+  return "{\"status\": " + std::to_string(status) + ", \"text\": " + QuotedJson(text) + "}";
 }
 
 std::string ResultJson(const ProbeResult& r) {
-  std::string s = "{\"format\": " + JsonString(r.format) + ", \"version\": " + JsonString(r.version) +
+  std::string s = "{\"format\": " + QuotedJson(r.format) + ", \"version\": " + QuotedJson(r.version) +
                   ", \"interval\": " + JsonNumber(r.interval) + ", \"channels\": [";
   for (std::size_t i = 0; i < r.channels.size(); ++i) {
     if (i) s += ", ";
-    s += "{\"name\": " + JsonString(r.channels[i].name) + ", \"units\": " + JsonString(r.channels[i].units) + "}";
+    s += "{\"name\": " + QuotedJson(r.channels[i].name) + ", \"units\": " + QuotedJson(r.channels[i].units) + "}";
   }
   s += "], \"sweeps\": [";
   auto list = [](const std::vector<double>& v) {

@@ -61,8 +61,8 @@ extern const std::size_t kProbeFormatCount;
 // *ok is false when the file was refused ({"status": N, "text": "..."}).
 std::string ProbeSampleFile(const char* path, bool* ok);
 
-// JSON helpers shared by the format describers.
+// A number as the describers write it: always recognisable as a real, null
+// when it is not finite.
 std::string JsonNumber(double value);
-std::string JsonString(const std::string& utf8);
 // 8-bit Windows text (code page 1252) to UTF-8.
 std::string Cp1252ToUtf8Text(const char* text);

@@ -1,4 +1,4 @@
-// The JSON texts both parts of fitprobe write.
+// The JSON texts the probes write.
 #pragma once
 
 #include <string>

@@ -1,4 +1,5 @@
-#include "tools/fitprobe/probe_json.h"
+// The quoting of texts in JSON, one way for every probe.
+#include "tools/probe_json/probe_json.h"
 
 #include <cstdio>
 
