@@ -86,18 +86,21 @@ std::uint8_t MapKeyword(WindowRecord* window, std::string_view keyword) {
   return type;
 }
 
-std::uint8_t ReadTypeKeyword(WindowRecord* window, EventTableReader* text) {
-  std::string_view token;
-  if (!ReadEventTableWord(text, &token)) return DataFileUnknown;
-  return MapKeyword(window, token);
+// The type of the next data file, after the message for a keyword that
+// names none; DataFileUnknown without a word when the text has ended.
+std::uint8_t NextDataFileType(WindowRecord* window, EventTableReader* text, EventTableDataFile* file) {
+  if (!NextEventTableDataFile(text, file)) return DataFileUnknown;
+  if (file->type == DataFileUnknown) ShowUnknownFileType(window);
+  return file->type;
 }
 
-std::uint8_t SkipToNextFile(WindowRecord* window, EventTableReader* text) {
+// The next data file of a type the program knows, passing the rest of the
+// one it stands in and every block of an unknown type.
+std::uint8_t SkipToNextFile(WindowRecord* window, EventTableReader* text, EventTableDataFile* file) {
   for (;;) {
-    if (!SkipEventTableToKeyword(text, "File")) return DataFileUnknown;
-    std::uint8_t type = ReadTypeKeyword(window, text);
+    if (!SkipToNextEventTableDataFile(text)) return DataFileUnknown;
+    std::uint8_t type = NextDataFileType(window, text, file);
     if (type != DataFileUnknown) return type;
-    if (text->cursor >= text->end) return DataFileUnknown;
   }
 }
 
@@ -107,15 +110,16 @@ std::uint8_t SkipToNextFile(WindowRecord* window, EventTableReader* text) {
 // text ends behind counts as that end, except behind a path that fills the
 // buffer, whose tab is passed on its own once the path reads whole as a name
 // (holds no NUL). False after "has the wrong format.".
-bool ReadDataFilePath(WindowRecord* window, EventTableReader* text, char* path) {
-  EventTablePathEnd ended = EventTablePathEnd::TextEnd;
-  const std::string_view name = ReadEventTablePath(text, &ended);
+bool ReadDataFilePath(WindowRecord* window, EventTableReader* text, EventTableDataFile* file, char* path) {
+  ReadEventTableDataFilePath(text, file);
+  const std::string_view name = file->path;
+  const EventTablePathEnd ended = file->pathEnd;
   const std::size_t full = kPathBufferSize - 1;
   bool fits = name.size() <= full && ended != EventTablePathEnd::TextEnd;
   if (fits && name.size() == full) {
     fits = ended != EventTablePathEnd::Tab || name.find('\0') == std::string_view::npos;
   } else if (fits) {
-    fits = ended != EventTablePathEnd::Tab || text->cursor < text->end;
+    fits = ended != EventTablePathEnd::Tab || !file->textEndsBehindPath;
   }
   if (!fits) {
     ShowEventImportError(window, kWrongFormat);
@@ -267,9 +271,9 @@ namespace {
 
 // Every number of a section line is cut when the text ends right behind it,
 // except the last of an event line.
-EventTableReader ReaderOf(const char* text, const char* end, std::int32_t version) {
-  return StartEventTableReader(text, end, version, EventTableTextEnd::BehindEventLinesOnly);
-}
+// A number the end of the text follows is cut, except the last field of an
+// event line.
+constexpr EventTableTextEnd kTextEnd = EventTableTextEnd::BehindEventLinesOnly;
 
 // A section that ended at its closing keyword; the end of the text where a
 // line should start is reported.
@@ -278,9 +282,10 @@ bool SectionRead(WindowRecord* window, EventTableNext next) {
   return next == EventTableNext::Closed;
 }
 
-// A line refused at a field that read: the reading stays behind that field.
-bool Refuse(EventTableReader* table, const char* behindField) {
-  LeaveEventTableLineAt(table, behindField);
+// A line that read as far as `field` and that the program refuses there:
+// the reading stays behind that field. Always false.
+bool RefuseLineBehind(EventTableReader* table, EventTableField field) {
+  RefuseEventTableLineBehind(table, field);
   return false;
 }
 
@@ -289,19 +294,19 @@ bool Refuse(EventTableReader* table, const char* behindField) {
 // names stored.
 bool TakeSweepLine(WindowRecord* window, DataFileRecord* record, SweepLineFields fields, EventTableReader* table,
                    const EventTableSweepLine& line, std::int32_t* recordIndex, std::int32_t* sweepCount) {
-  if (line.refused == EventTableField::Sweep) return !ReportCorruptEventTable(window, line.line, "Sweep");
-  if (!CheckSweepNumber(window, line.sweep, line.line, "Sweep")) return Refuse(table, line.behindSweep);
+  if (line.stoppedAt == EventTableField::Sweep) return !ReportCorruptEventTable(window, line.line, "Sweep");
+  if (!CheckSweepNumber(window, line.sweep, line.line, "Sweep")) return RefuseLineBehind(table, EventTableField::Sweep);
   SweepRecord* sweep = FindSweepByNumber(window, record, recordIndex, sweepCount, line.sweep);
   if (sweep == nullptr) {
     ShowEventImportError(window, kNoMatchOpened);
-    return Refuse(table, line.behindSweep);
+    return RefuseLineBehind(table, EventTableField::Sweep);
   }
-  if (line.refused == EventTableField::StartTime) return !ReportCorruptEventTable(window, line.line, "Sweep");
-  if (table->version < 3 && std::fabs(line.startTime - sweep->startTime) >= kTimeMatch) {
+  if (line.stoppedAt == EventTableField::StartTime) return !ReportCorruptEventTable(window, line.line, "Sweep");
+  if (table->version < kEventTableFileBlocksVersion && std::fabs(line.startTime - sweep->startTime) >= kTimeMatch) {
     ShowEventImportRecordError(window, kNoMatchOpened, line.line, "Sweep");
-    return Refuse(table, line.behindStart);
+    return RefuseLineBehind(table, EventTableField::StartTime);
   }
-  if (line.refused != EventTableField::None) return !ReportCorruptEventTable(window, line.line, "Sweep");
+  if (line.stoppedAt != EventTableField::None) return !ReportCorruptEventTable(window, line.line, "Sweep");
   if (fields == SweepLineFields::RangeValueAndTag) {
     if (!IsRangeWithinSweep(line, record->sweeps, *recordIndex)) {
       return !ReportCorruptEventTable(window, line.line, "Sweep");
@@ -314,12 +319,8 @@ bool TakeSweepLine(WindowRecord* window, DataFileRecord* record, SweepLineFields
   return true;
 }
 
+// The lines of the sweep section the reading has begun.
 bool ReadSweeps(WindowRecord* window, DataFileRecord* record, EventTableReader* table, SweepLineFields fields) {
-  if (!ReadEventTableKeyword(table, "Sweeps")) {
-    ShowEventImportError(window, kIncorrectFormat);
-    return false;
-  }
-  BeginEventTableSection(table, EventTableSection::Sweeps);
   std::int32_t recordIndex = 0;
   std::int32_t sweepCount = 0;
   EventTableSweepLine line;
@@ -333,14 +334,14 @@ bool ReadSweeps(WindowRecord* window, DataFileRecord* record, EventTableReader* 
 // One segment line: its sweep, its count, and each pair added as it reads.
 bool TakeSegmentLine(WindowRecord* window, DataFileRecord* record, EventTableReader* table,
                      const EventTableSegmentLine& line) {
-  if (line.refused == EventTableField::Sweep) return !ReportCorruptEventTable(window, line.line, "Segment");
-  if (!CheckSweepNumber(window, line.sweep, line.line, "Segment")) return Refuse(table, line.behindSweep);
+  if (line.stoppedAt == EventTableField::Sweep) return !ReportCorruptEventTable(window, line.line, "Segment");
+  if (!CheckSweepNumber(window, line.sweep, line.line, "Segment")) return RefuseLineBehind(table, EventTableField::Sweep);
   std::int32_t index = line.sweep;
   if (FindSweepRecordByNumber(window, record, &index) == nullptr) {
     ShowEventImportError(window, kNoMatchOpened);
-    return Refuse(table, line.behindSweep);
+    return RefuseLineBehind(table, EventTableField::Sweep);
   }
-  if (line.refused != EventTableField::None || line.count < 0) {
+  if (line.stoppedAt != EventTableField::None || line.count < 0) {
     return !ReportCorruptEventTable(window, line.line, "Segment");
   }
   const double origin = record->sweeps.records[index].startTime;
@@ -368,11 +369,11 @@ bool ReadSegments(WindowRecord* window, DataFileRecord* record, EventTableReader
 // new sweep number is looked up forward from the last one. False when a
 // line stopped the reading.
 bool ReadEventLines(WindowRecord* window, DataFileRecord* record, EventTableReader* table) {
-  BeginEventTableSection(table, table->version >= 1 ? EventTableSection::EventsToFile
-                                                    : EventTableSection::EventsToTextEnd);
+  const bool versioned = table->version >= kEventTableFirstVersion;
+  BeginEventTableSection(table, versioned ? EventTableSection::EventsToFile : EventTableSection::EventsToTextEnd);
   // What a time outside its sweep says: damage in a table with a version
   // line, another recording's table in the oldest layout.
-  const char* timeOutside = table->version >= 1 ? kCorrupted : kNoMatchOpened;
+  const char* timeOutside = versioned ? kCorrupted : kNoMatchOpened;
   std::int32_t recordIndex = 0;
   std::int32_t sweepCount = 0;
   // The sweep number of the lines before, none before the first: every
@@ -383,24 +384,24 @@ bool ReadEventLines(WindowRecord* window, DataFileRecord* record, EventTableRead
   double end = 0;
   EventTableEventLine line;
   while (NextEventTableEvent(table, &line) == EventTableNext::Line) {
-    if (line.refused == EventTableField::Sweep) return !ReportCorruptEventTable(window, line.line, "Event");
+    if (line.stoppedAt == EventTableField::Sweep) return !ReportCorruptEventTable(window, line.line, "Event");
     if (number != line.sweep) {
-      if (!CheckSweepNumber(window, line.sweep, line.line, "Event")) return Refuse(table, line.behindSweep);
+      if (!CheckSweepNumber(window, line.sweep, line.line, "Event")) return RefuseLineBehind(table, EventTableField::Sweep);
       if (FindSweepByNumber(window, record, &recordIndex, &sweepCount, line.sweep) == nullptr) {
         ShowEventImportError(window, kNoMatchOpened);
-        return Refuse(table, line.behindSweep);
+        return RefuseLineBehind(table, EventTableField::Sweep);
       }
       number = line.sweep;
       sweep = recordIndex;
       start = record->sweeps.records[sweep].startTime;
       end = SweepEnd(record->sweeps, sweep);
     }
-    if (line.refused == EventTableField::Time) return !ReportCorruptEventTable(window, line.line, "Event");
+    if (line.stoppedAt == EventTableField::Time) return !ReportCorruptEventTable(window, line.line, "Event");
     if (line.time < 0 || start + line.time > end + kTimeMatch) {
       ShowEventImportRecordError(window, timeOutside, line.line, "Event");
-      return Refuse(table, line.behindTime);
+      return RefuseLineBehind(table, EventTableField::Time);
     }
-    if (line.refused != EventTableField::None) return !ReportCorruptEventTable(window, line.line, "Event");
+    if (line.stoppedAt != EventTableField::None) return !ReportCorruptEventTable(window, line.line, "Event");
     EventRecord* event = AppendImportedEvent(window, record, sweep, start + line.time);
     if (event == nullptr) {
       ShowEventImportRecordError(window, kNoMatchOpened, line.line, "Event");
@@ -422,13 +423,16 @@ bool ReadVersionedEventLines(WindowRecord* window, DataFileRecord* record, Event
   // read by Load Events, leave the front end's own segments, which are on
   // the record's time axis already.
   const std::int32_t version = table->version;
-  return version > 4 || record->type != DataFilePulse || ShiftPulseEventTimes(window, record, version >= 3);
+  return version > 4 || record->type != DataFilePulse ||
+         ShiftPulseEventTimes(window, record, version >= kEventTableFileBlocksVersion);
 }
 
 // One data file's sections. Nothing of a file whose sections failed stays
 // open; the reader goes on with the next data file of the table.
 bool ReadEventTableFile(WindowRecord* window, DataFileRecord* record, EventTableReader* table) {
-  if (ReadSweeps(window, record, table, SweepLineFields::RangeValueAndTag) &&
+  bool read = BeginEventTableFileSweeps(table);
+  if (!read) ShowEventImportError(window, kIncorrectFormat);
+  if (read && ReadSweeps(window, record, table, SweepLineFields::RangeValueAndTag) &&
       ReadSegments(window, record, table) && ReadVersionedEventLines(window, record, table)) {
     return true;
   }
@@ -447,10 +451,6 @@ namespace {
 // True when at least one was added.
 bool OpenDataFilesOfTable(WindowRecord* window, EventTableReader* text, std::int32_t* longestSweep) {
   FileTable& files = DocumentOf(window)->fileTable;
-  if (!ReadEventTableKeyword(text, "File")) {
-    ShowEventImportError(window, kWrongFormat);
-    return false;
-  }
   char* path = static_cast<char*>(AllocLocalMemory(kPathBufferSize));
   if (path == nullptr) {
     ShowFileMemoryError(window);
@@ -458,21 +458,21 @@ bool OpenDataFilesOfTable(WindowRecord* window, EventTableReader* text, std::int
   }
   const std::int32_t version = text->version;
   const std::int32_t before = files.count;
-  std::uint8_t type = ReadTypeKeyword(window, text);
+  EventTableDataFile file;
+  std::uint8_t type = NextDataFileType(window, text, &file);
   for (;;) {
     if (type == DataFileUnknown) {
-      type = SkipToNextFile(window, text);
+      type = SkipToNextFile(window, text, &file);
       if (type == DataFileUnknown) break;
     }
     bool opened = false;
-    const char* fields = text->cursor;
     std::memset(path, 0, kPathBufferSize);
     if (type == DataFileUndefined) {
-      CopyPathString(path, "Undefined");
+      CopyPathString(path, DataFileTypeKeyword(DataFileUndefined));
     } else {
-      if (!ReadDataFilePath(window, text, path)) break;
-      fields = text->cursor;
-      opened = OpenDataFileOfType(window, path, version, type, &text->cursor, text->end) == 0;
+      if (!ReadDataFilePath(window, text, &file, path)) break;
+      const EventTableDescriptorText descriptor = HandOverEventTableDescriptor(text, file);
+      opened = OpenDataFileOfType(window, path, version, type, descriptor.cursor, descriptor.end) == 0;
     }
     bool stop = false;
     while (!opened) {
@@ -486,8 +486,8 @@ bool OpenDataFilesOfTable(WindowRecord* window, EventTableReader* text, std::int
       if (!ChooseFile(window, chosen, "Data file:", "Data", FileDialogOpen)) continue;
       // An "Undefined" entry names no type: nothing can be opened for it.
       if (type != DataFileUndefined) {
-        text->cursor = fields;
-        opened = OpenDataFileOfType(window, chosen, version, type, &text->cursor, text->end) == 0;
+        const EventTableDescriptorText descriptor = HandOverEventTableDescriptor(text, file);
+        opened = OpenDataFileOfType(window, chosen, version, type, descriptor.cursor, descriptor.end) == 0;
       }
       break;
     }
@@ -512,9 +512,8 @@ bool OpenDataFilesOfTable(WindowRecord* window, EventTableReader* text, std::int
         }
       }
     }
-    SkipWhitespace(&text->cursor, text->end);
-    if (text->cursor >= text->end) break;
-    type = opened ? ReadTypeKeyword(window, text) : SkipToNextFile(window, text);
+    if (EventTableRestIsBlank(text)) break;
+    type = opened ? NextDataFileType(window, text, &file) : SkipToNextFile(window, text, &file);
   }
   FreeLocalMemory(path);
   return files.count != before;
@@ -523,24 +522,25 @@ bool OpenDataFilesOfTable(WindowRecord* window, EventTableReader* text, std::int
 // Load Events of the program's own table into the first open data file:
 // the layout without a version line, or versions 1 and 2.
 bool ReadNativeEventTable(WindowRecord* window, const char* text, const char* end) {
-  const EventTableLayout layout = ReadEventTableLayout(text, end);
-  if (layout.second == "Files") {
+  const EventTableHeader header = ReadEventTableHeader(text, end);
+  if (header.layout == EventTableLayoutKind::FileCounts) {
     ShowEventImportError(window, kMultipleFiles);
     return false;
   }
-  if (layout.second == "File") {
+  if (header.layout == EventTableLayoutKind::FileBlocks) {
     ShowEventImportError(window, kUseOpenEvents);
     return false;
   }
-  std::int32_t version = 0;
-  if (layout.second == "Sweeps" && ParseInteger(&version, layout.first) != 0) version = 0;
   DataFileRecord* record = GetDataFileRecord(window, 0);
   if (record == nullptr) return false;
-  if (version < 1) {
-    EventTableReader table = ReaderOf(text, end, 0);
+  // A single file's table whose version does not read, or is below the
+  // first, is taken as event lines from its first token on.
+  if (header.layout != EventTableLayoutKind::SingleFile || header.version < kEventTableFirstVersion) {
+    EventTableReader table = StartUnversionedEventTable(header, kTextEnd);
     return ReadEventLines(window, record, &table);
   }
-  EventTableReader table = ReaderOf(layout.afterFirst, end, version);
+  EventTableReader table = StartEventTableBody(header, kTextEnd);
+  BeginEventTableSection(&table, EventTableSection::Sweeps);
   return ReadSweeps(window, record, &table, SweepLineFields::TagValue) &&
          ReadVersionedEventLines(window, record, &table);
 }
@@ -552,17 +552,16 @@ bool OpenEventTable(WindowRecord* window, const char* path, FileHandle file, std
   std::int64_t length = 0;
   char* text = ReadWholeTextFile(window, path, file, true, &length);
   if (text == nullptr) return false;
-  const char* end = text + length;
-  // The version line alone decides: a word that is no number reads as 0.
-  const EventTableLayout layout = ReadEventTableLayout(text, end);
-  std::int32_t version = 0;
-  if (ParseInteger(&version, layout.first) != 0) version = 0;
+  // The version line alone decides which tables are too old.
+  const EventTableHeader header = ReadEventTableHeader(text, text + length);
   bool result = false;
-  if (version >= 3) {
-    EventTableReader table = ReaderOf(layout.afterFirst, end, version);
-    result = OpenDataFilesOfTable(window, &table, longestSweep);
-  } else {
+  if (header.version < kEventTableFileBlocksVersion) {
     ShowOldEventTableVersion(window);
+  } else if (header.layout != EventTableLayoutKind::FileBlocks) {
+    ShowEventImportError(window, kWrongFormat);
+  } else {
+    EventTableReader table = StartEventTableBody(header, kTextEnd);
+    result = OpenDataFilesOfTable(window, &table, longestSweep);
   }
   FreeGlobalMemory(text);
   return result;
