@@ -12,12 +12,11 @@
 #include "analysis/frontend_pulse.h"
 #include "analysis/messages.h"
 #include "common/formats/data_file_types.h"
-#include "common/formats/descriptors.h"
 #include "common/formats/event_table_format.h"
 #include "analysis/skm_import.h"
 #include "analysis/ui_hooks.h"
+#include "analysis/whole_text_file.h"
 #include "framework/base/text.h"
-#include "framework/base/whole_file.h"
 
 namespace {
 
@@ -135,41 +134,6 @@ bool ReadDataFilePath(WindowRecord* window, EventTableReader* text, EventTableDa
 bool ReportCorruptEventTable(WindowRecord* window, std::int32_t line, const char* kind) {
   ShowEventImportRecordError(window, kCorrupted, line, kind);
   return true;
-}
-
-// ---------------------------------------------------------------- whole files
-
-namespace {
-
-constexpr WholeFileMemory kLocalMemory{AllocLocalMemory, [](void* block) { FreeLocalMemory(block); }};
-constexpr WholeFileMemory kGlobalMemory{AllocGlobalMemory, [](void* block) { FreeGlobalMemory(block); }};
-
-}  // namespace
-
-char* ReadWholeTextFile(WindowRecord* window, const char* path, FileHandle file, bool global, std::int64_t* length,
-                        const char* bufferName) {
-  // A text's length is counted in 32 bits.
-  WholeFileText read;
-  switch (ReadWholeFile(file, INT32_MAX - 1, WholeFileBeyondLimit::Refuse, global ? kGlobalMemory : kLocalMemory,
-                        &read)) {
-    case WholeFileStatus::Read:
-      *length = read.length;
-      return read.text;
-    case WholeFileStatus::SystemError:
-    case WholeFileStatus::SizeChanged:
-    case WholeFileStatus::TooLarge:
-      // A file beyond the limit is refused for its size, which no memory
-      // that other programs give up would change.
-      ShowFileReadError(window, path, read.error);
-      return nullptr;
-    case WholeFileStatus::NoMemory:
-      break;
-  }
-  if (bufferName != nullptr)
-    ShowOutOfMemoryFor(window, bufferName);
-  else
-    ShowFileMemoryError(window);
-  return nullptr;
 }
 
 // ---------------------------------------------------------------- lookups
@@ -447,6 +411,22 @@ bool ReadEventTableFile(WindowRecord* window, DataFileRecord* record, EventTable
 
 namespace {
 
+// What the user makes of a data file of the table that did not open.
+enum class MissingDataFileChoice : std::uint8_t { Skip, Stop, Chosen };
+
+// Asks whether to skip the data file at path ("Yes"), stop reading the table
+// ("Cancel") or choose the file where it lies now ("No"); a choice that is
+// cancelled asks again. *chosen receives the path of the file chosen.
+MissingDataFileChoice AskForMissingDataFile(WindowRecord* window, const char* path, char (&chosen)[kPathBufferSize]) {
+  for (;;) {
+    const int answer = AskSkipEventTable(window, path);
+    if (answer == MessageBoxAnswerYes) return MissingDataFileChoice::Skip;
+    if (answer != MessageBoxAnswerNo) return MissingDataFileChoice::Stop;
+    std::memset(chosen, 0, kPathBufferSize);
+    if (ChooseFile(window, chosen, "Data file:", "Data", FileDialogOpen)) return MissingDataFileChoice::Chosen;
+  }
+}
+
 // The data files of a table of version 3 and later, each with its sections.
 // True when at least one was added.
 bool OpenDataFilesOfTable(WindowRecord* window, EventTableReader* text, std::int32_t* longestSweep) {
@@ -474,24 +454,16 @@ bool OpenDataFilesOfTable(WindowRecord* window, EventTableReader* text, std::int
       const EventTableDescriptorText descriptor = HandOverEventTableDescriptor(text, file);
       opened = OpenDataFileOfType(window, path, version, type, descriptor.cursor, descriptor.end) == 0;
     }
-    bool stop = false;
-    while (!opened) {
-      int answer = AskSkipEventTable(window, path);
-      if (answer == MessageBoxAnswerYes) break;
-      if (answer != MessageBoxAnswerNo) {
-        stop = true;
-        break;
-      }
-      char chosen[kPathBufferSize] = {};
-      if (!ChooseFile(window, chosen, "Data file:", "Data", FileDialogOpen)) continue;
+    if (!opened) {
+      char chosen[kPathBufferSize];
+      const MissingDataFileChoice choice = AskForMissingDataFile(window, path, chosen);
+      if (choice == MissingDataFileChoice::Stop) break;
       // An "Undefined" entry names no type: nothing can be opened for it.
-      if (type != DataFileUndefined) {
+      if (choice == MissingDataFileChoice::Chosen && type != DataFileUndefined) {
         const EventTableDescriptorText descriptor = HandOverEventTableDescriptor(text, file);
         opened = OpenDataFileOfType(window, chosen, version, type, descriptor.cursor, descriptor.end) == 0;
       }
-      break;
     }
-    if (stop) break;
     if (opened) {
       DataFileRecord* record = &files.records[files.count - 1];
       // A file open already (from Open Data, an earlier table, or an earlier
@@ -596,37 +568,6 @@ bool LoadEventTable(WindowRecord* window, const char* path, FileHandle file) {
     document->eventsWindow.firstVisibleRow = -1;
   }
   return result;
-}
-
-// ---------------------------------------------------------------- data-file lines
-
-bool ParsePClampDescriptor(WindowRecord*, DataFileRecord* record, std::int32_t version, const char** cursor,
-                           const char* end) {
-  return ParsePClampDescriptor(version, cursor, end, &record->pclamp);
-}
-
-bool ParseKorvelDescriptor(WindowRecord*, DataFileRecord* record, std::int32_t version, const char** cursor,
-                           const char* end) {
-  return ParseKorvelDescriptor(version, cursor, end, &record->korvel);
-}
-
-bool ParsePlenixDescriptor(WindowRecord*, DataFileRecord* record, std::int32_t version, const char** cursor,
-                           const char* end) {
-  return ParsePlenixDescriptor(version, cursor, end, &record->plenix);
-}
-
-bool ParsePulseDescriptor(WindowRecord*, DataFileRecord* record, std::int32_t version, const char** cursor,
-                          const char* end) {
-  return ParsePulseDescriptor(version, cursor, end, &record->pulse);
-}
-
-bool ParseIgorWaveDescriptor(WindowRecord*, DataFileRecord*, std::int32_t, const char**, const char*) {
-  return true;
-}
-
-bool ParseRawContinuousDescriptor(WindowRecord*, DataFileRecord* record, std::int32_t version,
-                                  const char** cursor, const char* end) {
-  return ParseRawContinuousDescriptor(version, cursor, end, &record->raw);
 }
 
 void InitEventTableReaderModule() {

@@ -10,6 +10,7 @@
 #include "analysis/messages.h"
 #include "analysis/preferences.h"
 #include "analysis/step_fit.h"
+#include "analysis/whole_text_file.h"
 #include "analysis_commands/correction_dialog.h"
 #include "analysis_commands/event_commands.h"
 #include "analysis_commands/file_type_dialogs.h"
