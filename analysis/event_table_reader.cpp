@@ -12,6 +12,7 @@
 #include "analysis/frontend_pulse.h"
 #include "analysis/messages.h"
 #include "common/formats/data_file_types.h"
+#include "common/formats/event_file_type.h"
 #include "common/formats/event_table_format.h"
 #include "analysis/skm_import.h"
 #include "analysis/ui_hooks.h"
@@ -545,7 +546,7 @@ bool LoadEventTable(WindowRecord* window, const char* path, FileHandle file) {
   char* text = ReadWholeTextFile(window, path, file, false, &length);
   bool result = false;
   if (text != nullptr) {
-    if (document->eventFileType == 1) {
+    if (document->eventFileType == kEventFileTable) {
       result = ReadNativeEventTable(window, text, text + length);
     } else {
       result = ImportSkmEventList(window, path, text, text + length);
