@@ -11,14 +11,14 @@
 #include "analysis/file_choice.h"
 #include "analysis/frontend_pulse.h"
 #include "analysis/messages.h"
-#include "common/formats/data_file_types.h"
-#include "common/formats/descriptors.h"
-#include "common/formats/event_table_format.h"
 #include "analysis/skm_import.h"
 #include "analysis/ui_hooks.h"
+#include "analysis/whole_text_file.h"
+#include "common/formats/data_file_types.h"
+#include "common/formats/event_file_type.h"
+#include "common/formats/event_table_format.h"
 #include "framework/base/decimal.h"
 #include "framework/base/text.h"
-#include "framework/base/whole_file.h"
 
 namespace {
 
@@ -87,18 +87,21 @@ std::uint8_t MapKeyword(WindowRecord* window, std::string_view keyword) {
   return type;
 }
 
-std::uint8_t ReadTypeKeyword(WindowRecord* window, EventTableReader* text) {
-  std::string_view token;
-  if (!ReadEventTableWord(text, &token)) return DataFileUnknown;
-  return MapKeyword(window, token);
+// The type of the next data file, after the message for a keyword that
+// names none; DataFileUnknown without a word when the text has ended.
+std::uint8_t NextDataFileType(WindowRecord* window, EventTableReader* text, EventTableDataFile* file) {
+  if (!NextEventTableDataFile(text, file)) return DataFileUnknown;
+  if (file->type == DataFileUnknown) ShowUnknownFileType(window);
+  return file->type;
 }
 
-std::uint8_t SkipToNextFile(WindowRecord* window, EventTableReader* text) {
+// The next data file of a type the program knows, passing the rest of the
+// one it stands in and every block of an unknown type.
+std::uint8_t SkipToNextFile(WindowRecord* window, EventTableReader* text, EventTableDataFile* file) {
   for (;;) {
-    if (!SkipEventTableToKeyword(text, "File")) return DataFileUnknown;
-    std::uint8_t type = ReadTypeKeyword(window, text);
+    if (!SkipToNextEventTableDataFile(text)) return DataFileUnknown;
+    std::uint8_t type = NextDataFileType(window, text, file);
     if (type != DataFileUnknown) return type;
-    if (text->cursor >= text->end) return DataFileUnknown;
   }
 }
 
@@ -108,15 +111,16 @@ std::uint8_t SkipToNextFile(WindowRecord* window, EventTableReader* text) {
 // text ends behind counts as that end, except behind a path that fills the
 // buffer, whose tab is passed on its own once the path reads whole as a name
 // (holds no NUL). False after "has the wrong format.".
-bool ReadDataFilePath(WindowRecord* window, EventTableReader* text, char* path) {
-  EventTablePathEnd ended = EventTablePathEnd::TextEnd;
-  const std::string_view name = ReadEventTablePath(text, &ended);
+bool ReadDataFilePath(WindowRecord* window, EventTableReader* text, EventTableDataFile* file, char* path) {
+  ReadEventTableDataFilePath(text, file);
+  const std::string_view name = file->path;
+  const EventTablePathEnd ended = file->pathEnd;
   const std::size_t full = kPathBufferSize - 1;
   bool fits = name.size() <= full && ended != EventTablePathEnd::TextEnd;
   if (fits && name.size() == full) {
     fits = ended != EventTablePathEnd::Tab || name.find('\0') == std::string_view::npos;
   } else if (fits) {
-    fits = ended != EventTablePathEnd::Tab || text->cursor < text->end;
+    fits = ended != EventTablePathEnd::Tab || !file->textEndsBehindPath;
   }
   if (!fits) {
     ShowEventImportError(window, kWrongFormat);
@@ -132,41 +136,6 @@ bool ReadDataFilePath(WindowRecord* window, EventTableReader* text, char* path) 
 bool ReportCorruptEventTable(WindowRecord* window, std::int32_t line, const char* kind) {
   ShowEventImportRecordError(window, kCorrupted, line, kind);
   return true;
-}
-
-// ---------------------------------------------------------------- whole files
-
-namespace {
-
-constexpr WholeFileMemory kLocalMemory{AllocLocalMemory, [](void* block) { FreeLocalMemory(block); }};
-constexpr WholeFileMemory kGlobalMemory{AllocGlobalMemory, [](void* block) { FreeGlobalMemory(block); }};
-
-}  // namespace
-
-char* ReadWholeTextFile(WindowRecord* window, const char* path, FileHandle file, bool global, std::int64_t* length,
-                        const char* bufferName) {
-  // A text's length is counted in 32 bits.
-  WholeFileText read;
-  switch (ReadWholeFile(file, INT32_MAX - 1, WholeFileBeyondLimit::Refuse, global ? kGlobalMemory : kLocalMemory,
-                        &read)) {
-    case WholeFileStatus::Read:
-      *length = read.length;
-      return read.text;
-    case WholeFileStatus::SystemError:
-    case WholeFileStatus::SizeChanged:
-    case WholeFileStatus::TooLarge:
-      // A file beyond the limit is refused for its size, which no memory
-      // that other programs give up would change.
-      ShowFileReadError(window, path, read.error);
-      return nullptr;
-    case WholeFileStatus::NoMemory:
-      break;
-  }
-  if (bufferName != nullptr)
-    ShowOutOfMemoryFor(window, bufferName);
-  else
-    ShowFileMemoryError(window);
-  return nullptr;
 }
 
 // ---------------------------------------------------------------- lookups
@@ -268,9 +237,9 @@ namespace {
 
 // Every number of a section line is cut when the text ends right behind it,
 // except the last of an event line.
-EventTableReader ReaderOf(const char* text, const char* end, std::int32_t version) {
-  return StartEventTableReader(text, end, version, EventTableTextEnd::BehindEventLinesOnly);
-}
+// A number the end of the text follows is cut, except the last field of an
+// event line.
+constexpr EventTableTextEnd kTextEnd = EventTableTextEnd::BehindEventLinesOnly;
 
 // A section that ended at its closing keyword; the end of the text where a
 // line should start is reported.
@@ -279,9 +248,10 @@ bool SectionRead(WindowRecord* window, EventTableNext next) {
   return next == EventTableNext::Closed;
 }
 
-// A line refused at a field that read: the reading stays behind that field.
-bool Refuse(EventTableReader* table, const char* behindField) {
-  LeaveEventTableLineAt(table, behindField);
+// A line that read as far as `field` and that the program refuses there:
+// the reading stays behind that field. Always false.
+bool RefuseLineBehind(EventTableReader* table, EventTableField field) {
+  RefuseEventTableLineBehind(table, field);
   return false;
 }
 
@@ -290,19 +260,19 @@ bool Refuse(EventTableReader* table, const char* behindField) {
 // names stored.
 bool TakeSweepLine(WindowRecord* window, DataFileRecord* record, SweepLineFields fields, EventTableReader* table,
                    const EventTableSweepLine& line, std::int32_t* recordIndex, std::int32_t* sweepCount) {
-  if (line.refused == EventTableField::Sweep) return !ReportCorruptEventTable(window, line.line, "Sweep");
-  if (!CheckSweepNumber(window, line.sweep, line.line, "Sweep")) return Refuse(table, line.behindSweep);
+  if (line.stoppedAt == EventTableField::Sweep) return !ReportCorruptEventTable(window, line.line, "Sweep");
+  if (!CheckSweepNumber(window, line.sweep, line.line, "Sweep")) return RefuseLineBehind(table, EventTableField::Sweep);
   SweepRecord* sweep = FindSweepByNumber(window, record, recordIndex, sweepCount, line.sweep);
   if (sweep == nullptr) {
     ShowEventImportError(window, kNoMatchOpened);
-    return Refuse(table, line.behindSweep);
+    return RefuseLineBehind(table, EventTableField::Sweep);
   }
-  if (line.refused == EventTableField::StartTime) return !ReportCorruptEventTable(window, line.line, "Sweep");
-  if (table->version < 3 && std::fabs(line.startTime - sweep->startTime) >= kTimeMatch) {
+  if (line.stoppedAt == EventTableField::StartTime) return !ReportCorruptEventTable(window, line.line, "Sweep");
+  if (table->version < kEventTableFileBlocksVersion && std::fabs(line.startTime - sweep->startTime) >= kTimeMatch) {
     ShowEventImportRecordError(window, kNoMatchOpened, line.line, "Sweep");
-    return Refuse(table, line.behindStart);
+    return RefuseLineBehind(table, EventTableField::StartTime);
   }
-  if (line.refused != EventTableField::None) return !ReportCorruptEventTable(window, line.line, "Sweep");
+  if (line.stoppedAt != EventTableField::None) return !ReportCorruptEventTable(window, line.line, "Sweep");
   if (fields == SweepLineFields::RangeValueAndTag) {
     if (!IsRangeWithinSweep(line, record->sweeps, *recordIndex)) {
       return !ReportCorruptEventTable(window, line.line, "Sweep");
@@ -315,12 +285,8 @@ bool TakeSweepLine(WindowRecord* window, DataFileRecord* record, SweepLineFields
   return true;
 }
 
+// The lines of the sweep section the reading has begun.
 bool ReadSweeps(WindowRecord* window, DataFileRecord* record, EventTableReader* table, SweepLineFields fields) {
-  if (!ReadEventTableKeyword(table, "Sweeps")) {
-    ShowEventImportError(window, kIncorrectFormat);
-    return false;
-  }
-  BeginEventTableSection(table, EventTableSection::Sweeps);
   std::int32_t recordIndex = 0;
   std::int32_t sweepCount = 0;
   EventTableSweepLine line;
@@ -334,14 +300,14 @@ bool ReadSweeps(WindowRecord* window, DataFileRecord* record, EventTableReader* 
 // One segment line: its sweep, its count, and each pair added as it reads.
 bool TakeSegmentLine(WindowRecord* window, DataFileRecord* record, EventTableReader* table,
                      const EventTableSegmentLine& line) {
-  if (line.refused == EventTableField::Sweep) return !ReportCorruptEventTable(window, line.line, "Segment");
-  if (!CheckSweepNumber(window, line.sweep, line.line, "Segment")) return Refuse(table, line.behindSweep);
+  if (line.stoppedAt == EventTableField::Sweep) return !ReportCorruptEventTable(window, line.line, "Segment");
+  if (!CheckSweepNumber(window, line.sweep, line.line, "Segment")) return RefuseLineBehind(table, EventTableField::Sweep);
   std::int32_t index = line.sweep;
   if (FindSweepRecordByNumber(window, record, &index) == nullptr) {
     ShowEventImportError(window, kNoMatchOpened);
-    return Refuse(table, line.behindSweep);
+    return RefuseLineBehind(table, EventTableField::Sweep);
   }
-  if (line.refused != EventTableField::None || line.count < 0) {
+  if (line.stoppedAt != EventTableField::None || line.count < 0) {
     return !ReportCorruptEventTable(window, line.line, "Segment");
   }
   const double origin = record->sweeps.records[index].startTime;
@@ -369,11 +335,11 @@ bool ReadSegments(WindowRecord* window, DataFileRecord* record, EventTableReader
 // new sweep number is looked up forward from the last one. False when a
 // line stopped the reading.
 bool ReadEventLines(WindowRecord* window, DataFileRecord* record, EventTableReader* table) {
-  BeginEventTableSection(table, table->version >= 1 ? EventTableSection::EventsToFile
-                                                    : EventTableSection::EventsToTextEnd);
+  const bool versioned = table->version >= kEventTableFirstVersion;
+  BeginEventTableSection(table, versioned ? EventTableSection::EventsToFile : EventTableSection::EventsToTextEnd);
   // What a time outside its sweep says: damage in a table with a version
   // line, another recording's table in the oldest layout.
-  const char* timeOutside = table->version >= 1 ? kCorrupted : kNoMatchOpened;
+  const char* timeOutside = versioned ? kCorrupted : kNoMatchOpened;
   std::int32_t recordIndex = 0;
   std::int32_t sweepCount = 0;
   // The sweep number of the lines before, none before the first: every
@@ -384,24 +350,24 @@ bool ReadEventLines(WindowRecord* window, DataFileRecord* record, EventTableRead
   double end = 0;
   EventTableEventLine line;
   while (NextEventTableEvent(table, &line) == EventTableNext::Line) {
-    if (line.refused == EventTableField::Sweep) return !ReportCorruptEventTable(window, line.line, "Event");
+    if (line.stoppedAt == EventTableField::Sweep) return !ReportCorruptEventTable(window, line.line, "Event");
     if (number != line.sweep) {
-      if (!CheckSweepNumber(window, line.sweep, line.line, "Event")) return Refuse(table, line.behindSweep);
+      if (!CheckSweepNumber(window, line.sweep, line.line, "Event")) return RefuseLineBehind(table, EventTableField::Sweep);
       if (FindSweepByNumber(window, record, &recordIndex, &sweepCount, line.sweep) == nullptr) {
         ShowEventImportError(window, kNoMatchOpened);
-        return Refuse(table, line.behindSweep);
+        return RefuseLineBehind(table, EventTableField::Sweep);
       }
       number = line.sweep;
       sweep = recordIndex;
       start = record->sweeps.records[sweep].startTime;
       end = SweepEnd(record->sweeps, sweep);
     }
-    if (line.refused == EventTableField::Time) return !ReportCorruptEventTable(window, line.line, "Event");
+    if (line.stoppedAt == EventTableField::Time) return !ReportCorruptEventTable(window, line.line, "Event");
     if (line.time < 0 || start + line.time > end + kTimeMatch) {
       ShowEventImportRecordError(window, timeOutside, line.line, "Event");
-      return Refuse(table, line.behindTime);
+      return RefuseLineBehind(table, EventTableField::Time);
     }
-    if (line.refused != EventTableField::None) return !ReportCorruptEventTable(window, line.line, "Event");
+    if (line.stoppedAt != EventTableField::None) return !ReportCorruptEventTable(window, line.line, "Event");
     EventRecord* event = AppendImportedEvent(window, record, sweep, start + line.time);
     if (event == nullptr) {
       ShowEventImportRecordError(window, kNoMatchOpened, line.line, "Event");
@@ -423,13 +389,16 @@ bool ReadVersionedEventLines(WindowRecord* window, DataFileRecord* record, Event
   // read by Load Events, leave the front end's own segments, which are on
   // the record's time axis already.
   const std::int32_t version = table->version;
-  return version > 4 || record->type != DataFilePulse || ShiftPulseEventTimes(window, record, version >= 3);
+  return version > 4 || record->type != DataFilePulse ||
+         ShiftPulseEventTimes(window, record, version >= kEventTableFileBlocksVersion);
 }
 
 // One data file's sections. Nothing of a file whose sections failed stays
 // open; the reader goes on with the next data file of the table.
 bool ReadEventTableFile(WindowRecord* window, DataFileRecord* record, EventTableReader* table) {
-  if (ReadSweeps(window, record, table, SweepLineFields::RangeValueAndTag) &&
+  bool read = BeginEventTableFileSweeps(table);
+  if (!read) ShowEventImportError(window, kIncorrectFormat);
+  if (read && ReadSweeps(window, record, table, SweepLineFields::RangeValueAndTag) &&
       ReadSegments(window, record, table) && ReadVersionedEventLines(window, record, table)) {
     return true;
   }
@@ -444,14 +413,26 @@ bool ReadEventTableFile(WindowRecord* window, DataFileRecord* record, EventTable
 
 namespace {
 
+// What the user makes of a data file of the table that did not open.
+enum class MissingDataFileChoice : std::uint8_t { Skip, Stop, Chosen };
+
+// Asks whether to skip the data file at path ("Yes"), stop reading the table
+// ("Cancel") or choose the file where it lies now ("No"); a choice that is
+// cancelled asks again. *chosen receives the path of the file chosen.
+MissingDataFileChoice AskForMissingDataFile(WindowRecord* window, const char* path, char (&chosen)[kPathBufferSize]) {
+  for (;;) {
+    const int answer = AskSkipEventTable(window, path);
+    if (answer == MessageBoxAnswerYes) return MissingDataFileChoice::Skip;
+    if (answer != MessageBoxAnswerNo) return MissingDataFileChoice::Stop;
+    std::memset(chosen, 0, kPathBufferSize);
+    if (ChooseFile(window, chosen, "Data file:", "Data", FileDialogOpen)) return MissingDataFileChoice::Chosen;
+  }
+}
+
 // The data files of a table of version 3 and later, each with its sections.
 // True when at least one was added.
 bool OpenDataFilesOfTable(WindowRecord* window, EventTableReader* text, std::int32_t* longestSweep) {
   FileTable& files = DocumentOf(window)->fileTable;
-  if (!ReadEventTableKeyword(text, "File")) {
-    ShowEventImportError(window, kWrongFormat);
-    return false;
-  }
   char* path = static_cast<char*>(AllocLocalMemory(kPathBufferSize));
   if (path == nullptr) {
     ShowFileMemoryError(window);
@@ -459,40 +440,32 @@ bool OpenDataFilesOfTable(WindowRecord* window, EventTableReader* text, std::int
   }
   const std::int32_t version = text->version;
   const std::int32_t before = files.count;
-  std::uint8_t type = ReadTypeKeyword(window, text);
+  EventTableDataFile file;
+  std::uint8_t type = NextDataFileType(window, text, &file);
   for (;;) {
     if (type == DataFileUnknown) {
-      type = SkipToNextFile(window, text);
+      type = SkipToNextFile(window, text, &file);
       if (type == DataFileUnknown) break;
     }
     bool opened = false;
-    const char* fields = text->cursor;
     std::memset(path, 0, kPathBufferSize);
     if (type == DataFileUndefined) {
-      CopyPathString(path, "Undefined");
+      CopyPathString(path, DataFileTypeKeyword(DataFileUndefined));
     } else {
-      if (!ReadDataFilePath(window, text, path)) break;
-      fields = text->cursor;
-      opened = OpenDataFileOfType(window, path, version, type, &text->cursor, text->end) == 0;
+      if (!ReadDataFilePath(window, text, &file, path)) break;
+      const EventTableDescriptorText descriptor = HandOverEventTableDescriptor(text, file);
+      opened = OpenDataFileOfType(window, path, version, type, descriptor.cursor, descriptor.end) == 0;
     }
-    bool stop = false;
-    while (!opened) {
-      int answer = AskSkipEventTable(window, path);
-      if (answer == MessageBoxAnswerYes) break;
-      if (answer != MessageBoxAnswerNo) {
-        stop = true;
-        break;
-      }
-      char chosen[kPathBufferSize] = {};
-      if (!ChooseFile(window, chosen, "Data file:", "Data", FileDialogOpen)) continue;
+    if (!opened) {
+      char chosen[kPathBufferSize];
+      const MissingDataFileChoice choice = AskForMissingDataFile(window, path, chosen);
+      if (choice == MissingDataFileChoice::Stop) break;
       // An "Undefined" entry names no type: nothing can be opened for it.
-      if (type != DataFileUndefined) {
-        text->cursor = fields;
-        opened = OpenDataFileOfType(window, chosen, version, type, &text->cursor, text->end) == 0;
+      if (choice == MissingDataFileChoice::Chosen && type != DataFileUndefined) {
+        const EventTableDescriptorText descriptor = HandOverEventTableDescriptor(text, file);
+        opened = OpenDataFileOfType(window, chosen, version, type, descriptor.cursor, descriptor.end) == 0;
       }
-      break;
     }
-    if (stop) break;
     if (opened) {
       DataFileRecord* record = &files.records[files.count - 1];
       // A file open already (from Open Data, an earlier table, or an earlier
@@ -513,9 +486,8 @@ bool OpenDataFilesOfTable(WindowRecord* window, EventTableReader* text, std::int
         }
       }
     }
-    SkipWhitespace(&text->cursor, text->end);
-    if (text->cursor >= text->end) break;
-    type = opened ? ReadTypeKeyword(window, text) : SkipToNextFile(window, text);
+    if (EventTableRestIsBlank(text)) break;
+    type = opened ? NextDataFileType(window, text, &file) : SkipToNextFile(window, text, &file);
   }
   FreeLocalMemory(path);
   return files.count != before;
@@ -524,24 +496,25 @@ bool OpenDataFilesOfTable(WindowRecord* window, EventTableReader* text, std::int
 // Load Events of the program's own table into the first open data file:
 // the layout without a version line, or versions 1 and 2.
 bool ReadNativeEventTable(WindowRecord* window, const char* text, const char* end) {
-  const EventTableLayout layout = ReadEventTableLayout(text, end);
-  if (layout.second == "Files") {
+  const EventTableHeader header = ReadEventTableHeader(text, end);
+  if (header.layout == EventTableLayoutKind::FileCounts) {
     ShowEventImportError(window, kMultipleFiles);
     return false;
   }
-  if (layout.second == "File") {
+  if (header.layout == EventTableLayoutKind::FileBlocks) {
     ShowEventImportError(window, kUseOpenEvents);
     return false;
   }
-  std::int32_t version = 0;
-  if (layout.second == "Sweeps" && ParseInteger(&version, layout.first) != 0) version = 0;
   DataFileRecord* record = GetDataFileRecord(window, 0);
   if (record == nullptr) return false;
-  if (version < 1) {
-    EventTableReader table = ReaderOf(text, end, 0);
+  // A single file's table whose version does not read, or is below the
+  // first, is taken as event lines from its first token on.
+  if (header.layout != EventTableLayoutKind::SingleFile || header.version < kEventTableFirstVersion) {
+    EventTableReader table = StartUnversionedEventTable(header, kTextEnd);
     return ReadEventLines(window, record, &table);
   }
-  EventTableReader table = ReaderOf(layout.afterFirst, end, version);
+  EventTableReader table = StartEventTableBody(header, kTextEnd);
+  BeginEventTableSection(&table, EventTableSection::Sweeps);
   return ReadSweeps(window, record, &table, SweepLineFields::TagValue) &&
          ReadVersionedEventLines(window, record, &table);
 }
@@ -553,17 +526,16 @@ bool OpenEventTable(WindowRecord* window, const char* path, FileHandle file, std
   std::int64_t length = 0;
   char* text = ReadWholeTextFile(window, path, file, true, &length);
   if (text == nullptr) return false;
-  const char* end = text + length;
-  // The version line alone decides: a word that is no number reads as 0.
-  const EventTableLayout layout = ReadEventTableLayout(text, end);
-  std::int32_t version = 0;
-  if (ParseInteger(&version, layout.first) != 0) version = 0;
+  // The version line alone decides which tables are too old.
+  const EventTableHeader header = ReadEventTableHeader(text, text + length);
   bool result = false;
-  if (version >= 3) {
-    EventTableReader table = ReaderOf(layout.afterFirst, end, version);
-    result = OpenDataFilesOfTable(window, &table, longestSweep);
-  } else {
+  if (header.version < kEventTableFileBlocksVersion) {
     ShowOldEventTableVersion(window);
+  } else if (header.layout != EventTableLayoutKind::FileBlocks) {
+    ShowEventImportError(window, kWrongFormat);
+  } else {
+    EventTableReader table = StartEventTableBody(header, kTextEnd);
+    result = OpenDataFilesOfTable(window, &table, longestSweep);
   }
   FreeGlobalMemory(text);
   return result;
@@ -575,7 +547,7 @@ bool LoadEventTable(WindowRecord* window, const char* path, FileHandle file) {
   char* text = ReadWholeTextFile(window, path, file, false, &length);
   bool result = false;
   if (text != nullptr) {
-    if (document->eventFileType == 1) {
+    if (document->eventFileType == kEventFileTable) {
       result = ReadNativeEventTable(window, text, text + length);
     } else {
       result = ImportSkmEventList(window, path, text, text + length);
@@ -598,37 +570,6 @@ bool LoadEventTable(WindowRecord* window, const char* path, FileHandle file) {
     document->eventsWindow.firstVisibleRow = -1;
   }
   return result;
-}
-
-// ---------------------------------------------------------------- data-file lines
-
-bool ParsePClampDescriptor(WindowRecord*, DataFileRecord* record, std::int32_t version, const char** cursor,
-                           const char* end) {
-  return ParsePClampDescriptor(version, cursor, end, &record->pclamp);
-}
-
-bool ParseKorvelDescriptor(WindowRecord*, DataFileRecord* record, std::int32_t version, const char** cursor,
-                           const char* end) {
-  return ParseKorvelDescriptor(version, cursor, end, &record->korvel);
-}
-
-bool ParsePlenixDescriptor(WindowRecord*, DataFileRecord* record, std::int32_t version, const char** cursor,
-                           const char* end) {
-  return ParsePlenixDescriptor(version, cursor, end, &record->plenix);
-}
-
-bool ParsePulseDescriptor(WindowRecord*, DataFileRecord* record, std::int32_t version, const char** cursor,
-                          const char* end) {
-  return ParsePulseDescriptor(version, cursor, end, &record->pulse);
-}
-
-bool ParseIgorWaveDescriptor(WindowRecord*, DataFileRecord*, std::int32_t, const char**, const char*) {
-  return true;
-}
-
-bool ParseRawContinuousDescriptor(WindowRecord*, DataFileRecord* record, std::int32_t version,
-                                  const char** cursor, const char* end) {
-  return ParseRawContinuousDescriptor(version, cursor, end, &record->raw);
 }
 
 void InitEventTableReaderModule() {

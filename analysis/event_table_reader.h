@@ -1,7 +1,8 @@
 // Reading event tables back: File > Open Events (version 3 and later, with
 // the data files the table names) and File > Load Events (the layouts
 // without a version line and versions 1 and 2, into the open data file),
-// the per-type parsers of the data-file line, and every message they show.
+// and every message they show. The lines come from the shared reader of
+// common/formats/event_table_format.h.
 #pragma once
 
 #include <cstdint>
@@ -49,28 +50,5 @@ SweepRecord* FindSweepByNumber(WindowRecord* window, DataFileRecord* record, std
                                std::int32_t* sweepCount, std::int32_t n);
 // The same search from the start of the table; *number receives the record index.
 SweepRecord* FindSweepRecordByNumber(WindowRecord* window, DataFileRecord* record, std::int32_t* number);
-
-// The descriptor parsers of the six data-file types, in the form the file
-// table's dispatch stores: each reads into its type's block of the record.
-bool ParsePClampDescriptor(WindowRecord* window, DataFileRecord* record, std::int32_t version,
-                           const char** cursor, const char* end);
-bool ParseKorvelDescriptor(WindowRecord* window, DataFileRecord* record, std::int32_t version,
-                           const char** cursor, const char* end);
-bool ParsePlenixDescriptor(WindowRecord* window, DataFileRecord* record, std::int32_t version,
-                           const char** cursor, const char* end);
-bool ParsePulseDescriptor(WindowRecord* window, DataFileRecord* record, std::int32_t version,
-                          const char** cursor, const char* end);
-bool ParseIgorWaveDescriptor(WindowRecord* window, DataFileRecord* record, std::int32_t version,
-                             const char** cursor, const char* end);
-bool ParseRawContinuousDescriptor(WindowRecord* window, DataFileRecord* record, std::int32_t version,
-                                  const char** cursor, const char* end);
-
-// Reads the whole file at path into a block from the local heap (global when
-// global is set), with a NUL behind its text; the handle is closed. Null
-// after the read or memory message (a block that cannot be had is the lack
-// of memory for the named buffer, or for the file when none is named; a file
-// whose length does not fit 32 bits is too large to read).
-char* ReadWholeTextFile(WindowRecord* window, const char* path, FileHandle file, bool global, std::int64_t* length,
-                        const char* bufferName = nullptr);
 
 void InitEventTableReaderModule();

@@ -7,7 +7,7 @@
 
 #include "analysis/document.h"
 #include "analysis/event_table_file.h"
-#include "analysis/event_table_reader.h"
+#include "analysis/descriptors.h"
 #include "analysis/frontend_abf.h"
 #include "analysis/frontend_igor.h"
 #include "analysis/frontend_korvel.h"

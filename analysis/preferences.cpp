@@ -253,7 +253,7 @@ PreferencesRead ReadPreferences(WindowRecord* frame, const char* name, std::int3
                                 bool silent, int* error) {
   const std::string shownName(name, strnlen(name, static_cast<std::size_t>(nameSize > 0 ? nameSize : 0)));
   std::vector<char> text;
-  switch (prefs::ReadWholeFile(handle, &text, error)) {
+  switch (prefs::ReadWithinPreferencesLimit(handle, &text, error)) {
     case WholeFileStatus::Read:
       break;
     case WholeFileStatus::NoMemory:

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "analysis/document.h"
-#include "analysis/event_table_reader.h"
 #include "analysis/messages.h"
+#include "analysis/whole_text_file.h"
 #include "common/formats/event_table_tokens.h"
 #include "framework/base/decimal.h"
 #include "framework/base/text.h"

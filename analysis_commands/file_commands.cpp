@@ -10,7 +10,9 @@
 #include "analysis/messages.h"
 #include "analysis/preferences.h"
 #include "analysis/step_fit.h"
+#include "analysis/whole_text_file.h"
 #include "analysis_commands/correction_dialog.h"
+#include "common/formats/event_file_type.h"
 #include "analysis_commands/event_commands.h"
 #include "analysis_commands/file_type_dialogs.h"
 #include "analysis_commands/menu_commands.h"
@@ -163,7 +165,7 @@ void LoadEvents(WindowRecord* frame) {
   // nowhere to put them (the menus offer the command only with data).
   DataFileRecord* first = files.records != nullptr && files.count > 0 ? GetDataFileRecord(frame, 0) : nullptr;
   if (first == nullptr) return;
-  if (files.count > 1 && document->eventFileType == 1) {
+  if (files.count > 1 && document->eventFileType == kEventFileTable) {
     ShowMultipleFilesOpen(frame);
     return;
   }

@@ -24,8 +24,10 @@ void FreeTextBlock(char* block) { FreeTableMemory(block, TableHeap::Global); }
 constexpr WholeFileMemory kTableMemory{[](std::size_t bytes) { return AllocTableMemory(bytes, TableHeap::Global); },
                                        [](void* block) { FreeTableMemory(block, TableHeap::Global); }};
 
-// The whole file, or null after its message. name is the file-name part of path.
-TextBlock ReadWholeFile(WindowRecord* frame, const char* path, const char* name, std::int64_t* length) {
+// Opens the file at path and reads it whole: the text, or null after the
+// message of the open, the read or the memory. name is the file-name part of
+// path.
+TextBlock OpenAndReadWholeFile(WindowRecord* frame, const char* path, const char* name, std::int64_t* length) {
   TextBlock none(nullptr, FreeTextBlock);
   FileHandle file = kNoFileHandle;
   if (int error = OpenExistingFile(path, &file, 1); error != 0) {
@@ -55,7 +57,7 @@ int ReadAndParse(WindowRecord* frame, const char* path, Parser parse) {
   char name[kPathBufferSize];
   CopyFileNamePart(path, name, sizeof name);
   std::int64_t length = 0;
-  TextBlock text = ReadWholeFile(frame, path, name, &length);
+  TextBlock text = OpenAndReadWholeFile(frame, path, name, &length);
   if (text == nullptr) return -1;
   ShowWaitCursor();
   const bool read = parse(frame, text.get(), length, name);

@@ -49,11 +49,6 @@ void Undo(FitDocumentState* d, const Mark& mark) {
   d->files.count = mark.files;
 }
 
-bool AtEnd(TableRead& r) {
-  SkipWhitespace(&r.table.cursor, r.table.end);
-  return r.table.cursor >= r.table.end;
-}
-
 // No current (A), time (s) or value of a recording comes near this. Beyond
 // it the amplitudes in pA and durations in ms, their sums and sums of
 // squares over up to 2^31 levels, would leave the doubles and turn the
@@ -63,13 +58,13 @@ constexpr double kLargestTableValue = 1e100;
 
 bool Bounded(double value) { return std::fabs(value) <= kLargestTableValue; }
 
-// A line number of a section whose first token may also be a keyword: a
-// token that starts with a NUL is none, though it reads as the number 0.
-bool HasLineNumber(std::string_view text) { return !text.empty(); }
+// A number's text that is empty: a token that starts with a NUL, which is
+// no number here though it reads as the number 0.
+bool IsEmptyNumberText(std::string_view text) { return text.empty(); }
 
 // Every field of an event line read, and every real of it within bounds.
 bool EventLineReads(const EventTableEventLine& line) {
-  return line.refused == EventTableField::None && Bounded(line.time) && Bounded(line.amplitudeBefore) &&
+  return line.stoppedAt == EventTableField::None && Bounded(line.time) && Bounded(line.amplitudeBefore) &&
          Bounded(line.amplitudeAfter) && Bounded(line.value);
 }
 
@@ -127,7 +122,7 @@ void UpdateTableWindows(TableRead& r) {
 // where the layout carries one); null after the message when a field does
 // not read or the table is full.
 FitSweepRecord* AppendSweepLine(TableRead& r, const EventTableSweepLine& line) {
-  if (line.refused != EventTableField::None || !HasLineNumber(line.sweepText) || !Bounded(line.startTime) || !Bounded(line.duration) ||
+  if (line.stoppedAt != EventTableField::None || IsEmptyNumberText(line.sweepText) || !Bounded(line.startTime) || !Bounded(line.duration) ||
       !Bounded(line.relevantStart) || !Bounded(line.relevantEnd) || !Bounded(line.relevantValue) ||
       !Bounded(line.tagValue)) {
     ReportCorrupted(r, line.line, kFitKindSweep);
@@ -182,14 +177,16 @@ SweepBuild BuildUnversionedSweeps(FitDocumentState* d, const Mark& mark, std::in
   return SweepBuild::Built;
 }
 
+// What a first event line that does not read says: a damaged table, or,
+// for the layout without a version line, a file of another layout.
+enum class FirstLineFault : std::uint8_t { Corrupted, AnotherLayout };
+
 // The event lines of one part of a table (a table, or a data file of one),
 // whose sweeps follow those before it, to the end of `section`: false when
 // a line stopped the reading. An empty sweep number reads as 0, which names
-// no sweep. A first line that does not read is a file of another layout,
-// not a damaged table, when `firstLineIsLayout` (the layout without a
-// version line). *largest receives the highest sweep number of a line.
+// no sweep. *largest receives the highest sweep number of a line.
 bool ReadPartEvents(TableRead& r, EventTableSection section, const Mark& mark, std::int32_t sweepCount,
-                    bool firstLineIsLayout, std::int32_t* largest) {
+                    FirstLineFault firstLineFault, std::int32_t* largest) {
   FitDocumentState* d = r.document;
   BeginEventTableSection(&r.table, section);
   EventTableEventLine line;
@@ -200,7 +197,7 @@ bool ReadPartEvents(TableRead& r, EventTableSection section, const Mark& mark, s
     }
     std::int32_t sweep = 0;
     if (!EventLineReads(line) || line.sweep > sweepCount || !GlobalSweep(mark.sweeps, line.sweep, &sweep)) {
-      if (firstLineIsLayout && line.line == 1) {
+      if (firstLineFault == FirstLineFault::AnotherLayout && line.line == 1) {
         ShowFitLayoutError(r.frame, r.name);
       } else {
         ReportCorrupted(r, line.line, kFitKindEvent);
@@ -218,9 +215,9 @@ constexpr std::int32_t kAnySweep = std::numeric_limits<std::int32_t>::max();
 bool ReadUnversioned(TableRead& r) {
   FitDocumentState* d = r.document;
   const Mark mark = Take(d);
-  r.table.version = 0;
   std::int32_t largest = 0;
-  if (!ReadPartEvents(r, EventTableSection::EventsToTextEnd, mark, kAnySweep, true, &largest)) {
+  if (!ReadPartEvents(r, EventTableSection::EventsToTextEnd, mark, kAnySweep, FirstLineFault::AnotherLayout,
+                      &largest)) {
     Undo(d, mark);
     return false;
   }
@@ -258,7 +255,7 @@ bool ReadFileCounts(TableRead& r) {
   EventTableFileCountLine line;
   EventTableNext next;
   while ((next = NextEventTableFileCount(&r.table, &line)) == EventTableNext::Line) {
-    if (line.refused != EventTableField::None || !HasLineNumber(line.countText) || line.count < 0) {
+    if (line.stoppedAt != EventTableField::None || IsEmptyNumberText(line.countText) || line.count < 0) {
       ReportCorrupted(r, line.line, kFitKindFile);
       return false;
     }
@@ -274,12 +271,13 @@ bool ReadFileCounts(TableRead& r) {
   return next == EventTableNext::Closed;
 }
 
-// The sweep lines up to the section's end: start time (versions 1 and 2),
-// duration, relevant range, relevant value, tag value. From version 3 on
-// each names its sweep of data file `file` (1-based); below, the lines are
-// dealt to the data files later, and each sweep is relevant throughout.
+// The sweep lines up to the end of the section begun: start time (versions
+// 1 and 2), duration, relevant range, relevant value, tag value. From
+// version 3 on each names its sweep of data file `file` (1-based); below,
+// the lines are dealt to the data files later, and each sweep is relevant
+// throughout.
 bool ReadSweepLines(TableRead& r, std::int32_t file) {
-  BeginEventTableSection(&r.table, EventTableSection::Sweeps);
+  const bool fileBlock = r.table.version >= kEventTableFileBlocksVersion;
   EventTableSweepLine line;
   EventTableNext next;
   while ((next = NextEventTableSweep(&r.table, &line)) == EventTableNext::Line) {
@@ -288,13 +286,13 @@ bool ReadSweepLines(TableRead& r, std::int32_t file) {
     sweep->sweepNumber = line.sweep;
     sweep->file = file;
     // The segment is relative to the sweep start, as every later time is.
-    if (r.table.version < 3 && !GiveWholeSweepSegment(sweep)) {
+    if (!fileBlock && !GiveWholeSweepSegment(sweep)) {
       ShowFitNoMemory(r.frame, kSegmentMemory);
       return false;
     }
   }
-  if (next == EventTableNext::TextEnd && r.table.version < 3) ShowFitLayoutError(r.frame, r.name);
-  if (next == EventTableNext::TextEnd && r.table.version >= 3) ReportCorrupted(r, r.table.line + 1, kFitKindSweep);
+  if (next == EventTableNext::TextEnd && !fileBlock) ShowFitLayoutError(r.frame, r.name);
+  if (next == EventTableNext::TextEnd && fileBlock) ReportCorrupted(r, r.table.line + 1, kFitKindSweep);
   return next == EventTableNext::Closed;
 }
 
@@ -323,7 +321,10 @@ bool AssignVersion1Sweeps(TableRead& r, const Mark& mark, bool multiFile) {
 bool ReadVersion1Events(TableRead& r, const Mark& mark) {
   FitDocumentState* d = r.document;
   std::int32_t largest = 0;
-  if (!ReadPartEvents(r, EventTableSection::EventsToTextEnd, mark, kAnySweep, false, &largest)) return false;
+  if (!ReadPartEvents(r, EventTableSection::EventsToTextEnd, mark, kAnySweep, FirstLineFault::Corrupted,
+                      &largest)) {
+    return false;
+  }
   if (r.table.line == 0) {
     ShowFitLayoutError(r.frame, r.name);
     return false;
@@ -335,17 +336,14 @@ bool ReadVersion1Events(TableRead& r, const Mark& mark) {
   return true;
 }
 
-bool ReadVersion1(TableRead& r, std::int32_t version) {
+bool ReadVersion1(TableRead& r, EventTableLayoutKind layout) {
   FitDocumentState* d = r.document;
   const Mark mark = Take(d);
-  r.table.version = version;
-  std::string_view header;
-  ReadEventTableWord(&r.table, &header);
   bool ok = false;
-  const bool multiFile = header == "Files";
+  const bool multiFile = layout == EventTableLayoutKind::FileCounts;
   if (multiFile) {
     ok = ReadFileCounts(r);
-  } else if (header == "Sweeps") {
+  } else if (layout == EventTableLayoutKind::SingleFile) {
     if (NextFileRecord(d) == nullptr) {
       ShowFitTooManyDataFiles(r.frame);
     } else {
@@ -355,6 +353,7 @@ bool ReadVersion1(TableRead& r, std::int32_t version) {
   } else {
     ShowFitLayoutError(r.frame, r.name);
   }
+  if (ok) BeginEventTableSection(&r.table, EventTableSection::Sweeps);
   ok = ok && ReadSweepLines(r, 0) && AssignVersion1Sweeps(r, mark, multiFile) && ReadVersion1Events(r, mark);
   if (!ok) Undo(d, mark);
   UpdateTableWindows(r);
@@ -365,13 +364,13 @@ bool ReadVersion1(TableRead& r, std::int32_t version) {
 
 // The path of a data-file line into a path buffer: not empty, and shorter
 // than the buffer. The end of the text right behind it fails.
-bool ReadPath(TableRead& r, char (&path)[kPathBufferSize]) {
-  EventTablePathEnd ended = EventTablePathEnd::TextEnd;
-  const std::string_view name = ReadEventTablePath(&r.table, &ended);
+bool ReadPath(TableRead& r, EventTableDataFile* file, char (&path)[kPathBufferSize]) {
+  ReadEventTableDataFilePath(&r.table, file);
+  const std::string_view name = file->path;
   if (name.empty() || name.size() >= kPathBufferSize) return false;
   std::memcpy(path, name.data(), name.size());
   path[name.size()] = '\0';
-  return r.table.cursor < r.table.end;
+  return !file->textEndsBehindPath;
 }
 
 // One segment line: a sweep of this data file (of `sweepCount` from the
@@ -380,7 +379,7 @@ bool ReadSegmentLine(TableRead& r, const Mark& mark, std::int32_t sweepCount, co
   // Every pair takes at least four characters of the text: a count beyond
   // what the rest of the text can hold is damage, not a request for memory.
   const std::int64_t room = line.charactersLeft / 4;
-  if (line.refused != EventTableField::None || !HasLineNumber(line.sweepText) || line.sweep < 1 ||
+  if (line.stoppedAt != EventTableField::None || IsEmptyNumberText(line.sweepText) || line.sweep < 1 ||
       line.sweep > sweepCount || line.count < 0 || line.count > room) {
     ReportCorrupted(r, line.line, kFitKindEvent);
     return false;
@@ -422,26 +421,27 @@ FileBlock ReadFitFileRecord(TableRead& r, std::int32_t version, std::int32_t num
   FitDocumentState* d = r.document;
   const Mark mark = Take(d);
   FitFileRecord* record = NextFileRecord(d);
-  std::string_view keyword;
-  ReadEventTableWord(&r.table, &keyword);
-  const DataFileType type = DataFileTypeOfKeyword(keyword);
+  EventTableDataFile file;
+  NextEventTableDataFile(&r.table, &file);
+  const DataFileType type = file.type;
   char path[kPathBufferSize] = {};
-  if (keyword.empty() || (type != DataFileUndefined && !ReadPath(r, path))) {
+  if (file.keyword.empty() || (type != DataFileUndefined && !ReadPath(r, &file, path))) {
     ReportCorrupted(r, number, kFitKindFile);
     return FileBlock::Failed;
   }
   if (type == DataFileUnknown) {
     if (!AskFitSkipUnsupportedFile(r.frame, path)) return FileBlock::Failed;
-    SkipEventTableToKeyword(&r.table, "File");
+    SkipToNextEventTableDataFile(&r.table);
     return FileBlock::Skipped;
   }
   InstallFitFileType(record, type);
   std::memcpy(record->path, path, sizeof path);
-  if (!record->parseDescriptor(r.frame, record, &r.table.cursor, version, r.table.end)) {
+  const EventTableDescriptorText descriptor = HandOverEventTableDescriptor(&r.table, file);
+  if (!record->parseDescriptor(r.frame, record, descriptor.cursor, version, descriptor.end)) {
     ReportCorrupted(r, number, kFitKindFile);
     return FileBlock::Failed;
   }
-  if (!ReadEventTableKeyword(&r.table, "Sweeps")) {
+  if (!BeginEventTableFileSweeps(&r.table)) {
     ReportCorrupted(r, 0, kFitKindSweep);
     Undo(d, mark);
     return FileBlock::Failed;
@@ -450,7 +450,8 @@ FileBlock ReadFitFileRecord(TableRead& r, std::int32_t version, std::int32_t num
   // its event lines run to the next "File" (passed) or the end of the text.
   std::int32_t largest = 0;
   if (!ReadSweepLines(r, d->files.count + 1) || !ReadFileSegments(r, mark, d->sweeps.count - mark.sweeps) ||
-      !ReadPartEvents(r, EventTableSection::EventsToFile, mark, d->sweeps.count - mark.sweeps, false, &largest)) {
+      !ReadPartEvents(r, EventTableSection::EventsToFile, mark, d->sweeps.count - mark.sweeps,
+                      FirstLineFault::Corrupted, &largest)) {
     Undo(d, mark);
     return FileBlock::Failed;
   }
@@ -459,24 +460,22 @@ FileBlock ReadFitFileRecord(TableRead& r, std::int32_t version, std::int32_t num
   return FileBlock::Read;
 }
 
-bool ReadVersion3(TableRead& r, std::int32_t version) {
+// The data files of a table of version 3 and later; the first token behind
+// the version line must open a data file's block.
+bool ReadVersion3(TableRead& r, EventTableLayoutKind layout) {
   FitDocumentState* d = r.document;
-  if (AtEnd(r)) {
-    ShowFitLayoutError(r.frame, r.name);
-    return false;
-  }
   if (d->files.count >= d->files.allocated) {
     ShowFitTooManyDataFiles(r.frame);
     return false;
   }
-  r.table.version = version;
-  if (!ReadEventTableKeyword(&r.table, "File") || AtEnd(r)) {
+  if (layout != EventTableLayoutKind::FileBlocks || EventTableRestIsBlank(&r.table)) {
     ShowFitLayoutError(r.frame, r.name);
     return false;
   }
+  const std::int32_t version = r.table.version;
   std::int32_t read = 0;
   bool result = false;
-  for (std::int32_t number = 1; !AtEnd(r); ++number) {
+  for (std::int32_t number = 1; !EventTableRestIsBlank(&r.table); ++number) {
     if (d->files.count >= d->files.allocated) {
       ShowFitTooManyDataFiles(r.frame);
       break;
@@ -502,21 +501,20 @@ bool CheckFitEventTableField(WindowRecord* frame, int status, std::int32_t numbe
 }
 
 bool ParseFitEventTableText(WindowRecord* frame, const char* text, std::int64_t length, const char* name) {
-  TableRead r{frame, FitDocumentOf(frame), name,
-              StartEventTableReader(text, text + length, 0, EventTableTextEnd::BehindAnyField)};
   if (length <= 0) {
     ShowFitLayoutError(frame, name);
     return false;
   }
-  const EventTableLayout layout = ReadEventTableLayout(text, text + length);
-  if (layout.second != "Sweeps" && layout.second != "Files" && layout.second != "File") return ReadUnversioned(r);
-  std::int32_t version = 0;
-  if (!HasLineNumber(layout.first) || ParseInteger(&version, layout.first) != 0 || version < 1) {
+  const EventTableHeader header = ReadEventTableHeader(text, text + length);
+  TableRead r{frame, FitDocumentOf(frame), name, StartEventTableBody(header, EventTableTextEnd::BehindAnyField)};
+  if (header.layout == EventTableLayoutKind::Unversioned) return ReadUnversioned(r);
+  // A version that does not read reads as 0.
+  if (header.version < kEventTableFirstVersion) {
     ShowFitLayoutError(frame, name);
     return false;
   }
-  r.table.cursor = layout.afterFirst;
-  return version <= 2 ? ReadVersion1(r, version) : ReadVersion3(r, version);
+  return header.version < kEventTableFileBlocksVersion ? ReadVersion1(r, header.layout)
+                                                       : ReadVersion3(r, header.layout);
 }
 
 bool ImportFitEventRecords(WindowRecord* frame, const char* text, std::int64_t length, const char*) {
@@ -535,8 +533,10 @@ bool ImportFitEventRecords(WindowRecord* frame, const char* text, std::int64_t l
     ShowFitTableNoMemory(frame, "event table");
     return false;
   }
-  // The list names global sweep numbers, from 1, in the layout of version 2.
-  EventTableReader list = StartEventTableReader(text, text + length, 2, EventTableTextEnd::BehindAnyField);
+  // The list names global sweep numbers, from 1, in the event lines of
+  // version 2 and later.
+  EventTableReader list =
+      StartEventTableReader(text, text + length, kEventTablePlainEventsVersion, EventTableTextEnd::BehindAnyField);
   BeginEventTableSection(&list, EventTableSection::EventsToTextEnd);
   std::int32_t count = 0;
   EventTableEventLine line;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/formats/event_file_type.h"
 #include "fitting/descriptors.h"
 #include "fitting/document.h"
 #include "fitting/messages.h"
@@ -183,7 +184,7 @@ int SaveThrough(WindowRecord* frame, const char* path, int (*write)(WindowRecord
 int WriteFitEventTableFile(WindowRecord* frame, FileHandle* file) { return WriteEventTableForm(frame, file, false); }
 
 int WriteLevelTableFile(WindowRecord* frame, FileHandle* file) {
-  if (FitDocumentOf(frame)->saveLevelsType == 0) return WriteFitQubDwellFile(frame, file);
+  if (FitDocumentOf(frame)->saveLevelsType == kEventFileQub) return WriteFitQubDwellFile(frame, file);
   return WriteEventTableForm(frame, file, true);
 }
 

@@ -1,6 +1,7 @@
 // The File, Settings and View commands of the fitting program.
 #include "fitting_ui/commands.h"
 
+#include "common/formats/event_file_type.h"
 #include "fitting/amplitude_histogram.h"
 #include "fitting/document.h"
 #include "fitting/duration_histogram.h"
@@ -106,7 +107,7 @@ void DoFitSaveEvents(WindowRecord* frame) {
 
 void DoFitSaveLevels(WindowRecord* frame) {
   if (!RunSaveLevelsDialog(frame)) return;
-  const char* name = FitDocumentOf(frame)->saveLevelsType == 1 ? "Untitled.evt" : "Untitled.dwt";
+  const char* name = FitDocumentOf(frame)->saveLevelsType == kEventFileTable ? "Untitled.evt" : "Untitled.dwt";
   char path[kPathBufferSize] = {};
   if (RunFileDialog(frame, path, "Save level list as:", name, FileDialogSave) == 0) return;
   SaveFitLevels(frame, path);

@@ -263,7 +263,7 @@ using PreferencesRead = prefs::ReadResult;
 bool ReadWhole(WindowRecord* frame, const char* name, FileHandle handle, bool silent, PreferencesRead* result,
                WholeFileStatus* status, int* error) {
   std::vector<char> text;
-  switch (*status = prefs::ReadWholeFile(handle, &text, error)) {
+  switch (*status = prefs::ReadWithinPreferencesLimit(handle, &text, error)) {
     case WholeFileStatus::Read:
       break;
     case WholeFileStatus::NoMemory:

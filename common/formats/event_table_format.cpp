@@ -106,8 +106,8 @@ bool LineHead(EventTableReader* r, Line* line, EventTableNext* next) {
   *next = LineStart(r, &line->sweepText, &line->sweep, &read);
   if (*next != EventTableNext::Line) return false;
   line->line = r->line;
-  line->behindSweep = r->cursor;
-  line->refused = EventTableField::Sweep;
+  r->behindSweep = r->cursor;
+  line->stoppedAt = EventTableField::Sweep;
   return read;
 }
 
@@ -115,7 +115,7 @@ bool LineHead(EventTableReader* r, Line* line, EventTableNext* next) {
 
 EventTableReader StartEventTableReader(const char* text, const char* end, std::int32_t version,
                                        EventTableTextEnd textEnd) {
-  return {text, end, version, textEnd, {}, 0};
+  return {text, end, version, textEnd, {}, 0, text, text};
 }
 
 void BeginEventTableSection(EventTableReader* reader, EventTableSection section) {
@@ -127,7 +127,7 @@ void BeginEventTableSection(EventTableReader* reader, EventTableSection section)
     case EventTableSection::Sweeps:
       // Sweep lines of versions 1 and 2 carry their start time, and the
       // events follow them; later versions put the segments in between.
-      reader->closing = reader->version < 3 ? "Events" : "Segments";
+      reader->closing = reader->version < kEventTableFileBlocksVersion ? "Events" : "Segments";
       return;
     case EventTableSection::Segments:
       reader->closing = "Events";
@@ -141,7 +141,73 @@ void BeginEventTableSection(EventTableReader* reader, EventTableSection section)
   }
 }
 
-// ---------------------------------------------------------------- layout, keywords, data-file lines
+// ---------------------------------------------------------------- the header
+
+EventTableHeader ReadEventTableHeader(const char* text, const char* end) {
+  EventTableHeader header{EventTableLayoutKind::Unversioned, 0, text, text, end};
+  const EventTableLayout tokens = ReadEventTableLayout(text, end);
+  const std::string_view first = tokens.first;
+  const std::string_view second = tokens.second;
+  // A word that is no number reads as version 0.
+  if (ParseInteger(&header.version, first) != 0) header.version = 0;
+  if (second == "Files") {
+    header.layout = EventTableLayoutKind::FileCounts;
+  } else if (second == "Sweeps") {
+    header.layout = EventTableLayoutKind::SingleFile;
+  } else if (second == "File") {
+    header.layout = EventTableLayoutKind::FileBlocks;
+  } else {
+    return header;
+  }
+  header.body = tokens.afterSecond;
+  return header;
+}
+
+EventTableReader StartEventTableBody(const EventTableHeader& header, EventTableTextEnd textEnd) {
+  const std::int32_t version = header.layout == EventTableLayoutKind::Unversioned ? 0 : header.version;
+  return StartEventTableReader(header.body, header.end, version, textEnd);
+}
+
+EventTableReader StartUnversionedEventTable(const EventTableHeader& header, EventTableTextEnd textEnd) {
+  return StartEventTableReader(header.text, header.end, 0, textEnd);
+}
+
+bool EventTableRestIsBlank(const EventTableReader* reader) {
+  return SkipBlanks(reader->cursor, reader->end) >= reader->end;
+}
+
+// ---------------------------------------------------------------- data-file blocks
+
+bool NextEventTableDataFile(EventTableReader* reader, EventTableDataFile* file) {
+  *file = EventTableDataFile{};
+  const bool found = ReadEventTableWord(reader, &file->keyword);
+  file->type = found ? DataFileTypeOfKeyword(file->keyword) : DataFileUnknown;
+  file->pathEnd = EventTablePathEnd::TextEnd;
+  file->textEndsBehindPath = true;
+  file->descriptor = reader->cursor;
+  return found;
+}
+
+void ReadEventTableDataFilePath(EventTableReader* reader, EventTableDataFile* file) {
+  file->path = ReadEventTablePath(reader, &file->pathEnd);
+  file->textEndsBehindPath = reader->cursor >= reader->end;
+  file->descriptor = reader->cursor;
+}
+
+bool SkipToNextEventTableDataFile(EventTableReader* reader) { return SkipEventTableToKeyword(reader, "File"); }
+
+EventTableDescriptorText HandOverEventTableDescriptor(EventTableReader* reader, const EventTableDataFile& file) {
+  reader->cursor = file.descriptor;
+  return {&reader->cursor, reader->end};
+}
+
+bool BeginEventTableFileSweeps(EventTableReader* reader) {
+  if (!ReadEventTableKeyword(reader, "Sweeps")) return false;
+  BeginEventTableSection(reader, EventTableSection::Sweeps);
+  return true;
+}
+
+// ---------------------------------------------------------------- layout, keywords, paths
 
 EventTableLayout ReadEventTableLayout(const char* text, const char* end) {
   EventTableLayout layout{};
@@ -149,6 +215,7 @@ EventTableLayout ReadEventTableLayout(const char* text, const char* end) {
   ReadEventTableToken(&text, end, &layout.first, &tooLong);
   layout.afterFirst = text;
   ReadEventTableToken(&text, end, &layout.second, &tooLong);
+  layout.afterSecond = text;
   return layout;
 }
 
@@ -195,7 +262,7 @@ EventTableNext NextEventTableFileCount(EventTableReader* reader, EventTableFileC
   bool read = false;
   const EventTableNext next = LineStart(reader, &line->countText, &line->count, &read);
   line->line = reader->line;
-  line->refused = read ? EventTableField::None : EventTableField::Count;
+  line->stoppedAt = read ? EventTableField::None : EventTableField::Count;
   return next;
 }
 
@@ -203,15 +270,15 @@ EventTableNext NextEventTableSweep(EventTableReader* reader, EventTableSweepLine
   EventTableNext next;
   if (!LineHead(reader, line, &next)) return next;
   line->startTime = 0;
-  if (reader->version < 3 && !Real(reader, &line->startTime)) {
-    line->refused = EventTableField::StartTime;
+  if (reader->version < kEventTableFileBlocksVersion && !Real(reader, &line->startTime)) {
+    line->stoppedAt = EventTableField::StartTime;
     return next;
   }
-  line->behindStart = reader->cursor;
+  reader->behindTime = reader->cursor;
   const bool values = Real(reader, &line->duration) && Real(reader, &line->relevantStart) &&
                       Real(reader, &line->relevantEnd) && Real(reader, &line->relevantValue) &&
                       Real(reader, &line->tagValue);
-  line->refused = values ? EventTableField::None : EventTableField::Values;
+  line->stoppedAt = values ? EventTableField::None : EventTableField::Values;
   return next;
 }
 
@@ -220,7 +287,7 @@ EventTableNext NextEventTableSegment(EventTableReader* reader, EventTableSegment
   if (!LineHead(reader, line, &next)) return next;
   const bool counted = Integer(reader, &line->count);
   line->charactersLeft = reader->end - reader->cursor;
-  line->refused = counted ? EventTableField::None : EventTableField::Count;
+  line->stoppedAt = counted ? EventTableField::None : EventTableField::Count;
   return next;
 }
 
@@ -232,23 +299,30 @@ EventTableNext NextEventTableEvent(EventTableReader* reader, EventTableEventLine
   EventTableNext next;
   if (!LineHead(reader, line, &next)) return next;
   if (!Real(reader, &line->time)) {
-    line->refused = EventTableField::Time;
+    line->stoppedAt = EventTableField::Time;
     return next;
   }
-  line->behindTime = reader->cursor;
+  reader->behindTime = reader->cursor;
   // Layouts before version 2 put an integer nobody keeps behind each
   // amplitude; version 1 keeps the second as the sample index.
   const std::int32_t version = reader->version;
   std::int32_t ignored = 0;
-  bool values = Real(reader, &line->amplitudeBefore) && (version >= 2 || Integer(reader, &ignored)) &&
+  const bool plain = version >= kEventTablePlainEventsVersion;
+  bool values = Real(reader, &line->amplitudeBefore) && (plain || Integer(reader, &ignored)) &&
                 Real(reader, &line->amplitudeAfter);
   line->sampleIndex = 0;
   line->value = 0;
-  if (values && version < 2) values = Integer(reader, version == 1 ? &line->sampleIndex : &ignored);
-  if (values) {
-    values = version < 1 ? Integer(reader, &line->level, true)
-                         : Integer(reader, &line->level) && Real(reader, &line->value, true);
+  if (values && !plain) {
+    values = Integer(reader, version == kEventTableFirstVersion ? &line->sampleIndex : &ignored);
   }
-  line->refused = values ? EventTableField::None : EventTableField::Values;
+  if (values) {
+    values = version < kEventTableFirstVersion ? Integer(reader, &line->level, true)
+                                               : Integer(reader, &line->level) && Real(reader, &line->value, true);
+  }
+  line->stoppedAt = values ? EventTableField::None : EventTableField::Values;
   return next;
+}
+
+void RefuseEventTableLineBehind(EventTableReader* reader, EventTableField field) {
+  reader->cursor = field == EventTableField::Sweep ? reader->behindSweep : reader->behindTime;
 }

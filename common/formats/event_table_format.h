@@ -1,13 +1,26 @@
-// The event-table format read once for both programs: the layout its first
-// two tokens name, keywords, the data-file lines, and the "Files",
-// "Sweeps", "Segments" and "Events" sections, whose lines a program pulls
-// one at a time with their fields typed as each version lays them out. The
-// reader only parses; what a line means to a program, what it stores, what
-// it refuses and with which message, the program decides in its own loop.
+// The event-table format read once for both programs: the header (which
+// layout, its version, where its body starts), the data-file blocks of the
+// later layouts up to their descriptors, and the "Files", "Sweeps",
+// "Segments" and "Events" sections, whose lines a program pulls one at a
+// time with their fields typed as each version lays them out. The reader
+// owns the keywords and where the reading stands; what a line means to a
+// program, what it stores, what it refuses and with which message, the
+// program decides in its own loop.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
+
+#include "common/formats/data_file_types.h"
+
+// The versions at which the layout changed. Version 1 brought the version
+// line, and event lines that carry a sample index and a value; version 2
+// dropped the integers behind the amplitudes of an event line, which is the
+// event line of every later version too; version 3 brought one block per
+// data file, sweep lines without their start time, and segment lines.
+inline constexpr std::int32_t kEventTableFirstVersion = 1;
+inline constexpr std::int32_t kEventTablePlainEventsVersion = 2;
+inline constexpr std::int32_t kEventTableFileBlocksVersion = 3;
 
 // Where the text may end within a line. The analysis program takes a number
 // that the end of the text follows as cut, except the last field of an event
@@ -22,8 +35,8 @@ enum class EventTableTextEnd : std::uint8_t { BehindAnyField, BehindEventLinesOn
 enum class EventTableSection : std::uint8_t { FileCounts, Sweeps, Segments, EventsToFile, EventsToTextEnd };
 
 // One reading of a table's text: where it stands, the layout's version (0:
-// no version line), the rule for the text's end, and the section whose lines
-// it hands out.
+// no version line), the rule for the text's end, the section whose lines it
+// hands out, and where the fields of the line handed out last end.
 struct EventTableReader {
   const char* cursor;
   const char* end;
@@ -31,6 +44,8 @@ struct EventTableReader {
   EventTableTextEnd textEnd;
   std::string_view closing;  // empty: the section runs to the end of the text
   std::int32_t line;         // the lines of the section handed out so far
+  const char* behindSweep;   // of the last line
+  const char* behindTime;    // of the last line: its start time or event time
 };
 
 EventTableReader StartEventTableReader(const char* text, const char* end, std::int32_t version,
@@ -38,16 +53,87 @@ EventTableReader StartEventTableReader(const char* text, const char* end, std::i
 // The lines that follow are the section's, numbered from 1.
 void BeginEventTableSection(EventTableReader* reader, EventTableSection section);
 
-// ---------------------------------------------------------------- layout, keywords, data-file lines
+// ---------------------------------------------------------------- the header
+
+// The layout a table has, by the keyword behind its first token.
+enum class EventTableLayoutKind : std::uint8_t {
+  Unversioned,  // no keyword there: event lines from the first token on
+  FileCounts,   // "Files": the data files' sweep counts, then sweeps and events
+  SingleFile,   // "Sweeps": the sweeps and events of one data file
+  FileBlocks,   // "File": one block per data file
+};
+
+// What the first two tokens of a table say. The format gives versions 1 and
+// 2 the file counts or the single file, and later versions the file blocks;
+// which other pairs a program reads, and how, is its own decision.
+struct EventTableHeader {
+  EventTableLayoutKind layout;
+  std::int32_t version;  // the first token read as a number, 0 when it does not read as one
+  const char* text;      // the first character of the table
+  const char* body;      // behind the layout's keyword; the first character without one
+  const char* end;
+};
+EventTableHeader ReadEventTableHeader(const char* text, const char* end);
+
+// The reading of the header's layout from where its body starts, with its
+// version (0 without a version line).
+EventTableReader StartEventTableBody(const EventTableHeader& header, EventTableTextEnd textEnd);
+// The reading of the whole text as a table without a version line, whatever
+// its first tokens say.
+EventTableReader StartUnversionedEventTable(const EventTableHeader& header, EventTableTextEnd textEnd);
+// True when nothing but blanks, tabs and line ends is left of the text.
+bool EventTableRestIsBlank(const EventTableReader* reader);
+
+// ---------------------------------------------------------------- data-file blocks
+
+// What ended the path of a data-file line.
+enum class EventTablePathEnd : std::uint8_t { Tab, LineEnd, TextEnd };
+
+// The line that opens the block of a data file, up to its descriptor: the
+// type keyword, then, where the program reads it, the path.
+struct EventTableDataFile {
+  std::string_view keyword;   // where it stands; empty when too long or it starts with a NUL
+  DataFileType type;          // of the keyword; DataFileUnknown for any other word
+  std::string_view path;      // where it stands; empty until read
+  EventTablePathEnd pathEnd;  // what ended the path
+  bool textEndsBehindPath;    // nothing is left of the text behind the path and its tab
+  const char* descriptor;     // where the values behind the path (or the keyword) start
+};
+// The next data file's keyword; false when the text ends where it should stand.
+bool NextEventTableDataFile(EventTableReader* reader, EventTableDataFile* file);
+// The path behind the keyword, up to its tab or line end (see
+// `ReadEventTablePath`); the descriptor starts behind it.
+void ReadEventTableDataFilePath(EventTableReader* reader, EventTableDataFile* file);
+// Passes every token up to and including the keyword of the next data-file
+// block: the rest of a block that is not read. False when the text ends first.
+bool SkipToNextEventTableDataFile(EventTableReader* reader);
+
+// The reading handed to a data-file type's descriptor parser: the values
+// from *cursor to end. The parser leaves *cursor behind what it read, and
+// the reading goes on from there.
+struct EventTableDescriptorText {
+  const char** cursor;
+  const char* end;
+};
+// The descriptor of the data file, from its first value (again, when a
+// program opens the data file a second time).
+EventTableDescriptorText HandOverEventTableDescriptor(EventTableReader* reader, const EventTableDataFile& file);
+
+// The "Sweeps" keyword that opens the sections of a data-file block, and
+// with it the sweep section; false when another token or none stands there.
+bool BeginEventTableFileSweeps(EventTableReader* reader);
+
+// ---------------------------------------------------------------- layout, keywords, paths
 
 // The first two tokens of a table, where they stand in the text (empty when
-// missing or too long), and where the text goes on behind the first: a
-// version line is one number, and a keyword behind it says which layout
-// follows.
+// missing or too long), and where the text goes on behind each (behind all
+// of a token, a NUL in it included): a version line is one number, and a
+// keyword behind it says which layout follows.
 struct EventTableLayout {
   std::string_view first;
   std::string_view second;
   const char* afterFirst;
+  const char* afterSecond;
 };
 EventTableLayout ReadEventTableLayout(const char* text, const char* end);
 
@@ -59,8 +145,6 @@ bool ReadEventTableKeyword(EventTableReader* reader, std::string_view keyword);
 // ends first.
 bool SkipEventTableToKeyword(EventTableReader* reader, std::string_view keyword);
 
-// What ended the path of a data-file line.
-enum class EventTablePathEnd : std::uint8_t { Tab, LineEnd, TextEnd };
 // The path of a data-file line: behind the blanks and tabs that follow its
 // keyword, up to the next tab or line end, blanks included, where it stands
 // in the text. A tab behind it is passed; a line end is not.
@@ -81,15 +165,15 @@ enum class EventTableField : std::uint8_t { None, Sweep, StartTime, Time, Count,
 // "Files" section), handed over as text too: the fitting program refuses an
 // empty one, which the number reads as 0. A program that refuses a line at a
 // field that read puts the reading back behind that field with
-// `LeaveEventTableLineAt`, so that a search for the next keyword starts
-// where it stopped reading.
+// `RefuseEventTableLineBehind`, so that a search for the next data file
+// starts where it stopped reading.
 
 // A line of the "Files" section of versions 1 and 2.
 struct EventTableFileCountLine {
   std::int32_t line;  // from 1
   std::string_view countText;
   std::int32_t count;
-  EventTableField refused;  // Count or None
+  EventTableField stoppedAt;  // Count or None
 };
 EventTableNext NextEventTableFileCount(EventTableReader* reader, EventTableFileCountLine* line);
 
@@ -105,9 +189,7 @@ struct EventTableSweepLine {
   double relevantEnd;
   double relevantValue;
   double tagValue;
-  const char* behindSweep;
-  const char* behindStart;
-  EventTableField refused;  // Sweep, StartTime, Values or None
+  EventTableField stoppedAt;  // Sweep, StartTime, Values or None
 };
 EventTableNext NextEventTableSweep(EventTableReader* reader, EventTableSweepLine* line);
 
@@ -119,8 +201,7 @@ struct EventTableSegmentLine {
   std::int32_t sweep;
   std::int32_t count;
   std::int64_t charactersLeft;  // of the text behind the count
-  const char* behindSweep;
-  EventTableField refused;  // Sweep, Count or None
+  EventTableField stoppedAt;  // Sweep, Count or None
 };
 EventTableNext NextEventTableSegment(EventTableReader* reader, EventTableSegmentLine* line);
 // The next pair of a segment line; false when one of its times does not read.
@@ -138,13 +219,10 @@ struct EventTableEventLine {
   std::int32_t sampleIndex;  // version 1 only, 0 in the others
   std::int32_t level;
   double value;  // version 1 and later, 0 without a version line
-  const char* behindSweep;
-  const char* behindTime;
-  EventTableField refused;  // Sweep, Time, Values or None
+  EventTableField stoppedAt;  // Sweep, Time, Values or None
 };
 EventTableNext NextEventTableEvent(EventTableReader* reader, EventTableEventLine* line);
 
-// Puts the reading back behind a field of the line just pulled.
-inline void LeaveEventTableLineAt(EventTableReader* reader, const char* behindField) {
-  reader->cursor = behindField;
-}
+// Puts the reading back behind the sweep number (Sweep) or the start or
+// event time (StartTime, Time) of the line just pulled, a field that read.
+void RefuseEventTableLineBehind(EventTableReader* reader, EventTableField field);

@@ -229,7 +229,7 @@ int WriteFileReplacing(std::span<const Line> lines, void* document, const char* 
 // damaged, and what follows the last value is never needed.
 constexpr std::int32_t kPreferencesReadLimit = 64 * 1024;
 
-WholeFileStatus ReadWholeFile(FileHandle handle, std::vector<char>* text, int* error) {
+WholeFileStatus ReadWithinPreferencesLimit(FileHandle handle, std::vector<char>* text, int* error) {
   constexpr WholeFileMemory kLocalHeap{AllocLocalMemory, [](void* block) { FreeLocalMemory(block); }};
   WholeFileText read;
   const WholeFileStatus status =

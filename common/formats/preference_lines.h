@@ -97,6 +97,6 @@ int WriteFileReplacing(std::span<const Line> lines, void* document, const char* 
 // failure whose code (*error) says why the file could not be read: the
 // system's, or plat::kErrorFileChanged for a file whose size changed while
 // it was read.
-WholeFileStatus ReadWholeFile(FileHandle handle, std::vector<char>* text, int* error);
+WholeFileStatus ReadWithinPreferencesLimit(FileHandle handle, std::vector<char>* text, int* error);
 
 }  // namespace prefs

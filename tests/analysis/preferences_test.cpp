@@ -596,7 +596,7 @@ TEST_F(PreferencesTest, OnlyTheStartOfAFileIsRead) {
   ASSERT_EQ(OpenExistingFile(path.c_str(), &handle, 1), 0);
   std::vector<char> text;
   int error = 0;
-  ASSERT_EQ(prefs::ReadWholeFile(handle, &text, &error), WholeFileStatus::Read);
+  ASSERT_EQ(prefs::ReadWithinPreferencesLimit(handle, &text, &error), WholeFileStatus::Read);
   ASSERT_EQ(text.size(), 65536u);
   EXPECT_EQ(std::string(text.begin(), text.begin() + static_cast<long>(good.size())), good);
 

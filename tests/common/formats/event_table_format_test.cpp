@@ -39,8 +39,8 @@ const char* FieldName(EventTableField field) {
   return "?";
 }
 
-std::string Head(EventTableField refused, std::int32_t line, std::string_view text, std::int32_t number) {
-  return FieldName(refused) + std::to_string(line) + "[" + std::string(text) + "]" + std::to_string(number);
+std::string Head(EventTableField stoppedAt, std::int32_t line, std::string_view text, std::int32_t number) {
+  return FieldName(stoppedAt) + std::to_string(line) + "[" + std::string(text) + "]" + std::to_string(number);
 }
 
 enum class Kind { FileCounts, Sweeps, Segments, Events };
@@ -74,8 +74,8 @@ std::string PullSection(const SectionCase& c, EventTableReader* r) {
       BeginEventTableSection(r, EventTableSection::FileCounts);
       EventTableFileCountLine l;
       while ((next = NextEventTableFileCount(r, &l)) == EventTableNext::Line) {
-        add(Head(l.refused, l.line, l.countText, l.refused == EventTableField::None ? l.count : 0));
-        if (l.refused != EventTableField::None) return log;
+        add(Head(l.stoppedAt, l.line, l.countText, l.stoppedAt == EventTableField::None ? l.count : 0));
+        if (l.stoppedAt != EventTableField::None) return log;
       }
       break;
     }
@@ -83,17 +83,17 @@ std::string PullSection(const SectionCase& c, EventTableReader* r) {
       BeginEventTableSection(r, EventTableSection::Sweeps);
       EventTableSweepLine l;
       while ((next = NextEventTableSweep(r, &l)) == EventTableNext::Line) {
-        if (l.refused == EventTableField::Sweep) {
-          add(Head(l.refused, l.line, l.sweepText, 0));
+        if (l.stoppedAt == EventTableField::Sweep) {
+          add(Head(l.stoppedAt, l.line, l.sweepText, 0));
           return log;
         }
-        std::string item = Head(l.refused, l.line, l.sweepText, l.sweep);
-        if (l.refused == EventTableField::None) {
+        std::string item = Head(l.stoppedAt, l.line, l.sweepText, l.sweep);
+        if (l.stoppedAt == EventTableField::None) {
           item += ":" + Number(l.startTime) + "," + Number(l.duration) + "," + Number(l.relevantStart) + "," +
                   Number(l.relevantEnd) + "," + Number(l.relevantValue) + "," + Number(l.tagValue);
         }
         add(item);
-        if (l.refused != EventTableField::None) return log;
+        if (l.stoppedAt != EventTableField::None) return log;
       }
       break;
     }
@@ -101,11 +101,11 @@ std::string PullSection(const SectionCase& c, EventTableReader* r) {
       BeginEventTableSection(r, EventTableSection::Segments);
       EventTableSegmentLine l;
       while ((next = NextEventTableSegment(r, &l)) == EventTableNext::Line) {
-        if (l.refused != EventTableField::None) {
-          add(Head(l.refused, l.line, l.sweepText, l.refused == EventTableField::Sweep ? 0 : l.sweep));
+        if (l.stoppedAt != EventTableField::None) {
+          add(Head(l.stoppedAt, l.line, l.sweepText, l.stoppedAt == EventTableField::Sweep ? 0 : l.sweep));
           return log;
         }
-        add(Head(l.refused, l.line, l.sweepText, l.sweep) + " c" + std::to_string(l.count) + "/" +
+        add(Head(l.stoppedAt, l.line, l.sweepText, l.sweep) + " c" + std::to_string(l.count) + "/" +
             std::to_string(l.charactersLeft));
         for (std::int32_t k = 0; k < l.count; ++k) {
           double start = 0, end = 0;
@@ -122,18 +122,18 @@ std::string PullSection(const SectionCase& c, EventTableReader* r) {
       BeginEventTableSection(r, c.events);
       EventTableEventLine l;
       while ((next = NextEventTableEvent(r, &l)) == EventTableNext::Line) {
-        if (l.refused == EventTableField::Sweep) {
-          add(Head(l.refused, l.line, l.sweepText, 0));
+        if (l.stoppedAt == EventTableField::Sweep) {
+          add(Head(l.stoppedAt, l.line, l.sweepText, 0));
           return log;
         }
-        std::string item = Head(l.refused, l.line, l.sweepText, l.sweep);
-        if (l.refused != EventTableField::Time) item += " t" + Number(l.time);
-        if (l.refused == EventTableField::None) {
+        std::string item = Head(l.stoppedAt, l.line, l.sweepText, l.sweep);
+        if (l.stoppedAt != EventTableField::Time) item += " t" + Number(l.time);
+        if (l.stoppedAt == EventTableField::None) {
           item += ":" + Number(l.amplitudeBefore) + "," + Number(l.amplitudeAfter) + "," +
                   std::to_string(l.sampleIndex) + "," + std::to_string(l.level) + "," + Number(l.value);
         }
         add(item);
-        if (l.refused != EventTableField::None) return log;
+        if (l.stoppedAt != EventTableField::None) return log;
       }
       break;
     }
@@ -213,9 +213,9 @@ TEST(EventTableFormat, ARefusedLineLeavesTheReadingBehindTheFieldThatStoppedIt) 
   BeginEventTableSection(&r, EventTableSection::EventsToFile);
   EventTableEventLine line;
   ASSERT_EQ(NextEventTableEvent(&r, &line), EventTableNext::Line);
-  LeaveEventTableLineAt(&r, line.behindSweep);
+  RefuseEventTableLineBehind(&r, EventTableField::Sweep);
   EXPECT_EQ(std::string(r.cursor, r.end), " 0.2 0 2e-12 1 0.5 File");
-  LeaveEventTableLineAt(&r, line.behindTime);
+  RefuseEventTableLineBehind(&r, EventTableField::Time);
   EXPECT_EQ(std::string(r.cursor, r.end), " 0 2e-12 1 0.5 File");
 }
 
@@ -245,13 +245,13 @@ TEST(EventTableFormat, NumbersReadAsTheGeneralParsersReadTheirTokens) {
     ASSERT_EQ(NextEventTableEvent(&r, &e), EventTableNext::Line);
     double real = 0;
     const bool realReads = number.size() < 40 && ParseDouble(&real, token) == 0;
-    EXPECT_EQ(e.refused == EventTableField::None, realReads);
+    EXPECT_EQ(e.stoppedAt == EventTableField::None, realReads);
     if (!realReads) continue;
     EXPECT_EQ(std::memcmp(&e.time, &real, sizeof real), 0) << e.time << " " << real;
     ASSERT_EQ(NextEventTableEvent(&r, &e), EventTableNext::Line);
     std::int32_t integer = 0;
     const bool integerReads = number.size() < 40 && ParseInteger(&integer, token) == 0;
-    EXPECT_EQ(e.refused != EventTableField::Sweep, integerReads);
+    EXPECT_EQ(e.stoppedAt != EventTableField::Sweep, integerReads);
     if (integerReads) {
       EXPECT_EQ(e.sweep, integer);
       EXPECT_EQ(e.sweepText, token);
@@ -276,6 +276,148 @@ TEST(EventTableFormat, TheLayoutIsTheFirstTwoTokens) {
     EXPECT_EQ(layout.first, c.first) << c.text;
     EXPECT_EQ(layout.second, c.second) << c.text;
     EXPECT_EQ(std::string(layout.afterFirst, end), c.afterFirst) << c.text;
+  }
+}
+
+TEST(EventTableFormat, TheHeaderNamesTheLayoutItsKeywordOpensAndWhereTheBodyStarts) {
+  struct Case {
+    std::string text;
+    EventTableLayoutKind layout;
+    std::int32_t version;
+    std::string body;
+  };
+  using K = EventTableLayoutKind;
+  const Case cases[] = {
+      {"5\r\nFile\r\nIgorWave", K::FileBlocks, 5, "\r\nIgorWave"},
+      {"2\r\nSweeps\r\n1", K::SingleFile, 2, "\r\n1"},
+      {"1 Files 2", K::FileCounts, 1, " 2"},
+      // Without a keyword the body is the whole text, whatever the first token reads as.
+      {"1 0.2 0 7", K::Unversioned, 1, "1 0.2 0 7"},
+      {"3 Filex y", K::Unversioned, 3, "3 Filex y"},
+      {"", K::Unversioned, 0, ""},
+      // A first token that is no number reads as version 0.
+      {"x File y", K::FileBlocks, 0, " y"},
+      {"99999999999 Sweeps 1", K::SingleFile, 0, " 1"},
+      // The keyword's token is passed whole, a NUL in it included.
+      {"3 File\0x y"s, K::FileBlocks, 3, " y"},
+  };
+  for (const Case& c : cases) {
+    const char* end = c.text.data() + c.text.size();
+    const EventTableHeader header = ReadEventTableHeader(c.text.data(), end);
+    EXPECT_EQ(header.layout, c.layout) << c.text;
+    EXPECT_EQ(header.version, c.version) << c.text;
+    EXPECT_EQ(std::string(header.body, end), c.body) << c.text;
+  }
+}
+
+TEST(EventTableFormat, TheBodyIsReadWithTheHeadersVersionAndATableWithoutAVersionLineWithNone) {
+  const std::string versioned = "2 Sweeps 1";
+  const EventTableHeader single = ReadEventTableHeader(versioned.data(), versioned.data() + versioned.size());
+  const EventTableReader body = StartEventTableBody(single, kAny);
+  EXPECT_EQ(body.version, 2);
+  EXPECT_EQ(std::string(body.cursor, body.end), " 1");
+  const EventTableReader whole = StartUnversionedEventTable(single, kEventOnly);
+  EXPECT_EQ(whole.version, 0);
+  EXPECT_EQ(whole.textEnd, kEventOnly);
+  EXPECT_EQ(std::string(whole.cursor, whole.end), versioned);
+
+  const std::string unversioned = "5 0.2 0 1";
+  const EventTableHeader none = ReadEventTableHeader(unversioned.data(), unversioned.data() + unversioned.size());
+  const EventTableReader events = StartEventTableBody(none, kAny);
+  EXPECT_EQ(events.version, 0);
+  EXPECT_EQ(std::string(events.cursor, events.end), unversioned);
+}
+
+TEST(EventTableFormat, ADataFileLineHandsOutItsTypePathAndDescriptor) {
+  struct Case {
+    std::string text;
+    bool found;
+    bool readPath;
+    DataFileType type;
+    std::string path;
+    EventTablePathEnd pathEnd;
+    bool textEndsBehindPath;
+    std::string descriptor;
+  };
+  using P = EventTablePathEnd;
+  const Case cases[] = {
+      {"IgorWave\tC:\\a File b.ibw\t1 2\r\nSweeps", true, true, DataFileIgorWave, "C:\\a File b.ibw", P::Tab, false,
+       "1 2\r\nSweeps"},
+      {"ABF\tx.abf\r\nSweeps", true, true, DataFilePClamp, "x.abf", P::LineEnd, false, "\r\nSweeps"},
+      {"Foo\tbar.dat\t", true, true, DataFileUnknown, "bar.dat", P::Tab, true, ""},
+      {"Korvel\tname", true, true, DataFileKorvel, "name", P::TextEnd, true, ""},
+      // Without its path the descriptor starts behind the keyword.
+      {"Undefined\r\nSweeps", true, false, DataFileUndefined, "", P::TextEnd, true, "\r\nSweeps"},
+      {std::string(40, 'x') + " y", true, false, DataFileUnknown, "", P::TextEnd, true, " y"},
+      {" \r\n", false, false, DataFileUnknown, "", P::TextEnd, true, ""},
+  };
+  for (const Case& c : cases) {
+    EventTableReader r = StartEventTableReader(c.text.data(), c.text.data() + c.text.size(), 5, kAny);
+    EventTableDataFile file;
+    EXPECT_EQ(NextEventTableDataFile(&r, &file), c.found) << c.text;
+    if (c.readPath) ReadEventTableDataFilePath(&r, &file);
+    EXPECT_EQ(file.type, c.type) << c.text;
+    EXPECT_EQ(file.path, c.path) << c.text;
+    EXPECT_EQ(file.pathEnd, c.pathEnd) << c.text;
+    EXPECT_EQ(file.textEndsBehindPath, c.textEndsBehindPath) << c.text;
+    const EventTableDescriptorText descriptor = HandOverEventTableDescriptor(&r, file);
+    EXPECT_EQ(std::string(*descriptor.cursor, descriptor.end), c.descriptor) << c.text;
+  }
+}
+
+// A program that opens a data file a second time (another file chosen for
+// it) reads its descriptor again from the first value; what the parser read
+// is where the reading goes on.
+TEST(EventTableFormat, TheDescriptorIsHandedOverFromItsFirstValueEachTime) {
+  const std::string text = "Plenix\tdata.plx\t7\r\nSweeps\r\n1";
+  EventTableReader r = StartEventTableReader(text.data(), text.data() + text.size(), 5, kAny);
+  EventTableDataFile file;
+  ASSERT_TRUE(NextEventTableDataFile(&r, &file));
+  ReadEventTableDataFilePath(&r, &file);
+  for (int time = 0; time < 2; ++time) {
+    const EventTableDescriptorText descriptor = HandOverEventTableDescriptor(&r, file);
+    ASSERT_EQ(std::string(*descriptor.cursor, descriptor.end), "7\r\nSweeps\r\n1");
+    *descriptor.cursor += 1;  // the parser read the value
+    EXPECT_EQ(std::string(r.cursor, r.end), "\r\nSweeps\r\n1");
+  }
+  EXPECT_TRUE(BeginEventTableFileSweeps(&r));
+  EXPECT_EQ(std::string(r.cursor, r.end), "\r\n1");
+}
+
+TEST(EventTableFormat, TheSweepsOfADataFileOpenOnlyAtTheirWholeKeyword) {
+  for (const std::string text : {"Sweep 1", "Sweepsx 1", "Segments", ""}) {
+    EventTableReader r = StartEventTableReader(text.data(), text.data() + text.size(), 5, kAny);
+    EXPECT_FALSE(BeginEventTableFileSweeps(&r)) << text;
+  }
+}
+
+TEST(EventTableFormat, ASkipPassesTheRestOfADataFileUpToTheNextOnesKeyword) {
+  struct Case {
+    std::string text;
+    bool found;
+    std::string rest;
+  };
+  const Case cases[] = {
+      {"1 0.2 Files x File IgorWave", true, " IgorWave"},
+      {"1 0.2 Filex", false, ""},
+      {"", false, ""},
+  };
+  for (const Case& c : cases) {
+    EventTableReader r = StartEventTableReader(c.text.data(), c.text.data() + c.text.size(), 5, kAny);
+    EXPECT_EQ(SkipToNextEventTableDataFile(&r), c.found) << c.text;
+    EXPECT_EQ(std::string(r.cursor, r.end), c.rest) << c.text;
+  }
+}
+
+TEST(EventTableFormat, TheRestIsBlankWhenNoTokenIsLeft) {
+  struct Case {
+    std::string text;
+    bool blank;
+  };
+  const Case cases[] = {{"", true}, {" \t\r\n", true}, {" \r\nx", false}, {"\0"s, false}};
+  for (const Case& c : cases) {
+    const EventTableReader r = StartEventTableReader(c.text.data(), c.text.data() + c.text.size(), 5, kAny);
+    EXPECT_EQ(EventTableRestIsBlank(&r), c.blank) << c.text;
   }
 }
 

@@ -1,0 +1,39 @@
+#include "analysis/whole_text_file.h"
+
+#include <climits>
+
+#include "analysis/messages.h"
+#include "framework/base/whole_file.h"
+
+namespace {
+
+constexpr WholeFileMemory kLocalMemory{AllocLocalMemory, [](void* block) { FreeLocalMemory(block); }};
+constexpr WholeFileMemory kGlobalMemory{AllocGlobalMemory, [](void* block) { FreeGlobalMemory(block); }};
+
+}  // namespace
+
+char* ReadWholeTextFile(WindowRecord* window, const char* path, FileHandle file, bool global, std::int64_t* length,
+                        const char* bufferName) {
+  // A text's length is counted in 32 bits.
+  WholeFileText read;
+  switch (ReadWholeFile(file, INT32_MAX - 1, WholeFileBeyondLimit::Refuse, global ? kGlobalMemory : kLocalMemory,
+                        &read)) {
+    case WholeFileStatus::Read:
+      *length = read.length;
+      return read.text;
+    case WholeFileStatus::SystemError:
+    case WholeFileStatus::SizeChanged:
+    case WholeFileStatus::TooLarge:
+      // A file beyond the limit is refused for its size, which no memory
+      // that other programs give up would change.
+      ShowFileReadError(window, path, read.error);
+      return nullptr;
+    case WholeFileStatus::NoMemory:
+      break;
+  }
+  if (bufferName != nullptr)
+    ShowOutOfMemoryFor(window, bufferName);
+  else
+    ShowFileMemoryError(window);
+  return nullptr;
+}
