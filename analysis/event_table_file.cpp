@@ -12,14 +12,6 @@
 #include "common/output/text_lines.h"
 #include "framework/base/cursor_shape.h"
 
-namespace {
-
-std::string PathText(const DataFileRecord* record) {
-  return std::string(record->path, strnlen(record->path, kPathBufferSize));
-}
-
-}  // namespace
-
 bool IsPathWritableInEventTable(const char* path) {
   for (std::size_t i = 0; i < kPathBufferSize && path[i] != '\0'; ++i) {
     if (path[i] == '\t' || path[i] == '\r' || path[i] == '\n') return false;
@@ -31,32 +23,6 @@ int WriteEventFileLine(WindowRecord* window, FileHandle* file, std::string_view 
   const int error = WriteTextLine(file, text);
   if (error != 0) ShowFileWriteError(window, error);
   return error;
-}
-
-// ---------------------------------------------------------------- descriptors
-
-int WritePClampDescriptor(WindowRecord* window, DataFileRecord* record, FileHandle* file) {
-  return WriteEventFileLine(window, file, FormatPClampDescriptor(PathText(record), record->pclamp));
-}
-
-int WriteKorvelDescriptor(WindowRecord* window, DataFileRecord* record, FileHandle* file) {
-  return WriteEventFileLine(window, file, FormatKorvelDescriptor(PathText(record), record->korvel));
-}
-
-int WritePlenixDescriptor(WindowRecord* window, DataFileRecord* record, FileHandle* file) {
-  return WriteEventFileLine(window, file, FormatPlenixDescriptor(PathText(record), record->plenix));
-}
-
-int WritePulseDescriptor(WindowRecord* window, DataFileRecord* record, FileHandle* file) {
-  return WriteEventFileLine(window, file, FormatPulseDescriptor(PathText(record), record->pulse));
-}
-
-int WriteIgorWaveDescriptor(WindowRecord* window, DataFileRecord* record, FileHandle* file) {
-  return WriteEventFileLine(window, file, FormatIgorWaveDescriptor(PathText(record)));
-}
-
-int WriteRawContinuousDescriptor(WindowRecord* window, DataFileRecord* record, FileHandle* file) {
-  return WriteEventFileLine(window, file, FormatRawContinuousDescriptor(PathText(record), record->raw));
 }
 
 // ---------------------------------------------------------------- events

@@ -26,13 +26,6 @@ int WriteEventLine(WindowRecord* window, FileHandle* handle, double sweepStart,
                    const EventRecord* event, std::int32_t sweepNumber);
 int WriteSweepEventsText(WindowRecord* window, FileHandle* handle);
 
-int WritePClampDescriptor(WindowRecord* window, DataFileRecord* record, FileHandle* file);
-int WriteKorvelDescriptor(WindowRecord* window, DataFileRecord* record, FileHandle* file);
-int WritePlenixDescriptor(WindowRecord* window, DataFileRecord* record, FileHandle* file);
-int WritePulseDescriptor(WindowRecord* window, DataFileRecord* record, FileHandle* file);
-int WriteIgorWaveDescriptor(WindowRecord* window, DataFileRecord* record, FileHandle* file);
-int WriteRawContinuousDescriptor(WindowRecord* window, DataFileRecord* record, FileHandle* file);
-
 // True when the path can stand in an event-table line (no tab, CR or LF).
 bool IsPathWritableInEventTable(const char* path);
 void InitEventTableFileModule();
