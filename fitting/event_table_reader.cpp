@@ -122,9 +122,9 @@ void UpdateTableWindows(TableRead& r) {
 // where the layout carries one); null after the message when a field does
 // not read or the table is full.
 FitSweepRecord* AppendSweepLine(TableRead& r, const EventTableSweepLine& line) {
-  if (line.stoppedAt != EventTableField::None || IsEmptyNumberText(line.sweepText) || !Bounded(line.startTime) || !Bounded(line.duration) ||
-      !Bounded(line.relevantStart) || !Bounded(line.relevantEnd) || !Bounded(line.relevantValue) ||
-      !Bounded(line.tagValue)) {
+  if (line.stoppedAt != EventTableField::None || IsEmptyNumberText(line.sweepText) || !Bounded(line.startTime) ||
+      !Bounded(line.duration) || !Bounded(line.relevantStart) || !Bounded(line.relevantEnd) ||
+      !Bounded(line.relevantValue) || !Bounded(line.tagValue)) {
     ReportCorrupted(r, line.line, kFitKindSweep);
     return nullptr;
   }
