@@ -16,6 +16,22 @@ struct Expected {
   std::string text;  // whole text; empty: not checked here
 };
 
+// Shows the message of one row alone and checks the box it made.
+void ExpectShown(MessageRecorder& messages, WindowRecord* frame, const Expected& e) {
+  messages.Clear();
+  e.show(frame);
+  ASSERT_EQ(messages.shown.size(), 1u) << e.name;
+  const ShownMessage& m = messages.shown[0];
+  EXPECT_EQ(m.stringId, e.id) << e.name;
+  EXPECT_EQ(m.buttons, e.buttons) << e.name;
+  EXPECT_EQ(m.icon, e.icon) << e.name;
+  EXPECT_EQ(m.defaultButton, e.defaultButton) << e.name;
+  EXPECT_EQ(m.alertNumber, e.alert) << e.name;
+  if (!e.text.empty()) {
+    EXPECT_EQ(m.text, e.text) << e.name;
+  }
+}
+
 TEST_F(MessagesTest, CatalogueTextsButtonsIconsAndDefaults) {
   const Expected table[] = {
       {"FileReadError", [](WindowRecord* w) { return ShowFileReadError(w, "/d/a.evt", 13); }, 445, 0, 1, 1, 264,
@@ -109,20 +125,7 @@ TEST_F(MessagesTest, CatalogueTextsButtonsIconsAndDefaults) {
       {"AskRemove", [](WindowRecord* w) { return int(AskRemoveCurrentFile(w)); }, 496, 2, 2, 2, 266, ""},
       {"AskProceed", [](WindowRecord* w) { return int(AskProceedNextSegment(w)); }, 425, 2, 2, 2, 266, ""},
   };
-  for (const Expected& e : table) {
-    messages.Clear();
-    e.show(frame);
-    ASSERT_EQ(messages.shown.size(), 1u) << e.name;
-    const ShownMessage& m = messages.shown[0];
-    EXPECT_EQ(m.stringId, e.id) << e.name;
-    EXPECT_EQ(m.buttons, e.buttons) << e.name;
-    EXPECT_EQ(m.icon, e.icon) << e.name;
-    EXPECT_EQ(m.defaultButton, e.defaultButton) << e.name;
-    EXPECT_EQ(m.alertNumber, e.alert) << e.name;
-    if (!e.text.empty()) {
-      EXPECT_EQ(m.text, e.text) << e.name;
-    }
-  }
+  for (const Expected& e : table) ExpectShown(messages, frame, e);
 }
 
 // A code of the platform layer's own has no number a user could look up:
@@ -161,15 +164,7 @@ TEST_F(MessagesTest, APlatformCodeIsStatedByTheFilesNameAndItsTextWithoutANumber
        "Preferences file /c/Vyr.set could not be read, so the program starts with its default settings.\n" +
            notRegular},
   };
-  for (const Expected& e : table) {
-    messages.Clear();
-    e.show(frame);
-    ASSERT_EQ(messages.shown.size(), 1u) << e.name;
-    const ShownMessage& m = messages.shown[0];
-    EXPECT_EQ(m.stringId, e.id) << e.name;
-    EXPECT_EQ(m.icon, e.icon) << e.name;
-    EXPECT_EQ(m.text, e.text) << e.name;
-  }
+  for (const Expected& e : table) ExpectShown(messages, frame, e);
 }
 
 TEST_F(MessagesTest, EveryStopMessageShowsItsWholeText) {
