@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/sys/sys.h"
+#include "tests/platform/sys/whole_save.h"
 #include "tests/support/ordinary_user.h"
 #include "tests/support/output/write_failure.h"
 #include "tests/support/read_whole.h"
@@ -46,17 +47,6 @@ class InPlaceSave : public TempFolderTest {
  protected:
   static void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
   static std::string Read(const std::string& path) { return ReadWhole(path); }
-  // A whole save through the replacement: 0 or the first error.
-  static int Save(const std::string& path, const std::string& text) {
-    plat::ReplacementFile file;
-    if (int error = plat::OpenReplacementFile(path.c_str(), &file)) return error;
-    std::size_t n = text.size();
-    if (int error = plat::WriteFile(file.handle, text.data(), &n)) {
-      plat::AbandonReplacementFile(&file);
-      return error;
-    }
-    return plat::CommitReplacementFile(&file);
-  }
   static struct stat Stat(const std::string& path) {
     struct stat st {};
     EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
@@ -338,7 +328,7 @@ TEST_F(InterruptedSave, TheOldContentIsWholeInTheFileOrItsCopy) {
       }
       EXPECT_TRUE(now == old || (c.copy && Read(Path(copies[0])) == old));
 
-      ASSERT_EQ(Save(table, "saved"), 0);
+      ASSERT_EQ(SaveWhole(table, "saved"), 0);
       EXPECT_EQ(Names(), Completed());
       EXPECT_EQ(Read(table), "saved");
       EXPECT_EQ(Read(Path("link.evt")), "saved");
@@ -374,7 +364,7 @@ TEST_F(InterruptedSave, AKilledSaveByRenameLeavesTheOldFileWhole) {
       ASSERT_EQ(hidden.size(), 1u);
       EXPECT_EQ(Read(Path(hidden[0])), text);
 
-      ASSERT_EQ(Save(table, "saved"), 0);
+      ASSERT_EQ(SaveWhole(table, "saved"), 0);
       std::set<std::string> expected = kUsersFiles;
       expected.insert("table.evt");
       EXPECT_EQ(Names(), expected);
@@ -407,7 +397,7 @@ TEST_F(InterruptedSave, TheCopyOfASaveUnderWayIsNotTakenForALeftover) {
     ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
     ASSERT_TRUE(WIFSTOPPED(status));
     fs::remove(Path("link.evt"));
-    EXPECT_EQ(Save(table, "meanwhile"), 0);
+    EXPECT_EQ(SaveWhole(table, "meanwhile"), 0);
     const std::vector<std::string> copies = Copies();
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(Read(Path(copies[0])), old);
@@ -433,7 +423,7 @@ TEST_F(InterruptedSave, ASaveDoesNotWriteAFileAnotherSaveIsWriting) {
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
   ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &lock), 0);
-  EXPECT_EQ(Save(table, "new"), EAGAIN);
+  EXPECT_EQ(SaveWhole(table, "new"), EAGAIN);
   ::close(held);
   EXPECT_EQ(Read(table), "old");
   EXPECT_EQ(Names(), Completed());
@@ -486,7 +476,7 @@ TEST_F(InterruptedSave, AFailedWriteInPlaceLeavesTheOldContentWhole) {
       if (!c.putBack) {
         EXPECT_EQ(Read(Path(copies[0])), old);
       }
-      ASSERT_EQ(Save(table, "saved"), 0);
+      ASSERT_EQ(SaveWhole(table, "saved"), 0);
       EXPECT_EQ(Names(), Completed());
     }
   }

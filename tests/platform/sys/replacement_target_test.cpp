@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include "platform/sys/sys.h"
+#include "tests/platform/sys/whole_save.h"
 #include "tests/support/bound_socket.h"
 #include "tests/support/ordinary_user.h"
 #include "tests/support/read_whole.h"
@@ -45,17 +46,6 @@ class SaveTarget : public TempFolderTest {
   }
   static void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
   static std::string Read(const std::string& path) { return ReadWhole(path); }
-  // A whole save through the replacement: 0 or the first error.
-  static int Save(const std::string& path, const std::string& text) {
-    plat::ReplacementFile file;
-    if (int error = plat::OpenReplacementFile(path.c_str(), &file)) return error;
-    std::size_t n = text.size();
-    if (int error = plat::WriteFile(file.handle, text.data(), &n)) {
-      plat::AbandonReplacementFile(&file);
-      return error;
-    }
-    return plat::CommitReplacementFile(&file);
-  }
   // A file created (or emptied) in place: 0 or the first error.
   static int CreateInPlace(const std::string& path) {
     plat::FileHandle file = plat::kNoFile;
@@ -83,7 +73,7 @@ TEST_F(SaveTarget, ASaveKeepsThePermissionBitsOfTheFileItReplaces) {
     SCOPED_TRACE(mode);
     Write(p, "old");
     ASSERT_EQ(::chmod(p.c_str(), mode), 0);
-    ASSERT_EQ(Save(p, "new"), 0);
+    ASSERT_EQ(SaveWhole(p, "new"), 0);
     EXPECT_EQ(Read(p), "new");
     EXPECT_EQ(Mode(p), mode);
     ASSERT_EQ(plat::WriteFileAtomically(p.c_str(), "again", 5), 0);
@@ -96,7 +86,7 @@ TEST_F(SaveTarget, ASaveKeepsThePermissionBitsOfTheFileItReplaces) {
     fs::remove(p);
   }
   const mode_t mask = ::umask(022);
-  ASSERT_EQ(Save(Path("new.evt"), "new"), 0);
+  ASSERT_EQ(SaveWhole(Path("new.evt"), "new"), 0);
   EXPECT_EQ(Mode(Path("new.evt")), 0644u);
   ::umask(mask);
 }
@@ -111,7 +101,7 @@ TEST_F(SaveTarget, ASaveKeepsTheOwnerWhereTheProcessMayGiveIt) {
     ASSERT_EQ(::chown(p.c_str(), 4321, 4322), 0);
   }
   ASSERT_EQ(::stat(p.c_str(), &before), 0);
-  ASSERT_EQ(Save(p, "new"), 0);
+  ASSERT_EQ(SaveWhole(p, "new"), 0);
   struct stat after;
   ASSERT_EQ(::stat(p.c_str(), &after), 0);
   EXPECT_EQ(after.st_uid, before.st_uid);
@@ -163,7 +153,7 @@ TEST_F(SaveTarget, ASaveRefusesAFileItsUserMayNotWrite) {
       ASSERT_EQ(::stat(p.c_str(), &before), 0);
       const std::set<std::string> names = Names();
       if (c.error == 0) {
-        EXPECT_EQ(Save(p, "new"), 0);
+        EXPECT_EQ(SaveWhole(p, "new"), 0);
         EXPECT_EQ(Mode(p), c.mode);
         // Another user's file stays theirs; the user's own file that it may
         // only write is made readable to be read back.
@@ -173,7 +163,7 @@ TEST_F(SaveTarget, ASaveRefusesAFileItsUserMayNotWrite) {
         EXPECT_EQ(Read(p), "new");
         continue;
       }
-      EXPECT_EQ(Save(p, "new"), c.error);
+      EXPECT_EQ(SaveWhole(p, "new"), c.error);
       EXPECT_EQ(plat::WriteFileAtomically(p.c_str(), "new", 3), c.error);
       EXPECT_EQ(CreateInPlace(p), c.error);
       struct stat after;
@@ -185,7 +175,7 @@ TEST_F(SaveTarget, ASaveRefusesAFileItsUserMayNotWrite) {
       EXPECT_EQ(Names(), names);
     }
     SCOPED_TRACE("through a link");
-    EXPECT_EQ(Save(Path("own.lnk"), "new"), EACCES);
+    EXPECT_EQ(SaveWhole(Path("own.lnk"), "new"), EACCES);
     EXPECT_EQ(plat::WriteFileAtomically(Path("own.lnk").c_str(), "new", 3), EACCES);
     EXPECT_TRUE(fs::is_symlink(Path("own.lnk")));
     EXPECT_EQ(Read(Path("own.lnk")), "old");
@@ -258,7 +248,7 @@ TEST_F(SaveTarget, ASaveGoesThroughLinksToTheRegularFileTheyName) {
     fs::create_symlink(c.link, Path("table.evt"));
     const std::set<std::string> before = Names(Path("data"));
 
-    EXPECT_EQ(Save(Path("table.evt"), "new"), c.error);
+    EXPECT_EQ(SaveWhole(Path("table.evt"), "new"), c.error);
     EXPECT_TRUE(fs::is_symlink(Path("table.evt")));
     EXPECT_EQ(fs::read_symlink(Path("table.evt")).string(), c.link);
     if (c.error == 0) {
@@ -315,7 +305,7 @@ TEST_F(SaveTarget, ReplacementWorksForNamesUpToTheFoldersLimit) {
     SCOPED_TRACE(length);
     const std::string p = std::string(length - 4, 'n') + ".evt";
     Write(p, "old");
-    ASSERT_EQ(Save(p, "new"), 0);
+    ASSERT_EQ(SaveWhole(p, "new"), 0);
     EXPECT_EQ(Read(p), "new");
     EXPECT_EQ(Names().size(), 1u);
     fs::remove(p);
@@ -376,7 +366,7 @@ TEST_F(SaveTarget, AFolderThatCannotBeWrittenFailsWithItsReason) {
     fs::create_symlink(c.link, Path("table.evt"));
     const std::string before = Read(c.link.front() == '/' ? c.link : Path(c.link));
     const std::set<std::string> names = Names(c.folder);
-    const int error = Save(Path("table.evt"), "new");
+    const int error = SaveWhole(Path("table.evt"), "new");
     EXPECT_NE(error, 0);
     if (c.error != 0) {
       EXPECT_EQ(error, c.error);
@@ -439,7 +429,7 @@ TEST_F(SaveTarget, TheNextSaveRemovesWhatAKilledSaveLeft) {
   }
   EXPECT_EQ(Read(table), "old table");
 
-  ASSERT_EQ(Save(table, "saved"), 0);
+  ASSERT_EQ(SaveWhole(table, "saved"), 0);
   std::set<std::string> expected = start;
   for (const std::string& name : left) {
     if (name.find("other.evt") != std::string::npos) expected.insert(name);
@@ -462,7 +452,7 @@ TEST_F(SaveTarget, ASaveUnderWayKeepsItsTemporaryFile) {
   ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
   ASSERT_TRUE(WIFSTOPPED(status));
   ASSERT_EQ(Names().size(), 2u);
-  EXPECT_EQ(Save(table, "parent"), 0);
+  EXPECT_EQ(SaveWhole(table, "parent"), 0);
   EXPECT_EQ(Read(table), "parent");
   EXPECT_EQ(Names().size(), 2u);
   ::kill(child, SIGCONT);
@@ -490,7 +480,7 @@ TEST_F(SaveTarget, EverySaveRefusesWhatIsNoRegularFileWithOneReason) {
   for (const std::string& path : {Path("pipe"), Path("socket"), std::string("/dev/null"), std::string("/dev/full"),
                                   Path("pipe.lnk"), Path("socket.lnk"), Path("null.lnk")}) {
     SCOPED_TRACE(path);
-    EXPECT_EQ(Save(path, "new"), plat::kErrorNotRegularFile);
+    EXPECT_EQ(SaveWhole(path, "new"), plat::kErrorNotRegularFile);
     EXPECT_EQ(plat::WriteFileAtomically(path.c_str(), "x", 1), plat::kErrorNotRegularFile);
     EXPECT_EQ(CreateInPlace(path), plat::kErrorNotRegularFile);
   }
@@ -538,7 +528,7 @@ TEST_F(SaveTarget, WhatIsNoRegularFileByTheRenameIsNotReplaced) {
       Write(table, "old");
       gMakeInPlace = c.make;
       plat::UseNamedReplacementFiles(named);
-      EXPECT_EQ(Save(table, "new"), c.error);
+      EXPECT_EQ(SaveWhole(table, "new"), c.error);
       EXPECT_EQ(plat::WriteFileAtomically(table.c_str(), "new", 3), c.error);
       plat::UseNamedReplacementFiles(false);
       EXPECT_EQ(fs::symlink_status(table).type(), c.type);
@@ -584,7 +574,7 @@ TEST_F(SaveTarget, WhatAppearsWhereTheFileWasRemovedIsReplacedOnlyWhenRegular) {
       Write(table, "old");
       gMakeInPlace = c.make;
       plat::UseNamedReplacementFiles(named);
-      EXPECT_EQ(Save(table, "new"), c.error);
+      EXPECT_EQ(SaveWhole(table, "new"), c.error);
       plat::UseNamedReplacementFiles(false);
       EXPECT_EQ(fs::symlink_status(table).type(), c.type);
       if (c.error == 0) {
@@ -624,7 +614,7 @@ TEST_F(SaveTarget, LeftoversGoWhateverProcessIdTheirNamesCarry) {
                                            TemporaryNameOf("table.evt", std::to_string(::getpid()), "Zz0099"),
                                            TemporaryNameOf("table.evt", "99999999", "Qwerty")};
   for (const std::string& name : leftovers) Write(Path(name), "left over");
-  ASSERT_EQ(Save(table, "saved"), 0);
+  ASSERT_EQ(SaveWhole(table, "saved"), 0);
   EXPECT_EQ(Names(), std::set<std::string>{"table.evt"});
   EXPECT_EQ(Read(table), "saved");
 }
@@ -646,14 +636,14 @@ TEST_F(SaveTarget, ASaveUnderWayKeepsItsTemporaryFileWhateverIdItsNameCarries) {
   const std::string foreign = TemporaryNameOf("table.evt", "99999999", "AAAAAA");
   ASSERT_EQ(::rename(Path(*made.begin()).c_str(), Path(foreign).c_str()), 0);
 
-  EXPECT_EQ(Save(table, "parent"), 0);
+  EXPECT_EQ(SaveWhole(table, "parent"), 0);
   EXPECT_EQ(Read(table), "parent");
   EXPECT_EQ(Names(), (std::set<std::string>{"table.evt", foreign}));
   EXPECT_EQ(Read(Path(foreign)), "child");
 
   ::kill(child, SIGKILL);
   ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_EQ(Save(table, "again"), 0);
+  ASSERT_EQ(SaveWhole(table, "again"), 0);
   EXPECT_EQ(Names(), std::set<std::string>{"table.evt"});
   EXPECT_EQ(Read(table), "again");
 }
@@ -686,7 +676,7 @@ TEST_F(SaveTarget, ANamedTemporaryFileIsHeldFromTheStart) {
   EXPECT_EQ(made.begin()->rfind(".table.evt.holmira-save-", 0), 0u) << *made.begin();
 
   plat::UseNamedReplacementFiles(true);
-  EXPECT_EQ(Save(table, "parent"), 0);
+  EXPECT_EQ(SaveWhole(table, "parent"), 0);
   plat::UseNamedReplacementFiles(false);
   EXPECT_EQ(Read(table), "parent");
   EXPECT_EQ(Added(Names(), start), made);
@@ -711,7 +701,7 @@ TEST_F(SaveTarget, WhatIsNoRegularFileIsNeverTakenForALeftover) {
   fs::create_directory(Path(TemporaryNameOf("table.evt", "99999999", "fold00")));
   const std::set<std::string> start = Names();
   ::alarm(20);
-  ASSERT_EQ(Save(table, "saved"), 0);
+  ASSERT_EQ(SaveWhole(table, "saved"), 0);
   ::alarm(0);
   EXPECT_EQ(Names(), start);
   EXPECT_EQ(Read(Path("elsewhere")), "the user's");
