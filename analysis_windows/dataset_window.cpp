@@ -149,8 +149,9 @@ void UpdateDatasetScrollPosition(WindowRecord* window) { UpdateListScrollPositio
 bool PrepareDatasetWindowOpen(DocumentState* document, char* title, int capacity) {
   const DataFileRecord* file = CurrentFileRecord(document);
   if (file == nullptr) return false;
-  std::strncpy(title, file->path, static_cast<std::size_t>(capacity) - 1);
-  title[capacity - 1] = '\0';
+  const std::size_t length = strnlen(file->path, std::min(sizeof file->path, static_cast<std::size_t>(capacity) - 1));
+  std::memcpy(title, file->path, length);
+  title[length] = '\0';
   return true;
 }
 

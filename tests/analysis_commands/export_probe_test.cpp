@@ -230,8 +230,12 @@ TEST_F(ExportProbeTest, ExtremeFiniteValuesGiveFiniteFilesOrARefusal) {
         const std::string text = ReadText(path);
         EXPECT_FALSE(std::regex_search(text, found, notFinite)) << found.str();
       }
-      if (ext == ".eps") EXPECT_EQ(GhostscriptNullpageExit(path, PictureFormat::Eps), 0);
-      if (ext == ".ai") EXPECT_EQ(GhostscriptNullpageExit(path, PictureFormat::Illustrator), 0);
+      if (ext == ".eps") {
+        EXPECT_EQ(GhostscriptNullpageExit(path, PictureFormat::Eps), 0);
+      }
+      if (ext == ".ai") {
+        EXPECT_EQ(GhostscriptNullpageExit(path, PictureFormat::Illustrator), 0);
+      }
       if (ext == ".ibw") {
         for (float v : BigFloats(ReadBytes(path), kIgorPointsOffset, kIgorPaddingBytes)) {
           ASSERT_TRUE(std::isfinite(v)) << v;

@@ -125,7 +125,9 @@ TEST_F(ExportProbeTest, TheLargestValuesATableTakesExportFiniteNumbers) {
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::smatch found;
     EXPECT_FALSE(std::regex_search(text, found, notFinite)) << found.str();
-    if (ext == ".eps") EXPECT_EQ(GhostscriptNullpageExit(path, PictureFormat::Eps), 0);
+    if (ext == ".eps") {
+      EXPECT_EQ(GhostscriptNullpageExit(path, PictureFormat::Eps), 0);
+    }
     if (ext == ".ai") ExpectIllustratorReadsBack(path);
   }
   EXPECT_EQ(files, 48);

@@ -47,8 +47,9 @@ std::string ReadAll(const std::string& path) {
 }
 
 // Starts the program with its address space limited to `bytes` and waits
-// until it ends or shows a window (then it is ended).
-Start StartUnderLimit(const ProgramUnderLimit& program, rlim_t bytes, Display* d, const std::string& display,
+// until it ends or shows a window (then it is ended). Unused where the
+// address sanitizer leaves no limit worth trying.
+[[maybe_unused]] Start StartUnderLimit(const ProgramUnderLimit& program, rlim_t bytes, Display* d, const std::string& display,
                       const std::string& folder) {
   const std::string errors = folder + "/stderr";
   Start start;
