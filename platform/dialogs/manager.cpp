@@ -527,8 +527,15 @@ bool SetItemText(WinId dialog, std::int32_t id, const char* text) {
   const WinId c = ItemWindow(dialog, id);
   ControlData* d = FindControl(c);
   if (!d) return false;
-  if (d->kind == res::ControlKind::Edit) SetEditText(c, text ? text : "");
-  else SetWindowText(c, text);
+  if (d->kind == res::ControlKind::Edit) {
+    SetEditText(c, text ? text : "");
+    return true;
+  }
+  // A control draws its text in its client area, which the window system
+  // does not repaint for a new title: a line the program changes while the
+  // dialog is up (the file dialog's folder) would keep showing the old text.
+  SetWindowText(c, text);
+  InvalidateRect(c, nullptr, true);
   return true;
 }
 bool GetItemText(WinId dialog, std::int32_t id, std::string* text) {

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -611,6 +612,58 @@ TEST_F(FileDialogTest, SaveNeedsAnExistingFolderAndFoldersAreEntered) {
   std::string chosen;
   ASSERT_TRUE(RunFileChooser(kNoWindow, {FileDialogKind::Save, "Save as:", (dir / "a.evt").string()}, &chosen));
   EXPECT_EQ(chosen, std::filesystem::weakly_canonical(dir / "sub").string() + "/new.evt");
+}
+
+// What the folder line shows, pixel by pixel, in the dialog's image.
+std::vector<std::uint32_t> FolderLinePixels(const DialogDriver& d) {
+  PumpMessages();
+  Image img;
+  ComposeTopLevel(d.Dialog(), &img);
+  const Rect wr = GetWindowScreenRect(d.Dialog());
+  const Rect line = GetWindowScreenRect(GetDialogItem(d.Dialog(), kFileFolderTextId));
+  std::vector<std::uint32_t> pixels;
+  for (int y = line.top; y < line.bottom; ++y)
+    for (int x = line.left; x < line.right; ++x) pixels.push_back(img.at(x - wr.left, y - wr.top));
+  return pixels;
+}
+
+// Whichever way a folder is entered, the folder line is drawn as in a dialog
+// that started there, since a name typed next is saved into that folder.
+TEST_F(FileDialogTest, FolderLineFollowsTheFolder) {
+  InstallWindowDrawing();
+  struct Case {
+    const char* how;
+    std::function<void(DialogDriver&)> enter;
+    std::filesystem::path folder;
+  };
+  const Case cases[] = {
+      {"a folder's name typed", [](DialogDriver& d) { d.Type(kFileNameId, "sub"); d.Key(kVkReturn); }, dir / "sub"},
+      {"a path typed", [](DialogDriver& d) { d.Type(kFileNameId, "/"); d.Key(kVkReturn); }, "/"},
+      {"the parent typed", [](DialogDriver& d) { d.Type(kFileNameId, ".."); d.Key(kVkReturn); }, dir.parent_path()},
+      {"a folder double-clicked", [](DialogDriver& d) { d.ClickListItem(kFileListId, 1, true); }, dir / "sub"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    const std::filesystem::path folder = std::filesystem::weakly_canonical(c.folder);
+    std::vector<std::uint32_t> before, after, started;
+    h.OnFileDialog([&](DialogDriver& d) {
+      before = FolderLinePixels(d);
+      c.enter(d);
+      ASSERT_TRUE(d.Open());
+      EXPECT_EQ(d.Text(kFileFolderTextId), folder.string());
+      after = FolderLinePixels(d);
+      d.Key(kVkEscape);
+    });
+    std::string chosen;
+    EXPECT_FALSE(RunFileChooser(kNoWindow, {FileDialogKind::Save, "Save as:", (dir / "a.evt").string()}, &chosen));
+    h.OnFileDialog([&](DialogDriver& d) {
+      started = FolderLinePixels(d);
+      d.Key(kVkEscape);
+    });
+    EXPECT_FALSE(RunFileChooser(kNoWindow, {FileDialogKind::Save, "Save as:", (folder / "a.evt").string()}, &chosen));
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after, started);
+  }
 }
 
 }  // namespace
