@@ -38,6 +38,7 @@
 #include "analysis_commands/document_ui.h"
 #include "analysis_commands/file_commands.h"
 #include "analysis_windows/window_services.h"
+#include "bench/support/scratch_file.h"
 #include "readers/abf/abf_reader.h"
 
 namespace {
@@ -82,6 +83,7 @@ int ReadBenchSweep(WindowRecord*, DataFileRecord*, std::int32_t, std::int32_t fi
 }
 
 struct BenchDocument {
+  BenchScratchFile dataFile{"holmira_bench_detect", ".abf"};
   DocumentState* document;
   WindowRecord* frame;
   DataFileTypeOps previous;
@@ -103,7 +105,7 @@ struct BenchDocument {
     document->dataSettings.sweepPoints = static_cast<std::int32_t>(gSamples.size());
     AllocateFileTable(frame);
     const char* noCursor = nullptr;
-    if (OpenDataFileOfType(frame, "bench", 0, DataFilePClamp, &noCursor, nullptr) == 0) {
+    if (OpenDataFileOfType(frame, dataFile.path().c_str(), 0, DataFilePClamp, &noCursor, nullptr) == 0) {
       LoadOpenedDataFile(frame, 0, document->fileTable.records[0].longestSweep);
     }
   }

@@ -25,6 +25,7 @@
 #include "analysis_commands/file_commands.h"
 #include "analysis_windows/data_window.h"
 #include "analysis_windows/window_services.h"
+#include "bench/support/scratch_file.h"
 #include "platform/testing/harness.h"
 #include "platform/windraw/windraw.h"
 #include "resources/vyr/vyr_resources.h"
@@ -49,6 +50,7 @@ double TwoLevels(std::int32_t i) { return (i / 137) % 2 * 2e-12 + 0.2e-12 * std:
 // its client area kPlotWidth wide.
 struct BenchWindow {
   plat::testing::Harness harness;
+  BenchScratchFile dataFile{"holmira_bench_paint", ".abf"};
   ScopedTestFrontEnd frontEnd;
   DocumentState* document = nullptr;
   WindowTypeTable* frameTable = nullptr;
@@ -76,7 +78,7 @@ struct BenchWindow {
     document->dataSettings.sweepPoints = kPoints;
     AllocateFileTable(frame);
     const char* noCursor = nullptr;
-    if (OpenDataFileOfType(frame, "bench", 0, DataFilePClamp, &noCursor, nullptr) != 0) return;
+    if (OpenDataFileOfType(frame, dataFile.path().c_str(), 0, DataFilePClamp, &noCursor, nullptr) != 0) return;
     LoadOpenedDataFile(frame, 0, document->fileTable.records[0].longestSweep);
     // Reopened wider or narrower by what its client area lacks.
     const int width = ClientWidth();

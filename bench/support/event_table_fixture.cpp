@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <fstream>
 
 #include "analysis/event_table_reader.h"
@@ -16,23 +14,11 @@
 #include "fitting/event_table_file.h"
 #include "framework/base/files.h"
 
-#include <unistd.h>
-
 namespace {
 
 int AnswerOk(const MessageBoxRequest&) { return MessageBoxAnswerOk; }
 
 }  // namespace
-
-std::filesystem::path NewBenchScratchFile(const char* stem, const char* extension) {
-  // The system makes the name unique, so that two runs at once never write,
-  // read or remove each other's files.
-  std::string name = (std::filesystem::temp_directory_path() / stem).string() + "_XXXXXX" + extension;
-  const int fd = mkstemps(name.data(), static_cast<int>(std::strlen(extension)));
-  if (fd < 0) return {};
-  close(fd);
-  return name;
-}
 
 void AnswerMessagesWithOk() { SetMessageBoxPresenter(AnswerOk); }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "analysis/document.h"
+#include "bench/support/scratch_file.h"
 #include "fitting/document.h"
 #include "tests/analysis/test_front_end.h"
 
@@ -24,11 +25,6 @@ constexpr std::int32_t kBenchSamplesPerEvent = 3;
 inline double SecondsBetween(BenchClock::time_point from, BenchClock::time_point to) {
   return std::chrono::duration<double>(to - from).count();
 }
-
-// A new empty file of a name of its own in the system's temporary folder
-// (TMPDIR): the stem, six characters the system chooses, the extension
-// (with its dot). Empty when none could be made. The caller removes it.
-std::filesystem::path NewBenchScratchFile(const char* stem, const char* extension);
 
 // Both programs' messages are answered OK at once, so a failed open ends the
 // benchmark with its own error instead of waiting for a click.
