@@ -78,11 +78,13 @@ void ShowWindowMemoryMessage(WindowRecord* frame, plat::ShortageKind what) {
 }
 
 int RunMessageLoop(InstanceHandle instance, WindowRecord* frame) {
-  // Each program's resources hold its one accelerator table under id 1.
+  // Each program's resources hold its one accelerator table under id 1. The
+  // program's menus tell which shortcuts stand for menu items, and so may
+  // run only while those items can be chosen.
   constexpr int kProgramAccelerators = 1;
   plat::AccelTable accelerators;
   if (const plat::res::AccelTemplate* t = plat::res::FindAccelerators(instance, kProgramAccelerators))
-    accelerators = plat::BuildAccelTable(*t);
+    accelerators = plat::BuildAccelTable(*t, instance->menus);
   const WindowHandle frameWin = frame ? frame->hwnd : plat::kNoWindow;
   WindowMessage msg;
   for (;;) {

@@ -705,14 +705,32 @@ MenuHandle BuildMenu(std::span<const res::MenuItemTemplate> items) {
 }
 
 // ---------------------------------------------------------------- accelerators
-AccelTable BuildAccelTable(const res::AccelTemplate& tmpl) {
+namespace {
+
+bool TemplateHoldsCommand(std::span<const res::MenuItemTemplate> items, std::uint16_t commandId) {
+  for (const res::MenuItemTemplate& it : items) {
+    if (it.kind == res::kItemCommand && it.id == commandId) return true;
+    if (it.kind == res::kItemPopup && TemplateHoldsCommand(it.popup, commandId)) return true;
+  }
+  return false;
+}
+
+bool MenusHoldCommand(std::span<const res::MenuTemplate> menus, std::uint16_t commandId) {
+  for (const res::MenuTemplate& m : menus)
+    if (TemplateHoldsCommand(m.items, commandId)) return true;
+  return false;
+}
+
+}  // namespace
+
+AccelTable BuildAccelTable(const res::AccelTemplate& tmpl, std::span<const res::MenuTemplate> menus) {
   AccelTable t;
   for (const res::AccelTemplateEntry& e : tmpl.entries) {
     std::uint32_t mods = 0;
     if (e.mods & res::kAccelShift) mods |= kModShift;
     if (e.mods & res::kAccelCtrl) mods |= kModCtrl;
     if (e.mods & res::kAccelAlt) mods |= kModAlt;
-    t.entries.push_back({e.key, mods, e.commandId});
+    t.entries.push_back({e.key, mods, e.commandId, MenusHoldCommand(menus, e.commandId)});
   }
   return t;
 }
@@ -724,10 +742,15 @@ bool TranslateAccelerator(WinId win, const AccelTable* table, const Message& msg
   for (const AccelEntry& e : table->entries) {
     if (e.key != static_cast<std::int32_t>(msg.wp) || e.mods != mods) continue;
     // Commands must not run while the window refuses input or the mouse is
-    // held by a drag; a greyed item means the command is not available now.
+    // held by a drag.
     if (!IsEnabled(win) || GetCapture() != kNoWindow) return true;
-    bool greyed = false;
-    if (FindMenuCommand(GetWindowMenu(win), e.commandId, &greyed) && greyed) return true;
+    // The bar says what can be chosen now: an item that is greyed, or absent
+    // because the window or the data it needs is not there, takes its
+    // shortcut with it. The handlers behind such items count on that.
+    if (e.hasMenuItem) {
+      bool greyed = false;
+      if (!FindMenuCommand(GetWindowMenu(win), e.commandId, &greyed) || greyed) return true;
+    }
     SendMessage(win, kMsgCommand, static_cast<MsgParam>(e.commandId) | (MsgParam{1} << 16), 0);
     return true;
   }
