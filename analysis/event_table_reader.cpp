@@ -197,10 +197,13 @@ bool AddImportedSegment(WindowRecord* window, DataFileRecord* record, std::int32
     if (!whole && !runsOn) continue;
     if (r.boundaryCount + 2 > r.boundaryCapacity) {
       std::int32_t grown = std::max(r.boundaryCapacity * 2, r.boundaryCount + 2);
-      if (r.boundaryCapacity > INT32_MAX / 2 || !GrowSegmentBoundaries(window, &r, grown)) {
+      if (r.boundaryCapacity > INT32_MAX / 2) {
         ShowEventImportError(window, kNoMatch);
         return false;
       }
+      // A list that cannot grow has said why: memory ran out, and the
+      // table is not at fault.
+      if (!GrowSegmentBoundaries(window, &r, grown)) return false;
     }
     if (whole) {
       InsertSegmentBoundary(&r, start);
@@ -215,8 +218,9 @@ bool AddImportedSegment(WindowRecord* window, DataFileRecord* record, std::int32
   return true;
 }
 
-EventRecord* AppendImportedEvent(WindowRecord* window, DataFileRecord* record, std::int32_t recordIndex,
-                                 double time) {
+ImportedEvent AppendImportedEvent(WindowRecord* window, DataFileRecord* record, std::int32_t recordIndex, double time,
+                                  EventRecord** event) {
+  *event = nullptr;
   SweepTable& table = record->sweeps;
   for (std::int32_t i = recordIndex; i >= 0 && i < table.count; ++i) {
     SweepRecord& r = table.records[i];
@@ -224,11 +228,12 @@ EventRecord* AppendImportedEvent(WindowRecord* window, DataFileRecord* record, s
     if (!IsSweepRecord(r)) break;
     if (r.startTime <= time && time <= RecordEnd(r)) {
       std::int32_t index = AppendEvent(window, &r.events, time);
-      if (index < 0) return nullptr;
-      return &r.events.records[index];
+      if (index < 0) return ImportedEvent::ListNotGrown;
+      *event = &r.events.records[index];
+      return ImportedEvent::Appended;
     }
   }
-  return nullptr;
+  return ImportedEvent::OutsideTheSweep;
 }
 
 // ---------------------------------------------------------------- sections
@@ -368,10 +373,13 @@ bool ReadEventLines(WindowRecord* window, DataFileRecord* record, EventTableRead
       return RefuseLineBehind(table, EventTableField::Time);
     }
     if (line.stoppedAt != EventTableField::None) return !ReportCorruptEventTable(window, line.line, "Event");
-    EventRecord* event = AppendImportedEvent(window, record, sweep, start + line.time);
-    if (event == nullptr) {
-      ShowEventImportRecordError(window, kNoMatchOpened, line.line, "Event");
-      return false;
+    EventRecord* event = nullptr;
+    switch (AppendImportedEvent(window, record, sweep, start + line.time, &event)) {
+      case ImportedEvent::Appended: break;
+      case ImportedEvent::OutsideTheSweep:
+        ShowEventImportRecordError(window, kNoMatchOpened, line.line, "Event");
+        return false;
+      case ImportedEvent::ListNotGrown: return false;
     }
     event->amplitudeBefore = line.amplitudeBefore;
     event->amplitudeAfter = line.amplitudeAfter;

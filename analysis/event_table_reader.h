@@ -36,8 +36,13 @@ bool ReportCorruptEventTable(WindowRecord* window, std::int32_t line, const char
 // start and end are absolute times; record index is the sweep's first record.
 bool AddImportedSegment(WindowRecord* window, DataFileRecord* record, std::int32_t recordIndex, double start,
                         double end);
-EventRecord* AppendImportedEvent(WindowRecord* window, DataFileRecord* record, std::int32_t recordIndex,
-                                 double time);
+// Where an imported event went: into the record of its sweep that holds
+// its time; into none, as no record holds it (the table does not match the
+// data file); or nowhere, as its event list could not grow (the list has
+// said so: memory ran out). *event is the new record when appended.
+enum class ImportedEvent : std::uint8_t { Appended, OutsideTheSweep, ListNotGrown };
+ImportedEvent AppendImportedEvent(WindowRecord* window, DataFileRecord* record, std::int32_t recordIndex, double time,
+                                  EventRecord** event);
 // The time shift of older Pulse tables is the Pulse front end's
 // ShiftPulseEventTimes (analysis/frontend_pulse.h).
 // "pClamp6"/"ABF" 0 ... "RawContinuous" 5, "Undefined" 6; any other word 7

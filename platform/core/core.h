@@ -243,7 +243,18 @@ enum class ShortageKind : std::int32_t { Menu = 1, Dialog = 2, Window = 3 };
 // queue are one.
 // Without a window to tell (`near` is none), the program's name and a line
 // saying what could not be shown go to standard error.
+// A shortage reported while the frame's procedure is telling of one is
+// part of it (a memory message that cannot be shown whole is not told
+// again).
 void ReportMemoryShortage(WinId near, ShortageKind kind);
+// The shortage told at once, through the frame's procedure, where a modal
+// message may be shown (a message box that could not be made stands in for
+// it), so that the memory of the reserve, let go, is there for it before
+// anything else takes it. A report still waiting in the queue is told with
+// it. False, with nothing told, when no window can tell it: there is no
+// frame, or the frame's procedure is telling of a shortage now (its own
+// memory message could not be made).
+bool TellMemoryShortage(WinId near, ShortageKind kind);
 // False while the images of the window or of a window it lies in could not
 // follow their last change of size (a dialog is then not shown blank).
 bool IsDrawable(WinId win);

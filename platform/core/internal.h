@@ -79,6 +79,8 @@ struct State {
   // The window a memory shortage report was posted to and not yet
   // dispatched; later reports wait for it.
   WinId shortageTold = kNoWindow;
+  // The window whose procedure is telling the user of a shortage now.
+  WinId shortageTelling = kNoWindow;
 };
 
 State& S();

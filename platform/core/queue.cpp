@@ -408,7 +408,13 @@ MsgParam DispatchMessage(const Message& msg) {
   WindowData* w = Find(msg.win);
   if (!w) return 0;
   const std::uint32_t paintsBefore = w->paintsBegun;
+  // While a window tells of a shortage, what it cannot show of its message
+  // is part of that shortage, not a new one.
+  State& s = S();
+  const WinId tellingBefore = s.shortageTelling;
+  if (msg.id == kMsgMemoryShortage) s.shortageTelling = msg.win;
   MsgParam r = SendMessage(msg.win, msg.id, msg.wp, msg.lp);
+  s.shortageTelling = tellingBefore;
   if (msg.id == kMsgPaint) FinishPaintMessage(msg.win, paintsBefore);
   return r;
 }
@@ -476,6 +482,7 @@ void ResetWindowSystem() {
   s.altAlone = false;
   s.captionPress = {};
   s.shortageTold = kNoWindow;
+  s.shortageTelling = kNoWindow;
   s.backend = nullptr;
 }
 

@@ -34,21 +34,47 @@ WinId RootOwner(WinId win) {
   return top;
 }
 
+// The frame that can tell of a shortage near the window; none when there is
+// no frame or it is going.
+WinId TellingFrame(WinId near) {
+  const WinId frame = RootOwner(near);
+  return frame != kNoWindow && !Find(frame)->destroying ? frame : kNoWindow;
+}
+
 }  // namespace
 
 void ReportMemoryShortage(WinId near, ShortageKind kind) {
   LetGoOfMemoryReserve();
   State& s = S();
-  const WinId frame = RootOwner(near);
-  if (frame == kNoWindow || Find(frame)->destroying) {
+  const WinId frame = TellingFrame(near);
+  if (frame == kNoWindow) {
     const std::string& name = GetProgramName();
     std::fprintf(stderr, "%s%snot enough memory to show %s.\n", name.c_str(), name.empty() ? "" : ": ",
                  ShortageText(kind));
     return;
   }
+  // What the frame cannot show of its memory message is that same shortage.
+  if (s.shortageTelling == frame) return;
   if (Find(s.shortageTold)) return;
   s.shortageTold = frame;
   PostMessage(frame, kMsgMemoryShortage, static_cast<MsgParam>(kind));
+}
+
+bool TellMemoryShortage(WinId near, ShortageKind kind) {
+  LetGoOfMemoryReserve();
+  State& s = S();
+  const WinId frame = TellingFrame(near);
+  if (frame == kNoWindow || s.shortageTelling == frame) return false;
+  // A report still waiting in the queue is told with this one.
+  std::erase_if(s.posted, [frame](const Message& m) { return m.win == frame && m.id == kMsgMemoryShortage; });
+  s.shortageTold = kNoWindow;
+  Message m;
+  m.win = frame;
+  m.id = kMsgMemoryShortage;
+  m.wp = static_cast<MsgParam>(kind);
+  m.time = TickCount();
+  DispatchMessage(m);
+  return true;
 }
 
 bool IsDrawable(WinId win) {

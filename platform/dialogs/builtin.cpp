@@ -9,6 +9,7 @@
 #include "platform/core/backend.h"
 #include "platform/dialogs/paint.h"
 #include "platform/dialogs/text_layout.h"
+#include "platform/sys/sys.h"
 
 namespace plat {
 namespace dlgdetail {
@@ -94,16 +95,27 @@ using namespace dlgdetail;
 
 namespace {
 
-// The last word of a message whose box cannot be made for lack of memory:
-// the text goes to standard error under the program's name, and the box
-// answers nothing. Reporting the shortage through a box would only fail
-// again.
-int SayWithoutBox(const std::string& text) {
+// A message box that cannot be made for lack of memory answers nothing, and
+// the program's memory message stands in for it, told at once by the frame
+// with the memory reserve let go. Only where no window is left to tell it
+// (there is no frame, or the box was the memory message itself) its text
+// goes to standard error, on one line under the program's name.
+int BoxNotMade(WinId owner, const std::string& text) {
+  if (TellMemoryShortage(owner, ShortageKind::Dialog)) return 0;
   const std::string& name = GetProgramName();
   std::string line = text;
   std::replace(line.begin(), line.end(), '\n', ' ');
   std::fprintf(stderr, "%s%s%s\n", name.c_str(), name.empty() ? "" : ": ", line.c_str());
   return 0;
+}
+
+// Whether the box and every control in it kept their images through being
+// placed: a control without them would stand blank in the box.
+bool WholeBox(WinId dlg) {
+  if (!IsDrawable(dlg)) return false;
+  for (WinId c : GetChildren(dlg))
+    if (!IsDrawable(c)) return false;
+  return true;
 }
 
 }  // namespace
@@ -127,6 +139,11 @@ int ShowMessageBoxWindow(WinId owner, const char* text, const char* caption, int
   const int def = (defaultButton == 2 || defaultButton == 3) && defaultButton <= static_cast<int>(btns.size())
                       ? defaultButton - 1 : 0;
   const bool hasIcon = icon >= 1 && icon <= 3;
+  // A box shows its words or is not made: the font must have them before
+  // the box is laid out by their widths.
+  std::string words = body;
+  for (const Btn& b : btns) words += b.label;
+  if (!DialogFontCanShow(words)) return BoxNotMade(owner, body);
   // The box is laid out in pixels: the text wrapped and broken at its line
   // ends, the box as large as the text needs and the screen allows.
   const Backend* backend = GetBackend();
@@ -147,7 +164,7 @@ int ShowMessageBoxWindow(WinId owner, const char* text, const char* caption, int
   MessageBoxState state{buttons, icon, layout.icon};
   const WinId dlg = CreateDialogOfClientSize(*t.Finish(title, 1, 1), owner, MessageBoxProc, &state,
                                              layout.clientWidth, layout.clientHeight);
-  if (dlg == kNoWindow) return SayWithoutBox(body);
+  if (dlg == kNoWindow) return BoxNotMade(owner, body);
   auto place = [&](std::int32_t id, const Rect& r) {
     if (WinId c = GetDialogItem(dlg, id)) SetWindowPos(c, r.left, r.top, r.width(), r.height(), kPosNoZOrder);
   };
@@ -156,6 +173,10 @@ int ShowMessageBoxWindow(WinId owner, const char* text, const char* caption, int
   place(kMessageBoxTextId, {layout.text.left, layout.text.top, layout.text.right + 1, layout.text.bottom});
   if (auto* cd = FindControl(GetDialogItem(dlg, kMessageBoxTextId))) cd->noPrefix = true;
   for (std::size_t i = 0; i < btns.size(); ++i) place(btns[i].id, layout.buttons[i]);
+  if (!WholeBox(dlg)) {
+    DestroyWindow(dlg);
+    return BoxNotMade(owner, body);
+  }
   if (WinId b = GetDialogItem(dlg, btns[static_cast<std::size_t>(def)].id)) {
     SetFocus(b);
     if (auto* d = FindDialog(dlg)) d->savedFocus = b;

@@ -117,6 +117,8 @@ std::int32_t DialogLineHeight() {
   return height;
 }
 
+bool DialogFontCanShow(std::string_view text) { return FontCanShowText(DialogFont(), text); }
+
 MessageBoxLayout LayoutMessageBox(std::string_view text, int buttonCount, bool hasIcon, std::int32_t captionWidth,
                                   std::int32_t screenWidth, std::int32_t screenHeight) {
   MessageBoxLayout L;

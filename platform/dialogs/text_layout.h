@@ -30,6 +30,9 @@ std::vector<TextLine> BreakTextIntoLines(std::string_view text, std::int32_t max
 // The font of dialogs and message boxes.
 std::int32_t DialogTextWidth(std::string_view text);
 std::int32_t DialogLineHeight();
+// Whether the font can show the text now (see FontCanShowText): a text it
+// lacks the memory for would measure and draw as nothing.
+bool DialogFontCanShow(std::string_view text);
 
 // Everything of a message box in pixels of its client area.
 struct MessageBoxLayout {

@@ -112,6 +112,12 @@ std::string GetFontFamilyUsed(const FontObj* font);
 // its first window, with room to spare (in the room of the memory reserve).
 // False when the configuration cannot be read.
 bool PrepareFonts();
+// Whether the font can show the text now: its face, its size and the
+// glyphs of the text are had, which may take memory of the font caches. A
+// font that lacks that memory measures and draws nothing, so a window that
+// must show its words asks first. False when the memory cannot be had (the
+// memory reserve is then let go, so that the message saying so can be drawn).
+bool FontCanShowText(FontObj* font, std::string_view text);
 
 // ---------------------------------------------------------------- contexts
 enum class DeviceKind { Image, Printer, Metafile, Recording };

@@ -14,6 +14,7 @@
 
 #include "platform/gfx/device.h"
 #include "platform/gfx/objects.h"
+#include "platform/sys/sys.h"
 
 namespace plat {
 
@@ -24,6 +25,11 @@ PenObj gNullPen{PenStyle::Null, 0, 0, true};
 BrushObj gWhiteBrush{0xFFFFFF, false, true};
 BrushObj gHollowBrush{0, true, true};
 
+// One face of one font file: FreeType's face (which maps the whole file),
+// cairo's face over it, and the metrics the programs see. Every name that
+// fontconfig resolves to the same file shares it, so that the file is
+// mapped once however the programs name it ("Arial", "System", "Liberation
+// Sans").
 struct FaceEntry {
   FT_Face ftFace = nullptr;
   cairo_font_face_t* cairoFace = nullptr;
@@ -33,69 +39,140 @@ struct FaceEntry {
   int winDescent = 0;
 };
 
+// The units per em and the Windows ascent and descent of Liberation Sans,
+// the face of every name the programs use. A name that no installed font
+// matches is drawn by cairo's own choice with these metrics, and a font
+// whose face cannot be had for now is laid out with them.
+constexpr int kNominalUpem = 2048, kNominalAscent = 1854, kNominalDescent = 434;
+
 FT_Library gFt = nullptr;
-std::map<std::tuple<std::string, int, bool>, std::unique_ptr<FaceEntry>> gFaces;
+std::map<std::pair<std::string, int>, std::unique_ptr<FaceEntry>> gFileFaces;  // by file and index
+std::unique_ptr<FaceEntry> gToyFace;
+// What each name, weight and slant asked for resolved to.
+std::map<std::tuple<std::string, int, bool>, FaceEntry*> gFaces;
 
 const cairo_user_data_key_t kFtKey{};
 
-FaceEntry* ResolveFace(const FontSpec& spec) {
-  auto key = std::make_tuple(spec.face, spec.weight >= 600 ? 700 : 400, spec.italic);
-  auto it = gFaces.find(key);
-  if (it != gFaces.end()) return it->second.get();
-  auto entry = std::make_unique<FaceEntry>();
-  if (!gFt) FT_Init_FreeType(&gFt);
+// What fontconfig matches for a name: a file and its face index, or none.
+struct FontMatch {
+  bool made = false;  // false: fontconfig lacked the memory to match
+  std::string file;   // empty: nothing installed matches
+  int index = 0;
+  std::string family;
+};
+
+FontMatch MatchFont(const FontSpec& spec) {
+  FontMatch m;
   // The programs name "Arial" and the system font; fontconfig maps Arial to
   // its metric-compatible Liberation Sans, and we map the system font to the
   // same family so that dialogs and windows read alike.
   std::string family = spec.face;
   if (family.empty() || family == "System") family = "Liberation Sans";
   FcPattern* pat = FcPatternCreate();
+  if (!pat) return m;
   FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
   FcPatternAddInteger(pat, FC_WEIGHT, spec.weight >= 600 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
   FcPatternAddInteger(pat, FC_SLANT, spec.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
   FcConfigSubstitute(nullptr, pat, FcMatchPattern);
   FcDefaultSubstitute(pat);
-  FcResult res;
+  FcResult res = FcResultNoMatch;
   FcPattern* match = FcFontMatch(nullptr, pat, &res);
   FcPatternDestroy(pat);
-  if (match) {
-    FcChar8* file = nullptr;
-    int index = 0;
-    FcChar8* fam = nullptr;
-    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
-      FcPatternGetInteger(match, FC_INDEX, 0, &index);
-      if (FT_New_Face(gFt, reinterpret_cast<const char*>(file), index, &entry->ftFace) != 0)
-        entry->ftFace = nullptr;
-    }
-    if (FcPatternGetString(match, FC_FAMILY, 0, &fam) == FcResultMatch)
-      entry->family = reinterpret_cast<const char*>(fam);
-    FcPatternDestroy(match);
+  if (!match) {
+    m.made = res != FcResultOutOfMemory;
+    return m;
   }
-  if (entry->ftFace) {
-    FT_Face f = entry->ftFace;
-    entry->upem = f->units_per_EM ? f->units_per_EM : 2048;
-    auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(f, FT_SFNT_OS2));
-    if (os2 && os2->usWinAscent + os2->usWinDescent > 0) {
-      entry->winAscent = os2->usWinAscent;
-      entry->winDescent = os2->usWinDescent;
-    } else {
-      entry->winAscent = f->ascender;
-      entry->winDescent = -f->descender;
-    }
-    entry->cairoFace = cairo_ft_font_face_create_for_ft_face(f, FT_LOAD_DEFAULT);
-    // The FreeType face lives as long as the process (the cache is never
-    // emptied), so cairo needs no destroy hook; the key just marks ownership.
-    cairo_font_face_set_user_data(entry->cairoFace, &kFtKey, entry.get(), nullptr);
+  FcChar8* file = nullptr;
+  FcChar8* fam = nullptr;
+  if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+    m.file = reinterpret_cast<const char*>(file);
+    FcPatternGetInteger(match, FC_INDEX, 0, &m.index);
+  }
+  if (FcPatternGetString(match, FC_FAMILY, 0, &fam) == FcResultMatch) m.family = reinterpret_cast<const char*>(fam);
+  FcPatternDestroy(match);
+  m.made = true;
+  return m;
+}
+
+// The face of a font file, opened at its first use; null when it cannot be
+// opened now (FreeType maps the file, which a short address space refuses).
+FaceEntry* FileFace(const FontMatch& m) {
+  const auto key = std::make_pair(m.file, m.index);
+  auto it = gFileFaces.find(key);
+  if (it != gFileFaces.end()) return it->second.get();
+  if (!gFt && FT_Init_FreeType(&gFt) != 0) {
+    gFt = nullptr;
+    return nullptr;
+  }
+  FT_Face f = nullptr;
+  if (FT_New_Face(gFt, m.file.c_str(), m.index, &f) != 0) return nullptr;
+  cairo_font_face_t* cairoFace = cairo_ft_font_face_create_for_ft_face(f, FT_LOAD_DEFAULT);
+  if (cairo_font_face_status(cairoFace) != CAIRO_STATUS_SUCCESS) {
+    cairo_font_face_destroy(cairoFace);
+    FT_Done_Face(f);
+    return nullptr;
+  }
+  auto entry = std::make_unique<FaceEntry>();
+  entry->ftFace = f;
+  entry->cairoFace = cairoFace;
+  entry->family = m.family;
+  entry->upem = f->units_per_EM ? f->units_per_EM : kNominalUpem;
+  auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(f, FT_SFNT_OS2));
+  if (os2 && os2->usWinAscent + os2->usWinDescent > 0) {
+    entry->winAscent = os2->usWinAscent;
+    entry->winDescent = os2->usWinDescent;
   } else {
-    entry->cairoFace = cairo_toy_font_face_create("sans-serif", CAIRO_FONT_SLANT_NORMAL,
-                                                  CAIRO_FONT_WEIGHT_NORMAL);
-    entry->family = "sans-serif";
-    entry->winAscent = 1854;
-    entry->winDescent = 434;
+    entry->winAscent = f->ascender;
+    entry->winDescent = -f->descender;
   }
+  // The FreeType face lives as long as the process (the cache is never
+  // emptied), so cairo needs no destroy hook; the key just marks ownership.
+  cairo_font_face_set_user_data(cairoFace, &kFtKey, entry.get(), nullptr);
   FaceEntry* raw = entry.get();
-  gFaces.emplace(key, std::move(entry));
+  gFileFaces.emplace(key, std::move(entry));
   return raw;
+}
+
+// cairo's own choice for a name no installed font matches; null when it
+// cannot be made now.
+FaceEntry* ToyFace() {
+  if (gToyFace) return gToyFace.get();
+  cairo_font_face_t* cairoFace =
+      cairo_toy_font_face_create("sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  if (cairo_font_face_status(cairoFace) != CAIRO_STATUS_SUCCESS) {
+    cairo_font_face_destroy(cairoFace);
+    return nullptr;
+  }
+  gToyFace = std::make_unique<FaceEntry>();
+  gToyFace->cairoFace = cairoFace;
+  gToyFace->family = "sans-serif";
+  gToyFace->upem = kNominalUpem;
+  gToyFace->winAscent = kNominalAscent;
+  gToyFace->winDescent = kNominalDescent;
+  return gToyFace.get();
+}
+
+FaceEntry* FindFace(const FontSpec& spec) {
+  const FontMatch m = MatchFont(spec);
+  if (!m.made) return nullptr;
+  return m.file.empty() ? ToyFace() : FileFace(m);
+}
+
+// The face of a font's name, weight and slant. A face that cannot be had
+// for lack of memory is asked for once more with the memory reserve let go,
+// as the text it is wanted for may be the message about the shortage; one
+// that still cannot be had is null and is asked for afresh next time.
+FaceEntry* ResolveFace(const FontSpec& spec) {
+  auto key = std::make_tuple(spec.face, spec.weight >= 600 ? 700 : 400, spec.italic);
+  auto it = gFaces.find(key);
+  if (it != gFaces.end()) return it->second;
+  FaceEntry* face = FindFace(spec);
+  if (!face) {
+    LetGoOfMemoryReserve();
+    face = FindFace(spec);
+  }
+  if (face) gFaces.emplace(key, face);
+  return face;
 }
 
 double EmSize(const FontObj* font, const FaceEntry* face) {
@@ -291,24 +368,35 @@ bool BrushIsHollow(const BrushObj* brush) { return brush->hollow; }
 Color GetBrushColor(const BrushObj* brush) { return brush->color; }
 const FontSpec& GetFontSpec(const FontObj* font) { return font->spec; }
 
-std::string GetFontFamilyUsed(const FontObj* font) { return ResolveFace(font->spec)->family; }
+std::string GetFontFamilyUsed(const FontObj* font) {
+  const FaceEntry* face = ResolveFace(font->spec);
+  return face ? face->family : std::string();
+}
 
 bool PrepareFonts() {
   if (FcInit() != FcTrue) return false;
-  // The faces of menus, captions and dialogs, regular and bold.
-  FontSpec spec;
-  spec.face = "Liberation Sans";
-  ResolveFace(spec);
-  spec.weight = 700;
-  ResolveFace(spec);
-  return true;
+  // The faces of menus and captions, of dialogs and of the system font,
+  // regular and bold, by the names the windows ask for them.
+  bool made = true;
+  for (const char* name : {"Liberation Sans", "Arial", "System"}) {
+    FontSpec spec;
+    spec.face = name;
+    for (int weight : {400, 700}) {
+      spec.weight = weight;
+      made = ResolveFace(spec) != nullptr && made;
+    }
+  }
+  return made;
 }
 
 // ------------------------------------------------------------------ font use
 
-cairo_scaled_font_t* GetScaledFont(FontObj* font) {
-  if (font->scaled) return font->scaled;
+namespace {
+
+// One try at the scaled font; null when cairo lacked the memory for it.
+cairo_scaled_font_t* MakeScaledFont(FontObj* font) {
   FaceEntry* face = ResolveFace(font->spec);
+  if (!face) return nullptr;
   double em = EmSize(font, face);
   cairo_matrix_t fm, ctm;
   cairo_matrix_init_scale(&fm, em, em);
@@ -317,30 +405,64 @@ cairo_scaled_font_t* GetScaledFont(FontObj* font) {
   cairo_font_options_set_hint_metrics(opt, CAIRO_HINT_METRICS_ON);
   cairo_font_options_set_hint_style(opt, CAIRO_HINT_STYLE_SLIGHT);
   cairo_font_options_set_antialias(opt, CAIRO_ANTIALIAS_GRAY);
-  font->scaled = cairo_scaled_font_create(face->cairoFace, &fm, &ctm, opt);
+  cairo_scaled_font_t* scaled = cairo_scaled_font_create(face->cairoFace, &fm, &ctm, opt);
   cairo_font_options_destroy(opt);
-  font->ascent = std::max(1, static_cast<int>(std::lround(face->winAscent * em / face->upem)));
-  font->descent = std::max(1, static_cast<int>(std::lround(face->winDescent * em / face->upem)));
+  if (cairo_scaled_font_status(scaled) == CAIRO_STATUS_SUCCESS) return scaled;
+  cairo_scaled_font_destroy(scaled);
+  return nullptr;
+}
+
+// The text's glyphs from one try; 0 and none when cairo lacked the memory.
+int TryLayout(FontObj* font, std::string_view utf8, double x, double y, cairo_glyph_t** glyphs) {
+  *glyphs = nullptr;
+  cairo_scaled_font_t* sf = GetScaledFont(font);
+  if (!sf) return 0;
+  int n = 0;
+  if (cairo_scaled_font_text_to_glyphs(sf, x, y, utf8.data(), static_cast<int>(utf8.size()), glyphs, &n, nullptr,
+                                       nullptr, nullptr) != CAIRO_STATUS_SUCCESS) {
+    *glyphs = nullptr;
+    return 0;
+  }
+  return n;
+}
+
+}  // namespace
+
+cairo_scaled_font_t* GetScaledFont(FontObj* font) {
+  // cairo puts a scaled font that could not make a glyph into an error
+  // state for good: it is dropped and made afresh.
+  if (font->scaled && cairo_scaled_font_status(font->scaled) != CAIRO_STATUS_SUCCESS) ReleaseFontCache(font);
+  if (font->scaled) return font->scaled;
+  font->scaled = MakeScaledFont(font);
+  if (!font->scaled) {
+    // The text may be the message about the shortage: the reserve goes.
+    LetGoOfMemoryReserve();
+    font->scaled = MakeScaledFont(font);
+  }
   return font->scaled;
 }
 
 void GetFontObjMetrics(FontObj* font, int* ascent, int* descent) {
-  GetScaledFont(font);
-  *ascent = font->ascent;
-  *descent = font->descent;
+  // Without its face a font keeps the nominal metrics, so that layouts
+  // made meanwhile keep their line heights.
+  const FaceEntry* face = ResolveFace(font->spec);
+  FaceEntry nominal;
+  nominal.upem = kNominalUpem;
+  nominal.winAscent = kNominalAscent;
+  nominal.winDescent = kNominalDescent;
+  if (!face) face = &nominal;
+  const double em = EmSize(font, face);
+  *ascent = std::max(1, static_cast<int>(std::lround(face->winAscent * em / face->upem)));
+  *descent = std::max(1, static_cast<int>(std::lround(face->winDescent * em / face->upem)));
 }
 
-int LayoutGlyphs(FontObj* font, std::string_view utf8, double x, double y,
-                 cairo_glyph_t** glyphs) {
-  cairo_scaled_font_t* sf = GetScaledFont(font);
+int LayoutGlyphs(FontObj* font, std::string_view utf8, double x, double y, cairo_glyph_t** glyphs) {
   *glyphs = nullptr;
-  int n = 0;
   if (utf8.empty()) return 0;
-  if (cairo_scaled_font_text_to_glyphs(sf, x, y, utf8.data(), static_cast<int>(utf8.size()),
-                                       glyphs, &n, nullptr, nullptr, nullptr) !=
-      CAIRO_STATUS_SUCCESS) {
-    *glyphs = nullptr;
-    return 0;
+  int n = TryLayout(font, utf8, x, y, glyphs);
+  if (!*glyphs) {
+    LetGoOfMemoryReserve();
+    n = TryLayout(font, utf8, x, y, glyphs);
   }
   return n;
 }
@@ -354,6 +476,26 @@ int MeasureFontText(FontObj* font, std::string_view utf8) {
   cairo_scaled_font_glyph_extents(GetScaledFont(font), g, n, &ext);
   cairo_glyph_free(g);
   return static_cast<int>(std::lround(ext.x_advance));
+}
+
+bool FontCanShowText(FontObj* font, std::string_view text) {
+  // The glyphs of a text not shown before take memory in the caches of the
+  // font and of cairo, which the libraries ask the system for themselves: a
+  // test makes that memory fail here.
+  if (!CountCallerAllocation()) {
+    LetGoOfMemoryReserve();
+    return false;
+  }
+  const std::string utf8 = SanitizeText(text);
+  if (utf8.empty()) return GetScaledFont(font) != nullptr;
+  cairo_glyph_t* g = nullptr;
+  const int n = LayoutGlyphs(font, utf8, 0, 0, &g);
+  if (!g) return false;
+  cairo_text_extents_t ext;
+  cairo_scaled_font_t* sf = GetScaledFont(font);
+  if (sf) cairo_scaled_font_glyph_extents(sf, g, n, &ext);
+  cairo_glyph_free(g);
+  return sf && cairo_scaled_font_status(sf) == CAIRO_STATUS_SUCCESS;
 }
 
 }  // namespace plat

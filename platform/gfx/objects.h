@@ -30,8 +30,6 @@ struct FontObj {
   int selections = 0;
   bool deletePending = false;
   cairo_scaled_font_t* scaled = nullptr;
-  int ascent = 1;
-  int descent = 1;
 };
 
 // A context let go of the object: an object deleted while selected goes now.

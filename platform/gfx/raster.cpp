@@ -236,6 +236,47 @@ void RasterDevice::rectangle(const DcState& s, int l, int t, int r, int b) {
   }
 }
 
+// Draws the glyphs of a text through an A8 mask of their coverage; false
+// when cairo lacked the memory for the glyphs, the mask or a glyph's image
+// (then nothing was drawn).
+bool RasterDevice::drawGlyphs(const DcState& s, int x, int y, std::string_view utf8, int width,
+                              const DeviceRect& area) {
+  cairo_glyph_t* glyphs = nullptr;
+  int n = LayoutGlyphs(s.font, utf8, 0, 0, &glyphs);
+  if (!glyphs) return false;
+  cairo_scaled_font_t* sf = GetScaledFont(s.font);
+  cairo_text_extents_t ext{};
+  if (sf) cairo_scaled_font_glyph_extents(sf, glyphs, n, &ext);
+  if (!sf || cairo_scaled_font_status(sf) != CAIRO_STATUS_SUCCESS) {
+    cairo_glyph_free(glyphs);
+    return false;
+  }
+  DeviceRect box{static_cast<int>(std::floor(ext.x_bearing)) - 1 + x,
+           static_cast<int>(std::floor(ext.y_bearing)) - 1 + y,
+           static_cast<int>(std::ceil(ext.x_bearing + ext.width)) + 2 + x,
+           static_cast<int>(std::ceil(ext.y_bearing + ext.height)) + 2 + y};
+  box = IntersectRects(box, area);
+  bool drawn = true;
+  if (!RectIsEmpty(box)) {
+    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, box.right - box.left, box.bottom - box.top);
+    cairo_t* cr = cairo_create(mask);
+    cairo_translate(cr, x - box.left, y - box.top);
+    cairo_set_scaled_font(cr, sf);
+    cairo_show_glyphs(cr, glyphs, n);
+    if (s.font->spec.underline) {
+      cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+      cairo_rectangle(cr, 0, 1, width, 1);
+      cairo_fill(cr);
+    }
+    drawn = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+    cairo_destroy(cr);
+    if (drawn) ApplyMask(img_, box, mask, box.left, box.top, s.textColor, Rop2::Copy, true);
+    cairo_surface_destroy(mask);
+  }
+  cairo_glyph_free(glyphs);
+  return drawn;
+}
+
 void RasterDevice::text(const DcState& s, int x, int y, std::string_view utf8, int width) {
   DeviceRect area = drawable(s);
   if (RectIsEmpty(area)) return;
@@ -245,33 +286,13 @@ void RasterDevice::text(const DcState& s, int x, int y, std::string_view utf8, i
   // the programs were written for.
   if (s.bkMode == BkMode::Opaque)
     fill(DeviceRect{x, y - ascent, x + width, y + descent}, s.bkColor, Rop2::Copy, area);
-  cairo_glyph_t* glyphs = nullptr;
-  int n = LayoutGlyphs(s.font, utf8, 0, 0, &glyphs);
-  if (!glyphs) return;
-  cairo_text_extents_t ext;
-  cairo_scaled_font_glyph_extents(GetScaledFont(s.font), glyphs, n, &ext);
-  DeviceRect box{static_cast<int>(std::floor(ext.x_bearing)) - 1 + x,
-           static_cast<int>(std::floor(ext.y_bearing)) - 1 + y,
-           static_cast<int>(std::ceil(ext.x_bearing + ext.width)) + 2 + x,
-           static_cast<int>(std::ceil(ext.y_bearing + ext.height)) + 2 + y};
-  box = IntersectRects(box, area);
-  if (!RectIsEmpty(box)) {
-    cairo_surface_t* mask =
-        cairo_image_surface_create(CAIRO_FORMAT_A8, box.right - box.left, box.bottom - box.top);
-    cairo_t* cr = cairo_create(mask);
-    cairo_translate(cr, x - box.left, y - box.top);
-    cairo_set_scaled_font(cr, GetScaledFont(s.font));
-    cairo_show_glyphs(cr, glyphs, n);
-    if (s.font->spec.underline) {
-      cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-      cairo_rectangle(cr, 0, 1, width, 1);
-      cairo_fill(cr);
-    }
-    cairo_destroy(cr);
-    ApplyMask(img_, box, mask, box.left, box.top, s.textColor, Rop2::Copy, true);
-    cairo_surface_destroy(mask);
+  // Glyphs drawn for the first time take memory that the libraries ask the
+  // system for: without it the reserve goes, as the text may be the message
+  // about the shortage, and the text is drawn once more.
+  if (!drawGlyphs(s, x, y, utf8, width, area)) {
+    LetGoOfMemoryReserve();
+    drawGlyphs(s, x, y, utf8, width, area);
   }
-  cairo_glyph_free(glyphs);
 }
 
 void RasterDevice::scroll(const DcState&, const DeviceRect& rect, int dy) {

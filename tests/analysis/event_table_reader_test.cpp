@@ -1,7 +1,9 @@
 #include "analysis/event_table_reader.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -348,6 +350,66 @@ TEST_F(EventTableReaderTest, AFileWhoseSectionsFailIsClosedAndTheNextOneRead) {
   EXPECT_EQ(std::string(document->fileTable.records[0].path), "b.abf");
   EXPECT_EQ(Record(0, 1).tagValue, 4.0);
   EXPECT_EQ(Events(0, 1).count, 1);
+}
+
+// Every allocation of a reading failing in turn: the reading stops, its
+// first message says that memory ran out, and none says that the table does
+// not match its data file (nothing is wrong with the table). The
+// events overflow the first block of their list, and the segments the first
+// room of their sweep's boundaries, so that both grow while the table is read.
+TEST_F(EventTableReaderTest, AReadingThatRunsOutOfMemorySaysSoAndNeverBlamesTheTable) {
+  std::vector<std::string> events;
+  for (int i = 0; i < 130; ++i) events.push_back("1\t" + std::to_string(0.0005 + i * 0.0007) + "\t0\t2e-12\t1\t0");
+  std::string eventLines;
+  for (const std::string& e : events) (eventLines += e) += "\r\n";
+  struct Case {
+    const char* name;
+    bool open;  // File > Open Events, else Load Events into the open file
+    std::string text;
+    std::vector<int> grown;  // the messages of the lists that grow while it reads
+  };
+  const Case cases[] = {
+      {"Load Events", false,
+       Lines({"2", "Sweeps", "1\t0.000000\t0.1\t0.01\t0.05\t0\t3", "Events"}) + eventLines, {409}},
+      {"Open Events", true,
+       Lines({"5", "File", "pClamp6\tdata.abf\t1\t1\t3\t1\t0\t1.000000E+00", "Sweeps",
+              "1\t0.100000\t0.010000\t0.050000\t0.0000000E+00\t2.0000000E+00\t", "Segments",
+              "1\t3\t0.010000\t0.020000\t0.030000\t0.040000\t0.050000\t0.060000\t", "Events"}) +
+           eventLines,
+       {409, 453}},
+  };
+  constexpr int kMemoryMessages[] = {409, 416, 453};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::set<int> seen;
+    long n = 1;
+    for (; n < 64; ++n) {
+      TearDown();
+      SetUp();
+      FakeFiles()["data.abf"] = ThreeSweeps();
+      if (c.open) ASSERT_TRUE(AllocateFileTable(frame));
+      else OpenFake("data.abf");
+      messages.Clear();
+      std::int32_t longest = 0;
+      plat::ArmAllocationFailure(n);
+      const bool read = c.open ? Open(c.text, &longest) : Load(c.text);
+      plat::ArmAllocationFailure(0);
+      if (read && messages.shown.empty()) break;
+      const std::string said = ::testing::PrintToString(messages.Texts());
+      EXPECT_FALSE(read) << n;
+      ASSERT_FALSE(messages.shown.empty()) << n;
+      EXPECT_NE(std::find(std::begin(kMemoryMessages), std::end(kMemoryMessages), messages.shown[0].stringId),
+                std::end(kMemoryMessages))
+          << n << ": " << said;
+      // A data file that could not be opened is asked about, as any that
+      // cannot be; the table itself is never blamed.
+      for (const std::string& text : messages.Texts())
+        EXPECT_EQ(text.rfind("The import event table", 0), std::string::npos) << n << ": " << said;
+      seen.insert(messages.shown[0].stringId);
+    }
+    EXPECT_LT(n, 64);
+    for (int id : c.grown) EXPECT_TRUE(seen.count(id)) << id;
+  }
 }
 
 // No sweep number is taken for "no sweep yet": the lowest one on the first

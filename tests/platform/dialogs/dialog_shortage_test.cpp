@@ -1,7 +1,7 @@
 // Dialogs without the memory for their windows: a modal dialog, the file
-// and colour choosers and a drop-down list are either shown whole or not at
-// all, with the frame told; a message box that cannot be shown says its
-// text on standard error instead of reporting a shortage it could not show.
+// and colour choosers, a drop-down list and a message box are either shown
+// whole or not at all, with the frame told; a message box with no window
+// left to tell of it says its text on standard error.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -41,10 +41,18 @@ MsgParam AskProc(WinId dlg, std::uint32_t msg, MsgParam wp, MsgParam) {
 }
 
 std::vector<ShortageKind> gTold;
+// Whether the frame's memory message finds no memory for its box either.
+bool gMemoryMessageFails = false;
 
 MsgParam FrameProc(WinId win, std::uint32_t id, MsgParam wp, MsgParam lp) {
-  if (id == kMsgMemoryShortage) gTold.push_back(static_cast<ShortageKind>(wp));
-  return DefaultProc(win, id, wp, lp);
+  if (id != kMsgMemoryShortage) return DefaultProc(win, id, wp, lp);
+  gTold.push_back(static_cast<ShortageKind>(wp));
+  if (gMemoryMessageFails) {
+    ArmAllocationFailure(1);
+    ShowMessageBoxWindow(win, "Out of memory.\nClose something.", "", 0, 1, 1);
+    ArmAllocationFailure(0);
+  }
+  return 0;
 }
 
 // One try with the n-th allocation failing, on a window system of its own:
@@ -154,20 +162,95 @@ TEST(DialogShortageTest, ADropDownListThatCannotOpenTellsTheFrameAndTheDialogGoe
   EXPECT_TRUE(a.failures.empty());
 }
 
-// A message box whose window cannot be made puts its text, on one line,
-// after the program's name on standard error and answers nothing; it
-// reports no shortage, which could only be told by another box.
-TEST(DialogShortageTest, AMessageBoxThatCannotBeShownSaysItsTextOnStandardError) {
+// Dark pixels in the backing image of a box's control: its words drawn.
+int InkOf(WinId box, std::int32_t id) {
+  const Image* img = GetBackingImage(GetDialogItem(box, id));
+  int ink = 0;
+  if (img)
+    for (int y = 0; y < img->height; ++y)
+      for (int x = 0; x < img->width; ++x) ink += img->at(x, y) == 0;
+  return ink;
+}
+
+// Every allocation of a message box failing in turn: the box is shown with
+// its words drawn (its text and its button's label), or not at all, with
+// the frame told of a dialog at once, so that the program's memory message
+// stands in for it, and nothing on standard error.
+TEST(DialogShortageTest, AMessageBoxShowsItsWordsOrTheFrameIsTold) {
   SetProgramName("Probe");
-  ::testing::internal::CaptureStderr();
-  const Attempt a = AttemptWithFailure(1, [](Harness&, WinId frame, bool*) {
-    return static_cast<long>(ShowMessageBoxWindow(frame, "Disk full.\nNothing was saved.", "", 0, 1, 1));
-  });
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Probe: Disk full. Nothing was saved.\n");
+  long n = 1;
+  for (; n < 64; ++n) {
+    std::string text;
+    int textInk = 0;
+    int buttonInk = 0;
+    std::size_t toldAtOnce = 0;
+    ::testing::internal::CaptureStderr();
+    const Attempt a = AttemptWithFailure(n, [&](Harness& h, WinId frame, bool* shown) {
+      h.OnMessageBox([&, shown](DialogDriver& d) {
+        PumpMessages();
+        *shown = true;
+        text = d.Text(kMessageBoxTextId);
+        textInk = InkOf(d.Dialog(), kMessageBoxTextId);
+        buttonInk = InkOf(d.Dialog(), kAnswerOk);
+        d.Click(kAnswerOk);
+      });
+      const long answer = ShowMessageBoxWindow(frame, "Disk full.\nNothing was saved.", "", 0, 1, 1);
+      toldAtOnce = gTold.size();
+      return answer;
+    });
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << n;
+    EXPECT_EQ(a.dialogsLeft, 0) << n;
+    if (a.shown) {
+      EXPECT_EQ(a.result, kAnswerOk) << n;
+      EXPECT_EQ(text, "Disk full.\nNothing was saved.") << n;
+      EXPECT_GT(textInk, 0) << n;
+      EXPECT_GT(buttonInk, 0) << n;
+      EXPECT_TRUE(a.told.empty()) << n;
+      EXPECT_TRUE(a.failures.empty()) << n;
+      break;
+    }
+    EXPECT_EQ(a.result, 0) << n;
+    EXPECT_EQ(a.told, std::vector<ShortageKind>{ShortageKind::Dialog}) << n;
+    // Before the box's call returns, while the reserve's memory is there
+    // for the memory message and nothing else has taken it.
+    EXPECT_EQ(toldAtOnce, 1u) << n;
+  }
   SetProgramName("");
-  EXPECT_EQ(a.result, 0);
-  EXPECT_TRUE(a.told.empty());
-  EXPECT_EQ(a.dialogsLeft, 0);
+  EXPECT_GT(n, 3) << "the words, the box and each of its controls ask for memory";
+  EXPECT_LT(n, 64);
+}
+
+// Where no window is left to tell of it, a message box that cannot be made
+// puts its text, on one line, after the program's name on standard error:
+// one without an owner, and the frame's memory message itself (which is
+// not told again, so the telling ends).
+TEST(DialogShortageTest, AMessageBoxWithNoWindowLeftToTellItSaysItsTextOnStandardError) {
+  struct Case {
+    const char* name;
+    bool owned;
+    std::string said;
+    std::vector<ShortageKind> told;
+  };
+  const Case cases[] = {
+      {"no owner", false, "Probe: Disk full. Nothing was saved.\n", {}},
+      {"the memory message", true, "Probe: Out of memory. Close something.\n", {ShortageKind::Dialog}},
+  };
+  SetProgramName("Probe");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gMemoryMessageFails = true;
+    ::testing::internal::CaptureStderr();
+    const Attempt a = AttemptWithFailure(1, [&](Harness&, WinId frame, bool*) {
+      return static_cast<long>(
+          ShowMessageBoxWindow(c.owned ? frame : kNoWindow, "Disk full.\nNothing was saved.", "", 0, 1, 1));
+    });
+    gMemoryMessageFails = false;
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.said);
+    EXPECT_EQ(a.result, 0);
+    EXPECT_EQ(a.told, c.told);
+    EXPECT_EQ(a.dialogsLeft, 0);
+  }
+  SetProgramName("");
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // Both programs started on a real X server under ever larger limits of
 // their address space, from one too small to load them to the first where
-// a window shows: every start in between ends with status 1 and its last
-// line on standard error the program's own, saying why; never with status
-// 0, a signal or nothing said.
+// a window shows: every start in between whose own code ran ends with
+// status 1 and its last line on standard error the program's own, saying
+// why; never with status 0, a signal or nothing said.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -34,6 +34,7 @@ struct ProgramUnderLimit {
 struct Start {
   bool showedWindow = false;
   bool exited = false;
+  bool codeRan = false;  // the loader handed over to the program's own code
   int status = -1;    // exit status when it exited
   int signal = 0;     // the signal that ended it, if one did
   std::string said;   // its standard error
@@ -46,12 +47,31 @@ std::string ReadAll(const std::string& path) {
   return text.str();
 }
 
+// Whether the loader's log of a start says that it went on to the program's
+// own code: it logs each library's initialiser as it calls it, then the
+// program's. Whatever ended a start before that line, a library's
+// initialiser dying for want of memory included, ended it before any code
+// of the program ran. A start without a log is taken as one whose code ran, so
+// that a signal in it still counts.
+bool ProgramCodeRan(const std::string& loaderLog, pid_t pid) {
+  const std::string path = loaderLog + "." + std::to_string(pid);
+  std::ifstream in(path);
+  if (!in) return true;
+  bool ran = false;
+  for (std::string line; std::getline(in, line);) ran |= line.find("initialize program:") != std::string::npos;
+  in.close();
+  std::remove(path.c_str());
+  return ran;
+}
+
 // Starts the program with its address space limited to `bytes` and waits
-// until it ends or shows a window (then it is ended). Unused where the
-// address sanitizer leaves no limit worth trying.
+// until it ends or shows a window (then it is ended). The loader writes
+// the initialisers it calls to a log in the folder, which changes nothing
+// it maps. Unused where the address sanitizer leaves no limit worth trying.
 [[maybe_unused]] Start StartUnderLimit(const ProgramUnderLimit& program, rlim_t bytes, Display* d, const std::string& display,
                       const std::string& folder) {
   const std::string errors = folder + "/stderr";
+  const std::string loaderLog = folder + "/loader";
   Start start;
   const pid_t pid = fork();
   if (pid == 0) {
@@ -60,6 +80,8 @@ std::string ReadAll(const std::string& path) {
     if (out == nullptr || setrlimit(RLIMIT_AS, &limit) != 0) _exit(125);
     setenv("DISPLAY", display.c_str(), 1);
     setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    setenv("LD_DEBUG", "files", 1);
+    setenv("LD_DEBUG_OUTPUT", loaderLog.c_str(), 1);
     execl(program.path, program.path, static_cast<char*>(nullptr));
     _exit(126);
   }
@@ -88,6 +110,7 @@ std::string ReadAll(const std::string& path) {
     start.signal = WTERMSIG(wstatus);
   }
   start.said = ReadAll(errors);
+  start.codeRan = ProgramCodeRan(loaderLog, pid);
   return start;
 }
 
@@ -117,9 +140,11 @@ TEST_P(MemoryLimitTest, EveryStartWithoutMemoryForAWindowEndsWithStatusOneAndOne
       break;
     }
     ASSERT_TRUE(s.exited) << at << " neither ended nor showed a window";
-    EXPECT_EQ(s.signal, 0) << at;
     // Too little to load the program and its libraries: the system's
-    // loader says so before any of its code runs.
+    // loader says so, or a library's initialiser dies, before any of the
+    // program's code runs.
+    if (!s.codeRan) continue;
+    EXPECT_EQ(s.signal, 0) << at;
     if (s.status == 127 && s.said.find("error while loading shared libraries") != std::string::npos) continue;
     // A library may say something of its own as it is loaded, before any
     // code of the program runs; the program's word is one line, the last.
