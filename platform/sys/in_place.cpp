@@ -150,7 +150,7 @@ int CopyAside(const std::string& target, InPlaceWrite* w) {
   int err = NamedReplacementsOnly() ? EOPNOTSUPP : MakeUnnamedCompanion(target, &w->copy);
   // Any failure here is asked again of a named file, which gives the error
   // that counts or succeeds where the file system has no unnamed files.
-  if (err != 0 && (err = MakeNamedCompanion(target, &w->copy, &hidden)) != 0) return err;
+  if (err != 0 && (err = MakeNamedCompanion(target, &w->copy, &hidden)) != 0) return FolderRefusal(err);
   err = GiveCopyTheFilesAccess(w->copy, file);
   if (err == 0) err = CopyAndFlush(w->target, w->copy, &kCopyStage);
   if (err == 0) err = NameCompanion(w->copy, target, Companion::OldCopy, file.st_ino, &w->copyName);

@@ -66,6 +66,9 @@ bool SameFile(const struct stat& a, const struct stat& b);
 // companion's name of that kind that nobody holds. A FIFO, a device, a link
 // or a folder of such a name is nobody's leftover and is not even opened.
 void RemoveLeftovers(const std::string& target, Companion companion);
+// What making a file in the folder of a save's target failed with, as the
+// save reports it: a folder its user may not write is named as such.
+int FolderRefusal(int err);
 // Makes a companion file of `target` without a name in its folder, held by
 // this process, to be named by NameCompanion; 0 or errno (where the file
 // system has no unnamed files among others).

@@ -162,7 +162,7 @@ int OpenReplacementFile(const char* path, ReplacementFile* out) {
   // that counts (a missing folder, no permission) or succeeds where the
   // file system has no unnamed files.
   if (err != 0 && (err = MakeNamedCompanion(file.target, &file.handle, &file.tempPath)) != 0) {
-    return err;
+    return FolderRefusal(err);
   }
   GiveWriteBuffer(file.handle);
   *out = std::move(file);

@@ -279,6 +279,8 @@ int TakeLeftoverCopy(const std::string& target, int targetFd, int* out, std::str
   return err;
 }
 
+int FolderRefusal(int err) { return err == EACCES || err == EPERM ? kErrorFolderNotWritable : err; }
+
 int MakeNamedCompanion(const std::string& target, int* out, std::string* name) {
   for (int attempt = 0; attempt < kMostCompanionAttempts; ++attempt) {
     std::string candidate = PrefixOf(target, Companion::NewFile, 0) + std::string(kCompanionLetters, 'X');

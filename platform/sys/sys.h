@@ -68,8 +68,10 @@ bool IsDirectory(const char* path);
 // then (a FIFO put in its place meanwhile) is refused at that moment too,
 // with the reason the start would give it.
 //
-// The bytes always go to a new file in the same folder first. Once all of
-// them are written and flushed, the save takes one of two ways:
+// The bytes always go to a new file in the same folder first, so a folder
+// the process may not write refuses the save (kErrorFolderNotWritable),
+// whatever the file itself allows. Once all of them are written and
+// flushed, the save takes one of two ways:
 // - By rename, where the new file can be what the old one was: it gets the
 //   old file's permission bits, owner, group and access control list (a new
 //   file what the process's mask leaves of 0666) and is renamed over it, so
@@ -240,10 +242,14 @@ inline constexpr int kErrorFileTooLarge = 4098;
 // A save in place that finds the copy of the file's last whole content a
 // killed save left beside it, and may not read that copy.
 inline constexpr int kErrorOldCopyUnreadable = 4099;
+// A save whose new file (or copy of the old content) cannot be made in the
+// folder of the file it saves: the folder may not be written, whatever the
+// file itself allows.
+inline constexpr int kErrorFolderNotWritable = 4100;
 // Whether the code is one of this layer's own above, which have no number a
 // user could look up: their text says everything.
 constexpr bool IsPlatformErrorCode(int code) {
-  return code >= kErrorNotRegularFile && code <= kErrorOldCopyUnreadable;
+  return code >= kErrorNotRegularFile && code <= kErrorFolderNotWritable;
 }
 // The system's text for an errno value, or this layer's for its own codes.
 // Returns false (and leaves *out empty) when there is no specific text for
