@@ -243,8 +243,11 @@ int TakeLeftoverCopy(const std::string& target, int targetFd, int* out, std::str
   *out = -1;
   struct stat file;
   if (::fstat(targetFd, &file) != 0) return errno;
+  // A folder this process may write but not list hides what a killed save
+  // left in it: the save copies the file as where nothing was left, rather
+  // than refuse every save there.
   DIR* folder = ::opendir(FolderOf(target).c_str());
-  if (folder == nullptr) return errno;
+  if (folder == nullptr) return 0;
   const int at = ::dirfd(folder);
   int err = 0;
   while (const dirent* entry = ::readdir(folder)) {

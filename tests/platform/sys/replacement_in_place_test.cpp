@@ -236,6 +236,27 @@ TEST_F(InPlaceSave, ASaveKeepsTheAccessControlListOfItsFile) {
   }
 }
 
+// A folder its user may write but not list (no read permission) still
+// takes saves in place: the save cannot look for what a killed save left
+// there, and copies the file.
+TEST_F(InPlaceSave, AFolderItsUserMayNotListTakesASaveInPlace) {
+  const std::string table = Path("table.evt");
+  Write(table, Text(100000, 1));
+  fs::create_hard_link(table, Path("link.evt"));
+  GiveToOrdinaryUser(dir_);
+  ASSERT_EQ(::chmod(dir_.c_str(), 0333), 0);
+  const std::string text = Text(150000, 7);
+  EXPECT_TRUE(RunAsOrdinaryUser([&] {
+    for (Way way : kWays) {
+      SCOPED_TRACE(NameOf(way));
+      EXPECT_EQ(SaveThe(way, table, text), 0);
+      EXPECT_EQ(Read(Path("link.evt")), text);
+    }
+  }));
+  ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+  EXPECT_EQ(Names(), (std::set<std::string>{"table.evt", "link.evt"}));
+}
+
 // The marker of the copies of the old content a save writing in place
 // makes beside a file, after the file's name.
 constexpr char kCopyMarker[] = ".holmira-old-";
