@@ -145,7 +145,7 @@ int SaveEventTable(WindowRecord* window, bool saveAs) {
   FileReplacement job{};
   int error = BeginFileReplacement(path, &job);
   if (error != 0) {
-    ShowFileWriteError(window, error);
+    ShowFileSaveError(window, path, error);
     return error;
   }
   if (saveAs || files.eventsUntitled) {
@@ -174,7 +174,7 @@ int SaveEventTable(WindowRecord* window, bool saveAs) {
   }
   error = CommitFileReplacement(&job);
   if (error != 0) {
-    ShowFileWriteError(window, error);
+    ShowFileSaveError(window, path, error);
     return error;
   }
   return 0;

@@ -43,7 +43,8 @@ bool IsSelfReadType(std::uint8_t type) {
 // there but is no regular file (a folder, a FIFO, a device, a socket) is
 // refused before the library is asked, so that the message names the file as
 // every self-read type's does. A file that is not there or may not be read is
-// left to the library, which knows the file set it looks for.
+// refused by the prepare step of a one-file type (ABF, Korvel), and left to
+// the library of a Pulse set, which knows the file of the set it looks for.
 int RefusalOfNoRegularFile(const char* path) {
   FileHandle probe = kNoFileHandle;
   const int error = OpenExistingFile(path, &probe, 1);

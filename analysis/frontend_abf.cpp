@@ -255,7 +255,7 @@ bool AddPClampSweepRecords(WindowRecord* window, std::int32_t index) {
   return true;
 }
 
-int PreparePClampDataFile(DataFileRecord*) { return 0; }
+int PreparePClampDataFile(DataFileRecord* record) { return RefusalOfUnreadableFile(record); }
 
 void ClosePClampDataFile(WindowRecord*, DataFileRecord* record) {
   AbfFile* reader = ReaderOf(record);

@@ -106,6 +106,13 @@ bool CheckFrontEndChannel(WindowRecord* window, std::int32_t channel, std::int64
   return true;
 }
 
+int RefusalOfUnreadableFile(const DataFileRecord* record) {
+  FileHandle probe = kNoFileHandle;
+  const int error = OpenExistingFile(record->path, &probe, 1);
+  if (error == 0) CloseFileHandle(probe);
+  return error;
+}
+
 void ShowReaderStatusText(WindowRecord* window, const char16_t* text, const char* readerName,
                           std::int32_t status) {
   char narrow[64 * 4] = {};

@@ -72,6 +72,13 @@ void ShowReaderStatusText(WindowRecord* window, const char16_t* text, const char
 int ReadStoredSampleBlock(WindowRecord* window, DataFileRecord* record, std::int32_t firstSample,
                           std::int32_t count, std::int32_t bytesPerSample, double* buffer);
 
+// For the front ends of one-file types whose reader opens the file itself
+// (ABF, Korvel) and tells a failed open in words that cannot name the file:
+// the system's error of opening the record's file for reading, or 0, so
+// that a file that is not there or may not be read is refused by name
+// before the reader is asked, as the types read here are.
+int RefusalOfUnreadableFile(const DataFileRecord* record);
+
 // Closes the record's own read-only file handle, when it has one.
 void CloseFrontEndFileHandle(DataFileRecord* record);
 

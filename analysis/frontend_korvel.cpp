@@ -150,7 +150,7 @@ int ReadKorvelSweep(WindowRecord* window, DataFileRecord* record, std::int32_t c
   return 0;
 }
 
-int PrepareKorvelDataFile(DataFileRecord*) { return 0; }
+int PrepareKorvelDataFile(DataFileRecord* record) { return RefusalOfUnreadableFile(record); }
 
 void CloseKorvelDataFile(WindowRecord*, DataFileRecord* record) {
   KorvelFile* file = ReaderOf(record);

@@ -21,7 +21,8 @@ bool AskYesNo(WindowRecord* owner, int stringId) { return Compose(stringId).AskY
 // The words around the error code of each message built from one.
 constexpr ErrorCodeWords kOpenCode{442, 0};
 constexpr ErrorCodeWords kReadCode{445, 446, 514};
-constexpr ErrorCodeWords kPreferencesSaveCode{450, 0, 515};
+constexpr ErrorCodeWords kSaveCode{442, 0, 0, 520};
+constexpr ErrorCodeWords kPreferencesSaveCode{450, 0, 515, 520};
 
 }  // namespace
 
@@ -52,6 +53,10 @@ int ShowPrintError(WindowRecord* owner, int errorCode) {
 }
 int ShowFileWriteError(WindowRecord* owner, int errorCode) {
   return Compose(404).Reason(errorCode).Stop(owner);
+}
+int ShowFileSaveError(WindowRecord* owner, const char* path, int errorCode) {
+  if (!IsSaveRefusal(errorCode)) return ShowFileWriteError(owner, errorCode);
+  return Compose(519).Text(path).ErrorCode(errorCode, kSaveCode, path).Stop(owner);
 }
 int ShowOutOfMemoryFor(WindowRecord* owner, const char* bufferName) {
   return Compose(409).Text(bufferName).Add(410).Stop(owner);

@@ -30,6 +30,11 @@ int ShowPrintError(WindowRecord* owner, int errorCode);
 // errorCode: the system error that made the write fail, whose text follows
 // the message; 0 (or any code the system has no text for) when there is none.
 int ShowFileWriteError(WindowRecord* owner, int errorCode);
+// A save of the file at path that failed before or after its lines were
+// written: a refusal of the file or of its folder (IsSaveRefusal) names the
+// file, and the folder where that refused the save's new file; any other
+// error is a failed write (ShowFileWriteError).
+int ShowFileSaveError(WindowRecord* owner, const char* path, int errorCode);
 int ShowOutOfMemoryFor(WindowRecord* owner, const char* bufferName);
 int ShowEventPositionError(WindowRecord* owner);
 int ShowRemoveEventsError(WindowRecord* owner);

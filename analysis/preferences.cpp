@@ -355,7 +355,7 @@ void SavePreferencesAs(WindowRecord* frame) {
   if (!ChooseFile(frame, path, "Save settings as:", "Vyr.set", FileDialogSave)) return;
   bool reported = false;
   const int error = WritePreferencesFileAt(frame, path, &reported);
-  if (error != 0 && !reported) ShowFileWriteError(frame, error);
+  if (error != 0 && !reported) ShowFileSaveError(frame, path, error);
 }
 
 void LoadPreferencesFile(WindowRecord* frame) {

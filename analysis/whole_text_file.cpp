@@ -1,7 +1,5 @@
 #include "analysis/whole_text_file.h"
 
-#include <climits>
-
 #include "analysis/messages.h"
 #include "framework/base/whole_file.h"
 
@@ -14,10 +12,9 @@ constexpr WholeFileMemory kGlobalMemory{AllocGlobalMemory, [](void* block) { Fre
 
 char* ReadWholeTextFile(WindowRecord* window, const char* path, FileHandle file, bool global, std::int64_t* length,
                         const char* bufferName) {
-  // A text's length is counted in 32 bits.
   WholeFileText read;
-  switch (ReadWholeFile(file, INT32_MAX - 1, WholeFileBeyondLimit::Refuse, global ? kGlobalMemory : kLocalMemory,
-                        &read)) {
+  switch (ReadWholeFile(file, kWholeTextFileLimit, WholeFileBeyondLimit::Refuse,
+                        global ? kGlobalMemory : kLocalMemory, &read)) {
     case WholeFileStatus::Read:
       *length = read.length;
       return read.text;

@@ -91,7 +91,7 @@ int WriteExportFile(WindowRecord* frame, const char* title, const char* defaultN
       error = CommitFileReplacement(&job);
     }
   }
-  if (error != 0) ShowFileWriteError(frame, error);
+  if (error != 0) ShowFileSaveError(frame, gBinaryExportPath, error);
   return error;
 }
 

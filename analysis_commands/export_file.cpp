@@ -7,6 +7,6 @@ int BeginExportFile(WindowRecord* frame, char* path, const char* title, const ch
   *file = ExportFile{};
   if (!ChooseFile(frame, path, title, defaultName, FileDialogSave)) return -1;
   const int error = OpenExportFile(path, file);
-  if (error != 0) ShowFileWriteError(frame, error);
+  if (error != 0) ShowFileSaveError(frame, path, error);
   return error;
 }

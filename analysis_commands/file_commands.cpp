@@ -261,7 +261,7 @@ void RunSimulator(WindowRecord* frame) {
   }
   if (const int error = BeginFileReplacement(gSimulatedDataPath, &data)) {
     FreeLocalMemory(record);
-    ShowFileWriteError(frame, error);
+    ShowFileSaveError(frame, gSimulatedDataPath, error);
     return;
   }
   if (!ChooseFile(frame, gStepResponsePath, "Save step response as:", "Step.dat", FileDialogSave)) {
@@ -272,7 +272,7 @@ void RunSimulator(WindowRecord* frame) {
   if (const int error = BeginFileReplacement(gStepResponsePath, &step)) {
     AbandonFileReplacement(&data, false);
     FreeLocalMemory(record);
-    ShowFileWriteError(frame, error);
+    ShowFileSaveError(frame, gStepResponsePath, error);
     return;
   }
   const HmmStatus status = SimulateHmmData(record, data.handle, step.handle);
@@ -286,19 +286,20 @@ void RunSimulator(WindowRecord* frame) {
   // Both files reach the disk before either takes its name, and the step
   // response only after the data: a write that fails then (a full disk)
   // leaves both earlier files as they were.
+  const char* failed = gSimulatedDataPath;
   int error = FlushFileReplacement(&data);
-  if (error == 0) error = FlushFileReplacement(&step);
+  if (error == 0 && (error = FlushFileReplacement(&step)) != 0) failed = gStepResponsePath;
   if (error == 0) {
     error = CommitFileReplacement(&data);
   } else {
     AbandonFileReplacement(&data, false);
   }
   if (error == 0) {
-    error = CommitFileReplacement(&step);
+    if ((error = CommitFileReplacement(&step)) != 0) failed = gStepResponsePath;
   } else {
     AbandonFileReplacement(&step, false);
   }
-  if (error != 0) ShowFileWriteError(frame, error);
+  if (error != 0) ShowFileSaveError(frame, failed, error);
 }
 
 void LoadLeakTemplate(WindowRecord* frame) {

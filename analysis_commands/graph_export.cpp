@@ -112,7 +112,7 @@ void FinishPostScriptExport(WindowRecord* frame, const WindowOutputKind& kind, E
     CloseFileHandle(out.postScriptFile);
     out.postScriptFile = kNoFileHandle;
   }
-  if (const int error = FinishExportFile(file, status)) ShowFileWriteError(frame, error);
+  if (const int error = FinishExportFile(file, status)) ShowFileSaveError(frame, gGraphExportPath, error);
 }
 
 }  // namespace
@@ -297,7 +297,7 @@ void ExportWindowMetafile(WindowRecord* frame, const WindowOutputKind& kind) {
   if (picture == nullptr) {
     ShowFileWriteError(frame, 0);
   } else if (const int error = FinishMetafileExport(frame, picture)) {
-    ShowFileWriteError(frame, error);
+    ShowFileSaveError(frame, out.pictureFileName, error);
   }
   // Pictures made later (printing, the clipboard) stay in memory.
   out.pictureFileName[0] = '\0';

@@ -36,7 +36,7 @@ bool OpenHmmLogFile(HmmRun* run) {
   int error = CreateEmptyFile(run->logPath, "", "");
   if (error == 0) error = OpenExistingFile(run->logPath, &file, 0);
   if (error != 0) {
-    ShowFileWriteError(run->frame, error);
+    ShowFileSaveError(run->frame, run->logPath, error);
     return false;
   }
   run->record->logFile = file;

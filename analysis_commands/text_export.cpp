@@ -200,7 +200,7 @@ void ExportKindText(WindowRecord* frame, const TextExportKind& kind) {
   // A failed write has been shown; what fails after it (the flush, the
   // rename) is shown here.
   const int error = FinishExportFile(&file, status);
-  if (error != 0 && status == 0) ShowFileWriteError(frame, error);
+  if (error != 0 && status == 0) ShowFileSaveError(frame, gTextExportPath, error);
 }
 
 }  // namespace

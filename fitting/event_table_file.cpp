@@ -35,13 +35,15 @@ TextBlock OpenAndReadWholeFile(WindowRecord* frame, const char* path, const char
     return none;
   }
   WholeFileText read;
-  switch (ReadWholeFile(file, INT64_MAX - 1, WholeFileBeyondLimit::Refuse, kTableMemory, &read)) {
+  switch (ReadWholeFile(file, kWholeTextFileLimit, WholeFileBeyondLimit::Refuse, kTableMemory, &read)) {
     case WholeFileStatus::Read:
       *length = read.length;
       return TextBlock(read.text, FreeTextBlock);
     case WholeFileStatus::SystemError:
     case WholeFileStatus::SizeChanged:
     case WholeFileStatus::TooLarge:
+      // A file beyond the limit is refused for its size, as the analysis
+      // program refuses it.
       ShowFitReadError(frame, name, read.error);
       return none;
     case WholeFileStatus::NoMemory:

@@ -164,7 +164,7 @@ int WriteEventTableForm(WindowRecord* frame, FileHandle* file, bool asLevels) {
 int SaveThrough(WindowRecord* frame, const char* path, int (*write)(WindowRecord*, FileHandle*)) {
   FileReplacement job{};
   if (int error = BeginFileReplacement(path, &job)) {
-    ShowFitWriteError(frame, error);
+    ShowFitSaveError(frame, path, error);
     return error;
   }
   FileHandle file = job.handle;
@@ -173,7 +173,7 @@ int SaveThrough(WindowRecord* frame, const char* path, int (*write)(WindowRecord
     return status;
   }
   if (int error = CommitFileReplacement(&job)) {
-    ShowFitWriteError(frame, error);
+    ShowFitSaveError(frame, path, error);
     return error;
   }
   return 0;

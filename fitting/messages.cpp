@@ -20,7 +20,8 @@ Message Compose() { return Message(LoadFitString); }
 // The words around the error code of each message built from one.
 constexpr ErrorCodeWords kOpenCode{301, 0};
 constexpr ErrorCodeWords kReadCode{302, 303, 344};
-constexpr ErrorCodeWords kPreferencesSaveCode{312, 0, 345};
+constexpr ErrorCodeWords kSaveCode{301, 0, 0, 351};
+constexpr ErrorCodeWords kPreferencesSaveCode{312, 0, 345, 351};
 
 }  // namespace
 
@@ -31,6 +32,10 @@ int ShowFitReadError(WindowRecord* frame, const char* name, int code) {
   return Compose().ErrorCode(code, kReadCode, name).Stop(frame);
 }
 int ShowFitWriteError(WindowRecord* frame, int code) { return Compose(304).Reason(code).Stop(frame); }
+int ShowFitSaveError(WindowRecord* frame, const char* path, int code) {
+  if (!IsSaveRefusal(code)) return ShowFitWriteError(frame, code);
+  return Compose(350).Text(path).ErrorCode(code, kSaveCode, path).Stop(frame);
+}
 int ShowFitNoMemory(WindowRecord* frame, const char* what) { return Compose(305).Text(what).Add(306).Stop(frame); }
 int ShowFitTableFull(WindowRecord* frame, const char* table) {
   return Compose().Text(table).Add(307).Text(table).Add(308).Stop(frame);

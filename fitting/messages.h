@@ -1,5 +1,5 @@
 // The messages of the fitting program: one function per message, each
-// joining its string-table texts (300 to 349) with the caller's values and
+// joining its string-table texts (300 to 351) with the caller's values and
 // showing a message box owned by the frame. Stop and information messages
 // return the box's answer, or 0 when a text could not be loaded (then
 // nothing is shown); questions return true only for Yes.
@@ -17,6 +17,11 @@ int ShowFitReadError(WindowRecord* frame, const char* name, int code);
 // code: the system error that made the write fail, whose text follows the
 // message; 0 (or any code the system has no text for) when there is none.
 int ShowFitWriteError(WindowRecord* frame, int code);
+// A save of the file at path that failed before or after its lines were
+// written: a refusal of the file or of its folder (IsSaveRefusal) names the
+// file, and the folder where that refused the save's new file; any other
+// error is a failed write (ShowFitWriteError).
+int ShowFitSaveError(WindowRecord* frame, const char* path, int code);
 int ShowFitNoMemory(WindowRecord* frame, const char* what);
 int ShowFitTableFull(WindowRecord* frame, const char* table);
 int ShowFitVersionError(WindowRecord* frame, const char* name);

@@ -239,7 +239,7 @@ int ExportFitKindIllustrator(WindowRecord* frame, const FitOutputKind& kind) {
   char path[kPathBufferSize] = {};
   if (RunFileDialog(frame, path, "Export window as:", "Untitled", FileDialogSave) == 0) return -1;
   const int status = WriteFitKindIllustrator(FitDocumentOf(frame), kind, path);
-  if (status != 0) ShowFitWriteError(frame, status);
+  if (status != 0) ShowFitSaveError(frame, path, status);
   return status;
 }
 
@@ -247,7 +247,7 @@ int ExportFitKindEps(WindowRecord* frame, const FitOutputKind& kind) {
   char path[kPathBufferSize] = {};
   if (RunFileDialog(frame, path, "Export EPS as:", "Untitled", FileDialogSave) == 0) return -1;
   const int status = WriteFitKindEps(FitDocumentOf(frame), kind, path);
-  if (status != 0) ShowFitWriteError(frame, status);
+  if (status != 0) ShowFitSaveError(frame, path, status);
   return status;
 }
 
@@ -255,7 +255,7 @@ int ExportFitKindMetafile(WindowRecord* frame, const FitOutputKind& kind) {
   char path[kPathBufferSize] = {};
   if (RunFileDialog(frame, path, "Export PICT as:", "Untitled.wmf", FileDialogSave) == 0) return 0;
   const int status = WriteFitKindMetafile(FitDocumentOf(frame), kind, path);
-  if (status != 0) ShowFitWriteError(frame, status);
+  if (status != 0) ShowFitSaveError(frame, path, status);
   return status;
 }
 

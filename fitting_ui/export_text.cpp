@@ -103,7 +103,7 @@ int ExportFitKindText(WindowRecord* frame, const FitOutputKind& kind, int fileTy
   ExportFile file;
   int status = OpenExportFile(path, &file);
   if (status == 0) status = FinishExportFile(&file, WriteTextBody(d, kind, igor, &file.writer));
-  if (status != 0) ShowFitWriteError(frame, status);
+  if (status != 0) ShowFitSaveError(frame, path, status);
   return status;
 }
 

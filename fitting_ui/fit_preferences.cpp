@@ -243,7 +243,8 @@ int WriteFitPreferencesFileAt(WindowRecord* frame, const char* path, bool defaul
   bool lineFailed = false;
   const int error = prefs::WriteFileReplacing(kLines, FitDocumentOf(frame), kFitPreferencesVersion, 3, path,
                                               &lineFailed);
-  if (error != 0 && (lineFailed || !defaultFile)) ShowFitWriteError(frame, error);
+  if (error != 0 && lineFailed) ShowFitWriteError(frame, error);
+  if (error != 0 && !lineFailed && !defaultFile) ShowFitSaveError(frame, path, error);
   if (error != 0 && !lineFailed && defaultFile) ShowFitPreferencesSaveError(frame, path, error);
   return error;
 }

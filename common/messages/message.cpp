@@ -1,7 +1,41 @@
 #include "common/messages/message.h"
 
+#include <cerrno>
+#include <string>
+
 #include "framework/base/decimal.h"
+#include "framework/base/files.h"
 #include "platform/sys/sys.h"
+
+namespace {
+
+// The folder of a path as the user gave it: all before its last separator
+// ("/" for a file at the root, "." for a bare name).
+std::string FolderOf(const char* path) {
+  const std::size_t name = FileNamePartOffset(path);
+  if (name == 0) return ".";
+  return std::string(path, name == 1 ? 1 : name - 1);
+}
+
+}  // namespace
+
+bool IsSaveRefusal(int errorCode) {
+  switch (errorCode) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ENOENT:
+    case ENOTDIR:
+    case EISDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+    case ETXTBSY:
+    case EAGAIN:
+      return true;
+    default:
+      return plat::IsPlatformErrorCode(errorCode);
+  }
+}
 
 Message& Message::Add(int stringId) {
   if (firstId_ == 0) firstId_ = stringId;
@@ -44,6 +78,9 @@ Message& Message::Reason(int errorCode) {
 Message& Message::ErrorCode(int errorCode, const ErrorCodeWords& words, const char* fileName) {
   if (plat::IsPlatformErrorCode(errorCode)) {
     if (words.beforeName != 0) Add(words.beforeName).Text(fileName);
+    if (errorCode == plat::kErrorFolderNotWritable && words.inFolder != 0 && fileName != nullptr) {
+      Add(words.inFolder).Text(FolderOf(fileName).c_str());
+    }
     Text(".");
   } else {
     Add(words.beforeNumber).Number(errorCode);

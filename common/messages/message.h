@@ -19,7 +19,17 @@ struct ErrorCodeWords {
   // text before the file's name ("Cannot read file "); 0 where the message
   // named the file before its error code.
   int beforeName = 0;
+  // Where a save's message names the folder that refused the save's new
+  // file: the text before the folder's name, after the file's (" in the
+  // folder "); 0 where the message does not.
+  int inFolder = 0;
 };
+
+// Whether a failed save's error says why the file or its folder refused it
+// (the user may not write it, it is no regular file, the folder cannot be
+// written, another save holds it) rather than that writing it failed (a
+// full disk, an I/O error): a refusal is stated with the file's name.
+bool IsSaveRefusal(int errorCode);
 
 // Loads a string-table text into buffer; returns its length (0: no text).
 using MessageStringLoader = int (*)(int stringId, char* buffer, int size);
@@ -44,8 +54,9 @@ class Message {
   // up, between the words around it. A code of the platform layer's own has
   // no such number: it and its words are left out, and a full stop ends the
   // sentence, behind `words.beforeName` and fileName where the message names
-  // the file only then. Either way the code's text follows on a line of its
-  // own.
+  // the file only then, and, for a folder that refused a save's new file,
+  // behind `words.inFolder` and the folder of fileName. Either way the
+  // code's text follows on a line of its own.
   Message& ErrorCode(int errorCode, const ErrorCodeWords& words, const char* fileName = nullptr);
 
   // The presenter's answer, or failure (nothing shown) when a piece was

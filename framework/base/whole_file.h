@@ -5,6 +5,7 @@
 // began. Nothing here shows a message; the caller reports the status.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 
@@ -19,6 +20,12 @@ enum class WholeFileStatus : std::uint8_t {
   TooLarge,     // larger than the caller's limit: plat::kErrorFileTooLarge
   NoMemory,
 };
+
+// The longest text file either program reads whole (event tables, dwell
+// lists, models, leak templates): a text's length is counted in 32 bits. A
+// longer file is refused for its size (TooLarge), which no memory other
+// programs give up would change, in both programs alike.
+inline constexpr std::int64_t kWholeTextFileLimit = INT32_MAX - 1;
 
 // What a file larger than the limit gets: refused (TooLarge), or read up to
 // the limit, for a format whose values lie within its first bytes.

@@ -19,8 +19,11 @@ constexpr OwnErrorText kOwnErrorTexts[] = {
     {kErrorNotRegularFile, "Not a regular file (a device, a FIFO or a socket)"},
     {kErrorFileChanged, "The file changed while it was read"},
     {kErrorFileTooLarge, "The file is too large to read"},
+    {kErrorOldCopyUnreadable,
+     "A copy of the file's last whole content, which an interrupted save left beside it, cannot be read"},
+    {kErrorFolderNotWritable, "The folder cannot be written, and a save writes its new file there first"},
 };
-static_assert(std::size(kOwnErrorTexts) == kErrorFileTooLarge - kErrorNotRegularFile + 1,
+static_assert(std::size(kOwnErrorTexts) == kErrorFolderNotWritable - kErrorNotRegularFile + 1,
               "every code of this layer's own has its text");
 
 }  // namespace

@@ -116,7 +116,13 @@ int CreateFile(const char* path, FileHandle* out) {
   do {
     fd = ::open(target.c_str(), O_CREAT | O_RDWR | O_CLOEXEC | O_NONBLOCK, 0644);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return errno;
+  if (fd < 0) {
+    // A file that is not there yet is refused by its folder, as a save's
+    // new file is.
+    const int err = errno;
+    struct stat st;
+    return ::lstat(target.c_str(), &st) != 0 && errno == ENOENT ? FolderRefusal(err) : err;
+  }
   if (int err = KeepOnlyRegularFile(fd)) return err;
   if (::ftruncate(fd, 0) != 0) {
     const int err = errno;

@@ -1,7 +1,8 @@
 // Writing a file in place: its old content copied aside into a file beside
-// it, the new content written over the file through a handle of its own,
-// the copy removed once the new content is complete, and the old content
-// put back from the copy when that write fails.
+// it (or taken from the copy a killed save left there), the new content
+// written over the file through a handle of its own, the copy removed once
+// the new content is complete, and the old content put back from the copy
+// when that write fails.
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
@@ -20,6 +21,11 @@ namespace {
 
 // The file and its copy are read and written a block at a time.
 constexpr std::size_t kCopyBlock = std::size_t{1} << 16;
+
+// The moments of a save that the test's hook sees after the first block of
+// the copy and of the new content.
+constexpr ReplacementStage kCopyStage = ReplacementStage::CopyPartlyWritten;
+constexpr ReplacementStage kWriteStage = ReplacementStage::TargetPartlyWritten;
 
 // Another save writing the same file in place takes a moment; one that
 // holds it longer than this belongs to a program that hangs or was stopped,
@@ -52,9 +58,9 @@ int WriteAllAt(int fd, const unsigned char* bytes, std::size_t size, off_t at) {
 
 // Makes `to` hold what `from` holds: written over `to` from its start, block
 // by block, then cut to that length, so that a file that shrinks never
-// holds less than it will. With `announce`, the test's hook sees the moment
-// after the first block.
-int CopyContent(int from, int to, bool announce) {
+// holds less than it will. The test's hook sees the moment after the first
+// block as `announced`, where one is given.
+int CopyContent(int from, int to, const ReplacementStage* announced) {
   std::vector<unsigned char> block(kCopyBlock);
   off_t at = 0;
   for (;;) {
@@ -65,14 +71,14 @@ int CopyContent(int from, int to, bool announce) {
     }
     if (n == 0) break;
     if (int err = WriteAllAt(to, block.data(), static_cast<std::size_t>(n), at)) return err;
-    if (announce && at == 0) ReachReplacementStage(ReplacementStage::TargetPartlyWritten);
+    if (announced != nullptr && at == 0) ReachReplacementStage(*announced);
     at += n;
   }
   return ::ftruncate(to, at) == 0 ? 0 : errno;
 }
 
-int CopyAndFlush(int from, int to, bool announce) {
-  if (int err = CopyContent(from, to, announce)) return err;
+int CopyAndFlush(int from, int to, const ReplacementStage* announced = nullptr) {
+  if (int err = CopyContent(from, to, announced)) return err;
   return ::fsync(to) == 0 ? 0 : errno;
 }
 
@@ -107,12 +113,17 @@ int HoldTarget(int fd) {
 
 // The copy holds what the file held, so nobody may read it who could not
 // read the file: it gets the file's permission bits (without set-id bits)
-// and group, or no group bits where the group cannot be given.
-int GiveCopyTheFilesAccess(int copy, int target) {
-  struct stat st;
-  if (::fstat(target, &st) != 0) return errno;
-  mode_t mode = st.st_mode & 0777;
-  if (::fchown(copy, static_cast<uid_t>(-1), st.st_gid) != 0) mode &= ~static_cast<mode_t>(070);
+// and group. Where the group cannot be given, the copy is in its maker's
+// group, whose members get what the file gives both its own group and all
+// others: never more than the file gives any of them, and where the file
+// lets everyone read and write it, as much as the next save (which may be
+// another user's) needs to take the copy.
+int GiveCopyTheFilesAccess(int copy, const struct stat& file) {
+  mode_t mode = file.st_mode & 0777;
+  if (::fchown(copy, static_cast<uid_t>(-1), file.st_gid) != 0) {
+    const mode_t group = (mode & 070) & ((mode & 07) << 3);
+    mode = (mode & ~static_cast<mode_t>(070)) | group;
+  }
   return ::fchmod(copy, mode) == 0 ? 0 : errno;
 }
 
@@ -125,24 +136,26 @@ void FlushFolderOf(const std::string& target) {
   ::close(folder);
 }
 
-// Copies the old content into the copy, complete and flushed before it has
-// its name where the file system has unnamed files, and held from before
-// it has a name in any case. On failure nothing of the copy is left.
+// Copies the old content into the copy, which gets its visible name only
+// once it is complete and flushed: a copy of that name is always whole, so
+// that a later save can take it for the file's old content. Until then it
+// has no name where the file system has unnamed files, and elsewhere a new
+// file's hidden name, which the next save removes where this one is killed
+// meanwhile and which goes once the copy has its own. The copy is held from
+// before it has any name. On failure nothing of it is left.
 int CopyAside(const std::string& target, InPlaceWrite* w) {
+  struct stat file;
+  if (::fstat(w->target, &file) != 0) return errno;
+  std::string hidden;
   int err = NamedReplacementsOnly() ? EOPNOTSUPP : MakeUnnamedCompanion(target, &w->copy);
   // Any failure here is asked again of a named file, which gives the error
   // that counts or succeeds where the file system has no unnamed files.
-  if (err != 0) err = MakeNamedCompanion(target, Companion::OldCopy, &w->copy, &w->copyName);
-  if (err != 0) return err;
-  err = GiveCopyTheFilesAccess(w->copy, w->target);
-  if (err == 0) err = CopyAndFlush(w->target, w->copy, false);
-  if (err == 0 && w->copyName.empty()) err = NameCompanion(w->copy, target, Companion::OldCopy, &w->copyName);
-  if (err == 0) {
-    FlushFolderOf(target);
-    return 0;
-  }
-  if (!w->copyName.empty()) ::unlink(w->copyName.c_str());
-  w->copyName.clear();
+  if (err != 0 && (err = MakeNamedCompanion(target, &w->copy, &hidden)) != 0) return FolderRefusal(err);
+  err = GiveCopyTheFilesAccess(w->copy, file);
+  if (err == 0) err = CopyAndFlush(w->target, w->copy, &kCopyStage);
+  if (err == 0) err = NameCompanion(w->copy, target, Companion::OldCopy, file.st_ino, &w->copyName);
+  if (!hidden.empty()) ::unlink(hidden.c_str());
+  if (err == 0) FlushFolderOf(target);
   return err;
 }
 
@@ -153,19 +166,23 @@ int WriteInPlace(int from, const std::string& target) {
   InPlaceWrite w;
   int err = OpenTarget(target, &w.target);
   if (err == 0) err = HoldTarget(w.target);
-  if (err == 0) err = CopyAside(target, &w);
+  // A save killed while it wrote the file left the file's last whole
+  // content in its copy, and the file may be torn: that copy is this save's
+  // copy of the old content, and the file is not copied again.
+  if (err == 0) err = TakeLeftoverCopy(target, w.target, &w.copy, &w.copyName);
+  if (err == 0 && w.copy < 0) err = CopyAside(target, &w);
   if (err == 0) {
     ReachReplacementStage(ReplacementStage::CopyNamed);
-    err = CopyAndFlush(from, w.target, true);
+    err = CopyAndFlush(from, w.target, &kWriteStage);
     if (err == 0) {
       ReachReplacementStage(ReplacementStage::TargetWritten);
       ::unlink(w.copyName.c_str());
-    } else if (CopyAndFlush(w.copy, w.target, false) == 0) {
+    } else if (CopyAndFlush(w.copy, w.target) == 0) {
       // The old content is back: its copy is not needed.
       ::unlink(w.copyName.c_str());
     }
     // Otherwise the copy stays, named for the user; nobody holds it once
-    // its descriptor is closed, and the next save that completes removes it.
+    // its descriptor is closed, and the next save of the file takes it.
   }
   if (w.copy >= 0) ::close(w.copy);
   if (w.target >= 0 && ::close(w.target) != 0 && err == 0 && errno != EINTR) err = errno;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -65,18 +66,32 @@ bool SameFile(const struct stat& a, const struct stat& b);
 // companion's name of that kind that nobody holds. A FIFO, a device, a link
 // or a folder of such a name is nobody's leftover and is not even opened.
 void RemoveLeftovers(const std::string& target, Companion companion);
+// What making a file in the folder of a save's target failed with, as the
+// save reports it: a folder its user may not write is named as such.
+int FolderRefusal(int err);
 // Makes a companion file of `target` without a name in its folder, held by
 // this process, to be named by NameCompanion; 0 or errno (where the file
 // system has no unnamed files among others).
 int MakeUnnamedCompanion(const std::string& target, int* out);
-// Gives such a file a companion's name beside `target`; 0 or errno.
-int NameCompanion(int fd, const std::string& target, Companion companion, std::string* name);
-// Makes a companion file with its name from the start (where the file
-// system has no unnamed files), held by this process. mkostemp names the
-// file as it makes it, so for a moment another save may find it unheld and
-// remove it: the name is made anew when the file turns out held by another
-// or its name no longer leads to it once it is held.
-int MakeNamedCompanion(const std::string& target, Companion companion, int* out, std::string* name);
+// Gives such a file a companion's name beside `target`; 0 or errno. The
+// name of a copy of the old content carries `inode`, the inode number of
+// the file whose content it holds (a new file's, this process's id).
+int NameCompanion(int fd, const std::string& target, Companion companion, std::uint64_t inode, std::string* name);
+// The copy of the old content of the file open as `targetFd` (and held by
+// this process) that a save killed while it wrote the file left beside it,
+// under whichever of the file's names in that folder: *out receives it,
+// open and held by this process, with its path, or -1 when there is none.
+// 0, kErrorOldCopyUnreadable when there is one this process may not read,
+// or errno.
+int TakeLeftoverCopy(const std::string& target, int targetFd, int* out, std::string* name);
+// Makes a companion file with a new file's hidden name from the start
+// (where the file system has no unnamed files), held by this process; a
+// copy of the old content made so gets its visible name from NameCompanion
+// once it is complete. mkostemp names the file as it makes it, so for a
+// moment another save may find it unheld and remove it: the name is made
+// anew when the file turns out held by another or its name no longer leads
+// to it once it is held.
+int MakeNamedCompanion(const std::string& target, int* out, std::string* name);
 
 // ---------------------------------------------------------------- writing in place
 // Calls the test's hook, if one is set, at a stage of a save.

@@ -125,7 +125,7 @@ int RenameIntoPlace(const ReplacementFile& taken) {
   // linkat cannot replace an existing name: the complete file gets a
   // temporary name first, which rename then moves over the target.
   std::string named = taken.tempPath;
-  if (err == 0 && named.empty()) err = NameCompanion(h, taken.target, Companion::NewFile, &named);
+  if (err == 0 && named.empty()) err = NameCompanion(h, taken.target, Companion::NewFile, 0, &named);
   // The lock lasts as long as a descriptor of the file is open: a second
   // one keeps the named file held through the rename, after the close of
   // the first has reported what it found.
@@ -161,8 +161,8 @@ int OpenReplacementFile(const char* path, ReplacementFile* out) {
   // Any failure here is asked again of a named file, which gives the error
   // that counts (a missing folder, no permission) or succeeds where the
   // file system has no unnamed files.
-  if (err != 0 && (err = MakeNamedCompanion(file.target, Companion::NewFile, &file.handle, &file.tempPath)) != 0) {
-    return err;
+  if (err != 0 && (err = MakeNamedCompanion(file.target, &file.handle, &file.tempPath)) != 0) {
+    return FolderRefusal(err);
   }
   GiveWriteBuffer(file.handle);
   *out = std::move(file);

@@ -1,15 +1,18 @@
 // The files a save makes beside the file it saves: the new file under a
 // temporary name, and the copy of the old content of a file written in
 // place; their names, the locks that tell a save under way from what a
-// killed one left, and the removal of such leftovers.
+// killed one left, the removal of such leftovers, and the taking of the
+// copy a killed save left for the next save of its file.
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <climits>
 #include <cstdint>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -26,19 +29,22 @@ namespace fs = std::filesystem;
 namespace {
 
 // Every name a save gives a file beside its target is marked as the
-// program's own: the target's name + the marker + the id of the process
-// that made it + "-" + six letters or digits. The new file's temporary
-// name is hidden (a leading dot): a program killed between naming its
-// complete new file and renaming it over the old one leaves such a name
-// behind, of no use to anyone, and the next save of the same file removes
-// it. The copy of the old content of a file written in place is visible, as
-// "table.evt.holmira-old-4242-x8Kq2P" beside "table.evt": a program killed
-// while it writes the file leaves the old content whole only there, so the
-// user must find it; its name says whose it is and what it holds, and
-// differs from every name the user's editors give their backups
-// ("table.evt~"), which a save must leave alone. Such a copy goes only once
-// a later save of the file has completed, never when one begins: until
-// then it may be the only whole copy of what the file held.
+// program's own: the target's name + the marker + a number + "-" + six
+// letters or digits. The new file's temporary name is hidden (a leading
+// dot) and its number is the id of the process that made it: a program
+// killed between naming its complete new file and renaming it over the old
+// one leaves such a name behind, of no use to anyone, and the next save of
+// the same file removes it. The copy of the old content of a file written
+// in place is visible, as "table.evt.holmira-old-1835-x8Kq2P" beside
+// "table.evt", and its number is the inode number of the file it was made
+// of: a program killed while it writes the file leaves the old content
+// whole only there, so the user must find it, and the next save of that
+// file, through whichever of its names, must find it as the file's own. Its
+// name says whose it is and what it holds, and differs from every name the
+// user's editors give their backups ("table.evt~"), which a save must leave
+// alone. Such a copy goes only once a later save of the file has
+// completed, never when one begins: until then it may be the only whole
+// copy of what the file held.
 //
 // Whether such a file is a leftover or the file of a save under way is told
 // by a lock, not by the id in its name: a process id means nothing to a
@@ -76,11 +82,12 @@ constexpr const CompanionKind& KindOf(Companion companion) {
 }
 
 constexpr std::size_t kCompanionLetters = 6;
+// The most digits of a companion's number (a 64-bit inode number).
+constexpr std::size_t kMostNumberDigits = 20;
 // What a companion's name adds to the name it is made from at most: the
-// lead, the marker, a process id of at most ten digits, the dash and the
-// letters.
+// lead, the marker, the number, the dash and the letters.
 constexpr std::size_t RoomOf(const CompanionKind& kind) {
-  return kind.lead.size() + kind.marker.size() + 10 + 1 + kCompanionLetters;
+  return kind.lead.size() + kind.marker.size() + kMostNumberDigits + 1 + kCompanionLetters;
 }
 // Tries to make a companion's name that leads to a file this process holds.
 constexpr int kMostCompanionAttempts = 100;
@@ -96,10 +103,18 @@ std::string StemOf(const std::string& target, const CompanionKind& kind) {
   return std::string(kind.lead) + fs::path(target).filename().string().substr(0, room) + std::string(kind.marker);
 }
 
-// The path of `target` with its name replaced by the stem, this process's id
-// and the dash; the letters come last.
-std::string PrefixOf(const std::string& target, const CompanionKind& kind) {
-  return fs::path(target).replace_filename(StemOf(target, kind) + std::to_string(::getpid()) + "-").string();
+// The number in a companion's name: this process's id in a new file's, the
+// target's inode number in a copy's.
+std::uint64_t NumberOf(Companion companion, std::uint64_t inode) {
+  return companion == Companion::NewFile ? static_cast<std::uint64_t>(::getpid()) : inode;
+}
+
+// The path of `target` with its name replaced by the stem, the number and
+// the dash; the letters come last.
+std::string PrefixOf(const std::string& target, Companion companion, std::uint64_t inode) {
+  return fs::path(target)
+      .replace_filename(StemOf(target, KindOf(companion)) + std::to_string(NumberOf(companion, inode)) + "-")
+      .string();
 }
 
 constexpr std::string_view kLettersAndDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -118,20 +133,68 @@ std::string CompanionLetters() {
   return letters;
 }
 
-// Whether `name` is a companion name of the stem: the stem, a process id of
-// one to ten digits (whichever process, here or elsewhere), a dash and six
-// letters or digits.
-bool IsCompanionName(std::string_view name, std::string_view stem) {
-  if (name.size() <= stem.size() + 1 + kCompanionLetters || !name.starts_with(stem)) return false;
-  std::string_view id = name.substr(stem.size());
-  const std::string_view letters = id.substr(id.size() - kCompanionLetters);
-  id.remove_suffix(kCompanionLetters);
-  if (!id.ends_with('-')) return false;
-  id.remove_suffix(1);
-  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+// The number of a name made of a stem, a number of one to twenty digits
+// (for a new file, whichever process's, here or elsewhere), a dash and six
+// letters or digits, with the stem already cut off; nothing for any other
+// name.
+std::optional<std::uint64_t> CompanionNumber(std::string_view rest) {
+  if (rest.size() <= 1 + kCompanionLetters) return std::nullopt;
+  const std::string_view letters = rest.substr(rest.size() - kCompanionLetters);
+  rest.remove_suffix(kCompanionLetters);
+  if (!rest.ends_with('-')) return std::nullopt;
+  rest.remove_suffix(1);
   const auto isLetterOrDigit = [](char c) { return kLettersAndDigits.find(c) != std::string_view::npos; };
-  return !id.empty() && id.size() <= 10 && std::ranges::all_of(id, isDigit) &&
-         std::ranges::all_of(letters, isLetterOrDigit);
+  std::uint64_t number = 0;
+  const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), number);
+  if (rest.empty() || rest.size() > kMostNumberDigits || error != std::errc() || end != rest.data() + rest.size() ||
+      !std::ranges::all_of(letters, isLetterOrDigit)) {
+    return std::nullopt;
+  }
+  return number;
+}
+
+// Whether `name` is a companion name of the stem.
+bool IsCompanionName(std::string_view name, std::string_view stem) {
+  return name.starts_with(stem) && CompanionNumber(name.substr(stem.size())).has_value();
+}
+
+// Whether `name` is the name of a copy of the old content of the file with
+// the given inode number, beside whichever of the file's names.
+bool IsCopyNameOf(std::string_view name, std::uint64_t inode) {
+  for (std::size_t at = name.find(kOldCopy.marker); at != std::string_view::npos;
+       at = name.find(kOldCopy.marker, at + 1)) {
+    if (at > 0 && CompanionNumber(name.substr(at + kOldCopy.marker.size())) == inode) return true;
+  }
+  return false;
+}
+
+// Opens a leftover copy for reading and, where this process may, for
+// writing too (the lock that keeps it from removal needs that). 0, or the
+// open's error.
+int OpenLeftoverCopy(int folder, const char* name, int* fd, bool* writable) {
+  constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+  *writable = true;
+  *fd = ::openat(folder, name, O_RDWR | kFlags);
+  if (*fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+    *writable = false;
+    *fd = ::openat(folder, name, O_RDONLY | kFlags);
+  }
+  if (*fd < 0) return errno;
+  return KeepOnlyRegularFile(*fd);
+}
+
+// Whether the copy open as `copyFd` may have been made of the file open as
+// `fileFd`: not named before the file was made, where the file system
+// tells when that was. (An inode number a removed file had may be given to
+// a file made later.)
+bool MayBeCopyOf(int copyFd, int fileFd) {
+  struct statx copy {}, file {};
+  if (::statx(copyFd, "", AT_EMPTY_PATH, STATX_CTIME, &copy) != 0 ||
+      ::statx(fileFd, "", AT_EMPTY_PATH, STATX_BTIME, &file) != 0 || (file.stx_mask & STATX_BTIME) == 0) {
+    return true;
+  }
+  const auto time = [](const struct statx_timestamp& t) { return std::pair(t.tv_sec, t.tv_nsec); };
+  return time(copy.stx_ctime) >= time(file.stx_btime);
 }
 
 }  // namespace
@@ -176,9 +239,54 @@ void RemoveLeftovers(const std::string& target, Companion companion) {
   ::closedir(folder);
 }
 
-int MakeNamedCompanion(const std::string& target, Companion companion, int* out, std::string* name) {
+int TakeLeftoverCopy(const std::string& target, int targetFd, int* out, std::string* name) {
+  *out = -1;
+  struct stat file;
+  if (::fstat(targetFd, &file) != 0) return errno;
+  // A folder this process may write but not list hides what a killed save
+  // left in it: the save copies the file as where nothing was left, rather
+  // than refuse every save there.
+  DIR* folder = ::opendir(FolderOf(target).c_str());
+  if (folder == nullptr) return 0;
+  const int at = ::dirfd(folder);
+  int err = 0;
+  while (const dirent* entry = ::readdir(folder)) {
+    if (!IsCopyNameOf(entry->d_name, file.st_ino)) continue;
+    struct stat named;
+    if (::fstatat(at, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode)) continue;
+    int fd = -1;
+    bool writable = false;
+    if (const int opened = OpenLeftoverCopy(at, entry->d_name, &fd, &writable)) {
+      // Gone or swapped since it was listed: not this file's copy.
+      if (opened == ENOENT || opened == EISDIR || opened == kErrorNotRegularFile) continue;
+      // The file's last whole content may be in it, and the file itself
+      // torn: the save must not go on without it.
+      err = opened == EACCES || opened == EPERM ? kErrorOldCopyUnreadable : opened;
+      break;
+    }
+    // Held as a save holds its own copy, so that no other save removes it
+    // meanwhile. A copy this process may only read can only be held for
+    // reading, which does not keep a save from removing it; what it holds
+    // stays open to this save all the same.
+    struct stat held;
+    if (::fstat(fd, &held) == 0 && HoldFile(fd, writable ? F_WRLCK : F_RDLCK) != Hold::HeldByAnother &&
+        ::fstatat(at, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(held, named) &&
+        MayBeCopyOf(fd, targetFd)) {
+      *out = fd;
+      *name = (fs::path(FolderOf(target)) / entry->d_name).string();
+      break;
+    }
+    ::close(fd);
+  }
+  ::closedir(folder);
+  return err;
+}
+
+int FolderRefusal(int err) { return err == EACCES || err == EPERM ? kErrorFolderNotWritable : err; }
+
+int MakeNamedCompanion(const std::string& target, int* out, std::string* name) {
   for (int attempt = 0; attempt < kMostCompanionAttempts; ++attempt) {
-    std::string candidate = PrefixOf(target, KindOf(companion)) + std::string(kCompanionLetters, 'X');
+    std::string candidate = PrefixOf(target, Companion::NewFile, 0) + std::string(kCompanionLetters, 'X');
     const int fd = ::mkostemp(candidate.data(), O_CLOEXEC);
     if (fd < 0) return errno;
     struct stat made, named;
@@ -211,12 +319,12 @@ int MakeUnnamedCompanion(const std::string& target, int* out) {
 #endif
 }
 
-int NameCompanion(int fd, const std::string& target, Companion companion, std::string* name) {
+int NameCompanion(int fd, const std::string& target, Companion companion, std::uint64_t inode, std::string* name) {
   // linkat cannot replace an existing name: a name that is taken is drawn
   // anew.
   const std::string link = (fs::path("/proc/self/fd") / std::to_string(fd)).string();
   for (int attempt = 0; attempt < kMostCompanionAttempts; ++attempt) {
-    std::string candidate = PrefixOf(target, KindOf(companion)) + CompanionLetters();
+    std::string candidate = PrefixOf(target, companion, inode) + CompanionLetters();
     if (::linkat(AT_FDCWD, link.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
       *name = std::move(candidate);
       return 0;

@@ -26,8 +26,10 @@ enum class FileAccess { Read, ReadWrite, Write };
 // kNoFile on failure.
 int OpenFile(const char* path, FileAccess access, FileHandle* out);
 // Creates the file (mode 0644) or truncates an existing one, which keeps its
-// permissions; returns 0 or errno. The path is taken as a replacement takes
-// its target (below): links lead to the regular file they name.
+// permissions; returns 0 or errno (kErrorFolderNotWritable where a file
+// that is not there yet may not be made in its folder). The path is taken
+// as a replacement takes its target (below): links lead to the regular
+// file they name.
 int CreateFile(const char* path, FileHandle* out);
 // Closes; a file written through a buffer (a replacement's, below) first
 // hands the system what waits, and a write that fails then is the result.
@@ -66,8 +68,10 @@ bool IsDirectory(const char* path);
 // then (a FIFO put in its place meanwhile) is refused at that moment too,
 // with the reason the start would give it.
 //
-// The bytes always go to a new file in the same folder first. Once all of
-// them are written and flushed, the save takes one of two ways:
+// The bytes always go to a new file in the same folder first, so a folder
+// the process may not write refuses the save (kErrorFolderNotWritable),
+// whatever the file itself allows. Once all of them are written and
+// flushed, the save takes one of two ways:
 // - By rename, where the new file can be what the old one was: it gets the
 //   old file's permission bits, owner, group and access control list (a new
 //   file what the process's mask leaves of 0666) and is renamed over it, so
@@ -77,14 +81,24 @@ bool IsDirectory(const char* path);
 //   this process may not give (another user's file it may write through its
 //   group or world bits, its own file in a group it is not in), or an access
 //   control list the new file cannot be given. The old content is first
-//   copied into a visible file beside it, "<name>.holmira-old-<id>-<six
-//   letters>", which is flushed and held locked; then the new content is
+//   copied into a visible file beside it, which takes its name,
+//   "<name>.holmira-old-<inode number>-<six letters>", only once it is
+//   complete and flushed, and is held locked; then the new content is
 //   written over the file through a handle of its own and flushed, and the
 //   copy goes. The file keeps its inode, owner, group, mode, links and
 //   access control list. A write that fails puts the old content back from
 //   the copy; where even that fails, the copy stays for the user to find.
 //   Such a save needs read access to the file as well, and waits a moment
 //   for another save writing the same file in place (EAGAIN after that).
+//   A save killed while it wrote the file leaves the file's last whole
+//   content in its copy, and the file may be torn: the next save in place
+//   of that file (through any of its names in the folder) takes that copy
+//   as the old content instead of copying the file again, so there is at
+//   most one copy of a file, and it always holds the last whole content
+//   (the content before the killed save, even where that save was killed
+//   after its new content was complete and before its copy went). A save
+//   that may not read such a copy fails with kErrorOldCopyUnreadable and
+//   leaves the file and the copy as they were.
 // Either way a failed or killed save leaves the old content whole, in the
 // file or in the copy beside it, and nothing else; the next save of the file
 // that completes removes a copy that a killed save left.
@@ -143,8 +157,12 @@ enum class ReplacementStage {
   TargetChecked,
   // The save writes the target in place and opens it next.
   OpeningTarget,
-  // The copy of the old content is complete and has its name; the target
-  // is untouched.
+  // The first block of the old content is in its copy, which is not
+  // complete yet; the target is untouched.
+  CopyPartlyWritten,
+  // The copy of the old content is complete and has its name (made by this
+  // save, or left by a killed one and taken); this save has not touched
+  // the target.
   CopyNamed,
   // The first block of the new content is in the target (which, for a new
   // content of more blocks, then holds neither content whole).
@@ -221,9 +239,18 @@ inline constexpr int kErrorNotRegularFile = 4096;
 inline constexpr int kErrorFileChanged = 4097;
 // A file larger than its reader takes whole.
 inline constexpr int kErrorFileTooLarge = 4098;
+// A save in place that finds the copy of the file's last whole content a
+// killed save left beside it, and may not read that copy.
+inline constexpr int kErrorOldCopyUnreadable = 4099;
+// A save whose new file (or copy of the old content) cannot be made in the
+// folder of the file it saves: the folder may not be written, whatever the
+// file itself allows.
+inline constexpr int kErrorFolderNotWritable = 4100;
 // Whether the code is one of this layer's own above, which have no number a
 // user could look up: their text says everything.
-constexpr bool IsPlatformErrorCode(int code) { return code >= kErrorNotRegularFile && code <= kErrorFileTooLarge; }
+constexpr bool IsPlatformErrorCode(int code) {
+  return code >= kErrorNotRegularFile && code <= kErrorFolderNotWritable;
+}
 // The system's text for an errno value, or this layer's for its own codes.
 // Returns false (and leaves *out empty) when there is no specific text for
 // the code.

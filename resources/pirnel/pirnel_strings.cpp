@@ -62,6 +62,8 @@ constexpr plat::res::StringEntry kStrings[] = {
     {349, "Every term's standard deviation has shrunk to a tenth of a bin: the current levels are narrower than the "
           "bins can show. Please make the bins narrower (more \"Bins/tick:\" in Amplitude Histogram Scaling) and fit "
           "again."},
+    {350, "Could not save file "},
+    {351, " in the folder "},
 };
 
 }  // namespace

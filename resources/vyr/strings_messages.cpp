@@ -98,6 +98,8 @@ constexpr plat::res::StringEntry kMessageStrings[] = {
     {516, " could not be read"},
     {517, ", so the program starts with its default settings"},
     {518, "Every term's standard deviation has shrunk to a tenth of a bin: the current levels are narrower than the bins can show. Please make the bins narrower (more \"Bins/tick:\" in Histogram Scaling) and fit again."},
+    {519, "Cannot save file "},
+    {520, " in the folder "},
 };
 
 }  // namespace

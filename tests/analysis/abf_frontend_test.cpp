@@ -149,15 +149,21 @@ TEST_F(PClampFrontEndTest, SweepValuesAndDetectionWindowsPerSweep) {
   EXPECT_TRUE(messages.shown.empty());
 }
 
+// A file the reader opens but refuses is reported in the reader's words; one
+// that cannot be opened at all is refused by name before the reader is asked.
 TEST_F(PClampFrontEndTest, FilesTheReaderRefusesAreReportedWithItsText) {
+  struct Case {
+    std::string path;
+    int stringId;  // 0: the reader's own text
+  };
   std::string empty = (Scratch() / "text.abf").string();
   std::ofstream(empty, std::ios::trunc);
-  for (const std::string& path : {(Scratch() / "none.abf").string(), empty}) {
+  for (const Case& c : {Case{empty, 0}, Case{(Scratch() / "none.abf").string(), 441}}) {
     messages.Clear();
-    EXPECT_EQ(OpenQuietly(path), -1) << path;
+    EXPECT_EQ(OpenQuietly(c.path), -1) << c.path;
     EXPECT_EQ(document->fileTable.count, 0);
-    ASSERT_EQ(messages.shown.size(), 1u) << path;
-    EXPECT_EQ(messages.shown[0].stringId, 0) << "the reader's own text";
+    ASSERT_EQ(messages.shown.size(), 1u) << c.path;
+    EXPECT_EQ(messages.shown[0].stringId, c.stringId) << c.path;
     EXPECT_FALSE(messages.shown[0].text.empty());
   }
 }

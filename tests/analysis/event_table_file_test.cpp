@@ -160,7 +160,7 @@ TEST_F(EventTableFileTest, SavingOverALongerFileLeavesNoTrace) {
 }
 
 // A save through a link writes the file it names, which stays as private
-// as it was; a link to a device is refused with its reason.
+// as it was; a link to a device is refused by name with its reason.
 TEST_F(EventTableFileTest, ASaveGoesThroughALinkAndKeepsThePermissionsOfTheFile) {
   BuildTwoSweeps();
   namespace fs = std::filesystem;
@@ -177,7 +177,8 @@ TEST_F(EventTableFileTest, ASaveGoesThroughALinkAndKeepsThePermissionsOfTheFile)
   CopyPathString(document->fileTable.eventFileName, (Scratch() / "null.evt").string().c_str());
   EXPECT_EQ(SaveEventTable(frame, false), plat::kErrorNotRegularFile);
   ASSERT_EQ(messages.shown.size(), 1u);
-  EXPECT_EQ(messages.shown[0].text, FileWriteMessage(plat::kErrorNotRegularFile));
+  EXPECT_EQ(messages.shown[0].text, "Cannot save file " + (Scratch() / "null.evt").string() +
+                                         ".\nNot a regular file (a device, a FIFO or a socket).");
   EXPECT_TRUE(fs::is_symlink(Scratch() / "null.evt"));
 }
 
@@ -239,8 +240,8 @@ std::map<std::string, std::string> FolderContents(const std::filesystem::path& f
 }
 
 // Saves that fail for reasons every user, the superuser included, can meet:
-// the message says why, and the folder keeps what it held, the previous
-// table included.
+// the message says why (and names the file the save refused), and the folder
+// keeps what it held, the previous table included.
 TEST_F(EventTableFileTest, AFailedSaveSaysWhyAndKeepsThePreviousTable) {
   BuildTwoSweeps();
   for (int i = 0; i < 3000; ++i) AddEvent(0, 1, 0.05 + i * 1e-5, 0, 1e-12, 1, 0);
@@ -276,8 +277,10 @@ TEST_F(EventTableFileTest, AFailedSaveSaysWhyAndKeepsThePreviousTable) {
       result = SaveEventTable(frame, false);
     }
     EXPECT_EQ(result, c.error) << c.what;
-    ASSERT_EQ(messages.Ids(), std::vector<int>{404}) << c.what;
-    EXPECT_EQ(messages.shown[0].text, FileWriteMessage(c.error)) << c.what;
+    ASSERT_EQ(messages.shown.size(), 1u) << c.what;
+    EXPECT_EQ(messages.shown[0].text,
+              c.sizeLimit != 0 ? FileWriteMessage(c.error) : SaveRefusalMessage(c.path, c.error))
+        << c.what;
     EXPECT_EQ(FolderContents(Scratch()), before) << c.what;
   }
   std::filesystem::current_path(previousFolder);

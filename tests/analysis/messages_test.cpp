@@ -48,6 +48,11 @@ TEST_F(MessagesTest, CatalogueTextsButtonsIconsAndDefaults) {
       {"FileWriteWithoutReason", [](WindowRecord* w) { return ShowFileWriteError(w, -1); }, 404, 0, 1, 1, 264,
        "The program encountered an error while writing to the file. It will not write any more data to the "
        "file."},
+      {"SaveRefused", [](WindowRecord* w) { return ShowFileSaveError(w, "/d/a.evt", EACCES); }, 519, 0, 1, 1, 264,
+       "Cannot save file /d/a.evt. Error code 13.\nPermission denied."},
+      {"SaveWriteFailed", [](WindowRecord* w) { return ShowFileSaveError(w, "/d/a.evt", ENOSPC); }, 404, 0, 1, 1, 264,
+       "The program encountered an error while writing to the file. It will not write any more data to the "
+       "file.\nNo space left on device."},
       {"OutOfMemory", [](WindowRecord* w) { return ShowOutOfMemoryFor(w, "sweep buffer"); }, 409, 0, 1, 1, 264,
        "Insufficient memory for the sweep buffer. You can either select \"Settings\" in the \"File\" menu, and "
        "reduce \"Sweep points\" or close other applications to free memory."},
@@ -130,11 +135,13 @@ TEST_F(MessagesTest, CatalogueTextsButtonsIconsAndDefaults) {
 
 // A code of the platform layer's own has no number a user could look up:
 // every message built from an error code names the file instead and gives
-// the code's text alone, where a code of the system's keeps its number.
+// the code's text alone, where a code of the system's keeps its number. A
+// folder that refused a save's new file is named after the file.
 TEST_F(MessagesTest, APlatformCodeIsStatedByTheFilesNameAndItsTextWithoutANumber) {
   const std::string notRegular = "Not a regular file (a device, a FIFO or a socket).";
   const std::string changed = "The file changed while it was read.";
   const std::string tooLarge = "The file is too large to read.";
+  const std::string folder = "The folder cannot be written, and a save writes its new file there first.";
   const Expected table[] = {
       {"OpenNotRegular",
        [](WindowRecord* w) { return ShowCannotOpenFile(w, "/d/pipe.ibw", plat::kErrorNotRegularFile); }, 441, 0, 1, 1,
@@ -158,6 +165,21 @@ TEST_F(MessagesTest, APlatformCodeIsStatedByTheFilesNameAndItsTextWithoutANumber
        [](WindowRecord* w) { return ShowStartupPreferencesUnreadable(w, "/c/Vyr.set", EACCES); }, 448, 0, 1, 1, 264,
        "Preferences file /c/Vyr.set could not be read, so the program starts with its default settings. Error code "
        "13.\nPermission denied."},
+      {"SaveFolderNotWritable",
+       [](WindowRecord* w) { return ShowFileSaveError(w, "/d/locked/a.evt", plat::kErrorFolderNotWritable); }, 519, 0,
+       1, 1, 264, "Cannot save file /d/locked/a.evt in the folder /d/locked.\n" + folder},
+      {"SaveAtTheRoot", [](WindowRecord* w) { return ShowFileSaveError(w, "/a.evt", plat::kErrorFolderNotWritable); },
+       519, 0, 1, 1, 264, "Cannot save file /a.evt in the folder /.\n" + folder},
+      {"SaveNotRegular", [](WindowRecord* w) { return ShowFileSaveError(w, "/d/pipe", plat::kErrorNotRegularFile); },
+       519, 0, 1, 1, 264, "Cannot save file /d/pipe.\n" + notRegular},
+      {"SaveOldCopyUnreadable",
+       [](WindowRecord* w) { return ShowFileSaveError(w, "/d/a.evt", plat::kErrorOldCopyUnreadable); }, 519, 0, 1, 1,
+       264,
+       "Cannot save file /d/a.evt.\nA copy of the file's last whole content, which an interrupted save left beside "
+       "it, cannot be read."},
+      {"PreferencesSaveFolderNotWritable",
+       [](WindowRecord* w) { return ShowPreferencesSaveError(w, "/c/H/Vyr.set", plat::kErrorFolderNotWritable); },
+       515, 0, 3, 1, 264, "The program could not save the preferences file /c/H/Vyr.set in the folder /c/H.\n" + folder},
       {"StartupPreferencesUnreadableNotRegular",
        [](WindowRecord* w) { return ShowStartupPreferencesUnreadable(w, "/c/Vyr.set", plat::kErrorNotRegularFile); },
        448, 0, 1, 1, 264,

@@ -2,11 +2,13 @@
 // opener of the analysis program at once, never waited on or read for ever,
 // naming it, with the reason a save of the same path gives: the data-file front ends of
 // every type and the File commands that read a table, a model, a leak
-// template or preferences.
+// template or preferences. A recording that is missing or may not be read
+// is refused by name too.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "analysis_commands/file_commands.h"
 #include "tests/analysis/frontend_fixture.h"
 #include "tests/support/bound_socket.h"
+#include "tests/support/ordinary_user.h"
 
 namespace {
 
@@ -92,6 +95,44 @@ TEST_F(OpeningRefusalTest, EveryDataFileTypeRefusesWhatIsNoRegularFileWithOneRea
       EXPECT_EQ(document->fileTable.count, 0);
     }
   }
+}
+
+// Every type read from one file names a recording that is not there or that
+// its user may not read, with the system's reason, whether the program reads
+// the file itself or through the reader library. (A Pulse file set is opened
+// through its tree file beside the name, which its reader names.)
+TEST_F(OpeningRefusalTest, EverySingleFileTypeNamesARecordingItCannotOpen) {
+  struct Type {
+    const char* name;
+    std::uint8_t type;
+  };
+  const Type types[] = {{"ABF", DataFilePClamp}, {"Korvel", DataFileKorvel}, {"Plenix", DataFilePlenix},
+                        {"Igor", DataFileIgorWave}, {"raw continuous", DataFileRawContinuous}};
+  const std::string missing = (Scratch() / "missing.dat").string();
+  const std::string unreadable = (Scratch() / "unreadable.dat").string();
+  std::ofstream(unreadable, std::ios::binary) << "recorded samples";
+  ASSERT_EQ(::chmod(unreadable.c_str(), 0), 0);
+  struct Case {
+    std::string path;
+    std::string message;
+  };
+  const Case cases[] = {
+      {missing, "Cannot open file " + missing + ". Error code 2.\nNo such file or directory."},
+      {unreadable, "Cannot open file " + unreadable + ". Error code 13.\nPermission denied."},
+  };
+  // The superuser may read every file: the opens run as an ordinary user.
+  EXPECT_TRUE(RunAsOrdinaryUser([&] {
+    for (const Type& t : types) {
+      for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(t.name) + " " + c.path);
+        messages.Clear();
+        EXPECT_EQ(OpenNoDialog(c.path, t.type), -1);
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text, c.message);
+        EXPECT_EQ(document->fileTable.count, 0);
+      }
+    }
+  }));
 }
 
 TEST_F(OpeningRefusalTest, TheFileCommandsRefuseWhatIsNoRegularFileWithOneReason) {

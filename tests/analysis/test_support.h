@@ -40,6 +40,13 @@ inline std::string FileWriteMessage(int error) {
   return std::string(text) + "\n" + reason + ".";
 }
 
+// The message of a save that the file at path refused with a system error.
+inline std::string SaveRefusalMessage(const std::string& path, int error) {
+  std::string reason;
+  EXPECT_TRUE(plat::GetErrorText(error, &reason));
+  return "Cannot save file " + path + ". Error code " + std::to_string(error) + ".\n" + reason + ".";
+}
+
 // Every message shown while a recorder is installed; questions take the
 // queued answers first, then their default button.
 class MessageRecorder {

@@ -310,13 +310,15 @@ TEST_F(BinaryExportTest, AFailingWriterShowsTheWriteErrorAndLeavesNoPartialFile)
     EXPECT_EQ(contents, "the previous contents");
     EXPECT_EQ(ScratchNames(), std::vector<std::string>{"kept"});
   }
-  // A folder that does not exist cannot take the file.
+  // A folder that does not exist cannot take the file, which the message
+  // names.
   messages.Clear();
-  Answer((Scratch() / "missing" / "data.ibw").string());
+  const std::string missing = (Scratch() / "missing" / "data.ibw").string();
+  Answer(missing);
   document->binaryFileType = 1;
   EXPECT_NE(ExportBinaryDataOfView(frame, View(true, false)), 0);
-  ASSERT_EQ(messages.Ids(), std::vector<int>{404});
-  EXPECT_EQ(messages.shown[0].text, FileWriteMessage(ENOENT));
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].text, SaveRefusalMessage(missing, ENOENT));
 }
 
 // ---------------------------------------------------------------- selected segments

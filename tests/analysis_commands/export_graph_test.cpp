@@ -583,12 +583,12 @@ TEST_F(GraphExportTest, FailedWritesSayWhyAndLeaveNoPartialFile) {
     EXPECT_EQ(messages.shown[0].text, FileWriteMessage(EFBIG));
     EXPECT_EQ(ReadText(earlier), "old");
     EXPECT_EQ(ScratchNames(), std::vector<std::string>{"kept.eps"});
-    // A file cannot be a folder.
+    // A file cannot be a folder: the message names the file refused.
     messages.Clear();
     Answer(earlier + "/picture");
     ExportAs(position);
-    ASSERT_EQ(messages.Ids(), std::vector<int>{404});
-    EXPECT_EQ(messages.shown[0].text, FileWriteMessage(ENOTDIR));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, SaveRefusalMessage(earlier + "/picture", ENOTDIR));
     EXPECT_EQ(ReadText(earlier), "old");
   }
   // A cancelled save dialog writes nothing and says nothing.

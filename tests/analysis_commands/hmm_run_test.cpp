@@ -334,7 +334,7 @@ TEST_F(HmmRunTest, EveryEarlyEndCleansUp) {
          document->kineticModel.generateLogFile = 1;
          gLogPath = (Scratch() / "missing" / "HMM.log").string();
        },
-       {404}, 0, 0},
+       {519}, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -2,13 +2,17 @@
 // or which message it gives and that it adds nothing.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "common/formats/data_file_types.h"
 #include "fitting/event_table_file.h"
 #include "fitting/event_table_reader.h"
+#include "platform/sys/sys.h"
 #include "tests/fitting/fit_document_fixture.h"
 
 namespace {
@@ -338,6 +342,41 @@ TEST(FitEventTableReaderTest, EveryCutOfATableFailsCleanlyOrReadsAPrefix) {
     ASSERT_LE(d.events.count, whole.document()->events.count);
     for (std::int32_t i = 0; i + 1 < d.events.count; ++i) {
       EXPECT_EQ(d.events.pointers[i]->time, whole.document()->events.pointers[i]->time);
+    }
+  }
+}
+
+// A table beyond the length either program reads whole (a text whose length
+// fits 32 bits) is refused for its size by File > Open and Import Events
+// alike, as the analysis program refuses it: no memory other programs give
+// up would change that, so none is asked for. The tables keep what they held.
+class FitTableFileTest : public FitScratchFolderTest {};
+
+TEST_F(FitTableFileTest, ATableBeyondTheReadersLimitIsTooLargeToRead) {
+  using Reader = int (*)(WindowRecord*, const char*);
+  struct Case {
+    const char* claim;
+    Reader read;
+  };
+  const Case readers[] = {{"File > Open", ReadFitEventTableFile}, {"Import Events", ImportFitEventTableFile}};
+  const std::string path = Path("big.evt");
+  for (std::int64_t size : {std::int64_t{INT32_MAX} + 1, std::int64_t{5} << 29, std::int64_t{8} << 30}) {
+    // A file of that size that takes no room on the disk.
+    std::ofstream(path, std::ios::binary) << kVersion5;
+    std::filesystem::resize_file(path, static_cast<std::uintmax_t>(size));
+    for (const Case& c : readers) {
+      SCOPED_TRACE(std::string(c.claim) + ", " + std::to_string(size) + " bytes");
+      FitDocumentFixture f;
+      ASSERT_TRUE(f.Read(kVersion5));
+      f.ClearMessages();
+      plat::ArmAllocationFailure(1);
+      EXPECT_EQ(c.read(f.frame(), path.c_str()), -1);
+      plat::ArmAllocationFailure(0);
+      ASSERT_EQ(f.messages().size(), 1u);
+      EXPECT_EQ(f.messages()[0].text, "Could not read file big.evt.\nThe file is too large to read.");
+      EXPECT_EQ(f.document()->files.count, 1);
+      EXPECT_EQ(f.document()->sweeps.count, 2);
+      EXPECT_EQ(f.document()->events.count, 3);
     }
   }
 }

@@ -96,8 +96,9 @@ TEST_F(EventWritersTest, LevelsInTheEventTableFormIncludeUnselectedLevels) {
 }
 
 // A save that fails is reported once, with the system's reason, and leaves
-// the file that was there before as it was: a full disk, a folder that is a
-// file, a folder where the file should be.
+// the file that was there before as it was: a full disk fails the write, and
+// a folder that is a file, a folder where the file should be or a device
+// refuse the file, which the message names.
 TEST_F(EventWritersTest, AFailedSaveSaysWhyOnceAndKeepsThePreviousFile) {
   FitDocumentFixture f;
   ASSERT_TRUE(f.Read(kTwoFiles));
@@ -112,12 +113,18 @@ TEST_F(EventWritersTest, AFailedSaveSaysWhyOnceAndKeepsThePreviousFile) {
     std::string path;
     rlim_t sizeLimit;  // 0: none
     int error;
+    int stringId;
+    std::string words;  // what comes before the reason
   };
+  const std::string notDirectory = path + "/table.evt";
   const Case cases[] = {
-      {"the disk fills up", path, 100, EFBIG},
-      {"the folder is a file", path + "/table.evt", 0, ENOTDIR},
-      {"a folder has the name", Path("folder.evt"), 0, EISDIR},
-      {"the name links to a device", Path("null.evt"), 0, plat::kErrorNotRegularFile},
+      {"the disk fills up", path, 100, EFBIG, 304, written},
+      {"the folder is a file", notDirectory, 0, ENOTDIR, 350,
+       "Could not save file " + notDirectory + ". Error code 20."},
+      {"a folder has the name", Path("folder.evt"), 0, EISDIR, 350,
+       "Could not save file " + Path("folder.evt") + ". Error code 21."},
+      {"the name links to a device", Path("null.evt"), 0, plat::kErrorNotRegularFile, 350,
+       "Could not save file " + Path("null.evt") + "."},
   };
   for (const Case& c : cases) {
     for (int (*save)(WindowRecord*, const char*) : {SaveFitEventTable, SaveFitLevels}) {
@@ -132,10 +139,10 @@ TEST_F(EventWritersTest, AFailedSaveSaysWhyOnceAndKeepsThePreviousFile) {
       EXPECT_EQ(ReadWhole(path), "old");
       EXPECT_TRUE(std::filesystem::is_empty(Path("folder.evt")));
       ASSERT_EQ(f.messages().size(), 1u);
-      EXPECT_EQ(f.messages()[0].stringId, 304);
+      EXPECT_EQ(f.messages()[0].stringId, c.stringId);
       std::string reason;
       ASSERT_TRUE(plat::GetErrorText(c.error, &reason));
-      EXPECT_EQ(f.messages()[0].text, std::string(written) + "\n" + reason + ".");
+      EXPECT_EQ(f.messages()[0].text, c.words + "\n" + reason + ".");
     }
   }
 }

@@ -87,6 +87,27 @@ TEST(FitMessagesTest, EachMessageJoinsItsTextsAndValuesInOrder) {
        0},
       {[](WindowRecord* f) { return ShowFitWriteError(f, -1); }, 304,
        "Pirnel encountered an error while writing to the file. Pirnel will not write any more data to the file.", 0},
+      {[](WindowRecord* f) { return ShowFitSaveError(f, "/d/a.evt", EACCES); }, 350,
+       "Could not save file /d/a.evt. Error code 13.\nPermission denied.", 0},
+      {[](WindowRecord* f) { return ShowFitSaveError(f, "/d/locked/a.evt", plat::kErrorFolderNotWritable); }, 350,
+       "Could not save file /d/locked/a.evt in the folder /d/locked.\nThe folder cannot be written, and a save "
+       "writes its new file there first.",
+       0},
+      {[](WindowRecord* f) { return ShowFitSaveError(f, "/d/pipe", plat::kErrorNotRegularFile); }, 350,
+       "Could not save file /d/pipe.\nNot a regular file (a device, a FIFO or a socket).", 0},
+      {[](WindowRecord* f) { return ShowFitSaveError(f, "/d/a.evt", plat::kErrorOldCopyUnreadable); }, 350,
+       "Could not save file /d/a.evt.\nA copy of the file's last whole content, which an interrupted save left "
+       "beside it, cannot be read.",
+       0},
+      {[](WindowRecord* f) { return ShowFitSaveError(f, "/d/a.evt", ENOSPC); }, 304,
+       "Pirnel encountered an error while writing to the file. Pirnel will not write any more data to the "
+       "file.\nNo space left on device.",
+       0},
+      {[](WindowRecord* f) { return ShowFitPreferencesSaveError(f, "/c/H/Pirnel.set", plat::kErrorFolderNotWritable); },
+       345,
+       "Pirnel could not save the preferences file /c/H/Pirnel.set in the folder /c/H.\nThe folder cannot be "
+       "written, and a save writes its new file there first.",
+       0},
       {[](WindowRecord* f) { return AskFitImportErasesEvents(f) ? 1 : 0; }, 331,
        "There are events in the event table. Import events will erase all the events in the event table. Do you "
        "want to import?",

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <charconv>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -14,12 +16,15 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -37,8 +42,14 @@ namespace {
 // A text of `size` bytes in lines numbered from `seed`, so that a mix of
 // two texts, a cut one or one shifted never equals either.
 std::string Text(std::size_t size, int seed) {
+  constexpr std::string_view kRest = "\tline of the table\r\n";
   std::string text;
-  for (int line = seed; text.size() < size; ++line) text += std::to_string(line) + "\tline of the table\r\n";
+  text.reserve(size + 32);
+  char number[16];
+  for (int line = seed; text.size() < size; ++line) {
+    text.append(number, std::to_chars(number, number + sizeof number, line).ptr);
+    text.append(kRest);
+  }
   text.resize(size);
   return text;
 }
@@ -225,6 +236,27 @@ TEST_F(InPlaceSave, ASaveKeepsTheAccessControlListOfItsFile) {
   }
 }
 
+// A folder its user may write but not list (no read permission) still
+// takes saves in place: the save cannot look for what a killed save left
+// there, and copies the file.
+TEST_F(InPlaceSave, AFolderItsUserMayNotListTakesASaveInPlace) {
+  const std::string table = Path("table.evt");
+  Write(table, Text(100000, 1));
+  fs::create_hard_link(table, Path("link.evt"));
+  GiveToOrdinaryUser(dir_);
+  ASSERT_EQ(::chmod(dir_.c_str(), 0333), 0);
+  const std::string text = Text(150000, 7);
+  EXPECT_TRUE(RunAsOrdinaryUser([&] {
+    for (Way way : kWays) {
+      SCOPED_TRACE(NameOf(way));
+      EXPECT_EQ(SaveThe(way, table, text), 0);
+      EXPECT_EQ(Read(Path("link.evt")), text);
+    }
+  }));
+  ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+  EXPECT_EQ(Names(), (std::set<std::string>{"table.evt", "link.evt"}));
+}
+
 // The marker of the copies of the old content a save writing in place
 // makes beside a file, after the file's name.
 constexpr char kCopyMarker[] = ".holmira-old-";
@@ -264,6 +296,7 @@ struct StageCase {
 };
 const StageCase kStages[] = {
     {"before the file is opened", plat::ReplacementStage::OpeningTarget, Holds::Old, false},
+    {"while the copy is made", plat::ReplacementStage::CopyPartlyWritten, Holds::Old, false},
     {"once the copy has its name", plat::ReplacementStage::CopyNamed, Holds::Old, true},
     {"while the file is written", plat::ReplacementStage::TargetPartlyWritten, Holds::Neither, true},
     {"before the copy goes", plat::ReplacementStage::TargetWritten, Holds::New, true},
@@ -271,11 +304,12 @@ const StageCase kStages[] = {
 
 class InterruptedSave : public InPlaceSave {
  protected:
-  // The copies of the old content beside the table.
+  // The copies of an old content in the folder, beside either name of the
+  // table.
   std::vector<std::string> Copies() const {
     std::vector<std::string> copies;
     for (const std::string& name : Names()) {
-      if (name.rfind(std::string("table.evt") + kCopyMarker, 0) == 0 && kUsersFiles.count(name) == 0) {
+      if (name.find(kCopyMarker) != std::string::npos && kUsersFiles.count(name) == 0) {
         copies.push_back(name);
       }
     }
@@ -296,6 +330,22 @@ class InterruptedSave : public InPlaceSave {
     names.insert("table.evt");
     names.insert("link.evt");
     return names;
+  }
+  // Saves `text` in a child killed at `stage`: true when it was killed
+  // there, false when it completed the save without reaching it.
+  bool SaveKilledAt(Way way, const std::string& text, plat::ReplacementStage stage) {
+    const pid_t child = SaveInChild(way, Path("table.evt"), text, stage, KillSelf);
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    if (WIFSIGNALED(status)) return true;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save failed";
+    return false;
+  }
+  // The contents of the copies beside the table.
+  std::multiset<std::string> CopyContents() const {
+    std::multiset<std::string> contents;
+    for (const std::string& name : Copies()) contents.insert(Read(Path(name)));
+    return contents;
   }
 };
 
@@ -334,6 +384,213 @@ TEST_F(InterruptedSave, TheOldContentIsWholeInTheFileOrItsCopy) {
       EXPECT_EQ(Read(Path("link.evt")), "saved");
       for (const std::string& name : kUsersFiles) EXPECT_EQ(Read(Path(name)), "the user's");
     }
+  }
+}
+
+// A save that finds the copy a killed save left beside the file takes it as
+// the old content (the file itself may be torn) instead of copying the file
+// again: wherever the second save is killed too, one copy stays, holding
+// what the file held before the first save, and the second save, killed
+// where it would copy the file, completes without. The next save that
+// completes removes the copy.
+TEST_F(InterruptedSave, ASaveAfterAKilledOneTakesItsCopyAsTheOldContent) {
+  enum class After { AsLeft, Neither, Second };
+  struct Second {
+    const char* label;
+    plat::ReplacementStage stage;
+    bool killed;
+    After file;  // what the file holds after the second save
+  };
+  const Second seconds[] = {
+      {"before the file is opened", plat::ReplacementStage::OpeningTarget, true, After::AsLeft},
+      {"where the file would be copied", plat::ReplacementStage::CopyPartlyWritten, false, After::Second},
+      {"once the copy is taken", plat::ReplacementStage::CopyNamed, true, After::AsLeft},
+      {"while the file is written", plat::ReplacementStage::TargetPartlyWritten, true, After::Neither},
+      {"before the copy goes", plat::ReplacementStage::TargetWritten, true, After::Second},
+  };
+  const std::string table = Path("table.evt");
+  const std::string old = Text(100000, 1);
+  const std::string first = Text(250000, 7);
+  const std::string second = Text(180000, 30000);
+  for (const StageCase& c : kStages) {
+    if (!c.copy) continue;
+    for (const Second& s : seconds) {
+      for (Way way : {Way::Unnamed, Way::Named}) {
+        SCOPED_TRACE(std::string("first killed ") + c.label + ", second " + s.label + ", " + NameOf(way));
+        MakeTable(old);
+        ASSERT_TRUE(SaveKilledAt(way, first, c.stage));
+        const std::string left = Read(table);
+        ASSERT_EQ(SaveKilledAt(way, second, s.stage), s.killed);
+
+        const std::string now = Read(table);
+        if (!s.killed) {
+          EXPECT_TRUE(Copies().empty());
+        } else {
+          EXPECT_EQ(CopyContents(), std::multiset<std::string>{old});
+          for (const std::string& name : Copies()) EXPECT_EQ(Stat(Path(name)).st_mode & 07777, 0640u);
+        }
+        switch (s.file) {
+          case After::AsLeft: EXPECT_EQ(now, left); break;
+          case After::Second: EXPECT_EQ(now, second); break;
+          case After::Neither:
+            EXPECT_NE(now, old);
+            EXPECT_NE(now, second);
+            break;
+        }
+        ASSERT_EQ(SaveWhole(table, "saved"), 0);
+        EXPECT_EQ(Names(), Completed());
+        EXPECT_EQ(Read(Path("link.evt")), "saved");
+      }
+    }
+  }
+}
+
+// The copy is found by the file it was made of, whichever of its names the
+// next save goes through: a save through the file's other name takes it.
+// Another file that has since been given the name is copied as usual, and
+// its copy stays beside the first until a save completes.
+TEST_F(InterruptedSave, TheCopyIsTakenForTheFileItWasMadeOfOnly) {
+  const std::string table = Path("table.evt");
+  const std::string old = Text(100000, 1);
+  for (Way way : {Way::Unnamed, Way::Named}) {
+    SCOPED_TRACE(NameOf(way));
+    MakeTable(old);
+    ASSERT_TRUE(SaveKilledAt(way, Text(250000, 7), plat::ReplacementStage::TargetPartlyWritten));
+    const pid_t child = SaveInChild(way, Path("link.evt"), Text(200000, 40000),
+                                    plat::ReplacementStage::TargetPartlyWritten, KillSelf);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(CopyContents(), std::multiset<std::string>{old});
+
+    // Another file with two names of its own takes the table's name.
+    const std::string other = Text(120000, 50000);
+    Write(Path("other.evt"), other);
+    ASSERT_EQ(::chmod(Path("other.evt").c_str(), 0640), 0);
+    fs::create_hard_link(Path("other.evt"), Path("other-link.evt"));
+    fs::rename(Path("other.evt"), table);
+    ASSERT_TRUE(SaveKilledAt(way, Text(250000, 60000), plat::ReplacementStage::TargetPartlyWritten));
+    EXPECT_EQ(CopyContents(), (std::multiset<std::string>{old, other}));
+
+    ASSERT_EQ(SaveWhole(table, "saved"), 0);
+    ASSERT_EQ(SaveWhole(Path("link.evt"), "saved"), 0);
+    std::set<std::string> expected = Completed();
+    expected.insert("other-link.evt");
+    EXPECT_EQ(Names(), expected);
+    EXPECT_EQ(Read(Path("other-link.evt")), "saved");
+  }
+}
+
+// Killed at any moment, again and again (here at moments drawn at random
+// within saves of a megabyte), saves in place never leave more than one
+// copy beside the file, and that copy holds what the last save that
+// completed left; without a copy, the file holds that whole.
+TEST_F(InterruptedSave, SavesKilledAtAnyMomentLeaveOneCopyOfTheLastCompleteContent) {
+  const std::string table = Path("table.evt");
+  constexpr std::size_t kSize = std::size_t{1} << 20;
+  std::string last = Text(kSize, 1);
+  MakeTable(last);
+  // How long one save takes here, so that the kills fall within saves.
+  const auto start = std::chrono::steady_clock::now();
+  last = Text(kSize + 4096, 2);
+  ASSERT_EQ(SaveThe(Way::Unnamed, table, last), 0);
+  const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+  std::mt19937 draw(69);
+  std::uniform_int_distribution<std::int64_t> moment(0, took.count() * 5 / 4 + 1000);
+  for (int i = 0; i < 40; ++i) {
+    SCOPED_TRACE(i);
+    // Longer and shorter contents by turns, so that the file grows and
+    // shrinks.
+    const std::string text = Text(kSize + (i % 3) * 70000, 100 + i * 200000);
+    const pid_t child = SaveInChild(i % 2 == 0 ? Way::Unnamed : Way::Named, table, text,
+                                    plat::ReplacementStage::Renaming, nullptr);
+    std::this_thread::sleep_for(std::chrono::microseconds(moment(draw)));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0));
+
+    const std::multiset<std::string> copies = CopyContents();
+    ASSERT_LE(copies.size(), 1u);
+    const std::string now = Read(table);
+    if (!copies.empty()) {
+      ASSERT_EQ(*copies.begin(), last);
+    } else if (now != last) {
+      ASSERT_EQ(now, text);
+      last = text;
+    }
+  }
+  ASSERT_EQ(SaveWhole(table, "saved"), 0);
+  EXPECT_EQ(Names(), Completed());
+}
+
+// A save that finds such a copy but may not read it (another user's) does
+// not go on without it: the file may be torn and its last whole content is
+// only in the copy. The save is refused with a reason that says so, and the
+// file and the copy stay as they were until a save that may read it.
+TEST_F(InterruptedSave, ASaveThatMayNotReadTheCopyLeavesFileAndCopyAsTheyWere) {
+  if (!CanMakeFilesOfAnotherUser()) GTEST_SKIP() << "only the superuser can give files to other users";
+  const std::string table = Path("table.evt");
+  const std::string old = Text(100000, 1);
+  MakeTable(old);
+  ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
+  ASSERT_EQ(::chown(table.c_str(), 0, kOrdinaryGroup), 0);
+  ASSERT_EQ(::chmod(table.c_str(), 0664), 0);
+  ASSERT_TRUE(SaveKilledAt(Way::Unnamed, Text(250000, 7), plat::ReplacementStage::TargetPartlyWritten));
+  ASSERT_EQ(Copies().size(), 1u);
+  ASSERT_EQ(::chmod(Path(Copies()[0]).c_str(), 0600), 0);
+  const std::string torn = Read(table);
+  const std::set<std::string> names = Names();
+
+  EXPECT_TRUE(RunAsOrdinaryUser([&] {
+    for (Way way : kWays) {
+      SCOPED_TRACE(NameOf(way));
+      EXPECT_EQ(SaveThe(way, table, "new"), plat::kErrorOldCopyUnreadable);
+      EXPECT_EQ(Read(table), torn);
+      EXPECT_EQ(Names(), names);
+    }
+  }));
+  EXPECT_EQ(CopyContents(), std::multiset<std::string>{old});
+  ASSERT_EQ(SaveWhole(table, "saved"), 0);
+  EXPECT_EQ(Names(), Completed());
+}
+
+// The copy lets nobody read what the file did not let them read. Where its
+// maker cannot give it the file's group, the maker's group gets what the
+// file gives both its own group and all others, so that the next save, by
+// another user the file lets all others write, can take the copy (here the
+// copies of saves by an ordinary user killed once the copy has its name).
+TEST_F(InterruptedSave, TheCopyGivesNoOneMoreThanTheFile) {
+  if (!CanMakeFilesOfAnotherUser()) GTEST_SKIP() << "only the superuser can give files to other users";
+  struct Case {
+    const char* label;
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+    mode_t copyMode;  // the copy is the ordinary user's, in the file's group where it may give it
+    gid_t copyGroup;
+  };
+  constexpr uid_t kRoot = 0;
+  const Case cases[] = {
+      {"another user's file of the saver's group", kRoot, kOrdinaryGroup, 0664, 0664, kOrdinaryGroup},
+      {"another user's file anyone may write", kRoot, kRoot, 0666, 0666, kOrdinaryGroup},
+      {"the saver's own file of a group it is not in", kOrdinaryUser, kRoot, 0664, 0644, kOrdinaryGroup},
+      {"the same, which all others may not read", kOrdinaryUser, kRoot, 0660, 0600, kOrdinaryGroup},
+  };
+  const std::string table = Path("table.evt");
+  ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    MakeTable(Text(100000, 1));
+    ASSERT_EQ(::chown(table.c_str(), c.owner, c.group), 0);
+    ASSERT_EQ(::chmod(table.c_str(), c.mode), 0);
+    EXPECT_TRUE(RunAsOrdinaryUser(
+        [&] { EXPECT_TRUE(SaveKilledAt(Way::Unnamed, Text(250000, 7), plat::ReplacementStage::CopyNamed)); }));
+    ASSERT_EQ(Copies().size(), 1u);
+    const struct stat copy = Stat(Path(Copies()[0]));
+    EXPECT_EQ(copy.st_uid, kOrdinaryUser);
+    EXPECT_EQ(copy.st_gid, c.copyGroup);
+    EXPECT_EQ(copy.st_mode & 07777, c.copyMode);
   }
 }
 

@@ -346,37 +346,56 @@ TEST_F(SaveTarget, AKilledReplacementLeavesOnlyTheOlderFile) {
   EXPECT_EQ(Names(), std::set<std::string>{"table.evt"});
 }
 
-// A folder the process may not write keeps the file behind a link as it
-// was, and the save names why: a folder locked against this process (the
-// superuser may write any folder) and one no process may add files to.
+// A save first writes a new file in the folder of the file it saves, so a
+// folder its user may not write keeps even the user's own writable file as
+// it was, whichever way the save would take (by rename, in place for a file
+// with a second name, through a link): the save is refused with a reason
+// that says it is the folder. A file created where there is none yet is
+// refused the same, and one emptied in place needs no new file. A folder
+// no process may add files to (here one of /proc) refuses a save too.
 TEST_F(SaveTarget, AFolderThatCannotBeWrittenFailsWithItsReason) {
-  fs::create_directory(Path("locked"));
-  Write(Path("locked/real.evt"), "old");
-  ASSERT_EQ(::chmod(Path("locked").c_str(), 0555), 0);
-  const bool superuser = ::geteuid() == 0;
   struct Case {
-    std::string link;
-    std::string folder;
-    int error;  // 0: whichever the system gives
+    const char* label;
+    std::string path;  // what the save is given
+    std::string file;  // the file it leads to
   };
-  for (const Case& c : {Case{"locked/real.evt", Path("locked"), EACCES}, Case{"/proc/sys/kernel/ostype", "/proc/sys/kernel", 0}}) {
-    if (c.folder == Path("locked") && superuser) continue;
-    SCOPED_TRACE(c.link);
-    fs::remove(Path("table.evt"));
-    fs::create_symlink(c.link, Path("table.evt"));
-    const std::string before = Read(c.link.front() == '/' ? c.link : Path(c.link));
-    const std::set<std::string> names = Names(c.folder);
-    const int error = SaveWhole(Path("table.evt"), "new");
-    EXPECT_NE(error, 0);
-    if (c.error != 0) {
-      EXPECT_EQ(error, c.error);
+  const std::string locked = Path("locked");
+  fs::create_directory(locked);
+  const std::vector<Case> cases = {
+      {"the user's own file", locked + "/own.evt", locked + "/own.evt"},
+      {"a file with a second name", locked + "/linked.evt", locked + "/linked.evt"},
+      {"a link to a file there", Path("link.evt"), locked + "/own.evt"},
+  };
+  for (const char* name : {"own.evt", "linked.evt"}) Write(locked + "/" + name, "old");
+  fs::create_hard_link(locked + "/linked.evt", locked + "/second.evt");
+  fs::create_symlink("locked/own.evt", Path("link.evt"));
+  GiveToOrdinaryUser(dir_);
+  ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
+  const std::set<std::string> names = Names(locked);
+  EXPECT_TRUE(RunAsOrdinaryUser([&] {
+    for (const Case& c : cases) {
+      for (bool named : {false, true}) {
+        SCOPED_TRACE(std::string(c.label) + (named ? ", a new file named from the start" : ""));
+        plat::UseNamedReplacementFiles(named);
+        EXPECT_EQ(SaveWhole(c.path, "new"), plat::kErrorFolderNotWritable);
+        plat::UseNamedReplacementFiles(false);
+        EXPECT_EQ(Read(c.file), "old");
+        EXPECT_EQ(Names(locked), names);
+      }
     }
-    std::string reason;
-    EXPECT_TRUE(plat::GetErrorText(error, &reason)) << error;
-    EXPECT_EQ(Read(c.link.front() == '/' ? c.link : Path(c.link)), before);
-    EXPECT_EQ(fs::read_symlink(Path("table.evt")).string(), c.link);
-    EXPECT_EQ(Names(c.folder), names);
-  }
+    EXPECT_EQ(CreateInPlace(locked + "/new.evt"), plat::kErrorFolderNotWritable);
+    EXPECT_EQ(CreateInPlace(locked + "/own.evt"), 0);
+    EXPECT_EQ(Names(locked), names);
+  }));
+  std::string reason;
+  EXPECT_TRUE(plat::GetErrorText(plat::kErrorFolderNotWritable, &reason));
+
+  fs::create_symlink("/proc/sys/kernel/ostype", Path("proc.evt"));
+  const std::string before = Read("/proc/sys/kernel/ostype");
+  const int error = SaveWhole(Path("proc.evt"), "new");
+  EXPECT_NE(error, 0);
+  EXPECT_TRUE(plat::GetErrorText(error, &reason)) << error;
+  EXPECT_EQ(Read("/proc/sys/kernel/ostype"), before);
 }
 
 // Saves of the given file in a child process that the rename hook stops or
