@@ -62,7 +62,9 @@
 // At any point the iteration limit, a refusal of the progress step and the
 // break key end the fit instead; the engine checks those before it asks.
 // The limit bounds the search only: a fit that arrived at the limit's last
-// iteration takes the one iteration that confirms it.
+// iteration takes the one iteration that confirms it, and shows it under the
+// last iteration's number, so that it never shows more iterations than the
+// limit allows.
 // After the engine has returned, a program may still refuse an end the rule
 // calls converged, by a check of its own: the fitting program's duration fit
 // that converged with a term the included bins cannot see
