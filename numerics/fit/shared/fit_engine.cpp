@@ -254,6 +254,7 @@ FitStanding StandingOf(FitRun* run, const FitGain& gain) {
   s.known = ComputeFitNewtonStep(job, run->scale, &run->newton);
   s.decrement = run->newton.decrement;
   s.promise = run->newton.promise;
+  s.flat = run->newton.flat;
   s.saddle = run->newton.saddle;
   for (std::int32_t i = 0; i < run->n; ++i) s.nearFloor = s.nearFloor || run->newton.nearFloor[i] != 0;
   // The objective here is also where a Newton step from here starts, which
