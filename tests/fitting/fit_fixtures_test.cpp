@@ -227,6 +227,31 @@ TEST_F(RealDataFitFixtures, AFitSaysConvergedOnlyWhereNoDescentGainsMoreThanTheP
   }
 }
 
+// The highest iteration index a fit showed, through the windows' drawing hook.
+std::int32_t gHighestShown = -1;
+void NoteShownIteration(FitDocumentState*, FitMethodKind, std::int32_t iteration) {
+  gHighestShown = std::max(gHighestShown, iteration);
+}
+const FitDriverHooks kNotingHooks = {NoteShownIteration, nullptr};
+
+// Five overlapping levels: near the optimum Newton's steps close in by a
+// steady factor of a few per iteration, so each leaves more than a tenth of
+// what it gained however small both become, and the fit arrives there on
+// the limit's last iterations. It says "converged" where no descent gains
+// more than the promise, and shows no iteration beyond its limit.
+TEST_F(RealDataFitFixtures, AFitClosingInSteadilyOnItsOptimumAtTheLimitSaysConverged) {
+  ASSERT_NO_FATAL_FAILURE(Read("limit_arrival.evt"));
+  gHighestShown = -1;
+  const FitDriverHooks* previous = SetFitDriverHooks(&kNotingHooks);
+  const std::int32_t reason = FitAmplitude(4);
+  SetFitDriverHooks(previous);
+  EXPECT_EQ(reason, kFitConverged) << Said();
+  EXPECT_EQ(Said(), "");
+  EXPECT_LE(Gain(), kPromise);
+  EXPECT_GE(gHighestShown, 0);
+  EXPECT_LE(gHighestShown + 1, amplitude().maximumIterations);
+}
+
 // Four levels each far narrower than a bin: every term of a four-term fit
 // collapses onto a single bin, and the message asks for narrower bins
 // instead of the removal of every term.

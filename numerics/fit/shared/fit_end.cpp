@@ -12,13 +12,20 @@ double ArrivalLimit(const FitStanding& s) {
   return std::min(kFitScoreLimit, 2.0 * s.tolerance * std::fabs(s.objective));
 }
 
+// The iteration after an arrival gained next to nothing, closed in on the
+// optimum by a steady factor and left no gain hidden along flat directions.
+bool ArrivalSettled(const FitStanding& s) {
+  return !(s.gained > kFitSettledGainShare * ArrivalLimit(s)) && !(s.promise > kFitSettledShare * s.gained) &&
+         !(s.flat > kFitSettledFlatShare * s.decrement);
+}
+
 // The iteration after an arrival gained less than the promise and left at
 // most kFitConfirmedShare of its gain to be gained, or nothing beyond the
-// objective's rounding.
+// objective's rounding; or the arrival has settled.
 bool ArrivalConfirmed(const FitStanding& s) {
   const double nothing = kFitRoundingShare * std::fabs(s.objective);
   return s.gained < ArrivalLimit(s) / 2.0 &&
-         !(s.promise > std::max(kFitConfirmedShare * s.gained, nothing));
+         (!(s.promise > std::max(kFitConfirmedShare * s.gained, nothing)) || ArrivalSettled(s));
 }
 
 }  // namespace

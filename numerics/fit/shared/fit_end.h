@@ -15,11 +15,15 @@
 // Powell's test:   2 |fp - f| <= tol (|fp| + |f|)
 // Decrement:       d = sum_u (v_u . s)^2 / min(max(c_u, kFlattestCurvature), 1)
 // Promise:         g = sum_u (v_u . s)^2 / min(max(c_u, kFitLeastCurvature), 1) / 2
+// Flat part:       d_flat = the terms of d with c_u < kFitLeastCurvature
 // Newton step:     sum_u v_u (-(v_u . s) / max(c_u, kFitLeastCurvature)),
 //                  at least one standard error along a v_u with c_u < kSaddleCurvature
 // Arrived:         d <= L = min(kFitScoreLimit, 2 tol |F(p)|) and no c_u < kSaddleCurvature
 // Confirmed:       arrived, after an iteration from a standing that had arrived,
-//                  fp - f < L / 2 and g <= max(kFitConfirmedShare (fp - f), kFitRoundingShare |F(p)|)
+//                  fp - f < L / 2 and g <= max(kFitConfirmedShare (fp - f), kFitRoundingShare |F(p)|),
+//                  or settled
+// Settled:         fp - f <= kFitSettledGainShare L, g <= kFitSettledShare (fp - f)
+//                  and d_flat <= kFitSettledFlatShare d
 // Collapsed:       arrived, and a held parameter i with p_i at its lower limit l_i
 //                  (IsAtFitFloor) or (p_i - l_i)^2 I_ii < 1
 //
@@ -42,6 +46,19 @@
 //     lies standard errors further along; the steps there gain about as
 //     much as they leave, so the fit goes on along the valley. An arrival
 //     that is not confirmed is confirmed again by the next iteration.
+//   - Near an optimum where the objective is not quite quadratic (five
+//     overlapping levels, say), Newton's steps close in by a steady factor
+//     of a few per iteration rather than by the square, so each leaves more
+//     than a tenth of what it gained however small both become. Such an
+//     arrival has settled, and is confirmed, when the iteration after it
+//     gained no more than a hundredth of the limit, left at most a quarter
+//     of that gain to be gained, and the directions flatter than
+//     kFitLeastCurvature (where the step falls short of the local model's
+//     optimum, so its promise says too little) carry next to none of the
+//     decrement. The steps along a bending valley, or towards the flat top
+//     of a saddle, leave half their gain or more, or leave it along the
+//     flat directions; and where the valley is steep they gain more than a
+//     hundredth of the limit.
 //   - A likelihood fit that has not arrived after one of Powell's
 //     iterations takes a Newton step (a line search along it, counted and
 //     shown like Powell's iterations) when Powell's test holds, or when the
@@ -62,7 +79,9 @@
 // At any point the iteration limit, a refusal of the progress step and the
 // break key end the fit instead; the engine checks those before it asks.
 // The limit bounds the search only: a fit that arrived at the limit's last
-// iteration takes the one iteration that confirms it.
+// iteration takes the one iteration that confirms it, and shows it under the
+// last iteration's number, so that it never shows more iterations than the
+// limit allows.
 // After the engine has returned, a program may still refuse an end the rule
 // calls converged, by a check of its own: the fitting program's duration fit
 // that converged with a term the included bins cannot see
@@ -123,6 +142,17 @@ inline constexpr double kFitConfirmedShare = 0.1;
 // A promise below this share of the objective is its rounding: nothing is
 // left to be gained, whatever the last iteration gained.
 inline constexpr double kFitRoundingShare = 1e-12;
+// An arrival has settled where the iteration after it gained at most this
+// share of the limit L (1e-5 at the usual limit of 1e-3, a fiftieth of the
+// promise L / 2 that a converged end keeps)...
+inline constexpr double kFitSettledGainShare = 0.01;
+// ...left at most this share of that gain to be gained: Newton's steps that
+// close in by a steady factor leave a fifth of it or less, the steps along a
+// bending valley half of it or more...
+inline constexpr double kFitSettledShare = 0.25;
+// ...and left at most this share of the decrement along directions flatter
+// than kFitLeastCurvature, where a small promise hides a larger gain.
+inline constexpr double kFitSettledFlatShare = 0.01;
 
 // Where a fit stands after an iteration (its parameters held and shown).
 struct FitStanding {
@@ -134,6 +164,7 @@ struct FitStanding {
   bool known = false;         // the Newton step could be computed: the score is a number
   double decrement = 0.0;
   double promise = 0.0;
+  double flat = 0.0;          // the decrement's part along directions flatter than kFitLeastCurvature
   bool saddle = false;
   bool nearFloor = false;     // a held parameter within a standard error of its lower limit
   double objective = 0.0;     // F(p), when known

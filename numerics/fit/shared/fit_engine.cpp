@@ -3,6 +3,7 @@
 // and the loop that runs them until the rule of fit_end.h ends the fit.
 #include "numerics/fit/shared/fit_engine.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "numerics/fit/shared/fit_end.h"
@@ -115,12 +116,20 @@ void StartRun(FitRun* run, FitJob* job) {
 }
 
 // ---------------------------------------------------------------- showing
+// The index an iteration is shown under: the one iteration that confirms an
+// arrival at the limit's last iteration is shown under that iteration's
+// index, since it checks that iteration's end rather than searching on, and
+// a fit never shows more iterations than its limit allows.
+std::int32_t ShownIteration(const FitRun* run, std::int32_t iteration) {
+  return std::max(0, std::min(iteration, run->job->maxIterations - 1));
+}
+
 // Holds the parameters within their limits and shows them under the
 // iteration's index; false when the progress step refuses them.
 bool Show(FitRun* run, std::int32_t iteration) {
   FitJob* job = run->job;
   HoldParameters(job);
-  const std::int32_t r = run->methods->progress(job->frame, job->parameters, kCap, iteration);
+  const std::int32_t r = run->methods->progress(job->frame, job->parameters, kCap, ShownIteration(run, iteration));
   for (std::int32_t i = 0; i < run->n; ++i) run->shown[i] = job->parameters[i];
   return r >= 0;
 }
@@ -245,6 +254,7 @@ FitStanding StandingOf(FitRun* run, const FitGain& gain) {
   s.known = ComputeFitNewtonStep(job, run->scale, &run->newton);
   s.decrement = run->newton.decrement;
   s.promise = run->newton.promise;
+  s.flat = run->newton.flat;
   s.saddle = run->newton.saddle;
   for (std::int32_t i = 0; i < run->n; ++i) s.nearFloor = s.nearFloor || run->newton.nearFloor[i] != 0;
   // The objective here is also where a Newton step from here starts, which
@@ -267,7 +277,8 @@ std::int32_t Arrive(FitRun* run, std::int32_t iteration, const FitStanding& stan
 
 // Whether the iteration limit ends the fit before this iteration. The limit
 // bounds the search, not the check of where it ended: an arrival at the
-// limit's last iteration is still confirmed by the one iteration after it.
+// limit's last iteration is still confirmed by the one iteration after it
+// (shown under the last one's index, ShownIteration).
 bool BeyondLimit(const FitRun* run, std::int32_t iteration) {
   const std::int32_t limit = run->job->maxIterations;
   return iteration > limit || (iteration == limit && !run->arrived);

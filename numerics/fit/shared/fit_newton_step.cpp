@@ -144,7 +144,9 @@ bool ComputeFitNewtonStep(const FitJob* job, const double* scale, FitNewtonStep*
     for (std::int32_t l = 0; l < r; ++l) along += directions[l][u] * slope[l];
     // The three clips of c, and why, are stated in fit_end.h.
     const double bend = std::max(c, kFitLeastCurvature);
-    out->decrement += along * along / std::min(std::max(c, kFlattestCurvature), 1.0);
+    const double counted = along * along / std::min(std::max(c, kFlattestCurvature), 1.0);
+    out->decrement += counted;
+    if (c < kFitLeastCurvature) out->flat += counted;
     out->promise += along * along / std::min(bend, 1.0) / 2.0;
     // Along a direction that bends down the step goes at least one standard
     // error downhill, even where the slope is none (the top of a saddle).

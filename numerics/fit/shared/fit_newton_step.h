@@ -23,6 +23,7 @@ struct FitNewtonStep {
   double decrement = 0.0;                    // the Newton decrement over the free coordinates
   double step[kFitParameterCapacity] = {};   // the Newton step, as a change of every parameter
   double promise = 0.0;                      // the gain the step predicts, at no curvature beyond the information's
+  double flat = 0.0;                         // the decrement's part along directions flatter than kFitLeastCurvature
   std::int32_t freeCount = 0;                // the free coordinates
   bool saddle = false;                       // a direction of clearly negative curvature
   // Non-zero for each held parameter less than one standard error above its

@@ -124,4 +124,42 @@ TEST(FitCourse, EveryStandingGetsTheCourseOfTheOneRule) {
   for (const Case& c : cases) EXPECT_EQ(DecideFitCourse(c.standing), c.course) << c.name;
 }
 
+// Where Newton's steps close in on an optimum by a steady factor of a few
+// per iteration, each leaves more than a tenth of what it gained however
+// small both are; an arrival there is still confirmed once the step after
+// it gains next to nothing. The steps along a bending valley or towards the
+// flat top of a saddle, which can gain as little, are not. The standings
+// are those measured on fits of simulated tables (a decrement at the limit
+// of 1e-3, from an arrival, after a Newton step).
+TEST(FitCourse, AnArrivalIsConfirmedWhereItsStepGainsNextToNothingAndClosesInSteadily) {
+  struct Case {
+    const char* name;
+    double gained;
+    double promise;
+    double decrement;
+    double flat;
+    FitCourse course;
+  };
+  const Case cases[] = {
+      {"five overlapping levels, the 20th iteration", 8.96e-6, 1.78e-6, 3.57e-6, 0.0, FitCourse::Converged},
+      {"five overlapping levels, the 21st iteration", 1.0e-6, 1.69e-7, 3.37e-7, 0.0, FitCourse::Converged},
+      {"a step leaving a quarter of its gain", 8.0e-6, 2.0e-6, 4.0e-6, 0.0, FitCourse::Converged},
+      {"a crawl along a bending valley, leaving two thirds of its gain", 6.57e-6, 4.24e-6, 8.49e-6, 0.0,
+       FitCourse::NewtonStep},
+      {"a steady close-in that still gains more than next to nothing", 4.0e-5, 8.0e-6, 1.6e-5, 0.0,
+       FitCourse::NewtonStep},
+      {"towards the flat top of a saddle, the decrement along flat directions", 5.0e-6, 1.0e-6, 3.1e-6, 1.1e-6,
+       FitCourse::NewtonStep},
+  };
+  for (const Case& c : cases) {
+    FitStanding s = Likelihood(c.decrement);
+    s.confirming = true;
+    s.stepping = true;
+    s.gained = c.gained;
+    s.promise = c.promise;
+    s.flat = c.flat;
+    EXPECT_EQ(DecideFitCourse(s), c.course) << c.name;
+  }
+}
+
 }  // namespace

@@ -455,9 +455,10 @@ TEST(FitEnd, EveryEndFollowsTheOneRule) {
       {"a fit starting at its optimum, which one more iteration confirms", Weighted(0.3), WeightedScore(0.3),
        &kWeights, {0.3, 1.5, 0.7}, {0.3, 1.5, 0.7}, 20, kFitConverged, -1, -1, 1},
       // The limit bounds the search, not the check of where it ended: an
-      // arrival at the limit's last iteration is still confirmed.
+      // arrival at the limit's last iteration is still confirmed, by an
+      // iteration shown under the last one's index.
       {"a fit that arrives at its last iteration, confirmed after it", Weighted(0.3), WeightedScore(0.3), &kWeights,
-       {0.3, 1.5, 0.7}, {0.3, 1.5, 0.7}, 1, kFitConverged, -1, -1, 1},
+       {0.3, 1.5, 0.7}, {0.3, 1.5, 0.7}, 1, kFitConverged, -1, -1, 0},
   };
   for (const Case& c : cases) {
     Problem pr;
@@ -504,9 +505,9 @@ TEST(FitEnd, EveryEndFollowsTheOneRule) {
         EXPECT_LE(seen[c.heldHigh], 1.0) << c.name;
       }
     }
-    // No iteration beyond the limit, but the one that confirms an arrival.
-    EXPECT_LE(pr.progressIterations.back(), reason == kFitConverged ? c.maxIterations : c.maxIterations - 1)
-        << c.name;
+    // No iteration is shown beyond the limit, not even the one that
+    // confirms an arrival at its last iteration.
+    EXPECT_LE(pr.progressIterations.back(), c.maxIterations - 1) << c.name;
     if (c.lastIteration >= 0) {
       EXPECT_EQ(pr.progressIterations.back(), c.lastIteration) << c.name;
     }
