@@ -53,11 +53,11 @@ int SetFilePosition64(FileHandle handle, int mode, std::int64_t offset);
 // where that rename would cut the file's hard links or change its owner or
 // group, the complete new contents are written over the file in place
 // instead, after its old contents were copied aside (see
-// plat::WriteFileAtomically). A failed or abandoned replacement leaves the
+// plat::SaveWholeFile). A failed or abandoned replacement leaves the
 // previous contents whole.
 // Links are followed to the regular file they name, which keeps its
 // permissions; a path that leads to anything else, or to a file the user
-// may not write, is refused with its reason (see plat::WriteFileAtomically).
+// may not write, is refused with its reason (see plat::SaveWholeFile).
 // Where the file system allows, the temporary file has no name until it is
 // complete (tempPath is then empty), so a program killed while writing
 // leaves nothing behind: a second handle of it comes from

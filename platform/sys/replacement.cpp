@@ -216,7 +216,7 @@ void SetReplacementStageHook(void (*hook)(ReplacementStage stage)) { gStageHook 
 
 void UseNamedReplacementFiles(bool named) { gNamedOnly = named; }
 
-int WriteFileAtomically(const char* path, const void* data, std::size_t size) {
+int SaveWholeFile(const char* path, const void* data, std::size_t size) {
   ReplacementFile file;
   if (int err = OpenReplacementFile(path, &file)) return err;
   std::size_t n = size;

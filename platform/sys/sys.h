@@ -102,7 +102,7 @@ bool IsDirectory(const char* path);
 // Either way a failed or killed save leaves the old content whole, in the
 // file or in the copy beside it, and nothing else; the next save of the file
 // that completes removes a copy that a killed save left.
-int WriteFileAtomically(const char* path, const void* data, std::size_t size);
+int SaveWholeFile(const char* path, const void* data, std::size_t size);
 
 // The two halves of such a replacement, for writers that write piece by
 // piece. The new file is created without a name in the folder of the file

@@ -90,7 +90,7 @@ int SaveThe(Way way, const std::string& path, const std::string& text) {
   plat::UseNamedReplacementFiles(way == Way::Named);
   int error = 0;
   if (way == Way::AtOnce) {
-    error = plat::WriteFileAtomically(path.c_str(), text.data(), text.size());
+    error = plat::SaveWholeFile(path.c_str(), text.data(), text.size());
   } else {
     plat::ReplacementFile file;
     error = plat::OpenReplacementFile(path.c_str(), &file);
