@@ -86,16 +86,10 @@ bool GiveAccessList(const std::string& target, int fd) {
   return got >= 0 && ::fsetxattr(fd, kAccessList, list.data(), static_cast<std::size_t>(got), 0) == 0;
 }
 
-// Chooses how the commit puts the new content in place, and makes the new
-// file what the target is where it takes the rename. A rename keeps the
-// target's other names (hard links) with the old content, and leaves the
-// new file the owner and group its maker gave it, which an ordinary user
-// cannot change to another user's (in a shared folder, a file of another
-// owner the user may write through its group or world bits) or to a group
-// the user is not in: such a file is written in place. The rename is kept
-// for every other file, as it leaves the old file whole until the new one
-// is complete. A new file gets what an ordinary new file would (the new
-// file was created 0600).
+// Chooses how the commit puts the new content in place, by the rule of
+// saves stated in sys.h, and makes the new file what the target is where it
+// takes the rename. A new file gets what an ordinary new file would (the
+// new file was created 0600).
 int ChooseSaveWay(int fd, const std::string& target, SaveWay* way) {
   *way = SaveWay::Rename;
   struct stat st;
