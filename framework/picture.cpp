@@ -126,7 +126,7 @@ int SavePlaceableMetafile(WindowRecord* owner, PictureRecord* picture) {
   std::memcpy(buffer + 22, data.data(), data.size());
   // Written beside the target and renamed over it only when complete, so a
   // failed export never leaves a cut file or destroys an earlier one.
-  const int error = plat::WriteFileAtomically(picture->fileName, buffer, total);
+  const int error = plat::SaveWholeFile(picture->fileName, buffer, total);
   FreeLocalMemory(buffer);
   return error;
 }

@@ -48,27 +48,21 @@ int GetFileLength64(FileHandle handle, std::int64_t* size);
 int SetFilePosition(FileHandle handle, int mode, std::int32_t offset);
 int SetFilePosition64(FileHandle handle, int mode, std::int64_t offset);
 
-// Replacing a file safely: the new contents go to a temporary file in the
-// same folder, which takes the final name only when everything was written;
-// where that rename would cut the file's hard links or change its owner or
-// group, the complete new contents are written over the file in place
-// instead, after its old contents were copied aside (see
-// plat::WriteFileAtomically). A failed or abandoned replacement leaves the
-// previous contents whole.
-// Links are followed to the regular file they name, which keeps its
-// permissions; a path that leads to anything else, or to a file the user
-// may not write, is refused with its reason (see plat::WriteFileAtomically).
-// Where the file system allows, the temporary file has no name until it is
-// complete (tempPath is then empty), so a program killed while writing
-// leaves nothing behind: a second handle of it comes from
-// DuplicateReplacementHandle, never from its name.
+// Replacing a file safely: a replacement is a save as the rule of saves in
+// platform/sys/sys.h states it (which file a path leads to, what is
+// refused, how the new contents take the old ones' place, by rename or in
+// place, and what a failed, abandoned or killed save leaves).
+// The new contents go to a temporary file; where the file system allows,
+// it has no name until it is complete (tempPath is then empty), so a
+// program killed while writing leaves nothing behind: a second handle of
+// it comes from DuplicateReplacementHandle, never from its name.
 // The replacement's handles write through a buffer, so the lines of a save
 // reach the system in large blocks; a write that fails when they go out is
 // reported by a later write, by the close of a second handle or by the
 // commit, with the system's reason.
 // The record holds the platform's record of the replacement, which keeps
-// what the open found, so that the commit renames over the very file the
-// path led to then. A value-initialised record (`FileReplacement job{}`) is
+// what the open found, so that the commit saves the very file the path
+// led to then. A value-initialised record (`FileReplacement job{}`) is
 // one with no replacement under way.
 struct FileReplacement {
   FileHandle handle = kNoFileHandle;  // write here (kNoFileHandle once committed/abandoned)

@@ -26,15 +26,19 @@ int RefusalOf(mode_t mode) {
 
 int KeepOnlyRegularFile(int fd) {
   struct stat st;
-  int err = 0;
-  if (::fstat(fd, &st) != 0) {
-    err = errno;
-  } else if ((err = RefusalOf(st.st_mode)) == 0) {
-    int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) err = errno;
-  }
-  if (err != 0) ::close(fd);
-  return err;
+  if (::fstat(fd, &st) != 0) return errno;
+  if (int err = RefusalOf(st.st_mode)) return err;
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return errno;
+  return 0;
+}
+
+int OpenUninterrupted(const char* path, int flags, mode_t mode) {
+  int fd;
+  do {
+    fd = ::open(path, flags, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
 }
 
 namespace {
@@ -93,14 +97,11 @@ int OpenFile(const char* path, FileAccess access, FileHandle* out) {
   struct stat st;
   if (::stat(path, &st) != 0) return errno;
   if (int err = RefusalOf(st.st_mode)) return err;
-  int fd;
-  do {
-    fd = ::open(path, flags | O_NONBLOCK | O_NOCTTY);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return errno;
-  if (int err = KeepOnlyRegularFile(fd)) return err;
-  DropWriteBuffer(fd);
-  *out = fd;
+  OwnedFd fd(OpenUninterrupted(path, flags | O_NONBLOCK | O_NOCTTY));
+  if (!fd) return errno;
+  if (int err = KeepOnlyRegularFile(fd.get())) return err;
+  DropWriteBuffer(fd.get());
+  *out = fd.release();
   return 0;
 }
 
@@ -112,25 +113,18 @@ int CreateFile(const char* path, FileHandle* out) {
   // existing file keeps its permissions.
   std::string target;
   if (int err = ResolveSaveTarget(path, &target)) return err;
-  int fd;
-  do {
-    fd = ::open(target.c_str(), O_CREAT | O_RDWR | O_CLOEXEC | O_NONBLOCK, 0644);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
+  OwnedFd fd(OpenUninterrupted(target.c_str(), O_CREAT | O_RDWR | O_CLOEXEC | O_NONBLOCK, 0644));
+  if (!fd) {
     // A file that is not there yet is refused by its folder, as a save's
     // new file is.
     const int err = errno;
     struct stat st;
     return ::lstat(target.c_str(), &st) != 0 && errno == ENOENT ? FolderRefusal(err) : err;
   }
-  if (int err = KeepOnlyRegularFile(fd)) return err;
-  if (::ftruncate(fd, 0) != 0) {
-    const int err = errno;
-    ::close(fd);
-    return err;
-  }
-  DropWriteBuffer(fd);
-  *out = fd;
+  if (int err = KeepOnlyRegularFile(fd.get())) return err;
+  if (::ftruncate(fd.get(), 0) != 0) return errno;
+  DropWriteBuffer(fd.get());
+  *out = fd.release();
   return 0;
 }
 

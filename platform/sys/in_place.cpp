@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "platform/sys/internal.h"
@@ -37,8 +38,8 @@ constexpr auto kHoldPause = std::chrono::milliseconds(20);
 // writing and held locked, and the copy of its old content with the copy's
 // name, once it has one.
 struct InPlaceWrite {
-  int target = -1;
-  int copy = -1;
+  OwnedFd target;
+  OwnedFd copy;
   std::string copyName;
 };
 
@@ -85,17 +86,14 @@ int CopyAndFlush(int from, int to, const ReplacementStage* announced = nullptr) 
 // Opens the target for reading (its copy) and writing, refusing what is no
 // longer a regular file before it is opened, as every open does: a FIFO put
 // in its place meanwhile is not waited on, a link not followed.
-int OpenTarget(const std::string& target, int* out) {
+int OpenTarget(const std::string& target, OwnedFd* out) {
   struct stat st;
   if (::lstat(target.c_str(), &st) != 0) return errno;
   if (int err = RefusalOf(st.st_mode)) return err;
-  int fd;
-  do {
-    fd = ::open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return errno;
-  if (int err = KeepOnlyRegularFile(fd)) return err;
-  *out = fd;
+  OwnedFd fd(OpenUninterrupted(target.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+  if (!fd) return errno;
+  if (int err = KeepOnlyRegularFile(fd.get())) return err;
+  *out = std::move(fd);
   return 0;
 }
 
@@ -130,10 +128,8 @@ int GiveCopyTheFilesAccess(int copy, const struct stat& file) {
 // The copy's name must last before the file is touched: the folder's
 // entries are flushed too, where the file system flushes folders.
 void FlushFolderOf(const std::string& target) {
-  const int folder = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder < 0) return;
-  (void)::fsync(folder);
-  ::close(folder);
+  const OwnedFd folder(::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder) (void)::fsync(folder.get());
 }
 
 // Copies the old content into the copy, which gets its visible name only
@@ -145,18 +141,15 @@ void FlushFolderOf(const std::string& target) {
 // before it has any name. On failure nothing of it is left.
 int CopyAside(const std::string& target, InPlaceWrite* w) {
   struct stat file;
-  if (::fstat(w->target, &file) != 0) return errno;
-  std::string hidden;
-  int err = NamedReplacementsOnly() ? EOPNOTSUPP : MakeUnnamedCompanion(target, &w->copy);
-  // Any failure here is asked again of a named file, which gives the error
-  // that counts or succeeds where the file system has no unnamed files.
-  if (err != 0 && (err = MakeNamedCompanion(target, &w->copy, &hidden)) != 0) return FolderRefusal(err);
-  err = GiveCopyTheFilesAccess(w->copy, file);
-  if (err == 0) err = CopyAndFlush(w->target, w->copy, &kCopyStage);
-  if (err == 0) err = NameCompanion(w->copy, target, Companion::OldCopy, file.st_ino, &w->copyName);
-  if (!hidden.empty()) ::unlink(hidden.c_str());
-  if (err == 0) FlushFolderOf(target);
-  return err;
+  if (::fstat(w->target.get(), &file) != 0) return errno;
+  TransientName hidden;
+  if (int err = MakeCompanion(target, &w->copy, hidden.out())) return err;
+  if (int err = GiveCopyTheFilesAccess(w->copy.get(), file)) return err;
+  if (int err = CopyAndFlush(w->target.get(), w->copy.get(), &kCopyStage)) return err;
+  if (int err = NameCompanion(w->copy.get(), target, Companion::OldCopy, file.st_ino, &w->copyName)) return err;
+  hidden.remove();
+  FlushFolderOf(target);
+  return 0;
 }
 
 }  // namespace
@@ -164,29 +157,30 @@ int CopyAside(const std::string& target, InPlaceWrite* w) {
 int WriteInPlace(int from, const std::string& target) {
   ReachReplacementStage(ReplacementStage::OpeningTarget);
   InPlaceWrite w;
-  int err = OpenTarget(target, &w.target);
-  if (err == 0) err = HoldTarget(w.target);
+  if (int err = OpenTarget(target, &w.target)) return err;
+  if (int err = HoldTarget(w.target.get())) return err;
   // A save killed while it wrote the file left the file's last whole
   // content in its copy, and the file may be torn: that copy is this save's
   // copy of the old content, and the file is not copied again.
-  if (err == 0) err = TakeLeftoverCopy(target, w.target, &w.copy, &w.copyName);
-  if (err == 0 && w.copy < 0) err = CopyAside(target, &w);
-  if (err == 0) {
-    ReachReplacementStage(ReplacementStage::CopyNamed);
-    err = CopyAndFlush(from, w.target, &kWriteStage);
-    if (err == 0) {
-      ReachReplacementStage(ReplacementStage::TargetWritten);
-      ::unlink(w.copyName.c_str());
-    } else if (CopyAndFlush(w.copy, w.target) == 0) {
-      // The old content is back: its copy is not needed.
-      ::unlink(w.copyName.c_str());
-    }
-    // Otherwise the copy stays, named for the user; nobody holds it once
-    // its descriptor is closed, and the next save of the file takes it.
+  if (int err = TakeLeftoverCopy(target, w.target.get(), &w.copy, &w.copyName)) return err;
+  if (!w.copy) {
+    if (int err = CopyAside(target, &w)) return err;
   }
-  if (w.copy >= 0) ::close(w.copy);
-  if (w.target >= 0 && ::close(w.target) != 0 && err == 0 && errno != EINTR) err = errno;
-  return err;
+  ReachReplacementStage(ReplacementStage::CopyNamed);
+  if (int err = CopyAndFlush(from, w.target.get(), &kWriteStage)) {
+    // Where the old content is back its copy is not needed. Otherwise the
+    // copy stays, named for the user; nobody holds it once its descriptor
+    // is closed, and the next save of the file takes it.
+    if (CopyAndFlush(w.copy.get(), w.target.get()) == 0) ::unlink(w.copyName.c_str());
+    return err;
+  }
+  ReachReplacementStage(ReplacementStage::TargetWritten);
+  ::unlink(w.copyName.c_str());
+  w.copy.reset();
+  // The close of the file written may still report a failed write; one
+  // that a signal interrupted has closed it all the same.
+  const int closed = w.target.close();
+  return closed == EINTR ? 0 : closed;
 }
 
 }  // namespace plat

@@ -1,19 +1,79 @@
 // What the files of sys/ share among themselves and show no one else: the
-// write buffers of replacement files (write_buffers.cpp), the refusals and
-// save targets of regular files (files.cpp), the files a save makes beside
-// its target (save_companions.cpp) and the writing of a file in place
-// (in_place.cpp), which replacement.cpp puts together.
+// owners of descriptors and of temporary names, the write buffers of
+// replacement files (write_buffers.cpp), the refusals and save targets of
+// regular files (files.cpp), the files a save makes beside its target
+// (save_companions.cpp) and the writing of a file in place (in_place.cpp),
+// which replacement.cpp puts together.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
+#include <utility>
 
 #include "platform/sys/sys.h"
 
 namespace plat {
+
+// ---------------------------------------------------------------- owners
+// A descriptor that closes itself when its owner goes, so that a function
+// may return at its first failure and leave nothing open. A close whose
+// result matters (that of a file just written, which may report a write
+// that failed) is made by close() and its result checked.
+class OwnedFd {
+ public:
+  OwnedFd() = default;
+  explicit OwnedFd(int fd) : fd_(fd) {}
+  OwnedFd(OwnedFd&& other) noexcept : fd_(other.release()) {}
+  OwnedFd& operator=(OwnedFd&& other) noexcept {
+    reset(other.release());
+    return *this;
+  }
+  ~OwnedFd() { reset(); }
+  explicit operator bool() const { return fd_ >= 0; }
+  int get() const { return fd_; }
+  // Hands the descriptor over to the caller, who closes it from then on.
+  int release() { return std::exchange(fd_, -1); }
+  // Closes what is held, whatever the close reports, and holds `fd` instead.
+  void reset(int fd = -1) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+  // Closes what is held: 0 or the close's errno. The descriptor is gone
+  // either way.
+  int close() { return ::close(release()) == 0 ? 0 : errno; }
+
+ private:
+  int fd_ = -1;
+};
+
+// A name a save gives a file only for a while (a new file's temporary name),
+// removed when its owner goes unless the save has kept it: a save that stops
+// at any step leaves no such name behind.
+class TransientName {
+ public:
+  TransientName() = default;
+  explicit TransientName(std::string path) : path_(std::move(path)) {}
+  TransientName(const TransientName&) = delete;
+  TransientName& operator=(const TransientName&) = delete;
+  ~TransientName() { remove(); }
+  const std::string& path() const { return path_; }
+  // Where a function that gives the file its name writes it.
+  std::string* out() { return &path_; }
+  // The name has served (a rename moved it): it is no longer removed.
+  void keep() { path_.clear(); }
+  void remove() {
+    if (!path_.empty()) ::unlink(path_.c_str());
+    path_.clear();
+  }
+
+ private:
+  std::string path_;
+};
 
 // ---------------------------------------------------------------- write buffers
 // A descriptor with a buffer gathers what is written to it and hands it to
@@ -42,10 +102,13 @@ int RefusalOf(mode_t mode);
 // The regular file that a save to `path` replaces or creates, its links
 // followed; 0 or the refusal.
 int ResolveSaveTarget(const char* path, std::string* target);
-// For a descriptor opened with O_NONBLOCK: closes it and returns its
-// refusal when it is no regular file; a regular file is kept and reads and
-// writes block again.
+// For a descriptor opened with O_NONBLOCK: its refusal when it is no
+// regular file, which its owner then closes; for a regular file 0, and
+// reads and writes block again.
 int KeepOnlyRegularFile(int fd);
+// Opens as open(2) does, asked again where a signal interrupts it: the
+// descriptor, or -1 and errno.
+int OpenUninterrupted(const char* path, int flags, mode_t mode = 0);
 
 // ---------------------------------------------------------------- save companions
 // The files a save makes beside its target: its new file, named only for
@@ -69,10 +132,13 @@ void RemoveLeftovers(const std::string& target, Companion companion);
 // What making a file in the folder of a save's target failed with, as the
 // save reports it: a folder its user may not write is named as such.
 int FolderRefusal(int err);
-// Makes a companion file of `target` without a name in its folder, held by
-// this process, to be named by NameCompanion; 0 or errno (where the file
-// system has no unnamed files among others).
-int MakeUnnamedCompanion(const std::string& target, int* out);
+// Makes a companion file of `target`, held by this process, to be named by
+// NameCompanion: without a name in its folder where the file system has
+// unnamed files (and tests do not ask for names from the start), else under
+// a new file's hidden name from the start (*hiddenName), which the next
+// save removes where this one is killed. 0, or the error as FolderRefusal
+// gives it.
+int MakeCompanion(const std::string& target, OwnedFd* out, std::string* hiddenName);
 // Gives such a file a companion's name beside `target`; 0 or errno. The
 // name of a copy of the old content carries `inode`, the inode number of
 // the file whose content it holds (a new file's, this process's id).
@@ -80,18 +146,10 @@ int NameCompanion(int fd, const std::string& target, Companion companion, std::u
 // The copy of the old content of the file open as `targetFd` (and held by
 // this process) that a save killed while it wrote the file left beside it,
 // under whichever of the file's names in that folder: *out receives it,
-// open and held by this process, with its path, or -1 when there is none.
-// 0, kErrorOldCopyUnreadable when there is one this process may not read,
-// or errno.
-int TakeLeftoverCopy(const std::string& target, int targetFd, int* out, std::string* name);
-// Makes a companion file with a new file's hidden name from the start
-// (where the file system has no unnamed files), held by this process; a
-// copy of the old content made so gets its visible name from NameCompanion
-// once it is complete. mkostemp names the file as it makes it, so for a
-// moment another save may find it unheld and remove it: the name is made
-// anew when the file turns out held by another or its name no longer leads
-// to it once it is held.
-int MakeNamedCompanion(const std::string& target, int* out, std::string* name);
+// open and held by this process, with its path, and stays empty when there
+// is none. 0, kErrorOldCopyUnreadable when there is one this process may
+// not read, or errno.
+int TakeLeftoverCopy(const std::string& target, int targetFd, OwnedFd* out, std::string* name);
 
 // ---------------------------------------------------------------- writing in place
 // Calls the test's hook, if one is set, at a stage of a save.

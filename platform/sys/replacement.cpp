@@ -86,16 +86,10 @@ bool GiveAccessList(const std::string& target, int fd) {
   return got >= 0 && ::fsetxattr(fd, kAccessList, list.data(), static_cast<std::size_t>(got), 0) == 0;
 }
 
-// Chooses how the commit puts the new content in place, and makes the new
-// file what the target is where it takes the rename. A rename keeps the
-// target's other names (hard links) with the old content, and leaves the
-// new file the owner and group its maker gave it, which an ordinary user
-// cannot change to another user's (in a shared folder, a file of another
-// owner the user may write through its group or world bits) or to a group
-// the user is not in: such a file is written in place. The rename is kept
-// for every other file, as it leaves the old file whole until the new one
-// is complete. A new file gets what an ordinary new file would (the new
-// file was created 0600).
+// Chooses how the commit puts the new content in place, by the rule of
+// saves stated in sys.h, and makes the new file what the target is where it
+// takes the rename. A new file gets what an ordinary new file would (the
+// new file was created 0600).
 int ChooseSaveWay(int fd, const std::string& target, SaveWay* way) {
   *way = SaveWay::Rename;
   struct stat st;
@@ -119,26 +113,37 @@ int ChooseSaveWay(int fd, const std::string& target, SaveWay* way) {
 // Gives the complete new file a temporary name where it has none yet,
 // checks the target for the last time and renames the file over it. The
 // new file is closed, and its temporary name gone on failure.
-int RenameIntoPlace(const ReplacementFile& taken) {
-  const FileHandle h = taken.handle;
-  int err = ::fsync(h) == 0 ? 0 : errno;
-  // linkat cannot replace an existing name: the complete file gets a
-  // temporary name first, which rename then moves over the target.
-  std::string named = taken.tempPath;
-  if (err == 0 && named.empty()) err = NameCompanion(h, taken.target, Companion::NewFile, 0, &named);
+int RenameIntoPlace(ReplacementFile taken) {
+  OwnedFd file(taken.handle);
   // The lock lasts as long as a descriptor of the file is open: a second
   // one keeps the named file held through the rename, after the close of
-  // the first has reported what it found.
-  int keeper = -1;
-  if (err == 0 && (keeper = ::fcntl(h, F_DUPFD_CLOEXEC, 0)) < 0) err = errno;
-  if (::close(h) != 0 && err == 0) err = errno;
-  if (err == 0) ReachReplacementStage(ReplacementStage::Renaming);
+  // the first has reported what it found, and until a name that failed is
+  // gone.
+  OwnedFd keeper;
+  TransientName named(std::move(taken.tempPath));
+  if (::fsync(file.get()) != 0) return errno;
+  // linkat cannot replace an existing name: the complete file gets a
+  // temporary name first, which rename then moves over the target.
+  if (named.path().empty()) {
+    if (int err = NameCompanion(file.get(), taken.target, Companion::NewFile, 0, named.out())) return err;
+  }
+  keeper.reset(::fcntl(file.get(), F_DUPFD_CLOEXEC, 0));
+  if (!keeper) return errno;
+  if (int err = file.close()) return err;
+  ReachReplacementStage(ReplacementStage::Renaming);
   bool present = false;
-  if (err == 0) err = RefuseChangedTarget(taken.target, &present);
-  if (err == 0) ReachReplacementStage(ReplacementStage::TargetChecked);
-  if (err == 0) err = RenameOverCheckedTarget(named, taken.target, present);
-  if (err != 0 && !named.empty()) ::unlink(named.c_str());
-  if (keeper >= 0) ::close(keeper);
+  if (int err = RefuseChangedTarget(taken.target, &present)) return err;
+  ReachReplacementStage(ReplacementStage::TargetChecked);
+  if (int err = RenameOverCheckedTarget(named.path(), taken.target, present)) return err;
+  named.keep();
+  return 0;
+}
+
+// Writes the new file's content over the target, then abandons the new
+// file, which has served as the source of what was written.
+int WriteOverTarget(ReplacementFile taken) {
+  const int err = WriteInPlace(taken.handle, taken.target);
+  AbandonReplacementFile(&taken);
   return err;
 }
 
@@ -157,13 +162,9 @@ int OpenReplacementFile(const char* path, ReplacementFile* out) {
   if (int err = ResolveSaveTarget(path, &file.target)) return err;
   if (int err = RefuseUnwritableTarget(file.target)) return err;
   RemoveLeftovers(file.target, Companion::NewFile);
-  int err = gNamedOnly ? EOPNOTSUPP : MakeUnnamedCompanion(file.target, &file.handle);
-  // Any failure here is asked again of a named file, which gives the error
-  // that counts (a missing folder, no permission) or succeeds where the
-  // file system has no unnamed files.
-  if (err != 0 && (err = MakeNamedCompanion(file.target, &file.handle, &file.tempPath)) != 0) {
-    return FolderRefusal(err);
-  }
+  OwnedFd made;
+  if (int err = MakeCompanion(file.target, &made, &file.tempPath)) return err;
+  file.handle = made.release();
   GiveWriteBuffer(file.handle);
   *out = std::move(file);
   return 0;
@@ -172,22 +173,21 @@ int OpenReplacementFile(const char* path, ReplacementFile* out) {
 int CommitReplacementFile(ReplacementFile* file) {
   if (file->handle == kNoFile) return EBADF;
   ReplacementFile taken = std::exchange(*file, ReplacementFile{});
-  const std::string target = taken.target;
-  int err = FlushWriteBuffer(taken.handle);
+  // Nothing more is written through the buffer once it is flushed.
+  const int flushed = FlushWriteBuffer(taken.handle);
   DropWriteBuffer(taken.handle);
   SaveWay way = SaveWay::Rename;
-  if (err == 0) err = ChooseSaveWay(taken.handle, target, &way);
-  if (err == 0 && way == SaveWay::Rename) {
-    err = RenameIntoPlace(taken);
-  } else {
-    if (err == 0) err = WriteInPlace(taken.handle, target);
-    // The new file has served as the source of the content written.
+  if (int err = flushed != 0 ? flushed : ChooseSaveWay(taken.handle, taken.target, &way)) {
     AbandonReplacementFile(&taken);
+    return err;
   }
+  const std::string target = taken.target;
+  const int err = way == SaveWay::Rename ? RenameIntoPlace(std::move(taken)) : WriteOverTarget(std::move(taken));
+  if (err != 0) return err;
   // A copy of an old content that a killed save left is not needed once a
   // save of the file has completed, and only then.
-  if (err == 0) RemoveLeftovers(target, Companion::OldCopy);
-  return err;
+  RemoveLeftovers(target, Companion::OldCopy);
+  return 0;
 }
 
 int FlushReplacementFile(ReplacementFile* file) {
@@ -210,7 +210,7 @@ void SetReplacementStageHook(void (*hook)(ReplacementStage stage)) { gStageHook 
 
 void UseNamedReplacementFiles(bool named) { gNamedOnly = named; }
 
-int WriteFileAtomically(const char* path, const void* data, std::size_t size) {
+int SaveWholeFile(const char* path, const void* data, std::size_t size) {
   ReplacementFile file;
   if (int err = OpenReplacementFile(path, &file)) return err;
   std::size_t n = size;

@@ -12,6 +12,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -168,19 +169,25 @@ bool IsCopyNameOf(std::string_view name, std::uint64_t inode) {
   return false;
 }
 
+// A folder's listing, closed when its owner goes.
+struct CloseListing {
+  void operator()(DIR* listing) const { ::closedir(listing); }
+};
+using Listing = std::unique_ptr<DIR, CloseListing>;
+
 // Opens a leftover copy for reading and, where this process may, for
 // writing too (the lock that keeps it from removal needs that). 0, or the
 // open's error.
-int OpenLeftoverCopy(int folder, const char* name, int* fd, bool* writable) {
+int OpenLeftoverCopy(int folder, const char* name, OwnedFd* fd, bool* writable) {
   constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
   *writable = true;
-  *fd = ::openat(folder, name, O_RDWR | kFlags);
-  if (*fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+  fd->reset(::openat(folder, name, O_RDWR | kFlags));
+  if (!*fd && (errno == EACCES || errno == EPERM || errno == EROFS)) {
     *writable = false;
-    *fd = ::openat(folder, name, O_RDONLY | kFlags);
+    fd->reset(::openat(folder, name, O_RDONLY | kFlags));
   }
-  if (*fd < 0) return errno;
-  return KeepOnlyRegularFile(*fd);
+  if (!*fd) return errno;
+  return KeepOnlyRegularFile(fd->get());
 }
 
 // Whether the copy open as `copyFd` may have been made of the file open as
@@ -195,6 +202,45 @@ bool MayBeCopyOf(int copyFd, int fileFd) {
   }
   const auto time = [](const struct statx_timestamp& t) { return std::pair(t.tv_sec, t.tv_nsec); };
   return time(copy.stx_ctime) >= time(file.stx_btime);
+}
+
+// Makes a companion file without a name in the folder of `target`, held
+// by this process; 0 or errno (where the file system has no unnamed files
+// among others).
+int MakeUnnamedCompanion(const std::string& target, OwnedFd* out) {
+#ifdef O_TMPFILE
+  OwnedFd fd(OpenUninterrupted(FolderOf(target).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+  if (!fd) return errno;
+  // Held before it has a name, so no other save ever finds it unheld.
+  HoldFile(fd.get(), F_WRLCK);
+  *out = std::move(fd);
+  return 0;
+#else
+  (void)target;
+  (void)out;
+  return EOPNOTSUPP;
+#endif
+}
+
+// Makes a companion file under a new file's hidden name, held by this
+// process. mkostemp names the file as it makes it, so for a moment another
+// save may find it unheld and remove it: the name is made anew when the
+// file turns out held by another or its name no longer leads to it once it
+// is held.
+int MakeNamedCompanion(const std::string& target, OwnedFd* out, std::string* name) {
+  for (int attempt = 0; attempt < kMostCompanionAttempts; ++attempt) {
+    std::string candidate = PrefixOf(target, Companion::NewFile, 0) + std::string(kCompanionLetters, 'X');
+    OwnedFd fd(::mkostemp(candidate.data(), O_CLOEXEC));
+    if (!fd) return errno;
+    struct stat made, named;
+    if (HoldFile(fd.get(), F_WRLCK) != Hold::HeldByAnother && ::fstat(fd.get(), &made) == 0 &&
+        ::lstat(candidate.c_str(), &named) == 0 && SameFile(made, named)) {
+      *out = std::move(fd);
+      *name = std::move(candidate);
+      return 0;
+    }
+  }
+  return EEXIST;
 }
 
 }  // namespace
@@ -215,108 +261,74 @@ Hold HoldFile(int fd, short type) {
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 void RemoveLeftovers(const std::string& target, Companion companion) {
-  DIR* folder = ::opendir(FolderOf(target).c_str());
-  if (folder == nullptr) return;
-  const int at = ::dirfd(folder);
+  const Listing folder(::opendir(FolderOf(target).c_str()));
+  if (!folder) return;
+  const int at = ::dirfd(folder.get());
   const std::string stem = StemOf(target, KindOf(companion));
-  while (const dirent* entry = ::readdir(folder)) {
+  while (const dirent* entry = ::readdir(folder.get())) {
     if (!IsCompanionName(entry->d_name, stem)) continue;
     // Only a regular file is opened at all: opening a device may act on it.
     struct stat named;
     if (::fstatat(at, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode)) continue;
-    const int fd = ::openat(at, entry->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) continue;
+    const OwnedFd fd(::openat(at, entry->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    if (!fd) continue;
     // The name goes while this check holds the file, and only if it still
     // leads to the file held: a maker that named the file just now finds
     // its name gone once it holds the file, and makes another.
     struct stat held;
-    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && HoldFile(fd, F_RDLCK) == Hold::Held &&
+    if (::fstat(fd.get(), &held) == 0 && S_ISREG(held.st_mode) && HoldFile(fd.get(), F_RDLCK) == Hold::Held &&
         ::fstatat(at, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(held, named)) {
       ::unlinkat(at, entry->d_name, 0);
     }
-    ::close(fd);
   }
-  ::closedir(folder);
 }
 
-int TakeLeftoverCopy(const std::string& target, int targetFd, int* out, std::string* name) {
-  *out = -1;
+int TakeLeftoverCopy(const std::string& target, int targetFd, OwnedFd* out, std::string* name) {
   struct stat file;
   if (::fstat(targetFd, &file) != 0) return errno;
   // A folder this process may write but not list hides what a killed save
   // left in it: the save copies the file as where nothing was left, rather
   // than refuse every save there.
-  DIR* folder = ::opendir(FolderOf(target).c_str());
-  if (folder == nullptr) return 0;
-  const int at = ::dirfd(folder);
-  int err = 0;
-  while (const dirent* entry = ::readdir(folder)) {
+  const Listing folder(::opendir(FolderOf(target).c_str()));
+  if (!folder) return 0;
+  const int at = ::dirfd(folder.get());
+  while (const dirent* entry = ::readdir(folder.get())) {
     if (!IsCopyNameOf(entry->d_name, file.st_ino)) continue;
     struct stat named;
     if (::fstatat(at, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode)) continue;
-    int fd = -1;
+    OwnedFd fd;
     bool writable = false;
     if (const int opened = OpenLeftoverCopy(at, entry->d_name, &fd, &writable)) {
       // Gone or swapped since it was listed: not this file's copy.
       if (opened == ENOENT || opened == EISDIR || opened == kErrorNotRegularFile) continue;
       // The file's last whole content may be in it, and the file itself
       // torn: the save must not go on without it.
-      err = opened == EACCES || opened == EPERM ? kErrorOldCopyUnreadable : opened;
-      break;
+      return opened == EACCES || opened == EPERM ? kErrorOldCopyUnreadable : opened;
     }
     // Held as a save holds its own copy, so that no other save removes it
     // meanwhile. A copy this process may only read can only be held for
     // reading, which does not keep a save from removing it; what it holds
     // stays open to this save all the same.
     struct stat held;
-    if (::fstat(fd, &held) == 0 && HoldFile(fd, writable ? F_WRLCK : F_RDLCK) != Hold::HeldByAnother &&
+    if (::fstat(fd.get(), &held) == 0 && HoldFile(fd.get(), writable ? F_WRLCK : F_RDLCK) != Hold::HeldByAnother &&
         ::fstatat(at, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(held, named) &&
-        MayBeCopyOf(fd, targetFd)) {
-      *out = fd;
+        MayBeCopyOf(fd.get(), targetFd)) {
+      *out = std::move(fd);
       *name = (fs::path(FolderOf(target)) / entry->d_name).string();
-      break;
+      return 0;
     }
-    ::close(fd);
   }
-  ::closedir(folder);
-  return err;
+  return 0;
 }
 
 int FolderRefusal(int err) { return err == EACCES || err == EPERM ? kErrorFolderNotWritable : err; }
 
-int MakeNamedCompanion(const std::string& target, int* out, std::string* name) {
-  for (int attempt = 0; attempt < kMostCompanionAttempts; ++attempt) {
-    std::string candidate = PrefixOf(target, Companion::NewFile, 0) + std::string(kCompanionLetters, 'X');
-    const int fd = ::mkostemp(candidate.data(), O_CLOEXEC);
-    if (fd < 0) return errno;
-    struct stat made, named;
-    if (HoldFile(fd, F_WRLCK) != Hold::HeldByAnother && ::fstat(fd, &made) == 0 &&
-        ::lstat(candidate.c_str(), &named) == 0 && SameFile(made, named)) {
-      *out = fd;
-      *name = std::move(candidate);
-      return 0;
-    }
-    ::close(fd);
-  }
-  return EEXIST;
-}
-
-int MakeUnnamedCompanion(const std::string& target, int* out) {
-  *out = -1;
-#ifdef O_TMPFILE
-  int fd;
-  do {
-    fd = ::open(FolderOf(target).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return errno;
-  // Held before it has a name, so no other save ever finds it unheld.
-  HoldFile(fd, F_WRLCK);
-  *out = fd;
-  return 0;
-#else
-  (void)target;
-  return EOPNOTSUPP;
-#endif
+int MakeCompanion(const std::string& target, OwnedFd* out, std::string* hiddenName) {
+  if (!NamedReplacementsOnly() && MakeUnnamedCompanion(target, out) == 0) return 0;
+  // Any failure there is asked again of a named file, which gives the error
+  // that counts (a missing folder, no permission) or succeeds where the
+  // file system has no unnamed files.
+  return FolderRefusal(MakeNamedCompanion(target, out, hiddenName));
 }
 
 int NameCompanion(int fd, const std::string& target, Companion companion, std::uint64_t inode, std::string* name) {

@@ -53,7 +53,12 @@ int ReplaceFile(const char* from, const char* to);
 int MakeDirectory(const char* path);  // 0 also when it already exists as a folder
 bool IsDirectory(const char* path);
 
-// Writes a whole file so that a failure never destroys the previous copy.
+// ---------------------------------------------------------------- saves
+// How every save of the programs replaces a file, whether it writes the
+// file whole at once (SaveWholeFile) or piece by piece (the replacement
+// files below), so that a failure never destroys the previous copy. The
+// framework's files, the README and the code that carries the rule out
+// point here rather than tell it again, so that it has one wording.
 //
 // The file replaced is the one `path` names after its symbolic links are
 // followed, as editors do: the links stay, the regular file they lead to gets
@@ -102,7 +107,10 @@ bool IsDirectory(const char* path);
 // Either way a failed or killed save leaves the old content whole, in the
 // file or in the copy beside it, and nothing else; the next save of the file
 // that completes removes a copy that a killed save left.
-int WriteFileAtomically(const char* path, const void* data, std::size_t size);
+
+// Saves `size` bytes as the whole new content of the file `path` leads to,
+// by the rule above: 0 or the reason the save was refused or failed.
+int SaveWholeFile(const char* path, const void* data, std::size_t size);
 
 // The two halves of such a replacement, for writers that write piece by
 // piece. The new file is created without a name in the folder of the file

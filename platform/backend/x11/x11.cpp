@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -203,6 +204,15 @@ void DropShm(Surface* s) {
   s->shmImage = nullptr;
   s->shm = XShmSegmentInfo{};
 }
+
+// A surface and its pixel store, freed together when their owner goes.
+struct FreeSurface {
+  void operator()(Surface* s) const {
+    DropShm(s);
+    delete s;
+  }
+};
+using OwnedSurface = std::unique_ptr<Surface, FreeSurface>;
 
 // A shared image of the surface's size; false when the server cannot use
 // one (another machine, no segments allowed): plain images from then on.
@@ -643,26 +653,18 @@ std::uintptr_t CreateSurface(WinId win, SurfaceKind kind, const Rect& r, const c
   a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                  KeyPressMask | KeyReleaseMask | StructureNotifyMask | FocusChangeMask;
   int w = std::max(1, r.width()), h = std::max(1, r.height());
-  auto* s = new (std::nothrow) Surface;
-  if (!s) return 0;
-  if (!SizeStore(s, w, h)) {
-    delete s;
-    return 0;
-  }
+  OwnedSurface s(new (std::nothrow) Surface);
+  if (!s || !SizeStore(s.get(), w, h)) return 0;
   Window xw = XCreateWindow(st.dpy, RootWindow(st.dpy, st.screen), r.left, r.top,
                             static_cast<unsigned>(w), static_cast<unsigned>(h), 0, st.depth,
                             InputOutput, st.visual,
                             CWBackPixmap | CWBitGravity | CWOverrideRedirect | CWEventMask, &a);
-  if (!xw) {
-    DropShm(s);
-    delete s;
-    return 0;
-  }
+  if (!xw) return 0;
   s->xwin = xw;
   s->win = win;
   s->kind = kind;
   s->rect = r;
-  st.byWindow[xw] = s;
+  st.byWindow[xw] = s.get();
   XSetWMProtocols(st.dpy, xw, &st.wmDelete, 1);
   XSizeHints hints{};
   // Static gravity: the window itself, not a frame a window manager puts
@@ -695,23 +697,22 @@ std::uintptr_t CreateSurface(WinId win, SurfaceKind kind, const Rect& r, const c
   SetProgramClass(xw);
   XDefineCursor(st.dpy, xw, st.cursorShape ? st.watch : st.arrow);
   XFlush(st.dpy);
-  return reinterpret_cast<std::uintptr_t>(s);
+  // The window system owns the surface from here until DestroySurface.
+  return reinterpret_cast<std::uintptr_t>(s.release());
 }
 
 void DestroySurface(std::uintptr_t handle) {
   State& st = S();
-  auto* s = reinterpret_cast<Surface*>(handle);
+  const OwnedSurface s(reinterpret_cast<Surface*>(handle));
   if (!s) return;
   st.byWindow.erase(s->xwin);
   if (s->mapped) {
     XUnmapWindow(st.dpy, s->xwin);
     s->mapped = false;
-    PassFocusOn(s);
+    PassFocusOn(s.get());
   }
   XDestroyWindow(st.dpy, s->xwin);
-  DropShm(s);
   XFlush(st.dpy);
-  delete s;
 }
 
 bool ConfigureSurface(std::uintptr_t handle, const Rect& r, bool visible) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -88,7 +90,7 @@ int SaveThe(Way way, const std::string& path, const std::string& text) {
   plat::UseNamedReplacementFiles(way == Way::Named);
   int error = 0;
   if (way == Way::AtOnce) {
-    error = plat::WriteFileAtomically(path.c_str(), text.data(), text.size());
+    error = plat::SaveWholeFile(path.c_str(), text.data(), text.size());
   } else {
     plat::ReplacementFile file;
     error = plat::OpenReplacementFile(path.c_str(), &file);
@@ -764,6 +766,95 @@ TEST_F(InterruptedSave, WhatIsNoRegularFileByTheWriteInPlaceIsNotOpened) {
     EXPECT_EQ(fs::symlink_status(table).type(), fs::file_type::fifo);
     EXPECT_EQ(Read(Path("link.evt")), "old");
     EXPECT_EQ(Names(), Completed());
+  }
+}
+
+// The descriptors this process has open, each with what it leads to, but
+// the one that lists them.
+std::set<std::string> OpenDescriptors() {
+  std::set<std::string> open;
+  DIR* listing = ::opendir("/proc/self/fd");
+  if (listing == nullptr) return open;
+  const std::string own = std::to_string(::dirfd(listing));
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string fd = entry->d_name;
+    if (fd == "." || fd == ".." || fd == own) continue;
+    std::error_code error;
+    open.insert(fd + " -> " + fs::read_symlink("/proc/self/fd/" + fd, error).string());
+  }
+  ::closedir(listing);
+  return open;
+}
+
+// Every save closes every descriptor it opened, whichever way it takes and
+// wherever it stops: the programs save many times while they run, and a
+// descriptor left open would keep its lock, so that a copy of the old
+// content left beside the file would pass for one of a save under way.
+TEST_F(InterruptedSave, ASaveLeavesNoDescriptorOpenHoweverItEnds) {
+  struct Case {
+    const char* label;
+    bool inPlace;   // the table has its second name
+    bool leftover;  // a killed save left its copy beside it
+    bool held;      // another save holds the file
+    plat::ReplacementStage stage;
+    void (*act)();  // at that stage
+    rlim_t limit;   // the file size limit from that stage on
+    int error;
+  };
+  constexpr rlim_t kNone = RLIM_INFINITY;
+  const Case cases[] = {
+      {"a save by rename", false, false, false, plat::ReplacementStage::Renaming, nullptr, kNone, 0},
+      {"a save in place", true, false, false, plat::ReplacementStage::Renaming, nullptr, kNone, 0},
+      {"a save in place that takes a killed save's copy", true, true, false, plat::ReplacementStage::Renaming,
+       nullptr, kNone, 0},
+      {"a rename that finds a FIFO in place of the file", false, false, false, plat::ReplacementStage::Renaming,
+       PutFifoInPlace, kNone, plat::kErrorNotRegularFile},
+      {"a write in place that finds a FIFO in place of the file", true, false, false,
+       plat::ReplacementStage::OpeningTarget, PutFifoInPlace, kNone, plat::kErrorNotRegularFile},
+      {"a write in place of a file another save holds", true, false, true, plat::ReplacementStage::Renaming,
+       nullptr, kNone, EAGAIN},
+      {"a copy of the old content that fails", true, false, false, plat::ReplacementStage::OpeningTarget,
+       LimitFileSize, 50000, EFBIG},
+      {"a write in place that fails and puts the old content back", true, false, false,
+       plat::ReplacementStage::CopyNamed, LimitFileSize, 150000, EFBIG},
+      {"a write in place that fails and cannot put it back", true, false, false,
+       plat::ReplacementStage::TargetPartlyWritten, LimitFileSize, 50000, EFBIG},
+      {"a write in place that fails after taking a killed save's copy", true, true, false,
+       plat::ReplacementStage::CopyNamed, LimitFileSize, 150000, EFBIG},
+  };
+  const std::string table = Path("table.evt");
+  for (const Case& c : cases) {
+    for (Way way : kWays) {
+      SCOPED_TRACE(std::string(c.label) + ", " + NameOf(way));
+      MakeTable(Text(100000, 1));
+      if (c.leftover) {
+        ASSERT_TRUE(SaveKilledAt(way, Text(250000, 7), plat::ReplacementStage::TargetPartlyWritten));
+      }
+      if (!c.inPlace) fs::remove(Path("link.evt"));
+      const int holder = c.held ? ::open(table.c_str(), O_RDWR | O_CLOEXEC) : -1;
+      if (c.held) {
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        ASSERT_EQ(::fcntl(holder, F_OFD_SETLK, &lock), 0);
+      }
+      const std::set<std::string> before = OpenDescriptors();
+      {
+        FileSizeLimit unlimited(RLIM_INFINITY);
+        gSwapped = table;
+        gLimit = c.limit;
+        gActStage = c.stage;
+        gAct = c.act;
+        plat::SetReplacementStageHook(ActAtStage);
+        ::alarm(20);  // a FIFO opened would wait for a writer
+        EXPECT_EQ(SaveThe(way, table, Text(250000, 11)), c.error);
+        ::alarm(0);
+        plat::SetReplacementStageHook(nullptr);
+      }
+      EXPECT_EQ(OpenDescriptors(), before);
+      if (holder >= 0) ::close(holder);
+      fs::remove(table);
+    }
   }
 }
 

@@ -76,7 +76,7 @@ TEST_F(SaveTarget, ASaveKeepsThePermissionBitsOfTheFileItReplaces) {
     ASSERT_EQ(SaveWhole(p, "new"), 0);
     EXPECT_EQ(Read(p), "new");
     EXPECT_EQ(Mode(p), mode);
-    ASSERT_EQ(plat::WriteFileAtomically(p.c_str(), "again", 5), 0);
+    ASSERT_EQ(plat::SaveWholeFile(p.c_str(), "again", 5), 0);
     EXPECT_EQ(Mode(p), mode);
     // A file written in place keeps its bits as well.
     ASSERT_EQ(::chmod(p.c_str(), mode | S_IWUSR), 0);
@@ -164,7 +164,7 @@ TEST_F(SaveTarget, ASaveRefusesAFileItsUserMayNotWrite) {
         continue;
       }
       EXPECT_EQ(SaveWhole(p, "new"), c.error);
-      EXPECT_EQ(plat::WriteFileAtomically(p.c_str(), "new", 3), c.error);
+      EXPECT_EQ(plat::SaveWholeFile(p.c_str(), "new", 3), c.error);
       EXPECT_EQ(CreateInPlace(p), c.error);
       struct stat after;
       ASSERT_EQ(::stat(p.c_str(), &after), 0);
@@ -176,7 +176,7 @@ TEST_F(SaveTarget, ASaveRefusesAFileItsUserMayNotWrite) {
     }
     SCOPED_TRACE("through a link");
     EXPECT_EQ(SaveWhole(Path("own.lnk"), "new"), EACCES);
-    EXPECT_EQ(plat::WriteFileAtomically(Path("own.lnk").c_str(), "new", 3), EACCES);
+    EXPECT_EQ(plat::SaveWholeFile(Path("own.lnk").c_str(), "new", 3), EACCES);
     EXPECT_TRUE(fs::is_symlink(Path("own.lnk")));
     EXPECT_EQ(Read(Path("own.lnk")), "old");
   };
@@ -260,7 +260,7 @@ TEST_F(SaveTarget, ASaveGoesThroughLinksToTheRegularFileTheyName) {
       EXPECT_EQ(Read(Path("data/real.evt")), "old");
       EXPECT_EQ(Names(Path("data")), before);
       // The other writers follow the same rules.
-      EXPECT_EQ(plat::WriteFileAtomically(Path("table.evt").c_str(), "x", 1), c.error);
+      EXPECT_EQ(plat::SaveWholeFile(Path("table.evt").c_str(), "x", 1), c.error);
       EXPECT_EQ(CreateInPlace(Path("table.evt")), c.error);
     }
     EXPECT_EQ(Names(), (std::set<std::string>{"data", "second.lnk", "table.evt"}));
@@ -309,7 +309,7 @@ TEST_F(SaveTarget, ReplacementWorksForNamesUpToTheFoldersLimit) {
     EXPECT_EQ(Read(p), "new");
     EXPECT_EQ(Names().size(), 1u);
     fs::remove(p);
-    ASSERT_EQ(plat::WriteFileAtomically(p.c_str(), "again", 5), 0);
+    ASSERT_EQ(plat::SaveWholeFile(p.c_str(), "again", 5), 0);
     EXPECT_EQ(Read(p), "again");
     EXPECT_EQ(Names().size(), 1u);
     fs::remove(p);
@@ -455,7 +455,7 @@ TEST_F(SaveTarget, TheNextSaveRemovesWhatAKilledSaveLeft) {
   }
   EXPECT_EQ(Names(), expected);
   EXPECT_EQ(Read(table), "saved");
-  ASSERT_EQ(plat::WriteFileAtomically(other.c_str(), "saved", 5), 0);
+  ASSERT_EQ(plat::SaveWholeFile(other.c_str(), "saved", 5), 0);
   EXPECT_EQ(Names(), start);
   for (const std::string& name : mine) EXPECT_EQ(Read(Path(name)), "the user's");
 }
@@ -500,7 +500,7 @@ TEST_F(SaveTarget, EverySaveRefusesWhatIsNoRegularFileWithOneReason) {
                                   Path("pipe.lnk"), Path("socket.lnk"), Path("null.lnk")}) {
     SCOPED_TRACE(path);
     EXPECT_EQ(SaveWhole(path, "new"), plat::kErrorNotRegularFile);
-    EXPECT_EQ(plat::WriteFileAtomically(path.c_str(), "x", 1), plat::kErrorNotRegularFile);
+    EXPECT_EQ(plat::SaveWholeFile(path.c_str(), "x", 1), plat::kErrorNotRegularFile);
     EXPECT_EQ(CreateInPlace(path), plat::kErrorNotRegularFile);
   }
   ::alarm(0);
@@ -548,7 +548,7 @@ TEST_F(SaveTarget, WhatIsNoRegularFileByTheRenameIsNotReplaced) {
       gMakeInPlace = c.make;
       plat::UseNamedReplacementFiles(named);
       EXPECT_EQ(SaveWhole(table, "new"), c.error);
-      EXPECT_EQ(plat::WriteFileAtomically(table.c_str(), "new", 3), c.error);
+      EXPECT_EQ(plat::SaveWholeFile(table.c_str(), "new", 3), c.error);
       plat::UseNamedReplacementFiles(false);
       EXPECT_EQ(fs::symlink_status(table).type(), c.type);
       EXPECT_EQ(Names(), std::set<std::string>{"table.evt"});

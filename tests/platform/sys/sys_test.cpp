@@ -50,17 +50,17 @@ TEST(Unicode, EightBitCodePages) {
   EXPECT_EQ(plat::Cp1252ToUtf8("\x80"), "\xE2\x82\xAC");
 }
 
-TEST(AtomicWrite, ReplacesOnlyAfterCompleteWrite) {
+TEST(WholeFileSave, ReplacesOnlyAfterCompleteWrite) {
   char tmpl[] = "/tmp/holmira-sys-XXXXXX";
   ASSERT_NE(::mkdtemp(tmpl), nullptr);
   std::string dir = tmpl;
   std::string p = dir + "/prefs.set";
   { std::ofstream(p) << "old"; }
-  ASSERT_EQ(plat::WriteFileAtomically(p.c_str(), "new contents", 12), 0);
+  ASSERT_EQ(plat::SaveWholeFile(p.c_str(), "new contents", 12), 0);
   std::ifstream in(p);
   std::string got((std::istreambuf_iterator<char>(in)), {});
   EXPECT_EQ(got, "new contents");
-  EXPECT_NE(plat::WriteFileAtomically((dir + "/missing/x").c_str(), "x", 1), 0);
+  EXPECT_NE(plat::SaveWholeFile((dir + "/missing/x").c_str(), "x", 1), 0);
   std::filesystem::remove_all(dir);
 }
 
