@@ -124,8 +124,8 @@ int SavePlaceableMetafile(WindowRecord* owner, PictureRecord* picture) {
   }
   std::memcpy(buffer, picture->placeableHeader, 22);
   std::memcpy(buffer + 22, data.data(), data.size());
-  // Written beside the target and renamed over it only when complete, so a
-  // failed export never leaves a cut file or destroys an earlier one.
+  // Saved whole by the platform's rule of saves, so a failed export never
+  // leaves a cut file or destroys an earlier one.
   const int error = plat::SaveWholeFile(picture->fileName, buffer, total);
   FreeLocalMemory(buffer);
   return error;
