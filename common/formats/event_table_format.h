@@ -101,8 +101,9 @@ struct EventTableDataFile {
 };
 // The next data file's keyword; false when the text ends where it should stand.
 bool NextEventTableDataFile(EventTableReader* reader, EventTableDataFile* file);
-// The path behind the keyword, up to its tab or line end (see
-// `ReadEventTablePath`); the descriptor starts behind it.
+// The path behind the keyword: behind the blanks and tabs that follow the
+// keyword, up to the next tab or line end, blanks included. A tab behind it
+// is passed, a line end is not; the descriptor starts behind it.
 void ReadEventTableDataFilePath(EventTableReader* reader, EventTableDataFile* file);
 // Passes every token up to and including the keyword of the next data-file
 // block: the rest of a block that is not read. False when the text ends first.
@@ -122,33 +123,6 @@ EventTableDescriptorText HandOverEventTableDescriptor(EventTableReader* reader, 
 // The "Sweeps" keyword that opens the sections of a data-file block, and
 // with it the sweep section; false when another token or none stands there.
 bool BeginEventTableFileSweeps(EventTableReader* reader);
-
-// ---------------------------------------------------------------- layout, keywords, paths
-
-// The first two tokens of a table, where they stand in the text (empty when
-// missing or too long), and where the text goes on behind each (behind all
-// of a token, a NUL in it included): a version line is one number, and a
-// keyword behind it says which layout follows.
-struct EventTableLayout {
-  std::string_view first;
-  std::string_view second;
-  const char* afterFirst;
-  const char* afterSecond;
-};
-EventTableLayout ReadEventTableLayout(const char* text, const char* end);
-
-// The next token (empty when too long); false when the text has ended.
-bool ReadEventTableWord(EventTableReader* reader, std::string_view* word);
-// The next token, true when it is the keyword.
-bool ReadEventTableKeyword(EventTableReader* reader, std::string_view keyword);
-// Passes every token up to and including the keyword; false when the text
-// ends first.
-bool SkipEventTableToKeyword(EventTableReader* reader, std::string_view keyword);
-
-// The path of a data-file line: behind the blanks and tabs that follow its
-// keyword, up to the next tab or line end, blanks included, where it stands
-// in the text. A tab behind it is passed; a line end is not.
-std::string_view ReadEventTablePath(EventTableReader* reader, EventTablePathEnd* ended);
 
 // ---------------------------------------------------------------- section lines
 
