@@ -90,7 +90,7 @@ std::uint8_t MapKeyword(WindowRecord* window, std::string_view keyword) {
 // The type of the next data file, after the message for a keyword that
 // names none; DataFileUnknown without a word when the text has ended.
 std::uint8_t NextDataFileType(WindowRecord* window, EventTableReader* text, EventTableDataFile* file) {
-  if (!NextEventTableDataFile(text, file)) return DataFileUnknown;
+  if (!ReadEventTableDataFileKeyword(text, file)) return DataFileUnknown;
   if (file->type == DataFileUnknown) ShowUnknownFileType(window);
   return file->type;
 }

@@ -187,7 +187,7 @@ bool EventTableRestIsBlank(const EventTableReader* reader) {
 
 // ---------------------------------------------------------------- data-file blocks
 
-bool NextEventTableDataFile(EventTableReader* reader, EventTableDataFile* file) {
+bool ReadEventTableDataFileKeyword(EventTableReader* reader, EventTableDataFile* file) {
   *file = EventTableDataFile{};
   const bool found = Word(reader, &file->keyword);
   file->type = found ? DataFileTypeOfKeyword(file->keyword) : DataFileUnknown;

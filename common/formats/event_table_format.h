@@ -99,8 +99,9 @@ struct EventTableDataFile {
   bool textEndsBehindPath;    // nothing is left of the text behind the path and its tab
   const char* descriptor;     // where the values behind the path (or the keyword) start
 };
-// The next data file's keyword; false when the text ends where it should stand.
-bool NextEventTableDataFile(EventTableReader* reader, EventTableDataFile* file);
+// The type keyword of a data-file line, the token where the reading stands
+// (behind its block's "File"); false when the text ends where it should stand.
+bool ReadEventTableDataFileKeyword(EventTableReader* reader, EventTableDataFile* file);
 // The path behind the keyword: behind the blanks and tabs that follow the
 // keyword, up to the next tab or line end, blanks included. A tab behind it
 // is passed, a line end is not; the descriptor starts behind it.

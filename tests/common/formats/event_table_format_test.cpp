@@ -336,7 +336,7 @@ TEST(EventTableFormat, ADataFileLineHandsOutItsTypePathAndDescriptor) {
   for (const Case& c : cases) {
     EventTableReader r = StartEventTableReader(c.text.data(), c.text.data() + c.text.size(), 5, kAny);
     EventTableDataFile file;
-    EXPECT_EQ(NextEventTableDataFile(&r, &file), c.found) << c.text;
+    EXPECT_EQ(ReadEventTableDataFileKeyword(&r, &file), c.found) << c.text;
     if (c.readPath) ReadEventTableDataFilePath(&r, &file);
     EXPECT_EQ(file.type, c.type) << c.text;
     EXPECT_EQ(file.path, c.path) << c.text;
@@ -354,7 +354,7 @@ TEST(EventTableFormat, TheDescriptorIsHandedOverFromItsFirstValueEachTime) {
   const std::string text = "Plenix\tdata.plx\t7\r\nSweeps\r\n1";
   EventTableReader r = StartEventTableReader(text.data(), text.data() + text.size(), 5, kAny);
   EventTableDataFile file;
-  ASSERT_TRUE(NextEventTableDataFile(&r, &file));
+  ASSERT_TRUE(ReadEventTableDataFileKeyword(&r, &file));
   ReadEventTableDataFilePath(&r, &file);
   for (int time = 0; time < 2; ++time) {
     const EventTableDescriptorText descriptor = HandOverEventTableDescriptor(&r, file);
@@ -420,7 +420,7 @@ TEST(EventTableFormat, APathRunsToItsTabOrLineEndBlanksIncluded) {
     const std::string text = "Korvel" + c.text;
     EventTableReader r = StartEventTableReader(text.data(), text.data() + text.size(), 5, kAny);
     EventTableDataFile file;
-    ASSERT_TRUE(NextEventTableDataFile(&r, &file)) << c.text;
+    ASSERT_TRUE(ReadEventTableDataFileKeyword(&r, &file)) << c.text;
     ReadEventTableDataFilePath(&r, &file);
     EXPECT_EQ(file.path, c.path) << c.text;
     EXPECT_EQ(file.pathEnd, c.ended) << c.text;
