@@ -5,6 +5,13 @@
 
 namespace {
 
+// The keywords of the grammar in event_table_format.h.
+constexpr std::string_view kFilesKeyword = "Files";
+constexpr std::string_view kFileKeyword = "File";
+constexpr std::string_view kSweepsKeyword = "Sweeps";
+constexpr std::string_view kSegmentsKeyword = "Segments";
+constexpr std::string_view kEventsKeyword = "Events";
+
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 bool IsBlank(char c) { return c == ' ' || c == '\t' || IsLineEnd(c); }
 
@@ -129,18 +136,18 @@ void BeginEventTableSection(EventTableReader* reader, EventTableSection section)
   reader->line = 0;
   switch (section) {
     case EventTableSection::FileCounts:
-      reader->closing = "Sweeps";
+      reader->closing = kSweepsKeyword;
       return;
     case EventTableSection::Sweeps:
       // Sweep lines of versions 1 and 2 carry their start time, and the
       // events follow them; later versions put the segments in between.
-      reader->closing = reader->version < kEventTableFileBlocksVersion ? "Events" : "Segments";
+      reader->closing = reader->version < kEventTableFileBlocksVersion ? kEventsKeyword : kSegmentsKeyword;
       return;
     case EventTableSection::Segments:
-      reader->closing = "Events";
+      reader->closing = kEventsKeyword;
       return;
     case EventTableSection::EventsToFile:
-      reader->closing = "File";
+      reader->closing = kFileKeyword;
       return;
     case EventTableSection::EventsToTextEnd:
       reader->closing = {};
@@ -159,11 +166,11 @@ EventTableHeader ReadEventTableHeader(const char* text, const char* end) {
   Word(&tokens, &second);
   // A word that is no number reads as version 0.
   if (ParseInteger(&header.version, first) != 0) header.version = 0;
-  if (second == "Files") {
+  if (second == kFilesKeyword) {
     header.layout = EventTableLayoutKind::FileCounts;
-  } else if (second == "Sweeps") {
+  } else if (second == kSweepsKeyword) {
     header.layout = EventTableLayoutKind::SingleFile;
-  } else if (second == "File") {
+  } else if (second == kFileKeyword) {
     header.layout = EventTableLayoutKind::FileBlocks;
   } else {
     return header;
@@ -220,7 +227,7 @@ void ReadEventTableDataFilePath(EventTableReader* reader, EventTableDataFile* fi
 bool SkipToNextEventTableDataFile(EventTableReader* reader) {
   std::string_view token;
   while (Word(reader, &token)) {
-    if (token == "File") return true;
+    if (token == kFileKeyword) return true;
   }
   return false;
 }
@@ -232,7 +239,7 @@ EventTableDescriptorText HandOverEventTableDescriptor(EventTableReader* reader, 
 
 bool BeginEventTableFileSweeps(EventTableReader* reader) {
   std::string_view token;
-  if (!Word(reader, &token) || token != "Sweeps") return false;
+  if (!Word(reader, &token) || token != kSweepsKeyword) return false;
   BeginEventTableSection(reader, EventTableSection::Sweeps);
   return true;
 }
