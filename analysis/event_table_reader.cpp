@@ -81,18 +81,19 @@ void EraseAllEvents(WindowRecord* window) {
   }
 }
 
-std::uint8_t MapKeyword(WindowRecord* window, std::string_view keyword) {
-  DataFileType type = DataFileTypeOfKeyword(keyword);
+// "pClamp6" and "ABF" 0 ... "RawContinuous" 5, "Undefined" 6; any other
+// word DataFileUnknown (7), after "Unknown data file type.".
+std::uint8_t MapDataFileTypeKeyword(WindowRecord* window, std::string_view keyword) {
+  const DataFileType type = DataFileTypeOfKeyword(keyword);
   if (type == DataFileUnknown) ShowUnknownFileType(window);
   return type;
 }
 
-// The type of the next data file, after the message for a keyword that
-// names none; DataFileUnknown without a word when the text has ended.
+// The type of the next data file, mapped from its keyword; DataFileUnknown
+// without a word when the text has ended.
 std::uint8_t NextDataFileType(WindowRecord* window, EventTableReader* text, EventTableDataFile* file) {
   if (!ReadEventTableDataFileKeyword(text, file)) return DataFileUnknown;
-  if (file->type == DataFileUnknown) ShowUnknownFileType(window);
-  return file->type;
+  return MapDataFileTypeKeyword(window, file->keyword);
 }
 
 // The next data file of a type the program knows, passing the rest of the
@@ -161,11 +162,6 @@ SweepRecord* FindSweepRecordByNumber(WindowRecord* window, DataFileRecord* recor
   SweepRecord* found = FindSweepByNumber(window, record, &index, &count, *number);
   if (found != nullptr) *number = index;
   return found;
-}
-
-std::uint8_t MapDataFileTypeKeyword(WindowRecord* window, const char* keyword, std::int32_t size) {
-  std::size_t length = strnlen(keyword, size > 0 ? static_cast<std::size_t>(size) : 0);
-  return MapKeyword(window, std::string_view(keyword, length));
 }
 
 void ClearSegmentLevels(WindowRecord* window) {

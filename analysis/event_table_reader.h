@@ -45,9 +45,6 @@ ImportedEvent AppendImportedEvent(WindowRecord* window, DataFileRecord* record, 
                                   EventRecord** event);
 // The time shift of older Pulse tables is the Pulse front end's
 // ShiftPulseEventTimes (analysis/frontend_pulse.h).
-// "pClamp6"/"ABF" 0 ... "RawContinuous" 5, "Undefined" 6; any other word 7
-// after message 484.
-std::uint8_t MapDataFileTypeKeyword(WindowRecord* window, const char* keyword, std::int32_t size);
 void ClearSegmentLevels(WindowRecord* window);
 // The n-th sweep (from 1) of a file, counting sweep records that are not
 // continuations, moving forward from *recordIndex; null when the table ends.
