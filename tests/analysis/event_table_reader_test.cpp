@@ -430,6 +430,34 @@ TEST_F(EventTableReaderTest, EveryBadSweepNumberOnTheFirstEventLineIsCorrupted) 
   }
 }
 
+// A line refused at a sweep number that read leaves the reading behind the
+// number: a line cut short there by the next data file's "File" still lets
+// that data file be read.
+TEST_F(EventTableReaderTest, ALineRefusedAtItsSweepNumberLeavesTheNextDataFileToBeRead) {
+  struct Case {
+    const char* sweep;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"9", ImportError("does not match the opened data file")},
+      {"0", RecordError("is corrupted", 1, "Event")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sweep);
+    TearDown();
+    SetUp();
+    FakeFiles()["a.abf"] = FakeFile{{FakeSweep{0.0, 1000, 1e-4, false, {}}}};
+    FakeFiles()["b.abf"] = FakeFile{{FakeSweep{0.0, 1000, 1e-4, false, {}}}};
+    messages.Clear();
+    std::int32_t longest = 0;
+    ASSERT_TRUE(Open(TwoFileTable("a.abf", c.sweep), &longest));
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{c.message});
+    ASSERT_EQ(document->fileTable.count, 1);
+    EXPECT_EQ(std::string(document->fileTable.records[0].path), "b.abf");
+    EXPECT_EQ(Events(0, 1).count, 1);
+  }
+}
+
 TEST_F(EventTableReaderTest, UnknownKeywordsAndUndefinedEntries) {
   FakeFiles()["b.abf"] = FakeFile{{FakeSweep{0.0, 1000, 1e-4, false, {}}}};
   std::string table = TwoFileTable("x.dat", "");
