@@ -398,11 +398,12 @@ bool ReadEventLines(WindowRecord* window, DataFileRecord* record, EventTableRead
 
 bool ReadVersionedEventLines(WindowRecord* window, DataFileRecord* record, EventTableReader* table) {
   if (!ReadEventLines(window, record, table)) return false;
-  // Tables of version 3 and 4 hold the segments they restore; older ones,
-  // read by Load Events, leave the front end's own segments, which are on
-  // the record's time axis already.
+  // Older tables measured a Pulse sweep's times from its data start. Those
+  // of version 3 and 4 hold the segments they restore; older ones, read by
+  // Load Events, leave the front end's own segments, which are on the
+  // record's time axis already.
   const std::int32_t version = table->version;
-  return version > 4 || record->type != DataFilePulse ||
+  return version >= kEventTablePulseRecordTimesVersion || record->type != DataFilePulse ||
          ShiftPulseEventTimes(window, record, version >= kEventTableFileBlocksVersion);
 }
 

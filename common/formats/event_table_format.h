@@ -44,10 +44,13 @@
 // line, and event lines that carry a sample index and a value; version 2
 // dropped the integers behind the amplitudes of an event line, which is the
 // event line of every later version too; version 3 brought one block per
-// data file, sweep lines without their start time, and segment lines.
+// data file, sweep lines without their start time, and segment lines;
+// version 5 measures a Pulse sweep's times from its record's start, where
+// older tables measured them from its data start.
 inline constexpr std::int32_t kEventTableFirstVersion = 1;
 inline constexpr std::int32_t kEventTablePlainEventsVersion = 2;
 inline constexpr std::int32_t kEventTableFileBlocksVersion = 3;
+inline constexpr std::int32_t kEventTablePulseRecordTimesVersion = 5;
 
 // Where the text may end within a line. The analysis program takes a number
 // that the end of the text follows as cut, except the last field of an event
