@@ -35,11 +35,6 @@ constexpr const char* kUseOpenEvents = "should be read through File:Open Events"
 // differs by this much or more is another sweep.
 constexpr double kTimeMatch = 1e-6;
 
-// A sweep number names a sweep from 1 on; 0 or less would name the header.
-bool CheckSweepNumber(WindowRecord* window, std::int32_t number, std::int32_t line, const char* kind) {
-  return number >= 1 || !ReportCorruptEventTable(window, line, kind);
-}
-
 bool IsSweepRecord(const SweepRecord& record) { return record.kind == SweepKindSweep; }
 bool IsContinuation(const SweepRecord& record) { return record.kind == SweepKindSweep && record.continuation; }
 
@@ -81,18 +76,19 @@ void EraseAllEvents(WindowRecord* window) {
   }
 }
 
-std::uint8_t MapKeyword(WindowRecord* window, std::string_view keyword) {
-  DataFileType type = DataFileTypeOfKeyword(keyword);
+// "pClamp6" and "ABF" 0 ... "RawContinuous" 5, "Undefined" 6; any other
+// word DataFileUnknown (7), after "Unknown data file type.".
+std::uint8_t MapDataFileTypeKeyword(WindowRecord* window, std::string_view keyword) {
+  const DataFileType type = DataFileTypeOfKeyword(keyword);
   if (type == DataFileUnknown) ShowUnknownFileType(window);
   return type;
 }
 
-// The type of the next data file, after the message for a keyword that
-// names none; DataFileUnknown without a word when the text has ended.
+// The type of the next data file, mapped from its keyword; DataFileUnknown
+// without a word when the text has ended.
 std::uint8_t NextDataFileType(WindowRecord* window, EventTableReader* text, EventTableDataFile* file) {
-  if (!NextEventTableDataFile(text, file)) return DataFileUnknown;
-  if (file->type == DataFileUnknown) ShowUnknownFileType(window);
-  return file->type;
+  if (!ReadEventTableDataFileKeyword(text, file)) return DataFileUnknown;
+  return MapDataFileTypeKeyword(window, file->keyword);
 }
 
 // The next data file of a type the program knows, passing the rest of the
@@ -133,9 +129,8 @@ bool ReadDataFilePath(WindowRecord* window, EventTableReader* text, EventTableDa
 
 }  // namespace
 
-bool ReportCorruptEventTable(WindowRecord* window, std::int32_t line, const char* kind) {
+void ReportCorruptEventTable(WindowRecord* window, std::int32_t line, const char* kind) {
   ShowEventImportRecordError(window, kCorrupted, line, kind);
-  return true;
 }
 
 // ---------------------------------------------------------------- lookups
@@ -161,11 +156,6 @@ SweepRecord* FindSweepRecordByNumber(WindowRecord* window, DataFileRecord* recor
   SweepRecord* found = FindSweepByNumber(window, record, &index, &count, *number);
   if (found != nullptr) *number = index;
   return found;
-}
-
-std::uint8_t MapDataFileTypeKeyword(WindowRecord* window, const char* keyword, std::int32_t size) {
-  std::size_t length = strnlen(keyword, size > 0 ? static_cast<std::size_t>(size) : 0);
-  return MapKeyword(window, std::string_view(keyword, length));
 }
 
 void ClearSegmentLevels(WindowRecord* window) {
@@ -240,8 +230,6 @@ ImportedEvent AppendImportedEvent(WindowRecord* window, DataFileRecord* record, 
 
 namespace {
 
-// Every number of a section line is cut when the text ends right behind it,
-// except the last of an event line.
 // A number the end of the text follows is cut, except the last field of an
 // event line.
 constexpr EventTableTextEnd kTextEnd = EventTableTextEnd::BehindEventLinesOnly;
@@ -253,10 +241,40 @@ bool SectionRead(WindowRecord* window, EventTableNext next) {
   return next == EventTableNext::Closed;
 }
 
-// A line that read as far as `field` and that the program refuses there:
-// the reading stays behind that field. Always false.
-bool RefuseLineBehind(EventTableReader* table, EventTableField field) {
-  RefuseEventTableLineBehind(table, field);
+// A section reader stops at a line it refuses in one statement, `return
+// Refuse...(...)`: each refusal shows its message and returns false. One
+// made at a field that read puts the reading back behind that field, where
+// the search for the next data file starts; one made at a field that did
+// not read leaves the reading behind that field's token. A stop whose
+// message a call has shown already is a plain `return false`.
+
+// "is corrupted" at the line.
+bool RefuseCorrupted(WindowRecord* window, std::int32_t line, const char* kind) {
+  ReportCorruptEventTable(window, line, kind);
+  return false;
+}
+
+// A sweep number that names no sweep of the data file, the reading put back
+// behind it: below 1 it would name the header, and is corrupted; one the
+// file does not hold, or one behind the section's line before, is another
+// recording's.
+bool RefuseSweep(WindowRecord* window, EventTableReader* table, std::int32_t sweep, std::int32_t line,
+                 const char* kind) {
+  if (sweep < 1) {
+    ReportCorruptEventTable(window, line, kind);
+  } else {
+    ShowEventImportError(window, kNoMatchOpened);
+  }
+  RefuseEventTableLineBehind(table, EventTableField::Sweep);
+  return false;
+}
+
+// `detail` at the line, the reading put back behind `field` (None: left
+// where the line's last field ended).
+bool Refuse(WindowRecord* window, EventTableReader* table, const char* detail, std::int32_t line, const char* kind,
+            EventTableField field) {
+  ShowEventImportRecordError(window, detail, line, kind);
+  if (field != EventTableField::None) RefuseEventTableLineBehind(table, field);
   return false;
 }
 
@@ -265,23 +283,16 @@ bool RefuseLineBehind(EventTableReader* table, EventTableField field) {
 // names stored.
 bool TakeSweepLine(WindowRecord* window, DataFileRecord* record, SweepLineFields fields, EventTableReader* table,
                    const EventTableSweepLine& line, std::int32_t* recordIndex, std::int32_t* sweepCount) {
-  if (line.stoppedAt == EventTableField::Sweep) return !ReportCorruptEventTable(window, line.line, "Sweep");
-  if (!CheckSweepNumber(window, line.sweep, line.line, "Sweep")) return RefuseLineBehind(table, EventTableField::Sweep);
+  if (line.stoppedAt == EventTableField::Sweep) return RefuseCorrupted(window, line.line, "Sweep");
   SweepRecord* sweep = FindSweepByNumber(window, record, recordIndex, sweepCount, line.sweep);
-  if (sweep == nullptr) {
-    ShowEventImportError(window, kNoMatchOpened);
-    return RefuseLineBehind(table, EventTableField::Sweep);
-  }
-  if (line.stoppedAt == EventTableField::StartTime) return !ReportCorruptEventTable(window, line.line, "Sweep");
+  if (sweep == nullptr) return RefuseSweep(window, table, line.sweep, line.line, "Sweep");
+  if (line.stoppedAt == EventTableField::StartTime) return RefuseCorrupted(window, line.line, "Sweep");
   if (table->version < kEventTableFileBlocksVersion && std::fabs(line.startTime - sweep->startTime) >= kTimeMatch) {
-    ShowEventImportRecordError(window, kNoMatchOpened, line.line, "Sweep");
-    return RefuseLineBehind(table, EventTableField::StartTime);
+    return Refuse(window, table, kNoMatchOpened, line.line, "Sweep", EventTableField::StartTime);
   }
-  if (line.stoppedAt != EventTableField::None) return !ReportCorruptEventTable(window, line.line, "Sweep");
+  if (line.stoppedAt != EventTableField::None) return RefuseCorrupted(window, line.line, "Sweep");
   if (fields == SweepLineFields::RangeValueAndTag) {
-    if (!IsRangeWithinSweep(line, record->sweeps, *recordIndex)) {
-      return !ReportCorruptEventTable(window, line.line, "Sweep");
-    }
+    if (!IsRangeWithinSweep(line, record->sweeps, *recordIndex)) return RefuseCorrupted(window, line.line, "Sweep");
     sweep->relevantStart = line.relevantStart;
     sweep->relevantEnd = line.relevantEnd;
     sweep->relevantValue = line.relevantValue;
@@ -305,21 +316,18 @@ bool ReadSweeps(WindowRecord* window, DataFileRecord* record, EventTableReader* 
 // One segment line: its sweep, its count, and each pair added as it reads.
 bool TakeSegmentLine(WindowRecord* window, DataFileRecord* record, EventTableReader* table,
                      const EventTableSegmentLine& line) {
-  if (line.stoppedAt == EventTableField::Sweep) return !ReportCorruptEventTable(window, line.line, "Segment");
-  if (!CheckSweepNumber(window, line.sweep, line.line, "Segment")) return RefuseLineBehind(table, EventTableField::Sweep);
+  if (line.stoppedAt == EventTableField::Sweep) return RefuseCorrupted(window, line.line, "Segment");
   std::int32_t index = line.sweep;
   if (FindSweepRecordByNumber(window, record, &index) == nullptr) {
-    ShowEventImportError(window, kNoMatchOpened);
-    return RefuseLineBehind(table, EventTableField::Sweep);
+    return RefuseSweep(window, table, line.sweep, line.line, "Segment");
   }
-  if (line.stoppedAt != EventTableField::None || line.count < 0) {
-    return !ReportCorruptEventTable(window, line.line, "Segment");
-  }
+  if (line.stoppedAt != EventTableField::None || line.count < 0) return RefuseCorrupted(window, line.line, "Segment");
   const double origin = record->sweeps.records[index].startTime;
   for (std::int32_t k = 0; k < line.count; ++k) {
     double start = 0;
     double end = 0;
-    if (!NextEventTableSegmentPair(table, &start, &end)) return !ReportCorruptEventTable(window, line.line, "Segment");
+    if (!NextEventTableSegmentPair(table, &start, &end)) return RefuseCorrupted(window, line.line, "Segment");
+    // AddImportedSegment says why it fails.
     if (!AddImportedSegment(window, record, index, origin + start, origin + end)) return false;
   }
   return true;
@@ -355,30 +363,27 @@ bool ReadEventLines(WindowRecord* window, DataFileRecord* record, EventTableRead
   double end = 0;
   EventTableEventLine line;
   while (NextEventTableEvent(table, &line) == EventTableNext::Line) {
-    if (line.stoppedAt == EventTableField::Sweep) return !ReportCorruptEventTable(window, line.line, "Event");
+    if (line.stoppedAt == EventTableField::Sweep) return RefuseCorrupted(window, line.line, "Event");
     if (number != line.sweep) {
-      if (!CheckSweepNumber(window, line.sweep, line.line, "Event")) return RefuseLineBehind(table, EventTableField::Sweep);
       if (FindSweepByNumber(window, record, &recordIndex, &sweepCount, line.sweep) == nullptr) {
-        ShowEventImportError(window, kNoMatchOpened);
-        return RefuseLineBehind(table, EventTableField::Sweep);
+        return RefuseSweep(window, table, line.sweep, line.line, "Event");
       }
       number = line.sweep;
       sweep = recordIndex;
       start = record->sweeps.records[sweep].startTime;
       end = SweepEnd(record->sweeps, sweep);
     }
-    if (line.stoppedAt == EventTableField::Time) return !ReportCorruptEventTable(window, line.line, "Event");
+    if (line.stoppedAt == EventTableField::Time) return RefuseCorrupted(window, line.line, "Event");
     if (line.time < 0 || start + line.time > end + kTimeMatch) {
-      ShowEventImportRecordError(window, timeOutside, line.line, "Event");
-      return RefuseLineBehind(table, EventTableField::Time);
+      return Refuse(window, table, timeOutside, line.line, "Event", EventTableField::Time);
     }
-    if (line.stoppedAt != EventTableField::None) return !ReportCorruptEventTable(window, line.line, "Event");
+    if (line.stoppedAt != EventTableField::None) return RefuseCorrupted(window, line.line, "Event");
     EventRecord* event = nullptr;
     switch (AppendImportedEvent(window, record, sweep, start + line.time, &event)) {
       case ImportedEvent::Appended: break;
       case ImportedEvent::OutsideTheSweep:
-        ShowEventImportRecordError(window, kNoMatchOpened, line.line, "Event");
-        return false;
+        return Refuse(window, table, kNoMatchOpened, line.line, "Event", EventTableField::None);
+      // The event list has said that it could not grow.
       case ImportedEvent::ListNotGrown: return false;
     }
     event->amplitudeBefore = line.amplitudeBefore;
@@ -393,11 +398,12 @@ bool ReadEventLines(WindowRecord* window, DataFileRecord* record, EventTableRead
 
 bool ReadVersionedEventLines(WindowRecord* window, DataFileRecord* record, EventTableReader* table) {
   if (!ReadEventLines(window, record, table)) return false;
-  // Tables of version 3 and 4 hold the segments they restore; older ones,
-  // read by Load Events, leave the front end's own segments, which are on
-  // the record's time axis already.
+  // Older tables measured a Pulse sweep's times from its data start. Those
+  // of version 3 and 4 hold the segments they restore; older ones, read by
+  // Load Events, leave the front end's own segments, which are on the
+  // record's time axis already.
   const std::int32_t version = table->version;
-  return version > 4 || record->type != DataFilePulse ||
+  return version >= kEventTablePulseRecordTimesVersion || record->type != DataFilePulse ||
          ShiftPulseEventTimes(window, record, version >= kEventTableFileBlocksVersion);
 }
 

@@ -31,8 +31,8 @@ bool LoadEventTable(WindowRecord* window, const char* path, FileHandle file);
 enum class SweepLineFields : std::uint8_t { TagValue, RangeValueAndTag };
 // Shows "is corrupted" with the line number and kind ("Sweep", "Segment",
 // "Event") of a line whose numbers did not parse or that the text's end cut
-// short; true once shown. The section reader decides which lines those are.
-bool ReportCorruptEventTable(WindowRecord* window, std::int32_t line, const char* kind);
+// short. The section reader decides which lines those are.
+void ReportCorruptEventTable(WindowRecord* window, std::int32_t line, const char* kind);
 // start and end are absolute times; record index is the sweep's first record.
 bool AddImportedSegment(WindowRecord* window, DataFileRecord* record, std::int32_t recordIndex, double start,
                         double end);
@@ -45,9 +45,6 @@ ImportedEvent AppendImportedEvent(WindowRecord* window, DataFileRecord* record, 
                                   EventRecord** event);
 // The time shift of older Pulse tables is the Pulse front end's
 // ShiftPulseEventTimes (analysis/frontend_pulse.h).
-// "pClamp6"/"ABF" 0 ... "RawContinuous" 5, "Undefined" 6; any other word 7
-// after message 484.
-std::uint8_t MapDataFileTypeKeyword(WindowRecord* window, const char* keyword, std::int32_t size);
 void ClearSegmentLevels(WindowRecord* window);
 // The n-th sweep (from 1) of a file, counting sweep records that are not
 // continuations, moving forward from *recordIndex; null when the table ends.

@@ -422,7 +422,7 @@ FileBlock ReadFitFileRecord(TableRead& r, std::int32_t version, std::int32_t num
   const Mark mark = Take(d);
   FitFileRecord* record = NextFileRecord(d);
   EventTableDataFile file;
-  NextEventTableDataFile(&r.table, &file);
+  ReadEventTableDataFileKeyword(&r.table, &file);
   const DataFileType type = file.type;
   char path[kPathBufferSize] = {};
   if (file.keyword.empty() || (type != DataFileUndefined && !ReadPath(r, &file, path))) {

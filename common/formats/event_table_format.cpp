@@ -5,6 +5,13 @@
 
 namespace {
 
+// The keywords of the grammar in event_table_format.h.
+constexpr std::string_view kFilesKeyword = "Files";
+constexpr std::string_view kFileKeyword = "File";
+constexpr std::string_view kSweepsKeyword = "Sweeps";
+constexpr std::string_view kSegmentsKeyword = "Segments";
+constexpr std::string_view kEventsKeyword = "Events";
+
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 bool IsBlank(char c) { return c == ' ' || c == '\t' || IsLineEnd(c); }
 
@@ -12,6 +19,13 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || IsLineEnd(c); }
 // number or keyword comes back empty with *tooLong set.
 bool Token(EventTableReader* r, std::string_view* token, bool* tooLong) {
   return ReadEventTableToken(&r->cursor, r->end, token, tooLong);
+}
+
+// The next token where a keyword stands: one too long for any keyword
+// comes back empty, which no keyword is. False at the end of the text.
+bool Word(EventTableReader* r, std::string_view* word) {
+  bool tooLong = false;
+  return Token(r, word, &tooLong);
 }
 
 // A number the end of the text follows is cut where the section's rule says
@@ -122,18 +136,18 @@ void BeginEventTableSection(EventTableReader* reader, EventTableSection section)
   reader->line = 0;
   switch (section) {
     case EventTableSection::FileCounts:
-      reader->closing = "Sweeps";
+      reader->closing = kSweepsKeyword;
       return;
     case EventTableSection::Sweeps:
       // Sweep lines of versions 1 and 2 carry their start time, and the
       // events follow them; later versions put the segments in between.
-      reader->closing = reader->version < kEventTableFileBlocksVersion ? "Events" : "Segments";
+      reader->closing = reader->version < kEventTableFileBlocksVersion ? kEventsKeyword : kSegmentsKeyword;
       return;
     case EventTableSection::Segments:
-      reader->closing = "Events";
+      reader->closing = kEventsKeyword;
       return;
     case EventTableSection::EventsToFile:
-      reader->closing = "File";
+      reader->closing = kFileKeyword;
       return;
     case EventTableSection::EventsToTextEnd:
       reader->closing = {};
@@ -145,21 +159,23 @@ void BeginEventTableSection(EventTableReader* reader, EventTableSection section)
 
 EventTableHeader ReadEventTableHeader(const char* text, const char* end) {
   EventTableHeader header{EventTableLayoutKind::Unversioned, 0, text, text, end};
-  const EventTableLayout tokens = ReadEventTableLayout(text, end);
-  const std::string_view first = tokens.first;
-  const std::string_view second = tokens.second;
+  EventTableReader tokens = StartEventTableReader(text, end, 0, EventTableTextEnd::BehindAnyField);
+  std::string_view first;
+  std::string_view second;
+  Word(&tokens, &first);
+  Word(&tokens, &second);
   // A word that is no number reads as version 0.
   if (ParseInteger(&header.version, first) != 0) header.version = 0;
-  if (second == "Files") {
+  if (second == kFilesKeyword) {
     header.layout = EventTableLayoutKind::FileCounts;
-  } else if (second == "Sweeps") {
+  } else if (second == kSweepsKeyword) {
     header.layout = EventTableLayoutKind::SingleFile;
-  } else if (second == "File") {
+  } else if (second == kFileKeyword) {
     header.layout = EventTableLayoutKind::FileBlocks;
   } else {
     return header;
   }
-  header.body = tokens.afterSecond;
+  header.body = tokens.cursor;
   return header;
 }
 
@@ -178,9 +194,9 @@ bool EventTableRestIsBlank(const EventTableReader* reader) {
 
 // ---------------------------------------------------------------- data-file blocks
 
-bool NextEventTableDataFile(EventTableReader* reader, EventTableDataFile* file) {
+bool ReadEventTableDataFileKeyword(EventTableReader* reader, EventTableDataFile* file) {
   *file = EventTableDataFile{};
-  const bool found = ReadEventTableWord(reader, &file->keyword);
+  const bool found = Word(reader, &file->keyword);
   file->type = found ? DataFileTypeOfKeyword(file->keyword) : DataFileUnknown;
   file->pathEnd = EventTablePathEnd::TextEnd;
   file->textEndsBehindPath = true;
@@ -189,12 +205,32 @@ bool NextEventTableDataFile(EventTableReader* reader, EventTableDataFile* file) 
 }
 
 void ReadEventTableDataFilePath(EventTableReader* reader, EventTableDataFile* file) {
-  file->path = ReadEventTablePath(reader, &file->pathEnd);
-  file->textEndsBehindPath = reader->cursor >= reader->end;
-  file->descriptor = reader->cursor;
+  const char* cur = reader->cursor;
+  const char* end = reader->end;
+  while (cur < end && (*cur == ' ' || *cur == '\t')) ++cur;
+  const char* start = cur;
+  while (cur < end && *cur != '\t' && !IsLineEnd(*cur)) ++cur;
+  file->path = std::string_view(start, static_cast<std::size_t>(cur - start));
+  if (cur >= end) {
+    file->pathEnd = EventTablePathEnd::TextEnd;
+  } else if (*cur == '\t') {
+    file->pathEnd = EventTablePathEnd::Tab;
+    ++cur;
+  } else {
+    file->pathEnd = EventTablePathEnd::LineEnd;
+  }
+  reader->cursor = cur;
+  file->textEndsBehindPath = cur >= end;
+  file->descriptor = cur;
 }
 
-bool SkipToNextEventTableDataFile(EventTableReader* reader) { return SkipEventTableToKeyword(reader, "File"); }
+bool SkipToNextEventTableDataFile(EventTableReader* reader) {
+  std::string_view token;
+  while (Word(reader, &token)) {
+    if (token == kFileKeyword) return true;
+  }
+  return false;
+}
 
 EventTableDescriptorText HandOverEventTableDescriptor(EventTableReader* reader, const EventTableDataFile& file) {
   reader->cursor = file.descriptor;
@@ -202,58 +238,10 @@ EventTableDescriptorText HandOverEventTableDescriptor(EventTableReader* reader, 
 }
 
 bool BeginEventTableFileSweeps(EventTableReader* reader) {
-  if (!ReadEventTableKeyword(reader, "Sweeps")) return false;
+  std::string_view token;
+  if (!Word(reader, &token) || token != kSweepsKeyword) return false;
   BeginEventTableSection(reader, EventTableSection::Sweeps);
   return true;
-}
-
-// ---------------------------------------------------------------- layout, keywords, paths
-
-EventTableLayout ReadEventTableLayout(const char* text, const char* end) {
-  EventTableLayout layout{};
-  bool tooLong = false;
-  ReadEventTableToken(&text, end, &layout.first, &tooLong);
-  layout.afterFirst = text;
-  ReadEventTableToken(&text, end, &layout.second, &tooLong);
-  layout.afterSecond = text;
-  return layout;
-}
-
-bool ReadEventTableWord(EventTableReader* reader, std::string_view* word) {
-  bool tooLong = false;
-  return Token(reader, word, &tooLong);
-}
-
-bool ReadEventTableKeyword(EventTableReader* reader, std::string_view keyword) {
-  std::string_view token;
-  return ReadEventTableWord(reader, &token) && token == keyword;
-}
-
-bool SkipEventTableToKeyword(EventTableReader* reader, std::string_view keyword) {
-  std::string_view token;
-  while (ReadEventTableWord(reader, &token)) {
-    if (token == keyword) return true;
-  }
-  return false;
-}
-
-std::string_view ReadEventTablePath(EventTableReader* reader, EventTablePathEnd* ended) {
-  const char* cur = reader->cursor;
-  const char* end = reader->end;
-  while (cur < end && (*cur == ' ' || *cur == '\t')) ++cur;
-  const char* start = cur;
-  while (cur < end && *cur != '\t' && !IsLineEnd(*cur)) ++cur;
-  const std::string_view path(start, static_cast<std::size_t>(cur - start));
-  if (cur >= end) {
-    *ended = EventTablePathEnd::TextEnd;
-  } else if (*cur == '\t') {
-    *ended = EventTablePathEnd::Tab;
-    ++cur;
-  } else {
-    *ended = EventTablePathEnd::LineEnd;
-  }
-  reader->cursor = cur;
-  return path;
 }
 
 // ---------------------------------------------------------------- section lines

@@ -1,11 +1,38 @@
-// The event-table format read once for both programs: the header (which
-// layout, its version, where its body starts), the data-file blocks of the
-// later layouts up to their descriptors, and the "Files", "Sweeps",
-// "Segments" and "Events" sections, whose lines a program pulls one at a
-// time with their fields typed as each version lays them out. The reader
-// owns the keywords and where the reading stands; what a line means to a
+// The event-table format, read once for both programs. The reader owns the
+// keywords and where the reading stands: it hands out the header, each
+// data-file block up to its descriptor, and the lines of each section with
+// their fields typed as the version lays them out. What a line means to a
 // program, what it stores, what it refuses and with which message, the
 // program decides in its own loop.
+//
+// A table is tokens parted by blanks, tabs and line ends; a token holds at
+// most 39 characters, and a keyword is a whole token, compared exactly. Only
+// a path is read otherwise: from behind the blanks and tabs that follow its
+// type keyword up to the next tab or line end, blanks included.
+//
+//   table     = version "File" block { "File" block }               version 3 on
+//             | version "Sweeps" sweeps "Events" events              versions 1, 2: one data file
+//             | version "Files" counts "Sweeps" sweeps "Events" events   several data files
+//             | events                                              no version line
+//   block     = dataFile "Sweeps" sweeps "Segments" segments "Events" events
+//   dataFile  = "Undefined" | type path [TAB descriptor]
+//   type      = "pClamp6" | "ABF" | "Korvel" | "Plenix" | "Pulse" | "IgorWave" | "RawContinuous"
+//   counts    = { count }                                           a data file's sweeps, one a line
+//   sweeps    = { sweep [startTime] duration relevantStart relevantEnd relevantValue tagValue }
+//   segments  = { sweep n { start end } }                           n pairs of times
+//   events    = { sweep time before after level value }             version 2 on
+//             | { sweep time before ignored after sampleIndex level value }   version 1
+//             | { sweep time before ignored after ignored level }   no version line
+//
+// Each section ends at the keyword that opens the next: the counts at
+// "Sweeps", the sweeps at "Segments" (at "Events" in versions 1 and 2), the
+// segments at "Events", the events at the next "File" or, outside a block,
+// at the end of the text. Only versions 1 and 2 give a sweep line its
+// startTime, which is absolute. The version, sweep numbers, counts, n,
+// levels, sample indexes and the ignored fields are integers, every other
+// field a real; times are seconds from the sweep's start. A descriptor is
+// the values of its data-file type (descriptors.h), which the program's
+// parser reads; a type keyword maps to its code in data_file_types.h.
 #pragma once
 
 #include <cstdint>
@@ -17,10 +44,13 @@
 // line, and event lines that carry a sample index and a value; version 2
 // dropped the integers behind the amplitudes of an event line, which is the
 // event line of every later version too; version 3 brought one block per
-// data file, sweep lines without their start time, and segment lines.
+// data file, sweep lines without their start time, and segment lines;
+// version 5 measures a Pulse sweep's times from its record's start, where
+// older tables measured them from its data start.
 inline constexpr std::int32_t kEventTableFirstVersion = 1;
 inline constexpr std::int32_t kEventTablePlainEventsVersion = 2;
 inline constexpr std::int32_t kEventTableFileBlocksVersion = 3;
+inline constexpr std::int32_t kEventTablePulseRecordTimesVersion = 5;
 
 // Where the text may end within a line. The analysis program takes a number
 // that the end of the text follows as cut, except the last field of an event
@@ -28,10 +58,8 @@ inline constexpr std::int32_t kEventTableFileBlocksVersion = 3;
 // or line should start.
 enum class EventTableTextEnd : std::uint8_t { BehindAnyField, BehindEventLinesOnly };
 
-// The sections, each with the keyword that closes it: the data-file counts
-// of versions 1 and 2 end at "Sweeps"; sweep lines at "Segments" from
-// version 3 on and at "Events" below; segment lines at "Events"; event lines
-// at the next "File" or at the end of the text.
+// The sections of the grammar above. The events of a data-file block end at
+// the next "File", those of the other layouts at the end of the text.
 enum class EventTableSection : std::uint8_t { FileCounts, Sweeps, Segments, EventsToFile, EventsToTextEnd };
 
 // One reading of a table's text: where it stands, the layout's version (0:
@@ -99,10 +127,11 @@ struct EventTableDataFile {
   bool textEndsBehindPath;    // nothing is left of the text behind the path and its tab
   const char* descriptor;     // where the values behind the path (or the keyword) start
 };
-// The next data file's keyword; false when the text ends where it should stand.
-bool NextEventTableDataFile(EventTableReader* reader, EventTableDataFile* file);
-// The path behind the keyword, up to its tab or line end (see
-// `ReadEventTablePath`); the descriptor starts behind it.
+// The type keyword of a data-file line, the token where the reading stands
+// (behind its block's "File"); false when the text ends where it should stand.
+bool ReadEventTableDataFileKeyword(EventTableReader* reader, EventTableDataFile* file);
+// The path behind the keyword, read as the grammar above says. A tab behind
+// it is passed, a line end is not; the descriptor starts behind it.
 void ReadEventTableDataFilePath(EventTableReader* reader, EventTableDataFile* file);
 // Passes every token up to and including the keyword of the next data-file
 // block: the rest of a block that is not read. False when the text ends first.
@@ -122,33 +151,6 @@ EventTableDescriptorText HandOverEventTableDescriptor(EventTableReader* reader, 
 // The "Sweeps" keyword that opens the sections of a data-file block, and
 // with it the sweep section; false when another token or none stands there.
 bool BeginEventTableFileSweeps(EventTableReader* reader);
-
-// ---------------------------------------------------------------- layout, keywords, paths
-
-// The first two tokens of a table, where they stand in the text (empty when
-// missing or too long), and where the text goes on behind each (behind all
-// of a token, a NUL in it included): a version line is one number, and a
-// keyword behind it says which layout follows.
-struct EventTableLayout {
-  std::string_view first;
-  std::string_view second;
-  const char* afterFirst;
-  const char* afterSecond;
-};
-EventTableLayout ReadEventTableLayout(const char* text, const char* end);
-
-// The next token (empty when too long); false when the text has ended.
-bool ReadEventTableWord(EventTableReader* reader, std::string_view* word);
-// The next token, true when it is the keyword.
-bool ReadEventTableKeyword(EventTableReader* reader, std::string_view keyword);
-// Passes every token up to and including the keyword; false when the text
-// ends first.
-bool SkipEventTableToKeyword(EventTableReader* reader, std::string_view keyword);
-
-// The path of a data-file line: behind the blanks and tabs that follow its
-// keyword, up to the next tab or line end, blanks included, where it stands
-// in the text. A tab behind it is passed; a line end is not.
-std::string_view ReadEventTablePath(EventTableReader* reader, EventTablePathEnd* ended);
 
 // ---------------------------------------------------------------- section lines
 

@@ -430,6 +430,34 @@ TEST_F(EventTableReaderTest, EveryBadSweepNumberOnTheFirstEventLineIsCorrupted) 
   }
 }
 
+// A line refused at a sweep number that read leaves the reading behind the
+// number: a line cut short there by the next data file's "File" still lets
+// that data file be read.
+TEST_F(EventTableReaderTest, ALineRefusedAtItsSweepNumberLeavesTheNextDataFileToBeRead) {
+  struct Case {
+    const char* sweep;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"9", ImportError("does not match the opened data file")},
+      {"0", RecordError("is corrupted", 1, "Event")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sweep);
+    TearDown();
+    SetUp();
+    FakeFiles()["a.abf"] = FakeFile{{FakeSweep{0.0, 1000, 1e-4, false, {}}}};
+    FakeFiles()["b.abf"] = FakeFile{{FakeSweep{0.0, 1000, 1e-4, false, {}}}};
+    messages.Clear();
+    std::int32_t longest = 0;
+    ASSERT_TRUE(Open(TwoFileTable("a.abf", c.sweep), &longest));
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{c.message});
+    ASSERT_EQ(document->fileTable.count, 1);
+    EXPECT_EQ(std::string(document->fileTable.records[0].path), "b.abf");
+    EXPECT_EQ(Events(0, 1).count, 1);
+  }
+}
+
 TEST_F(EventTableReaderTest, UnknownKeywordsAndUndefinedEntries) {
   FakeFiles()["b.abf"] = FakeFile{{FakeSweep{0.0, 1000, 1e-4, false, {}}}};
   std::string table = TwoFileTable("x.dat", "");
@@ -624,17 +652,46 @@ TEST_F(EventTableReaderTest, ATableThatNamesOneFileTwiceReadsItsEventsOnce) {
   EXPECT_EQ(saved.find("File\r\n", saved.find("File\r\n") + 1), std::string::npos) << saved;
 }
 
+// The type keyword of a data-file line is its whole token, compared
+// exactly: "ABF" is pClamp's other keyword, the tab behind "Korvel" ends its
+// keyword, "Undefined" names no file to open, and any other word is an
+// unknown type, reported and skipped to the next data file.
 TEST_F(EventTableReaderTest, UnknownTypeKeywordsAreReported) {
   struct Case {
-    const char* word;
-    std::uint8_t type;
+    std::string line;  // the first data file's line
+    std::uint8_t opened;  // the type the first data file opened as; DataFileUnknown: none
+    std::vector<int> messages;
   };
-  for (Case c : {Case{"ABF", 0}, Case{"Undefined", 6}, Case{"pclamp6", 7}, Case{"Pulses", 7}}) {
-    EXPECT_EQ(MapDataFileTypeKeyword(frame, c.word, 40), c.type) << c.word;
+  const std::string pclamp = "\ta.abf\t1\t1\t3\t1\t0\t1.000000E+00";
+  const Case cases[] = {
+      {"ABF" + pclamp, DataFilePClamp, {}},
+      {"Korvel\ta.abf\t0\t", DataFileKorvel, {}},
+      {"pclamp6" + pclamp, DataFileUnknown, {484}},
+      {"Pulses" + pclamp, DataFileUnknown, {484}},
+      // No 484: the user is asked about the file, which cannot be opened.
+      {"Undefined", DataFileUnknown, {482}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    TearDown();
+    SetUp();
+    ScopedFakeFrontEnd korvel(DataFileKorvel);
+    FakeFiles()["a.abf"] = FakeFile{{FakeSweep{0.0, 1000, 1e-4, false, {}}}};
+    FakeFiles()["b.abf"] = FakeFile{{FakeSweep{0.0, 1000, 1e-4, false, {}}}};
+    std::string table = TwoFileTable("a.abf", "");
+    table.replace(0, table.find("\r\nSweeps"), "5\r\nFile\r\n" + c.line);
+    messages.Clear();
+    messages.answers = {MessageBoxAnswerYes};
+    std::int32_t longest = 0;
+    ASSERT_TRUE(Open(table, &longest));
+    EXPECT_EQ(messages.Ids(), c.messages);
+    const std::int32_t read = c.opened == DataFileUnknown ? 1 : 2;
+    ASSERT_EQ(document->fileTable.count, read);
+    if (c.opened != DataFileUnknown) {
+      EXPECT_EQ(document->fileTable.records[0].type, c.opened);
+    }
+    EXPECT_EQ(std::string(document->fileTable.records[read - 1].path), "b.abf");
   }
-  // The keyword buffer need not end within its size.
-  EXPECT_EQ(MapDataFileTypeKeyword(frame, "Korvel!", 6), 1);
-  EXPECT_EQ(messages.Ids(), (std::vector<int>{484, 484}));
 }
 
 }  // namespace

@@ -259,26 +259,6 @@ TEST(EventTableFormat, NumbersReadAsTheGeneralParsersReadTheirTokens) {
   }
 }
 
-TEST(EventTableFormat, TheLayoutIsTheFirstTwoTokens) {
-  struct Case {
-    std::string text;
-    std::string first, second, afterFirst;
-  };
-  const Case cases[] = {
-      {"5\r\nFile\r\nIgorWave", "5", "File", "\r\nFile\r\nIgorWave"},
-      {"1 0.2 0 7", "1", "0.2", " 0.2 0 7"},
-      {"", "", "", ""},
-      {std::string(40, '9') + " Sweeps", "", "Sweeps", " Sweeps"},
-  };
-  for (const Case& c : cases) {
-    const char* end = c.text.data() + c.text.size();
-    const EventTableLayout layout = ReadEventTableLayout(c.text.data(), end);
-    EXPECT_EQ(layout.first, c.first) << c.text;
-    EXPECT_EQ(layout.second, c.second) << c.text;
-    EXPECT_EQ(std::string(layout.afterFirst, end), c.afterFirst) << c.text;
-  }
-}
-
 TEST(EventTableFormat, TheHeaderNamesTheLayoutItsKeywordOpensAndWhereTheBodyStarts) {
   struct Case {
     std::string text;
@@ -298,6 +278,8 @@ TEST(EventTableFormat, TheHeaderNamesTheLayoutItsKeywordOpensAndWhereTheBodyStar
       // A first token that is no number reads as version 0.
       {"x File y", K::FileBlocks, 0, " y"},
       {"99999999999 Sweeps 1", K::SingleFile, 0, " 1"},
+      // A first token too long for a number reads as none; the second is still the keyword.
+      {std::string(40, '9') + " Sweeps 1", K::SingleFile, 0, " 1"},
       // The keyword's token is passed whole, a NUL in it included.
       {"3 File\0x y"s, K::FileBlocks, 3, " y"},
   };
@@ -354,7 +336,7 @@ TEST(EventTableFormat, ADataFileLineHandsOutItsTypePathAndDescriptor) {
   for (const Case& c : cases) {
     EventTableReader r = StartEventTableReader(c.text.data(), c.text.data() + c.text.size(), 5, kAny);
     EventTableDataFile file;
-    EXPECT_EQ(NextEventTableDataFile(&r, &file), c.found) << c.text;
+    EXPECT_EQ(ReadEventTableDataFileKeyword(&r, &file), c.found) << c.text;
     if (c.readPath) ReadEventTableDataFilePath(&r, &file);
     EXPECT_EQ(file.type, c.type) << c.text;
     EXPECT_EQ(file.path, c.path) << c.text;
@@ -372,7 +354,7 @@ TEST(EventTableFormat, TheDescriptorIsHandedOverFromItsFirstValueEachTime) {
   const std::string text = "Plenix\tdata.plx\t7\r\nSweeps\r\n1";
   EventTableReader r = StartEventTableReader(text.data(), text.data() + text.size(), 5, kAny);
   EventTableDataFile file;
-  ASSERT_TRUE(NextEventTableDataFile(&r, &file));
+  ASSERT_TRUE(ReadEventTableDataFileKeyword(&r, &file));
   ReadEventTableDataFilePath(&r, &file);
   for (int time = 0; time < 2; ++time) {
     const EventTableDescriptorText descriptor = HandOverEventTableDescriptor(&r, file);
@@ -423,7 +405,7 @@ TEST(EventTableFormat, TheRestIsBlankWhenNoTokenIsLeft) {
 
 TEST(EventTableFormat, APathRunsToItsTabOrLineEndBlanksIncluded) {
   struct Case {
-    std::string text;
+    std::string text;  // behind the keyword
     std::string path;
     EventTablePathEnd ended;
     std::string rest;
@@ -435,21 +417,24 @@ TEST(EventTableFormat, APathRunsToItsTabOrLineEndBlanksIncluded) {
       {"\t\r\n", "", EventTablePathEnd::LineEnd, "\r\n"},
   };
   for (const Case& c : cases) {
-    EventTableReader r = StartEventTableReader(c.text.data(), c.text.data() + c.text.size(), 5, kAny);
-    EventTablePathEnd ended = EventTablePathEnd::TextEnd;
-    EXPECT_EQ(ReadEventTablePath(&r, &ended), c.path) << c.text;
-    EXPECT_EQ(ended, c.ended) << c.text;
+    const std::string text = "Korvel" + c.text;
+    EventTableReader r = StartEventTableReader(text.data(), text.data() + text.size(), 5, kAny);
+    EventTableDataFile file;
+    ASSERT_TRUE(ReadEventTableDataFileKeyword(&r, &file)) << c.text;
+    ReadEventTableDataFilePath(&r, &file);
+    EXPECT_EQ(file.path, c.path) << c.text;
+    EXPECT_EQ(file.pathEnd, c.ended) << c.text;
     EXPECT_EQ(std::string(r.cursor, r.end), c.rest) << c.text;
   }
 }
 
 TEST(EventTableFormat, KeywordsAreWholeTokens) {
-  const std::string text = "Files Sweeps x File y";
+  const std::string text = "Sweepsx Files Sweeps x File y";
   EventTableReader r = StartEventTableReader(text.data(), text.data() + text.size(), 5, kAny);
-  EXPECT_FALSE(ReadEventTableKeyword(&r, "File"));
-  EXPECT_TRUE(SkipEventTableToKeyword(&r, "File"));
+  EXPECT_FALSE(BeginEventTableFileSweeps(&r));
+  EXPECT_TRUE(SkipToNextEventTableDataFile(&r));
   EXPECT_EQ(std::string(r.cursor, r.end), " y");
-  EXPECT_FALSE(SkipEventTableToKeyword(&r, "File"));
+  EXPECT_FALSE(SkipToNextEventTableDataFile(&r));
   EXPECT_EQ(r.cursor, r.end);
 }
 
