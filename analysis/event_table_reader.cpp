@@ -538,10 +538,10 @@ bool ReadNativeEventTable(WindowRecord* window, const char* text, const char* en
 bool OpenEventTable(WindowRecord* window, const char* path, FileHandle file, std::int32_t* longestSweep) {
   *longestSweep = 0;
   std::int64_t length = 0;
-  char* text = ReadWholeTextFile(window, path, file, true, &length);
+  const TextBlock text = ReadWholeTextFile(window, path, file, TextHeap::Global, &length);
   if (text == nullptr) return false;
   // The version line alone decides which tables are too old.
-  const EventTableHeader header = ReadEventTableHeader(text, text + length);
+  const EventTableHeader header = ReadEventTableHeader(text.get(), text.get() + length);
   bool result = false;
   if (header.version < kEventTableFileBlocksVersion) {
     ShowOldEventTableVersion(window);
@@ -551,22 +551,22 @@ bool OpenEventTable(WindowRecord* window, const char* path, FileHandle file, std
     EventTableReader table = StartEventTableBody(header, kTextEnd);
     result = OpenDataFilesOfTable(window, &table, longestSweep);
   }
-  FreeGlobalMemory(text);
   return result;
 }
 
 bool LoadEventTable(WindowRecord* window, const char* path, FileHandle file) {
   DocumentState* document = DocumentOf(window);
   std::int64_t length = 0;
-  char* text = ReadWholeTextFile(window, path, file, false, &length);
+  TextBlock text = ReadWholeTextFile(window, path, file, TextHeap::Local, &length);
   bool result = false;
   if (text != nullptr) {
     if (document->eventFileType == kEventFileTable) {
-      result = ReadNativeEventTable(window, text, text + length);
+      result = ReadNativeEventTable(window, text.get(), text.get() + length);
     } else {
-      result = ImportSkmEventList(window, path, text, text + length);
+      result = ImportSkmEventList(window, path, text.get(), text.get() + length);
     }
-    FreeLocalMemory(text);
+    // The text goes before the windows show what was read.
+    text.reset();
   }
   FileTable& files = document->fileTable;
   if (result) {

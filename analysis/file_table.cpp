@@ -15,7 +15,6 @@
 #include "analysis/frontend_pulse.h"
 #include "analysis/frontend_raw.h"
 #include "analysis/messages.h"
-#include "platform/sys/sys.h"
 
 namespace {
 
@@ -49,7 +48,7 @@ int RefusalOfNoRegularFile(const char* path) {
   FileHandle probe = kNoFileHandle;
   const int error = OpenExistingFile(path, &probe, 1);
   if (error == 0) CloseFileHandle(probe);
-  return error == EISDIR || plat::IsPlatformErrorCode(error) ? error : 0;
+  return error == EISDIR || IsPlatformErrorCode(error) ? error : 0;
 }
 
 // Whether two paths lead to the same file: the same device and inode where

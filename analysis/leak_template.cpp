@@ -119,9 +119,10 @@ void FreeLeakTemplates(WindowRecord* frame) {
   document->datasetWindow.firstVisibleRow = 0;
 }
 
-void ReadLeakTemplateFile(WindowRecord* frame, char* text, std::int32_t length) {
+void ReadLeakTemplateFile(WindowRecord* frame, TextBlock block, std::int32_t length) {
   DocumentState* document = DocumentOf(frame);
   LeakTemplate& leak = document->leakTemplate;
+  const char* text = block.get();
   const char* end = text + (length > 0 ? length : 0);
 
   std::int64_t count = 0;
@@ -138,7 +139,7 @@ void ReadLeakTemplateFile(WindowRecord* frame, char* text, std::int32_t length) 
     leak.entries = static_cast<LeakTemplateEntry*>(
         AllocGlobalMemory(static_cast<std::size_t>(count) * sizeof(LeakTemplateEntry)));
     if (leak.entries == nullptr) {
-      FreeGlobalMemory(text);
+      block.reset();
       ShowOutOfMemoryFor(frame, "leak template");
       ReloadCurrentSweep(frame);
       document->dataWindow.redrawPending = 1;
@@ -174,7 +175,7 @@ void ReadLeakTemplateFile(WindowRecord* frame, char* text, std::int32_t length) 
     leak.entries[index].count = 1;
     ++index;
   }
-  FreeGlobalMemory(text);
+  block.reset();
 
   ReloadCurrentSweep(frame);
   UiUpdateCorrectionButtons(frame);

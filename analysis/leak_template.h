@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "analysis/whole_text_file.h"
+
 struct WindowRecord;
 
 struct LeakTemplateEntry {
@@ -45,8 +47,9 @@ struct LeakTemplate {
 double GetLeakTemplateValue(const LeakTemplate* leak, std::int64_t index);
 bool ResizeLeakTemplate(WindowRecord* frame, std::int32_t n);
 bool ResetLeakTemplateBackup(WindowRecord* frame);
-// Takes over text (a global-heap block) and frees it.
-void ReadLeakTemplateFile(WindowRecord* frame, char* text, std::int32_t length);
+// Takes over the text and lets it go once read (before the message of a
+// template without memory).
+void ReadLeakTemplateFile(WindowRecord* frame, TextBlock text, std::int32_t length);
 void FreeLeakTemplate(WindowRecord* frame);
 void FreeLeakTemplates(WindowRecord* frame);
 void ResetLeakTemplate(LeakTemplate* leak);

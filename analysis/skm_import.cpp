@@ -39,8 +39,8 @@ enum class Step { Go, Done, Failed };
 
 }  // namespace
 
-char* OpenSkmTableFile(WindowRecord* window, char* path, char* tableName, std::int32_t tableNameSize,
-                       char* dwellName, std::int32_t dwellNameSize, const char** tableEnd) {
+TextBlock OpenSkmTableFile(WindowRecord* window, char* path, char* tableName, std::int32_t tableNameSize,
+                           char* dwellName, std::int32_t dwellNameSize, const char** tableEnd) {
   CopyFileNamePart(path, dwellName, dwellNameSize);
   const char* dot = std::strchr(dwellName, '.');
   if (dot == nullptr || !(TokenIs(dot, ".dwt") || TokenIs(dot, ".DWT"))) {
@@ -63,9 +63,8 @@ char* OpenSkmTableFile(WindowRecord* window, char* path, char* tableName, std::i
     return nullptr;
   }
   std::int64_t length = 0;
-  char* text = ReadWholeTextFile(window, tableName, file, false, &length);
-  if (text == nullptr) return nullptr;
-  *tableEnd = text + length;
+  TextBlock text = ReadWholeTextFile(window, tableName, file, TextHeap::Local, &length);
+  if (text != nullptr) *tableEnd = text.get() + length;
   return text;
 }
 
@@ -134,18 +133,17 @@ bool ImportSkmEventList(WindowRecord* window, const char* path, const char* text
   char tableName[kPathBufferSize] = {};
   char dwellName[kPathBufferSize] = {};
   const char* tableEnd = nullptr;
-  char* tableText = OpenSkmTableFile(window, tablePath, tableName, kPathBufferSize, dwellName, kPathBufferSize,
-                                     &tableEnd);
+  const TextBlock tableText =
+      OpenSkmTableFile(window, tablePath, tableName, kPathBufferSize, dwellName, kPathBufferSize, &tableEnd);
   if (tableText == nullptr) return false;
   SkmClassTable classes{};
   if (!GrowClassTable(&classes, kSkmFirstClassCapacity)) {
     ShowFileMemoryError(window);
-    FreeLocalMemory(tableText);
     return false;
   }
 
   const char* cursor = text;
-  const char* tableCursor = tableText;
+  const char* tableCursor = tableText.get();
   SkmSegmentCursor segment{0, 0, 0};
   std::int32_t lastNumber = 0;
   bool inSegment = false;
@@ -244,6 +242,5 @@ bool ImportSkmEventList(WindowRecord* window, const char* path, const char* text
     }
   }
   FreeLocalMemory(classes.amplitudes);
-  FreeLocalMemory(tableText);
   return step != Step::Failed;
 }

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "analysis/whole_text_file.h"
+
 struct WindowRecord;
 
 // Amplitudes (pA) of one segment's classes, indexed by class number - 1.
@@ -31,8 +33,8 @@ inline constexpr std::int32_t kSkmMaxClassNumber = 65536;
 bool ImportSkmEventList(WindowRecord* window, const char* path, const char* text, const char* end);
 // Checks the extension, turns path into the ".tbl" path of the same folder
 // and reads that file whole (local heap). Null after the message.
-char* OpenSkmTableFile(WindowRecord* window, char* path, char* tableName, std::int32_t tableNameSize,
-                       char* dwellName, std::int32_t dwellNameSize, const char** tableEnd);
+TextBlock OpenSkmTableFile(WindowRecord* window, char* path, char* tableName, std::int32_t tableNameSize,
+                           char* dwellName, std::int32_t dwellNameSize, const char** tableEnd);
 // Reads the next class block of the table file whole.
 bool ReadSkmClassTable(WindowRecord* window, const char** cursor, SkmClassTable* table, const char* end);
 // Moves the cursor forward by advance (>= 1) relevant segments; start and end

@@ -10,14 +10,21 @@ constexpr WholeFileMemory kGlobalMemory{AllocGlobalMemory, [](void* block) { Fre
 
 }  // namespace
 
-char* ReadWholeTextFile(WindowRecord* window, const char* path, FileHandle file, bool global, std::int64_t* length,
-                        const char* bufferName) {
+void TextBlockRelease::operator()(char* block) const {
+  if (heap == TextHeap::Global)
+    FreeGlobalMemory(block);
+  else
+    FreeLocalMemory(block);
+}
+
+TextBlock ReadWholeTextFile(WindowRecord* window, const char* path, FileHandle file, TextHeap heap,
+                            std::int64_t* length, const char* bufferName) {
   WholeFileText read;
   switch (ReadWholeFile(file, kWholeTextFileLimit, WholeFileBeyondLimit::Refuse,
-                        global ? kGlobalMemory : kLocalMemory, &read)) {
+                        heap == TextHeap::Global ? kGlobalMemory : kLocalMemory, &read)) {
     case WholeFileStatus::Read:
       *length = read.length;
-      return read.text;
+      return TextBlock(read.text, TextBlockRelease{heap});
     case WholeFileStatus::SystemError:
     case WholeFileStatus::SizeChanged:
     case WholeFileStatus::TooLarge:

@@ -1,5 +1,7 @@
 #include "analysis_commands/file_commands.h"
 
+#include <utility>
+
 #include "analysis/detection.h"
 #include "analysis/document.h"
 #include "analysis/event_table_file.h"
@@ -56,21 +58,20 @@ bool AnyEvents(const FileTable& files) {
   return false;
 }
 
-// Reads a whole file into a block of the local heap (global when global is
-// set). False after the failure was reported; the caller owns the block
-// otherwise.
-bool ReadTextFile(WindowRecord* frame, const char* path, bool global, const char* bufferName, char** text,
-                  std::int32_t* length) {
+// Opens the file at path and reads it whole into a block of the heap: null
+// after the failure was reported.
+TextBlock ReadTextFile(WindowRecord* frame, const char* path, TextHeap heap, const char* bufferName,
+                       std::int32_t* length) {
   FileHandle file = kNoFileHandle;
   if (int error = OpenExistingFile(path, &file, 1); error != 0) {
     ShowFileReadError(frame, path, error);
-    return false;
+    return nullptr;
   }
   // The reader refuses a text whose length does not fit 32 bits.
   std::int64_t read = 0;
-  *text = ReadWholeTextFile(frame, path, file, global, &read, bufferName);
+  TextBlock text = ReadWholeTextFile(frame, path, file, heap, &read, bufferName);
   *length = static_cast<std::int32_t>(read);
-  return *text != nullptr;
+  return text;
 }
 
 }  // namespace
@@ -146,12 +147,13 @@ void OpenEventFile(WindowRecord* frame) {
 
 void OpenKineticModel(WindowRecord* frame) {
   if (!ChooseFile(frame, gModelFilePath, "Kinetic model:", "", FileDialogOpen)) return;
-  char* text = nullptr;
   std::int32_t length = 0;
-  if (!ReadTextFile(frame, gModelFilePath, false, nullptr, &text, &length)) return;
-  const char* cursor = text;
-  const int status = ReadKineticModelFile(frame, &cursor, text + length);
-  FreeLocalMemory(text);
+  TextBlock text = ReadTextFile(frame, gModelFilePath, TextHeap::Local, nullptr, &length);
+  if (text == nullptr) return;
+  const char* cursor = text.get();
+  const int status = ReadKineticModelFile(frame, &cursor, text.get() + length);
+  // The text goes before the model's window opens.
+  text.reset();
   if (status != 0) return;
   DocumentState* document = DocumentOf(frame);
   OpenModelWindow(frame);
@@ -305,11 +307,10 @@ void RunSimulator(WindowRecord* frame) {
 void LoadLeakTemplate(WindowRecord* frame) {
   if (DocumentOf(frame)->leakTemplate.entries != nullptr && !AskImportLeak(frame)) return;
   if (!ChooseFile(frame, gLeakTemplatePath, "Template file:", "", FileDialogOpen)) return;
-  char* text = nullptr;
   std::int32_t length = 0;
-  if (!ReadTextFile(frame, gLeakTemplatePath, true, "leak template", &text, &length)) return;
-  // The reader frees the text.
-  ReadLeakTemplateFile(frame, text, length);
+  TextBlock text = ReadTextFile(frame, gLeakTemplatePath, TextHeap::Global, "leak template", &length);
+  if (text == nullptr) return;
+  ReadLeakTemplateFile(frame, std::move(text), length);
 }
 
 int SaveEvents(WindowRecord* frame) {

@@ -140,23 +140,6 @@ void FitIfShown(WindowRecord* frame, std::int32_t which) {
 
 const FitHost* HistogramFitHost() { return &kHost; }
 
-std::vector<SegmentFitData> GatherSegmentFitData(WindowRecord* frame) {
-  std::vector<SegmentFitData> segments;
-  DocumentState* document = DocumentOf(frame);
-  const SelectedSegmentTable& table = document->selectedSegments;
-  const std::int32_t count = table.records != nullptr ? table.count : 0;
-  const FileTable& files = document->fileTable;
-  for (std::int32_t index = 0; index < count; ++index) {
-    const SelectedSegment* segment = GetSelectedSegment(frame, index);
-    if (segment == nullptr || segment->samples == nullptr || segment->sampleCount < 1) continue;
-    if (segment->fileIndex < 0 || segment->fileIndex >= files.count) continue;
-    const SweepTable& sweeps = files.records[segment->fileIndex].sweeps;
-    if (segment->sweepIndex < 0 || segment->sweepIndex >= sweeps.count) continue;
-    segments.push_back({segment->samples, segment->sampleCount, table.convertedInterval,
-                        sweeps.records[segment->sweepIndex].stimulusLevel});
-  }
-  return segments;
-}
 const FitMethodTable* HistogramFitMethods() { return gTables; }
 const FitRunHooks* BaselineFitRunHooks() { return &kBaselineHooks; }
 

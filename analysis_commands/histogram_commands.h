@@ -1,11 +1,9 @@
 // The commands of the two histogram menus: AutoScale, the dialogs, Manual
-// Fit, the automatic mixture fit and Set Detection; the fit host through
-// which the fit engine has its progress drawn; and the selected segments as
-// the segments fit reads them.
+// Fit, the automatic mixture fit and Set Detection; and the fit host through
+// which the fit engine has its progress drawn.
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "numerics/fit/fit_methods.h"
 
@@ -14,11 +12,6 @@ struct WindowRecord;
 // The host the program installs with SetFitHost: it draws a fit's progress
 // in the windows of the frame.
 const FitHost* HistogramFitHost();
-// The selected segments as Selection > Load made them, for the target of a
-// segments fit: the filtered samples at the table's interval, with the
-// stimulus level of each one's sweep, in order (a segment without samples
-// or without its file or sweep is left out).
-std::vector<SegmentFitData> GatherSegmentFitData(WindowRecord* frame);
 // The four method tables (sweep histogram, selection histogram, baseline,
 // segments), filled once.
 const FitMethodTable* HistogramFitMethods();

@@ -543,14 +543,8 @@ void InitAmplitudeHistogramWindowState(FitDocumentState* document) {
 }
 
 void OpenAmplitudeHistogramWindow(WindowRecord* caller) { OpenFitWindow(caller, FitWindowKind::AmplitudeHistogram); }
-void DestroyAmplitudeHistogramWindow(WindowRecord* window) {
-  DestroyFitWindow(FitWindowKind::AmplitudeHistogram, window);
-}
 void RefreshAmplitudeHistogramWindow(WindowRecord* window) {
   RefreshFitWindow(FitWindowKind::AmplitudeHistogram, window);
-}
-void RedrawAmplitudeHistogramWindowIfPending(FitDocumentState* document) {
-  RedrawFitWindowIfPending(FitWindowKind::AmplitudeHistogram, document);
 }
 bool IsAmplitudeHistogramWindow(const WindowRecord* window) {
   return IsFitWindow(FitWindowKind::AmplitudeHistogram, window);
@@ -643,14 +637,8 @@ void InitDurationHistogramWindowState(FitDocumentState* document) {
 }
 
 void OpenDurationHistogramWindow(WindowRecord* caller) { OpenFitWindow(caller, FitWindowKind::DurationHistogram); }
-void DestroyDurationHistogramWindow(WindowRecord* window) {
-  DestroyFitWindow(FitWindowKind::DurationHistogram, window);
-}
 void RefreshDurationHistogramWindow(WindowRecord* window) {
   RefreshFitWindow(FitWindowKind::DurationHistogram, window);
-}
-void RedrawDurationHistogramWindowIfPending(FitDocumentState* document) {
-  RedrawFitWindowIfPending(FitWindowKind::DurationHistogram, document);
 }
 bool IsDurationHistogramWindow(const WindowRecord* window) {
   return IsFitWindow(FitWindowKind::DurationHistogram, window);

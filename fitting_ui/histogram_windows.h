@@ -17,9 +17,7 @@
 // ---------------------------------------------------------------- amplitude
 void InitAmplitudeHistogramWindowState(FitDocumentState* document);
 void OpenAmplitudeHistogramWindow(WindowRecord* caller);
-void DestroyAmplitudeHistogramWindow(WindowRecord* window);
 void RefreshAmplitudeHistogramWindow(WindowRecord* window);
-void RedrawAmplitudeHistogramWindowIfPending(FitDocumentState* document);
 bool IsAmplitudeHistogramWindow(const WindowRecord* window);
 void PaintAmplitudeHistogramWindow(WindowRecord* window, DrawingRecord* paint);
 // Vertical layout (which runs the horizontal one) on a rectangle.
@@ -62,9 +60,7 @@ std::int32_t DrawAmplitudeHistogramWindowForExport(FitDocumentState* document, c
 // ---------------------------------------------------------------- duration
 void InitDurationHistogramWindowState(FitDocumentState* document);
 void OpenDurationHistogramWindow(WindowRecord* caller);
-void DestroyDurationHistogramWindow(WindowRecord* window);
 void RefreshDurationHistogramWindow(WindowRecord* window);
-void RedrawDurationHistogramWindowIfPending(FitDocumentState* document);
 bool IsDurationHistogramWindow(const WindowRecord* window);
 void PaintDurationHistogramWindow(WindowRecord* window, DrawingRecord* paint);
 // The duration layout builds the histogram first when it has no bins.

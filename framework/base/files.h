@@ -25,6 +25,11 @@ enum FileSeekMode : int { FileSeekStart = 0, FileSeekCurrent = 1, FileSeekEnd = 
 // RunFileDialog modes (the dialog itself lives with the window system).
 enum FileDialogMode : int { FileDialogSave = 1, FileDialogOpen = 2 };
 
+// Whether an error code is one of the platform's own, for what the system
+// has no code of its own (a file that is no regular file, one that changed
+// while it was read): its text says everything, with no number to look up.
+using plat::IsPlatformErrorCode;
+
 // ---------------------------------------------------------------- files
 // Creates the file, or truncates an existing one, and closes it at once.
 // creator and fileType are four-character codes kept for the callers' sake;

@@ -1,6 +1,7 @@
 // The window table and the lives of windows: classes, creation (with the
 // default places of new windows) and destruction.
 #include <algorithm>
+#include <memory>
 
 #include "platform/core/internal.h"
 
@@ -53,105 +54,134 @@ void DiscardUnmadeWindow(WinId id) {
   s.windows.erase(id);
 }
 
-}  // namespace
-
-WinId CreateWindowFrom(const CreateInfo& info) {
-  State& s = S();
-  const WindowClass* cls = FindWindowClass(info.className);
-  WindowProc proc = info.procOverride ? info.procOverride : (cls ? cls->proc : nullptr);
-  if (!proc) return kNoWindow;
+// The record of a new window as its caller describes it, under the next
+// id; its rectangle comes from the placement below.
+std::unique_ptr<WindowData> NewWindowRecord(const CreateInfo& info, const WindowClass* cls, WindowProc proc) {
   const bool child = (info.style & kStyleChild) != 0;
-  WindowData* parent = child ? Find(info.parent) : nullptr;
-  if (child && !parent) return kNoWindow;
+  auto w = std::make_unique<WindowData>();
+  w->id = S().nextId++;
+  w->className = info.className ? info.className : "";
+  w->proc = proc;
+  w->classStyle = cls ? cls->style : 0;
+  w->style = info.style & ~(kStyleVisible | kStyleDisabled);
+  w->enabled = !(info.style & kStyleDisabled);
+  w->surface = info.surface;
+  w->parent = child ? info.parent : kNoWindow;
+  w->owner = child ? kNoWindow : GetTopLevelOf(info.owner);
+  w->title = info.title ? info.title : "";
+  w->controlId = info.controlId;
+  return w;
+}
 
-  auto data = std::make_unique<WindowData>();
-  WindowData& w = *data;
-  w.id = s.nextId++;
-  w.className = info.className ? info.className : "";
-  w.proc = proc;
-  w.classStyle = cls ? cls->style : 0;
-  w.style = info.style & ~(kStyleVisible | kStyleDisabled);
-  w.enabled = !(info.style & kStyleDisabled);
-  w.surface = info.surface;
-  w.parent = child ? info.parent : kNoWindow;
-  w.owner = child ? kNoWindow : GetTopLevelOf(info.owner);
-  w.title = info.title ? info.title : "";
-  w.controlId = info.controlId;
+// Whether the caller left the size, or the place, of a new window to the
+// system.
+bool SizeLeftOpen(const CreateInfo& info) {
+  return info.width == kUseDefault || info.height == kUseDefault || info.width == 0 || info.height == 0;
+}
+bool PlaceLeftOpen(const CreateInfo& info) { return info.x == kUseDefault || info.y == kUseDefault; }
 
+// A new child window's rectangle in its parent's client area. What the
+// caller leaves open is three quarters of that area, at the next of eight
+// cascaded places.
+Rect PlaceNewChild(const CreateInfo& info, const WindowData& parent) {
+  State& s = S();
   std::int32_t x = info.x, y = info.y, cw = info.width, ch = info.height;
-  if (child) {
-    Rect pc = ComputeLayout(*parent).client;
-    if (cw == kUseDefault || ch == kUseDefault || cw == 0 || ch == 0) {
-      cw = std::max<std::int32_t>(pc.width() * 3 / 4, 100);
-      ch = std::max<std::int32_t>(pc.height() * 3 / 4, MinimumWindowHeight());
-    }
-    if (x == kUseDefault || y == kUseDefault) {
-      const std::int32_t step = CaptionHeight() + BorderSize();
-      x = y = (s.childCascade % 8) * step;
-      s.childCascade++;
-    }
-  } else {
-    const std::int32_t sw = s.backend ? s.backend->screenWidth : 1280;
-    const std::int32_t sh = s.backend ? s.backend->screenHeight : 1024;
-    if (cw == kUseDefault || ch == kUseDefault || cw == 0 || ch == 0) {
-      cw = std::min<std::int32_t>(1024, sw);
-      ch = std::min<std::int32_t>(768, sh);
-    }
-    if (x == kUseDefault || y == kUseDefault) {
-      x = std::max<std::int32_t>(0, (sw - cw) / 8);
-      y = std::max<std::int32_t>(0, (sh - ch) / 8);
-    }
+  if (SizeLeftOpen(info)) {
+    const Rect pc = ComputeLayout(parent).client;
+    cw = std::max<std::int32_t>(pc.width() * 3 / 4, 100);
+    ch = std::max<std::int32_t>(pc.height() * 3 / 4, MinimumWindowHeight());
   }
-  w.rect = {x, y, x + cw, y + ch};
-  w.restored = w.rect;
-  const WinId id = w.id;
-  s.windows.emplace(id, std::move(data));
-  if (child) parent->children.insert(parent->children.begin(), id);
-  else s.topLevels.insert(s.topLevels.begin(), id);
+  if (PlaceLeftOpen(info)) {
+    const std::int32_t step = CaptionHeight() + BorderSize();
+    x = y = (s.childCascade % 8) * step;
+    s.childCascade++;
+  }
+  return {x, y, x + cw, y + ch};
+}
 
-  // Without a surface or the memory for its images the window is not made:
-  // it is taken out again before its procedure has heard of it, and the
-  // caller reports the failed creation as it reports any other. So a window
-  // that exists can always be drawn at the size it was made with.
-  if (!child && s.backend && s.backend->createSurface) {
-    WindowData* wd = Find(id);
-    wd->surfaceHandle = s.backend->createSurface(id, wd->surface, wd->rect, wd->title.c_str());
-    if (wd->surfaceHandle == 0) {
-      DiscardUnmadeWindow(id);
-      return kNoWindow;
-    }
+// A new top-level window's rectangle on the screen. What the caller leaves
+// open is at most 1024 x 768, an eighth of the screen's free width and
+// height away from its top left corner.
+Rect PlaceNewTopLevel(const CreateInfo& info) {
+  const State& s = S();
+  const std::int32_t sw = s.backend ? s.backend->screenWidth : 1280;
+  const std::int32_t sh = s.backend ? s.backend->screenHeight : 1024;
+  std::int32_t x = info.x, y = info.y, cw = info.width, ch = info.height;
+  if (SizeLeftOpen(info)) {
+    cw = std::min<std::int32_t>(1024, sw);
+    ch = std::min<std::int32_t>(768, sh);
   }
-  {
-    WindowData* wd = Find(id);
-    Rect client = ComputeLayout(*wd).client;
-    wd->update = {0, 0, client.width(), client.height()};
-    wd->erasePending = true;
-    if (s.hooks.clientResized && !s.hooks.clientResized(id, client.width(), client.height())) {
-      DiscardUnmadeWindow(id);
-      return kNoWindow;
-    }
+  if (PlaceLeftOpen(info)) {
+    x = std::max<std::int32_t>(0, (sw - cw) / 8);
+    y = std::max<std::int32_t>(0, (sh - ch) / 8);
   }
+  return {x, y, x + cw, y + ch};
+}
 
+// Gives a new window what it is drawn with: its surface on the display when
+// it is top level, and the images of its client area, which it is to paint
+// whole. False when either cannot be had.
+bool MakeDrawable(WinId id) {
+  State& s = S();
+  WindowData* w = Find(id);
+  if (!(w->style & kStyleChild) && s.backend && s.backend->createSurface) {
+    w->surfaceHandle = s.backend->createSurface(id, w->surface, w->rect, w->title.c_str());
+    if (w->surfaceHandle == 0) return false;
+  }
+  const Rect client = ComputeLayout(*w).client;
+  w->update = {0, 0, client.width(), client.height()};
+  w->erasePending = true;
+  return !s.hooks.clientResized || s.hooks.clientResized(id, client.width(), client.height());
+}
+
+// Tells the new window's procedure that it was made, then its size and its
+// place, and shows it when the caller asked for that. kNoWindow when the
+// procedure refused the creation or the window went meanwhile.
+WinId AnnounceNewWindow(WinId id, const CreateInfo& info) {
   CreateInfo copy = info;
   if (SendMessage(id, kMsgCreate, 0, reinterpret_cast<MsgParam>(&copy)) == -1) {
     DestroyWindow(id);
     return kNoWindow;
   }
-  WindowData* wd = Find(id);
-  if (!wd) return kNoWindow;
-  wd->created = true;
-  Rect client = ComputeLayout(*wd).client;
+  WindowData* w = Find(id);
+  if (!w) return kNoWindow;
+  w->created = true;
+  const Rect client = ComputeLayout(*w).client;
   SendMessage(id, kMsgResized, kSizeRestored, PackSize(client.width(), client.height()));
-  if (!Find(id)) return kNoWindow;
-  {
-    WindowData* w2 = Find(id);
-    Point o = child ? Point{w2->rect.left + client.left, w2->rect.top + client.top}
-                    : Point{w2->rect.left + client.left, w2->rect.top + client.top};
-    SendMessage(id, kMsgMoved, 0, PackPoint(o.x, o.y));
-  }
+  if (!(w = Find(id))) return kNoWindow;
+  SendMessage(id, kMsgMoved, 0, PackPoint(w->rect.left + client.left, w->rect.top + client.top));
   if (!Find(id)) return kNoWindow;
   if (info.style & kStyleVisible) ShowWindow(id, kShowShow);
   return Find(id) ? id : kNoWindow;
+}
+
+}  // namespace
+
+WinId CreateWindowFrom(const CreateInfo& info) {
+  State& s = S();
+  const WindowClass* cls = FindWindowClass(info.className);
+  const WindowProc proc = info.procOverride ? info.procOverride : (cls ? cls->proc : nullptr);
+  if (!proc) return kNoWindow;
+  const bool child = (info.style & kStyleChild) != 0;
+  WindowData* parent = child ? Find(info.parent) : nullptr;
+  if (child && !parent) return kNoWindow;
+
+  std::unique_ptr<WindowData> data = NewWindowRecord(info, cls, proc);
+  data->rect = child ? PlaceNewChild(info, *parent) : PlaceNewTopLevel(info);
+  data->restored = data->rect;
+  const WinId id = data->id;
+  s.windows.emplace(id, std::move(data));
+  if (child) parent->children.insert(parent->children.begin(), id);
+  else s.topLevels.insert(s.topLevels.begin(), id);
+  // Without a surface or the memory for its images the window is not made:
+  // it is taken out again before its procedure has heard of it, and the
+  // caller reports the failed creation as it reports any other. So a window
+  // that exists can always be drawn at the size it was made with.
+  if (!MakeDrawable(id)) {
+    DiscardUnmadeWindow(id);
+    return kNoWindow;
+  }
+  return AnnounceNewWindow(id, info);
 }
 
 bool IsWindow(WinId win) { return Find(win) != nullptr; }

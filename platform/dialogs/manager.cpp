@@ -230,67 +230,84 @@ Point DialogWindowSize(std::int32_t w, std::int32_t h) {
 // The template's client size in pixels.
 Point TemplateClientSize(const res::DialogTemplate& t) { return {DialogUnitsX(t.width), DialogUnitsY(t.height)}; }
 
-WinId MakeDialogWindow(const res::DialogTemplate& t, WinId owner, DialogProc proc, void* param,
-                       SurfaceKind surface, Point clientSize) {
+// The window of a dialog whose client area is clientSize: caption and
+// system menu, centred over its owner.
+CreateInfo DialogWindowInfo(const res::DialogTemplate& t, WinId owner, Point clientSize) {
   const Point size = DialogWindowSize(clientSize.x, clientSize.y);
-  const std::int32_t ww = size.x, wh = size.y;
-  const Point at = CentredPosition(owner, ww, wh);
+  const Point at = CentredPosition(owner, size.x, size.y);
   CreateInfo ci;
   ci.className = "#dialog";
   ci.procOverride = DialogWindowProc;
   ci.title = t.title;
   ci.style = kStyleCaption | kStyleSysMenu;
-  ci.surface = surface;
+  ci.surface = SurfaceKind::Dialog;
   ci.owner = owner;
   ci.x = at.x;
   ci.y = at.y;
-  ci.width = ww;
-  ci.height = wh;
-  const WinId activeBefore = GetActiveWindow();
-  const WinId dlg = CreateWindowFrom(ci);
-  if (dlg == kNoWindow) return kNoWindow;
-  DialogData& d = Dialogs()[dlg];
-  d.activeBefore = activeBefore;
-  d.proc = proc;
-  d.param = param;
-  d.templateId = t.id;
+  ci.width = size.x;
+  ci.height = size.y;
+  return ci;
+}
+
+// The window of one control of a template in the dialog: its place in
+// pixels, and the styles its kind and flags give it.
+CreateInfo ControlWindowInfo(const res::ControlTemplate& c, WinId dlg) {
+  CreateInfo cc;
+  cc.className = "#control";
+  cc.procOverride = ProcFor(c.kind);
+  cc.title = c.text;
+  cc.style = kStyleChild | kStyleVisible;
+  using K = res::ControlKind;
+  const bool focusable = c.kind != K::StaticText && c.kind != K::GroupBox;
+  if ((c.flags & res::kCtlTabStop) || (focusable && c.kind != K::RadioButton)) cc.style |= kStyleTabStop;
+  if (c.flags & res::kCtlGroup) cc.style |= kStyleGroup;
+  if (c.flags & res::kCtlDisabled) cc.style |= kStyleDisabled;
+  if (c.kind == K::ListBox) cc.style |= kStyleVScroll | kStyleBorder;
+  if (c.kind == K::Edit) cc.style |= kStyleBorder;
+  cc.parent = dlg;
+  cc.controlId = c.id;
+  cc.x = DialogUnitsX(c.x);
+  cc.y = DialogUnitsY(c.y);
+  cc.width = std::max<std::int32_t>(1, DialogUnitsX(c.width));
+  cc.height = std::max<std::int32_t>(1, DialogUnitsY(c.height));
+  return cc;
+}
+
+// Makes the template's controls in the dialog, in the template's order,
+// which is the tab order. False as soon as one cannot be made.
+bool MakeTemplateControls(const res::DialogTemplate& t, WinId dlg) {
   for (const res::ControlTemplate& c : t.controls) {
-    CreateInfo cc;
-    cc.className = "#control";
-    cc.procOverride = ProcFor(c.kind);
-    cc.title = c.text;
-    cc.style = kStyleChild | kStyleVisible;
-    using K = res::ControlKind;
-    const bool focusable = c.kind != K::StaticText && c.kind != K::GroupBox;
-    if ((c.flags & res::kCtlTabStop) || (focusable && c.kind != K::RadioButton)) cc.style |= kStyleTabStop;
-    if (c.flags & res::kCtlGroup) cc.style |= kStyleGroup;
-    if (c.flags & res::kCtlDisabled) cc.style |= kStyleDisabled;
-    if (c.kind == K::ListBox) cc.style |= kStyleVScroll | kStyleBorder;
-    if (c.kind == K::Edit) cc.style |= kStyleBorder;
-    cc.parent = dlg;
-    cc.controlId = c.id;
-    cc.x = DialogUnitsX(c.x);
-    cc.y = DialogUnitsY(c.y);
-    cc.width = std::max<std::int32_t>(1, DialogUnitsX(c.width));
-    cc.height = std::max<std::int32_t>(1, DialogUnitsY(c.height));
     ControlData cd;
     cd.dialog = dlg;
     cd.kind = c.kind;
     cd.flags = c.flags;
     cd.limit = c.textLimit;
-    // A dialog without one of its controls would ask something else than
-    // its template: without the memory for a control there is no dialog.
-    WinId w = CreateWindowFrom(cc);
-    if (w == kNoWindow) {
-      DestroyWindow(dlg);
-      return kNoWindow;
-    }
+    const WinId w = CreateWindowFrom(ControlWindowInfo(c, dlg));
+    if (w == kNoWindow) return false;
     cd.caret = cd.anchor = static_cast<std::int32_t>(GetWindowText(w).size());
     Controls()[w] = cd;
     Dialogs()[dlg].controls.push_back(w);
   }
   // Children were put on top as they came; keep the template's order for
   // painting and hit-testing priority where they overlap (group boxes last).
+  return true;
+}
+
+WinId MakeDialogWindow(const res::DialogTemplate& t, WinId owner, DialogProc proc, void* param, Point clientSize) {
+  const WinId activeBefore = GetActiveWindow();
+  const WinId dlg = CreateWindowFrom(DialogWindowInfo(t, owner, clientSize));
+  if (dlg == kNoWindow) return kNoWindow;
+  DialogData& d = Dialogs()[dlg];
+  d.activeBefore = activeBefore;
+  d.proc = proc;
+  d.param = param;
+  d.templateId = t.id;
+  // A dialog without one of its controls would ask something else than
+  // its template: without the memory for a control there is no dialog.
+  if (!MakeTemplateControls(t, dlg)) {
+    DestroyWindow(dlg);
+    return kNoWindow;
+  }
   return dlg;
 }
 
@@ -310,7 +327,7 @@ void InitDialog(WinId dlg) {
 
 WinId CreateDialogOfClientSize(const res::DialogTemplate& tmpl, WinId owner, DialogProc proc, void* param,
                                std::int32_t width, std::int32_t height) {
-  const WinId dlg = MakeDialogWindow(tmpl, owner, proc, param, SurfaceKind::Dialog, {width, height});
+  const WinId dlg = MakeDialogWindow(tmpl, owner, proc, param, {width, height});
   if (dlg == kNoWindow) return kNoWindow;
   InitDialog(dlg);
   return IsWindow(dlg) ? dlg : kNoWindow;
@@ -390,15 +407,13 @@ std::int32_t DialogUnitsY(std::int32_t du) { return (du * 13 + 4) / 8; }
 
 WinId CreateDialogFromTemplate(const res::DialogTemplate* tmpl, WinId owner, DialogProc proc, void* param) {
   if (!tmpl) return kNoWindow;
-  const WinId dlg = MakeDialogWindow(*tmpl, owner, proc, param, SurfaceKind::Dialog, TemplateClientSize(*tmpl));
-  if (dlg == kNoWindow) return kNoWindow;
-  InitDialog(dlg);
-  return IsWindow(dlg) ? dlg : kNoWindow;
+  const Point size = TemplateClientSize(*tmpl);
+  return CreateDialogOfClientSize(*tmpl, owner, proc, param, size.x, size.y);
 }
 
 MsgParam RunDialogBox(const res::DialogTemplate* tmpl, WinId owner, DialogProc proc, void* param) {
   if (!tmpl) return -1;
-  const WinId dlg = MakeDialogWindow(*tmpl, owner, proc, param, SurfaceKind::Dialog, TemplateClientSize(*tmpl));
+  const WinId dlg = MakeDialogWindow(*tmpl, owner, proc, param, TemplateClientSize(*tmpl));
   if (dlg == kNoWindow) {
     ReportMemoryShortage(owner, ShortageKind::Dialog);
     return -1;

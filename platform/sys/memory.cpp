@@ -49,14 +49,14 @@ bool MapReserve() {
   return true;
 }
 
-}  // namespace
-
 // A block that cannot be had is followed by a message saying so: the
 // reserve goes, so that the message can be drawn.
 void* Refused() {
   LetGoOfMemoryReserve();
   return nullptr;
 }
+
+}  // namespace
 
 void* AllocZeroed(std::size_t size) {
   if (!CountAllocation()) return Refused();

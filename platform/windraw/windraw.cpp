@@ -9,6 +9,7 @@
 
 #include "platform/core/backend.h"
 #include "platform/core/menu.h"
+#include "platform/windraw/composition_for_tests.h"
 
 namespace plat {
 

@@ -18,9 +18,6 @@ namespace plat {
 void InstallWindowDrawing();
 // The backing image of a window's client area (null before it was drawn).
 const Image* GetBackingImage(WinId win);
-// The top-level window as it is shown: window-sized, composed afresh; empty
-// when the memory for it cannot be had.
-void ComposeTopLevel(WinId topLevel, Image* out);
 // Composes and presents a top-level window now.
 void PresentTopLevel(WinId topLevel);
 

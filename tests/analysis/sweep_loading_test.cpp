@@ -3,6 +3,7 @@
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <utility>
 
 #include "analysis/data_settings.h"
 #include "analysis/leak_template.h"
@@ -308,10 +309,10 @@ class LeakImportTest : public SweepLoadingTest {
  protected:
   // failAllocation: the n-th allocation inside the import fails.
   void Import(const std::string& text, long failAllocation = 0) {
-    char* block = static_cast<char*>(AllocGlobalMemory(text.size() + 1));
-    std::memcpy(block, text.data(), text.size());
+    TextBlock block(static_cast<char*>(AllocGlobalMemory(text.size() + 1)), TextBlockRelease{TextHeap::Global});
+    std::memcpy(block.get(), text.data(), text.size());
     plat::ArmAllocationFailure(failAllocation);
-    ReadLeakTemplateFile(frame, block, static_cast<std::int32_t>(text.size()));
+    ReadLeakTemplateFile(frame, std::move(block), static_cast<std::int32_t>(text.size()));
     plat::ArmAllocationFailure(0);
   }
 };

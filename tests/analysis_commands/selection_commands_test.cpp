@@ -5,7 +5,6 @@
 
 #include <vector>
 
-#include "analysis_commands/histogram_commands.h"
 #include "analysis_commands/selection_commands.h"
 #include "numerics/fit/fit_methods.h"
 #include "resources/vyr/dialog_selection.h"

@@ -1,6 +1,7 @@
 // A document with data files built record by record (series headers, sweeps
 // of any length and sampling interval, relevant segments), read through the
-// test front end, for the selection and HMM commands.
+// test front end, for the selection and HMM commands and for the segments
+// a segments fit reads.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,8 +12,10 @@
 
 #include "analysis/document.h"
 #include "analysis/file_table.h"
+#include "analysis/selected_segments.h"
 #include "analysis_commands/file_commands.h"
 #include "analysis_windows/window_services.h"
+#include "numerics/fit/fit_methods.h"
 #include "tests/analysis/test_front_end.h"
 #include "tests/analysis/test_support.h"
 
@@ -112,3 +115,26 @@ class SelectionTest : public WindowedDocumentTest {
   std::int32_t sweepCounter_ = 0;
   std::int32_t longest_ = 0;
 };
+
+// The selected segments as Selection > Load made them, for the target of a
+// segments fit: the filtered samples at the table's interval, with the
+// stimulus level of each one's sweep, in order (a segment without samples
+// or without its file or sweep is left out). No command of the program fits
+// segments, so the tests gather the target's segments themselves.
+inline std::vector<SegmentFitData> GatherSegmentFitData(WindowRecord* frame) {
+  std::vector<SegmentFitData> segments;
+  DocumentState* document = DocumentOf(frame);
+  const SelectedSegmentTable& table = document->selectedSegments;
+  const std::int32_t count = table.records != nullptr ? table.count : 0;
+  const FileTable& files = document->fileTable;
+  for (std::int32_t index = 0; index < count; ++index) {
+    const SelectedSegment* segment = GetSelectedSegment(frame, index);
+    if (segment == nullptr || segment->samples == nullptr || segment->sampleCount < 1) continue;
+    if (segment->fileIndex < 0 || segment->fileIndex >= files.count) continue;
+    const SweepTable& sweeps = files.records[segment->fileIndex].sweeps;
+    if (segment->sweepIndex < 0 || segment->sweepIndex >= sweeps.count) continue;
+    segments.push_back({segment->samples, segment->sampleCount, table.convertedInterval,
+                        sweeps.records[segment->sweepIndex].stimulusLevel});
+  }
+  return segments;
+}

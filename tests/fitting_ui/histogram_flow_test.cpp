@@ -26,6 +26,7 @@
 #include "fitting_ui/manual_fit.h"
 #include "fitting_ui/menus.h"
 #include "fitting_ui/print_window.h"
+#include "fitting_ui/window_kinds.h"
 #include "framework/drawing.h"
 #include "framework/picture.h"
 #include "framework/window.h"
@@ -397,7 +398,7 @@ TEST_F(HistogramFlowTest, AmplitudeFitWindowStartsOneTickInside) {
   EXPECT_EQ((std::vector<std::string>(labels.begin() + 6, labels.end())),
             (std::vector<std::string>{"1", "-9.000pA", "0.000", "1.000pA"}));
   // Closing the histogram closes its fit window too.
-  DestroyAmplitudeHistogramWindow(document->amplitudeHistogramWindow.window);
+  DestroyFitWindow(FitWindowKind::AmplitudeHistogram, document->amplitudeHistogramWindow.window);
   h.Pump();
   EXPECT_EQ(document->amplitudeHistogramWindow.fitWindow, nullptr);
 }

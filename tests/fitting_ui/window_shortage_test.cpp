@@ -13,7 +13,7 @@
 #include "fitting_ui/menus.h"
 #include "platform/backend/headless/headless.h"
 #include "platform/sys/sys.h"
-#include "platform/windraw/windraw.h"
+#include "platform/windraw/composition_for_tests.h"
 #include "resources/pirnel/pirnel_menus.h"
 #include "tests/fitting_ui/fit_windows_fixture.h"
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "analysis/leak_template.h"
 #include "framework/base/files.h"
@@ -13,9 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::FuzzDocument doc;
   doc.OpenDataFile("data.abf");
   // The import takes over a global-heap block of the text's own size.
-  auto* text = static_cast<char*>(AllocGlobalMemory(size > 0 ? size : 1));
+  TextBlock text(static_cast<char*>(AllocGlobalMemory(size > 0 ? size : 1)), TextBlockRelease{TextHeap::Global});
   if (text == nullptr) return 0;
-  if (size > 0) std::memcpy(text, data, size);
-  ReadLeakTemplateFile(doc.frame, text, static_cast<std::int32_t>(size));
+  if (size > 0) std::memcpy(text.get(), data, size);
+  ReadLeakTemplateFile(doc.frame, std::move(text), static_cast<std::int32_t>(size));
   return 0;
 }

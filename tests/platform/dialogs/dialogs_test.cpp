@@ -10,6 +10,7 @@
 #include "platform/dialogs/dialogs.h"
 #include "platform/gfx/gfx.h"
 #include "platform/testing/harness.h"
+#include "platform/windraw/composition_for_tests.h"
 #include "platform/windraw/windraw.h"
 
 using namespace plat;

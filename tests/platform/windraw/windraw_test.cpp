@@ -6,6 +6,7 @@
 #include "platform/core/menu.h"
 #include "platform/testing/harness.h"
 #include "platform/sys/sys.h"
+#include "platform/windraw/composition_for_tests.h"
 #include "platform/windraw/windraw.h"
 
 namespace {
