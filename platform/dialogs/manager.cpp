@@ -288,8 +288,8 @@ bool MakeTemplateControls(const res::DialogTemplate& t, WinId dlg) {
     Controls()[w] = cd;
     Dialogs()[dlg].controls.push_back(w);
   }
-  // Children were put on top as they came; keep the template's order for
-  // painting and hit-testing priority where they overlap (group boxes last).
+  // Each control went on top of those made before it: where two overlap, the
+  // later one in the template lies over the earlier.
   return true;
 }
 
