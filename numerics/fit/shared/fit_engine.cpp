@@ -33,23 +33,26 @@ struct FitRun {
   FitParameterLimits newtonBounds;
   double scale[kCap];  // each parameter's scale: the length of its first direction
   double shown[kCap];  // what the progress step was last shown
-  // Powell's point at the end of its last iteration's line searches, the
-  // objective before them, and their largest decrease and its direction.
+  // Powell's point, from which an iteration's displacement is measured:
+  // where the last one's line searches ended (ReplacePowellDirection
+  // advances it), or where the fit started or took Powell's iterations up
+  // again (ResumePowell).
   double pt[kCap];
-  double fp;
-  double biggest;
-  std::int32_t ibig;
   FitNewtonStep newton;      // the step at the last standing
   double standingObjective;  // the objective there, when its score was a number
   double f;                  // the last objective value
 };
 
-// What an iteration gained: the objective before and after it, and whether
-// Powell's test holds between the two (after Powell's iterations only).
+// What an iteration gained: the objective before and after it; after one
+// of Powell's iterations also whether Powell's test holds between the two,
+// and the largest decrease of its line searches and that line's direction
+// in the set, which ReplacePowellDirection needs.
 struct FitGain {
   double before;
   double after;
   bool powellWithin;
+  double biggest;
+  std::int32_t ibig;
 };
 
 void Report(const FitJob* job, std::int32_t reason) {
@@ -154,28 +157,32 @@ FitGain IteratePowell(FitRun* run) {
   const FitMethodTable* m = run->methods;
   double* p = job->parameters;
   double xit[kCap] = {};
-  run->fp = m->objective(job->frame, p, kCap);
-  run->f = run->fp;
-  run->biggest = 0.0;
-  run->ibig = 0;
+  FitGain gain{};
+  gain.before = m->objective(job->frame, p, kCap);
+  run->f = gain.before;
   for (std::int32_t d = 0; d < run->n; ++d) {
     for (std::int32_t i = 0; i < run->n; ++i) xit[i] = job->directions[i][d];
     // Evaluated afresh: the previous line search ended with a normalisation.
     const double before = m->objective(job->frame, p, kCap);
     MinimiseAlongHeldLine(job->frame, m, p, kCap, xit, kCap, run->n, job->maxIterations, run->held, &run->f);
-    if (std::fabs(before - run->f) > run->biggest) {
-      run->biggest = std::fabs(before - run->f);
-      run->ibig = d;
+    if (std::fabs(before - run->f) > gain.biggest) {
+      gain.biggest = std::fabs(before - run->f);
+      gain.ibig = d;
     }
   }
-  return {run->fp, run->f, WithinTolerance(job, run->fp, run->f)};
+  gain.after = run->f;
+  gain.powellWithin = WithinTolerance(job, gain.before, gain.after);
+  return gain;
 }
 
 // The end of one of Powell's iterations that the fit goes on from: where
 // the point extrapolated along the iteration's whole displacement promises
 // well, a line search along that displacement, which replaces the direction
-// of largest decrease in the set.
-void ReplacePowellDirection(FitRun* run) {
+// of largest decrease in the set. The extrapolation also advances Powell's
+// point to where this iteration's line searches ended (the method table's
+// extrapolate sets pt = p), so that the next iteration's displacement is
+// measured from there, whether or not the set changes.
+void ReplacePowellDirection(FitRun* run, const FitGain& gain) {
   FitJob* job = run->job;
   const FitMethodTable* m = run->methods;
   double* p = job->parameters;
@@ -187,15 +194,15 @@ void ReplacePowellDirection(FitRun* run) {
     m->normalise(ptt, kCap, n);
     fe = m->objective(job->frame, ptt, kCap);
   }
-  const double fp = run->fp;
+  const double fp = gain.before;
   if (!(fe < fp)) return;
   const double f1 = m->objective(job->frame, p, kCap);
-  const double a = fp - f1 - run->biggest;
-  const double t = 2.0 * (fp - 2.0 * f1 + fe) * a * a - run->biggest * (fp - fe) * (fp - fe);
+  const double a = fp - f1 - gain.biggest;
+  const double t = 2.0 * (fp - 2.0 * f1 + fe) * a * a - gain.biggest * (fp - fe) * (fp - fe);
   if (!(t < 0.0)) return;
   MinimiseAlongHeldLine(job->frame, m, p, kCap, xit, kCap, n, job->maxIterations, run->held, &run->f);
   for (std::int32_t i = 0; i < n; ++i) {
-    job->directions[i][run->ibig] = job->directions[i][n - 1];
+    job->directions[i][gain.ibig] = job->directions[i][n - 1];
     job->directions[i][n - 1] = xit[i];
   }
 }
@@ -210,7 +217,10 @@ FitGain IterateNewton(FitRun* run) {
   MinimiseAlongHeldLine(job->frame, run->methods, p, kCap, xit, kCap, run->n, job->maxIterations,
                         &run->newtonBounds, &run->f);
   run->f = run->methods->objective(job->frame, p, kCap);
-  return {run->standingObjective, run->f, false};
+  FitGain gain{};
+  gain.before = run->standingObjective;
+  gain.after = run->f;
+  return gain;
 }
 
 // Powell's iterations taken up again after Newton steps: from where those
@@ -303,7 +313,7 @@ std::int32_t RunIterations(FitRun* run) {
     const FitCourse course = DecideFitCourse(standing);
     if (course == FitCourse::Converged || course == FitCourse::Collapsed)
       return Arrive(run, iteration, standing, course);
-    if (course == FitCourse::GoOn && afterPowell) ReplacePowellDirection(run);
+    if (course == FitCourse::GoOn && afterPowell) ReplacePowellDirection(run, gain);
     if (course == FitCourse::GoOn && !afterPowell) ResumePowell(run);
     run->stepping = course == FitCourse::NewtonStep;
   }
