@@ -17,39 +17,51 @@ constexpr double kFlaggedExtrapolation = 1e6;
 
 constexpr std::int32_t kCap = kFitParameterCapacity;
 
-// One run of the engine: the job, what Powell's iterations carry from one
-// to the next, what the progress step was last shown, and the Newton step
-// of the last standing.
+// Where a fit stands after an iteration, as StandingOf finds it: what the
+// rule reads, and for a likelihood fit the Newton step from there and the
+// objective where that step starts, which is taken also where the score is
+// no number and the rule's standing holds none.
+struct FitPosition {
+  FitStanding standing;
+  FitNewtonStep newton;
+  double objective = 0.0;
+};
+
+// One run of the engine: the job, what the progress step was last shown,
+// Powell's point, and what the loop itself (RunIterations) writes for the
+// next iteration: that iteration's kind and where the last one left the fit.
 struct FitRun {
   FitJob* job;
   const FitMethodTable* methods;
   std::int32_t n;
   bool likelihood;  // the job has a score
-  bool stepping;    // the next iteration is a Newton step
-  bool arrived;     // the last standing had arrived, and the next iteration confirms it
   // Where Powell's line searches hold the parameters (a likelihood fit's
   // held limits, none for least squares), and where the Newton steps search.
   const FitParameterLimits* held;
   FitParameterLimits newtonBounds;
   double scale[kCap];  // each parameter's scale: the length of its first direction
   double shown[kCap];  // what the progress step was last shown
-  // Powell's point at the end of its last iteration's line searches, the
-  // objective before them, and their largest decrease and its direction.
+  // Powell's point, from which an iteration's displacement is measured:
+  // where the last one's line searches ended (ReplacePowellDirection
+  // advances it), or where the fit started or took Powell's iterations up
+  // again (ResumePowell).
   double pt[kCap];
-  double fp;
-  double biggest;
-  std::int32_t ibig;
-  FitNewtonStep newton;      // the step at the last standing
-  double standingObjective;  // the objective there, when its score was a number
-  double f;                  // the last objective value
+  bool stepping;     // the next iteration is a Newton step
+  FitPosition last;  // where the last iteration left the fit; had it arrived, the next confirms it
+  double f;          // the last objective value
 };
 
-// What an iteration gained: the objective before and after it, and whether
-// Powell's test holds between the two (after Powell's iterations only).
+// What an iteration gained: its kind, and the objective before and after
+// it; after one of Powell's iterations also whether Powell's test holds
+// between the two, and the largest decrease of its line searches and that
+// line's direction in the set, which ReplacePowellDirection needs.
 struct FitGain {
+  bool newtonStep;  // the iteration was a Newton step
   double before;
   double after;
   bool powellWithin;
+  double biggest;
+  std::int32_t ibig;
 };
 
 void Report(const FitJob* job, std::int32_t reason) {
@@ -101,8 +113,6 @@ void StartRun(FitRun* run, FitJob* job) {
   run->methods = job->methods;
   run->n = job->parameterCount;
   run->likelihood = job->score != nullptr;
-  run->stepping = false;
-  run->arrived = false;
   run->held = run->likelihood ? &job->limits : nullptr;
   run->newtonBounds = NewtonStepBounds(job);
   for (std::int32_t i = 0; i < run->n; ++i) {
@@ -112,6 +122,8 @@ void StartRun(FitRun* run, FitJob* job) {
   for (std::uint8_t& c : job->collapsed) c = 0;
   run->methods->normalise(job->parameters, kCap, run->n);
   for (std::int32_t i = 0; i < run->n; ++i) run->pt[i] = job->parameters[i];
+  run->stepping = false;
+  run->last = FitPosition{};
   run->f = 0.0;
 }
 
@@ -154,28 +166,32 @@ FitGain IteratePowell(FitRun* run) {
   const FitMethodTable* m = run->methods;
   double* p = job->parameters;
   double xit[kCap] = {};
-  run->fp = m->objective(job->frame, p, kCap);
-  run->f = run->fp;
-  run->biggest = 0.0;
-  run->ibig = 0;
+  FitGain gain{};
+  gain.before = m->objective(job->frame, p, kCap);
+  run->f = gain.before;
   for (std::int32_t d = 0; d < run->n; ++d) {
     for (std::int32_t i = 0; i < run->n; ++i) xit[i] = job->directions[i][d];
     // Evaluated afresh: the previous line search ended with a normalisation.
     const double before = m->objective(job->frame, p, kCap);
     MinimiseAlongHeldLine(job->frame, m, p, kCap, xit, kCap, run->n, job->maxIterations, run->held, &run->f);
-    if (std::fabs(before - run->f) > run->biggest) {
-      run->biggest = std::fabs(before - run->f);
-      run->ibig = d;
+    if (std::fabs(before - run->f) > gain.biggest) {
+      gain.biggest = std::fabs(before - run->f);
+      gain.ibig = d;
     }
   }
-  return {run->fp, run->f, WithinTolerance(job, run->fp, run->f)};
+  gain.after = run->f;
+  gain.powellWithin = WithinTolerance(job, gain.before, gain.after);
+  return gain;
 }
 
 // The end of one of Powell's iterations that the fit goes on from: where
 // the point extrapolated along the iteration's whole displacement promises
 // well, a line search along that displacement, which replaces the direction
-// of largest decrease in the set.
-void ReplacePowellDirection(FitRun* run) {
+// of largest decrease in the set. The extrapolation also advances Powell's
+// point to where this iteration's line searches ended (the method table's
+// extrapolate sets pt = p), so that the next iteration's displacement is
+// measured from there, whether or not the set changes.
+void ReplacePowellDirection(FitRun* run, const FitGain& gain) {
   FitJob* job = run->job;
   const FitMethodTable* m = run->methods;
   double* p = job->parameters;
@@ -187,15 +203,15 @@ void ReplacePowellDirection(FitRun* run) {
     m->normalise(ptt, kCap, n);
     fe = m->objective(job->frame, ptt, kCap);
   }
-  const double fp = run->fp;
+  const double fp = gain.before;
   if (!(fe < fp)) return;
   const double f1 = m->objective(job->frame, p, kCap);
-  const double a = fp - f1 - run->biggest;
-  const double t = 2.0 * (fp - 2.0 * f1 + fe) * a * a - run->biggest * (fp - fe) * (fp - fe);
+  const double a = fp - f1 - gain.biggest;
+  const double t = 2.0 * (fp - 2.0 * f1 + fe) * a * a - gain.biggest * (fp - fe) * (fp - fe);
   if (!(t < 0.0)) return;
   MinimiseAlongHeldLine(job->frame, m, p, kCap, xit, kCap, n, job->maxIterations, run->held, &run->f);
   for (std::int32_t i = 0; i < n; ++i) {
-    job->directions[i][run->ibig] = job->directions[i][n - 1];
+    job->directions[i][gain.ibig] = job->directions[i][n - 1];
     job->directions[i][n - 1] = xit[i];
   }
 }
@@ -206,11 +222,15 @@ FitGain IterateNewton(FitRun* run) {
   FitJob* job = run->job;
   double* p = job->parameters;
   double xit[kCap] = {};
-  for (std::int32_t i = 0; i < run->n; ++i) xit[i] = run->newton.step[i];
+  for (std::int32_t i = 0; i < run->n; ++i) xit[i] = run->last.newton.step[i];
   MinimiseAlongHeldLine(job->frame, run->methods, p, kCap, xit, kCap, run->n, job->maxIterations,
                         &run->newtonBounds, &run->f);
   run->f = run->methods->objective(job->frame, p, kCap);
-  return {run->standingObjective, run->f, false};
+  FitGain gain{};
+  gain.newtonStep = true;
+  gain.before = run->last.objective;
+  gain.after = run->f;
+  return gain;
 }
 
 // Powell's iterations taken up again after Newton steps: from where those
@@ -238,40 +258,42 @@ void ResumePowell(FitRun* run) {
 }
 
 // ---------------------------------------------------------------- standing
-// Where the fit stands after an iteration: for a likelihood fit, whose
-// parameters have been held and shown, the Newton step there and what it
-// measures; for a least-squares fit Powell's test alone.
-FitStanding StandingOf(FitRun* run, const FitGain& gain) {
-  FitStanding s;
+// Where the fit stands after an iteration, from what it gained and where
+// the iteration before left it: for a likelihood fit, whose parameters have
+// been held and shown, the Newton step there and what it measures; for a
+// least-squares fit Powell's test alone. It only computes, so that what one
+// iteration hands the next is written in the loop alone.
+FitPosition StandingOf(const FitRun* run, const FitGain& gain) {
+  FitPosition here;
+  FitStanding& s = here.standing;
   s.powellWithin = gain.powellWithin;
-  if (!run->likelihood) return s;
-  FitJob* job = run->job;
+  if (!run->likelihood) return here;
+  const FitJob* job = run->job;
   s.likelihood = true;
-  s.stepping = run->stepping;
-  s.confirming = run->arrived;
+  s.stepping = gain.newtonStep;
+  s.confirming = HasFitArrived(run->last.standing);
   s.gained = gain.before - gain.after;
   s.tolerance = job->tolerance;
-  s.known = ComputeFitNewtonStep(job, run->scale, &run->newton);
-  s.decrement = run->newton.decrement;
-  s.promise = run->newton.promise;
-  s.flat = run->newton.flat;
-  s.saddle = run->newton.saddle;
-  for (std::int32_t i = 0; i < run->n; ++i) s.nearFloor = s.nearFloor || run->newton.nearFloor[i] != 0;
+  s.known = ComputeFitNewtonStep(job, run->scale, &here.newton);
+  s.decrement = here.newton.decrement;
+  s.promise = here.newton.promise;
+  s.flat = here.newton.flat;
+  s.saddle = here.newton.saddle;
+  for (std::int32_t i = 0; i < run->n; ++i) s.nearFloor = s.nearFloor || here.newton.nearFloor[i] != 0;
   // The objective here is also where a Newton step from here starts, which
   // gains nothing where its score is no number (its step is none).
-  run->standingObjective = run->methods->objective(job->frame, job->parameters, kCap);
-  if (s.known) s.objective = run->standingObjective;
-  run->arrived = HasFitArrived(s);
-  return s;
+  here.objective = run->methods->objective(job->frame, job->parameters, kCap);
+  if (s.known) s.objective = here.objective;
+  return here;
 }
 
 // A fit the rule has ended where it stands: a least-squares fit shows only
 // now where it ended; a collapsed fit names every parameter near its floor.
-std::int32_t Arrive(FitRun* run, std::int32_t iteration, const FitStanding& standing, FitCourse course) {
+std::int32_t Arrive(FitRun* run, std::int32_t iteration, const FitPosition& here, FitCourse course) {
   if (!run->likelihood) return ShowReached(run, iteration) ? kFitConverged : kFitOutOfRange;
-  run->f = standing.objective;
+  run->f = here.standing.objective;
   if (course == FitCourse::Converged) return kFitConverged;
-  for (std::int32_t i = 0; i < run->n; ++i) run->job->collapsed[i] = run->newton.nearFloor[i];
+  for (std::int32_t i = 0; i < run->n; ++i) run->job->collapsed[i] = here.newton.nearFloor[i];
   return kFitCollapsed;
 }
 
@@ -281,7 +303,7 @@ std::int32_t Arrive(FitRun* run, std::int32_t iteration, const FitStanding& stan
 // (shown under the last one's index, ShownIteration).
 bool BeyondLimit(const FitRun* run, std::int32_t iteration) {
   const std::int32_t limit = run->job->maxIterations;
-  return iteration > limit || (iteration == limit && !run->arrived);
+  return iteration > limit || (iteration == limit && !HasFitArrived(run->last.standing));
 }
 
 // The loop: the iteration limit, a refusal of the progress step and the
@@ -289,23 +311,24 @@ bool BeyondLimit(const FitRun* run, std::int32_t iteration) {
 // (fit_end.h) decides from where the fit stands whether it goes on, takes
 // a Newton step, or has ended. A likelihood fit shows what each iteration
 // reached before its standing is computed; a least-squares fit shows it at
-// the next iteration, or when it ends.
+// the next iteration, or when it ends. What the next iteration reads of
+// this one, its kind and where this one left the fit, the loop writes last.
 std::int32_t RunIterations(FitRun* run) {
   for (std::int32_t iteration = 0;; ++iteration) {
     if (BeyondLimit(run, iteration))
       return iteration > 0 && !ShowReached(run, iteration - 1) ? kFitOutOfRange : kFitNotConverged;
     if (run->methods->progress && !Show(run, iteration)) return kFitOutOfRange;
     if (BreakRequested(run->job)) return kFitAborted;
-    const bool afterPowell = !run->stepping;
-    const FitGain gain = afterPowell ? IteratePowell(run) : IterateNewton(run);
+    const FitGain gain = run->stepping ? IterateNewton(run) : IteratePowell(run);
     if (run->likelihood && !ShowReached(run, iteration)) return kFitOutOfRange;
-    const FitStanding standing = StandingOf(run, gain);
-    const FitCourse course = DecideFitCourse(standing);
+    const FitPosition here = StandingOf(run, gain);
+    const FitCourse course = DecideFitCourse(here.standing);
     if (course == FitCourse::Converged || course == FitCourse::Collapsed)
-      return Arrive(run, iteration, standing, course);
-    if (course == FitCourse::GoOn && afterPowell) ReplacePowellDirection(run);
-    if (course == FitCourse::GoOn && !afterPowell) ResumePowell(run);
+      return Arrive(run, iteration, here, course);
+    if (course == FitCourse::GoOn && !gain.newtonStep) ReplacePowellDirection(run, gain);
+    if (course == FitCourse::GoOn && gain.newtonStep) ResumePowell(run);
     run->stepping = course == FitCourse::NewtonStep;
+    run->last = here;
   }
 }
 
