@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -129,6 +130,19 @@ int ThreadsOfThisProcess() {
   return -1;
 }
 
+// The threads of this process once the joined ones are gone. A thread whose
+// join has returned is still counted until the kernel has finished its exit,
+// a moment later (a few of 5,000 joins of eight threads on a busy machine),
+// so the count is read again while it stays above the one expected.
+int ThreadsOnceJoinedAreGone(int expected) {
+  int count = ThreadsOfThisProcess();
+  for (int tries = 0; count > expected && tries < 2000; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    count = ThreadsOfThisProcess();
+  }
+  return count;
+}
+
 // The callback is asked only on the caller's thread: once after the
 // iteration's setup, then once as each segment is added in, in segment order.
 // A stop after the first segment ends the iteration there: 12, every worker
@@ -164,7 +178,7 @@ TEST(WorkerThreads, StopAfterTheFirstSegmentEndsTheIterationThere) {
   // Setup, three segments, before the re-estimation and before storing.
   EXPECT_EQ(poller.calls - pollsBefore, 1 + 3 + 2);
   EXPECT_FALSE(poller.fromOtherThread);
-  EXPECT_EQ(ThreadsOfThisProcess(), threadsBefore);
+  EXPECT_EQ(ThreadsOnceJoinedAreGone(threadsBefore), threadsBefore);
 
   const HmmRunRecord before = *r;
   std::vector<std::vector<double>> nodes;
@@ -174,7 +188,7 @@ TEST(WorkerThreads, StopAfterTheFirstSegmentEndsTheIterationThere) {
   EXPECT_EQ(RunHmmIteration(r), kHmmInterrupted);
   EXPECT_EQ(poller.calls, poller.stopAt);  // never asked again after the stop
   EXPECT_FALSE(poller.fromOtherThread);
-  EXPECT_EQ(ThreadsOfThisProcess(), threadsBefore);
+  EXPECT_EQ(ThreadsOnceJoinedAreGone(threadsBefore), threadsBefore);
   EXPECT_EQ(r->estimator->workspace->iteration, 0);
   std::int64_t after = 0;
   ASSERT_EQ(GetFileLength64(log, &after), 0);
@@ -226,7 +240,7 @@ TEST(WorkerThreads, FailedSegmentEndsTheIterationAsOnOneThread) {
     const int threadsBefore = ThreadsOfThisProcess();
     status[k] = RunHmmIteration(r);
     likelihood[k] = r->logLikelihood;
-    EXPECT_EQ(ThreadsOfThisProcess(), threadsBefore);
+    EXPECT_EQ(ThreadsOnceJoinedAreGone(threadsBefore), threadsBefore);
     EXPECT_EQ(r->estimator->workspace->iteration, 0);
   }
   EXPECT_EQ(status[0], kHmmLikelihoodVanished);
