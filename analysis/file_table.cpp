@@ -1,6 +1,5 @@
 #include "analysis/file_table.h"
 
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -35,20 +34,6 @@ DataFileTypeOps gTypeOps[kDataFileTypeCount] = {
 
 bool IsSelfReadType(std::uint8_t type) {
   return type == DataFilePlenix || type == DataFileIgorWave || type == DataFileRawContinuous;
-}
-
-// The types a reader library opens report a failed open in the library's own
-// words, which cannot name the file. A path that leads to something that is
-// there but is no regular file (a folder, a FIFO, a device, a socket) is
-// refused before the library is asked, so that the message names the file as
-// every self-read type's does. A file that is not there or may not be read is
-// refused by the prepare step of a one-file type (ABF, Korvel), and left to
-// the library of a Pulse set, which knows the file of the set it looks for.
-int RefusalOfNoRegularFile(const char* path) {
-  FileHandle probe = kNoFileHandle;
-  const int error = OpenExistingFile(path, &probe, 1);
-  if (error == 0) CloseFileHandle(probe);
-  return error == EISDIR || IsPlatformErrorCode(error) ? error : 0;
 }
 
 // Whether two paths lead to the same file: the same device and inode where
@@ -285,8 +270,6 @@ int PrepareDataFile(DataFileRecord* record, const char* path) {
       record->fileHandle = kNoFileHandle;
       return error;
     }
-  } else if (int refusal = RefusalOfNoRegularFile(path); refusal != 0) {
-    return refusal;
   }
   const DataFileTypeOps* ops = GetDataFileTypeOps(record->type);
   if (ops != nullptr && ops->prepare != nullptr) return ops->prepare(record);

@@ -113,6 +113,11 @@ int RefusalOfUnreadableFile(const DataFileRecord* record) {
   return error;
 }
 
+int RefusalOfNoRegularFile(const DataFileRecord* record) {
+  const int error = RefusalOfUnreadableFile(record);
+  return error == EISDIR || IsPlatformErrorCode(error) ? error : 0;
+}
+
 void ShowReaderStatusText(WindowRecord* window, const char16_t* text, const char* readerName,
                           std::int32_t status) {
   char narrow[64 * 4] = {};

@@ -351,7 +351,7 @@ int ReadPulseSweep(WindowRecord* window, DataFileRecord* record, std::int32_t ch
   return 0;
 }
 
-int PreparePulseDataFile(DataFileRecord*) { return 0; }
+int PreparePulseDataFile(DataFileRecord* record) { return RefusalOfNoRegularFile(record); }
 
 void ClosePulseDataFile(WindowRecord*, DataFileRecord* record) {
   PulseFileSet* set = ReaderOf(record);
