@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <vector>
@@ -59,6 +60,14 @@ class EventTableReaderTest : public DetectTest {
   void TearDown() override {
     SetFileChooser(previousChooser_);
     DetectTest::TearDown();
+  }
+  // A fresh document for the next case of a table: the named data files,
+  // each of one sweep without events, and no message shown yet.
+  void StartAgainWith(std::initializer_list<const char*> names) {
+    TearDown();
+    SetUp();
+    for (const char* name : names) FakeFiles()[name] = FakeFile{{FakeSweep{0.0, 1000, 1e-4, false, {}}}};
+    messages.Clear();
   }
   // data.abf: sweep 1 at 0, sweep 2 at 0.1, sweep 3 at 0.2 with a
   // continuation at 0.3; 1000 samples of 100 us each.
@@ -318,11 +327,7 @@ TEST_F(EventTableReaderTest, MissingDataFilesAreSkippedLocatedOrStopTheReading) 
         Case{"a cancelled dialog asks again", {ok, MessageBoxAnswerNo, MessageBoxAnswerYes}, {}, true, {"b.abf"}},
         Case{"cancel stops", {ok, MessageBoxAnswerCancel}, {}, false, {}}}) {
     SCOPED_TRACE(c.name);
-    TearDown();
-    SetUp();
-    FakeFiles()["b.abf"] = FakeFile{{FakeSweep{0.0, 1000, 1e-4, false, {}}}};
-    FakeFiles()["found.abf"] = FakeFile{{FakeSweep{0.0, 1000, 1e-4, false, {}}}};
-    messages.Clear();
+    StartAgainWith({"b.abf", "found.abf"});
     messages.answers.assign(c.answers.begin(), c.answers.end());
     ChosenPaths().assign(c.chosen.begin(), c.chosen.end());
     std::int32_t longest = 0;
@@ -417,11 +422,7 @@ TEST_F(EventTableReaderTest, AReadingThatRunsOutOfMemorySaysSoAndNeverBlamesTheT
 TEST_F(EventTableReaderTest, EveryBadSweepNumberOnTheFirstEventLineIsCorrupted) {
   for (const std::int32_t sweep : {0, -1, INT32_MIN + 1, INT32_MIN}) {
     SCOPED_TRACE(sweep);
-    TearDown();
-    SetUp();
-    FakeFiles()["a.abf"] = FakeFile{{FakeSweep{0.0, 1000, 1e-4, false, {}}}};
-    FakeFiles()["b.abf"] = FakeFile{{FakeSweep{0.0, 1000, 1e-4, false, {}}}};
-    messages.Clear();
+    StartAgainWith({"a.abf", "b.abf"});
     std::int32_t longest = 0;
     ASSERT_TRUE(Open(TwoFileTable("a.abf", std::to_string(sweep) + "\t0.00000000\t0\t2e-12\t1\t0"), &longest));
     EXPECT_EQ(messages.Texts(), std::vector<std::string>{RecordError("is corrupted", 1, "Event")});
@@ -444,11 +445,7 @@ TEST_F(EventTableReaderTest, ALineRefusedAtItsSweepNumberLeavesTheNextDataFileTo
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sweep);
-    TearDown();
-    SetUp();
-    FakeFiles()["a.abf"] = FakeFile{{FakeSweep{0.0, 1000, 1e-4, false, {}}}};
-    FakeFiles()["b.abf"] = FakeFile{{FakeSweep{0.0, 1000, 1e-4, false, {}}}};
-    messages.Clear();
+    StartAgainWith({"a.abf", "b.abf"});
     std::int32_t longest = 0;
     ASSERT_TRUE(Open(TwoFileTable("a.abf", c.sweep), &longest));
     EXPECT_EQ(messages.Texts(), std::vector<std::string>{c.message});
