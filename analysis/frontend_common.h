@@ -72,16 +72,16 @@ void ShowReaderStatusText(WindowRecord* window, const char16_t* text, const char
 int ReadStoredSampleBlock(WindowRecord* window, DataFileRecord* record, std::int32_t firstSample,
                           std::int32_t count, std::int32_t bytesPerSample, double* buffer);
 
-// For the front ends whose reader library opens the file itself and tells a
-// failed open in words that cannot name the file: the file is tried before
-// the library is asked, so that a refusal names it as the types read here
-// do. A one-file type (ABF, Korvel) is refused for any reason it cannot be
-// opened for reading: the system's error, or 0.
+// For the front ends of one-file types whose reader library opens the file
+// itself and tells a failed open in words that cannot name the file (ABF,
+// Korvel): the file is tried before the library is asked, so that a refusal
+// names it as the types read here do, for any reason it cannot be opened for
+// reading: the system's error, or 0.
 int RefusalOfUnreadableFile(const DataFileRecord* record);
-// A Pulse set only where its path leads to something that is there but is
-// no regular file (a folder, a FIFO, a device, a socket): one that is not
-// there or may not be read is left to the library, which knows the file of
-// the set it looks for.
+// The same only where the record's path leads to something that is there
+// but is no regular file (a folder, a FIFO, a device, a socket): for a
+// Pulse set, whose reader names the file of the set it could not open, the
+// name it was given where the reader named none.
 int RefusalOfNoRegularFile(const DataFileRecord* record);
 
 // Closes the record's own read-only file handle, when it has one.

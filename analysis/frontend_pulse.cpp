@@ -37,6 +37,24 @@ bool Succeeded(WindowRecord* window, const PulseFileSet* set, PulseStatus status
   return false;
 }
 
+// A set whose member could not be opened or read is refused by that file's
+// name and what it is in the set: the system's reason alone cannot say
+// which of the set's files it was about. False where the reader names none.
+bool RefusedMember(WindowRecord* window, const PulseFileSet* set) {
+  PulseMember member = kPulseNoMember;
+  std::uint32_t error = 0;
+  char16_t name[kPulseMaxNameLength] = {};
+  if (GetPulseOpenFailure(set, &member, &error, name, kPulseMaxNameLength) != kPulseOk ||
+      member == kPulseNoMember) {
+    return false;
+  }
+  // Each UTF-16 unit of the name takes at most three bytes of UTF-8.
+  char narrow[kPulseMaxNameLength * 3] = {};
+  ConvertToNarrowText(name, narrow, sizeof narrow);
+  ShowCannotOpenPulseMember(window, narrow, member, static_cast<int>(error));
+  return true;
+}
+
 void SetRecordName(SweepRecord* r, const std::string& name) {
   std::size_t n = std::min<std::size_t>(name.size(), kSweepNameSize - 1);
   std::memcpy(r->name, name.data(), n);
@@ -76,7 +94,18 @@ bool OpenPulseDataFile(WindowRecord* window, std::int32_t index, std::int32_t, c
   record->reader = set;
   char16_t widePath[kPathBufferSize] = {};
   ConvertToWideText(record->path, widePath, kPathBufferSize);
-  if (!Succeeded(window, set, OpenPulseFileSet(set, widePath))) return false;
+  if (const PulseStatus opened = OpenPulseFileSet(set, widePath); opened != kPulseOk) {
+    if (opened == kPulseSystemError && RefusedMember(window, set)) return false;
+    // Where the reader named no file, and the one the user chose is no
+    // regular file (a member the reader did not reach, or a name that is no
+    // member at all), that file is refused by name, as one of every other
+    // type is.
+    if (const int refusal = RefusalOfNoRegularFile(record); refusal != 0) {
+      ShowCannotOpenFile(window, record->path, refusal);
+      return false;
+    }
+    return Succeeded(window, set, opened);
+  }
 
   if (cursor != nullptr && *cursor != nullptr) {
     // Pulse lines have the same fields in every table version.
@@ -351,7 +380,7 @@ int ReadPulseSweep(WindowRecord* window, DataFileRecord* record, std::int32_t ch
   return 0;
 }
 
-int PreparePulseDataFile(DataFileRecord* record) { return RefusalOfNoRegularFile(record); }
+int PreparePulseDataFile(DataFileRecord*) { return 0; }
 
 void ClosePulseDataFile(WindowRecord*, DataFileRecord* record) {
   PulseFileSet* set = ReaderOf(record);

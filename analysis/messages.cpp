@@ -4,6 +4,7 @@
 
 #include "framework/dialogs.h"
 #include "numerics/hmm/hmm_types.h"
+#include "readers/pulse/pulse_reader.h"
 #include "resources/vyr/vyr_resources.h"
 
 namespace {
@@ -68,6 +69,14 @@ int ShowSweepTooLongMessage(WindowRecord* owner) { return Stop(owner, 418); }
 int ShowWrongFileTypeMessage(WindowRecord* owner) { return Stop(owner, 419); }
 int ShowCannotOpenFile(WindowRecord* owner, const char* fileName, int errorCode) {
   return Compose(441).Text(fileName).ErrorCode(errorCode, kOpenCode).Stop(owner);
+}
+int ShowCannotOpenPulseMember(WindowRecord* owner, const char* fileName, std::int32_t member, int errorCode) {
+  const int what = member == kPulseTreeFile       ? 521
+                   : member == kPulseDataFile     ? 522
+                   : member == kPulseStimulusFile ? 523
+                                                  : 0;
+  if (what == 0) return ShowCannotOpenFile(owner, fileName, errorCode);
+  return Compose(441).Text(fileName).Add(what).ErrorCode(errorCode, kOpenCode).Stop(owner);
 }
 int ShowNoChannelDataMessage(WindowRecord* owner) { return Stop(owner, 420); }
 int ShowPreferencesCorrupted(WindowRecord* owner, const char* fileName) {

@@ -42,6 +42,10 @@ int ShowFileMemoryError(WindowRecord* owner);
 int ShowSweepTooLongMessage(WindowRecord* owner);
 int ShowWrongFileTypeMessage(WindowRecord* owner);
 int ShowCannotOpenFile(WindowRecord* owner, const char* fileName, int errorCode);
+// The same for the file of a Pulse file set that its reader could not open
+// or read, which the message says the set's tree, data or stimulus file is
+// (member: the reader's PulseMember).
+int ShowCannotOpenPulseMember(WindowRecord* owner, const char* fileName, std::int32_t member, int errorCode);
 int ShowNoChannelDataMessage(WindowRecord* owner);
 int ShowPreferencesCorrupted(WindowRecord* owner, const char* fileName);
 int ShowPreferencesSaveError(WindowRecord* owner, const char* path, int errorCode);

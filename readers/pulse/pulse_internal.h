@@ -242,6 +242,11 @@ struct PulseFileSet {
   std::uint32_t lastOsError;
   PulseFieldReaders fieldReaders;  // those of the .pul tree
   std::uint64_t dataFileSize;
+  // The member whose file the last open could not open or read, kept with
+  // its name and error code past the close of the failed set.
+  PulseMember failedMember;
+  std::uint32_t failedMemberError;
+  char16_t failedMemberName[kPulseMaxNameLength];
 };
 
 // Zero-filled blocks for the reader's records and buffers. Every one counts

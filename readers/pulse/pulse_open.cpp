@@ -579,6 +579,18 @@ PulseStatus OpenPulseStimulusFile(PulseFileSet* set, PulseMemberNames* names) {
   return status;
 }
 
+// A system error of one member's file is kept with the member and its name:
+// the error's text alone cannot say which file of the set it was about.
+PulseStatus NoteFailedMember(PulseFileSet* set, PulseMemberNames* names, PulseMember member,
+                             const char16_t* extension, PulseStatus status) {
+  if (status == kPulseSystemError) {
+    set->failedMember = member;
+    set->failedMemberError = set->lastOsError;
+    CopyBoundedWideText(set->failedMemberName, PulseMemberName(names, extension), kPulseMaxNameLength);
+  }
+  return status;
+}
+
 void ResetPulseFileSet(PulseFileSet* set) {
   set->treeFile = kNullSampleFile;
   set->stimulusFile = kNullSampleFile;
@@ -605,15 +617,32 @@ PulseStatus CreatePulseFileSet(PulseFileSet** set) {
 PulseStatus OpenPulseFileSet(PulseFileSet* set, const char16_t* fileName) {
   if (set == nullptr) return kPulseNotOpen;
   if (set->treeFile != kNullSampleFile) return kPulseAlreadyOpen;
+  set->failedMember = kPulseNoMember;
+  set->failedMemberError = 0;
+  set->failedMemberName[0] = 0;
   PulseMemberNames names;
   PulseStatus status = MakePulseStem(fileName, &names);
   if (status != kPulseOk) return status;
-  status = OpenPulseTreeFile(set, &names);
-  if (status == kPulseOk) status = OpenPulseDataFile(set, &names);
+  status = NoteFailedMember(set, &names, kPulseTreeFile, u".pul", OpenPulseTreeFile(set, &names));
+  if (status == kPulseOk) {
+    status = NoteFailedMember(set, &names, kPulseDataFile, u".dat", OpenPulseDataFile(set, &names));
+  }
   if (status == kPulseOk) LoadPulseSolutions(set, &names);
-  if (status == kPulseOk) status = OpenPulseStimulusFile(set, &names);
+  if (status == kPulseOk) {
+    status = NoteFailedMember(set, &names, kPulseStimulusFile, u".pgf", OpenPulseStimulusFile(set, &names));
+  }
   if (status != kPulseOk) ClosePulseFileSet(set);
   return status;
+}
+
+PulseStatus GetPulseOpenFailure(const PulseFileSet* set, PulseMember* member, std::uint32_t* errorCode,
+                                char16_t* fileName, std::int32_t length) {
+  if (set == nullptr) return kPulseNotOpen;
+  if (member == nullptr || errorCode == nullptr || fileName == nullptr || length < 1) return kPulseNoFileName;
+  *member = set->failedMember;
+  *errorCode = set->failedMemberError;
+  CopyBoundedWideText(fileName, set->failedMemberName, length);
+  return kPulseOk;
 }
 
 void ClosePulseFileSet(PulseFileSet* set) {

@@ -84,6 +84,24 @@ void DeletePulseFileSet(PulseFileSet* set);
 int GetPulseStatusText(const PulseFileSet* set, PulseStatus status, char16_t* buffer,
                        std::int32_t length);
 
+// The members of a set whose file a failed open can name.
+enum PulseMember : std::int32_t {
+  kPulseNoMember = 0,
+  kPulseTreeFile = 1,      // ".pul"
+  kPulseDataFile = 2,      // ".dat"
+  kPulseStimulusFile = 3,  // ".pgf"
+};
+
+// Where the last OpenPulseFileSet on `set` failed with status 1, so that the
+// caller can name the file that status 1 describes: the member whose file
+// could not be opened or read, that file's name (at most length - 1
+// characters and a NUL) and the saved system error code. After an open that
+// did not fail so, *member is kPulseNoMember, *errorCode 0 and the name
+// empty. kPulseNotOpen for a null set; kPulseNoFileName, writing nothing,
+// for a null out-parameter or a length below 1.
+PulseStatus GetPulseOpenFailure(const PulseFileSet* set, PulseMember* member, std::uint32_t* errorCode,
+                                char16_t* fileName, std::int32_t length);
+
 // ---------------------------------------------------------------- queries
 
 PulseStatus GetPulseGroupCount(const PulseFileSet* set, std::uint32_t* count);

@@ -100,6 +100,9 @@ constexpr plat::res::StringEntry kMessageStrings[] = {
     {518, "Every term's standard deviation has shrunk to a tenth of a bin: the current levels are narrower than the bins can show. Please make the bins narrower (more \"Bins/tick:\" in Histogram Scaling) and fit again."},
     {519, "Cannot save file "},
     {520, " in the folder "},
+    {521, ", the tree file of the Pulse file set"},
+    {522, ", the data file of the Pulse file set"},
+    {523, ", the stimulus file of the Pulse file set"},
 };
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "analysis/preferences.h"
 #include "analysis_commands/file_commands.h"
 #include "tests/analysis/frontend_fixture.h"
+#include "tests/readers/pulse/pulse_fixture.h"
 #include "tests/support/bound_socket.h"
 #include "tests/support/ordinary_user.h"
 
@@ -48,7 +49,8 @@ class OpeningRefusalTest : public FrontEndTest {
     std::filesystem::create_symlink(fifo_, link_);
     // A Pulse set is opened through its tree file, which these names lead
     // to.
-    ASSERT_EQ(::mkfifo((Scratch() / "recording.pul").c_str(), 0600), 0);
+    pulseTree_ = (Scratch() / "recording.pul").string();
+    ASSERT_EQ(::mkfifo(pulseTree_.c_str(), 0600), 0);
     ::alarm(60);  // a FIFO waited on would hang the test
   }
   void TearDown() override {
@@ -61,17 +63,19 @@ class OpeningRefusalTest : public FrontEndTest {
   std::vector<std::string> Refused() const { return {fifo_, socket_, "/dev/zero", link_}; }
   // What a Pulse set is opened through is its tree file beside the name: a
   // FIFO for these two names, none for the others (which the reader says).
+  // The refusal names that file and what it is in the set.
   std::vector<std::string> RefusedPulseSets() const { return {fifo_, link_}; }
+  std::string RefusedPulseTree() const { return pulseTree_ + ", the tree file of the Pulse file set"; }
   // One message was shown: it names the file, and the reason follows on a
   // line of its own, without the number of the platform's own code.
-  void ExpectOneMessageWithTheReason(const std::string& path) {
+  void ExpectOneMessageWithTheReason(const std::string& named) {
     ASSERT_EQ(messages.shown.size(), 1u);
     const std::string& text = messages.shown[0].text;
-    EXPECT_TRUE(text.ends_with(" file " + path + ".\n" + kReason + ".")) << text;
+    EXPECT_TRUE(text.ends_with(" file " + named + ".\n" + kReason + ".")) << text;
     EXPECT_EQ(text.find("Error code"), std::string::npos) << text;
   }
 
-  std::string fifo_, socket_, link_;
+  std::string fifo_, socket_, link_, pulseTree_;
 
  private:
   FileChooser previous_ = nullptr;
@@ -91,7 +95,7 @@ TEST_F(OpeningRefusalTest, EveryDataFileTypeRefusesWhatIsNoRegularFileWithOneRea
       SCOPED_TRACE(std::string(t.name) + " " + path);
       messages.Clear();
       EXPECT_EQ(OpenNoDialog(path, t.type), -1);
-      ExpectOneMessageWithTheReason(path);
+      ExpectOneMessageWithTheReason(t.type == DataFilePulse ? RefusedPulseTree() : path);
       EXPECT_EQ(document->fileTable.count, 0);
     }
   }
@@ -100,7 +104,7 @@ TEST_F(OpeningRefusalTest, EveryDataFileTypeRefusesWhatIsNoRegularFileWithOneRea
 // Every type read from one file names a recording that is not there or that
 // its user may not read, with the system's reason, whether the program reads
 // the file itself or through the reader library. (A Pulse file set is opened
-// through its tree file beside the name, which its reader names.)
+// through the files of its stem, which the test below refuses.)
 TEST_F(OpeningRefusalTest, EverySingleFileTypeNamesARecordingItCannotOpen) {
   struct Type {
     const char* name;
@@ -131,6 +135,78 @@ TEST_F(OpeningRefusalTest, EverySingleFileTypeNamesARecordingItCannotOpen) {
         EXPECT_EQ(messages.shown[0].text, c.message);
         EXPECT_EQ(document->fileTable.count, 0);
       }
+    }
+  }));
+}
+
+// A Pulse file set is read from the files of one stem, which its reader
+// looks for beside the name it is given: a member that is there but cannot
+// be opened is named, with what it is in the set and the system's reason,
+// whether the set is opened through that member's name or through the stem.
+TEST_F(OpeningRefusalTest, APulseSetNamesTheMemberItCannotOpen) {
+  struct Member {
+    const char* extension;
+    const char* what;
+  };
+  const Member members[] = {{".pul", "the tree file"}, {".dat", "the data file"}, {".pgf", "the stimulus file"}};
+  struct Kind {
+    const char* name;
+    void (*make)(const std::string& member);
+    std::string reason;
+  };
+  const Kind kinds[] = {
+      {"unreadable", [](const std::string& m) { ASSERT_EQ(::chmod(m.c_str(), 0), 0); },
+       ". Error code 13.\nPermission denied."},
+      {"folder",
+       [](const std::string& m) {
+         std::filesystem::remove(m);
+         std::filesystem::create_directory(m);
+       },
+       ". Error code 21.\nIs a directory."},
+      {"FIFO",
+       [](const std::string& m) {
+         std::filesystem::remove(m);
+         ASSERT_EQ(::mkfifo(m.c_str(), 0600), 0);
+       },
+       std::string(".\n") + kReason + "."},
+      {"link loop",
+       [](const std::string& m) {
+         std::filesystem::remove(m);
+         std::filesystem::create_symlink(std::filesystem::path(m).filename(), m);
+       },
+       ". Error code 40.\nToo many levels of symbolic links."},
+  };
+  struct Case {
+    std::string name;     // what the set is opened through
+    std::string member;   // the file it cannot open
+    std::string message;
+  };
+  std::vector<Case> cases;
+  for (const Member& m : members) {
+    for (const Kind& k : kinds) {
+      const std::filesystem::path folder = Scratch() / (std::string(k.name) + m.extension);
+      std::filesystem::create_directory(folder);
+      const std::string stem = (folder / "cell").string();
+      pulsefx::Set set = pulsefx::SimpleSet();
+      pulsefx::WriteSet(stem, pulsefx::Build(&set));
+      const std::string member = stem + m.extension;
+      k.make(member);
+      const std::string message =
+          "Cannot open file " + member + ", " + m.what + " of the Pulse file set" + k.reason;
+      cases.push_back({member, member, message});
+      cases.push_back({stem, member, message});
+    }
+  }
+  // The superuser may read every file: the opens run as an ordinary user.
+  EXPECT_TRUE(RunAsOrdinaryUser([&] {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.member + " opened as " + c.name);
+      messages.Clear();
+      EXPECT_EQ(OpenNoDialog(c.name, DataFilePulse), -1);
+      ASSERT_EQ(messages.shown.size(), 1u);
+      EXPECT_EQ(messages.shown[0].text, c.message);
+      EXPECT_EQ(messages.shown[0].stringId, 441);
+      EXPECT_EQ(document->fileTable.count, 0);
     }
   }));
 }

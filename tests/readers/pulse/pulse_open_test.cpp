@@ -293,6 +293,67 @@ TEST(PulseOpenFailure, SystemErrorKeepsTheSystemText) {
   EXPECT_EQ(StatusText(set.get(), status), plat::Utf16ToUtf8(expected));
 }
 
+// A failed open says which member of the set it could not open or read,
+// with that file's name and the system's code, so that the caller can name
+// it; an open that did not fail for a system's reason names none.
+TEST(PulseOpenFailure, ASystemErrorNamesTheMemberItCameFrom) {
+  struct Case {
+    const char* extension;
+    PulseMember member;
+  };
+  const Case cases[] = {{".pul", kPulseTreeFile}, {".dat", kPulseDataFile}, {".pgf", kPulseStimulusFile}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.extension);
+    TempFolder folder;
+    const fs::path stem = folder.path() / "cell";
+    Set fixture = SimpleSet();
+    WriteSet(stem, Build(&fixture));
+    Remove(stem, c.extension);
+    fs::create_directory(stem.string() + c.extension);
+    SetPtr set = NewSet();
+    ASSERT_EQ(OpenPulseFileSet(set.get(), Wide(stem).c_str()), kPulseSystemError);
+    PulseMember member = kPulseNoMember;
+    std::uint32_t code = 0;
+    char16_t name[kPulseMaxNameLength] = {};
+    ASSERT_EQ(GetPulseOpenFailure(set.get(), &member, &code, name, kPulseMaxNameLength), kPulseOk);
+    EXPECT_EQ(member, c.member);
+    EXPECT_EQ(code, std::uint32_t(EISDIR));
+    EXPECT_EQ(std::u16string(name), Wide(stem.string() + c.extension));
+    // Cut to the buffer as every text of the reader is.
+    char16_t small[5];
+    ASSERT_EQ(GetPulseOpenFailure(set.get(), &member, &code, small, 5), kPulseOk);
+    EXPECT_EQ(std::u16string(small), Wide(stem.string()).substr(0, 4));
+
+    // A member that is missing has a status of its own, and the open after
+    // it names no file; so does one that succeeds.
+    fs::remove(stem.string() + c.extension);
+    EXPECT_NE(OpenPulseFileSet(set.get(), Wide(stem).c_str()), kPulseSystemError);
+    ASSERT_EQ(GetPulseOpenFailure(set.get(), &member, &code, name, kPulseMaxNameLength), kPulseOk);
+    EXPECT_EQ(member, kPulseNoMember);
+    WriteSet(stem, Build(&fixture));
+    ASSERT_EQ(OpenPulseFileSet(set.get(), Wide(stem).c_str()), kPulseOk);
+    ASSERT_EQ(GetPulseOpenFailure(set.get(), &member, &code, name, kPulseMaxNameLength), kPulseOk);
+    EXPECT_EQ(member, kPulseNoMember);
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(name[0], u'\0');
+  }
+  // The optional solutions never fail an open, and are never named.
+  TempFolder folder;
+  const fs::path stem = folder.path() / "cell";
+  Set fixture = SimpleSet();
+  WriteSet(stem, Build(&fixture));
+  fs::create_directory(stem.string() + ".sol");
+  SetPtr set = NewSet();
+  ASSERT_EQ(OpenPulseFileSet(set.get(), Wide(stem).c_str()), kPulseOk);
+  PulseMember member = kPulseTreeFile;
+  std::uint32_t code = 1;
+  char16_t name[8] = {u'x'};
+  ASSERT_EQ(GetPulseOpenFailure(set.get(), &member, &code, name, 8), kPulseOk);
+  EXPECT_EQ(member, kPulseNoMember);
+  EXPECT_EQ(GetPulseOpenFailure(nullptr, &member, &code, name, 8), kPulseNotOpen);
+  EXPECT_EQ(GetPulseOpenFailure(set.get(), &member, &code, name, 0), kPulseNoFileName);
+}
+
 TEST(PulseOpenFailure, PatchMasterRefusalHasItsOwnText) {
   EXPECT_EQ(StatusText(nullptr, kPulsePatchMasterFile),
             "Pulse: The file is a PatchMaster file, not a Pulse file set.");
