@@ -140,6 +140,9 @@ void MoveToSweep(WindowRecord* window, bool next) {
 // ---------------------------------------------------------------- opening and closing
 
 void OpenLeakCorrection(WindowRecord* frame) {
+  // The dialog works on the current sweep. Without a recording the Data menu
+  // cannot be shown, but its shortcut still arrives.
+  if (CurrentSweepRecord(DocumentOf(frame)) == nullptr) return;
   WindowRecord* dialog = DocumentOf(frame)->dataWindow.correctionDialog;
   if (dialog != nullptr) {
     ActivateChildWindow(dialog);

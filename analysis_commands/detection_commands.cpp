@@ -52,6 +52,9 @@ void DetectFromFile(WindowRecord* frame, std::int32_t first, bool fromItsStart) 
 
 void StartDetection(WindowRecord* frame) {
   DocumentState* document = DocumentOf(frame);
+  // Detection proposes in the current sweep. Without a recording the Data
+  // menu cannot be shown, but its shortcut still arrives.
+  if (CurrentSweepRecord(document) == nullptr) return;
   if (document->dataWindow.detectionDialog != nullptr) {
     ActivateChildWindow(document->dataWindow.detectionDialog);
     return;

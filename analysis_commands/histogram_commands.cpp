@@ -130,6 +130,16 @@ void Autoscale(WindowRecord* frame, std::int32_t which) {
   RedrawPendingWindows(document);
 }
 
+// Manual Fit is an item of the histogram's own menu, so the fit it starts is
+// seen over its histogram; from another window the histogram comes to the
+// front first (opened if it is closed), and the fit window over it.
+void ShowFitOverItsHistogram(WindowRecord* frame, void (*openHistogram)(WindowRecord*),
+                             const HistogramWindowState& histogram, void (*openFit)(WindowRecord*)) {
+  openHistogram(frame);
+  if (histogram.window == nullptr) return;  // its opening has said why
+  openFit(frame);
+}
+
 void FitIfShown(WindowRecord* frame, std::int32_t which) {
   const HistogramWindowState& window = WindowOf(DocumentOf(frame), which);
   if (window.window == nullptr || window.fitWindow == nullptr) return;
@@ -194,6 +204,9 @@ std::int32_t RunHistogramFit(WindowRecord* frame, std::int32_t which) {
 
 void SetDetectionFromFit(WindowRecord* frame) {
   DocumentState* document = DocumentOf(frame);
+  // The terms are a fit's only while its window is open; the item is greyed
+  // otherwise, and its shortcut from another window's bar comes here.
+  if (document->sweepHistogramWindow.fitWindow == nullptr) return;
   const AmplitudeHistogram& h = document->sweepHistogram;
   const std::int32_t n = TermCountOf(h);
   if (n < 2) {
@@ -226,12 +239,24 @@ void DoSweepHistogramScaling(WindowRecord* frame) { RunSweepHistogramScalingDial
 void DoSweepHistogramStyle(WindowRecord* frame) { RunSweepHistogramStyleDialog(frame); }
 void DoSweepHistogramFilter(WindowRecord* frame) { RunSweepHistogramFilterDialog(frame); }
 void DoSweepHistogramFitSettings(WindowRecord* frame) { RunSweepHistogramFitSettingsDialog(frame); }
-void OpenSweepFitParameters(WindowRecord* frame) { OpenSweepFitParametersWindow(frame); }
+void OpenSweepFitParameters(WindowRecord* frame) {
+  DocumentState* document = DocumentOf(frame);
+  // The sweep histogram is built whenever a sweep is loaded.
+  if (document->sweepHistogramWindow.window == nullptr && CurrentSweepRecord(document) == nullptr) return;
+  ShowFitOverItsHistogram(frame, OpenSweepHistogramWindow, document->sweepHistogramWindow,
+                          OpenSweepFitParametersWindow);
+}
 void DoSelectionHistogramScaling(WindowRecord* frame) { RunSelectionHistogramScalingDialog(frame); }
 void DoSelectionHistogramStyle(WindowRecord* frame) { RunSelectionHistogramStyleDialog(frame); }
 void DoSelectionHistogramFilter(WindowRecord* frame) { RunSelectionHistogramFilterDialog(frame); }
 void DoSelectionHistogramFitSettings(WindowRecord* frame) { RunSelectionHistogramFitSettingsDialog(frame); }
-void OpenSelectionFitParameters(WindowRecord* frame) { OpenSelectionFitParametersWindow(frame); }
+void OpenSelectionFitParameters(WindowRecord* frame) {
+  DocumentState* document = DocumentOf(frame);
+  // The selection histogram is built when the selection is loaded.
+  if (document->selectionHistogramWindow.window == nullptr && document->selectedSegments.count <= 0) return;
+  ShowFitOverItsHistogram(frame, OpenSelectionHistogramWindow, document->selectionHistogramWindow,
+                          OpenSelectionFitParametersWindow);
+}
 
 void DispatchSweepHistogramMenu(WindowRecord* frame, int item) {
   switch (item) {

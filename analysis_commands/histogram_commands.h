@@ -31,10 +31,13 @@ void FitSelectionHistogram(WindowRecord* frame);
 // the start values and receive the result. Returns the engine's stop reason,
 // or -1 when there was nothing to fit (no terms, more than ten, no bins).
 std::int32_t RunHistogramFit(WindowRecord* frame, std::int32_t which);
-// Set Detection: threshold and noise estimate from the sweep histogram's terms.
+// Set Detection: threshold and noise estimate from the sweep histogram's
+// terms; nothing while its Fit Parameters window is closed.
 void SetDetectionFromFit(WindowRecord* frame);
-// The dialogs of the two menus, and Manual Fit (the histogram window need
-// not be open).
+// The dialogs of the two menus, and Manual Fit: the histogram window in
+// front with its Fit Parameters window, whichever window the command came
+// from. A closed histogram window is opened where there is a histogram to
+// show (a current sweep, a loaded selection); otherwise nothing happens.
 void DoSweepHistogramScaling(WindowRecord* frame);
 void DoSweepHistogramStyle(WindowRecord* frame);
 void DoSweepHistogramFilter(WindowRecord* frame);

@@ -728,6 +728,32 @@ void DoAmplitudeAutoscale(WindowRecord* frame) {
 void DoDurationAutoscale(WindowRecord* frame) {
   Autoscale(frame, AutoscaleFitDurationHistogram, FitWindowDurationHistogram | FitWindowDurationFitParameters);
 }
+// The item is chosen from the histogram's window or its fit window, so the
+// fit is always shown over its histogram; a shortcut from another window
+// brings the histogram along. Without a table there is no histogram to show.
+void OpenAmplitudeFitParameters(WindowRecord* frame) {
+  FitDocumentState* d = FitDocumentOf(frame);
+  const FitHistogramWindowState& w = AmplitudeBlock(d);
+  if (w.window == nullptr && d->events.records == nullptr) return;
+  OpenAmplitudeHistogramWindow(frame);
+  if (w.window == nullptr) return;  // its opening has said why
+  OpenAmplitudeFitParametersWindow(frame);
+}
+
+void OpenDurationFitParameters(WindowRecord* frame) {
+  FitDocumentState* d = FitDocumentOf(frame);
+  const FitHistogramWindowState& w = DurationBlock(d);
+  if (w.window == nullptr && d->events.records == nullptr) return;
+  OpenDurationHistogramWindow(frame);
+  if (w.window == nullptr) return;
+  // A duration histogram is built when its window is first drawn, which a
+  // window just opened has not been yet; the fit window counts its events
+  // and places its first term among its bins at once.
+  FitDurationHistogramData& a = d->durationHistogram;
+  if (a.bins == nullptr && a.binsRefused == 0) BuildFitDurationHistogram(frame);
+  OpenDurationFitParametersWindow(frame);
+}
+
 void DoAmplitudeAutomaticFit(WindowRecord* frame) { RunAutomaticFit(frame, kAmplitudeFitMethods); }
 void DoDurationAutomaticFit(WindowRecord* frame) { RunAutomaticFit(frame, kDurationFitMethods); }
 

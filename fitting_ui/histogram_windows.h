@@ -90,6 +90,11 @@ void DrawHistogramFitCurve(FitDocumentState* document, const FitOutputBackEnd* b
 // ---------------------------------------------------------------- commands
 void DoAmplitudeAutoscale(WindowRecord* frame);
 void DoDurationAutoscale(WindowRecord* frame);
+// Manual Fit: the histogram's window in front with its fit-parameters
+// window, whichever window the command came from; the histogram's window is
+// opened where a table is loaded, and nothing happens where neither is there.
+void OpenAmplitudeFitParameters(WindowRecord* frame);
+void OpenDurationFitParameters(WindowRecord* frame);
 // Runs the Powell fit from the current components; nothing unless the
 // histogram and its fit-parameters window are open and there are bins.
 void DoAmplitudeAutomaticFit(WindowRecord* frame);

@@ -248,7 +248,7 @@ void DispatchAmplitudeHistogramMenu(WindowRecord* frame, int item) {
     case kFitAmplitudeScaling: RunAmplitudeHistogramScalingDialog(frame); break;
     case kFitAmplitudeStyle: RunAmplitudeHistogramStyleDialog(frame); break;
     case kFitAmplitudeSettings: RunAmplitudeFitSettingsDialog(frame); break;
-    case kFitAmplitudeManualFit: OpenAmplitudeFitParametersWindow(frame); break;
+    case kFitAmplitudeManualFit: OpenAmplitudeFitParameters(frame); break;
     case kFitAmplitudeAutomaticFit: DoAmplitudeAutomaticFit(frame); break;
     default: break;
   }
@@ -261,7 +261,7 @@ void DispatchDurationHistogramMenu(WindowRecord* frame, int item) {
     case kFitDurationStyle: RunDurationHistogramStyleDialog(frame); break;
     case kFitDurationCorrection: RunDurationCorrectionDialog(frame); break;
     case kFitDurationSettings: RunDurationFitSettingsDialog(frame); break;
-    case kFitDurationManualFit: OpenDurationFitParametersWindow(frame); break;
+    case kFitDurationManualFit: OpenDurationFitParameters(frame); break;
     case kFitDurationAutomaticFit: DoDurationAutomaticFit(frame); break;
     default: break;
   }

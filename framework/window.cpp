@@ -78,13 +78,13 @@ void ShowWindowMemoryMessage(WindowRecord* frame, plat::ShortageKind what) {
 }
 
 int RunMessageLoop(InstanceHandle instance, WindowRecord* frame) {
-  // Each program's resources hold its one accelerator table under id 1. The
-  // program's menus tell which shortcuts stand for menu items, and so may
-  // run only while those items can be chosen.
+  // Each program's resources hold its one accelerator table under id 1. Its
+  // shortcuts reach the frame whichever child is active; only an item greyed
+  // in the bar shown drops its shortcut.
   constexpr int kProgramAccelerators = 1;
   plat::AccelTable accelerators;
   if (const plat::res::AccelTemplate* t = plat::res::FindAccelerators(instance, kProgramAccelerators))
-    accelerators = plat::BuildAccelTable(*t, instance->menus);
+    accelerators = plat::BuildAccelTable(*t);
   const WindowHandle frameWin = frame ? frame->hwnd : plat::kNoWindow;
   WindowMessage msg;
   for (;;) {

@@ -705,32 +705,14 @@ MenuHandle BuildMenu(std::span<const res::MenuItemTemplate> items) {
 }
 
 // ---------------------------------------------------------------- accelerators
-namespace {
-
-bool TemplateHoldsCommand(std::span<const res::MenuItemTemplate> items, std::uint16_t commandId) {
-  for (const res::MenuItemTemplate& it : items) {
-    if (it.kind == res::kItemCommand && it.id == commandId) return true;
-    if (it.kind == res::kItemPopup && TemplateHoldsCommand(it.popup, commandId)) return true;
-  }
-  return false;
-}
-
-bool MenusHoldCommand(std::span<const res::MenuTemplate> menus, std::uint16_t commandId) {
-  for (const res::MenuTemplate& m : menus)
-    if (TemplateHoldsCommand(m.items, commandId)) return true;
-  return false;
-}
-
-}  // namespace
-
-AccelTable BuildAccelTable(const res::AccelTemplate& tmpl, std::span<const res::MenuTemplate> menus) {
+AccelTable BuildAccelTable(const res::AccelTemplate& tmpl) {
   AccelTable t;
   for (const res::AccelTemplateEntry& e : tmpl.entries) {
     std::uint32_t mods = 0;
     if (e.mods & res::kAccelShift) mods |= kModShift;
     if (e.mods & res::kAccelCtrl) mods |= kModCtrl;
     if (e.mods & res::kAccelAlt) mods |= kModAlt;
-    t.entries.push_back({e.key, mods, e.commandId, MenusHoldCommand(menus, e.commandId)});
+    t.entries.push_back({e.key, mods, e.commandId});
   }
   return t;
 }
@@ -744,13 +726,11 @@ bool TranslateAccelerator(WinId win, const AccelTable* table, const Message& msg
     // Commands must not run while the window refuses input or the mouse is
     // held by a drag.
     if (!IsEnabled(win) || GetCapture() != kNoWindow) return true;
-    // The bar says what can be chosen now: an item that is greyed, or absent
-    // because the window or the data it needs is not there, takes its
-    // shortcut with it. The handlers behind such items count on that.
-    if (e.hasMenuItem) {
-      bool greyed = false;
-      if (!FindMenuCommand(GetWindowMenu(win), e.commandId, &greyed) || greyed) return true;
-    }
+    // Only a greyed item in the bar shown stops its shortcut. An item that
+    // the bar does not hold (another window's menu) is sent all the same:
+    // the command behind it checks for itself whether it can run now.
+    bool greyed = false;
+    if (FindMenuCommand(GetWindowMenu(win), e.commandId, &greyed) && greyed) return true;
     SendMessage(win, kMsgCommand, static_cast<MsgParam>(e.commandId) | (MsgParam{1} << 16), 0);
     return true;
   }

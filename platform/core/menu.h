@@ -86,23 +86,18 @@ struct AccelEntry {
   std::int32_t key;  // virtual key
   std::uint32_t mods;
   std::uint16_t commandId;
-  // The command is an item of one of the program's menus, so it may run
-  // only while that item can be chosen.
-  bool hasMenuItem;
 };
 struct AccelTable {
   std::vector<AccelEntry> entries;
 };
-// `menus` are all the menus of the program, shown or not: a command found in
-// none of them is one that only its accelerator can send.
-AccelTable BuildAccelTable(const res::AccelTemplate& tmpl, std::span<const res::MenuTemplate> menus);
+AccelTable BuildAccelTable(const res::AccelTemplate& tmpl);
 // When msg is a key-down that the table holds, the command goes to `win` as
-// kMsgCommand (notification 1) and true is returned. A shortcut does what
-// choosing its item does, and nothing where the item cannot be chosen: the
-// command is dropped (still true) when its item is not in the window's bar
-// (a window's menu that is not shown) or is greyed there, directly or through
-// a popup on the way. A command that no menu holds is delivered. Nothing is
-// delivered while the window is disabled or the mouse is captured.
+// kMsgCommand (notification 1) and true is returned, whatever window is
+// active and whatever the bar shows. The command is dropped (still true) when
+// its item in the window's bar is greyed, directly or through a popup on the
+// way, while the window is disabled, and while the mouse is captured. A
+// command with no item in the bar is delivered: its handler checks for
+// itself that it can run.
 bool TranslateAccelerator(WinId win, const AccelTable* table, const Message& msg);
 
 }  // namespace plat

@@ -406,6 +406,14 @@ class HistogramFitTest : public WiringTest {
     h.fitMaxIterations = 200;
   }
   static constexpr double kWideSigma = 0.3e-12;
+  // Set Detection takes the terms only while their Fit Parameters window is
+  // open; a record stands for that window while it lives.
+  struct FitWindowOpen {
+    explicit FitWindowOpen(DocumentState* d) : document(d) { d->sweepHistogramWindow.fitWindow = &record; }
+    ~FitWindowOpen() { document->sweepHistogramWindow.fitWindow = nullptr; }
+    DocumentState* document;
+    WindowRecord record{};
+  };
 };
 
 TEST_F(HistogramFitTest, AutomaticFitRecoversTheLevelsOfATwoLevelTrace) {
@@ -429,6 +437,7 @@ TEST_F(HistogramFitTest, AutomaticFitRecoversTheLevelsOfATwoLevelTrace) {
   EXPECT_TRUE(messages.shown.empty()) << messages.Texts()[0];
 
   // Set Detection from the fitted terms: half the distance of the levels.
+  const FitWindowOpen fitWindow(document);
   SetDetectionFromFit(frame);
   EXPECT_NEAR(document->dataSettings.threshold, kOpen / 2, bin / 4);
   EXPECT_EQ(document->dataSettings.noiseEstimate, std::max(h.terms[0].stdDev, h.terms[1].stdDev));
@@ -693,6 +702,13 @@ TEST_F(HistogramFitTest, TheMenuRunsTheFitOnlyWithBothWindows) {
 TEST_F(HistogramFitTest, SetDetectionTakesTheHeaviestTermsNearestNeighbour) {
   LoadTwoLevels();
   const double threshold = document->dataSettings.threshold;
+  StartTerms({{0.6, 0.0, 0.2e-12, 0}, {0.3, -2e-12, 0.4e-12, 0}});
+  // Without the Fit Parameters window the terms are no fit: nothing happens.
+  SetDetectionFromFit(frame);
+  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_EQ(document->dataSettings.threshold, threshold);
+
+  const FitWindowOpen fitWindow(document);
   StartTerms({{0.6, 0.0, 0.2e-12, 0}});
   SetDetectionFromFit(frame);
   EXPECT_EQ(messages.Ids(), std::vector<int>{479});

@@ -320,8 +320,6 @@ TEST_F(CorrectionTest, PreviousAndNextKeepTheSweepInTheDatasetWindow) {
   const DatasetWindowState& list = document->datasetWindow;
   ASSERT_GT(list.visibleRowCount, 1);
   ASSERT_LT(list.visibleRowCount, 20);
-  // Ctrl+L needs the Data menu, which the Data window brings.
-  ASSERT_NE(Open(WindowKind::Data), nullptr);
   CtrlKey('L');
   ASSERT_NE(document->dataWindow.correctionDialog, nullptr);
   auto inView = [&] {
@@ -346,8 +344,7 @@ TEST_F(CorrectionTest, PreviousAndNextKeepTheSweepInTheDatasetWindow) {
 // left with "Correct" as it was.
 TEST_F(CorrectionTest, DialogFollowsTheFrameAndKeepsItsPlace) {
   OpenFile({kOneSegment}, [](std::int32_t, std::int32_t i) { return i + 0.5; });
-  ASSERT_NE(Open(WindowKind::Data), nullptr);
-  CtrlKey('L');
+  CtrlKey('L');  // without a Data window there is no Data menu; Ctrl+L still opens the dialog
   WindowRecord* dialog = document->dataWindow.correctionDialog;
   ASSERT_NE(dialog, nullptr);
   EXPECT_NE(h.FindMenuEntry(h.MenuStates(frame->hwnd), "Data > Leak Correction..."), nullptr);
@@ -375,10 +372,9 @@ TEST_F(CorrectionTest, DialogFollowsTheFrameAndKeepsItsPlace) {
   h.ClickCloseBox(dialog->hwnd);
   h.Pump();
   EXPECT_EQ(document->dataWindow.correctionDialog, nullptr);
+  EXPECT_EQ(h.FindMenuEntry(h.MenuStates(frame->hwnd), "Data > Leak Correction..."), nullptr);
   EXPECT_EQ(document->leakTemplate.correctionEnabled, 1);
 
-  // The Data window is active again with its menu, whose shortcut opens the
-  // dialog again.
   CtrlKey('L');
   dialog = document->dataWindow.correctionDialog;
   ASSERT_NE(dialog, nullptr);

@@ -39,10 +39,10 @@ class FitParametersTest : public HistogramWindowTest {
   }
 };
 
-// Manual Fit without data: no points, and one term at the axis's left end,
-// one tick wide and of weight 0; every row's texts end at their column's
-// right edge, the rows one line apart below a header two and a half lines
-// under the second text line.
+// The window opened without data: no points, and one term at the axis's
+// left end, one tick wide and of weight 0; every row's texts end at their
+// column's right edge, the rows one line apart below a header two and a half
+// lines under the second text line.
 TEST_F(FitParametersTest, ANewWindowShowsOneTermAtTheAxisMinimumOneTickWide) {
   struct Case {
     double origin, tickStep;
@@ -54,7 +54,7 @@ TEST_F(FitParametersTest, ANewWindowShowsOneTermAtTheAxisMinimumOneTickWide) {
     Sweep().origin = c.origin;
     Sweep().tickStep = c.tickStep;
     Sweep().termCount = 1;
-    OpenSweepFitParameters(frame);
+    OpenSweepFitParametersWindow(frame);
     h.Pump();
     ASSERT_NE(SweepState().fitWindow, nullptr);
     SweepState().columnRight[0] = 100;
@@ -149,7 +149,7 @@ TEST_F(FitParametersTest, LogLikelihoodIsTheFitLessAPerfectFit) {
 // left, black on white, and the texts start one line right of it and half a
 // line below; without the picture only the error text is drawn.
 TEST_F(FitParametersTest, TheScreenShowsTheFormulaPictureOrItsErrorText) {
-  OpenSweepFitParameters(frame);
+  OpenSweepFitParametersWindow(frame);
   h.Pump();
   WindowRecord* window = SweepState().fitWindow;
   ASSERT_NE(window, nullptr);
@@ -196,7 +196,7 @@ TEST_F(FitParametersTest, TheScreenShowsTheFormulaPictureOrItsErrorText) {
 // Illustrator and EPS files carry no picture: the texts start below a blank
 // box 48 units high. Ghostscript reads the EPS whole.
 TEST_F(FitParametersTest, EpsStartsTheTextsBelowTheBlankFormulaBox) {
-  OpenSweepFitParameters(frame);
+  OpenSweepFitParametersWindow(frame);
   h.Pump();
   Sweep().termCount = 2;
   Sweep().terms[1] = {0.5, 2e-12, 0.25e-12, 10};
@@ -241,7 +241,7 @@ TEST_F(FitParametersTest, EpsStartsTheTextsBelowTheBlankFormulaBox) {
 // The metafile picture holds the formula and the texts, each column's texts
 // starting at its column's left edge; libwmf reads it.
 TEST_F(FitParametersTest, MetafileReadBackByLibwmf) {
-  OpenSweepFitParameters(frame);
+  OpenSweepFitParametersWindow(frame);
   h.Pump();
   const std::string path = (Scratch() / "fit.wmf").string();
   std::strcpy(document->outputDevice.pictureFileName, path.c_str());
@@ -267,7 +267,7 @@ TEST_F(FitParametersTest, MetafileReadBackByLibwmf) {
 // one before it ends, on the screen and in every picture (EPS and
 // Illustrator files read back by Ghostscript, a metafile by libwmf).
 TEST_F(FitParametersTest, NeighbouringTextsStayASpaceApartWhateverTheValues) {
-  OpenSweepFitParameters(frame);
+  OpenSweepFitParametersWindow(frame);
   h.Pump();
   WindowRecord* window = SweepState().fitWindow;
   ASSERT_NE(window, nullptr);

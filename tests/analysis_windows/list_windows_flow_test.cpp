@@ -102,10 +102,8 @@ TEST_F(RealDataListWindowsFlow, DatasetFilelistAndEventsWindowsThroughTheMenus) 
     s.amplitude = 1.2e-12;
     s.thresholdMode = 1;
     s.noiseEstimate = 0.4e-12;
-    // Ctrl+D is the Data menu's, which the Data window brings.
-    Menu({"View", "Data"});
+    h.Accelerator('D');
   });
-  h.Then([&] { h.Accelerator('D'); });
   h.Then([&] {
     DocumentState* d = Document();
     ASSERT_NE(d->dataWindow.detectionDialog, nullptr);

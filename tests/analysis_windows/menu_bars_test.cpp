@@ -177,21 +177,19 @@ struct AcceleratorCase {
   const char* delivered;  // "" when the command must not arrive
 };
 
-// A command arrives only while its item is in the bar shown and enabled;
-// one that no menu holds (a separator's number, the Edit menu) arrives
-// whatever the bar.
-TEST_F(WindowedDocumentTest, AcceleratorsArriveOnlyWhileTheirItemCanBeChosen) {
+// A command arrives unless its item is greyed in the bar shown; one with no
+// item in the bar (another window's menu, a separator) arrives as well.
+TEST_F(WindowedDocumentTest, AcceleratorsArriveUnlessTheirItemIsGreyed) {
   const AcceleratorCase cases[] = {
       {InstallModelWindowMenus, false, 'S', ""},          // Save Events greyed without data
       {InstallModelWindowMenus, true, 'S', "202/9"},
       {InstallModelWindowMenus, false, 'O', "202/2"},
-      {InstallModelWindowMenus, false, 'D', ""},          // Detection: not in this bar
-      {InstallDataWindowMenus, false, 'D', "205/5"},
+      {InstallModelWindowMenus, false, 'D', "205/5"},     // Detection: not in this bar
       {InstallModelWindowMenus, false, 'H', "231/2"},     // HMM, in the Model menu
       {InstallDefaultMenus, false, 'P', ""},              // Print greyed in the bare bar
       {InstallDataWindowMenus, false, 'P', "202/21"},
       {InstallSweepHistogramMenus, false, 'A', ""},       // Automatic Fit without fit mode
-      {InstallEventsWindowMenus, false, 'A', ""},         // the Sweep Histogram menu is not shown
+      {InstallEventsWindowMenus, false, 'A', "207/8"},
       {InstallDefaultMenus, false, 'W', "202/4"},         // the separator's number
       {InstallDefaultMenus, false, 'V', "203/5"},
   };

@@ -1,18 +1,26 @@
-// The fitting program's shortcuts, headless through the whole program: a
-// shortcut does what choosing its item does, and nothing while the item
-// cannot be chosen, because it is greyed or because its window's menu is not
-// in the bar. With no table (File Settings left with Escape, or a read that
-// found the event table full) only Open can be chosen.
+// The fitting program's shortcuts, headless through the whole program. A
+// shortcut reaches its command whichever window is active and whichever menu
+// the bar shows; only an item greyed in the bar shown takes its shortcut with
+// it. The command runs where its item could be chosen, judged from what the
+// program holds (a table, a fit window), and shows what its item would: a
+// Manual Fit brings its histogram along, built. Where the item could not be
+// chosen (no table), nothing happens.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
+#include <cstdio>
+#include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "fitting/document.h"
+#include "fitting_ui/window_kinds.h"
+#include "framework/print_dialogs.h"
+#include "framework/printing.h"
 #include "platform/clipboard/clipboard.h"
 #include "platform/dialogs/dialogs.h"
+#include "platform/print/print.h"
 #include "resources/pirnel/pirnel_dialogs.h"
 #include "tests/fitting_ui/fit_windows_fixture.h"
 #include "tests/fitting_ui/pirnel_program_fixture.h"
@@ -21,99 +29,379 @@ namespace {
 
 using plat::testing::DialogDriver;
 
-// What a user can see of the program: its windows and every menu entry with
-// its state.
-std::string Looks(plat::testing::Harness& h, WindowRecord* frame) {
-  std::string s = h.WindowTree();
-  for (const auto& e : h.MenuStates(frame->hwnd)) s += e.path + (e.greyed ? " (greyed)\n" : "\n");
-  return s;
-}
+enum class State {
+  Nothing,       // the program as it starts, File Settings left with Escape
+  Table,         // an event table open, its Event and Level windows shown
+  AmplitudeFit,  // and the Amplitude Histogram with its Fit Parameters window
+  DurationFit,   // and the Duration Histogram with its Fit Parameters window
+};
 
-std::string TopChildTitle(WindowRecord* frame) {
-  WindowRecord* top = GetTopChildRecord(frame);
-  return top == nullptr ? std::string() : plat::GetWindowText(top->hwnd);
-}
+// The windows by kind; None while nothing is open.
+using Window = FitWindowKind;
+constexpr int kNoneActive = -1;
 
-struct NothingOpenCase {
+// What must follow the shortcut.
+enum class Follows {
+  Nothing,             // nothing a user sees changes, nor the fits
+  Copied,              // the active window's picture is on the clipboard
+  FileDialog,          // the file dialog titled as the row says (cancelled)
+  PrintSetup,          // the print-setup dialog (cancelled)
+  AmplitudeFitShown,   // the Fit Parameters window active, its histogram right behind it
+  DurationFitShown,
+  AmplitudeFitRun,     // the automatic fit moved the components
+  DurationFitRun,
+  Closed,              // the table closed with its windows
+};
+
+struct Row {
+  State state;
+  std::vector<int> windows;  // FitWindowKind values, or kNoneActive
   char key;
-  const char* fileDialog;  // the title of the file dialog the key opens; "" none
+  Follows follows;
+  const char* text = "";
 };
 
-// Every shortcut of the program.
-constexpr NothingOpenCase kNothingOpenCases[] = {
-    {'A', ""},            // Duration > Automatic Fit: no Duration menu without its window
-    {'C', ""},            // copy: no window to copy
-    {'K', ""},            // Amplitude > Automatic Fit
-    {'M', ""},            // Duration > Manual Fit
-    {'N', ""},            // Amplitude > Manual Fit
-    {'O', "Data file:"},  // File > Open
-    {'P', ""},            // File > Print, greyed
-    {'S', ""},            // names no item
-    {'V', ""},
-    {'W', ""},            // File > Close, greyed
-    {'X', ""},
-    {'Z', ""},
+constexpr int Kind(Window w) { return static_cast<int>(w); }
+
+const std::vector<int> kAnalysisWindows = {
+    Kind(Window::Event),        Kind(Window::Level),          Kind(Window::AmplitudeHistogram),
+    Kind(Window::DurationHistogram), Kind(Window::AmplitudeScatter), Kind(Window::DurationScatter),
+    Kind(Window::AmplitudeDuration), Kind(Window::Stationarity),     Kind(Window::Statistics),
+    Kind(Window::Sweep)};
+const std::vector<int> kNone = {kNoneActive};
+
+// Every shortcut of the program in every state.
+const std::vector<Row> kRows = {
+    // Nothing open: only Open opens something.
+    {State::Nothing, kNone, 'A', Follows::Nothing},
+    {State::Nothing, kNone, 'C', Follows::Nothing},
+    {State::Nothing, kNone, 'K', Follows::Nothing},
+    {State::Nothing, kNone, 'M', Follows::Nothing},
+    {State::Nothing, kNone, 'N', Follows::Nothing},
+    {State::Nothing, kNone, 'O', Follows::FileDialog, "Data file:"},
+    {State::Nothing, kNone, 'P', Follows::Nothing},  // Print greyed
+    {State::Nothing, kNone, 'S', Follows::Nothing},
+    {State::Nothing, kNone, 'V', Follows::Nothing},
+    {State::Nothing, kNone, 'W', Follows::Nothing},  // Close greyed
+    {State::Nothing, kNone, 'X', Follows::Nothing},
+    {State::Nothing, kNone, 'Z', Follows::Nothing},
+
+    // A table open, whichever window is active.
+    {State::Table, kAnalysisWindows, 'A', Follows::Nothing},  // no fit window
+    {State::Table, kAnalysisWindows, 'C', Follows::Copied},
+    {State::Table, kAnalysisWindows, 'K', Follows::Nothing},  // no fit window
+    {State::Table, kAnalysisWindows, 'M', Follows::DurationFitShown},
+    {State::Table, kAnalysisWindows, 'N', Follows::AmplitudeFitShown},
+    {State::Table, kAnalysisWindows, 'O', Follows::Nothing},  // Open greyed
+    {State::Table, kAnalysisWindows, 'P', Follows::PrintSetup},
+    {State::Table, kAnalysisWindows, 'S', Follows::Nothing},
+    {State::Table, kAnalysisWindows, 'V', Follows::Nothing},
+    {State::Table, kAnalysisWindows, 'W', Follows::Closed},
+    {State::Table, kAnalysisWindows, 'X', Follows::Nothing},
+    {State::Table, kAnalysisWindows, 'Z', Follows::Nothing},
+
+    // The amplitude fit window open, it or another window active.
+    {State::AmplitudeFit,
+     {Kind(Window::AmplitudeFitParameters), Kind(Window::AmplitudeHistogram), Kind(Window::Statistics),
+      Kind(Window::Event), Kind(Window::Level)},
+     'K', Follows::AmplitudeFitRun},
+    {State::AmplitudeFit, {Kind(Window::AmplitudeFitParameters), Kind(Window::Event), Kind(Window::Level)}, 'N',
+     Follows::AmplitudeFitShown},
+    {State::AmplitudeFit, {Kind(Window::AmplitudeFitParameters), Kind(Window::Event)}, 'A', Follows::Nothing},
+    {State::AmplitudeFit, {Kind(Window::AmplitudeFitParameters)}, 'M', Follows::DurationFitShown},
+
+    // The duration fit window open, it or another window active.
+    {State::DurationFit,
+     {Kind(Window::DurationFitParameters), Kind(Window::DurationHistogram), Kind(Window::Statistics),
+      Kind(Window::Event), Kind(Window::Level)},
+     'A', Follows::DurationFitRun},
+    {State::DurationFit, {Kind(Window::DurationFitParameters), Kind(Window::Event), Kind(Window::Level)}, 'M',
+     Follows::DurationFitShown},
+    {State::DurationFit, {Kind(Window::DurationFitParameters), Kind(Window::Level)}, 'K', Follows::Nothing},
+    {State::DurationFit, {Kind(Window::DurationFitParameters)}, 'W', Follows::Closed},
 };
 
-class PirnelShortcutsWithNothingOpen : public PirnelProgramTest,
-                                       public ::testing::WithParamInterface<NothingOpenCase> {
- protected:
-  PirnelShortcutsWithNothingOpen() : PirnelProgramTest("pirnel_shortcuts_nothing_open") {}
+struct Case {
+  State state;
+  int window;
+  char key;
+  Follows follows;
+  const char* text;
 };
 
-// The shortcut changes neither the windows nor the menus nor the clipboard,
-// and no table appears; File > Save Events is still greyed and writes
-// nothing.
-TEST_P(PirnelShortcutsWithNothingOpen, OnlyOpenOpensSomething) {
-  const NothingOpenCase& c = GetParam();
-  h.OnMessageBox([](DialogDriver& d) { d.Click(plat::kAnswerOk); });
-  h.OnModal(kFitFileSettingsDialogId, [](DialogDriver& d) { d.Key(plat::kVkEscape); });
-  std::string before;
+void PrintTo(const Case& c, std::ostream* os) { *os << "Ctrl+" << c.key; }
+
+std::vector<Case> Cases() {
+  std::vector<Case> cases;
+  for (const Row& r : kRows)
+    for (int w : r.windows) cases.push_back({r.state, w, r.key, r.follows, r.text});
+  return cases;
+}
+
+const char* StateName(State s) {
+  switch (s) {
+    case State::Nothing: return "NothingOpen";
+    case State::Table: return "Table";
+    case State::AmplitudeFit: return "AmplitudeFitOpen";
+    case State::DurationFit: return "DurationFitOpen";
+  }
+  return "";
+}
+
+// The View item that brings a window to the front; the fit windows are
+// active as their state leaves them.
+const char* ViewItem(int w) {
+  switch (static_cast<Window>(w)) {
+    case Window::Event: return "Event";
+    case Window::Level: return "Level";
+    case Window::AmplitudeHistogram: return "Amplitude Histogram";
+    case Window::DurationHistogram: return "Duration Histogram";
+    case Window::AmplitudeScatter: return "Amplitude Scatter";
+    case Window::DurationScatter: return "Duration Scatter ";
+    case Window::AmplitudeDuration: return "Amplitude/Duration";
+    case Window::Stationarity: return "Stationarity";
+    case Window::Statistics: return "Statistics";
+    case Window::Sweep: return "Sweep";
+    case Window::AmplitudeFitParameters:
+    case Window::DurationFitParameters: return nullptr;
+  }
+  return nullptr;
+}
+
+std::string WindowName(int w) {
+  if (w == Kind(Window::AmplitudeFitParameters)) return "AmplitudeFit";
+  if (w == Kind(Window::DurationFitParameters)) return "DurationFit";
+  std::string name = ViewItem(w);
+  std::erase_if(name, [](char c) { return c == ' ' || c == '/'; });
+  return name;
+}
+
+// An event table whose levels spread around 0 and 2 pA and last a few tens
+// of milliseconds, so both histograms have something to fit.
+std::string SpreadTableText() {
+  constexpr int kSweeps = 4;
+  constexpr int kEvents = 60;
+  constexpr double kDuration = 10.0;
+  std::mt19937 random(74);
+  std::normal_distribution<double> closed(0.0, 0.1e-12), open(2e-12, 0.2e-12);
+  std::exponential_distribution<double> dwell(1 / 0.05);
+  char line[200];
+  std::string text = "5\r\nFile\r\nUndefined\r\nSweeps\r\n";
+  for (int s = 1; s <= kSweeps; ++s) {
+    std::snprintf(line, sizeof line, "%d\t%.6f\t0.000000\t%.6f\t0.0000000E+00\t0.0000000E+00\r\n", s, kDuration,
+                  kDuration);
+    text += line;
+  }
+  text += "Segments\r\n";
+  for (int s = 1; s <= kSweeps; ++s) {
+    std::snprintf(line, sizeof line, "%d\t1\t0.000000\t%.6f\t\r\n", s, kDuration);
+    text += line;
+  }
+  text += "Events\r\n";
+  for (int s = 1; s <= kSweeps; ++s) {
+    double time = 0.1;
+    double before = closed(random);
+    for (int k = 0; k < kEvents; ++k) {
+      const int level = k % 2 == 0 ? 1 : 0;
+      const double after = level == 1 ? open(random) : closed(random);
+      time += dwell(random);
+      std::snprintf(line, sizeof line, "%d\t%.8f\t%.7E\t%.7E\t%d\t0.0000000E+00\r\n", s, time, before, after,
+                    level);
+      text += line;
+      before = after;
+    }
+  }
+  return text;
+}
+
+// What the shortcut may change: the windows and menus as a user sees them,
+// the clipboard, the table and the fits.
+struct Seen {
+  std::string looks;
   std::uint64_t clipboard = 0;
-  h.Then([&] {
-    before = Looks(h, Frame());
-    clipboard = plat::GetClipboardSequence();
-    h.Accelerator(c.key);
-  });
-  std::string opened;
-  if (*c.fileDialog != '\0') {
-    h.OnFileDialog([&](DialogDriver& d) {
-      opened = plat::GetWindowText(d.Dialog());
-      d.Key(plat::kVkEscape);
+  bool table = false;
+  double amplitudeWeight = 0;
+  double durationWeight = 0;
+};
+
+class PirnelShortcuts : public PirnelProgramTest, public ::testing::WithParamInterface<Case> {
+ protected:
+  PirnelShortcuts() : PirnelProgramTest("pirnel_shortcuts") {}
+  // Print asks for its setup first, with a printer to choose.
+  void SetUp() override {
+    PirnelProgramTest::SetUp();
+    InstallPrintDialogs();
+    plat::FakePrinterSetup setup;
+    plat::PrinterInfo printer;
+    printer.name = "Lab";
+    printer.provider = "fake";
+    printer.dpi = 600;
+    printer.widthDots = 4800;
+    printer.heightDots = 6600;
+    printer.isDefault = true;
+    setup.printers.push_back(printer);
+    plat::UseFakePrinters(setup);
+  }
+  void TearDown() override {
+    SetPrintDialogRunner(nullptr);
+    plat::SetPrinterProvider(nullptr);
+    PirnelProgramTest::TearDown();
+  }
+
+  Seen See() {
+    FitDocumentState* d = Document();
+    Seen s;
+    s.looks = h.WindowTree();
+    for (const auto& e : h.MenuStates(Frame()->hwnd)) s.looks += e.path + (e.greyed ? " (greyed)\n" : "\n");
+    s.clipboard = plat::GetClipboardSequence();
+    s.table = d->events.records != nullptr;
+    s.amplitudeWeight = d->amplitudeHistogram.components[0].weight;
+    s.durationWeight = d->durationHistogram.components[0].weight;
+    return s;
+  }
+
+  // The program brought to the row's state; the answers to the dialogs of
+  // its start are given.
+  void Reach(State state) {
+    h.OnMessageBox([](DialogDriver& d) { d.Click(plat::kAnswerOk); });  // the welcome
+    if (state == State::Nothing) {
+      h.OnModal(kFitFileSettingsDialogId, [](DialogDriver& d) { d.Key(plat::kVkEscape); });
+      return;
+    }
+    const std::string table = Path("seed.evt");
+    { std::ofstream(table, std::ios::binary) << SpreadTableText(); }
+    h.OnModal(kFitFileSettingsDialogId, [](DialogDriver& d) { d.Click(kFitFileSettingsOpen); });
+    AnswerFileDialog(table);
+    if (state == State::AmplitudeFit) {
+      h.Then([this] { Menu({"View", "Amplitude Histogram"}); });
+      h.Then([this] { Menu({"Amplitude", "Manual Fit"}); });
+    }
+    if (state == State::DurationFit) {
+      h.Then([this] { Menu({"View", "Duration Histogram"}); });
+      h.Then([this] { Menu({"Duration", "Manual Fit"}); });
+    }
+  }
+
+  void Activate(int w) {
+    if (w == kNoneActive) return;
+    if (const char* item = ViewItem(w)) h.Then([this, item] { Menu({"View", item}); });
+    h.Then([w] {
+      WindowRecord* record = *FitWindowFieldsOf(Document(), static_cast<Window>(w)).window;
+      ASSERT_NE(record, nullptr);
+      ASSERT_EQ(GetTopChildRecord(Frame()), record);
     });
   }
-  h.Then([&] {
-    EXPECT_EQ(Looks(h, Frame()), before);
-    EXPECT_EQ(plat::GetClipboardSequence(), clipboard);
-    EXPECT_EQ(Document()->events.records, nullptr);
-    Menu({"File", "Save Events..."});  // a file dialog here would fail the test
-  });
-  h.Then([&] { Menu({"File", "Exit"}); });
-  RunProgram();
-  EXPECT_EQ(opened, c.fileDialog);
-}
 
-INSTANTIATE_TEST_SUITE_P(EveryShortcut, PirnelShortcutsWithNothingOpen, ::testing::ValuesIn(kNothingOpenCases),
-                         [](const ::testing::TestParamInfo<NothingOpenCase>& i) {
-                           return std::string("Ctrl") + i.param.key;
-                         });
+  // The dialog the shortcut must show, answered as a user leaving it would.
+  void ExpectDialog(const Case& c) {
+    if (c.follows == Follows::FileDialog) {
+      h.OnFileDialog([this](DialogDriver& d) {
+        shown_ = plat::GetWindowText(d.Dialog());
+        d.Key(plat::kVkEscape);
+      });
+    }
+    if (c.follows == Follows::PrintSetup) {
+      h.OnPrintDialogs([this](DialogDriver& d) {
+        shown_ = "print setup";
+        d.Click(plat::kAnswerCancel);  // the Cancel button
+      });
+    }
+  }
 
-class PirnelShortcutsFlow : public PirnelProgramTest {
- protected:
-  PirnelShortcutsFlow() : PirnelProgramTest("pirnel_shortcuts_flow") {}
-  SeededTable table;
+  void Check(const Case& c, const Seen& before) {
+    FitDocumentState* d = Document();
+    const Seen after = See();
+    WindowRecord* top = GetTopChildRecord(Frame());
+    auto fitShown = [&](const FitHistogramWindowState& block) {
+      ASSERT_NE(block.window, nullptr);
+      ASSERT_NE(block.fitWindow, nullptr);
+      EXPECT_EQ(top, block.fitWindow);
+      const std::vector<plat::WinId> children = plat::GetChildren(Frame()->hwnd);
+      ASSERT_GE(children.size(), 2u);
+      EXPECT_EQ(children[1], block.window->hwnd) << "the histogram right behind its fit";
+    };
+    switch (c.follows) {
+      case Follows::Nothing:
+        EXPECT_EQ(after.looks, before.looks);
+        EXPECT_EQ(after.clipboard, before.clipboard);
+        EXPECT_EQ(after.table, before.table);
+        EXPECT_EQ(after.amplitudeWeight, before.amplitudeWeight);
+        EXPECT_EQ(after.durationWeight, before.durationWeight);
+        break;
+      case Follows::Copied:
+        EXPECT_NE(after.clipboard, before.clipboard);
+        EXPECT_EQ(after.looks, before.looks);
+        break;
+      case Follows::FileDialog:
+        EXPECT_EQ(shown_, c.text);
+        EXPECT_EQ(after.looks, before.looks);
+        break;
+      case Follows::PrintSetup:
+        EXPECT_EQ(shown_, "print setup");
+        EXPECT_EQ(after.looks, before.looks);
+        break;
+      case Follows::AmplitudeFitShown:
+        fitShown(d->amplitudeHistogramWindow);
+        EXPECT_GT(d->amplitudeHistogram.totalCount, 0);
+        break;
+      case Follows::DurationFitShown:
+        fitShown(d->durationHistogramWindow);
+        // The fit window counts the events of the histogram built for it.
+        EXPECT_GT(d->durationHistogram.totalCount, 0);
+        EXPECT_NE(d->durationHistogram.bins, nullptr);
+        break;
+      case Follows::AmplitudeFitRun: EXPECT_NE(after.amplitudeWeight, before.amplitudeWeight); break;
+      case Follows::DurationFitRun: EXPECT_NE(after.durationWeight, before.durationWeight); break;
+      case Follows::Closed:
+        EXPECT_FALSE(after.table);
+        EXPECT_EQ(top, nullptr);
+        break;
+    }
+    if (c.follows != Follows::AmplitudeFitShown && c.state != State::AmplitudeFit) {
+      EXPECT_EQ(d->amplitudeHistogramWindow.fitWindow, nullptr) << "no amplitude fit window";
+    }
+    if (c.follows != Follows::DurationFitShown && c.state != State::DurationFit) {
+      EXPECT_EQ(d->durationHistogramWindow.fitWindow, nullptr) << "no duration fit window";
+    }
+  }
+
+  std::string shown_;
 };
 
-// A read refused because the event table is full leaves no table: the fit
-// shortcuts open nothing and the menus stay those of the start.
-TEST_F(PirnelShortcutsFlow, AfterTheEventTableWasFullTheFitShortcutsOpenNothing) {
+TEST_P(PirnelShortcuts, RunWhereTheirItemCouldBeChosen) {
+  const Case& c = GetParam();
+  Reach(c.state);
+  Activate(c.window);
+  Seen before;
+  h.Then([&] {
+    before = See();
+    ExpectDialog(c);
+    h.Accelerator(c.key);
+  });
+  h.Then([&] { Check(c, before); });
+  h.Then([&] { Menu({"File", "Exit"}); });
+  RunProgram();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryShortcut, PirnelShortcuts, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<Case>& i) {
+                           std::string name = StateName(i.param.state);
+                           if (i.param.window != kNoneActive) name += "_" + WindowName(i.param.window);
+                           return name + "_Ctrl" + i.param.key;
+                         });
+
+using PirnelShortcutsAfterARefusedRead = PirnelShortcuts;
+
+// A read refused because the event table is full leaves no table, as at the
+// start: the fit shortcuts open nothing and the menus stay those of the start.
+TEST_F(PirnelShortcutsAfterARefusedRead, TheFitShortcutsOpenNothing) {
   const std::string seed = Path("seed.evt");
-  { std::ofstream(seed, std::ios::binary) << SeededTableText(table); }
+  { std::ofstream(seed, std::ios::binary) << SeededTableText(SeededTable{}); }
   h.OnMessageBox([](DialogDriver& d) { d.Click(plat::kAnswerOk); });
   h.OnModal(kFitFileSettingsDialogId, [](DialogDriver& d) { d.Key(plat::kVkEscape); });
-  std::string start;
+  Seen start;
   h.Then([&] {
-    start = Looks(h, Frame());
+    start = See();
     Menu({"File", "Settings..."});
   });
   h.OnModal(kFitFileSettingsDialogId, [](DialogDriver& d) {
@@ -127,65 +415,17 @@ TEST_F(PirnelShortcutsFlow, AfterTheEventTableWasFullTheFitShortcutsOpenNothing)
     d.Click(plat::kAnswerOk);
   });
   h.Then([&] {
-    EXPECT_EQ(Document()->events.records, nullptr);
-    EXPECT_EQ(Looks(h, Frame()), start);
+    EXPECT_EQ(See().looks, start.looks);
     for (char key : {'N', 'M', 'K', 'A'}) h.Accelerator(key);
   });
   h.Then([&] {
-    EXPECT_EQ(Looks(h, Frame()), start);
-    Menu({"File", "Save Events..."});
-  });
-  h.Then([&] { Menu({"File", "Exit"}); });
-  RunProgram();
-  EXPECT_EQ(refusal.rfind("Event table is full.", 0), 0u) << refusal;
-}
-
-// With a table the shortcuts of a histogram's menu work while that histogram
-// is the active window, and only then; Ctrl+W closes the table.
-TEST_F(PirnelShortcutsFlow, AHistogramsShortcutsWorkWhileItsMenuIsShown) {
-  const std::string seed = Path("seed.evt");
-  { std::ofstream(seed, std::ios::binary) << SeededTableText(table); }
-  struct Step {
-    const char* view;   // the View item that brings the window to the front
-    char key;
-    const char* opens;  // the title of the window the key opens; "" none
-  };
-  const Step steps[] = {
-      {"Level", 'N', ""},
-      {"Level", 'M', ""},
-      {"Level", 'O', ""},  // Open is greyed while a table is open
-      {"Amplitude Histogram", 'M', ""},
-      {"Amplitude Histogram", 'K', ""},  // Automatic Fit is greyed until the parameters are open
-      {"Amplitude Histogram", 'N', "Amplitude Fit Parameters"},
-      {"Duration Histogram", 'N', ""},
-      {"Duration Histogram", 'A', ""},
-      {"Duration Histogram", 'M', "Duration Fit Parameters"},
-  };
-  h.OnMessageBox([](DialogDriver& d) { d.Click(plat::kAnswerOk); });
-  h.OnModal(kFitFileSettingsDialogId, [](DialogDriver& d) { d.Click(kFitFileSettingsOpen); });
-  AnswerFileDialog(seed);
-  std::string before;
-  for (const Step& s : steps) {
-    h.Then([this, &s] { Menu({"View", s.view}); });
-    h.Then([this, &s, &before] {
-      ASSERT_EQ(TopChildTitle(Frame()), s.view);
-      before = Looks(h, Frame());
-      h.Accelerator(s.key);
-    });
-    h.Then([this, &s, &before] {
-      if (*s.opens == '\0')
-        EXPECT_EQ(Looks(h, Frame()), before) << s.view << ", Ctrl+" << s.key;
-      else
-        EXPECT_EQ(TopChildTitle(Frame()), s.opens) << s.view << ", Ctrl+" << s.key;
-    });
-  }
-  h.Then([&] { h.Accelerator('W'); });
-  h.Then([&] {
-    EXPECT_EQ(Document()->events.records, nullptr);
-    EXPECT_EQ(GetTopChildRecord(Frame()), nullptr);
+    const Seen after = See();
+    EXPECT_EQ(after.looks, start.looks);
+    EXPECT_FALSE(after.table);
     Menu({"File", "Exit"});
   });
   RunProgram();
+  EXPECT_EQ(refusal.rfind("Event table is full.", 0), 0u) << refusal;
 }
 
 }  // namespace

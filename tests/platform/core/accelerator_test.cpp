@@ -1,6 +1,6 @@
-// Accelerator tables: a shortcut sends its command only while its item can
-// be chosen in the window's bar; a command that no menu holds is sent
-// whenever the window takes input.
+// Accelerator tables: a shortcut sends its command whatever the window's bar
+// shows, unless its item there is greyed (directly or through a popup on the
+// way); nothing is sent while the window takes no input.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -34,7 +34,6 @@ constexpr MenuItemTemplate kTools[] = {Popup("&Deep", kDeep)};
 constexpr MenuItemTemplate kBar[] = {Popup("&File", kFile), Popup("&Tools", kTools)};
 // A window's menu, joined to the bar only while that window is active.
 constexpr MenuItemTemplate kHistogram[] = {Item("&Fit\tCtrl+M", kFit)};
-constexpr res::MenuTemplate kMenus[] = {{1, kBar}, {5, kHistogram}};
 
 constexpr std::uint8_t kCtrl = res::kAccelCtrl;
 constexpr res::AccelTemplateEntry kEntries[] = {
@@ -104,7 +103,7 @@ class AcceleratorWindowTest : public ::testing::Test {
 
 class AcceleratorTest : public AcceleratorWindowTest, public ::testing::WithParamInterface<AccelCase> {};
 
-TEST_P(AcceleratorTest, SentOnlyWhileItsItemCanBeChosen) {
+TEST_P(AcceleratorTest, SentUnlessItsItemIsGreyedInTheBar) {
   const AccelCase& c = GetParam();
   const MenuHandle bar = GetWindowMenu(win);
   switch (c.setup) {
@@ -122,7 +121,7 @@ TEST_P(AcceleratorTest, SentOnlyWhileItsItemCanBeChosen) {
     case Setup::DisableWindow: EnableWindow(win, false); break;
     case Setup::CaptureMouse: SetCapture(win); break;
   }
-  const AccelTable table = BuildAccelTable(kTable, kMenus);
+  const AccelTable table = BuildAccelTable(kTable);
   h.Key(c.key, kModCtrl);
   RunLoop(table);
   ReleaseCapture();
@@ -139,10 +138,10 @@ INSTANTIATE_TEST_SUITE_P(
         AccelCase{"ItemGreyedBesideIt", Setup::GreySave, 'N', kNew},
         AccelCase{"ItemInASubmenu", Setup::None, 'F', kFind},
         AccelCase{"ItemUnderAGreyedTitle", Setup::GreyToolsTitle, 'F', 0},
-        AccelCase{"ItemOfAMenuNotInTheBar", Setup::None, 'M', 0},
+        AccelCase{"ItemOfAMenuNotInTheBar", Setup::None, 'M', kFit},
         AccelCase{"ThatMenuInTheBar", Setup::ShowHistogramMenu, 'M', kFit},
         AccelCase{"ThatMenuInTheBarWithTheItemGreyed", Setup::ShowHistogramMenuWithFitGreyed, 'M', 0},
-        AccelCase{"ItemOfAWindowWithoutBar", Setup::NoBar, 'N', 0},
+        AccelCase{"ItemOfAWindowWithoutBar", Setup::NoBar, 'N', kNew},
         AccelCase{"CommandInNoMenu", Setup::None, 'C', kCopy},
         AccelCase{"CommandInNoMenuOfAWindowWithoutBar", Setup::NoBar, 'C', kCopy},
         AccelCase{"PositionOfASeparator", Setup::None, 'W', kSeparatorPosition},
@@ -153,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A key that no entry holds, or holds with other modifiers, is left to the
 // window as a key.
 TEST_F(AcceleratorWindowTest, AKeyTheTableDoesNotHoldReachesTheWindow) {
-  const AccelTable table = BuildAccelTable(kTable, kMenus);
+  const AccelTable table = BuildAccelTable(kTable);
   h.Key('Q', kModCtrl);
   h.Key('N', kModAlt);
   RunLoop(table);
