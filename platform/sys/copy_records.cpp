@@ -46,9 +46,9 @@ constexpr std::size_t kMostRecordBytes = 512;
 constexpr std::size_t kSumBlock = std::size_t{1} << 16;
 
 // The checksum is XXH64 with seed 0 (its primes, rounds and final mixing
-// as its specification gives them): 64 bits, so that two contents of the
-// same length a save compares differ in their checksums too but by a
-// chance of 2^-64, and fast enough to sum a large table in a moment.
+// as its authors define them): 64 bits, so that two contents of the same
+// length that a save compares have the same checksum only by a chance of
+// 2^-64, and fast enough to sum a large table in a moment.
 constexpr std::uint64_t kPrime1 = 0x9E3779B185EBCA87ULL;
 constexpr std::uint64_t kPrime2 = 0xC2B2AE3D27D4EB4FULL;
 constexpr std::uint64_t kPrime3 = 0x165667B19E3779F9ULL;

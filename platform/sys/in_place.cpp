@@ -216,6 +216,8 @@ int PutOldContentBack(InPlaceWrite* w, int fd, int err) {
   return err;
 }
 
+// Test state: what the close of a file written in place reports instead of
+// the system's answer; 0 for the system's.
 int gCloseFailure = 0;
 
 // Closes the file written: 0, or what the close reports, where a write

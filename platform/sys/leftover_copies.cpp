@@ -4,16 +4,18 @@
 // them, the removal of those a newer copy or a completed save has
 // superseded, and the copy a refusal of the file names.
 //
-// A save in place writes its copy's record before it touches the file, and
-// the copies it finds of its file are judged, and those superseded removed,
-// before it touches the file too. So a file has at most one copy whose
-// record describes the last save that touched it, and any other proven copy
-// was superseded by that save: a save killed after its new copy has its
-// name and before an older copy goes leaves both, and the record's sequence
-// tells the newer one. A copy that a save may not read could be its file's
-// and hold the last whole content of a torn file: the save refuses to go on
-// rather than copy the torn file, and rather than leave a record that a
-// later save which may read it would take for the latest.
+// A save in place judges the copies it finds of its file, removes those
+// superseded (or, where a name cannot go, their records) and writes its own
+// copy's record, all before it touches the file. So whenever the file is
+// touched, one copy at most has a record that proves it the file's, and
+// that record describes the save touching it; a later save judging by an
+// older record would take a torn file's copy for a whole file's, or the
+// reverse. The records' sequence still tells the latest where the user has
+// put a duplicate of such a copy beside it. A copy that a save may not read
+// could be its file's and hold the last whole content of a torn file: the
+// save refuses to go on rather than copy the torn file, and rather than
+// leave a record that a later save which may read it would take for the
+// latest.
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>

@@ -14,11 +14,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <set>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <vector>
 
 #include "platform/sys/sys.h"
@@ -298,6 +300,46 @@ TEST_P(SaveAfterKilledSave, ASaveByRenameRemovesOnlyTheCopiesOfTheFileItReplaces
       if (!itsOwn) {
         EXPECT_TRUE(Read(Path(copies[0])) == old);
       }
+    }
+  }
+}
+
+// A copy its user has changed since, or whose record no longer reads or is
+// gone, is no save's copy any more: the next save of the file copies the
+// file anew and, whether it completes or is killed, leaves that copy as it
+// is.
+TEST_F(SaveAfterKilledSave, ACopyTheUserChangedOrWhoseRecordIsGoneIsLeftToTheUser) {
+  struct Case {
+    const char* label;
+    void (*change)(const std::string& copy);
+  };
+  const Case cases[] = {
+      {"a copy the user wrote to", [](const std::string& copy) { std::ofstream(copy, std::ios::app) << "more"; }},
+      {"a copy whose record does not read",
+       [](const std::string& copy) { ::setxattr(copy.c_str(), "user.holmira.old-copy", "garbage", 7, 0); }},
+      {"a copy without a record", [](const std::string& copy) { ::removexattr(copy.c_str(), "user.holmira.old-copy"); }},
+  };
+  const std::string old = Text(70000, 1);
+  for (const Case& c : cases) {
+    for (const bool killed : {true, false}) {
+      SCOPED_TRACE(std::string(c.label) + (killed ? ", the next save killed while it writes the file" : ""));
+      MakeTable(old);
+      ASSERT_TRUE(SaveKilledAt(Way::Unnamed, Text(140000, 7), plat::ReplacementStage::TargetPartlyWritten));
+      const std::vector<std::string> left = Copies();
+      ASSERT_EQ(left.size(), 1u);
+      c.change(Path(left[0]));
+      const std::string kept = Read(Path(left[0]));
+      const std::string torn = Read(Path("table.evt"));
+      const std::string next = Text(120000, 30000);
+      if (killed) {
+        ASSERT_TRUE(SaveKilledAt(Way::Unnamed, next, plat::ReplacementStage::TargetPartlyWritten));
+        EXPECT_EQ(CopiesHolding(CopiesBut({left[0]}), torn), 1u) << "the torn file was not copied anew";
+      } else {
+        ASSERT_EQ(SaveThe(Way::Unnamed, Path("table.evt"), next), 0);
+        EXPECT_TRUE(Read(Path("table.evt")) == next);
+        EXPECT_TRUE(CopiesBut({left[0]}).empty());
+      }
+      EXPECT_TRUE(Read(Path(left[0])) == kept) << "the user's copy was taken or removed";
     }
   }
 }
