@@ -97,7 +97,7 @@ int ShowNoAnalysisSelection(WindowRecord* owner) { return Stop(owner, 436); }
 int ShowEventImportRecordError(WindowRecord* owner, const char* tableName, int recordNumber, const char* recordKind,
                                const char* copy) {
   Message message = Compose(463).Text(tableName).Add(464).Number(recordNumber).Add(465).Text(recordKind).Add(466);
-  if (copy != nullptr) message.Add(521).Text(copy).Text(".");
+  if (copy != nullptr) message.Add(524).Text(copy).Text(".");
   return message.Stop(owner);
 }
 int ShowAboutBox(WindowRecord* owner) { return Compose(469).Inform(owner, MessageAlertGreeting); }

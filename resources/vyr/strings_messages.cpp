@@ -100,7 +100,7 @@ constexpr plat::res::StringEntry kMessageStrings[] = {
     {518, "Every term's standard deviation has shrunk to a tenth of a bin: the current levels are narrower than the bins can show. Please make the bins narrower (more \"Bins/tick:\" in Histogram Scaling) and fit again."},
     {519, "Cannot save file "},
     {520, " in the folder "},
-    {521, "\nA save of this table was interrupted; its content from before that save is in "},
+    {524, "\nA save of this table was interrupted; its content from before that save is in "},
 };
 
 }  // namespace
