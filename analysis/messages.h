@@ -59,8 +59,10 @@ int ShowIgorWaveCorrupted(WindowRecord* owner);
 int ShowIgorVersionUnsupported(WindowRecord* owner, int version);
 int ShowEventImportError(WindowRecord* owner, const char* detail);
 int ShowNoAnalysisSelection(WindowRecord* owner);
-int ShowEventImportRecordError(WindowRecord* owner, const char* tableName, int recordNumber,
-                               const char* recordKind);
+// copy: where not null, the copy of the table that a save which did not
+// complete left beside it, named on a line of its own.
+int ShowEventImportRecordError(WindowRecord* owner, const char* tableName, int recordNumber, const char* recordKind,
+                               const char* copy = nullptr);
 int ShowAboutBox(WindowRecord* owner);
 int ShowIgorDataTypeUnsupported(WindowRecord* owner);
 int ShowPulseFileCorrupted(WindowRecord* owner);

@@ -20,7 +20,7 @@ constexpr OwnErrorText kOwnErrorTexts[] = {
     {kErrorFileChanged, "The file changed while it was read"},
     {kErrorFileTooLarge, "The file is too large to read"},
     {kErrorOldCopyUnreadable,
-     "A copy of the file's last whole content, which an interrupted save left beside it, cannot be read"},
+     "A copy of the file's last whole content, which an interrupted save left beside it, cannot be read or changed"},
     {kErrorFolderNotWritable, "The folder cannot be written, and a save writes its new file there first"},
 };
 static_assert(std::size(kOwnErrorTexts) == kErrorFolderNotWritable - kErrorNotRegularFile + 1,

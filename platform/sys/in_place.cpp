@@ -1,8 +1,9 @@
 // Writing a file in place: its old content copied aside into a file beside
-// it (or taken from the copy a killed save left there), the new content
-// written over the file through a handle of its own, the copy removed once
-// the new content is complete, and the old content put back from the copy
-// when that write fails.
+// it (or taken from the copy a killed save left there, where the file may
+// be torn), the new content written over the file through a handle of its
+// own, the copy removed once the new content is complete and the file
+// closed, and the old content put back from the copy when that write or
+// close fails.
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
@@ -35,12 +36,16 @@ constexpr int kMostHoldTries = 100;
 constexpr auto kHoldPause = std::chrono::milliseconds(20);
 
 // A save writing its target in place: the target, opened for reading and
-// writing and held locked, and the copy of its old content with the copy's
-// name, once it has one.
+// writing and held locked (through a second descriptor too, which keeps it
+// held and open to put the old content back after the first is closed),
+// the copy of its old content with the copy's name, once it has one, and
+// what the copy records of this save.
 struct InPlaceWrite {
   OwnedFd target;
+  OwnedFd keeper;
   OwnedFd copy;
   std::string copyName;
+  CopyRecord record;
 };
 
 int WriteAllAt(int fd, const unsigned char* bytes, std::size_t size, off_t at) {
@@ -60,8 +65,9 @@ int WriteAllAt(int fd, const unsigned char* bytes, std::size_t size, off_t at) {
 // Makes `to` hold what `from` holds: written over `to` from its start, block
 // by block, then cut to that length, so that a file that shrinks never
 // holds less than it will. The test's hook sees the moment after the first
-// block as `announced`, where one is given.
-int CopyContent(int from, int to, const ReplacementStage* announced) {
+// block as `announced`, where one is given; `sum`, where given, takes every
+// byte copied.
+int CopyContent(int from, int to, const ReplacementStage* announced, ContentChecksum* sum = nullptr) {
   std::vector<unsigned char> block(kCopyBlock);
   off_t at = 0;
   for (;;) {
@@ -72,6 +78,7 @@ int CopyContent(int from, int to, const ReplacementStage* announced) {
     }
     if (n == 0) break;
     if (int err = WriteAllAt(to, block.data(), static_cast<std::size_t>(n), at)) return err;
+    if (sum != nullptr) sum->Add(block.data(), static_cast<std::size_t>(n));
     if (announced != nullptr && at == 0) ReachReplacementStage(*announced);
     at += n;
   }
@@ -133,54 +140,118 @@ void FlushFolderOf(const std::string& target) {
 }
 
 // Copies the old content into the copy, which gets its visible name only
-// once it is complete and flushed: a copy of that name is always whole, so
-// that a later save can take it for the file's old content. Until then it
-// has no name where the file system has unnamed files, and elsewhere a new
-// file's hidden name, which the next save removes where this one is killed
-// meanwhile and which goes once the copy has its own. The copy is held from
-// before it has any name. On failure nothing of it is left.
+// once it is complete, holds its record and is flushed: a copy of that name
+// is always whole, so that a later save can take it for the file's old
+// content. Until then it has no name where the file system has unnamed
+// files, and elsewhere a new file's hidden name, which the next save
+// removes where this one is killed meanwhile and which goes once the copy
+// has its own. The copy is held from before it has any name. Where the file
+// system keeps no record, the copy has none: no later save takes or
+// removes it. On failure nothing of it is left.
 int CopyAside(const std::string& target, InPlaceWrite* w) {
   struct stat file;
   if (::fstat(w->target.get(), &file) != 0) return errno;
   TransientName hidden;
   if (int err = MakeCompanion(target, &w->copy, hidden.out())) return err;
   if (int err = GiveCopyTheFilesAccess(w->copy.get(), file)) return err;
-  if (int err = CopyAndFlush(w->target.get(), w->copy.get(), &kCopyStage)) return err;
+  ContentChecksum old;
+  if (int err = CopyContent(w->target.get(), w->copy.get(), &kCopyStage, &old)) return err;
+  w->record.old = old.Sum();
+  (void)WriteCopyRecord(w->copy.get(), w->record);
+  if (::fsync(w->copy.get()) != 0) return errno;
   if (int err = NameCompanion(w->copy.get(), target, Companion::OldCopy, file.st_ino, &w->copyName)) return err;
   hidden.remove();
   FlushFolderOf(target);
   return 0;
 }
 
+// Takes a killed save's copy as this save's: its record says so, and what
+// this save writes, before the file is touched. A copy this process may not
+// write cannot say so; the save does not go on without it.
+int TakeCopy(LeftoverCopy* latest, InPlaceWrite* w) {
+  w->record.old = latest->record.old;
+  if (!latest->writable) return kErrorOldCopyUnreadable;
+  if (int err = WriteCopyRecord(latest->fd.get(), w->record)) return CopyRefusal(err);
+  if (::fsync(latest->fd.get()) != 0) return errno;
+  w->copy = std::move(latest->fd);
+  w->copyName = std::move(latest->path);
+  return 0;
+}
+
+// Sets the file's last whole content aside before the file is touched. The
+// copies killed saves left of the file say where it is. In the file, where
+// it holds what the latest of them was writing: every copy is superseded
+// then and goes, and the file is copied anew (the copies go first, so that
+// a save killed meanwhile leaves one copy at most, and the file whole).
+// Else in that copy (the file is torn, or holds what the copy holds): the
+// save takes it, and every older copy goes. Without such copies the file
+// is copied. Where a copy that must go can neither go nor lose its record,
+// the save does not go on.
+int SetOldContentAside(const std::string& target, InPlaceWrite* w) {
+  LeftoverCopies found;
+  if (int err = FindLeftoverCopies(target, w->record.file, &found)) return err;
+  w->record.sequence = found.lastSequence + 1;
+  LastWholeContent where = LastWholeContent::InTheFile;
+  if (!found.copies.empty()) {
+    if (int err = JudgeByLatestCopy(w->target.get(), found.copies.back(), &where)) return err;
+  }
+  if (where == LastWholeContent::InTheCopy) {
+    if (int err = TakeCopy(&found.copies.back(), w)) return err;
+    found.copies.pop_back();
+  }
+  // The oldest first: a copy that cannot go stops the save while every
+  // newer one is still there.
+  for (LeftoverCopy& superseded : found.copies) {
+    if (int err = RetireCopy(superseded.fd.get(), superseded.path)) return CopyRefusal(err);
+  }
+  return where == LastWholeContent::InTheFile ? CopyAside(target, w) : 0;
+}
+
+// After a write or close of the file that failed: the old content is put
+// back from the copy, which is not needed then. Otherwise the copy stays,
+// named for the user; nobody holds it once its descriptor is closed, and
+// the next save of the file takes it. The write's error is the result.
+int PutOldContentBack(InPlaceWrite* w, int fd, int err) {
+  if (CopyAndFlush(w->copy.get(), fd) == 0) RetireCopy(w->copy.get(), w->copyName);
+  return err;
+}
+
+// Test state: what the close of a file written in place reports instead of
+// the system's answer; 0 for the system's.
+int gCloseFailure = 0;
+
+// Closes the file written: 0, or what the close reports, where a write
+// that failed may show only now. One that a signal interrupted has closed
+// the file all the same.
+int CloseWrittenFile(OwnedFd* target) {
+  if (gCloseFailure != 0) {
+    target->reset();
+    return gCloseFailure;
+  }
+  const int closed = target->close();
+  return closed == EINTR ? 0 : closed;
+}
+
 }  // namespace
+
+void FailClosesOfFilesWrittenInPlace(int error) { gCloseFailure = error; }
 
 int WriteInPlace(int from, const std::string& target) {
   ReachReplacementStage(ReplacementStage::OpeningTarget);
   InPlaceWrite w;
   if (int err = OpenTarget(target, &w.target)) return err;
   if (int err = HoldTarget(w.target.get())) return err;
-  // A save killed while it wrote the file left the file's last whole
-  // content in its copy, and the file may be torn: that copy is this save's
-  // copy of the old content, and the file is not copied again.
-  if (int err = TakeLeftoverCopy(target, w.target.get(), &w.copy, &w.copyName)) return err;
-  if (!w.copy) {
-    if (int err = CopyAside(target, &w)) return err;
-  }
+  w.keeper.reset(::fcntl(w.target.get(), F_DUPFD_CLOEXEC, 0));
+  if (!w.keeper) return errno;
+  if (int err = IdentityOf(w.target.get(), &w.record.file)) return err;
+  if (int err = SumContent(from, &w.record.next)) return err;
+  if (int err = SetOldContentAside(target, &w)) return err;
   ReachReplacementStage(ReplacementStage::CopyNamed);
-  if (int err = CopyAndFlush(from, w.target.get(), &kWriteStage)) {
-    // Where the old content is back its copy is not needed. Otherwise the
-    // copy stays, named for the user; nobody holds it once its descriptor
-    // is closed, and the next save of the file takes it.
-    if (CopyAndFlush(w.copy.get(), w.target.get()) == 0) ::unlink(w.copyName.c_str());
-    return err;
-  }
+  if (int err = CopyAndFlush(from, w.target.get(), &kWriteStage)) return PutOldContentBack(&w, w.target.get(), err);
   ReachReplacementStage(ReplacementStage::TargetWritten);
-  ::unlink(w.copyName.c_str());
-  w.copy.reset();
-  // The close of the file written may still report a failed write; one
-  // that a signal interrupted has closed it all the same.
-  const int closed = w.target.close();
-  return closed == EINTR ? 0 : closed;
+  if (int err = CloseWrittenFile(&w.target)) return PutOldContentBack(&w, w.keeper.get(), err);
+  RetireCopy(w.copy.get(), w.copyName);
+  return 0;
 }
 
 }  // namespace plat

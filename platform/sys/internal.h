@@ -1,19 +1,26 @@
 // What the files of sys/ share among themselves and show no one else: the
-// owners of descriptors and of temporary names, the write buffers of
-// replacement files (write_buffers.cpp), the refusals and save targets of
-// regular files (files.cpp), the files a save makes beside its target
-// (save_companions.cpp) and the writing of a file in place (in_place.cpp),
-// which replacement.cpp puts together.
+// owners of descriptors, folder listings and temporary names, the write
+// buffers of replacement files (write_buffers.cpp), the refusals and save
+// targets of regular files (files.cpp), the files a save makes beside its
+// target (save_companions.cpp), what a copy of an old content records of
+// its save (copy_records.cpp), the copies that saves which did not complete
+// left (leftover_copies.cpp) and the writing of a file in place
+// (in_place.cpp), which replacement.cpp puts together.
 #pragma once
 
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <dirent.h>
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 #include "platform/sys/sys.h"
 
@@ -50,6 +57,12 @@ class OwnedFd {
  private:
   int fd_ = -1;
 };
+
+// A folder's listing, closed when its owner goes.
+struct CloseListing {
+  void operator()(DIR* listing) const { ::closedir(listing); }
+};
+using Listing = std::unique_ptr<DIR, CloseListing>;
 
 // A name a save gives a file only for a while (a new file's temporary name),
 // removed when its owner goes unless the save has kept it: a save that stops
@@ -125,10 +138,12 @@ enum class Hold { Held, HeldByAnother, NoLocks };
 // leftover.
 Hold HoldFile(int fd, short type);
 bool SameFile(const struct stat& a, const struct stat& b);
-// Removes what saves of `target` that are gone left behind: every file of a
-// companion's name of that kind that nobody holds. A FIFO, a device, a link
-// or a folder of such a name is nobody's leftover and is not even opened.
-void RemoveLeftovers(const std::string& target, Companion companion);
+// Removes the new files that saves of `target` that are gone left behind:
+// every file of a new file's hidden name that nobody holds, of no use to
+// anyone. (A copy of an old content goes only as leftover_copies.cpp says.)
+// A FIFO, a device, a link or a folder of such a name is nobody's leftover
+// and is not even opened.
+void RemoveLeftoverNewFiles(const std::string& target);
 // What making a file in the folder of a save's target failed with, as the
 // save reports it: a folder its user may not write is named as such.
 int FolderRefusal(int err);
@@ -143,13 +158,110 @@ int MakeCompanion(const std::string& target, OwnedFd* out, std::string* hiddenNa
 // name of a copy of the old content carries `inode`, the inode number of
 // the file whose content it holds (a new file's, this process's id).
 int NameCompanion(int fd, const std::string& target, Companion companion, std::uint64_t inode, std::string* name);
-// The copy of the old content of the file open as `targetFd` (and held by
-// this process) that a save killed while it wrote the file left beside it,
-// under whichever of the file's names in that folder: *out receives it,
-// open and held by this process, with its path, and stays empty when there
-// is none. 0, kErrorOldCopyUnreadable when there is one this process may
-// not read, or errno.
-int TakeLeftoverCopy(const std::string& target, int targetFd, OwnedFd* out, std::string* name);
+// Whether `name` is the name of a copy of the old content of the file with
+// the given inode number, beside whichever of the file's names.
+bool IsCopyNameOf(std::string_view name, std::uint64_t inode);
+
+// ---------------------------------------------------------------- copy records
+// A content as a save compares it: its length and its checksum.
+struct ContentSum {
+  std::uint64_t length = 0;
+  std::uint64_t checksum = 0;
+  bool operator==(const ContentSum&) const = default;
+};
+// The checksum of a content handed to it piece by piece.
+class ContentChecksum {
+ public:
+  ContentChecksum();
+  void Add(const unsigned char* bytes, std::size_t size);
+  ContentSum Sum() const;
+
+ private:
+  static constexpr std::size_t kStripe = 32;
+  std::uint64_t lanes_[4];
+  unsigned char stripe_[kStripe];
+  std::size_t pending_;
+  std::uint64_t length_;
+};
+// The sum of the whole content of the file open as `fd`: 0 or errno.
+int SumContent(int fd, ContentSum* out);
+
+// What tells a file from every other on its file system, also from one
+// made later with the same inode number: its birth time and its
+// generation number, each where the file system gives it.
+struct FileIdentity {
+  struct Birth {
+    std::int64_t seconds;
+    std::uint32_t nanoseconds;
+  };
+  std::uint64_t inode = 0;
+  std::optional<Birth> birth;
+  std::optional<std::uint32_t> generation;
+};
+int IdentityOf(int fd, FileIdentity* out);
+// Whether a recorded identity is that of the file: the same inode number,
+// and at least one more part that both have, every such part the same. An
+// identity without those parts proves nothing.
+bool ProvesSameFile(const FileIdentity& recorded, const FileIdentity& file);
+
+// What a copy of an old content records of the save that made or took it,
+// from before that save touches the file: whose copy it is, the order of
+// the file's saves, what the copy holds (the file's content before the
+// save) and what the save writes over the file.
+struct CopyRecord {
+  FileIdentity file;
+  std::uint64_t sequence = 0;
+  ContentSum old;
+  ContentSum next;
+};
+// Each 0 or errno; where the file system keeps no record, a copy has none.
+int WriteCopyRecord(int fd, const CopyRecord& record);
+bool ReadCopyRecord(int fd, CopyRecord* out);
+int RemoveCopyRecord(int fd);
+
+// ---------------------------------------------------------------- leftover copies
+// A copy that a save writing the file in place left beside the file when
+// it did not complete, that its record proves the file's own, and that
+// still holds what the record says: open and held by this process as a
+// save holds its own copy, so that no other save takes or removes it
+// meanwhile.
+struct LeftoverCopy {
+  OwnedFd fd;
+  std::string path;
+  CopyRecord record;
+  bool writable = false;  // this process may write the copy (and its record)
+};
+struct LeftoverCopies {
+  std::vector<LeftoverCopy> copies;  // by their sequence, the latest last
+  std::uint64_t lastSequence = 0;    // the highest of any record proven the file's
+};
+// The leftover copies of the file of identity `file` beside whichever of
+// its names in the folder of `target`. A copy that no
+// record proves the file's is not among them: the user's to keep. 0,
+// kErrorOldCopyUnreadable when a copy of the file's inode number may not
+// be read (it may be the file's, and the file torn), or errno.
+int FindLeftoverCopies(const std::string& target, const FileIdentity& file, LeftoverCopies* out);
+// Where the last whole content of the file open as `fileFd` is, by its
+// latest copy: in the file where it holds what that copy's save was
+// writing, else in the copy (the file is torn, or holds the copy's
+// content).
+enum class LastWholeContent { InTheFile, InTheCopy };
+int JudgeByLatestCopy(int fileFd, const LeftoverCopy& latest, LastWholeContent* out);
+// Removes a copy that a completed save, or a newer copy, has superseded;
+// where its name cannot go, its record does, so that no save judges by it
+// again and it stays only for the user. 0, or the error that kept both.
+int RetireCopy(int fd, const std::string& path);
+// A save that refuses to go on for a copy it may not read or change says
+// so with kErrorOldCopyUnreadable; other errors are its own.
+int CopyRefusal(int err);
+// The file a save by rename replaces, open, and its leftover copies, which
+// the save removes once it has completed where the file has no name left.
+struct ReplacedFile {
+  OwnedFd file;
+  LeftoverCopies copies;
+};
+void FindCopiesOfReplacedFile(const std::string& target, ReplacedFile* out);
+void RemoveCopiesOfReplacedFile(ReplacedFile* replaced);
 
 // ---------------------------------------------------------------- writing in place
 // Calls the test's hook, if one is set, at a stage of a save.

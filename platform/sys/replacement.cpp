@@ -161,7 +161,7 @@ int OpenReplacementFile(const char* path, ReplacementFile* out) {
   ReplacementFile file;
   if (int err = ResolveSaveTarget(path, &file.target)) return err;
   if (int err = RefuseUnwritableTarget(file.target)) return err;
-  RemoveLeftovers(file.target, Companion::NewFile);
+  RemoveLeftoverNewFiles(file.target);
   OwnedFd made;
   if (int err = MakeCompanion(file.target, &made, &file.tempPath)) return err;
   file.handle = made.release();
@@ -181,12 +181,14 @@ int CommitReplacementFile(ReplacementFile* file) {
     AbandonReplacementFile(&taken);
     return err;
   }
-  const std::string target = taken.target;
-  const int err = way == SaveWay::Rename ? RenameIntoPlace(std::move(taken)) : WriteOverTarget(std::move(taken));
-  if (err != 0) return err;
-  // A copy of an old content that a killed save left is not needed once a
-  // save of the file has completed, and only then.
-  RemoveLeftovers(target, Companion::OldCopy);
+  if (way == SaveWay::InPlace) return WriteOverTarget(std::move(taken));
+  // The copies that killed saves writing the file in place left of it are
+  // superseded once a save has replaced the file, and only then; a save in
+  // place removes them itself.
+  ReplacedFile replaced;
+  FindCopiesOfReplacedFile(taken.target, &replaced);
+  if (int err = RenameIntoPlace(std::move(taken))) return err;
+  RemoveCopiesOfReplacedFile(&replaced);
   return 0;
 }
 

@@ -1,8 +1,7 @@
 // The files a save makes beside the file it saves: the new file under a
 // temporary name, and the copy of the old content of a file written in
 // place; their names, the locks that tell a save under way from what a
-// killed one left, the removal of such leftovers, and the taking of the
-// copy a killed save left for the next save of its file.
+// killed one left, and the removal of a killed save's new files.
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -12,7 +11,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -40,12 +38,12 @@ namespace {
 // "table.evt", and its number is the inode number of the file it was made
 // of: a program killed while it writes the file leaves the old content
 // whole only there, so the user must find it, and the next save of that
-// file, through whichever of its names, must find it as the file's own. Its
-// name says whose it is and what it holds, and differs from every name the
-// user's editors give their backups ("table.evt~"), which a save must leave
-// alone. Such a copy goes only once a later save of the file has
-// completed, never when one begins: until then it may be the only whole
-// copy of what the file held.
+// file, through whichever of its names, must find it. Its name says what it
+// holds and differs from every name the user's editors give their backups
+// ("table.evt~"), which a save must leave alone; only its record
+// (copy_records.cpp) proves whose it is, as a file made later may have the
+// same inode number. What the next saves do with it is in
+// leftover_copies.cpp.
 //
 // Whether such a file is a leftover or the file of a save under way is told
 // by a lock, not by the id in its name: a process id means nothing to a
@@ -159,51 +157,6 @@ bool IsCompanionName(std::string_view name, std::string_view stem) {
   return name.starts_with(stem) && CompanionNumber(name.substr(stem.size())).has_value();
 }
 
-// Whether `name` is the name of a copy of the old content of the file with
-// the given inode number, beside whichever of the file's names.
-bool IsCopyNameOf(std::string_view name, std::uint64_t inode) {
-  for (std::size_t at = name.find(kOldCopy.marker); at != std::string_view::npos;
-       at = name.find(kOldCopy.marker, at + 1)) {
-    if (at > 0 && CompanionNumber(name.substr(at + kOldCopy.marker.size())) == inode) return true;
-  }
-  return false;
-}
-
-// A folder's listing, closed when its owner goes.
-struct CloseListing {
-  void operator()(DIR* listing) const { ::closedir(listing); }
-};
-using Listing = std::unique_ptr<DIR, CloseListing>;
-
-// Opens a leftover copy for reading and, where this process may, for
-// writing too (the lock that keeps it from removal needs that). 0, or the
-// open's error.
-int OpenLeftoverCopy(int folder, const char* name, OwnedFd* fd, bool* writable) {
-  constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
-  *writable = true;
-  fd->reset(::openat(folder, name, O_RDWR | kFlags));
-  if (!*fd && (errno == EACCES || errno == EPERM || errno == EROFS)) {
-    *writable = false;
-    fd->reset(::openat(folder, name, O_RDONLY | kFlags));
-  }
-  if (!*fd) return errno;
-  return KeepOnlyRegularFile(fd->get());
-}
-
-// Whether the copy open as `copyFd` may have been made of the file open as
-// `fileFd`: not named before the file was made, where the file system
-// tells when that was. (An inode number a removed file had may be given to
-// a file made later.)
-bool MayBeCopyOf(int copyFd, int fileFd) {
-  struct statx copy {}, file {};
-  if (::statx(copyFd, "", AT_EMPTY_PATH, STATX_CTIME, &copy) != 0 ||
-      ::statx(fileFd, "", AT_EMPTY_PATH, STATX_BTIME, &file) != 0 || (file.stx_mask & STATX_BTIME) == 0) {
-    return true;
-  }
-  const auto time = [](const struct statx_timestamp& t) { return std::pair(t.tv_sec, t.tv_nsec); };
-  return time(copy.stx_ctime) >= time(file.stx_btime);
-}
-
 // Makes a companion file without a name in the folder of `target`, held
 // by this process; 0 or errno (where the file system has no unnamed files
 // among others).
@@ -260,11 +213,19 @@ Hold HoldFile(int fd, short type) {
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-void RemoveLeftovers(const std::string& target, Companion companion) {
+bool IsCopyNameOf(std::string_view name, std::uint64_t inode) {
+  for (std::size_t at = name.find(kOldCopy.marker); at != std::string_view::npos;
+       at = name.find(kOldCopy.marker, at + 1)) {
+    if (at > 0 && CompanionNumber(name.substr(at + kOldCopy.marker.size())) == inode) return true;
+  }
+  return false;
+}
+
+void RemoveLeftoverNewFiles(const std::string& target) {
   const Listing folder(::opendir(FolderOf(target).c_str()));
   if (!folder) return;
   const int at = ::dirfd(folder.get());
-  const std::string stem = StemOf(target, KindOf(companion));
+  const std::string stem = StemOf(target, kNewFile);
   while (const dirent* entry = ::readdir(folder.get())) {
     if (!IsCompanionName(entry->d_name, stem)) continue;
     // Only a regular file is opened at all: opening a device may act on it.
@@ -281,44 +242,6 @@ void RemoveLeftovers(const std::string& target, Companion companion) {
       ::unlinkat(at, entry->d_name, 0);
     }
   }
-}
-
-int TakeLeftoverCopy(const std::string& target, int targetFd, OwnedFd* out, std::string* name) {
-  struct stat file;
-  if (::fstat(targetFd, &file) != 0) return errno;
-  // A folder this process may write but not list hides what a killed save
-  // left in it: the save copies the file as where nothing was left, rather
-  // than refuse every save there.
-  const Listing folder(::opendir(FolderOf(target).c_str()));
-  if (!folder) return 0;
-  const int at = ::dirfd(folder.get());
-  while (const dirent* entry = ::readdir(folder.get())) {
-    if (!IsCopyNameOf(entry->d_name, file.st_ino)) continue;
-    struct stat named;
-    if (::fstatat(at, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode)) continue;
-    OwnedFd fd;
-    bool writable = false;
-    if (const int opened = OpenLeftoverCopy(at, entry->d_name, &fd, &writable)) {
-      // Gone or swapped since it was listed: not this file's copy.
-      if (opened == ENOENT || opened == EISDIR || opened == kErrorNotRegularFile) continue;
-      // The file's last whole content may be in it, and the file itself
-      // torn: the save must not go on without it.
-      return opened == EACCES || opened == EPERM ? kErrorOldCopyUnreadable : opened;
-    }
-    // Held as a save holds its own copy, so that no other save removes it
-    // meanwhile. A copy this process may only read can only be held for
-    // reading, which does not keep a save from removing it; what it holds
-    // stays open to this save all the same.
-    struct stat held;
-    if (::fstat(fd.get(), &held) == 0 && HoldFile(fd.get(), writable ? F_WRLCK : F_RDLCK) != Hold::HeldByAnother &&
-        ::fstatat(at, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(held, named) &&
-        MayBeCopyOf(fd.get(), targetFd)) {
-      *out = std::move(fd);
-      *name = (fs::path(FolderOf(target)) / entry->d_name).string();
-      return 0;
-    }
-  }
-  return 0;
 }
 
 int FolderRefusal(int err) { return err == EACCES || err == EPERM ? kErrorFolderNotWritable : err; }

@@ -89,28 +89,55 @@ bool IsDirectory(const char* path);
 //   copied into a visible file beside it, which takes its name,
 //   "<name>.holmira-old-<inode number>-<six letters>", only once it is
 //   complete and flushed, and is held locked; then the new content is
-//   written over the file through a handle of its own and flushed, and the
-//   copy goes. The file keeps its inode, owner, group, mode, links and
-//   access control list. A write that fails puts the old content back from
-//   the copy; where even that fails, the copy stays for the user to find.
-//   Such a save needs read access to the file as well, and waits a moment
-//   for another save writing the same file in place (EAGAIN after that).
-//   A save killed while it wrote the file leaves the file's last whole
-//   content in its copy, and the file may be torn: the next save in place
-//   of that file (through any of its names in the folder) takes that copy
-//   as the old content instead of copying the file again, so there is at
-//   most one copy of a file, and it always holds the last whole content
-//   (the content before the killed save, even where that save was killed
-//   after its new content was complete and before its copy went). A save
-//   that may not read such a copy fails with kErrorOldCopyUnreadable and
-//   leaves the file and the copy as they were.
-// Either way a failed or killed save leaves the old content whole, in the
-// file or in the copy beside it, and nothing else; the next save of the file
-// that completes removes a copy that a killed save left.
+//   written over the file through a handle of its own and flushed, the
+//   file is closed, and the copy goes. The file keeps its inode, owner,
+//   group, mode, links and access control list. A write or close that
+//   fails puts the old content back from the copy; where even that fails,
+//   the copy stays for the user to find. Such a save needs read access to
+//   the file as well, and waits a moment for another save writing the same
+//   file in place (EAGAIN after that).
+//   Before the file is touched, the copy records (in an extended attribute,
+//   so that its bytes stay the file's and the user may use it as the file)
+//   whose copy it is, by the file's inode number with its birth time and
+//   generation number, which a file made later with the same inode number
+//   does not share, and what the save writes, by its length and checksum.
+//   A save killed once its copy has its name leaves the file's last whole
+//   content in the file or in that copy, and the file may be torn. The next
+//   save in place of the file (through any of its names in the folder)
+//   judges by the latest copy whose record proves it the file's. A file
+//   that holds what that copy's save was writing is whole: the copy is
+//   superseded and goes, and the file is copied anew. Any other file (torn,
+//   or holding what the copy holds) has its last whole content in the copy,
+//   which the save takes as its own, recording itself in it. Every older
+//   copy of the file is superseded too and goes, all before the file is
+//   touched, so that at every moment the file's last whole content is in
+//   the file or in one copy. A save that may not read a copy of the file's
+//   inode number (which may be the file's), or may not record itself in the
+//   copy it takes or remove one superseded, fails with
+//   kErrorOldCopyUnreadable before it touches the file.
+//   No save takes or removes a copy that no record proves its file's; such
+//   copies stay for the user: those on a file system that keeps no record
+//   or gives neither a birth time nor a generation number (NFS), those of
+//   a removed file whose inode number a new file has now, and those the
+//   user has changed since.
+// Either way a failed or killed save leaves the file's last whole content
+// in the file or in exactly one copy beside it. A save that completes
+// removes the copies their records prove its file's: a save in place the
+// copy it made or took and those it superseded, a save by rename those of
+// the file it replaced, once that file has no name left. The copies of a
+// file renamed away stay beside the new file of its name until a save of
+// their own file.
 
 // Saves `size` bytes as the whole new content of the file `path` leads to,
 // by the rule above: 0 or the reason the save was refused or failed.
 int SaveWholeFile(const char* path, const void* data, std::size_t size);
+// The copy of the file `path` leads to that a save writing it in place
+// left beside it when it did not complete (under whichever of the file's
+// names in its folder) and that its record proves the file's, the latest
+// where there are several: *copy receives its path, and stays empty where
+// there is none. A reader that refuses the file as damaged names it. 0 or
+// errno.
+int FindLeftoverCopy(const char* path, std::string* copy);
 
 // The two halves of such a replacement, for writers that write piece by
 // piece. The new file is created without a name in the folder of the file
@@ -180,6 +207,15 @@ enum class ReplacementStage {
 };
 // Called at each stage; null, the default, calls nothing.
 void SetReplacementStageHook(void (*hook)(ReplacementStage stage));
+// For tests: the parts of a file's identity the file system is taken to
+// give: ext2 gives no birth time, NFS neither a birth time nor a generation
+// number.
+enum class FileIdentityParts { BirthAndGeneration, GenerationOnly, None };
+void LimitFileIdentity(FileIdentityParts parts);
+// For tests: while not 0, the close of a file written in place reports this
+// error (after closing it), as a network file system reports there a write
+// that failed.
+void FailClosesOfFilesWrittenInPlace(int error);
 
 // ---------------------------------------------------------------- memory
 // Zero-filled blocks. Both return nullptr when the injected failure fires or
@@ -247,8 +283,9 @@ inline constexpr int kErrorNotRegularFile = 4096;
 inline constexpr int kErrorFileChanged = 4097;
 // A file larger than its reader takes whole.
 inline constexpr int kErrorFileTooLarge = 4098;
-// A save in place that finds the copy of the file's last whole content a
-// killed save left beside it, and may not read that copy.
+// A save in place that finds a copy a killed save left beside the file,
+// which may hold its last whole content, and may not read it, or may not
+// record itself in it or remove it where it must.
 inline constexpr int kErrorOldCopyUnreadable = 4099;
 // A save whose new file (or copy of the old content) cannot be made in the
 // folder of the file it saves: the folder may not be written, whatever the

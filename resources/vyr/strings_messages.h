@@ -1,4 +1,4 @@
-// The message texts of the analysis program's string table (ids 400 to 523).
+// The message texts of the analysis program's string table (ids 400 to 524).
 #pragma once
 
 #include <span>

@@ -97,7 +97,7 @@ TEST(FitMessagesTest, EachMessageJoinsItsTextsAndValuesInOrder) {
        "Could not save file /d/pipe.\nNot a regular file (a device, a FIFO or a socket).", 0},
       {[](WindowRecord* f) { return ShowFitSaveError(f, "/d/a.evt", plat::kErrorOldCopyUnreadable); }, 350,
        "Could not save file /d/a.evt.\nA copy of the file's last whole content, which an interrupted save left "
-       "beside it, cannot be read.",
+       "beside it, cannot be read or changed.",
        0},
       {[](WindowRecord* f) { return ShowFitSaveError(f, "/d/a.evt", ENOSPC); }, 304,
        "Pirnel encountered an error while writing to the file. Pirnel will not write any more data to the "

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "platform/sys/sys.h"
+#include "tests/platform/sys/in_place_saves.h"
 #include "tests/platform/sys/whole_save.h"
 #include "tests/support/ordinary_user.h"
 #include "tests/support/output/write_failure.h"
@@ -40,67 +41,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// A text of `size` bytes in lines numbered from `seed`, so that a mix of
-// two texts, a cut one or one shifted never equals either.
-std::string Text(std::size_t size, int seed) {
-  constexpr std::string_view kRest = "\tline of the table\r\n";
-  std::string text;
-  text.reserve(size + 32);
-  char number[16];
-  for (int line = seed; text.size() < size; ++line) {
-    text.append(number, std::to_chars(number, number + sizeof number, line).ptr);
-    text.append(kRest);
-  }
-  text.resize(size);
-  return text;
-}
-
-class InPlaceSave : public TempFolderTest {
- protected:
-  static void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-  static std::string Read(const std::string& path) { return ReadWhole(path); }
-  static struct stat Stat(const std::string& path) {
-    struct stat st {};
-    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-    return st;
-  }
-  std::set<std::string> Names() const {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_)) names.insert(entry.path().filename().string());
-    return names;
-  }
-};
-
-// The three ways of saving a file that a test goes through: a replacement
-// whose new file has no name until it is complete, one whose new file is
-// named from the start (as on NFS), and a whole file written at once.
-enum class Way { Unnamed, Named, AtOnce };
-constexpr Way kWays[] = {Way::Unnamed, Way::Named, Way::AtOnce};
-const char* NameOf(Way way) {
-  switch (way) {
-    case Way::Unnamed: return "an unnamed new file";
-    case Way::Named: return "a new file named from the start";
-    case Way::AtOnce: return "a whole file at once";
-  }
-  return "";
-}
-
-int SaveThe(Way way, const std::string& path, const std::string& text) {
-  plat::UseNamedReplacementFiles(way == Way::Named);
-  int error = 0;
-  if (way == Way::AtOnce) {
-    error = plat::SaveWholeFile(path.c_str(), text.data(), text.size());
-  } else {
-    plat::ReplacementFile file;
-    error = plat::OpenReplacementFile(path.c_str(), &file);
-    std::size_t n = text.size();
-    if (error == 0 && (error = plat::WriteFile(file.handle, text.data(), &n)) != 0) plat::AbandonReplacementFile(&file);
-    if (error == 0) error = plat::CommitReplacementFile(&file);
-  }
-  plat::UseNamedReplacementFiles(false);
-  return error;
-}
 
 // A file with a second name keeps it: both names lead to the same file,
 // which holds the new content whole, whether it grew (past many blocks),
@@ -259,34 +199,6 @@ TEST_F(InPlaceSave, AFolderItsUserMayNotListTakesASaveInPlace) {
   EXPECT_EQ(Names(), (std::set<std::string>{"table.evt", "link.evt"}));
 }
 
-// The marker of the copies of the old content a save writing in place
-// makes beside a file, after the file's name.
-constexpr char kCopyMarker[] = ".holmira-old-";
-
-// What the stage hook does, and at which stage: test state, as the hook
-// takes no more than the stage.
-plat::ReplacementStage gActStage = plat::ReplacementStage::Renaming;
-void (*gAct)() = nullptr;
-void ActAtStage(plat::ReplacementStage stage) {
-  if (stage == gActStage && gAct != nullptr) gAct();
-}
-void KillSelf() { ::kill(::getpid(), SIGKILL); }
-void StopSelf() { ::kill(::getpid(), SIGSTOP); }
-
-// Saves `text` to `path` in a child that `act` (killing or stopping it)
-// meets at `stage`; the child's exit code is 0 when its save completed.
-pid_t SaveInChild(Way way, const std::string& path, const std::string& text, plat::ReplacementStage stage,
-                  void (*act)()) {
-  std::fflush(stdout);
-  std::fflush(stderr);
-  const pid_t child = ::fork();
-  if (child != 0) return child;
-  gActStage = stage;
-  gAct = act;
-  plat::SetReplacementStageHook(ActAtStage);
-  ::_exit(SaveThe(way, path, text) == 0 ? 0 : 4);
-}
-
 // The stages of a save writing in place, each with what the file holds when
 // a save is killed there.
 enum class Holds { Old, Neither, New };
@@ -302,53 +214,6 @@ const StageCase kStages[] = {
     {"once the copy has its name", plat::ReplacementStage::CopyNamed, Holds::Old, true},
     {"while the file is written", plat::ReplacementStage::TargetPartlyWritten, Holds::Neither, true},
     {"before the copy goes", plat::ReplacementStage::TargetWritten, Holds::New, true},
-};
-
-class InterruptedSave : public InPlaceSave {
- protected:
-  // The copies of an old content in the folder, beside either name of the
-  // table.
-  std::vector<std::string> Copies() const {
-    std::vector<std::string> copies;
-    for (const std::string& name : Names()) {
-      if (name.find(kCopyMarker) != std::string::npos && kUsersFiles.count(name) == 0) {
-        copies.push_back(name);
-      }
-    }
-    return copies;
-  }
-  // A table with a second name, the user's own files beside it whatever
-  // their names, and nothing else.
-  void MakeTable(const std::string& text) {
-    for (const std::string& name : Names()) fs::remove(Path(name));
-    Write(Path("table.evt"), text);
-    ASSERT_EQ(::chmod(Path("table.evt").c_str(), 0640), 0);
-    fs::create_hard_link(Path("table.evt"), Path("link.evt"));
-    for (const std::string& name : kUsersFiles) Write(Path(name), "the user's");
-  }
-  const std::set<std::string> kUsersFiles = {"table.evt~", "table.evt.holmira-old", "table.evt.holmira-old-1-abc"};
-  std::set<std::string> Completed() const {
-    std::set<std::string> names = kUsersFiles;
-    names.insert("table.evt");
-    names.insert("link.evt");
-    return names;
-  }
-  // Saves `text` in a child killed at `stage`: true when it was killed
-  // there, false when it completed the save without reaching it.
-  bool SaveKilledAt(Way way, const std::string& text, plat::ReplacementStage stage) {
-    const pid_t child = SaveInChild(way, Path("table.evt"), text, stage, KillSelf);
-    int status = 0;
-    EXPECT_EQ(::waitpid(child, &status, 0), child);
-    if (WIFSIGNALED(status)) return true;
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save failed";
-    return false;
-  }
-  // The contents of the copies beside the table.
-  std::multiset<std::string> CopyContents() const {
-    std::multiset<std::string> contents;
-    for (const std::string& name : Copies()) contents.insert(Read(Path(name)));
-    return contents;
-  }
 };
 
 // A save writing a file in place that is killed at any stage leaves the old
@@ -389,26 +254,29 @@ TEST_F(InterruptedSave, TheOldContentIsWholeInTheFileOrItsCopy) {
   }
 }
 
-// A save that finds the copy a killed save left beside the file takes it as
-// the old content (the file itself may be torn) instead of copying the file
-// again: wherever the second save is killed too, one copy stays, holding
-// what the file held before the first save, and the second save, killed
-// where it would copy the file, completes without. The next save that
-// completes removes the copy.
-TEST_F(InterruptedSave, ASaveAfterAKilledOneTakesItsCopyAsTheOldContent) {
+// A save that finds the copy a killed save left beside the file judges by
+// it where the file's last whole content is. Where the file is torn, or
+// still holds what the copy holds, it is in the copy: the save takes the
+// copy as the old content instead of copying the file again, and, killed
+// where it would copy the file, completes without. Where the file holds
+// what the killed save was writing, whole, it is in the file: the copy,
+// superseded, goes, and the file is copied anew. Wherever the second save
+// is killed too, one copy at most stays, and it holds the file's last
+// whole content where the file does not. The next save that completes
+// removes the copy.
+TEST_F(InterruptedSave, ASaveAfterAKilledOneFindsTheLastWholeContentByItsCopy) {
   enum class After { AsLeft, Neither, Second };
   struct Second {
     const char* label;
     plat::ReplacementStage stage;
-    bool killed;
-    After file;  // what the file holds after the second save
+    After file;  // what the file holds after the second save, where it is killed there
   };
   const Second seconds[] = {
-      {"before the file is opened", plat::ReplacementStage::OpeningTarget, true, After::AsLeft},
-      {"where the file would be copied", plat::ReplacementStage::CopyPartlyWritten, false, After::Second},
-      {"once the copy is taken", plat::ReplacementStage::CopyNamed, true, After::AsLeft},
-      {"while the file is written", plat::ReplacementStage::TargetPartlyWritten, true, After::Neither},
-      {"before the copy goes", plat::ReplacementStage::TargetWritten, true, After::Second},
+      {"before the file is opened", plat::ReplacementStage::OpeningTarget, After::AsLeft},
+      {"where the file would be copied", plat::ReplacementStage::CopyPartlyWritten, After::AsLeft},
+      {"once the copy is named or taken", plat::ReplacementStage::CopyNamed, After::AsLeft},
+      {"while the file is written", plat::ReplacementStage::TargetPartlyWritten, After::Neither},
+      {"before the copy goes", plat::ReplacementStage::TargetWritten, After::Second},
   };
   const std::string table = Path("table.evt");
   const std::string old = Text(100000, 1);
@@ -422,21 +290,26 @@ TEST_F(InterruptedSave, ASaveAfterAKilledOneTakesItsCopyAsTheOldContent) {
         MakeTable(old);
         ASSERT_TRUE(SaveKilledAt(way, first, c.stage));
         const std::string left = Read(table);
-        ASSERT_EQ(SaveKilledAt(way, second, s.stage), s.killed);
+        // The first save wrote its content whole: the file is copied anew.
+        const bool anew = left == first;
+        const std::string last = anew ? first : old;
+        const bool killed = s.stage != plat::ReplacementStage::CopyPartlyWritten || anew;
+        ASSERT_EQ(SaveKilledAt(way, second, s.stage), killed);
 
         const std::string now = Read(table);
-        if (!s.killed) {
-          EXPECT_TRUE(Copies().empty());
-        } else {
-          EXPECT_EQ(CopyContents(), std::multiset<std::string>{old});
-          for (const std::string& name : Copies()) EXPECT_EQ(Stat(Path(name)).st_mode & 07777, 0640u);
+        std::multiset<std::string> copies;
+        if (s.stage == plat::ReplacementStage::OpeningTarget) {
+          copies = {old};
+        } else if (s.stage != plat::ReplacementStage::CopyPartlyWritten) {
+          copies = {last};
         }
-        switch (s.file) {
-          case After::AsLeft: EXPECT_EQ(now, left); break;
-          case After::Second: EXPECT_EQ(now, second); break;
+        EXPECT_TRUE(CopyContents() == copies);
+        for (const std::string& name : Copies()) EXPECT_EQ(Stat(Path(name)).st_mode & 07777, 0640u);
+        switch (killed ? s.file : After::Second) {
+          case After::AsLeft: EXPECT_TRUE(now == left); break;
+          case After::Second: EXPECT_TRUE(now == second); break;
           case After::Neither:
-            EXPECT_NE(now, old);
-            EXPECT_NE(now, second);
+            EXPECT_TRUE(now != old && now != first && now != second);
             break;
         }
         ASSERT_EQ(SaveWhole(table, "saved"), 0);
@@ -485,9 +358,9 @@ TEST_F(InterruptedSave, TheCopyIsTakenForTheFileItWasMadeOfOnly) {
 
 // Killed at any moment, again and again (here at moments drawn at random
 // within saves of a megabyte), saves in place never leave more than one
-// copy beside the file, and that copy holds what the last save that
-// completed left; without a copy, the file holds that whole.
-TEST_F(InterruptedSave, SavesKilledAtAnyMomentLeaveOneCopyOfTheLastCompleteContent) {
+// copy beside the file, and the file's last whole content is in the file,
+// or in that copy where the file is torn.
+TEST_F(InterruptedSave, SavesKilledAtAnyMomentLeaveTheLastWholeContentInTheFileOrOneCopy) {
   const std::string table = Path("table.evt");
   constexpr std::size_t kSize = std::size_t{1} << 20;
   std::string last = Text(kSize, 1);
@@ -499,11 +372,14 @@ TEST_F(InterruptedSave, SavesKilledAtAnyMomentLeaveOneCopyOfTheLastCompleteConte
   const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
   std::mt19937 draw(69);
   std::uniform_int_distribution<std::int64_t> moment(0, took.count() * 5 / 4 + 1000);
+  // Every content the file was given whole: a torn file is none of them.
+  std::set<std::string> whole = {Text(kSize, 1), last};
   for (int i = 0; i < 40; ++i) {
     SCOPED_TRACE(i);
     // Longer and shorter contents by turns, so that the file grows and
     // shrinks.
     const std::string text = Text(kSize + (i % 3) * 70000, 100 + i * 200000);
+    whole.insert(text);
     const pid_t child = SaveInChild(i % 2 == 0 ? Way::Unnamed : Way::Named, table, text,
                                     plat::ReplacementStage::Renaming, nullptr);
     std::this_thread::sleep_for(std::chrono::microseconds(moment(draw)));
@@ -515,11 +391,12 @@ TEST_F(InterruptedSave, SavesKilledAtAnyMomentLeaveOneCopyOfTheLastCompleteConte
     const std::multiset<std::string> copies = CopyContents();
     ASSERT_LE(copies.size(), 1u);
     const std::string now = Read(table);
-    if (!copies.empty()) {
-      ASSERT_EQ(*copies.begin(), last);
-    } else if (now != last) {
-      ASSERT_EQ(now, text);
-      last = text;
+    // Compared by ==, as the texts are too long to show their differences.
+    if (whole.count(now) != 0) {
+      last = now;
+    } else {
+      ASSERT_EQ(copies.size(), 1u) << "a torn file without its copy";
+      ASSERT_TRUE(*copies.begin() == last) << "the copy does not hold the last whole content";
     }
   }
   ASSERT_EQ(SaveWhole(table, "saved"), 0);
@@ -693,13 +570,6 @@ TEST_F(InterruptedSave, ASaveDoesNotWriteAFileAnotherSaveIsWriting) {
 // where even that fails, the copy stays with the old content whole. Either
 // way the save fails with the write's reason, and the next save that
 // completes removes the copy.
-rlim_t gLimit = RLIM_INFINITY;
-void LimitFileSize() {
-  rlimit limit{};
-  ::getrlimit(RLIMIT_FSIZE, &limit);
-  limit.rlim_cur = gLimit;
-  ::setrlimit(RLIMIT_FSIZE, &limit);
-}
 
 TEST_F(InterruptedSave, AFailedWriteInPlaceLeavesTheOldContentWhole) {
   struct Case {
@@ -736,6 +606,29 @@ TEST_F(InterruptedSave, AFailedWriteInPlaceLeavesTheOldContentWhole) {
         EXPECT_EQ(Read(Path(copies[0])), old);
       }
       ASSERT_EQ(SaveWhole(table, "saved"), 0);
+      EXPECT_EQ(Names(), Completed());
+    }
+  }
+}
+
+// The close of the file written in place may still report a write that
+// failed (a network file system reports it there): the save fails with
+// that reason, and the old content is put back from its copy before the
+// copy goes, whether the save made the copy or took a killed save's.
+TEST_F(InterruptedSave, AFailedCloseOfTheFileWrittenPutsTheOldContentBack) {
+  const std::string table = Path("table.evt");
+  const std::string old = Text(100000, 1);
+  for (bool leftover : {false, true}) {
+    for (Way way : kWays) {
+      SCOPED_TRACE(std::string(leftover ? "after a killed save, " : "") + NameOf(way));
+      MakeTable(old);
+      if (leftover) {
+        ASSERT_TRUE(SaveKilledAt(Way::Unnamed, Text(250000, 7), plat::ReplacementStage::TargetPartlyWritten));
+      }
+      plat::FailClosesOfFilesWrittenInPlace(EIO);
+      EXPECT_EQ(SaveThe(way, table, Text(180000, 30000)), EIO);
+      plat::FailClosesOfFilesWrittenInPlace(0);
+      EXPECT_TRUE(Read(table) == old) << "the old content is not back";
       EXPECT_EQ(Names(), Completed());
     }
   }
@@ -786,6 +679,8 @@ std::set<std::string> OpenDescriptors() {
   return open;
 }
 
+void FailTheClose() { plat::FailClosesOfFilesWrittenInPlace(EIO); }
+
 // Every save closes every descriptor it opened, whichever way it takes and
 // wherever it stops: the programs save many times while they run, and a
 // descriptor left open would keep its lock, so that a copy of the old
@@ -821,6 +716,8 @@ TEST_F(InterruptedSave, ASaveLeavesNoDescriptorOpenHoweverItEnds) {
        plat::ReplacementStage::TargetPartlyWritten, LimitFileSize, 50000, EFBIG},
       {"a write in place that fails after taking a killed save's copy", true, true, false,
        plat::ReplacementStage::CopyNamed, LimitFileSize, 150000, EFBIG},
+      {"a write in place whose close fails", true, false, false, plat::ReplacementStage::CopyNamed, FailTheClose,
+       kNone, EIO},
   };
   const std::string table = Path("table.evt");
   for (const Case& c : cases) {
@@ -850,6 +747,7 @@ TEST_F(InterruptedSave, ASaveLeavesNoDescriptorOpenHoweverItEnds) {
         EXPECT_EQ(SaveThe(way, table, Text(250000, 11)), c.error);
         ::alarm(0);
         plat::SetReplacementStageHook(nullptr);
+        plat::FailClosesOfFilesWrittenInPlace(0);
       }
       EXPECT_EQ(OpenDescriptors(), before);
       if (holder >= 0) ::close(holder);

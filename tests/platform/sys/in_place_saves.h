@@ -1,0 +1,175 @@
+// What the tests of saves written in place share: texts no mix of two of
+// which equals either, the ways a save is made, a hook that acts (kills,
+// stops, limits the file size) at a stage of a save, saves in a child
+// process, and a folder holding a table with a second name beside the
+// user's own files.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <string_view>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/sys/sys.h"
+#include "tests/support/read_whole.h"
+#include "tests/support/temp_folder.h"
+
+// A text of `size` bytes in lines numbered from `seed`, so that a mix of
+// two texts, a cut one or one shifted never equals either.
+inline std::string Text(std::size_t size, int seed) {
+  constexpr std::string_view kRest = "\tline of the table\r\n";
+  std::string text;
+  text.reserve(size + 32);
+  char number[16];
+  for (int line = seed; text.size() < size; ++line) {
+    text.append(number, std::to_chars(number, number + sizeof number, line).ptr);
+    text.append(kRest);
+  }
+  text.resize(size);
+  return text;
+}
+
+class InPlaceSave : public TempFolderTest {
+ protected:
+  static void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+  static std::string Read(const std::string& path) { return ReadWhole(path); }
+  static struct stat Stat(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st;
+  }
+  std::set<std::string> Names() const {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) names.insert(entry.path().filename().string());
+    return names;
+  }
+};
+
+// The three ways of saving a file that a test goes through: a replacement
+// whose new file has no name until it is complete, one whose new file is
+// named from the start (as on NFS), and a whole file written at once.
+enum class Way { Unnamed, Named, AtOnce };
+inline constexpr Way kWays[] = {Way::Unnamed, Way::Named, Way::AtOnce};
+inline const char* NameOf(Way way) {
+  switch (way) {
+    case Way::Unnamed: return "an unnamed new file";
+    case Way::Named: return "a new file named from the start";
+    case Way::AtOnce: return "a whole file at once";
+  }
+  return "";
+}
+
+inline int SaveThe(Way way, const std::string& path, const std::string& text) {
+  plat::UseNamedReplacementFiles(way == Way::Named);
+  int error = 0;
+  if (way == Way::AtOnce) {
+    error = plat::SaveWholeFile(path.c_str(), text.data(), text.size());
+  } else {
+    plat::ReplacementFile file;
+    error = plat::OpenReplacementFile(path.c_str(), &file);
+    std::size_t n = text.size();
+    if (error == 0 && (error = plat::WriteFile(file.handle, text.data(), &n)) != 0) plat::AbandonReplacementFile(&file);
+    if (error == 0) error = plat::CommitReplacementFile(&file);
+  }
+  plat::UseNamedReplacementFiles(false);
+  return error;
+}
+
+// The marker of the copies of the old content a save writing in place
+// makes beside a file, after the file's name.
+inline constexpr char kCopyMarker[] = ".holmira-old-";
+
+// What the stage hook does, and at which stage: test state, as the hook
+// takes no more than the stage.
+inline plat::ReplacementStage gActStage = plat::ReplacementStage::Renaming;
+inline void (*gAct)() = nullptr;
+inline void ActAtStage(plat::ReplacementStage stage) {
+  if (stage == gActStage && gAct != nullptr) gAct();
+}
+inline void KillSelf() { ::kill(::getpid(), SIGKILL); }
+inline void StopSelf() { ::kill(::getpid(), SIGSTOP); }
+
+// Saves `text` to `path` in a child that `act` (killing or stopping it)
+// meets at `stage`; the child's exit code is 0 when its save completed.
+inline pid_t SaveInChild(Way way, const std::string& path, const std::string& text, plat::ReplacementStage stage,
+                         void (*act)()) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const pid_t child = ::fork();
+  if (child != 0) return child;
+  gActStage = stage;
+  gAct = act;
+  plat::SetReplacementStageHook(ActAtStage);
+  ::_exit(SaveThe(way, path, text) == 0 ? 0 : 4);
+}
+
+class InterruptedSave : public InPlaceSave {
+ protected:
+  // The copies of an old content in the folder, beside either name of the
+  // table.
+  std::vector<std::string> Copies() const {
+    std::vector<std::string> copies;
+    for (const std::string& name : Names()) {
+      if (name.find(kCopyMarker) != std::string::npos && kUsersFiles.count(name) == 0) {
+        copies.push_back(name);
+      }
+    }
+    return copies;
+  }
+  // A table with a second name, the user's own files beside it whatever
+  // their names, and nothing else.
+  void MakeTable(const std::string& text) {
+    for (const std::string& name : Names()) std::filesystem::remove(Path(name));
+    Write(Path("table.evt"), text);
+    ASSERT_EQ(::chmod(Path("table.evt").c_str(), 0640), 0);
+    std::filesystem::create_hard_link(Path("table.evt"), Path("link.evt"));
+    for (const std::string& name : kUsersFiles) Write(Path(name), "the user's");
+  }
+  const std::set<std::string> kUsersFiles = {"table.evt~", "table.evt.holmira-old", "table.evt.holmira-old-1-abc"};
+  std::set<std::string> Completed() const {
+    std::set<std::string> names = kUsersFiles;
+    names.insert("table.evt");
+    names.insert("link.evt");
+    return names;
+  }
+  // Saves `text` to the table (or the named file) in a child killed at
+  // `stage`: true when it was killed there, false when it completed the
+  // save without reaching it.
+  bool SaveKilledAt(Way way, const std::string& text, plat::ReplacementStage stage,
+                    const std::string& name = "table.evt") {
+    const pid_t child = SaveInChild(way, Path(name), text, stage, KillSelf);
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    if (WIFSIGNALED(status)) return true;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save failed";
+    return false;
+  }
+  // The contents of the copies beside the table.
+  std::multiset<std::string> CopyContents() const {
+    std::multiset<std::string> contents;
+    for (const std::string& name : Copies()) contents.insert(Read(Path(name)));
+    return contents;
+  }
+};
+
+// A hook's act that makes writes fail past gLimit bytes from its stage on,
+// as on a full disk (the caller holds a FileSizeLimit, which ignores the
+// signal and puts the limit back).
+inline rlim_t gLimit = RLIM_INFINITY;
+inline void LimitFileSize() {
+  rlimit limit{};
+  ::getrlimit(RLIMIT_FSIZE, &limit);
+  limit.rlim_cur = gLimit;
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+}

@@ -1,0 +1,350 @@
+// What a save finds after a save writing the file in place was killed: at
+// whichever stage the first save was killed, the next save, killed at any
+// stage itself, failing on a full folder or completing, keeps the rule of
+// saves. The content the file last held whole is in the file or in exactly
+// one copy beside it, and no save takes or removes a copy that is not proven
+// its own file's and superseded: not the copy of a removed file whose inode
+// number a new file took, nor that of a file renamed away while a new file
+// took its name. The same holds where the file system gives a file's birth
+// time and generation number, only the generation number (as ext2), or
+// neither (as NFS), where no copy is proven any file's and every copy a
+// killed save left stays for the user.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <set>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <vector>
+
+#include "platform/sys/sys.h"
+#include "tests/platform/sys/in_place_saves.h"
+#include "tests/platform/sys/whole_save.h"
+#include "tests/support/output/write_failure.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct IdentityCase {
+  const char* name;
+  const char* label;
+  plat::FileIdentityParts parts;
+};
+void PrintTo(const IdentityCase& identity, std::ostream* out) { *out << identity.label; }
+const IdentityCase kIdentities[] = {
+    {"BirthTimesAndGenerations", "with birth times and generation numbers",
+     plat::FileIdentityParts::BirthAndGeneration},
+    {"GenerationsOnly", "with generation numbers only", plat::FileIdentityParts::GenerationOnly},
+    {"NoIdentity", "with neither", plat::FileIdentityParts::None},
+};
+
+// What becomes of the file between the first save and the next one.
+enum class Between { Nothing, RemovedAndInodeReused, RenamedAway };
+struct BetweenCase {
+  const char* label;
+  Between between;
+};
+const BetweenCase kBetweens[] = {
+    {"the same file", Between::Nothing},
+    {"a new file with the removed file's inode number", Between::RemovedAndInodeReused},
+    {"a new file under the name of a file renamed away", Between::RenamedAway},
+};
+
+struct FirstCase {
+  const char* label;
+  plat::ReplacementStage stage;
+};
+const FirstCase kFirsts[] = {
+    {"before the file is opened", plat::ReplacementStage::OpeningTarget},
+    {"while the copy is made", plat::ReplacementStage::CopyPartlyWritten},
+    {"once the copy has its name", plat::ReplacementStage::CopyNamed},
+    {"while the file is written", plat::ReplacementStage::TargetPartlyWritten},
+    {"before the copy goes", plat::ReplacementStage::TargetWritten},
+};
+
+// The next save: killed at a stage, failing past a file size from a stage
+// on (as on a full disk), or completing.
+enum class Ends { Killed, Fails, Completes };
+struct SecondCase {
+  const char* label;
+  Ends ends;
+  plat::ReplacementStage stage;
+  rlim_t limit;
+};
+const SecondCase kSeconds[] = {
+    {"killed before it opens the file", Ends::Killed, plat::ReplacementStage::OpeningTarget, 0},
+    {"killed while it copies the file", Ends::Killed, plat::ReplacementStage::CopyPartlyWritten, 0},
+    {"killed once its copy has its name", Ends::Killed, plat::ReplacementStage::CopyNamed, 0},
+    {"killed while it writes the file", Ends::Killed, plat::ReplacementStage::TargetPartlyWritten, 0},
+    {"killed before its copy goes", Ends::Killed, plat::ReplacementStage::TargetWritten, 0},
+    // Whatever the file holds, whole or torn, fits below the limit and is
+    // put back; the new content, and the copy of the first save's, do not.
+    {"failing on a full folder", Ends::Fails, plat::ReplacementStage::OpeningTarget, 100000},
+    // Not even the old content fits any more.
+    {"failing on a full folder where the old content does not fit", Ends::Fails,
+     plat::ReplacementStage::TargetPartlyWritten, 50000},
+    {"completing", Ends::Completes, plat::ReplacementStage::OpeningTarget, 0},
+};
+
+class SaveAfterKilledSave : public InterruptedSave, public ::testing::WithParamInterface<IdentityCase> {
+ protected:
+  void TearDown() override {
+    plat::LimitFileIdentity(plat::FileIdentityParts::BirthAndGeneration);
+    plat::SetReplacementStageHook(nullptr);
+    InterruptedSave::TearDown();
+  }
+  // The copies beside the folder's files but those named.
+  std::vector<std::string> CopiesBut(const std::set<std::string>& others) const {
+    std::vector<std::string> copies;
+    for (const std::string& name : Copies()) {
+      if (others.count(name) == 0) copies.push_back(name);
+    }
+    return copies;
+  }
+  std::size_t CopiesHolding(const std::vector<std::string>& copies, const std::string& text) const {
+    return static_cast<std::size_t>(
+        std::count_if(copies.begin(), copies.end(), [&](const std::string& name) { return Read(Path(name)) == text; }));
+  }
+  // A new file of two names (so that it is saved in place) at the table's
+  // name; false where it did not get the inode number asked for.
+  bool MakeNewFile(const std::string& text, const char* otherName, ino_t inode = 0) {
+    Write(Path("table.evt"), text);
+    if (inode != 0 && Stat(Path("table.evt")).st_ino != inode) return false;
+    EXPECT_EQ(::chmod(Path("table.evt").c_str(), 0640), 0);
+    fs::create_hard_link(Path("table.evt"), Path(otherName));
+    return true;
+  }
+  // The second save, as the case ends it: true when it completed.
+  bool SaveSecond(Way way, const SecondCase& second, const std::string& text) {
+    switch (second.ends) {
+      case Ends::Killed: return !SaveKilledAt(way, text, second.stage);
+      case Ends::Fails: {
+        FileSizeLimit unlimited(RLIM_INFINITY);
+        gLimit = second.limit;
+        gActStage = second.stage;
+        gAct = LimitFileSize;
+        plat::SetReplacementStageHook(ActAtStage);
+        EXPECT_EQ(SaveThe(way, Path("table.evt"), text), EFBIG);
+        plat::SetReplacementStageHook(nullptr);
+        return false;
+      }
+      case Ends::Completes: EXPECT_EQ(SaveThe(way, Path("table.evt"), text), 0); return true;
+    }
+    return false;
+  }
+};
+
+TEST_P(SaveAfterKilledSave, TheLastWholeContentStaysAndNoOtherFilesCopyIsTakenOrRemoved) {
+  // Each content of more than one block of a save's copying (64 KiB), so
+  // that a save killed after its first block leaves the file torn.
+  const std::string old = Text(70000, 1);
+  const std::string first = Text(140000, 7);
+  const std::string other = Text(80000, 50000);
+  const std::string second = Text(120000, 30000);
+  const IdentityCase& identity = GetParam();
+  const bool proven = identity.parts != plat::FileIdentityParts::None;
+  int reused = 0;
+  int run = 0;
+  for (const BetweenCase& between : kBetweens) {
+    for (const FirstCase& f : kFirsts) {
+      for (const SecondCase& s : kSeconds) {
+        const Way way = run++ % 2 == 0 ? Way::Unnamed : Way::Named;
+        SCOPED_TRACE(std::string(identity.label) + ", " + between.label + ", the first save killed " + f.label +
+                     ", the next " + s.label + ", " + NameOf(way));
+        plat::LimitFileIdentity(identity.parts);
+        MakeTable(old);
+        const ino_t inode = Stat(Path("table.evt")).st_ino;
+        ASSERT_TRUE(SaveKilledAt(way, first, f.stage));
+        const std::string left = Read(Path("table.evt"));
+        const std::vector<std::string> firstCopies = Copies();
+        const std::set<std::string> firstCopyNames(firstCopies.begin(), firstCopies.end());
+        ASSERT_LE(firstCopies.size(), 1u);
+        ASSERT_EQ(CopiesHolding(firstCopies, old), firstCopies.size());
+        // The content the file held whole last: what the first save left
+        // where that is whole, else the copy's.
+        std::string last = left == first ? first : old;
+        // The copies of the file the first save wrote where that is
+        // another file than the second save's.
+        std::set<std::string> othersCopies;
+        switch (between.between) {
+          case Between::Nothing: break;
+          case Between::RemovedAndInodeReused:
+            fs::remove(Path("table.evt"));
+            fs::remove(Path("link.evt"));
+            if (!MakeNewFile(other, "link.evt", inode)) continue;
+            ++reused;
+            last = other;
+            othersCopies = firstCopyNames;
+            break;
+          case Between::RenamedAway:
+            fs::rename(Path("table.evt"), Path("kept.evt"));
+            MakeNewFile(other, "new-link.evt");
+            last = other;
+            othersCopies = firstCopyNames;
+            break;
+        }
+        // The copies no save may take or remove: the other file's, and
+        // without an identity, where no copy is proven any file's, the
+        // first save's whatever the file.
+        const std::set<std::string> untouchable = proven ? othersCopies : firstCopyNames;
+
+        const bool completed = SaveSecond(way, s, second);
+        const std::string now = Read(Path("table.evt"));
+        for (const std::string& name : untouchable) {
+          EXPECT_TRUE(Read(Path(name)) == old) << name << " was taken or removed";
+        }
+        if (between.between == Between::RenamedAway) {
+          EXPECT_TRUE(Read(Path("kept.evt")) == left);
+        }
+        // The copies the saves of the second save's file have made or
+        // taken, and without an identity the first save's copy of the
+        // same file, which is the user's.
+        const std::vector<std::string> copies = CopiesBut(untouchable);
+        const std::vector<std::string> filesCopies = CopiesBut(othersCopies);
+        if (completed) {
+          EXPECT_TRUE(now == second);
+          EXPECT_TRUE(copies.empty());
+        } else {
+          const std::size_t held = CopiesHolding(copies, last);
+          EXPECT_LE(held, 1u) << "the content the file last held whole is in more than one copy";
+          EXPECT_TRUE(now == last || held == 1 || CopiesHolding(filesCopies, last) == 1)
+              << "the content the file last held whole is lost";
+          EXPECT_LE(copies.size(), 1u);
+        }
+
+        // A save that completes removes the copies of the file it saves
+        // and leaves every other.
+        ASSERT_EQ(SaveWhole(Path("table.evt"), "saved"), 0);
+        EXPECT_EQ(Read(Path("table.evt")), "saved");
+        std::set<std::string> expected = Completed();
+        switch (between.between) {
+          case Between::Nothing:
+          case Between::RemovedAndInodeReused: break;
+          case Between::RenamedAway:
+            expected.insert("new-link.evt");
+            expected.insert("kept.evt");
+            // The renamed file's own save, through its other name,
+            // completes in turn.
+            ASSERT_EQ(SaveWhole(Path("kept.evt"), "kept"), 0);
+            if (proven) othersCopies.clear();
+            break;
+        }
+        if (proven) {
+          expected.insert(othersCopies.begin(), othersCopies.end());
+          EXPECT_EQ(Names(), expected);
+        }
+        for (const std::string& name : proven ? othersCopies : untouchable) {
+          EXPECT_TRUE(Read(Path(name)) == old) << name;
+        }
+      }
+    }
+  }
+  if (reused == 0) GTEST_SKIP() << "the file system gave no new file a removed file's inode number";
+}
+
+// A save by rename replaces its file, and the copies a killed save left of
+// that file go once it has completed: the file they were made of has no
+// name left. Only those go: not the copy of a file renamed away whose name
+// a new file took, nor that of a removed file whose inode number a new file
+// took; and without an identity no copy is proven any file's, so all stay.
+TEST_P(SaveAfterKilledSave, ASaveByRenameRemovesOnlyTheCopiesOfTheFileItReplaces) {
+  struct Case {
+    const char* label;
+    Between between;  // Nothing: the file itself, its second name removed
+  };
+  const Case cases[] = {
+      {"the file itself, its second name removed", Between::Nothing},
+      {"a new file with the removed file's inode number", Between::RemovedAndInodeReused},
+      {"a new file under the name of a file renamed away", Between::RenamedAway},
+  };
+  const std::string old = Text(100000, 1);
+  const IdentityCase& identity = GetParam();
+  for (const Case& c : cases) {
+    for (Way way : kWays) {
+      SCOPED_TRACE(std::string(identity.label) + ", " + c.label + ", " + NameOf(way));
+      plat::LimitFileIdentity(identity.parts);
+      MakeTable(old);
+      const ino_t inode = Stat(Path("table.evt")).st_ino;
+      ASSERT_TRUE(SaveKilledAt(way == Way::Named ? Way::Named : Way::Unnamed, Text(250000, 7),
+                               plat::ReplacementStage::TargetPartlyWritten));
+      const std::vector<std::string> copies = Copies();
+      ASSERT_EQ(copies.size(), 1u);
+      std::set<std::string> expected = kUsersFiles;
+      expected.insert("table.evt");
+      fs::remove(Path("link.evt"));
+      switch (c.between) {
+        case Between::Nothing: break;
+        case Between::RemovedAndInodeReused:
+          fs::remove(Path("table.evt"));
+          Write(Path("table.evt"), "new");
+          if (Stat(Path("table.evt")).st_ino != inode) GTEST_SKIP() << "no inode number was given again";
+          break;
+        case Between::RenamedAway:
+          fs::rename(Path("table.evt"), Path("kept.evt"));
+          Write(Path("table.evt"), "new");
+          expected.insert("kept.evt");
+          break;
+      }
+      const bool itsOwn = c.between == Between::Nothing && identity.parts != plat::FileIdentityParts::None;
+      if (!itsOwn) expected.insert(copies[0]);
+      ASSERT_EQ(SaveThe(way, Path("table.evt"), "saved"), 0);
+      EXPECT_NE(Stat(Path("table.evt")).st_ino, inode);
+      EXPECT_EQ(Names(), expected);
+      if (!itsOwn) {
+        EXPECT_TRUE(Read(Path(copies[0])) == old);
+      }
+    }
+  }
+}
+
+// A copy its user has changed since, or whose record no longer reads or is
+// gone, is no save's copy any more: the next save of the file copies the
+// file anew and, whether it completes or is killed, leaves that copy as it
+// is.
+TEST_F(SaveAfterKilledSave, ACopyTheUserChangedOrWhoseRecordIsGoneIsLeftToTheUser) {
+  struct Case {
+    const char* label;
+    void (*change)(const std::string& copy);
+  };
+  const Case cases[] = {
+      {"a copy the user wrote to", [](const std::string& copy) { std::ofstream(copy, std::ios::app) << "more"; }},
+      {"a copy whose record does not read",
+       [](const std::string& copy) { ::setxattr(copy.c_str(), "user.holmira.old-copy", "garbage", 7, 0); }},
+      {"a copy without a record", [](const std::string& copy) { ::removexattr(copy.c_str(), "user.holmira.old-copy"); }},
+  };
+  const std::string old = Text(70000, 1);
+  for (const Case& c : cases) {
+    for (const bool killed : {true, false}) {
+      SCOPED_TRACE(std::string(c.label) + (killed ? ", the next save killed while it writes the file" : ""));
+      MakeTable(old);
+      ASSERT_TRUE(SaveKilledAt(Way::Unnamed, Text(140000, 7), plat::ReplacementStage::TargetPartlyWritten));
+      const std::vector<std::string> left = Copies();
+      ASSERT_EQ(left.size(), 1u);
+      c.change(Path(left[0]));
+      const std::string kept = Read(Path(left[0]));
+      const std::string torn = Read(Path("table.evt"));
+      const std::string next = Text(120000, 30000);
+      if (killed) {
+        ASSERT_TRUE(SaveKilledAt(Way::Unnamed, next, plat::ReplacementStage::TargetPartlyWritten));
+        EXPECT_EQ(CopiesHolding(CopiesBut({left[0]}), torn), 1u) << "the torn file was not copied anew";
+      } else {
+        ASSERT_EQ(SaveThe(Way::Unnamed, Path("table.evt"), next), 0);
+        EXPECT_TRUE(Read(Path("table.evt")) == next);
+        EXPECT_TRUE(CopiesBut({left[0]}).empty());
+      }
+      EXPECT_TRUE(Read(Path(left[0])) == kept) << "the user's copy was taken or removed";
+    }
+  }
+}
+
+std::string IdentityName(const ::testing::TestParamInfo<IdentityCase>& info) { return info.param.name; }
+INSTANTIATE_TEST_SUITE_P(Identities, SaveAfterKilledSave, ::testing::ValuesIn(kIdentities), IdentityName);
+
+}  // namespace
