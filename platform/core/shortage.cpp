@@ -34,10 +34,23 @@ WinId RootOwner(WinId win) {
   return top;
 }
 
-// The frame that can tell of a shortage near the window; none when there is
-// no frame or it is going.
+// The program's frame: its first top-level window that no other owns and
+// that is neither a dialog, a box nor a menu; none while it has none.
+WinId ProgramFrame() {
+  for (WinId top : S().topLevels) {
+    const WindowData* w = Find(top);
+    if (w && w->owner == kNoWindow && w->surface == SurfaceKind::Frame && !w->destroying) return top;
+  }
+  return kNoWindow;
+}
+
+// The frame that can tell of a shortage near the window: the one at the
+// root of its owners, or the program's frame for what has no window of its
+// own (a box asked for without an owner, a dialog while no window of the
+// program is active); none when there is no frame or it is going.
 WinId TellingFrame(WinId near) {
-  const WinId frame = RootOwner(near);
+  WinId frame = RootOwner(near);
+  if (frame == kNoWindow) frame = ProgramFrame();
   return frame != kNoWindow && !Find(frame)->destroying ? frame : kNoWindow;
 }
 

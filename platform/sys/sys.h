@@ -207,19 +207,26 @@ void ArmAllocationFailure(long n);
 long AllocationCount();
 std::uint64_t AllocatedBytes();
 
-// The memory reserve: a block of kMemoryReserveBytes that the program holds
-// while it has memory and lets go of when a block, an image or a window
-// cannot be had (AllocZeroed and GrowZeroed let go of it themselves), so
-// that the message saying so can still be drawn. Taking it asks the system
-// for the block (outside the injected failures); false when the memory is
-// not there. A reserve that was let go is taken back by
-// TakeBackMemoryReserve once the memory has returned; one never taken stays
-// untaken (tests and tools that never asked for it keep nothing).
+// The memory reserve: kMemoryReserveBytes that the program holds while it
+// has memory, so that the message saying memory ran out can still be drawn.
+// Its first part is let go when a block, an image, a window or the fonts of
+// a text cannot be had (AllocZeroed and GrowZeroed let go of it themselves);
+// the last kMessageReserveBytes are let go only when that message itself
+// cannot be made without them (LetGoOfMessageReserve), so that whatever
+// took the first part cannot leave the message without memory. Taking the
+// reserve asks the system for it (outside the injected failures); false
+// when the memory is not there. Parts that were let go are taken back by
+// TakeBackMemoryReserve once the memory has returned (the heap first gives
+// back what it keeps free); a reserve never taken stays untaken (tests and
+// tools that never asked for it keep nothing).
 inline constexpr std::size_t kMemoryReserveBytes = std::size_t{2} << 20;
+inline constexpr std::size_t kMessageReserveBytes = std::size_t{1} << 20;
 bool TakeMemoryReserve();
 void LetGoOfMemoryReserve();
-// True when a reserve that was let go is held again (or was never let go).
+void LetGoOfMessageReserve();
+// True when every part that was let go is held again (or none was let go).
 bool TakeBackMemoryReserve();
+// True while both parts are held.
 bool HoldsMemoryReserve();
 
 // ---------------------------------------------------------------- folders
