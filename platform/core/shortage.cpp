@@ -54,12 +54,18 @@ WinId TellingFrame(WinId near) {
   return frame != kNoWindow && !Find(frame)->destroying ? frame : kNoWindow;
 }
 
+// The frame that is to tell of a shortage, with the memory reserve let go
+// so that the message about it can be drawn.
+WinId FrameToTell(WinId near) {
+  LetGoOfMemoryReserve();
+  return TellingFrame(near);
+}
+
 }  // namespace
 
 void ReportMemoryShortage(WinId near, ShortageKind kind) {
-  LetGoOfMemoryReserve();
   State& s = S();
-  const WinId frame = TellingFrame(near);
+  const WinId frame = FrameToTell(near);
   if (frame == kNoWindow) {
     const std::string& name = GetProgramName();
     std::fprintf(stderr, "%s%snot enough memory to show %s.\n", name.c_str(), name.empty() ? "" : ": ",
@@ -74,9 +80,8 @@ void ReportMemoryShortage(WinId near, ShortageKind kind) {
 }
 
 bool TellMemoryShortage(WinId near, ShortageKind kind) {
-  LetGoOfMemoryReserve();
   State& s = S();
-  const WinId frame = TellingFrame(near);
+  const WinId frame = FrameToTell(near);
   if (frame == kNoWindow || s.shortageTelling == frame) return false;
   // A report still waiting in the queue is told with this one.
   std::erase_if(s.posted, [frame](const Message& m) { return m.win == frame && m.id == kMsgMemoryShortage; });

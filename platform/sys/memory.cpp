@@ -130,7 +130,13 @@ void FreeBlock(void* block) {
   std::free(block);
 }
 
-bool CountCallerAllocation() { return CountAllocation(); }
+bool CountCallerAllocation() {
+  if (CountAllocation()) return true;
+  Refused();
+  return false;
+}
+
+void CallerAllocationRefused() { Refused(); }
 
 void ArmAllocationFailure(long n) { g_failAt = n > 0 ? g_allocCount + n : 0; }
 
@@ -145,6 +151,13 @@ void LetGoOfMemoryReserve() { LetGoOfPart(g_firstPart); }
 void LetGoOfMessageReserve() { LetGoOfPart(g_messagePart); }
 
 bool TakeBackMemoryReserve() { return TakeBackPart(g_messagePart) && TakeBackPart(g_firstPart); }
+
+bool HasRoomForMemoryReserve() {
+  void* block = mmap(nullptr, kMemoryReserveBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (block == MAP_FAILED) return false;
+  munmap(block, kMemoryReserveBytes);
+  return true;
+}
 
 bool HoldsMemoryReserve() {
   return g_firstPart.state == ReserveState::Held && g_messagePart.state == ReserveState::Held;

@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -194,8 +196,27 @@ void FreeBlock(void* block);
 // Counts an allocation that the caller makes itself (the pixels of an image,
 // held in a container) as one of this layer's, so that the injected failure
 // reaches it too: false when that failure fires, and the caller then fails
-// as it would without memory.
+// as it would without memory. A refused block lets go of the memory reserve
+// here as in AllocZeroed.
 bool CountCallerAllocation();
+// Tells this layer that the heap refused a block a caller asked for itself;
+// the memory reserve goes, as for a block of this layer's.
+void CallerAllocationRefused();
+// Runs `allocate`, which asks the heap for a caller's block through a
+// container: false when the heap refused it (std::bad_alloc, or
+// std::length_error for a size no container holds), which ends here as a
+// status and counts as a refused block.
+template <class Allocate>
+bool AskHeapForCaller(Allocate&& allocate) {
+  try {
+    allocate();
+    return true;
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  CallerAllocationRefused();
+  return false;
+}
 
 // Allocation-failure injection for tests: after ArmAllocationFailure(n) the
 // n-th following allocation (AllocZeroed, GrowZeroed or a counted caller's;
@@ -226,6 +247,8 @@ void LetGoOfMemoryReserve();
 void LetGoOfMessageReserve();
 // True when every part that was let go is held again (or none was let go).
 bool TakeBackMemoryReserve();
+// Whether the system has the room for the whole reserve now; nothing is kept.
+bool HasRoomForMemoryReserve();
 // True while both parts are held.
 bool HoldsMemoryReserve();
 
