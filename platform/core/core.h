@@ -239,10 +239,11 @@ enum class ShortageKind : std::int32_t { Menu = 1, Dialog = 2, Window = 3 };
 // the memory reserve is let go, so that the message about it can be drawn,
 // and kMsgMemoryShortage (wp: the kind) is posted to the top-level window
 // at the root of `near`'s owners (the program's frame), whose procedure
-// tells the user. Reports made before that message is taken from the
-// queue are one.
-// Without a window to tell (`near` is none), the program's name and a line
-// saying what could not be shown go to standard error.
+// tells the user; where `near` is none, to the program's frame, its first
+// top-level window that nothing owns and that is no dialog, box or menu.
+// Reports made before that message is taken from the queue are one.
+// Without a frame to tell, the program's name and a line saying what could
+// not be shown go to standard error.
 // A shortage reported while the frame's procedure is telling of one is
 // part of it (a memory message that cannot be shown whole is not told
 // again).

@@ -34,19 +34,38 @@ WinId RootOwner(WinId win) {
   return top;
 }
 
-// The frame that can tell of a shortage near the window; none when there is
-// no frame or it is going.
+// The program's frame: its first top-level window that no other owns and
+// that is neither a dialog, a box nor a menu; none while it has none.
+WinId ProgramFrame() {
+  for (WinId top : S().topLevels) {
+    const WindowData* w = Find(top);
+    if (w && w->owner == kNoWindow && w->surface == SurfaceKind::Frame && !w->destroying) return top;
+  }
+  return kNoWindow;
+}
+
+// The frame that can tell of a shortage near the window: the one at the
+// root of its owners, or the program's frame for what has no window of its
+// own (a box asked for without an owner, a dialog while no window of the
+// program is active); none when there is no frame or it is going.
 WinId TellingFrame(WinId near) {
-  const WinId frame = RootOwner(near);
+  WinId frame = RootOwner(near);
+  if (frame == kNoWindow) frame = ProgramFrame();
   return frame != kNoWindow && !Find(frame)->destroying ? frame : kNoWindow;
+}
+
+// The frame that is to tell of a shortage, with the memory reserve let go
+// so that the message about it can be drawn.
+WinId FrameToTell(WinId near) {
+  LetGoOfMemoryReserve();
+  return TellingFrame(near);
 }
 
 }  // namespace
 
 void ReportMemoryShortage(WinId near, ShortageKind kind) {
-  LetGoOfMemoryReserve();
   State& s = S();
-  const WinId frame = TellingFrame(near);
+  const WinId frame = FrameToTell(near);
   if (frame == kNoWindow) {
     const std::string& name = GetProgramName();
     std::fprintf(stderr, "%s%snot enough memory to show %s.\n", name.c_str(), name.empty() ? "" : ": ",
@@ -61,9 +80,8 @@ void ReportMemoryShortage(WinId near, ShortageKind kind) {
 }
 
 bool TellMemoryShortage(WinId near, ShortageKind kind) {
-  LetGoOfMemoryReserve();
   State& s = S();
-  const WinId frame = TellingFrame(near);
+  const WinId frame = FrameToTell(near);
   if (frame == kNoWindow || s.shortageTelling == frame) return false;
   // A report still waiting in the queue is told with this one.
   std::erase_if(s.posted, [frame](const Message& m) { return m.win == frame && m.id == kMsgMemoryShortage; });

@@ -95,18 +95,60 @@ using namespace dlgdetail;
 
 namespace {
 
-// A message box that cannot be made for lack of memory answers nothing, and
-// the program's memory message stands in for it, told at once by the frame
-// with the memory reserve let go. Only where no window is left to tell it
-// (there is no frame, or the box was the memory message itself) its text
-// goes to standard error, on one line under the program's name.
-int BoxNotMade(WinId owner, const std::string& text) {
-  if (TellMemoryShortage(owner, ShortageKind::Dialog)) return 0;
-  const std::string& name = GetProgramName();
-  std::string line = text;
-  std::replace(line.begin(), line.end(), '\n', ' ');
-  std::fprintf(stderr, "%s%s%s\n", name.c_str(), name.empty() ? "" : ": ", line.c_str());
-  return 0;
+// One button of a message box: its answer, its label and its dialog flags.
+struct BoxButton {
+  int id;
+  const char* label;
+  std::uint32_t flags;
+};
+
+// What a message box shows and how it answers, decided from the caller's
+// arguments before anything is made.
+struct MessageBoxPlan {
+  std::string body;
+  std::string title;
+  int buttons = 0;
+  int icon = 0;
+  bool hasIcon = false;
+  int defaultIndex = 0;  // 0-based, into buttonList
+  std::vector<BoxButton> buttonList;
+};
+
+// The buttons of each kind of box, the default one, and which of them Escape
+// and the close box press: Cancel where there is one, No on a Yes/No
+// question, OK on a lone OK. False for a kind of box that does not exist.
+bool PlanMessageBox(const char* text, const char* caption, int buttons, int icon, int defaultButton,
+                    MessageBoxPlan* plan) {
+  switch (buttons) {
+    case 0: plan->buttonList = {{kAnswerOk, "OK", res::kCtlCancel}}; break;
+    case 1: plan->buttonList = {{kAnswerOk, "OK", 0}, {kAnswerCancel, "Cancel", res::kCtlCancel}}; break;
+    case 2: plan->buttonList = {{kAnswerYes, "&Yes", 0}, {kAnswerNo, "&No", res::kCtlCancel}}; break;
+    case 3:
+      plan->buttonList = {{kAnswerYes, "&Yes", 0}, {kAnswerNo, "&No", 0}, {kAnswerCancel, "Cancel", res::kCtlCancel}};
+      break;
+    default: return false;
+  }
+  plan->body = text ? text : "";
+  plan->title = caption ? caption : "";
+  plan->buttons = buttons;
+  plan->icon = icon;
+  plan->hasIcon = icon >= kIconStop && icon <= kIconInformation;
+  const bool namedDefault = (defaultButton == 2 || defaultButton == 3) &&
+                            defaultButton <= static_cast<int>(plan->buttonList.size());
+  plan->defaultIndex = namedDefault ? defaultButton - 1 : 0;
+  for (std::size_t i = 0; i < plan->buttonList.size(); ++i) {
+    BoxButton& b = plan->buttonList[i];
+    b.flags |= res::kCtlTabStop | (i == 0 ? res::kCtlGroup : 0u);
+    if (static_cast<int>(i) == plan->defaultIndex) b.flags |= res::kCtlDefault;
+  }
+  return true;
+}
+
+// The words the box shows: its text and its buttons' labels.
+std::string WordsOf(const MessageBoxPlan& plan) {
+  std::string words = plan.body;
+  for (const BoxButton& b : plan.buttonList) words += b.label;
+  return words;
 }
 
 // Whether the box and every control in it kept their images through being
@@ -118,74 +160,88 @@ bool WholeBox(WinId dlg) {
   return true;
 }
 
-}  // namespace
-
-int ShowMessageBoxWindow(WinId owner, const char* text, const char* caption, int buttons, int icon,
-                         int defaultButton) {
-  if (buttons < 0 || buttons > 3) return 0;
-  const std::string body = text ? text : "";
-  const std::string title = caption ? caption : "";
-  struct Btn {
-    int id;
-    const char* label;
-  };
-  std::vector<Btn> btns;
-  switch (buttons) {
-    case 0: btns = {{kAnswerOk, "OK"}}; break;
-    case 1: btns = {{kAnswerOk, "OK"}, {kAnswerCancel, "Cancel"}}; break;
-    case 2: btns = {{kAnswerYes, "&Yes"}, {kAnswerNo, "&No"}}; break;
-    default: btns = {{kAnswerYes, "&Yes"}, {kAnswerNo, "&No"}, {kAnswerCancel, "Cancel"}}; break;
-  }
-  const int def = (defaultButton == 2 || defaultButton == 3) && defaultButton <= static_cast<int>(btns.size())
-                      ? defaultButton - 1 : 0;
-  const bool hasIcon = icon >= 1 && icon <= 3;
-  // A box shows its words or is not made: the font must have them before
-  // the box is laid out by their widths.
-  std::string words = body;
-  for (const Btn& b : btns) words += b.label;
-  if (!DialogFontCanShow(words)) return BoxNotMade(owner, body);
-  // The box is laid out in pixels: the text wrapped and broken at its line
-  // ends, the box as large as the text needs and the screen allows.
-  const Backend* backend = GetBackend();
-  const MessageBoxLayout layout = LayoutMessageBox(
-      body, static_cast<int>(btns.size()), hasIcon,
-      MeasureText(title.data(), title.size()) + CaptionHeight() * 2,
-      backend ? backend->screenWidth : 1280, backend ? backend->screenHeight : 1024);
-  BuiltTemplate t;
-  t.Add(K::StaticText, kMessageBoxTextId, body, 0, 0, 1, 1);
-  for (std::size_t i = 0; i < btns.size(); ++i) {
-    std::uint32_t flags = res::kCtlTabStop | (i == 0 ? res::kCtlGroup : 0u);
-    if (static_cast<int>(i) == def) flags |= res::kCtlDefault;
-    const bool cancels = btns[i].id == kAnswerCancel || (buttons == 2 && btns[i].id == kAnswerNo) ||
-                         (buttons == 0 && btns[i].id == kAnswerOk);
-    if (cancels) flags |= res::kCtlCancel;
-    t.Add(K::PushButton, btns[i].id, btns[i].label, 0, 0, 1, 1, flags);
-  }
-  MessageBoxState state{buttons, icon, layout.icon};
-  const WinId dlg = CreateDialogOfClientSize(*t.Finish(title, 1, 1), owner, MessageBoxProc, &state,
-                                             layout.clientWidth, layout.clientHeight);
-  if (dlg == kNoWindow) return BoxNotMade(owner, body);
-  auto place = [&](std::int32_t id, const Rect& r) {
+// Puts the box's text and buttons where the layout has them.
+void PlaceMessageBoxControls(WinId dlg, const MessageBoxPlan& plan, const MessageBoxLayout& layout) {
+  auto place = [dlg](std::int32_t id, const Rect& r) {
     if (WinId c = GetDialogItem(dlg, id)) SetWindowPos(c, r.left, r.top, r.width(), r.height(), kPosNoZOrder);
   };
   // The text control is as wide as the widest line and as tall as all lines,
   // and it wraps at its own width, so it shows the same lines.
   place(kMessageBoxTextId, {layout.text.left, layout.text.top, layout.text.right + 1, layout.text.bottom});
   if (auto* cd = FindControl(GetDialogItem(dlg, kMessageBoxTextId))) cd->noPrefix = true;
-  for (std::size_t i = 0; i < btns.size(); ++i) place(btns[i].id, layout.buttons[i]);
+  for (std::size_t i = 0; i < plan.buttonList.size(); ++i) place(plan.buttonList[i].id, layout.buttons[i]);
+}
+
+// The box's window, laid out in pixels for its text (wrapped and broken at
+// its line ends, as large as the text needs and the screen allows), with
+// its words and every control's image had, not yet shown; kNoWindow when
+// any of that cannot be had for lack of memory, with nothing left of it.
+WinId MakeMessageBox(WinId owner, const MessageBoxPlan& plan, MessageBoxState* state) {
+  if (!DialogFontCanShow(WordsOf(plan))) return kNoWindow;
+  const Backend* backend = GetBackend();
+  const MessageBoxLayout layout = LayoutMessageBox(
+      plan.body, static_cast<int>(plan.buttonList.size()), plan.hasIcon,
+      MeasureText(plan.title.data(), plan.title.size()) + CaptionHeight() * 2,
+      backend ? backend->screenWidth : 1280, backend ? backend->screenHeight : 1024);
+  BuiltTemplate t;
+  t.Add(K::StaticText, kMessageBoxTextId, plan.body, 0, 0, 1, 1);
+  for (const BoxButton& b : plan.buttonList) t.Add(K::PushButton, b.id, b.label, 0, 0, 1, 1, b.flags);
+  state->iconRect = layout.icon;
+  const WinId dlg = CreateDialogOfClientSize(*t.Finish(plan.title, 1, 1), owner, MessageBoxProc, state,
+                                             layout.clientWidth, layout.clientHeight);
+  if (dlg == kNoWindow) return kNoWindow;
+  PlaceMessageBoxControls(dlg, plan, layout);
   if (!WholeBox(dlg)) {
     DestroyWindow(dlg);
-    return BoxNotMade(owner, body);
+    return kNoWindow;
   }
-  if (WinId b = GetDialogItem(dlg, btns[static_cast<std::size_t>(def)].id)) {
+  return dlg;
+}
+
+// Runs the made box to its answer, logged for the tests.
+int RunMessageBox(WinId dlg, WinId owner, const MessageBoxPlan& plan) {
+  if (WinId b = GetDialogItem(dlg, plan.buttonList[static_cast<std::size_t>(plan.defaultIndex)].id)) {
     SetFocus(b);
     if (auto* d = FindDialog(dlg)) d->savedFocus = b;
   }
-  Log().push_back({body, title, buttons, icon, def + 1, 0});
+  Log().push_back({plan.body, plan.title, plan.buttons, plan.icon, plan.defaultIndex + 1, 0});
   const std::size_t entry = Log().size() - 1;
   const int answer = static_cast<int>(RunModalLoop(dlg, owner, DialogKind::MessageBox));
   if (entry < Log().size()) Log()[entry].answer = answer;
   return answer;
+}
+
+// A box that no window can show: its text, on one line under the program's
+// name, on standard error.
+int SayOnStandardError(const std::string& text) {
+  const std::string& name = GetProgramName();
+  std::string line = text;
+  std::replace(line.begin(), line.end(), '\n', ' ');
+  std::fprintf(stderr, "%s%s%s\n", name.c_str(), name.empty() ? "" : ": ", line.c_str());
+  return 0;
+}
+
+}  // namespace
+
+// A message box shows its words or is not made. One that cannot be made for
+// lack of memory answers nothing, and the program's memory message stands in
+// for it, told at once by the frame with the memory reserve let go. Where no
+// frame can tell it (there is none, or the box is that memory message
+// itself), the box gets the reserve's last part and one more try: only a box
+// that cannot be made even then goes to standard error.
+int ShowMessageBoxWindow(WinId owner, const char* text, const char* caption, int buttons, int icon,
+                         int defaultButton) {
+  MessageBoxPlan plan;
+  if (!PlanMessageBox(text, caption, buttons, icon, defaultButton, &plan)) return 0;
+  MessageBoxState state{plan.buttons, plan.icon, {}};
+  WinId box = MakeMessageBox(owner, plan, &state);
+  if (box == kNoWindow) {
+    if (TellMemoryShortage(owner, ShortageKind::Dialog)) return 0;
+    LetGoOfMessageReserve();
+    box = MakeMessageBox(owner, plan, &state);
+    if (box == kNoWindow) return SayOnStandardError(plan.body);
+  }
+  return RunMessageBox(box, owner, plan);
 }
 
 const std::vector<MessageBoxRecord>& MessageBoxLog() { return Log(); }

@@ -54,15 +54,21 @@ void CairoDevice::rectangle(const DcState& s, int l, int t, int r, int b) {
 void CairoDevice::text(const DcState& s, int x, int y, std::string_view utf8, int width) {
   if (!cr_) return;
   int ascent, descent;
-  GetFontObjMetrics(s.font, &ascent, &descent);
+  cairo_glyph_t* glyphs = nullptr;
+  int n = 0;
+  // A context keeps its first error for good, so nothing is drawn on it
+  // before the glyphs are had.
+  TryTextWithReserve([&] {
+    if (!FaceMetrics(s.font, &ascent, &descent)) return false;
+    n = LayoutGlyphs(s.font, utf8, x, y, &glyphs);
+    return glyphs != nullptr;
+  });
   cairo_save(cr_);
   if (s.bkMode == BkMode::Opaque) {
     SetSource(cr_, s.bkColor);
     cairo_rectangle(cr_, x, y - ascent, width, ascent + descent);
     cairo_fill(cr_);
   }
-  cairo_glyph_t* glyphs = nullptr;
-  int n = LayoutGlyphs(s.font, utf8, x, y, &glyphs);
   if (glyphs) {
     SetSource(cr_, s.textColor);
     cairo_set_scaled_font(cr_, GetScaledFont(s.font));

@@ -7,6 +7,7 @@
 #include <cairo.h>
 
 #include "platform/gfx/gfx.h"
+#include "platform/sys/sys.h"
 
 namespace plat {
 
@@ -62,15 +63,35 @@ class DcDevice {
   virtual void onResetClip(const DcState&) {}
 };
 
-// Fonts for devices: the cairo scaled font of a font object at its pixel
-// size on a device (cached in the object), and its metrics.
+// Text asks the font libraries for memory of their own: a face, a scaled
+// font, the glyphs and their images. Each call of the text path (a width, a
+// font's metrics, a text drawn, whether a font can show a text) makes one
+// try at what it needs; a try that finds the memory short lets go of the
+// memory reserve, as the text may be the message about the shortage, and is
+// made once more. This is the one place where text spends the reserve:
+// nothing inside a try tries again, and a try asks for the font's face at
+// most once, so a text costs at most two lookups of its face.
+template <class Try>
+bool TryTextWithReserve(Try&& attempt) {
+  if (attempt()) return true;
+  LetGoOfMemoryReserve();
+  return attempt();
+}
+
+// Fonts for devices, each one try (see TryTextWithReserve): the cairo
+// scaled font of a font object at its pixel size on a device (cached in the
+// object), null without memory for it; the UTF-8 glyphs of a text laid out
+// from (x, y) on the baseline, which the caller frees with cairo_glyph_free
+// (none without memory for them); and the font's metrics from its face,
+// false with the nominal metrics where the face cannot be had now.
 cairo_scaled_font_t* GetScaledFont(FontObj* font);
-void GetFontObjMetrics(FontObj* font, int* ascent, int* descent);
-int MeasureFontText(FontObj* font, std::string_view utf8);
-// UTF-8 glyphs of the text laid out from (x, y) on the baseline; the caller
-// frees them with cairo_glyph_free.
 int LayoutGlyphs(FontObj* font, std::string_view utf8, double x, double y,
                  cairo_glyph_t** glyphs);
+bool FaceMetrics(FontObj* font, int* ascent, int* descent);
+// The font's metrics and a text's width, with the reserve's one more try:
+// the nominal metrics and 0 where the font lacks the memory even then.
+void GetFontObjMetrics(FontObj* font, int* ascent, int* descent);
+int MeasureFontText(FontObj* font, std::string_view utf8);
 // Text turned into valid UTF-8, bytes that are not UTF-8 read as Windows-1252.
 std::string SanitizeText(std::string_view text);
 // The text as Windows-1252 bytes ('?' for what it cannot hold).

@@ -158,19 +158,14 @@ FaceEntry* FindFace(const FontSpec& spec) {
   return m.file.empty() ? ToyFace() : FileFace(m);
 }
 
-// The face of a font's name, weight and slant. A face that cannot be had
-// for lack of memory is asked for once more with the memory reserve let go,
-// as the text it is wanted for may be the message about the shortage; one
-// that still cannot be had is null and is asked for afresh next time.
+// The face of a font's name, weight and slant, found once and kept; null
+// when it cannot be had now, for lack of memory, and asked for afresh next
+// time (a failure is never kept).
 FaceEntry* ResolveFace(const FontSpec& spec) {
   auto key = std::make_tuple(spec.face, spec.weight >= 600 ? 700 : 400, spec.italic);
   auto it = gFaces.find(key);
   if (it != gFaces.end()) return it->second;
   FaceEntry* face = FindFace(spec);
-  if (!face) {
-    LetGoOfMemoryReserve();
-    face = FindFace(spec);
-  }
   if (face) gFaces.emplace(key, face);
   return face;
 }
@@ -369,7 +364,11 @@ Color GetBrushColor(const BrushObj* brush) { return brush->color; }
 const FontSpec& GetFontSpec(const FontObj* font) { return font->spec; }
 
 std::string GetFontFamilyUsed(const FontObj* font) {
-  const FaceEntry* face = ResolveFace(font->spec);
+  const FaceEntry* face = nullptr;
+  TryTextWithReserve([&] {
+    face = ResolveFace(font->spec);
+    return face != nullptr;
+  });
   return face ? face->family : std::string();
 }
 
@@ -383,7 +382,7 @@ bool PrepareFonts() {
     spec.face = name;
     for (int weight : {400, 700}) {
       spec.weight = weight;
-      made = ResolveFace(spec) != nullptr && made;
+      made = TryTextWithReserve([&] { return ResolveFace(spec) != nullptr; }) && made;
     }
   }
   return made;
@@ -412,9 +411,53 @@ cairo_scaled_font_t* MakeScaledFont(FontObj* font) {
   return nullptr;
 }
 
-// The text's glyphs from one try; 0 and none when cairo lacked the memory.
-int TryLayout(FontObj* font, std::string_view utf8, double x, double y, cairo_glyph_t** glyphs) {
+// One try at a text's width: its glyphs laid out and their advance; false
+// when the font lacked the memory for its face, its size or its glyphs.
+bool MeasureOnce(FontObj* font, std::string_view utf8, int* width) {
+  cairo_glyph_t* g = nullptr;
+  const int n = LayoutGlyphs(font, utf8, 0, 0, &g);
+  if (!g) return false;
+  cairo_scaled_font_t* sf = GetScaledFont(font);
+  cairo_text_extents_t ext{};
+  if (sf) cairo_scaled_font_glyph_extents(sf, g, n, &ext);
+  cairo_glyph_free(g);
+  if (!sf || cairo_scaled_font_status(sf) != CAIRO_STATUS_SUCCESS) return false;
+  *width = static_cast<int>(std::lround(ext.x_advance));
+  return true;
+}
+
+}  // namespace
+
+cairo_scaled_font_t* GetScaledFont(FontObj* font) {
+  // cairo puts a scaled font that could not make a glyph into an error
+  // state for good: it is dropped and made afresh.
+  if (font->scaled && cairo_scaled_font_status(font->scaled) != CAIRO_STATUS_SUCCESS) ReleaseFontCache(font);
+  if (!font->scaled) font->scaled = MakeScaledFont(font);
+  return font->scaled;
+}
+
+bool FaceMetrics(FontObj* font, int* ascent, int* descent) {
+  // Without its face a font keeps the nominal metrics, so that layouts
+  // made meanwhile keep their line heights.
+  const FaceEntry* face = ResolveFace(font->spec);
+  FaceEntry nominal;
+  nominal.upem = kNominalUpem;
+  nominal.winAscent = kNominalAscent;
+  nominal.winDescent = kNominalDescent;
+  const FaceEntry* used = face ? face : &nominal;
+  const double em = EmSize(font, used);
+  *ascent = std::max(1, static_cast<int>(std::lround(used->winAscent * em / used->upem)));
+  *descent = std::max(1, static_cast<int>(std::lround(used->winDescent * em / used->upem)));
+  return face != nullptr;
+}
+
+void GetFontObjMetrics(FontObj* font, int* ascent, int* descent) {
+  TryTextWithReserve([&] { return FaceMetrics(font, ascent, descent); });
+}
+
+int LayoutGlyphs(FontObj* font, std::string_view utf8, double x, double y, cairo_glyph_t** glyphs) {
   *glyphs = nullptr;
+  if (utf8.empty()) return 0;
   cairo_scaled_font_t* sf = GetScaledFont(font);
   if (!sf) return 0;
   int n = 0;
@@ -426,76 +469,23 @@ int TryLayout(FontObj* font, std::string_view utf8, double x, double y, cairo_gl
   return n;
 }
 
-}  // namespace
-
-cairo_scaled_font_t* GetScaledFont(FontObj* font) {
-  // cairo puts a scaled font that could not make a glyph into an error
-  // state for good: it is dropped and made afresh.
-  if (font->scaled && cairo_scaled_font_status(font->scaled) != CAIRO_STATUS_SUCCESS) ReleaseFontCache(font);
-  if (font->scaled) return font->scaled;
-  font->scaled = MakeScaledFont(font);
-  if (!font->scaled) {
-    // The text may be the message about the shortage: the reserve goes.
-    LetGoOfMemoryReserve();
-    font->scaled = MakeScaledFont(font);
-  }
-  return font->scaled;
-}
-
-void GetFontObjMetrics(FontObj* font, int* ascent, int* descent) {
-  // Without its face a font keeps the nominal metrics, so that layouts
-  // made meanwhile keep their line heights.
-  const FaceEntry* face = ResolveFace(font->spec);
-  FaceEntry nominal;
-  nominal.upem = kNominalUpem;
-  nominal.winAscent = kNominalAscent;
-  nominal.winDescent = kNominalDescent;
-  if (!face) face = &nominal;
-  const double em = EmSize(font, face);
-  *ascent = std::max(1, static_cast<int>(std::lround(face->winAscent * em / face->upem)));
-  *descent = std::max(1, static_cast<int>(std::lround(face->winDescent * em / face->upem)));
-}
-
-int LayoutGlyphs(FontObj* font, std::string_view utf8, double x, double y, cairo_glyph_t** glyphs) {
-  *glyphs = nullptr;
-  if (utf8.empty()) return 0;
-  int n = TryLayout(font, utf8, x, y, glyphs);
-  if (!*glyphs) {
-    LetGoOfMemoryReserve();
-    n = TryLayout(font, utf8, x, y, glyphs);
-  }
-  return n;
-}
-
 int MeasureFontText(FontObj* font, std::string_view utf8) {
   if (utf8.empty()) return 0;
-  cairo_glyph_t* g = nullptr;
-  int n = LayoutGlyphs(font, utf8, 0, 0, &g);
-  if (!g) return 0;
-  cairo_text_extents_t ext;
-  cairo_scaled_font_glyph_extents(GetScaledFont(font), g, n, &ext);
-  cairo_glyph_free(g);
-  return static_cast<int>(std::lround(ext.x_advance));
+  int width = 0;
+  TryTextWithReserve([&] { return MeasureOnce(font, utf8, &width); });
+  return width;
 }
 
 bool FontCanShowText(FontObj* font, std::string_view text) {
   // The glyphs of a text not shown before take memory in the caches of the
   // font and of cairo, which the libraries ask the system for themselves: a
-  // test makes that memory fail here.
-  if (!CountCallerAllocation()) {
-    LetGoOfMemoryReserve();
-    return false;
-  }
+  // test makes that memory fail here (and the reserve goes, as for any
+  // block refused).
+  if (!CountCallerAllocation()) return false;
   const std::string utf8 = SanitizeText(text);
-  if (utf8.empty()) return GetScaledFont(font) != nullptr;
-  cairo_glyph_t* g = nullptr;
-  const int n = LayoutGlyphs(font, utf8, 0, 0, &g);
-  if (!g) return false;
-  cairo_text_extents_t ext;
-  cairo_scaled_font_t* sf = GetScaledFont(font);
-  if (sf) cairo_scaled_font_glyph_extents(sf, g, n, &ext);
-  cairo_glyph_free(g);
-  return sf && cairo_scaled_font_status(sf) == CAIRO_STATUS_SUCCESS;
+  int width = 0;
+  return TryTextWithReserve(
+      [&] { return utf8.empty() ? GetScaledFont(font) != nullptr : MeasureOnce(font, utf8, &width); });
 }
 
 }  // namespace plat

@@ -120,9 +120,10 @@ void ApplyMask(Image* img, const DeviceRect& area, cairo_surface_t* mask, int ox
 
 }  // namespace
 
-// The pixels come from the system's heap through the container, which
-// reports a failure by an exception: it ends here, as a status, so that no
-// exception leaves the platform layer.
+// The pixels come from the system's heap through the container; a refusal
+// ends as a status (no exception leaves the platform layer) and lets go of
+// the memory reserve: the window that wanted the image is not made or stays
+// undrawn, and the user is told.
 bool Image::resize(int w, int h, Color fill) {
   width = std::max(0, w);
   height = std::max(0, h);
@@ -131,21 +132,10 @@ bool Image::resize(int w, int h, Color fill) {
   // Every pixel is filled afresh: the old ones go before the new are asked
   // for, so that a larger image needs no more memory than its own.
   if (count > pixels.capacity()) std::vector<std::uint32_t>().swap(pixels);
-  if (made) {
-    try {
-      pixels.assign(count, 0xFF000000u | (fill & 0xFFFFFF));
-    } catch (const std::bad_alloc&) {
-      made = false;
-    } catch (const std::length_error&) {
-      made = false;
-    }
-  }
+  made = made && AskHeapForCaller([&] { pixels.assign(count, 0xFF000000u | (fill & 0xFFFFFF)); });
   if (!made) {
     width = height = 0;
     std::vector<std::uint32_t>().swap(pixels);
-    // The window that wanted the image is not made or stays undrawn, and
-    // the user is told: the reserve goes so that the message can be drawn.
-    LetGoOfMemoryReserve();
   }
   return made;
 }
@@ -277,22 +267,25 @@ bool RasterDevice::drawGlyphs(const DcState& s, int x, int y, std::string_view u
   return drawn;
 }
 
-void RasterDevice::text(const DcState& s, int x, int y, std::string_view utf8, int width) {
-  DeviceRect area = drawable(s);
-  if (RectIsEmpty(area)) return;
+// One try at a text: its background as tall as the font's metrics, then
+// its glyphs. False when the font lacked the memory for its face (the
+// background then follows the nominal metrics), its size or its glyphs; no
+// glyph was drawn then.
+bool RasterDevice::drawText(const DcState& s, int x, int y, std::string_view utf8, int width,
+                            const DeviceRect& area) {
   int ascent, descent;
-  GetFontObjMetrics(s.font, &ascent, &descent);
+  const bool faced = FaceMetrics(s.font, &ascent, &descent);
   // Text and its background ignore the raster operation, as on the screens
   // the programs were written for.
   if (s.bkMode == BkMode::Opaque)
     fill(DeviceRect{x, y - ascent, x + width, y + descent}, s.bkColor, Rop2::Copy, area);
-  // Glyphs drawn for the first time take memory that the libraries ask the
-  // system for: without it the reserve goes, as the text may be the message
-  // about the shortage, and the text is drawn once more.
-  if (!drawGlyphs(s, x, y, utf8, width, area)) {
-    LetGoOfMemoryReserve();
-    drawGlyphs(s, x, y, utf8, width, area);
-  }
+  return faced && drawGlyphs(s, x, y, utf8, width, area);
+}
+
+void RasterDevice::text(const DcState& s, int x, int y, std::string_view utf8, int width) {
+  const DeviceRect area = drawable(s);
+  if (RectIsEmpty(area)) return;
+  TryTextWithReserve([&] { return drawText(s, x, y, utf8, width, area); });
 }
 
 void RasterDevice::scroll(const DcState&, const DeviceRect& rect, int dy) {

@@ -26,6 +26,7 @@ class RasterDevice : public DcDevice {
   void strokeWide(const DcState& s, double x1, double y1, double x2, double y2, bool closedRect,
                   double w, double h);
   bool drawGlyphs(const DcState& s, int x, int y, std::string_view utf8, int width, const DeviceRect& area);
+  bool drawText(const DcState& s, int x, int y, std::string_view utf8, int width, const DeviceRect& area);
   Image* img_;
   double dpi_;
 };

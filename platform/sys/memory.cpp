@@ -4,6 +4,7 @@
 // reserve kept for telling the user that memory ran out.
 #include "platform/sys/sys.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 
 #include <cstdint>
@@ -33,20 +34,48 @@ bool CountAllocation() {
 // Whether a block of `size` bytes is mapped for huge pages.
 bool TakesHugePages(std::size_t size) { return kHugePageBlocks && size >= kHugePageBlockMinimum; }
 
-// The reserve is a mapping of its own, never touched: it costs the process
-// address space and commit charge (what a limit on either counts), not
-// pages, and unmapping it gives exactly that back to whatever asks next,
-// the heap's small blocks included.
+// The reserve is two mappings of their own, never touched: they cost the
+// process address space and commit charge (what a limit on either counts),
+// not pages, and unmapping one gives exactly that back to whatever asks
+// next, the heap's small blocks included. The first part goes whenever
+// memory runs short; the second is kept for the message about it alone, so
+// that neither text nor windows that took the first can leave that message
+// without memory.
 enum class ReserveState { NeverTaken, Held, LetGo };
-ReserveState g_reserveState = ReserveState::NeverTaken;
-void* g_reserve = nullptr;
+struct ReservePart {
+  std::size_t bytes;
+  ReserveState state = ReserveState::NeverTaken;
+  void* block = nullptr;
+};
+ReservePart g_firstPart{kMemoryReserveBytes - kMessageReserveBytes};
+ReservePart g_messagePart{kMessageReserveBytes};
 
-bool MapReserve() {
-  void* block = mmap(nullptr, kMemoryReserveBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+bool MapPart(ReservePart& part) {
+  void* block = mmap(nullptr, part.bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (block == MAP_FAILED) return false;
-  g_reserve = block;
-  g_reserveState = ReserveState::Held;
+  part.block = block;
+  part.state = ReserveState::Held;
   return true;
+}
+
+bool TakePart(ReservePart& part) { return part.state == ReserveState::Held || MapPart(part); }
+
+void LetGoOfPart(ReservePart& part) {
+  if (part.state != ReserveState::Held) return;
+  munmap(part.block, part.bytes);
+  part.block = nullptr;
+  part.state = ReserveState::LetGo;
+}
+
+// A part let go is taken back once the memory has returned. What the
+// program freed since may still lie in the heap (glibc keeps the top of it,
+// and keeps blocks of a size it has freed before instead of unmapping them):
+// the heap gives its free top back to the system first, so that the part
+// finds it.
+bool TakeBackPart(ReservePart& part) {
+  if (part.state != ReserveState::LetGo) return true;
+  malloc_trim(0);
+  return MapPart(part);
 }
 
 // A block that cannot be had is followed by a message saying so: the
@@ -101,7 +130,13 @@ void FreeBlock(void* block) {
   std::free(block);
 }
 
-bool CountCallerAllocation() { return CountAllocation(); }
+bool CountCallerAllocation() {
+  if (CountAllocation()) return true;
+  Refused();
+  return false;
+}
+
+void CallerAllocationRefused() { Refused(); }
 
 void ArmAllocationFailure(long n) { g_failAt = n > 0 ? g_allocCount + n : 0; }
 
@@ -109,17 +144,23 @@ long AllocationCount() { return g_allocCount; }
 
 std::uint64_t AllocatedBytes() { return g_allocBytes; }
 
-bool TakeMemoryReserve() { return g_reserveState == ReserveState::Held || MapReserve(); }
+bool TakeMemoryReserve() { return TakePart(g_firstPart) && TakePart(g_messagePart); }
 
-void LetGoOfMemoryReserve() {
-  if (g_reserveState != ReserveState::Held) return;
-  munmap(g_reserve, kMemoryReserveBytes);
-  g_reserve = nullptr;
-  g_reserveState = ReserveState::LetGo;
+void LetGoOfMemoryReserve() { LetGoOfPart(g_firstPart); }
+
+void LetGoOfMessageReserve() { LetGoOfPart(g_messagePart); }
+
+bool TakeBackMemoryReserve() { return TakeBackPart(g_messagePart) && TakeBackPart(g_firstPart); }
+
+bool HasRoomForMemoryReserve() {
+  void* block = mmap(nullptr, kMemoryReserveBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (block == MAP_FAILED) return false;
+  munmap(block, kMemoryReserveBytes);
+  return true;
 }
 
-bool TakeBackMemoryReserve() { return g_reserveState != ReserveState::LetGo || MapReserve(); }
-
-bool HoldsMemoryReserve() { return g_reserveState == ReserveState::Held; }
+bool HoldsMemoryReserve() {
+  return g_firstPart.state == ReserveState::Held && g_messagePart.state == ReserveState::Held;
+}
 
 }  // namespace plat

@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -230,8 +232,27 @@ void FreeBlock(void* block);
 // Counts an allocation that the caller makes itself (the pixels of an image,
 // held in a container) as one of this layer's, so that the injected failure
 // reaches it too: false when that failure fires, and the caller then fails
-// as it would without memory.
+// as it would without memory. A refused block lets go of the memory reserve
+// here as in AllocZeroed.
 bool CountCallerAllocation();
+// Tells this layer that the heap refused a block a caller asked for itself;
+// the memory reserve goes, as for a block of this layer's.
+void CallerAllocationRefused();
+// Runs `allocate`, which asks the heap for a caller's block through a
+// container: false when the heap refused it (std::bad_alloc, or
+// std::length_error for a size no container holds), which ends here as a
+// status and counts as a refused block.
+template <class Allocate>
+bool AskHeapForCaller(Allocate&& allocate) {
+  try {
+    allocate();
+    return true;
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  CallerAllocationRefused();
+  return false;
+}
 
 // Allocation-failure injection for tests: after ArmAllocationFailure(n) the
 // n-th following allocation (AllocZeroed, GrowZeroed or a counted caller's;
@@ -243,19 +264,28 @@ void ArmAllocationFailure(long n);
 long AllocationCount();
 std::uint64_t AllocatedBytes();
 
-// The memory reserve: a block of kMemoryReserveBytes that the program holds
-// while it has memory and lets go of when a block, an image or a window
-// cannot be had (AllocZeroed and GrowZeroed let go of it themselves), so
-// that the message saying so can still be drawn. Taking it asks the system
-// for the block (outside the injected failures); false when the memory is
-// not there. A reserve that was let go is taken back by
-// TakeBackMemoryReserve once the memory has returned; one never taken stays
-// untaken (tests and tools that never asked for it keep nothing).
+// The memory reserve: kMemoryReserveBytes that the program holds while it
+// has memory, so that the message saying memory ran out can still be drawn.
+// Its first part is let go when a block, an image, a window or the fonts of
+// a text cannot be had (AllocZeroed and GrowZeroed let go of it themselves);
+// the last kMessageReserveBytes are let go only when that message itself
+// cannot be made without them (LetGoOfMessageReserve), so that whatever
+// took the first part cannot leave the message without memory. Taking the
+// reserve asks the system for it (outside the injected failures); false
+// when the memory is not there. Parts that were let go are taken back by
+// TakeBackMemoryReserve once the memory has returned (the heap first gives
+// back what it keeps free); a reserve never taken stays untaken (tests and
+// tools that never asked for it keep nothing).
 inline constexpr std::size_t kMemoryReserveBytes = std::size_t{2} << 20;
+inline constexpr std::size_t kMessageReserveBytes = std::size_t{1} << 20;
 bool TakeMemoryReserve();
 void LetGoOfMemoryReserve();
-// True when a reserve that was let go is held again (or was never let go).
+void LetGoOfMessageReserve();
+// True when every part that was let go is held again (or none was let go).
 bool TakeBackMemoryReserve();
+// Whether the system has the room for the whole reserve now; nothing is kept.
+bool HasRoomForMemoryReserve();
+// True while both parts are held.
 bool HoldsMemoryReserve();
 
 // ---------------------------------------------------------------- folders

@@ -275,16 +275,12 @@ bool SizeStore(Surface* s, int w, int h) {
   s->width = w;
   s->height = h;
   if (MakeShm(s, w, h)) return true;
-  try {
-    s->pixels.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
-  } catch (const std::bad_alloc&) {
-    s->width = s->height = 0;
-    // The user is told that the window cannot be shown: the reserve goes
-    // so that the message can be drawn.
-    LetGoOfMemoryReserve();
-    return false;
-  }
-  return true;
+  // A store that cannot be had is refused as any block is (the memory
+  // reserve goes, so that the message telling of the window can be drawn).
+  if (AskHeapForCaller([&] { s->pixels.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0); }))
+    return true;
+  s->width = s->height = 0;
+  return false;
 }
 
 // ------------------------------------------------------------------ keyboard focus
@@ -895,13 +891,15 @@ void RegisterX11Backend() { RegisterDisplayOpener(Open); }
 bool StartProgramDisplay(std::string* error) {
   RegisterX11Backend();
   const char* const noMemory = "not enough memory to start.";
-  if (!TakeMemoryReserve()) {
+  // Without room for the memory reserve the program could not tell of any
+  // later shortage: it says so before it opens its display. The display and
+  // the fonts then have that room, and the reserve is taken after them.
+  if (!HasRoomForMemoryReserve()) {
     *error = noMemory;
     return false;
   }
-  LetGoOfMemoryReserve();
   if (!StartDisplayBackend(error)) return false;
-  if (!PrepareFonts() || !TakeBackMemoryReserve()) {
+  if (!PrepareFonts() || !TakeMemoryReserve()) {
     *error = noMemory;
     return false;
   }

@@ -1,9 +1,11 @@
 // Dialogs without the memory for their windows: a modal dialog, the file
 // and colour choosers, a drop-down list and a message box are either shown
-// whole or not at all, with the frame told; a message box with no window
-// left to tell of it says its text on standard error.
+// whole or not at all, with the frame told and its memory message on
+// screen; only a message box with no frame to tell of it says its text on
+// standard error.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -41,23 +43,30 @@ MsgParam AskProc(WinId dlg, std::uint32_t msg, MsgParam wp, MsgParam) {
 }
 
 std::vector<ShortageKind> gTold;
-// Whether the frame's memory message finds no memory for its box either.
-bool gMemoryMessageFails = false;
+
+// What the frame does when told of a shortage, besides noting it.
+enum class MemoryMessage {
+  None,       // nothing: the test looks only at what it was told
+  Shown,      // its memory message box, which a script answers
+  ShortOnce,  // that box, the first of whose allocations fails
+};
+MemoryMessage gMemoryMessage = MemoryMessage::None;
+constexpr const char* kMemoryText = "Out of memory.\nClose something.";
+constexpr const char* kDiskFullText = "Disk full.\nNothing was saved.";
 
 MsgParam FrameProc(WinId win, std::uint32_t id, MsgParam wp, MsgParam lp) {
   if (id != kMsgMemoryShortage) return DefaultProc(win, id, wp, lp);
   gTold.push_back(static_cast<ShortageKind>(wp));
-  if (gMemoryMessageFails) {
-    ArmAllocationFailure(1);
-    ShowMessageBoxWindow(win, "Out of memory.\nClose something.", "", 0, 1, 1);
-    ArmAllocationFailure(0);
-  }
+  if (gMemoryMessage == MemoryMessage::None) return 0;
+  if (gMemoryMessage == MemoryMessage::ShortOnce) ArmAllocationFailure(1);
+  ShowMessageBoxWindow(win, kMemoryText, "", 0, kIconStop, 1);
+  ArmAllocationFailure(0);
   return 0;
 }
 
-// One try with the n-th allocation failing, on a window system of its own:
-// the harness's failures (an unused script is one), the shortages the frame
-// was told, and whatever the try returns.
+// One try with the n-th allocation failing, on a window system of its own
+// with a frame shown (or none): the harness's failures (an unused script is
+// one), the shortages the frame was told, and whatever the try returns.
 struct Attempt {
   std::vector<std::string> failures;
   std::vector<ShortageKind> told;
@@ -67,7 +76,7 @@ struct Attempt {
 };
 
 template <class Try>
-Attempt AttemptWithFailure(long n, Try attempt) {
+Attempt AttemptWithFailure(long n, Try attempt, bool withFrame = true) {
   Attempt out;
   gTold.clear();
   {
@@ -81,8 +90,8 @@ Attempt AttemptWithFailure(long n, Try attempt) {
     CreateInfo ci;
     ci.className = "Told";
     ci.style = kStyleOverlapped;
-    const WinId frame = CreateWindowFrom(ci);
-    ShowWindow(frame, kShowNormal);
+    const WinId frame = withFrame ? CreateWindowFrom(ci) : kNoWindow;
+    if (withFrame) ShowWindow(frame, kShowNormal);
     ArmAllocationFailure(n);
     out.result = attempt(h, frame, &out.shown);
     ArmAllocationFailure(0);
@@ -91,6 +100,33 @@ Attempt AttemptWithFailure(long n, Try attempt) {
     out.told = gTold;
   }
   return out;
+}
+
+// Dark pixels in the backing image of a box's control: its words drawn.
+int InkOf(WinId box, std::int32_t id) {
+  const Image* img = GetBackingImage(GetDialogItem(box, id));
+  int ink = 0;
+  if (img)
+    for (int y = 0; y < img->height; ++y)
+      for (int x = 0; x < img->width; ++x) ink += img->at(x, y) == 0;
+  return ink;
+}
+
+// What a script saw of the frame's memory message.
+struct MemoryMessageSeen {
+  bool shown = false;
+  bool whole = false;  // its text, with its words and its button's label drawn
+};
+
+// Answers the frame's memory message, noting whether it showed its words.
+void AnswerMemoryMessage(Harness& h, MemoryMessageSeen* seen) {
+  h.OnMessageBox([seen](DialogDriver& d) {
+    PumpMessages();
+    seen->shown = true;
+    seen->whole = d.Text(kMessageBoxTextId) == kMemoryText && InkOf(d.Dialog(), kMessageBoxTextId) > 0 &&
+                  InkOf(d.Dialog(), kAnswerOk) > 0;
+    d.Click(kAnswerOk);
+  });
 }
 
 // Every allocation of a modal dialog failing in turn: the dialog runs whole
@@ -121,24 +157,89 @@ TEST(DialogShortageTest, AModalDialogRunsWholeOrNotAtAllWithTheFrameTold) {
   EXPECT_LT(n, 64);
 }
 
-// The file and colour choosers, when their first window cannot be made,
-// choose nothing and tell the frame of a dialog.
-TEST(DialogShortageTest, TheChoosersChooseNothingAndTellTheFrame) {
-  const Attempt file = AttemptWithFailure(1, [](Harness&, WinId frame, bool*) {
-    FileDialogRequest request;
-    std::string chosen;
-    return static_cast<long>(RunFileChooser(frame, request, &chosen));
-  });
-  EXPECT_EQ(file.result, 0);
-  EXPECT_EQ(file.told, std::vector<ShortageKind>{ShortageKind::Dialog});
-  EXPECT_EQ(file.dialogsLeft, 0);
-  const Attempt colour = AttemptWithFailure(1, [](Harness&, WinId frame, bool*) {
-    ColorChoice chosen;
-    return static_cast<long>(RunColorChooser(frame, {1, 2, 3}, &chosen, nullptr));
-  });
-  EXPECT_EQ(colour.result, 0);
-  EXPECT_EQ(colour.told, std::vector<ShortageKind>{ShortageKind::Dialog});
-  EXPECT_EQ(colour.dialogsLeft, 0);
+// The choosers, a template dialog and a message box, when their first
+// window cannot be made, show nothing and tell the frame of a dialog: the
+// one that owns them, or the program's frame where they have no owner.
+TEST(DialogShortageTest, AWindowThatCannotBeMadeTellsTheFrameWithOrWithoutAnOwner) {
+  struct Case {
+    const char* name;
+    long (*request)(WinId owner);
+  };
+  const Case cases[] = {
+      {"file chooser",
+       [](WinId owner) {
+         std::string chosen;
+         return static_cast<long>(RunFileChooser(owner, FileDialogRequest{}, &chosen));
+       }},
+      {"colour chooser",
+       [](WinId owner) {
+         ColorChoice chosen;
+         return static_cast<long>(RunColorChooser(owner, {1, 2, 3}, &chosen, nullptr));
+       }},
+      {"template dialog",
+       [](WinId owner) { return static_cast<long>(RunDialogBox(&kAsk, owner, AskProc, nullptr) == -1 ? 0 : 1); }},
+      {"message box",
+       [](WinId owner) { return static_cast<long>(ShowMessageBoxWindow(owner, "Disk full.", "", 0, 1, 1)); }},
+  };
+  SetProgramName("Probe");
+  for (const Case& c : cases) {
+    for (const bool owned : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (owned ? ", owned by the frame" : ", without an owner"));
+      ::testing::internal::CaptureStderr();
+      const Attempt a = AttemptWithFailure(
+          1, [&](Harness&, WinId frame, bool*) { return c.request(owned ? frame : kNoWindow); });
+      EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+      EXPECT_EQ(a.result, 0);
+      EXPECT_EQ(a.told, std::vector<ShortageKind>{ShortageKind::Dialog});
+      EXPECT_EQ(a.dialogsLeft, 0);
+    }
+  }
+  SetProgramName("");
+}
+
+// Every allocation of the file dialog failing in turn, the frame showing
+// its memory message when told: either the dialog runs whole (its folder
+// and its list filled) or the memory message is on screen with its words,
+// and nothing goes to standard error.
+TEST(DialogShortageTest, TheFileDialogRunsWholeOrTheMemoryMessageIsShown) {
+  SetProgramName("Probe");
+  gMemoryMessage = MemoryMessage::Shown;
+  long n = 1;
+  for (; n < 64; ++n) {
+    MemoryMessageSeen seen;
+    bool whole = false;
+    ::testing::internal::CaptureStderr();
+    const Attempt a = AttemptWithFailure(n, [&](Harness& h, WinId frame, bool* shown) {
+      h.OnFileDialog([&whole, shown](DialogDriver& d) {
+        *shown = true;
+        whole = !d.Text(kFileFolderTextId).empty() && GetListBoxItemRect(d.Dialog(), kFileListId, 0).width() > 0;
+        d.Click(2);
+      });
+      AnswerMemoryMessage(h, &seen);
+      FileDialogRequest request;
+      request.title = "Event file:";
+      std::string chosen;
+      return static_cast<long>(RunFileChooser(frame, request, &chosen));
+    });
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << n;
+    EXPECT_EQ(a.result, 0) << n;
+    EXPECT_EQ(a.dialogsLeft, 0) << n;
+    // The script of what did not come was never used.
+    EXPECT_EQ(a.failures.size(), 1u) << n;
+    if (a.shown) {
+      EXPECT_TRUE(whole) << n;
+      EXPECT_FALSE(seen.shown) << n;
+      EXPECT_TRUE(a.told.empty()) << n;
+      break;
+    }
+    EXPECT_EQ(a.told, std::vector<ShortageKind>{ShortageKind::Dialog}) << n;
+    EXPECT_TRUE(seen.shown) << n;
+    EXPECT_TRUE(seen.whole) << n;
+  }
+  gMemoryMessage = MemoryMessage::None;
+  SetProgramName("");
+  EXPECT_GT(n, 4) << "the dialog and each of its controls ask for memory";
+  EXPECT_LT(n, 64);
 }
 
 // A drop-down list that cannot open leaves its dialog as it was and tells
@@ -160,16 +261,6 @@ TEST(DialogShortageTest, ADropDownListThatCannotOpenTellsTheFrameAndTheDialogGoe
   EXPECT_TRUE(a.shown);
   EXPECT_EQ(a.told, std::vector<ShortageKind>{ShortageKind::Window});
   EXPECT_TRUE(a.failures.empty());
-}
-
-// Dark pixels in the backing image of a box's control: its words drawn.
-int InkOf(WinId box, std::int32_t id) {
-  const Image* img = GetBackingImage(GetDialogItem(box, id));
-  int ink = 0;
-  if (img)
-    for (int y = 0; y < img->height; ++y)
-      for (int x = 0; x < img->width; ++x) ink += img->at(x, y) == 0;
-  return ink;
 }
 
 // Every allocation of a message box failing in turn: the box is shown with
@@ -220,34 +311,55 @@ TEST(DialogShortageTest, AMessageBoxShowsItsWordsOrTheFrameIsTold) {
   EXPECT_LT(n, 64);
 }
 
-// Where no window is left to tell of it, a message box that cannot be made
-// puts its text, on one line, after the program's name on standard error:
-// one without an owner, and the frame's memory message itself (which is
-// not told again, so the telling ends).
-TEST(DialogShortageTest, AMessageBoxWithNoWindowLeftToTellItSaysItsTextOnStandardError) {
+// A message box that cannot be made while a frame is there is told by the
+// frame, also where it has no owner; the frame's memory message itself,
+// short of memory once, gets the reserve's last part and is shown with its
+// words; so is a box that no frame can tell. Nothing goes to standard error
+// (only a box that cannot be made even then, which a real limit shows, see
+// memory_message_limit_test.cpp).
+TEST(DialogShortageTest, AMessageBoxThatCannotBeMadeIsOnScreenWhileAWindowCanShowIt) {
   struct Case {
     const char* name;
+    bool frame;
     bool owned;
-    std::string said;
+    MemoryMessage memoryMessage;
     std::vector<ShortageKind> told;
+    const char* shown;  // the text of the box on screen
   };
   const Case cases[] = {
-      {"no owner", false, "Probe: Disk full. Nothing was saved.\n", {}},
-      {"the memory message", true, "Probe: Out of memory. Close something.\n", {ShortageKind::Dialog}},
+      {"no owner, a frame shown", true, false, MemoryMessage::Shown, {ShortageKind::Dialog}, kMemoryText},
+      {"the memory message short once", true, true, MemoryMessage::ShortOnce, {ShortageKind::Dialog}, kMemoryText},
+      {"no frame", false, false, MemoryMessage::Shown, {}, kDiskFullText},
   };
   SetProgramName("Probe");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    gMemoryMessageFails = true;
+    gMemoryMessage = c.memoryMessage;
+    std::string text;
+    int ink = 0;
     ::testing::internal::CaptureStderr();
-    const Attempt a = AttemptWithFailure(1, [&](Harness&, WinId frame, bool*) {
-      return static_cast<long>(
-          ShowMessageBoxWindow(c.owned ? frame : kNoWindow, "Disk full.\nNothing was saved.", "", 0, 1, 1));
-    });
-    gMemoryMessageFails = false;
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.said);
-    EXPECT_EQ(a.result, 0);
+    const Attempt a = AttemptWithFailure(
+        1,
+        [&](Harness& h, WinId frame, bool* shown) {
+          h.OnMessageBox([&, shown](DialogDriver& d) {
+            PumpMessages();
+            *shown = true;
+            text = d.Text(kMessageBoxTextId);
+            ink = std::min(InkOf(d.Dialog(), kMessageBoxTextId), InkOf(d.Dialog(), kAnswerOk));
+            d.Click(kAnswerOk);
+          });
+          return static_cast<long>(ShowMessageBoxWindow(c.owned ? frame : kNoWindow, kDiskFullText, "", 0, 1, 1));
+        },
+        c.frame);
+    gMemoryMessage = MemoryMessage::None;
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(a.shown);
+    EXPECT_EQ(text, c.shown);
+    EXPECT_GT(ink, 0);
+    // The caller's box answers OK only where it was shown itself.
+    EXPECT_EQ(a.result, c.told.empty() ? kAnswerOk : 0);
     EXPECT_EQ(a.told, c.told);
+    EXPECT_TRUE(a.failures.empty());
     EXPECT_EQ(a.dialogsLeft, 0);
   }
   SetProgramName("");

@@ -180,15 +180,22 @@ TEST_F(MemoryShortage, ANewSizeWithoutItsImagesIsToldAndLeavesTheWindowUndrawabl
   EXPECT_TRUE(IsDrawable(owned));
 }
 
-// With no window to tell, the program's name and what could not be shown
-// go to standard error.
-TEST_F(MemoryShortage, WithoutAWindowToTellTheShortageGoesToStandardError) {
+// A shortage near no window (a dialog asked for while none of the program
+// is active) is told to the program's frame; only with no frame to tell,
+// the program's name and what could not be shown go to standard error.
+TEST_F(MemoryShortage, ANearNoWindowIsToldToTheFrameOrWithoutOneToStandardError) {
   SetProgramName("Probe");
+  ::testing::internal::CaptureStderr();
+  ReportMemoryShortage(kNoWindow, ShortageKind::Dialog);
+  h.Pump();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(gTold, std::vector<ShortageKind>{ShortageKind::Dialog});
+  DestroyWindow(frame);
   ::testing::internal::CaptureStderr();
   ReportMemoryShortage(kNoWindow, ShortageKind::Dialog);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Probe: not enough memory to show a dialog.\n");
   SetProgramName("");
-  EXPECT_TRUE(gTold.empty());
+  EXPECT_EQ(gTold.size(), 1u);
 }
 
 }  // namespace
