@@ -6,6 +6,8 @@
 // BM_PirnelSaveEvents/N and BM_PirnelSaveLevels/N: the fitting program's Save
 // Events and Save Levels (as an event table, one line per level) of the
 // same table, against its File > Open's read of it (ReadFitEventTableFile).
+// BM_PirnelSaveEventsInPlace/N: the same Save Events of a table that has a
+// second name, which a save writes in place.
 // vs_open = the open's time / the save's time: the save's throughput over
 // the open's on the same events (higher is better; 1.0 = a save as fast as
 // the open; the goal is at least 0.5). The saves write to a real file and
@@ -95,23 +97,30 @@ BENCHMARK(BM_VyrSaveEvents)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinTim
 
 // ---------------------------------------------------------------- the fitting program
 
-// Save Events (levels false) or Save Levels in the event-table form.
-void PirnelSave(benchmark::State& state, bool levels) {
+// Save Events (levels false) or Save Levels in the event-table form. A
+// table with a second name is saved in place: its old content is copied
+// aside first and the new content written over it.
+void PirnelSave(benchmark::State& state, bool levels, bool inPlace = false) {
   AnswerMessagesWithOk();
   const auto events = static_cast<std::int32_t>(state.range(0));
   const std::string saved = NewBenchScratchFile("holmira_bench_save_pirnel", ".evt").string();
+  const std::string secondName = saved + ".second-name";
+  if (inPlace) std::filesystem::create_hard_link(saved, secondName);
   MeasureSaves(
       state, "Undefined", saved, [events] { return std::make_unique<PirnelTableDocument>(events); },
       [&saved, levels](PirnelTableDocument& table) {
         table.document->saveLevelsType = 1;
         return levels ? SaveFitLevels(&table.frame, saved.c_str()) : SaveFitEventTable(&table.frame, saved.c_str());
       });
+  if (inPlace) std::filesystem::remove(secondName);
 }
 
 void BM_PirnelSaveEvents(benchmark::State& state) { PirnelSave(state, false); }
 void BM_PirnelSaveLevels(benchmark::State& state) { PirnelSave(state, true); }
 BENCHMARK(BM_PirnelSaveEvents)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PirnelSaveLevels)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+void BM_PirnelSaveEventsInPlace(benchmark::State& state) { PirnelSave(state, false, true); }
+BENCHMARK(BM_PirnelSaveEventsInPlace)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 
