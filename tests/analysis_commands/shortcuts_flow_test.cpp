@@ -20,6 +20,7 @@
 #include "platform/print/print.h"
 #include "tests/analysis/abf_fixture.h"
 #include "tests/analysis/program_flow_fixture.h"
+#include "tests/support/output/printed_page.h"
 
 namespace {
 
@@ -263,16 +264,7 @@ class VyrShortcuts : public ProgramFlowTest, public ::testing::WithParamInterfac
   void SetUp() override {
     ProgramFlowTest::SetUp();
     InstallPrintDialogs();
-    plat::FakePrinterSetup setup;
-    plat::PrinterInfo printer;
-    printer.name = "Lab";
-    printer.provider = "fake";
-    printer.dpi = 600;
-    printer.widthDots = 4800;
-    printer.heightDots = 6600;
-    printer.isDefault = true;
-    setup.printers.push_back(printer);
-    plat::UseFakePrinters(setup);
+    plat::UseFakePrinters(LabPrinter());
   }
   void TearDown() override {
     SetPrintDialogRunner(nullptr);

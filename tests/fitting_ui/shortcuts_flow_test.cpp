@@ -24,6 +24,7 @@
 #include "resources/pirnel/pirnel_dialogs.h"
 #include "tests/fitting_ui/fit_windows_fixture.h"
 #include "tests/fitting_ui/pirnel_program_fixture.h"
+#include "tests/support/output/printed_page.h"
 
 namespace {
 
@@ -231,16 +232,7 @@ class PirnelShortcuts : public PirnelProgramTest, public ::testing::WithParamInt
   void SetUp() override {
     PirnelProgramTest::SetUp();
     InstallPrintDialogs();
-    plat::FakePrinterSetup setup;
-    plat::PrinterInfo printer;
-    printer.name = "Lab";
-    printer.provider = "fake";
-    printer.dpi = 600;
-    printer.widthDots = 4800;
-    printer.heightDots = 6600;
-    printer.isDefault = true;
-    setup.printers.push_back(printer);
-    plat::UseFakePrinters(setup);
+    plat::UseFakePrinters(LabPrinter());
   }
   void TearDown() override {
     SetPrintDialogRunner(nullptr);
