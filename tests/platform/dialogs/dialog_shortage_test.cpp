@@ -13,6 +13,7 @@
 #include "platform/sys/sys.h"
 #include "platform/testing/harness.h"
 #include "platform/windraw/windraw.h"
+#include "tests/platform/dialogs/box_ink.h"
 
 using namespace plat;
 using plat::res::ControlKind;
@@ -100,16 +101,6 @@ Attempt AttemptWithFailure(long n, Try attempt, bool withFrame = true) {
     out.told = gTold;
   }
   return out;
-}
-
-// Dark pixels in the backing image of a box's control: its words drawn.
-int InkOf(WinId box, std::int32_t id) {
-  const Image* img = GetBackingImage(GetDialogItem(box, id));
-  int ink = 0;
-  if (img)
-    for (int y = 0; y < img->height; ++y)
-      for (int x = 0; x < img->width; ++x) ink += img->at(x, y) == 0;
-  return ink;
 }
 
 // What a script saw of the frame's memory message.

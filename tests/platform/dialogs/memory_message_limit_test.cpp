@@ -24,6 +24,8 @@
 #include "platform/sys/sys.h"
 #include "platform/testing/harness.h"
 #include "platform/windraw/windraw.h"
+#include "tests/platform/dialogs/box_ink.h"
+#include "tests/support/address_space.h"
 
 namespace {
 
@@ -71,30 +73,6 @@ struct LimitOutcome {
   int failures = 0;  // the harness's own: an unexpected dialog, a script never used
   char said[512] = {};
 };
-
-// The address space the process holds now, in bytes; read without asking
-// the heap for anything, as it is asked while the heap has nothing to give.
-[[maybe_unused]] rlim_t AddressSpaceInUse() {
-  char text[4096];
-  const int fd = open("/proc/self/status", O_RDONLY);
-  if (fd < 0) return 0;
-  const ssize_t n = read(fd, text, sizeof text - 1);
-  close(fd);
-  if (n <= 0) return 0;
-  text[n] = '\0';
-  const char* line = std::strstr(text, "VmSize:");
-  return line ? static_cast<rlim_t>(std::strtoull(line + 7, nullptr, 10)) << 10 : 0;
-}
-
-// Dark pixels in the backing image of a box's control: its words drawn.
-[[maybe_unused]] int InkOf(WinId box, std::int32_t id) {
-  const Image* img = GetBackingImage(GetDialogItem(box, id));
-  int ink = 0;
-  if (img)
-    for (int y = 0; y < img->height; ++y)
-      for (int x = 0; x < img->width; ++x) ink += img->at(x, y) == 0;
-  return ink;
-}
 
 // Opens the file dialog over the frame: the dialog or the memory message is
 // answered by its script, whichever comes.

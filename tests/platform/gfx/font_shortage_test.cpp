@@ -10,11 +10,11 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 
 #include "platform/gfx/gfx.h"
 #include "platform/sys/sys.h"
+#include "tests/support/address_space.h"
 
 namespace {
 
@@ -41,15 +41,7 @@ struct TextAfterShortage {
   char family[64] = {};
 };
 
-// The address space the process holds now, in bytes.
-[[maybe_unused]] rlim_t AddressSpaceInUse() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmSize:", 0) == 0) return static_cast<rlim_t>(std::stoull(line.substr(7))) << 10;
-  }
-  return 0;
-}
-
+// Pixels the text left on the white image.
 [[maybe_unused]] int InkOf(const Image& image) {
   int ink = 0;
   for (int y = 0; y < image.height; ++y)
