@@ -77,30 +77,45 @@ int OpenRegularForReading(const std::string& path, OwnedFd* out) {
   return 0;
 }
 
-}  // namespace
-
-int FindLeftoverCopies(const std::string& target, const FileIdentity& file, LeftoverCopies* out) {
-  *out = LeftoverCopies{};
-  // A folder this process may write but not list hides what a killed save
-  // left in it: the save copies the file as where nothing was left, rather
-  // than refuse every save there.
+// Calls `visit(folder, name)` for each regular file in the folder of
+// `target` named as a copy of the file of inode number `inode`, beside
+// whichever of its names, until a visit returns an error, which is the
+// result. A folder this process may write but not list hides what a killed
+// save left in it: a save copies the file as where nothing was left, rather
+// than refuse every save there.
+template <class Visit>
+int ForEachCopyNamed(const std::string& target, std::uint64_t inode, Visit&& visit) {
   const Listing folder(::opendir(FolderOf(target).c_str()));
   if (!folder) return 0;
   const int at = ::dirfd(folder.get());
   while (const dirent* entry = ::readdir(folder.get())) {
-    if (!IsCopyNameOf(entry->d_name, file.inode)) continue;
+    if (!IsCopyNameOf(entry->d_name, inode)) continue;
     // Only a regular file is opened at all: opening a device may act on it.
     struct stat named;
     if (::fstatat(at, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode)) continue;
+    if (const int err = visit(at, entry->d_name)) return err;
+  }
+  return 0;
+}
+
+std::string CopyPath(const std::string& target, const char* name) {
+  return (fs::path(FolderOf(target)) / name).string();
+}
+
+}  // namespace
+
+int FindLeftoverCopies(const std::string& target, const FileIdentity& file, LeftoverCopies* out) {
+  *out = LeftoverCopies{};
+  const int err = ForEachCopyNamed(target, file.inode, [&](int at, const char* name) {
     LeftoverCopy copy;
-    if (const int opened = OpenLeftoverCopy(at, entry->d_name, &copy.fd, &copy.writable)) {
+    if (const int opened = OpenLeftoverCopy(at, name, &copy.fd, &copy.writable)) {
       // Gone or swapped since it was listed: not this file's copy.
-      if (opened == ENOENT || opened == EISDIR || opened == kErrorNotRegularFile) continue;
+      if (opened == ENOENT || opened == EISDIR || opened == kErrorNotRegularFile) return 0;
       return CopyRefusal(opened);
     }
     // A copy no record proves the file's is left as it is: it may be that
     // of a removed file whose inode number the file has now.
-    if (!ReadCopyRecord(copy.fd.get(), &copy.record) || !ProvesSameFile(copy.record.file, file)) continue;
+    if (!ReadCopyRecord(copy.fd.get(), &copy.record) || !ProvesSameFile(copy.record.file, file)) return 0;
     out->lastSequence = std::max(out->lastSequence, copy.record.sequence);
     // Held as a save holds its own copy, so that no other save removes it
     // meanwhile; one that another save holds is that save's. A copy this
@@ -108,17 +123,19 @@ int FindLeftoverCopies(const std::string& target, const FileIdentity& file, Left
     // keep a save from removing it; what it holds stays open to this save
     // all the same.
     if (HoldFile(copy.fd.get(), copy.writable ? F_WRLCK : F_RDLCK) == Hold::HeldByAnother ||
-        !NameLeadsTo(at, entry->d_name, copy.fd.get())) {
-      continue;
+        !NameLeadsTo(at, name, copy.fd.get())) {
+      return 0;
     }
     // A copy that no longer holds what it was made with has been changed
     // since, by its user: it is no save's any more.
     ContentSum held;
-    if (int err = SumContent(copy.fd.get(), &held)) return err;
-    if (held != copy.record.old) continue;
-    copy.path = (fs::path(FolderOf(target)) / entry->d_name).string();
+    if (int summed = SumContent(copy.fd.get(), &held)) return summed;
+    if (held != copy.record.old) return 0;
+    copy.path = CopyPath(target, name);
     out->copies.push_back(std::move(copy));
-  }
+    return 0;
+  });
+  if (err != 0) return err;
   std::stable_sort(out->copies.begin(), out->copies.end(),
                    [](const LeftoverCopy& a, const LeftoverCopy& b) { return a.record.sequence < b.record.sequence; });
   return 0;
@@ -168,28 +185,17 @@ int FindLeftoverCopy(const char* path, std::string* copy) {
   FileIdentity identity;
   if (int err = OpenRegularForReading(target, &file)) return err;
   if (int err = IdentityOf(file.get(), &identity)) return err;
-  const Listing folder(::opendir(FolderOf(target).c_str()));
-  if (!folder) return 0;
-  const int at = ::dirfd(folder.get());
-  bool found = false;
   std::uint64_t latest = 0;
-  while (const dirent* entry = ::readdir(folder.get())) {
-    if (!IsCopyNameOf(entry->d_name, identity.inode)) continue;
-    struct stat named;
-    if (::fstatat(at, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode)) continue;
-    const OwnedFd fd(::openat(at, entry->d_name, O_RDONLY | kOpenFlags));
+  return ForEachCopyNamed(target, identity.inode, [&](int at, const char* name) {
+    const OwnedFd fd(::openat(at, name, O_RDONLY | kOpenFlags));
     CopyRecord record;
-    if (!fd || KeepOnlyRegularFile(fd.get()) != 0 || HeldByASave(fd.get()) || !ReadCopyRecord(fd.get(), &record) ||
-        !ProvesSameFile(record.file, identity)) {
-      continue;
-    }
-    if (!found || record.sequence > latest) {
-      found = true;
+    if (fd && KeepOnlyRegularFile(fd.get()) == 0 && !HeldByASave(fd.get()) && ReadCopyRecord(fd.get(), &record) &&
+        ProvesSameFile(record.file, identity) && (copy->empty() || record.sequence > latest)) {
       latest = record.sequence;
-      *copy = (fs::path(FolderOf(target)) / entry->d_name).string();
+      *copy = CopyPath(target, name);
     }
-  }
-  return 0;
+    return 0;
+  });
 }
 
 }  // namespace plat
