@@ -142,7 +142,7 @@ void ReportCorruptEventTable(WindowRecord* window, const char* path, std::int32_
   // A save writing the table in place that did not complete may have left
   // it torn, and its content from before that save in a copy beside it.
   std::string copy;
-  if (path != nullptr && plat::FindLeftoverCopy(path, &copy) != 0) copy.clear();
+  plat::FindLeftoverCopy(path, &copy);
   ShowEventImportRecordError(window, kCorrupted, line, kind, copy.empty() ? nullptr : copy.c_str());
 }
 

@@ -84,7 +84,7 @@ FitEventRecord EventOf(const EventTableEventLine& line, std::int32_t sweep) {
 // the table may be torn, and its content from before that save is there.
 void ShowCorrupted(WindowRecord* frame, const char* path, const char* detail, std::int32_t number, const char* kind) {
   std::string copy;
-  if (path != nullptr && plat::FindLeftoverCopy(path, &copy) != 0) copy.clear();
+  plat::FindLeftoverCopy(path, &copy);
   ShowFitDataFileRecordError(frame, detail, number, kind, copy.empty() ? nullptr : copy.c_str());
 }
 

@@ -137,7 +137,8 @@ int SaveWholeFile(const char* path, const void* data, std::size_t size);
 // left beside it when it did not complete (under whichever of the file's
 // names in its folder) and that its record proves the file's, the latest
 // where there are several: *copy receives its path, and stays empty where
-// there is none. A reader that refuses the file as damaged names it. 0 or
+// there is none or the file cannot be looked at (a null or empty path
+// among them). A reader that refuses the file as damaged names it. 0 or
 // errno.
 int FindLeftoverCopy(const char* path, std::string* copy);
 
