@@ -153,9 +153,10 @@ void LetGoOfMessageReserve() { LetGoOfPart(g_messagePart); }
 bool TakeBackMemoryReserve() { return TakeBackPart(g_messagePart) && TakeBackPart(g_firstPart); }
 
 bool HasRoomForMemoryReserve() {
-  void* block = mmap(nullptr, kMemoryReserveBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (block == MAP_FAILED) return false;
-  munmap(block, kMemoryReserveBytes);
+  // Mapped as the reserve is, and let go at once.
+  ReservePart whole{kMemoryReserveBytes};
+  if (!MapPart(whole)) return false;
+  LetGoOfPart(whole);
   return true;
 }
 
