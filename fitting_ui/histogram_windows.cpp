@@ -523,6 +523,27 @@ void InitHistogramBlock(FitHistogramWindowState& w, void (*ignoreDrag)(WindowRec
   w.releaseTracker = ignoreDrag;
 }
 
+// The duration histogram built where it is not yet, nor was refused.
+void BuildDurationHistogramOnce(WindowRecord* frame) {
+  const FitDurationHistogramData& a = FitDocumentOf(frame)->durationHistogram;
+  if (a.bins == nullptr && a.binsRefused == 0) BuildFitDurationHistogram(frame);
+}
+
+// Manual Fit is chosen from the histogram's window or its fit window, so the
+// fit is always shown over its histogram; a shortcut from another window
+// brings the histogram along (opened where a table is loaded; without one
+// there is no histogram to show). `ready`, where given, makes the histogram
+// that the fit window shows at once.
+void ShowFitOverItsHistogram(WindowRecord* frame, const FitHistogramWindowState& w,
+                             void (*openHistogram)(WindowRecord*), void (*ready)(WindowRecord*),
+                             void (*openFit)(WindowRecord*)) {
+  if (w.window == nullptr && FitDocumentOf(frame)->events.records == nullptr) return;
+  openHistogram(frame);
+  if (w.window == nullptr) return;  // its opening has said why
+  if (ready != nullptr) ready(frame);
+  openFit(frame);
+}
+
 }  // namespace
 
 void DrawHistogramFitCurve(FitDocumentState* document, const FitOutputBackEnd* backEnd,
@@ -655,7 +676,7 @@ void LayoutDurationHistogramPlot(FitDocumentState* d, const FitOutputBackEnd* ba
   LayoutVertical(w, rect);
   if (!a.constrainToPositive) w.plotBottom = w.plotTop + (w.plotBottom - w.plotTop) / 2;
   LayoutDurationHistogramAxis(d, backEnd, rect);
-  if (a.bins == nullptr && a.binsRefused == 0 && d->frameWindow != nullptr) BuildFitDurationHistogram(d->frameWindow);
+  if (d->frameWindow != nullptr) BuildDurationHistogramOnce(d->frameWindow);
   LayoutCounts(d, w, a, true);
 }
 
@@ -728,30 +749,17 @@ void DoAmplitudeAutoscale(WindowRecord* frame) {
 void DoDurationAutoscale(WindowRecord* frame) {
   Autoscale(frame, AutoscaleFitDurationHistogram, FitWindowDurationHistogram | FitWindowDurationFitParameters);
 }
-// The item is chosen from the histogram's window or its fit window, so the
-// fit is always shown over its histogram; a shortcut from another window
-// brings the histogram along. Without a table there is no histogram to show.
 void OpenAmplitudeFitParameters(WindowRecord* frame) {
-  FitDocumentState* d = FitDocumentOf(frame);
-  const FitHistogramWindowState& w = AmplitudeBlock(d);
-  if (w.window == nullptr && d->events.records == nullptr) return;
-  OpenAmplitudeHistogramWindow(frame);
-  if (w.window == nullptr) return;  // its opening has said why
-  OpenAmplitudeFitParametersWindow(frame);
+  ShowFitOverItsHistogram(frame, AmplitudeBlock(FitDocumentOf(frame)), OpenAmplitudeHistogramWindow, nullptr,
+                          OpenAmplitudeFitParametersWindow);
 }
 
 void OpenDurationFitParameters(WindowRecord* frame) {
-  FitDocumentState* d = FitDocumentOf(frame);
-  const FitHistogramWindowState& w = DurationBlock(d);
-  if (w.window == nullptr && d->events.records == nullptr) return;
-  OpenDurationHistogramWindow(frame);
-  if (w.window == nullptr) return;
   // A duration histogram is built when its window is first drawn, which a
   // window just opened has not been yet; the fit window counts its events
   // and places its first term among its bins at once.
-  FitDurationHistogramData& a = d->durationHistogram;
-  if (a.bins == nullptr && a.binsRefused == 0) BuildFitDurationHistogram(frame);
-  OpenDurationFitParametersWindow(frame);
+  ShowFitOverItsHistogram(frame, DurationBlock(FitDocumentOf(frame)), OpenDurationHistogramWindow,
+                          BuildDurationHistogramOnce, OpenDurationFitParametersWindow);
 }
 
 void DoAmplitudeAutomaticFit(WindowRecord* frame) { RunAutomaticFit(frame, kAmplitudeFitMethods); }
