@@ -20,6 +20,7 @@
 #include "platform/print/print.h"
 #include "tests/analysis/abf_fixture.h"
 #include "tests/analysis/program_flow_fixture.h"
+#include "tests/support/fit_over_histogram.h"
 #include "tests/support/output/printed_page.h"
 
 namespace {
@@ -369,14 +370,6 @@ class VyrShortcuts : public ProgramFlowTest, public ::testing::WithParamInterfac
     DocumentState* d = Doc();
     const Seen after = See();
     WindowRecord* top = GetTopChildRecord(d->mainWindow);
-    auto fitShown = [&](WindowRecord* histogram, WindowRecord* fit) {
-      ASSERT_NE(histogram, nullptr);
-      ASSERT_NE(fit, nullptr);
-      EXPECT_EQ(top, fit);
-      const std::vector<plat::WinId> children = plat::GetChildren(d->mainWindow->hwnd);
-      ASSERT_GE(children.size(), 2u);
-      EXPECT_EQ(children[1], histogram->hwnd) << "the histogram right behind its fit";
-    };
     switch (c.follows) {
       case Follows::Nothing:
         EXPECT_EQ(after.looks, before.looks);
@@ -403,10 +396,11 @@ class VyrShortcuts : public ProgramFlowTest, public ::testing::WithParamInterfac
       case Follows::DetectionDialog: EXPECT_NE(d->dataWindow.detectionDialog, nullptr); break;
       case Follows::CorrectionDialog: EXPECT_NE(d->dataWindow.correctionDialog, nullptr); break;
       case Follows::SweepFitShown:
-        fitShown(d->sweepHistogramWindow.window, d->sweepHistogramWindow.fitWindow);
+        ExpectFitOverItsHistogram(d->mainWindow, d->sweepHistogramWindow.window, d->sweepHistogramWindow.fitWindow);
         break;
       case Follows::SelectionFitShown:
-        fitShown(d->selectionHistogramWindow.window, d->selectionHistogramWindow.fitWindow);
+        ExpectFitOverItsHistogram(d->mainWindow, d->selectionHistogramWindow.window,
+                                  d->selectionHistogramWindow.fitWindow);
         break;
       case Follows::SweepFitRun: EXPECT_NE(after.sweepTermWeight, before.sweepTermWeight); break;
       case Follows::SelectionFitRun: EXPECT_NE(after.selectionTermWeight, before.selectionTermWeight); break;

@@ -24,6 +24,7 @@
 #include "resources/pirnel/pirnel_dialogs.h"
 #include "tests/fitting_ui/fit_windows_fixture.h"
 #include "tests/fitting_ui/pirnel_program_fixture.h"
+#include "tests/support/fit_over_histogram.h"
 #include "tests/support/output/printed_page.h"
 
 namespace {
@@ -304,14 +305,6 @@ class PirnelShortcuts : public PirnelProgramTest, public ::testing::WithParamInt
     FitDocumentState* d = Document();
     const Seen after = See();
     WindowRecord* top = GetTopChildRecord(Frame());
-    auto fitShown = [&](const FitHistogramWindowState& block) {
-      ASSERT_NE(block.window, nullptr);
-      ASSERT_NE(block.fitWindow, nullptr);
-      EXPECT_EQ(top, block.fitWindow);
-      const std::vector<plat::WinId> children = plat::GetChildren(Frame()->hwnd);
-      ASSERT_GE(children.size(), 2u);
-      EXPECT_EQ(children[1], block.window->hwnd) << "the histogram right behind its fit";
-    };
     switch (c.follows) {
       case Follows::Nothing:
         EXPECT_EQ(after.looks, before.looks);
@@ -333,11 +326,13 @@ class PirnelShortcuts : public PirnelProgramTest, public ::testing::WithParamInt
         EXPECT_EQ(after.looks, before.looks);
         break;
       case Follows::AmplitudeFitShown:
-        fitShown(d->amplitudeHistogramWindow);
+        ExpectFitOverItsHistogram(Frame(), d->amplitudeHistogramWindow.window,
+                                  d->amplitudeHistogramWindow.fitWindow);
         EXPECT_GT(d->amplitudeHistogram.totalCount, 0);
         break;
       case Follows::DurationFitShown:
-        fitShown(d->durationHistogramWindow);
+        ExpectFitOverItsHistogram(Frame(), d->durationHistogramWindow.window,
+                                  d->durationHistogramWindow.fitWindow);
         // The fit window counts the events of the histogram built for it.
         EXPECT_GT(d->durationHistogram.totalCount, 0);
         EXPECT_NE(d->durationHistogram.bins, nullptr);

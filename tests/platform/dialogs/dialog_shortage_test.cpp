@@ -5,7 +5,6 @@
 // standard error.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -114,8 +113,7 @@ void AnswerMemoryMessage(Harness& h, MemoryMessageSeen* seen) {
   h.OnMessageBox([seen](DialogDriver& d) {
     PumpMessages();
     seen->shown = true;
-    seen->whole = d.Text(kMessageBoxTextId) == kMemoryText && InkOf(d.Dialog(), kMessageBoxTextId) > 0 &&
-                  InkOf(d.Dialog(), kAnswerOk) > 0;
+    seen->whole = d.Text(kMessageBoxTextId) == kMemoryText && WordsInkOf(d.Dialog()) > 0;
     d.Click(kAnswerOk);
   });
 }
@@ -336,7 +334,7 @@ TEST(DialogShortageTest, AMessageBoxThatCannotBeMadeIsOnScreenWhileAWindowCanSho
             PumpMessages();
             *shown = true;
             text = d.Text(kMessageBoxTextId);
-            ink = std::min(InkOf(d.Dialog(), kMessageBoxTextId), InkOf(d.Dialog(), kAnswerOk));
+            ink = WordsInkOf(d.Dialog());
             d.Click(kAnswerOk);
           });
           return static_cast<long>(ShowMessageBoxWindow(c.owned ? frame : kNoWindow, kDiskFullText, "", 0, 1, 1));

@@ -85,8 +85,7 @@ struct LimitOutcome {
   h.OnMessageBox([&o](DialogDriver& d) {
     PumpMessages();
     o.messageShown = true;
-    o.messageWhole = d.Text(kMessageBoxTextId) == kMemoryText && InkOf(d.Dialog(), kMessageBoxTextId) > 0 &&
-                     InkOf(d.Dialog(), kAnswerOk) > 0;
+    o.messageWhole = d.Text(kMessageBoxTextId) == kMemoryText && WordsInkOf(d.Dialog()) > 0;
     d.Click(kAnswerOk);
   });
   FileDialogRequest request;
