@@ -9,7 +9,6 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -26,6 +25,7 @@
 #include "platform/windraw/windraw.h"
 #include "tests/platform/dialogs/box_ink.h"
 #include "tests/support/address_space.h"
+#include "tests/support/child_result.h"
 
 namespace {
 
@@ -129,14 +129,10 @@ struct BalloonBlock {
 // the file dialog is opened twice, the program waiting between the two as
 // its loop does.
 [[maybe_unused]] LimitOutcome OpenUnderLimit(const LimitCase& c) {
-  LimitOutcome out;
   char errors[] = "/tmp/memory_message_limit_XXXXXX";
   const int errorsFd = mkstemp(errors);
-  int fds[2];
-  if (errorsFd < 0 || pipe(fds) != 0) return out;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
+  if (errorsFd < 0) return LimitOutcome{};
+  LimitOutcome out = ResultOfChild<LimitOutcome>([&c, errorsFd] {
     LimitOutcome r;
     {
       Harness h;
@@ -172,16 +168,8 @@ struct BalloonBlock {
       r.openings[1] = OpenFileDialog(h, frame);
       setrlimit(RLIMIT_AS, &whole);
     }
-    const ssize_t written = write(fds[1], &r, sizeof r);
-    _exit(written == static_cast<ssize_t>(sizeof r) ? 0 : 1);
-  }
-  close(fds[1]);
-  if (pid > 0) {
-    if (read(fds[0], &out, sizeof out) != static_cast<ssize_t>(sizeof out)) out = LimitOutcome{};
-    int status = 0;
-    waitpid(pid, &status, 0);
-  }
-  close(fds[0]);
+    return r;
+  });
   std::ifstream said(errors);
   std::stringstream text;
   text << said.rdbuf();

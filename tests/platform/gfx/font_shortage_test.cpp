@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -15,6 +13,7 @@
 #include "platform/gfx/gfx.h"
 #include "platform/sys/sys.h"
 #include "tests/support/address_space.h"
+#include "tests/support/child_result.h"
 
 namespace {
 
@@ -69,12 +68,7 @@ struct TextAfterShortage {
 // little room but not the room to map a font file or to draw a large
 // text, then again with the limit lifted.
 [[maybe_unused]] TextAfterShortage AskUnderShortLimit(const ShortText& c) {
-  TextAfterShortage out;
-  int fds[2];
-  if (pipe(fds) != 0) return out;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
+  return ResultOfChild<TextAfterShortage>([&c] {
     TextAfterShortage r;
     PrepareFonts();
     FontSpec spec;
@@ -99,17 +93,8 @@ struct TextAfterShortage {
     setrlimit(RLIMIT_AS, &whole);
     AskForText(c, font, measure, &afterImage, &r.widthAfter, &r.canShowAfter, &r.inkAfter);
     std::snprintf(r.family, sizeof r.family, "%s", GetFontFamilyUsed(font).c_str());
-    const ssize_t written = write(fds[1], &r, sizeof r);
-    _exit(written == static_cast<ssize_t>(sizeof r) ? 0 : 1);
-  }
-  close(fds[1]);
-  if (pid > 0) {
-    if (read(fds[0], &out, sizeof out) != static_cast<ssize_t>(sizeof out)) out = TextAfterShortage{};
-    int status = 0;
-    waitpid(pid, &status, 0);
-  }
-  close(fds[0]);
-  return out;
+    return r;
+  });
 }
 
 TEST(FontShortageTest, TextShortOfMemoryIsShownWithTheReserveOrOnceTheMemoryReturns) {
