@@ -6,7 +6,7 @@ cd "$(dirname "$0")"
 
 build_packages="cmake ninja-build g++ pkg-config libcairo2-dev libfontconfig-dev \
 libfreetype-dev libx11-dev libxext-dev libcups2-dev libgtest-dev libgmock-dev \
-libbenchmark-dev fonts-liberation2"
+libbenchmark-dev libxxhash-dev fonts-liberation2"
 test_packages="ghostscript libwmf-bin python3-igor python3-neo python3-numpy python3-scipy xvfb xdotool xclip clang libclang-rt-14-dev"
 
 install_packages() {

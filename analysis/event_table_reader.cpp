@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
-#include <string>
 #include <string_view>
 
 #include "analysis/document.h"
@@ -20,7 +19,6 @@
 #include "common/formats/event_table_format.h"
 #include "framework/base/decimal.h"
 #include "framework/base/text.h"
-#include "platform/sys/sys.h"
 
 namespace {
 
@@ -36,13 +34,6 @@ constexpr const char* kUseOpenEvents = "should be read through File:Open Events"
 // Sweep times in a table are written with 6 decimals; a start time that
 // differs by this much or more is another sweep.
 constexpr double kTimeMatch = 1e-6;
-
-// The lines of a table being read, and the file they come from, beside
-// which a refusal of a corrupted line looks for the copy that a save which
-// did not complete left.
-struct TableText : EventTableReader {
-  const char* path;
-};
 
 bool IsSweepRecord(const SweepRecord& record) { return record.kind == SweepKindSweep; }
 bool IsContinuation(const SweepRecord& record) { return record.kind == SweepKindSweep && record.continuation; }
@@ -138,12 +129,8 @@ bool ReadDataFilePath(WindowRecord* window, EventTableReader* text, EventTableDa
 
 }  // namespace
 
-void ReportCorruptEventTable(WindowRecord* window, const char* path, std::int32_t line, const char* kind) {
-  // A save writing the table in place that did not complete may have left
-  // it torn, and its content from before that save in a copy beside it.
-  std::string copy;
-  plat::FindLeftoverCopy(path, &copy);
-  ShowEventImportRecordError(window, kCorrupted, line, kind, copy.empty() ? nullptr : copy.c_str());
+void ReportCorruptEventTable(WindowRecord* window, std::int32_t line, const char* kind) {
+  ShowEventImportRecordError(window, kCorrupted, line, kind);
 }
 
 // ---------------------------------------------------------------- lookups
@@ -262,16 +249,8 @@ bool SectionRead(WindowRecord* window, EventTableNext next) {
 // message a call has shown already is a plain `return false`.
 
 // "is corrupted" at the line.
-bool RefuseCorrupted(WindowRecord* window, const TableText* table, std::int32_t line, const char* kind) {
-  ReportCorruptEventTable(window, table->path, line, kind);
-  return false;
-}
-
-// "is corrupted" at the line, the reading put back behind `field`.
-bool RefuseCorruptedBehind(WindowRecord* window, TableText* table, std::int32_t line, const char* kind,
-                           EventTableField field) {
-  ReportCorruptEventTable(window, table->path, line, kind);
-  RefuseEventTableLineBehind(table, field);
+bool RefuseCorrupted(WindowRecord* window, std::int32_t line, const char* kind) {
+  ReportCorruptEventTable(window, line, kind);
   return false;
 }
 
@@ -279,16 +258,20 @@ bool RefuseCorruptedBehind(WindowRecord* window, TableText* table, std::int32_t 
 // behind it: below 1 it would name the header, and is corrupted; one the
 // file does not hold, or one behind the section's line before, is another
 // recording's.
-bool RefuseSweep(WindowRecord* window, TableText* table, std::int32_t sweep, std::int32_t line, const char* kind) {
-  if (sweep < 1) return RefuseCorruptedBehind(window, table, line, kind, EventTableField::Sweep);
-  ShowEventImportError(window, kNoMatchOpened);
+bool RefuseSweep(WindowRecord* window, EventTableReader* table, std::int32_t sweep, std::int32_t line,
+                 const char* kind) {
+  if (sweep < 1) {
+    ReportCorruptEventTable(window, line, kind);
+  } else {
+    ShowEventImportError(window, kNoMatchOpened);
+  }
   RefuseEventTableLineBehind(table, EventTableField::Sweep);
   return false;
 }
 
 // `detail` at the line, the reading put back behind `field` (None: left
 // where the line's last field ended).
-bool Refuse(WindowRecord* window, TableText* table, const char* detail, std::int32_t line, const char* kind,
+bool Refuse(WindowRecord* window, EventTableReader* table, const char* detail, std::int32_t line, const char* kind,
             EventTableField field) {
   ShowEventImportRecordError(window, detail, line, kind);
   if (field != EventTableField::None) RefuseEventTableLineBehind(table, field);
@@ -298,20 +281,18 @@ bool Refuse(WindowRecord* window, TableText* table, const char* detail, std::int
 // One sweep line: its sweep looked up forward from the last one, its start
 // time (versions 1 and 2) checked against the sweep's, and what `fields`
 // names stored.
-bool TakeSweepLine(WindowRecord* window, DataFileRecord* record, SweepLineFields fields, TableText* table,
+bool TakeSweepLine(WindowRecord* window, DataFileRecord* record, SweepLineFields fields, EventTableReader* table,
                    const EventTableSweepLine& line, std::int32_t* recordIndex, std::int32_t* sweepCount) {
-  if (line.stoppedAt == EventTableField::Sweep) return RefuseCorrupted(window, table, line.line, "Sweep");
+  if (line.stoppedAt == EventTableField::Sweep) return RefuseCorrupted(window, line.line, "Sweep");
   SweepRecord* sweep = FindSweepByNumber(window, record, recordIndex, sweepCount, line.sweep);
   if (sweep == nullptr) return RefuseSweep(window, table, line.sweep, line.line, "Sweep");
-  if (line.stoppedAt == EventTableField::StartTime) return RefuseCorrupted(window, table, line.line, "Sweep");
+  if (line.stoppedAt == EventTableField::StartTime) return RefuseCorrupted(window, line.line, "Sweep");
   if (table->version < kEventTableFileBlocksVersion && std::fabs(line.startTime - sweep->startTime) >= kTimeMatch) {
     return Refuse(window, table, kNoMatchOpened, line.line, "Sweep", EventTableField::StartTime);
   }
-  if (line.stoppedAt != EventTableField::None) return RefuseCorrupted(window, table, line.line, "Sweep");
+  if (line.stoppedAt != EventTableField::None) return RefuseCorrupted(window, line.line, "Sweep");
   if (fields == SweepLineFields::RangeValueAndTag) {
-    if (!IsRangeWithinSweep(line, record->sweeps, *recordIndex)) {
-      return RefuseCorrupted(window, table, line.line, "Sweep");
-    }
+    if (!IsRangeWithinSweep(line, record->sweeps, *recordIndex)) return RefuseCorrupted(window, line.line, "Sweep");
     sweep->relevantStart = line.relevantStart;
     sweep->relevantEnd = line.relevantEnd;
     sweep->relevantValue = line.relevantValue;
@@ -321,7 +302,7 @@ bool TakeSweepLine(WindowRecord* window, DataFileRecord* record, SweepLineFields
 }
 
 // The lines of the sweep section the reading has begun.
-bool ReadSweeps(WindowRecord* window, DataFileRecord* record, TableText* table, SweepLineFields fields) {
+bool ReadSweeps(WindowRecord* window, DataFileRecord* record, EventTableReader* table, SweepLineFields fields) {
   std::int32_t recordIndex = 0;
   std::int32_t sweepCount = 0;
   EventTableSweepLine line;
@@ -333,28 +314,26 @@ bool ReadSweeps(WindowRecord* window, DataFileRecord* record, TableText* table, 
 }
 
 // One segment line: its sweep, its count, and each pair added as it reads.
-bool TakeSegmentLine(WindowRecord* window, DataFileRecord* record, TableText* table,
+bool TakeSegmentLine(WindowRecord* window, DataFileRecord* record, EventTableReader* table,
                      const EventTableSegmentLine& line) {
-  if (line.stoppedAt == EventTableField::Sweep) return RefuseCorrupted(window, table, line.line, "Segment");
+  if (line.stoppedAt == EventTableField::Sweep) return RefuseCorrupted(window, line.line, "Segment");
   std::int32_t index = line.sweep;
   if (FindSweepRecordByNumber(window, record, &index) == nullptr) {
     return RefuseSweep(window, table, line.sweep, line.line, "Segment");
   }
-  if (line.stoppedAt != EventTableField::None || line.count < 0) {
-    return RefuseCorrupted(window, table, line.line, "Segment");
-  }
+  if (line.stoppedAt != EventTableField::None || line.count < 0) return RefuseCorrupted(window, line.line, "Segment");
   const double origin = record->sweeps.records[index].startTime;
   for (std::int32_t k = 0; k < line.count; ++k) {
     double start = 0;
     double end = 0;
-    if (!NextEventTableSegmentPair(table, &start, &end)) return RefuseCorrupted(window, table, line.line, "Segment");
+    if (!NextEventTableSegmentPair(table, &start, &end)) return RefuseCorrupted(window, line.line, "Segment");
     // AddImportedSegment says why it fails.
     if (!AddImportedSegment(window, record, index, origin + start, origin + end)) return false;
   }
   return true;
 }
 
-bool ReadSegments(WindowRecord* window, DataFileRecord* record, TableText* table) {
+bool ReadSegments(WindowRecord* window, DataFileRecord* record, EventTableReader* table) {
   BeginEventTableSection(table, EventTableSection::Segments);
   EventTableSegmentLine line;
   EventTableNext next;
@@ -368,9 +347,12 @@ bool ReadSegments(WindowRecord* window, DataFileRecord* record, TableText* table
 // line, up to the end of the text. Lines of one sweep follow each other; a
 // new sweep number is looked up forward from the last one. False when a
 // line stopped the reading.
-bool ReadEventLines(WindowRecord* window, DataFileRecord* record, TableText* table) {
+bool ReadEventLines(WindowRecord* window, DataFileRecord* record, EventTableReader* table) {
   const bool versioned = table->version >= kEventTableFirstVersion;
   BeginEventTableSection(table, versioned ? EventTableSection::EventsToFile : EventTableSection::EventsToTextEnd);
+  // What a time outside its sweep says: damage in a table with a version
+  // line, another recording's table in the oldest layout.
+  const char* timeOutside = versioned ? kCorrupted : kNoMatchOpened;
   std::int32_t recordIndex = 0;
   std::int32_t sweepCount = 0;
   // The sweep number of the lines before, none before the first: every
@@ -381,7 +363,7 @@ bool ReadEventLines(WindowRecord* window, DataFileRecord* record, TableText* tab
   double end = 0;
   EventTableEventLine line;
   while (NextEventTableEvent(table, &line) == EventTableNext::Line) {
-    if (line.stoppedAt == EventTableField::Sweep) return RefuseCorrupted(window, table, line.line, "Event");
+    if (line.stoppedAt == EventTableField::Sweep) return RefuseCorrupted(window, line.line, "Event");
     if (number != line.sweep) {
       if (FindSweepByNumber(window, record, &recordIndex, &sweepCount, line.sweep) == nullptr) {
         return RefuseSweep(window, table, line.sweep, line.line, "Event");
@@ -391,14 +373,11 @@ bool ReadEventLines(WindowRecord* window, DataFileRecord* record, TableText* tab
       start = record->sweeps.records[sweep].startTime;
       end = SweepEnd(record->sweeps, sweep);
     }
-    if (line.stoppedAt == EventTableField::Time) return RefuseCorrupted(window, table, line.line, "Event");
-    // A time outside its sweep is damage in a table with a version line,
-    // another recording's table in the oldest layout.
+    if (line.stoppedAt == EventTableField::Time) return RefuseCorrupted(window, line.line, "Event");
     if (line.time < 0 || start + line.time > end + kTimeMatch) {
-      if (versioned) return RefuseCorruptedBehind(window, table, line.line, "Event", EventTableField::Time);
-      return Refuse(window, table, kNoMatchOpened, line.line, "Event", EventTableField::Time);
+      return Refuse(window, table, timeOutside, line.line, "Event", EventTableField::Time);
     }
-    if (line.stoppedAt != EventTableField::None) return RefuseCorrupted(window, table, line.line, "Event");
+    if (line.stoppedAt != EventTableField::None) return RefuseCorrupted(window, line.line, "Event");
     EventRecord* event = nullptr;
     switch (AppendImportedEvent(window, record, sweep, start + line.time, &event)) {
       case ImportedEvent::Appended: break;
@@ -417,7 +396,7 @@ bool ReadEventLines(WindowRecord* window, DataFileRecord* record, TableText* tab
   return true;
 }
 
-bool ReadVersionedEventLines(WindowRecord* window, DataFileRecord* record, TableText* table) {
+bool ReadVersionedEventLines(WindowRecord* window, DataFileRecord* record, EventTableReader* table) {
   if (!ReadEventLines(window, record, table)) return false;
   // Older tables measured a Pulse sweep's times from its data start. Those
   // of version 3 and 4 hold the segments they restore; older ones, read by
@@ -430,7 +409,7 @@ bool ReadVersionedEventLines(WindowRecord* window, DataFileRecord* record, Table
 
 // One data file's sections. Nothing of a file whose sections failed stays
 // open; the reader goes on with the next data file of the table.
-bool ReadEventTableFile(WindowRecord* window, DataFileRecord* record, TableText* table) {
+bool ReadEventTableFile(WindowRecord* window, DataFileRecord* record, EventTableReader* table) {
   bool read = BeginEventTableFileSweeps(table);
   if (!read) ShowEventImportError(window, kIncorrectFormat);
   if (read && ReadSweeps(window, record, table, SweepLineFields::RangeValueAndTag) &&
@@ -466,7 +445,7 @@ MissingDataFileChoice AskForMissingDataFile(WindowRecord* window, const char* pa
 
 // The data files of a table of version 3 and later, each with its sections.
 // True when at least one was added.
-bool OpenDataFilesOfTable(WindowRecord* window, TableText* text, std::int32_t* longestSweep) {
+bool OpenDataFilesOfTable(WindowRecord* window, EventTableReader* text, std::int32_t* longestSweep) {
   FileTable& files = DocumentOf(window)->fileTable;
   char* path = static_cast<char*>(AllocLocalMemory(kPathBufferSize));
   if (path == nullptr) {
@@ -530,7 +509,7 @@ bool OpenDataFilesOfTable(WindowRecord* window, TableText* text, std::int32_t* l
 
 // Load Events of the program's own table into the first open data file:
 // the layout without a version line, or versions 1 and 2.
-bool ReadNativeEventTable(WindowRecord* window, const char* path, const char* text, const char* end) {
+bool ReadNativeEventTable(WindowRecord* window, const char* text, const char* end) {
   const EventTableHeader header = ReadEventTableHeader(text, end);
   if (header.layout == EventTableLayoutKind::FileCounts) {
     ShowEventImportError(window, kMultipleFiles);
@@ -545,10 +524,10 @@ bool ReadNativeEventTable(WindowRecord* window, const char* path, const char* te
   // A single file's table whose version does not read, or is below the
   // first, is taken as event lines from its first token on.
   if (header.layout != EventTableLayoutKind::SingleFile || header.version < kEventTableFirstVersion) {
-    TableText table{StartUnversionedEventTable(header, kTextEnd), path};
+    EventTableReader table = StartUnversionedEventTable(header, kTextEnd);
     return ReadEventLines(window, record, &table);
   }
-  TableText table{StartEventTableBody(header, kTextEnd), path};
+  EventTableReader table = StartEventTableBody(header, kTextEnd);
   BeginEventTableSection(&table, EventTableSection::Sweeps);
   return ReadSweeps(window, record, &table, SweepLineFields::TagValue) &&
          ReadVersionedEventLines(window, record, &table);
@@ -569,7 +548,7 @@ bool OpenEventTable(WindowRecord* window, const char* path, FileHandle file, std
   } else if (header.layout != EventTableLayoutKind::FileBlocks) {
     ShowEventImportError(window, kWrongFormat);
   } else {
-    TableText table{StartEventTableBody(header, kTextEnd), path};
+    EventTableReader table = StartEventTableBody(header, kTextEnd);
     result = OpenDataFilesOfTable(window, &table, longestSweep);
   }
   return result;
@@ -582,7 +561,7 @@ bool LoadEventTable(WindowRecord* window, const char* path, FileHandle file) {
   bool result = false;
   if (text != nullptr) {
     if (document->eventFileType == kEventFileTable) {
-      result = ReadNativeEventTable(window, path, text.get(), text.get() + length);
+      result = ReadNativeEventTable(window, text.get(), text.get() + length);
     } else {
       result = ImportSkmEventList(window, path, text.get(), text.get() + length);
     }

@@ -31,10 +31,8 @@ bool LoadEventTable(WindowRecord* window, const char* path, FileHandle file);
 enum class SweepLineFields : std::uint8_t { TagValue, RangeValueAndTag };
 // Shows "is corrupted" with the line number and kind ("Sweep", "Segment",
 // "Event") of a line whose numbers did not parse or that the text's end cut
-// short, and the copy of the table at path that a save which did not
-// complete left beside it, where there is one. The section reader decides
-// which lines those are.
-void ReportCorruptEventTable(WindowRecord* window, const char* path, std::int32_t line, const char* kind);
+// short. The section reader decides which lines those are.
+void ReportCorruptEventTable(WindowRecord* window, std::int32_t line, const char* kind);
 // start and end are absolute times; record index is the sweep's first record.
 bool AddImportedSegment(WindowRecord* window, DataFileRecord* record, std::int32_t recordIndex, double start,
                         double end);

@@ -103,11 +103,9 @@ int ShowEventImportError(WindowRecord* owner, const char* detail) {
   return Compose(463).Text(detail).Stop(owner);
 }
 int ShowNoAnalysisSelection(WindowRecord* owner) { return Stop(owner, 436); }
-int ShowEventImportRecordError(WindowRecord* owner, const char* tableName, int recordNumber, const char* recordKind,
-                               const char* copy) {
-  Message message = Compose(463).Text(tableName).Add(464).Number(recordNumber).Add(465).Text(recordKind).Add(466);
-  if (copy != nullptr) message.Add(524).Text(copy).Text(".");
-  return message.Stop(owner);
+int ShowEventImportRecordError(WindowRecord* owner, const char* tableName, int recordNumber,
+                               const char* recordKind) {
+  return Compose(463).Text(tableName).Add(464).Number(recordNumber).Add(465).Text(recordKind).Add(466).Stop(owner);
 }
 int ShowAboutBox(WindowRecord* owner) { return Compose(469).Inform(owner, MessageAlertGreeting); }
 int ShowIgorDataTypeUnsupported(WindowRecord* owner) { return Stop(owner, 473); }

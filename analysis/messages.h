@@ -59,10 +59,8 @@ int ShowIgorWaveCorrupted(WindowRecord* owner);
 int ShowIgorVersionUnsupported(WindowRecord* owner, int version);
 int ShowEventImportError(WindowRecord* owner, const char* detail);
 int ShowNoAnalysisSelection(WindowRecord* owner);
-// copy: where not null, the copy of the table that a save which did not
-// complete left beside it, named on a line of its own.
-int ShowEventImportRecordError(WindowRecord* owner, const char* tableName, int recordNumber, const char* recordKind,
-                               const char* copy = nullptr);
+int ShowEventImportRecordError(WindowRecord* owner, const char* tableName, int recordNumber,
+                               const char* recordKind);
 int ShowAboutBox(WindowRecord* owner);
 int ShowIgorDataTypeUnsupported(WindowRecord* owner);
 int ShowPulseFileCorrupted(WindowRecord* owner);

@@ -53,7 +53,7 @@ TextBlock OpenAndReadWholeFile(WindowRecord* frame, const char* path, const char
   return none;
 }
 
-using Parser = bool (*)(WindowRecord* frame, const char* text, std::int64_t length, const char* name, const char* path);
+using Parser = bool (*)(WindowRecord* frame, const char* text, std::int64_t length, const char* name);
 
 int ReadAndParse(WindowRecord* frame, const char* path, Parser parse) {
   char name[kPathBufferSize];
@@ -62,7 +62,7 @@ int ReadAndParse(WindowRecord* frame, const char* path, Parser parse) {
   TextBlock text = OpenAndReadWholeFile(frame, path, name, &length);
   if (text == nullptr) return -1;
   ShowWaitCursor();
-  const bool read = parse(frame, text.get(), length, name, path);
+  const bool read = parse(frame, text.get(), length, name);
   ShowArrowCursor();
   text.reset();
   if (!read) return -1;

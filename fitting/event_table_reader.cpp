@@ -6,7 +6,6 @@
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <string>
 #include <string_view>
 
 #include "common/formats/data_file_types.h"
@@ -18,7 +17,6 @@
 #include "fitting/view_hooks.h"
 #include "framework/base/decimal.h"
 #include "framework/base/text.h"
-#include "platform/sys/sys.h"
 
 namespace {
 
@@ -27,13 +25,11 @@ constexpr const char* kSweepCountsDiffer =
     "The number of sweep records is different from those indicated in the file record";
 constexpr const char* kSegmentMemory = "building segment array of a sweep";
 
-// One read: where it reports, the file it reads (null for a text of no
-// file) and where it stands in the text.
+// One read: where it reports and where it stands in the text.
 struct TableRead {
   WindowRecord* frame;
   FitDocumentState* document;
   const char* name;
-  const char* path;
   EventTableReader table;
 };
 
@@ -79,17 +75,8 @@ FitEventRecord EventOf(const EventTableEventLine& line, std::int32_t sweep) {
           .postAmplitude = line.amplitudeAfter, .level = line.level, .tagValue = line.value};
 }
 
-// The corrupted-record message, which names the copy of the table at path
-// that a save writing it in place left beside it when it did not complete:
-// the table may be torn, and its content from before that save is there.
-void ShowCorrupted(WindowRecord* frame, const char* path, const char* detail, std::int32_t number, const char* kind) {
-  std::string copy;
-  plat::FindLeftoverCopy(path, &copy);
-  ShowFitDataFileRecordError(frame, detail, number, kind, copy.empty() ? nullptr : copy.c_str());
-}
-
 void ReportCorrupted(TableRead& r, std::int32_t number, const char* kind) {
-  ShowCorrupted(r.frame, r.path, kFitCorrupted, number, kind);
+  CheckFitEventTableField(r.frame, -1, number, kind);
 }
 
 // A global sweep number: the sweeps before the part plus the part's own
@@ -343,7 +330,7 @@ bool ReadVersion1Events(TableRead& r, const Mark& mark) {
     return false;
   }
   if (largest > d->sweeps.count - mark.sweeps) {
-    ShowCorrupted(r.frame, r.path, kFitSweepsMissing, 1, kFitKindEvent);
+    ShowFitDataFileRecordError(r.frame, kFitSweepsMissing, 1, kFitKindEvent);
     return false;
   }
   return true;
@@ -507,20 +494,19 @@ bool ReadVersion3(TableRead& r, EventTableLayoutKind layout) {
 
 }  // namespace
 
-bool CheckFitEventTableField(WindowRecord* frame, int status, std::int32_t number, const char* kind, const char* path) {
+bool CheckFitEventTableField(WindowRecord* frame, int status, std::int32_t number, const char* kind) {
   if (status == 0) return false;
-  ShowCorrupted(frame, path, kFitCorrupted, number, kind);
+  ShowFitDataFileRecordError(frame, kFitCorrupted, number, kind);
   return true;
 }
 
-bool ParseFitEventTableText(WindowRecord* frame, const char* text, std::int64_t length, const char* name,
-                            const char* path) {
+bool ParseFitEventTableText(WindowRecord* frame, const char* text, std::int64_t length, const char* name) {
   if (length <= 0) {
     ShowFitLayoutError(frame, name);
     return false;
   }
   const EventTableHeader header = ReadEventTableHeader(text, text + length);
-  TableRead r{frame, FitDocumentOf(frame), name, path, StartEventTableBody(header, EventTableTextEnd::BehindAnyField)};
+  TableRead r{frame, FitDocumentOf(frame), name, StartEventTableBody(header, EventTableTextEnd::BehindAnyField)};
   if (header.layout == EventTableLayoutKind::Unversioned) return ReadUnversioned(r);
   // A version that does not read reads as 0.
   if (header.version < kEventTableFirstVersion) {
@@ -531,7 +517,7 @@ bool ParseFitEventTableText(WindowRecord* frame, const char* text, std::int64_t 
                                                        : ReadVersion3(r, header.layout);
 }
 
-bool ImportFitEventRecords(WindowRecord* frame, const char* text, std::int64_t length, const char*, const char* path) {
+bool ImportFitEventRecords(WindowRecord* frame, const char* text, std::int64_t length, const char*) {
   FitDocumentState* d = FitDocumentOf(frame);
   if (d->events.pointers == nullptr) return false;
   const bool heldEvents = d->events.count > 0;
@@ -561,7 +547,7 @@ bool ImportFitEventRecords(WindowRecord* frame, const char* text, std::int64_t l
       break;
     }
     if (!EventLineReads(line)) {
-      CheckFitEventTableField(frame, -1, line.line, kFitKindEvent, path);
+      CheckFitEventTableField(frame, -1, line.line, kFitKindEvent);
       return false;
     }
     const FitSweepRecord* sweep = line.sweep < 1 ? nullptr : GetFitSweepRecord(&d->sweeps, line.sweep - 1);

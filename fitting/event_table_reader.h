@@ -10,25 +10,19 @@
 
 struct WindowRecord;
 
-// The whole text of one table; name is the file name that messages show,
-// path the file the text was read from (null for a text of no file),
-// beside which the refusal of a corrupted record names the copy that a
-// save which did not complete left. True when the table was read (the
-// levels are not yet derived).
-bool ParseFitEventTableText(WindowRecord* frame, const char* text, std::int64_t length, const char* name,
-                            const char* path = nullptr);
+// The whole text of one table; name is the file name that messages show.
+// True when the table was read (the levels are not yet derived).
+bool ParseFitEventTableText(WindowRecord* frame, const char* text, std::int64_t length, const char* name);
 
 // An event list of File > Import Events (no version line, no sections), read
 // into a scratch list that replaces the event table only when every line
 // was read and matches the loaded sweeps. True when the table now holds
 // events or held events before.
-bool ImportFitEventRecords(WindowRecord* frame, const char* text, std::int64_t length, const char* name,
-                           const char* path = nullptr);
+bool ImportFitEventRecords(WindowRecord* frame, const char* text, std::int64_t length, const char* name);
 
-// When status is not 0: the corrupted-record message for that record (with
-// the copy a save left beside the table at path, as above) and true.
-bool CheckFitEventTableField(WindowRecord* frame, int status, std::int32_t number, const char* kind,
-                             const char* path = nullptr);
+// When status is not 0: the corrupted-record message for that record and
+// true.
+bool CheckFitEventTableField(WindowRecord* frame, int status, std::int32_t number, const char* kind);
 
 void InitFitEventTableReaderUnit();
 // The unit of the record check.

@@ -59,11 +59,8 @@ int ShowFitClipboardError(WindowRecord* frame, const char* window, int code) {
 }
 int ShowFitPrintError(WindowRecord* frame, int code) { return Compose(318).Number(code).Text(".").Stop(frame); }
 int ShowFitCorruptPreferences(WindowRecord* frame) { return Compose(319).Stop(frame); }
-int ShowFitDataFileRecordError(WindowRecord* frame, const char* name, std::int32_t number, const char* kind,
-                               const char* copy) {
-  Message message = Compose(320).Text(name).Add(321).Number(number).Text(" of ").Text(kind).Text(" record.");
-  if (copy != nullptr) message.Add(352).Text(copy).Text(".");
-  return message.Stop(frame);
+int ShowFitDataFileRecordError(WindowRecord* frame, const char* name, std::int32_t number, const char* kind) {
+  return Compose(320).Text(name).Add(321).Number(number).Text(" of ").Text(kind).Text(" record.").Stop(frame);
 }
 int ShowFitTooManyDataFiles(WindowRecord* frame) { return Compose(322).Stop(frame); }
 int ShowFitInconsistentFile(WindowRecord* frame, const char* what) {

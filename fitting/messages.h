@@ -1,5 +1,5 @@
 // The messages of the fitting program: one function per message, each
-// joining its string-table texts (300 to 352) with the caller's values and
+// joining its string-table texts (300 to 351) with the caller's values and
 // showing a message box owned by the frame. Stop and information messages
 // return the box's answer, or 0 when a text could not be loaded (then
 // nothing is shown); questions return true only for Yes.
@@ -35,10 +35,7 @@ int ShowFitWelcome(WindowRecord* frame);
 int ShowFitClipboardError(WindowRecord* frame, const char* window, int code);
 int ShowFitPrintError(WindowRecord* frame, int code);
 int ShowFitCorruptPreferences(WindowRecord* frame);
-// copy: where not null, the copy of the table that a save which did not
-// complete left beside it, named on a line of its own.
-int ShowFitDataFileRecordError(WindowRecord* frame, const char* name, std::int32_t number, const char* kind,
-                               const char* copy = nullptr);
+int ShowFitDataFileRecordError(WindowRecord* frame, const char* name, std::int32_t number, const char* kind);
 int ShowFitTooManyDataFiles(WindowRecord* frame);
 int ShowFitInconsistentFile(WindowRecord* frame, const char* what);
 int ShowFitTableNoMemory(WindowRecord* frame, const char* what);

@@ -20,10 +20,14 @@ constexpr OwnErrorText kOwnErrorTexts[] = {
     {kErrorFileChanged, "The file changed while it was read"},
     {kErrorFileTooLarge, "The file is too large to read"},
     {kErrorOldCopyUnreadable,
-     "A copy of the file's last whole content, which an interrupted save left beside it, cannot be read or changed"},
+     "A save of the file was interrupted, and the copy of its last whole content that the save left cannot be read"},
     {kErrorFolderNotWritable, "The folder cannot be written, and a save writes its new file there first"},
+    {kErrorInterruptedSave,
+     "A save writing the file was interrupted, and the file holds neither its content from before that save nor "
+     "the save's"},
+    {kErrorFileBeingSaved, "Another program is saving the file; try again once it is done"},
 };
-static_assert(std::size(kOwnErrorTexts) == kErrorFolderNotWritable - kErrorNotRegularFile + 1,
+static_assert(std::size(kOwnErrorTexts) == kErrorFileBeingSaved - kErrorNotRegularFile + 1,
               "every code of this layer's own has its text");
 
 }  // namespace

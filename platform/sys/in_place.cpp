@@ -1,16 +1,16 @@
 // Writing a file in place: its old content copied aside into a file beside
-// it (or taken from the copy a killed save left there, where the file may
-// be torn), the new content written over the file through a handle of its
-// own, the copy removed once the new content is complete and the file
+// it (or taken from the copy a killed save left, where the file's record
+// shows it torn), what the save does recorded on the file first, the new
+// content written over the file through a handle of its own, the copy and
+// then the record removed once the new content is complete and the file
 // closed, and the old content put back from the copy when that write or
 // close fails.
+#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstddef>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -29,23 +29,25 @@ constexpr std::size_t kCopyBlock = std::size_t{1} << 16;
 constexpr ReplacementStage kCopyStage = ReplacementStage::CopyPartlyWritten;
 constexpr ReplacementStage kWriteStage = ReplacementStage::TargetPartlyWritten;
 
-// Another save writing the same file in place takes a moment; one that
-// holds it longer than this belongs to a program that hangs or was stopped,
-// and a save gives up (EAGAIN) rather than hang with it.
-constexpr int kMostHoldTries = 100;
-constexpr auto kHoldPause = std::chrono::milliseconds(20);
+// Tries to give the copy a name the record can name first.
+constexpr int kMostNameAttempts = 100;
 
 // A save writing its target in place: the target, opened for reading and
 // writing and held locked (through a second descriptor too, which keeps it
-// held and open to put the old content back after the first is closed),
-// the copy of its old content with the copy's name, once it has one, and
-// what the copy records of this save.
+// held and open to put the old content back, and its record changed, after
+// the first is closed), the copy of its old content with the copy's name,
+// once it has one, the record on the target, whether the target's file
+// system keeps records at all, and the hidden names of this save's own
+// files, which its record holds only while they are there.
 struct InPlaceWrite {
   OwnedFd target;
   OwnedFd keeper;
   OwnedFd copy;
   std::string copyName;
-  CopyRecord record;
+  ContentSum next;  // what the save writes
+  SaveRecord record;
+  bool recorded = true;
+  std::vector<std::string> ownNames;
 };
 
 int WriteAllAt(int fd, const unsigned char* bytes, std::size_t size, off_t at) {
@@ -107,14 +109,9 @@ int OpenTarget(const std::string& target, OwnedFd* out) {
 // Two saves writing one file in place at once would mix their contents, and
 // the second would copy aside what the first half wrote: a save holds the
 // file locked for writing while it copies and writes it, and one that finds
-// it held waits. Where the file system has no locks, the save goes on.
-int HoldTarget(int fd) {
-  for (int tries = 0;; ++tries) {
-    if (HoldFile(fd, F_WRLCK) != Hold::HeldByAnother) return 0;
-    if (tries == kMostHoldTries) return EAGAIN;
-    std::this_thread::sleep_for(kHoldPause);
-  }
-}
+// it held waits a moment, then gives up (EAGAIN). Where the file system has
+// no locks, the save goes on.
+int HoldTarget(int fd) { return WaitToHoldFile(fd, F_WRLCK) == Hold::HeldByAnother ? EAGAIN : 0; }
 
 // The copy holds what the file held, so nobody may read it who could not
 // read the file: it gets the file's permission bits (without set-id bits)
@@ -139,80 +136,127 @@ void FlushFolderOf(const std::string& target) {
   if (folder) (void)::fsync(folder.get());
 }
 
+// Puts the save's record on the target: 0, or why it could not, where
+// the save must not touch the file without it. Where the file system keeps
+// no records at all, the save goes on without (and writes none after).
+int Record(InPlaceWrite* w) {
+  if (!w->recorded) return 0;
+  const int err = WriteSaveRecord(w->target.get(), w->record);
+  if (KeepsNoRecords(err)) {
+    w->recorded = false;
+    return 0;
+  }
+  return err;
+}
+
+// Notes the copy's hidden name, where it has one, in the record before the
+// file of that name is made, so that a save through another name of the
+// file removes it where this one is killed meanwhile.
+int NoteCopyName(void* context, const std::string& path) {
+  auto* w = static_cast<InPlaceWrite*>(context);
+  w->ownNames.push_back(AbsolutePathOf(path));
+  w->record.hidden.push_back(w->ownNames.back());
+  return Record(w);
+}
+
+// Names the complete copy: the name is drawn and recorded on the target
+// first, with what the copy holds and what the save writes, and given to
+// the copy after, so that every copy of that name is whole and named by
+// the record of the file it was made of. A name taken meanwhile is drawn
+// anew.
+int NameAndRecordCopy(const std::string& target, const struct stat& file, const ContentSum& old, InPlaceWrite* w) {
+  for (int attempt = 0; attempt < kMostNameAttempts; ++attempt) {
+    const std::string candidate = CompanionCandidate(target, Companion::OldCopy, file.st_ino);
+    w->record.writing = SaveUnderWay{old, w->next, AbsolutePathOf(candidate)};
+    if (int err = Record(w)) return err;
+    ReachReplacementStage(ReplacementStage::CopyRecorded);
+    const int err = LinkCompanion(w->copy.get(), candidate);
+    if (err == 0) {
+      w->copyName = candidate;
+      return 0;
+    }
+    if (err != EEXIST) return err;
+  }
+  return EEXIST;
+}
+
 // Copies the old content into the copy, which gets its visible name only
-// once it is complete, holds its record and is flushed: a copy of that name
-// is always whole, so that a later save can take it for the file's old
-// content. Until then it has no name where the file system has unnamed
-// files, and elsewhere a new file's hidden name, which the next save
-// removes where this one is killed meanwhile and which goes once the copy
-// has its own. The copy is held from before it has any name. Where the file
-// system keeps no record, the copy has none: no later save takes or
-// removes it. On failure nothing of it is left.
+// once it is complete and flushed and the target's record names it. Until
+// then it has no name where the file system has unnamed files, and
+// elsewhere a new file's hidden name, noted in the record first, which
+// goes once the copy has its own. The copy is held from before it has any
+// name. On failure nothing of it is left.
 int CopyAside(const std::string& target, InPlaceWrite* w) {
   struct stat file;
   if (::fstat(w->target.get(), &file) != 0) return errno;
   TransientName hidden;
-  if (int err = MakeCompanion(target, &w->copy, hidden.out())) return err;
+  const HiddenNameNote note{NoteCopyName, w};
+  if (int err = MakeCompanion(target, &w->copy, hidden.out(), &note)) return err;
   if (int err = GiveCopyTheFilesAccess(w->copy.get(), file)) return err;
-  ContentChecksum old;
-  if (int err = CopyContent(w->target.get(), w->copy.get(), &kCopyStage, &old)) return err;
-  w->record.old = old.Sum();
-  (void)WriteCopyRecord(w->copy.get(), w->record);
+  ContentChecksum checksum;
+  if (int err = CopyContent(w->target.get(), w->copy.get(), &kCopyStage, &checksum)) return err;
+  ContentSum old;
+  if (!checksum.Sum(&old)) return ENOMEM;
   if (::fsync(w->copy.get()) != 0) return errno;
-  if (int err = NameCompanion(w->copy.get(), target, Companion::OldCopy, file.st_ino, &w->copyName)) return err;
+  if (int err = NameAndRecordCopy(target, file, old, w)) return err;
   hidden.remove();
   FlushFolderOf(target);
   return 0;
 }
 
-// Takes a killed save's copy as this save's: its record says so, and what
-// this save writes, before the file is touched. A copy this process may not
-// write cannot say so; the save does not go on without it.
-int TakeCopy(LeftoverCopy* latest, InPlaceWrite* w) {
-  w->record.old = latest->record.old;
-  if (!latest->writable) return kErrorOldCopyUnreadable;
-  if (int err = WriteCopyRecord(latest->fd.get(), w->record)) return CopyRefusal(err);
-  if (::fsync(latest->fd.get()) != 0) return errno;
-  w->copy = std::move(latest->fd);
-  w->copyName = std::move(latest->path);
-  return 0;
+// Sets the file's last whole content aside before the file is touched, as
+// the file's record says where it is. A killed save's hidden names go
+// first. Where the record shows the file torn by a killed save, its last
+// whole content is in that save's copy: the save takes the copy, recording
+// itself first. Else it is in the file: the copy of a killed save, if
+// there is one, is superseded and goes, and the file is copied. A torn
+// file's copy the save may not read stops the save; one no longer there or
+// changed is the user's, and the file is copied as it is.
+int SetOldContentAside(const std::string& target, InPlaceWrite* w) {
+  SaveRecord found;
+  ReadSaveRecord(w->target.get(), &found);
+  w->record.hidden = std::move(found.hidden);
+  PruneHiddenNames(&w->record.hidden);
+  if (found.writing) {
+    bool torn = false;
+    if (int err = IsTornBy(w->target.get(), *found.writing, &torn)) return err;
+    if (torn) {
+      const int opened = OpenRecordedCopy(*found.writing, &w->copy);
+      if (opened == kErrorOldCopyUnreadable) return opened;
+      if (opened == 0) {
+        w->record.writing = SaveUnderWay{found.writing->old, w->next, found.writing->copy};
+        w->copyName = found.writing->copy;
+        if (int err = Record(w)) return err;
+        ReachReplacementStage(ReplacementStage::CopyRecorded);
+        return 0;
+      }
+    } else {
+      RemoveRecordedCopy(*found.writing);
+    }
+  }
+  return CopyAside(target, w);
 }
 
-// Sets the file's last whole content aside before the file is touched. The
-// copies killed saves left of the file say where it is. In the file, where
-// it holds what the latest of them was writing: every copy is superseded
-// then and goes, and the file is copied anew (the copies go first, so that
-// a save killed meanwhile leaves one copy at most, and the file whole).
-// Else in that copy (the file is torn, or holds what the copy holds): the
-// save takes it, and every older copy goes. Without such copies the file
-// is copied. Where a copy that must go can neither go nor lose its record,
-// the save does not go on.
-int SetOldContentAside(const std::string& target, InPlaceWrite* w) {
-  LeftoverCopies found;
-  if (int err = FindLeftoverCopies(target, w->record.file, &found)) return err;
-  w->record.sequence = found.lastSequence + 1;
-  LastWholeContent where = LastWholeContent::InTheFile;
-  if (!found.copies.empty()) {
-    if (int err = JudgeByLatestCopy(w->target.get(), found.copies.back(), &where)) return err;
-  }
-  if (where == LastWholeContent::InTheCopy) {
-    if (int err = TakeCopy(&found.copies.back(), w)) return err;
-    found.copies.pop_back();
-  }
-  // The oldest first: a copy that cannot go stops the save while every
-  // newer one is still there.
-  for (LeftoverCopy& superseded : found.copies) {
-    if (int err = RetireCopy(superseded.fd.get(), superseded.path)) return CopyRefusal(err);
-  }
-  return where == LastWholeContent::InTheFile ? CopyAside(target, w) : 0;
+// Once the file holds what the save wrote, or its old content again: the
+// copy goes, then the record (the hidden names of other saves under way
+// stay in it).
+void Finish(InPlaceWrite* w) {
+  if (!w->copyName.empty()) ::unlink(w->copyName.c_str());
+  ReachReplacementStage(ReplacementStage::CopyRemoved);
+  w->record.writing.reset();
+  std::erase_if(w->record.hidden, [w](const std::string& path) {
+    return std::find(w->ownNames.begin(), w->ownNames.end(), path) != w->ownNames.end();
+  });
+  PruneHiddenNames(&w->record.hidden);
+  if (w->recorded) (void)WriteSaveRecord(w->keeper.get(), w->record);
 }
 
 // After a write or close of the file that failed: the old content is put
 // back from the copy, which is not needed then. Otherwise the copy stays,
-// named for the user; nobody holds it once its descriptor is closed, and
-// the next save of the file takes it. The write's error is the result.
+// named for the user and by the record, and the next save of the file
+// takes it. The write's error is the result.
 int PutOldContentBack(InPlaceWrite* w, int fd, int err) {
-  if (CopyAndFlush(w->copy.get(), fd) == 0) RetireCopy(w->copy.get(), w->copyName);
+  if (CopyAndFlush(w->copy.get(), fd) == 0) Finish(w);
   return err;
 }
 
@@ -236,21 +280,21 @@ int CloseWrittenFile(OwnedFd* target) {
 
 void FailClosesOfFilesWrittenInPlace(int error) { gCloseFailure = error; }
 
-int WriteInPlace(int from, const std::string& target) {
+int WriteInPlace(int from, const std::string& fromName, const std::string& target) {
   ReachReplacementStage(ReplacementStage::OpeningTarget);
   InPlaceWrite w;
+  if (!fromName.empty()) w.ownNames.push_back(AbsolutePathOf(fromName));
   if (int err = OpenTarget(target, &w.target)) return err;
   if (int err = HoldTarget(w.target.get())) return err;
   w.keeper.reset(::fcntl(w.target.get(), F_DUPFD_CLOEXEC, 0));
   if (!w.keeper) return errno;
-  if (int err = IdentityOf(w.target.get(), &w.record.file)) return err;
-  if (int err = SumContent(from, &w.record.next)) return err;
+  if (int err = SumContent(from, &w.next)) return err;
   if (int err = SetOldContentAside(target, &w)) return err;
   ReachReplacementStage(ReplacementStage::CopyNamed);
   if (int err = CopyAndFlush(from, w.target.get(), &kWriteStage)) return PutOldContentBack(&w, w.target.get(), err);
   ReachReplacementStage(ReplacementStage::TargetWritten);
   if (int err = CloseWrittenFile(&w.target)) return PutOldContentBack(&w, w.keeper.get(), err);
-  RetireCopy(w.copy.get(), w.copyName);
+  Finish(&w);
   return 0;
 }
 

@@ -2,10 +2,10 @@
 // owners of descriptors, folder listings and temporary names, the write
 // buffers of replacement files (write_buffers.cpp), the refusals and save
 // targets of regular files (files.cpp), the files a save makes beside its
-// target (save_companions.cpp), what a copy of an old content records of
-// its save (copy_records.cpp), the copies that saves which did not complete
-// left (leftover_copies.cpp) and the writing of a file in place
-// (in_place.cpp), which replacement.cpp puts together.
+// target (save_companions.cpp), what saves record on a file they write in
+// place (save_records.cpp), what a save finds that a killed one left
+// (interrupted_saves.cpp) and the writing of a file in place (in_place.cpp),
+// which replacement.cpp puts together.
 #pragma once
 
 #include <cerrno>
@@ -23,6 +23,8 @@
 #include <vector>
 
 #include "platform/sys/sys.h"
+
+struct XXH64_state_s;
 
 namespace plat {
 
@@ -131,38 +133,66 @@ enum class Companion { NewFile, OldCopy };
 
 // The folder a path names a file in ("." for a bare name).
 std::string FolderOf(const std::string& path);
+// The path with its folder made absolute and free of links, as a record
+// names a file for every later save and reader, wherever they stand: the
+// path unchanged where its folder cannot be found.
+std::string AbsolutePathOf(const std::string& path);
 enum class Hold { Held, HeldByAnother, NoLocks };
 // Takes an open file description lock on the whole file without waiting:
 // F_WRLCK for the maker of a companion or a writer of a file in place (its
 // descriptor is open for writing), F_RDLCK for a save that checks a
-// leftover.
+// leftover or a reader.
 Hold HoldFile(int fd, short type);
+// The same, waiting a moment for a save that holds the file: a save takes
+// that long, one that holds it longer belongs to a program that hangs or
+// was stopped. HeldByAnother after the wait.
+Hold WaitToHoldFile(int fd, short type);
 bool SameFile(const struct stat& a, const struct stat& b);
+// Whether a file's name (its last part) is a name a save gives a
+// companion of that kind, beside whichever file.
+bool IsCompanionName(std::string_view name, Companion companion);
 // Removes the new files that saves of `target` that are gone left behind:
 // every file of a new file's hidden name that nobody holds, of no use to
-// anyone. (A copy of an old content goes only as leftover_copies.cpp says.)
-// A FIFO, a device, a link or a folder of such a name is nobody's leftover
-// and is not even opened.
+// anyone. (A copy of an old content goes only as interrupted_saves.cpp
+// says.) A FIFO, a device, a link or a folder of such a name is nobody's
+// leftover and is not even opened.
 void RemoveLeftoverNewFiles(const std::string& target);
+// The same for one path, as a file's record names it: false where a file
+// of a new file's hidden name is there and held (a save under way makes
+// it), true where none is left.
+bool RemoveLeftoverNewFile(const std::string& path);
 // What making a file in the folder of a save's target failed with, as the
 // save reports it: a folder its user may not write is named as such.
 int FolderRefusal(int err);
+// What a save does with a companion's hidden name before the file of that
+// name is made (it notes it in its target's record, so that a save through
+// another name of the target finds it): 0, or the error that keeps the
+// file from being made.
+struct HiddenNameNote {
+  int (*note)(void* context, const std::string& path);
+  void* context;
+};
 // Makes a companion file of `target`, held by this process, to be named by
 // NameCompanion: without a name in its folder where the file system has
 // unnamed files (and tests do not ask for names from the start), else under
 // a new file's hidden name from the start (*hiddenName), which the next
-// save removes where this one is killed. 0, or the error as FolderRefusal
-// gives it.
-int MakeCompanion(const std::string& target, OwnedFd* out, std::string* hiddenName);
-// Gives such a file a companion's name beside `target`; 0 or errno. The
-// name of a copy of the old content carries `inode`, the inode number of
-// the file whose content it holds (a new file's, this process's id).
+// save removes where this one is killed, and which `note`, where given,
+// sees first. 0, or the error as FolderRefusal gives it.
+int MakeCompanion(const std::string& target, OwnedFd* out, std::string* hiddenName,
+                  const HiddenNameNote* note = nullptr);
+// A name for a companion of `target`, with letters drawn anew on every
+// call: the name of a copy of the old content carries `inode`, the inode
+// number of the file whose content it holds (a new file's, this process's
+// id).
+std::string CompanionCandidate(const std::string& target, Companion companion, std::uint64_t inode);
+// Gives the file open as `fd` the name `candidate`: 0, EEXIST where the
+// name is taken, or errno.
+int LinkCompanion(int fd, const std::string& candidate);
+// Gives a companion a name of its kind beside `target`, drawing names until
+// one is free; 0 or errno.
 int NameCompanion(int fd, const std::string& target, Companion companion, std::uint64_t inode, std::string* name);
-// Whether `name` is the name of a copy of the old content of the file with
-// the given inode number, beside whichever of the file's names.
-bool IsCopyNameOf(std::string_view name, std::uint64_t inode);
 
-// ---------------------------------------------------------------- copy records
+// ---------------------------------------------------------------- save records
 // A content as a save compares it: its length and its checksum.
 struct ContentSum {
   std::uint64_t length = 0;
@@ -174,94 +204,72 @@ class ContentChecksum {
  public:
   ContentChecksum();
   void Add(const unsigned char* bytes, std::size_t size);
-  ContentSum Sum() const;
+  // False where no memory was there for the checksum's state.
+  bool Sum(ContentSum* out) const;
 
  private:
-  static constexpr std::size_t kStripe = 32;
-  std::uint64_t lanes_[4];
-  unsigned char stripe_[kStripe];
-  std::size_t pending_;
-  std::uint64_t length_;
+  struct FreeState {
+    void operator()(XXH64_state_s* state) const;
+  };
+  std::unique_ptr<XXH64_state_s, FreeState> state_;
+  std::uint64_t length_ = 0;
 };
 // The sum of the whole content of the file open as `fd`: 0 or errno.
 int SumContent(int fd, ContentSum* out);
 
-// What tells a file from every other on its file system, also from one
-// made later with the same inode number: its birth time and its
-// generation number, each where the file system gives it.
-struct FileIdentity {
-  struct Birth {
-    std::int64_t seconds;
-    std::uint32_t nanoseconds;
-  };
-  std::uint64_t inode = 0;
-  std::optional<Birth> birth;
-  std::optional<std::uint32_t> generation;
-};
-int IdentityOf(int fd, FileIdentity* out);
-// Whether a recorded identity is that of the file: the same inode number,
-// and at least one more part that both have, every such part the same. An
-// identity without those parts proves nothing.
-bool ProvesSameFile(const FileIdentity& recorded, const FileIdentity& file);
-
-// What a copy of an old content records of the save that made or took it,
-// from before that save touches the file: whose copy it is, the order of
-// the file's saves, what the copy holds (the file's content before the
-// save) and what the save writes over the file.
-struct CopyRecord {
-  FileIdentity file;
-  std::uint64_t sequence = 0;
+// What a save writing the file in place records while it writes: what the
+// copy holds (the file's content before the save), what the save writes
+// over the file, and the copy's absolute path.
+struct SaveUnderWay {
   ContentSum old;
   ContentSum next;
+  std::string copy;
 };
-// Each 0 or errno; where the file system keeps no record, a copy has none.
-int WriteCopyRecord(int fd, const CopyRecord& record);
-bool ReadCopyRecord(int fd, CopyRecord* out);
-int RemoveCopyRecord(int fd);
+// A file's record: the absolute hidden names of saves' new files beside
+// the file's names, and the save that writes the file in place, if one
+// does or was killed while it did.
+struct SaveRecord {
+  std::vector<std::string> hidden;
+  std::optional<SaveUnderWay> writing;
+};
+// The record of the file open as `fd`; a file without one, on a file system
+// that keeps none, or with one that does not read as a record, has an empty
+// one.
+void ReadSaveRecord(int fd, SaveRecord* out);
+// Puts the record on the file (an empty one removes it) and flushes the
+// file, so that it lasts before the file is touched: 0 or errno.
+int WriteSaveRecord(int fd, const SaveRecord& record);
+// Whether a record's write failed because the file system keeps none.
+bool KeepsNoRecords(int err);
 
-// ---------------------------------------------------------------- leftover copies
-// A copy that a save writing the file in place left beside the file when
-// it did not complete, that its record proves the file's own, and that
-// still holds what the record says: open and held by this process as a
-// save holds its own copy, so that no other save takes or removes it
-// meanwhile.
-struct LeftoverCopy {
-  OwnedFd fd;
-  std::string path;
-  CopyRecord record;
-  bool writable = false;  // this process may write the copy (and its record)
-};
-struct LeftoverCopies {
-  std::vector<LeftoverCopy> copies;  // by their sequence, the latest last
-  std::uint64_t lastSequence = 0;    // the highest of any record proven the file's
-};
-// The leftover copies of the file of identity `file` beside whichever of
-// its names in the folder of `target`. A copy that no
-// record proves the file's is not among them: the user's to keep. 0,
-// kErrorOldCopyUnreadable when a copy of the file's inode number may not
-// be read (it may be the file's, and the file torn), or errno.
-int FindLeftoverCopies(const std::string& target, const FileIdentity& file, LeftoverCopies* out);
-// Where the last whole content of the file open as `fileFd` is, by its
-// latest copy: in the file where it holds what that copy's save was
-// writing, else in the copy (the file is torn, or holds the copy's
-// content).
-enum class LastWholeContent { InTheFile, InTheCopy };
-int JudgeByLatestCopy(int fileFd, const LeftoverCopy& latest, LastWholeContent* out);
-// Removes a copy that a completed save, or a newer copy, has superseded;
-// where its name cannot go, its record does, so that no save judges by it
-// again and it stays only for the user. 0, or the error that kept both.
-int RetireCopy(int fd, const std::string& path);
-// A save that refuses to go on for a copy it may not read or change says
-// so with kErrorOldCopyUnreadable; other errors are its own.
-int CopyRefusal(int err);
-// The file a save by rename replaces, open, and its leftover copies, which
-// the save removes once it has completed where the file has no name left.
+// ---------------------------------------------------------------- interrupted saves
+// Whether the file open as `fd` holds neither what the save that its record
+// describes was writing nor what that save's copy holds: 0 or errno.
+int IsTornBy(int fd, const SaveUnderWay& writing, bool* torn);
+// The copy a record names, open for reading, once it proves to be a file of
+// a copy's name that holds what the record says: 0; ENOENT where it is no
+// longer there or no longer holds that (the user's then); or
+// kErrorOldCopyUnreadable where this process may not read it.
+int OpenRecordedCopy(const SaveUnderWay& writing, OwnedFd* out);
+// Removes the copy a record names once a save has superseded it, where it
+// still proves to be that copy; any other file stays.
+void RemoveRecordedCopy(const SaveUnderWay& writing);
+// Removes the hidden names of killed saves from the list and from their
+// folders, keeping those of saves under way.
+void PruneHiddenNames(std::vector<std::string>* hidden);
+// Notes the hidden name of a save's new file in the record of its target
+// where the target has several names (where a save through another of them
+// must find it), holding the target meanwhile. A target that cannot carry
+// the note keeps none: the name is then removed only through its own.
+int NoteHiddenNameOnTarget(void* target, const std::string& path);
+// The file a save by rename replaces, open, and its record, which the save
+// acts on once it has completed where the file has no name left.
 struct ReplacedFile {
   OwnedFd file;
-  LeftoverCopies copies;
+  SaveRecord record;
 };
-void FindCopiesOfReplacedFile(const std::string& target, ReplacedFile* out);
-void RemoveCopiesOfReplacedFile(ReplacedFile* replaced);
+void FindRecordOfReplacedFile(const std::string& target, ReplacedFile* out);
+void ActOnRecordOfReplacedFile(ReplacedFile* replaced);
 
 // ---------------------------------------------------------------- writing in place
 // Calls the test's hook, if one is set, at a stage of a save.
@@ -269,8 +277,9 @@ void ReachReplacementStage(ReplacementStage stage);
 // Whether tests have replacements named from the start (as on NFS).
 bool NamedReplacementsOnly();
 // Writes the complete content of `from` (a replacement's new file, its
-// buffer handed to the system) over the regular file `target`, which keeps
-// its inode, owner, group, mode and links; see in_place.cpp. 0 or errno.
-int WriteInPlace(int from, const std::string& target);
+// buffer handed to the system, of the hidden name `fromName` where it has
+// one) over the regular file `target`, which keeps its inode, owner, group,
+// mode and links; see in_place.cpp. 0 or errno.
+int WriteInPlace(int from, const std::string& fromName, const std::string& target);
 
 }  // namespace plat

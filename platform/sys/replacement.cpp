@@ -142,7 +142,7 @@ int RenameIntoPlace(ReplacementFile taken) {
 // Writes the new file's content over the target, then abandons the new
 // file, which has served as the source of what was written.
 int WriteOverTarget(ReplacementFile taken) {
-  const int err = WriteInPlace(taken.handle, taken.target);
+  const int err = WriteInPlace(taken.handle, taken.tempPath, taken.target);
   AbandonReplacementFile(&taken);
   return err;
 }
@@ -163,7 +163,8 @@ int OpenReplacementFile(const char* path, ReplacementFile* out) {
   if (int err = RefuseUnwritableTarget(file.target)) return err;
   RemoveLeftoverNewFiles(file.target);
   OwnedFd made;
-  if (int err = MakeCompanion(file.target, &made, &file.tempPath)) return err;
+  const HiddenNameNote note{NoteHiddenNameOnTarget, &file.target};
+  if (int err = MakeCompanion(file.target, &made, &file.tempPath, &note)) return err;
   file.handle = made.release();
   GiveWriteBuffer(file.handle);
   *out = std::move(file);
@@ -182,13 +183,13 @@ int CommitReplacementFile(ReplacementFile* file) {
     return err;
   }
   if (way == SaveWay::InPlace) return WriteOverTarget(std::move(taken));
-  // The copies that killed saves writing the file in place left of it are
+  // The copy that a killed save writing the file in place left of it is
   // superseded once a save has replaced the file, and only then; a save in
-  // place removes them itself.
+  // place removes it itself.
   ReplacedFile replaced;
-  FindCopiesOfReplacedFile(taken.target, &replaced);
+  FindRecordOfReplacedFile(taken.target, &replaced);
   if (int err = RenameIntoPlace(std::move(taken))) return err;
-  RemoveCopiesOfReplacedFile(&replaced);
+  ActOnRecordOfReplacedFile(&replaced);
   return 0;
 }
 

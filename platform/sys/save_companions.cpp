@@ -8,6 +8,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -37,13 +39,13 @@ namespace {
 // in place is visible, as "table.evt.holmira-old-1835-x8Kq2P" beside
 // "table.evt", and its number is the inode number of the file it was made
 // of: a program killed while it writes the file leaves the old content
-// whole only there, so the user must find it, and the next save of that
-// file, through whichever of its names, must find it. Its name says what it
-// holds and differs from every name the user's editors give their backups
-// ("table.evt~"), which a save must leave alone; only its record
-// (copy_records.cpp) proves whose it is, as a file made later may have the
+// whole only there, so the user must find it. Its name says what it holds
+// and differs from every name the user's editors give their backups
+// ("table.evt~"), which a save must leave alone; the next save of that file,
+// through whichever of its names, finds it by the file's record
+// (save_records.cpp), never by its name, as a file made later may have the
 // same inode number. What the next saves do with it is in
-// leftover_copies.cpp.
+// interrupted_saves.cpp.
 //
 // Whether such a file is a leftover or the file of a save under way is told
 // by a lock, not by the id in its name: a process id means nothing to a
@@ -90,6 +92,12 @@ constexpr std::size_t RoomOf(const CompanionKind& kind) {
 }
 // Tries to make a companion's name that leads to a file this process holds.
 constexpr int kMostCompanionAttempts = 100;
+
+// Another save holding a file takes a moment; one that holds it longer than
+// this belongs to a program that hangs or was stopped, and a save or reader
+// gives up rather than hang with it.
+constexpr int kMostHoldTries = 100;
+constexpr auto kHoldPause = std::chrono::milliseconds(20);
 
 // The lead + the name of `target` + the marker: how every companion name of
 // that kind of a save of `target` starts. The name is cut so that a whole
@@ -153,8 +161,28 @@ std::optional<std::uint64_t> CompanionNumber(std::string_view rest) {
 }
 
 // Whether `name` is a companion name of the stem.
-bool IsCompanionName(std::string_view name, std::string_view stem) {
+bool IsCompanionNameOfStem(std::string_view name, std::string_view stem) {
   return name.starts_with(stem) && CompanionNumber(name.substr(stem.size())).has_value();
+}
+
+// Removes the file of a new file's hidden name in the folder `at` where
+// nobody holds it. The name goes while this check holds the file, and only
+// if it still leads to the file held: a maker that named the file just now
+// finds its name gone once it holds the file, and makes another. Held where
+// the file is there and a save under way holds it.
+Hold RemoveIfUnheld(int at, const char* name) {
+  // Only a regular file is opened at all: opening a device may act on it.
+  struct stat named;
+  if (::fstatat(at, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode)) return Hold::NoLocks;
+  const OwnedFd fd(::openat(at, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+  if (!fd) return Hold::NoLocks;
+  struct stat held;
+  if (::fstat(fd.get(), &held) != 0 || !S_ISREG(held.st_mode)) return Hold::NoLocks;
+  const Hold hold = HoldFile(fd.get(), F_RDLCK);
+  if (hold == Hold::Held && ::fstatat(at, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(held, named)) {
+    ::unlinkat(at, name, 0);
+  }
+  return hold;
 }
 
 // Makes a companion file without a name in the folder of `target`, held
@@ -176,15 +204,23 @@ int MakeUnnamedCompanion(const std::string& target, OwnedFd* out) {
 }
 
 // Makes a companion file under a new file's hidden name, held by this
-// process. mkostemp names the file as it makes it, so for a moment another
-// save may find it unheld and remove it: the name is made anew when the
-// file turns out held by another or its name no longer leads to it once it
-// is held.
-int MakeNamedCompanion(const std::string& target, OwnedFd* out, std::string* name) {
+// process. The name is drawn first and handed to `note`, where given,
+// before the file is made, so that no file of that name is ever there
+// unnoted. The file is made with its name, so for a moment another save
+// may find it unheld and remove it: the name is drawn anew when the file
+// turns out held by another or its name no longer leads to it once it is
+// held.
+int MakeNamedCompanion(const std::string& target, OwnedFd* out, std::string* name, const HiddenNameNote* note) {
   for (int attempt = 0; attempt < kMostCompanionAttempts; ++attempt) {
-    std::string candidate = PrefixOf(target, Companion::NewFile, 0) + std::string(kCompanionLetters, 'X');
-    OwnedFd fd(::mkostemp(candidate.data(), O_CLOEXEC));
-    if (!fd) return errno;
+    std::string candidate = CompanionCandidate(target, Companion::NewFile, 0);
+    if (note != nullptr) {
+      if (int err = note->note(note->context, candidate)) return err;
+    }
+    OwnedFd fd(OpenUninterrupted(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!fd) {
+      if (errno == EEXIST) continue;
+      return errno;
+    }
     struct stat made, named;
     if (HoldFile(fd.get(), F_WRLCK) != Hold::HeldByAnother && ::fstat(fd.get(), &made) == 0 &&
         ::lstat(candidate.c_str(), &named) == 0 && SameFile(made, named)) {
@@ -213,10 +249,28 @@ Hold HoldFile(int fd, short type) {
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-bool IsCopyNameOf(std::string_view name, std::uint64_t inode) {
-  for (std::size_t at = name.find(kOldCopy.marker); at != std::string_view::npos;
-       at = name.find(kOldCopy.marker, at + 1)) {
-    if (at > 0 && CompanionNumber(name.substr(at + kOldCopy.marker.size())) == inode) return true;
+Hold WaitToHoldFile(int fd, short type) {
+  for (int tries = 0;; ++tries) {
+    const Hold hold = HoldFile(fd, type);
+    if (hold != Hold::HeldByAnother || tries == kMostHoldTries) return hold;
+    std::this_thread::sleep_for(kHoldPause);
+  }
+}
+
+std::string AbsolutePathOf(const std::string& path) {
+  char* folder = ::realpath(FolderOf(path).c_str(), nullptr);
+  if (folder == nullptr) return path;
+  std::string absolute = (fs::path(folder) / fs::path(path).filename()).string();
+  std::free(folder);
+  return absolute;
+}
+
+bool IsCompanionName(std::string_view name, Companion companion) {
+  const CompanionKind& kind = KindOf(companion);
+  if (!name.starts_with(kind.lead)) return false;
+  for (std::size_t at = name.find(kind.marker, kind.lead.size()); at != std::string_view::npos;
+       at = name.find(kind.marker, at + 1)) {
+    if (at > kind.lead.size() && CompanionNumber(name.substr(at + kind.marker.size()))) return true;
   }
   return false;
 }
@@ -227,44 +281,47 @@ void RemoveLeftoverNewFiles(const std::string& target) {
   const int at = ::dirfd(folder.get());
   const std::string stem = StemOf(target, kNewFile);
   while (const dirent* entry = ::readdir(folder.get())) {
-    if (!IsCompanionName(entry->d_name, stem)) continue;
-    // Only a regular file is opened at all: opening a device may act on it.
-    struct stat named;
-    if (::fstatat(at, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode)) continue;
-    const OwnedFd fd(::openat(at, entry->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
-    if (!fd) continue;
-    // The name goes while this check holds the file, and only if it still
-    // leads to the file held: a maker that named the file just now finds
-    // its name gone once it holds the file, and makes another.
-    struct stat held;
-    if (::fstat(fd.get(), &held) == 0 && S_ISREG(held.st_mode) && HoldFile(fd.get(), F_RDLCK) == Hold::Held &&
-        ::fstatat(at, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(held, named)) {
-      ::unlinkat(at, entry->d_name, 0);
-    }
+    if (IsCompanionNameOfStem(entry->d_name, stem)) RemoveIfUnheld(at, entry->d_name);
   }
+}
+
+bool RemoveLeftoverNewFile(const std::string& path) {
+  const std::string name = fs::path(path).filename().string();
+  if (!IsCompanionName(name, Companion::NewFile)) return true;
+  const OwnedFd folder(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return !folder || RemoveIfUnheld(folder.get(), name.c_str()) != Hold::HeldByAnother;
 }
 
 int FolderRefusal(int err) { return err == EACCES || err == EPERM ? kErrorFolderNotWritable : err; }
 
-int MakeCompanion(const std::string& target, OwnedFd* out, std::string* hiddenName) {
+int MakeCompanion(const std::string& target, OwnedFd* out, std::string* hiddenName, const HiddenNameNote* note) {
   if (!NamedReplacementsOnly() && MakeUnnamedCompanion(target, out) == 0) return 0;
   // Any failure there is asked again of a named file, which gives the error
   // that counts (a missing folder, no permission) or succeeds where the
   // file system has no unnamed files.
-  return FolderRefusal(MakeNamedCompanion(target, out, hiddenName));
+  return FolderRefusal(MakeNamedCompanion(target, out, hiddenName, note));
+}
+
+std::string CompanionCandidate(const std::string& target, Companion companion, std::uint64_t inode) {
+  return PrefixOf(target, companion, inode) + CompanionLetters();
+}
+
+int LinkCompanion(int fd, const std::string& candidate) {
+  // linkat cannot replace an existing name, so a name taken meanwhile is
+  // never lost.
+  const std::string link = (fs::path("/proc/self/fd") / std::to_string(fd)).string();
+  return ::linkat(AT_FDCWD, link.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
 }
 
 int NameCompanion(int fd, const std::string& target, Companion companion, std::uint64_t inode, std::string* name) {
-  // linkat cannot replace an existing name: a name that is taken is drawn
-  // anew.
-  const std::string link = (fs::path("/proc/self/fd") / std::to_string(fd)).string();
   for (int attempt = 0; attempt < kMostCompanionAttempts; ++attempt) {
-    std::string candidate = PrefixOf(target, companion, inode) + CompanionLetters();
-    if (::linkat(AT_FDCWD, link.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    std::string candidate = CompanionCandidate(target, companion, inode);
+    const int err = LinkCompanion(fd, candidate);
+    if (err == 0) {
       *name = std::move(candidate);
       return 0;
     }
-    if (errno != EEXIST) return errno;
+    if (err != EEXIST) return err;
   }
   return EEXIST;
 }

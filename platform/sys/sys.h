@@ -88,59 +88,67 @@ bool IsDirectory(const char* path);
 //   this process may not give (another user's file it may write through its
 //   group or world bits, its own file in a group it is not in), or an access
 //   control list the new file cannot be given. The old content is first
-//   copied into a visible file beside it, which takes its name,
-//   "<name>.holmira-old-<inode number>-<six letters>", only once it is
-//   complete and flushed, and is held locked; then the new content is
-//   written over the file through a handle of its own and flushed, the
-//   file is closed, and the copy goes. The file keeps its inode, owner,
-//   group, mode, links and access control list. A write or close that
-//   fails puts the old content back from the copy; where even that fails,
-//   the copy stays for the user to find. Such a save needs read access to
-//   the file as well, and waits a moment for another save writing the same
-//   file in place (EAGAIN after that).
-//   Before the file is touched, the copy records (in an extended attribute,
-//   so that its bytes stay the file's and the user may use it as the file)
-//   whose copy it is, by the file's inode number with its birth time and
-//   generation number, which a file made later with the same inode number
-//   does not share, and what the save writes, by its length and checksum.
-//   A save killed once its copy has its name leaves the file's last whole
-//   content in the file or in that copy, and the file may be torn. The next
-//   save in place of the file (through any of its names in the folder)
-//   judges by the latest copy whose record proves it the file's. A file
-//   that holds what that copy's save was writing is whole: the copy is
-//   superseded and goes, and the file is copied anew. Any other file (torn,
-//   or holding what the copy holds) has its last whole content in the copy,
-//   which the save takes as its own, recording itself in it. Every older
-//   copy of the file is superseded too and goes, all before the file is
-//   touched, so that at every moment the file's last whole content is in
-//   the file or in one copy. A save that may not read a copy of the file's
-//   inode number (which may be the file's), or may not record itself in the
-//   copy it takes or remove one superseded, fails with
-//   kErrorOldCopyUnreadable before it touches the file.
-//   No save takes or removes a copy that no record proves its file's; such
-//   copies stay for the user: those on a file system that keeps no record
-//   or gives neither a birth time nor a generation number (NFS), those of
-//   a removed file whose inode number a new file has now, and those the
-//   user has changed since.
+//   copied into a visible file beside it (beside the name the save goes
+//   through), which takes its name, "<name>.holmira-old-<inode
+//   number>-<six letters>", only once it is complete and flushed; then the
+//   new content is written over the file through a handle of its own and
+//   flushed, the file is closed, and the copy goes. The file keeps its
+//   inode, owner, group, mode, links and access control list. A write or
+//   close that fails puts the old content back from the copy; where even
+//   that fails, the copy stays. Such a save needs read access to the file
+//   as well, holds the file locked while it copies and writes it, and waits
+//   a moment for another save that holds it (EAGAIN after that).
+//   Before the file is touched, the save records on the file itself (an
+//   extended attribute of the file, which every name of it in every folder
+//   and every open sees, and which goes with the file) what it is doing:
+//   where the copy is, what the copy holds and what the save writes, each
+//   by its length and checksum. Once the new content is complete and the
+//   file closed, the copy goes, then the record. A save that cannot record
+//   this (a full disk) fails before it touches the file, and leaves nothing
+//   beside it.
+//   A save killed on the way leaves its record on the file. By it the file
+//   is whole where it holds what that save was writing or what its copy
+//   holds, and torn where it holds neither: its last whole content is then
+//   in the copy the record names. The next save in place of the file,
+//   through any of its names, removes the copy of a whole file and copies
+//   the file anew, and takes the copy of a torn file as its own, once the
+//   copy proves to hold what the record says, recording itself in the
+//   file's record before it touches the file. A save that may not read
+//   that copy fails with kErrorOldCopyUnreadable and leaves file and copy
+//   as they were. A copy no longer there or changed since is the user's
+//   (it may hold what they kept of it): the save leaves it and copies the
+//   file as it finds it. So at every moment the file's last whole content
+//   is in the file or in the one copy its record names, and the record
+//   tells which. Opening the file for reading (HoldFileToRead) says the
+//   same: a torn file is refused with kErrorInterruptedSave, naming its
+//   copy, and one that a save is writing just then is not called torn.
+//   Where the file system keeps no such records (ramfs; some network file
+//   systems), a save goes on without: it cannot tell the next save what it
+//   was doing, so a killed save's copy stays beside the file for the user,
+//   one copy for each killed save; no save takes or removes it, and a torn
+//   file is told from a whole one by nobody.
 // Either way a failed or killed save leaves the file's last whole content
-// in the file or in exactly one copy beside it. A save that completes
-// removes the copies their records prove its file's: a save in place the
-// copy it made or took and those it superseded, a save by rename those of
-// the file it replaced, once that file has no name left. The copies of a
-// file renamed away stay beside the new file of its name until a save of
-// their own file.
+// in the file or in one copy beside one of its names. A save that completes
+// leaves none: a save in place removes the copy it made or took, and the
+// copy of a whole file's killed save; a save by rename, once the file it
+// replaced has no name left, the copy that file's record names (a file
+// renamed away keeps its record and its copy). A save removes only a copy a
+// record names, of a copy's name, that holds what the record says; every
+// other file beside the file stays.
 
 // Saves `size` bytes as the whole new content of the file `path` leads to,
 // by the rule above: 0 or the reason the save was refused or failed.
 int SaveWholeFile(const char* path, const void* data, std::size_t size);
-// The copy of the file `path` leads to that a save writing it in place
-// left beside it when it did not complete (under whichever of the file's
-// names in its folder) and that its record proves the file's, the latest
-// where there are several: *copy receives its path, and stays empty where
-// there is none or the file cannot be looked at (a null or empty path
-// among them). A reader that refuses the file as damaged names it. 0 or
-// errno.
-int FindLeftoverCopy(const char* path, std::string* copy);
+// Holds the open file `h` for reading, as the programs' readers open what
+// saves write: a save writing the file just then is waited for a moment,
+// as saves wait for each other, and none may write it until `h` is closed.
+// Then the file's record tells whether a save writing it in place was
+// killed and left it torn. 0 where the file may be read;
+// kErrorInterruptedSave where it is torn, *copy receiving the path of the
+// copy that holds its content from before that save (empty where that copy
+// is no longer there or no longer holds it); kErrorFileBeingSaved where a
+// save still holds it after the wait; or errno.
+int HoldFileToRead(FileHandle h, std::string* copy);
 
 // The two halves of such a replacement, for writers that write piece by
 // piece. The new file is created without a name in the folder of the file
@@ -150,7 +158,10 @@ int FindLeftoverCopy(const char* path, std::string* copy);
 // Temporary names are hidden and marked as the program's own, and the
 // process that makes one holds its file locked until the rename: one that a
 // program killed at the wrong moment leaves behind, which nobody holds, is
-// removed when the same file is next replaced.
+// removed when the same file is next replaced through the same name. Where
+// the file has several names, the save first notes the temporary name in
+// the file's record (above), so that a later save through any of its names
+// removes it.
 //
 // The file is written through a buffer: the bytes reach the system in large
 // blocks, and a write that fails may be reported by a later WriteFile, by
@@ -198,23 +209,27 @@ enum class ReplacementStage {
   // The first block of the old content is in its copy, which is not
   // complete yet; the target is untouched.
   CopyPartlyWritten,
+  // The copy of the old content is complete, and the target's record says
+  // where it goes and what the save writes; the copy has no name yet.
+  CopyRecorded,
   // The copy of the old content is complete and has its name (made by this
-  // save, or left by a killed one and taken); this save has not touched
-  // the target.
+  // save, or left by a killed one and taken), and the target's record
+  // names it; this save has not touched the target.
   CopyNamed,
   // The first block of the new content is in the target (which, for a new
   // content of more blocks, then holds neither content whole).
   TargetPartlyWritten,
   // The target holds the new content, flushed; its copy goes next.
   TargetWritten,
+  // The copy is gone; the target's record goes next.
+  CopyRemoved,
 };
 // Called at each stage; null, the default, calls nothing.
 void SetReplacementStageHook(void (*hook)(ReplacementStage stage));
-// For tests: the parts of a file's identity the file system is taken to
-// give: ext2 gives no birth time, NFS neither a birth time nor a generation
-// number.
-enum class FileIdentityParts { BirthAndGeneration, GenerationOnly, None };
-void LimitFileIdentity(FileIdentityParts parts);
+// For tests: while not 0, the record a save writes on a file it writes in
+// place fails with this error (ENOTSUP: as on a file system that keeps no
+// records; ENOSPC: as on a full one).
+void FailSaveRecords(int error);
 // For tests: while not 0, the close of a file written in place reports this
 // error (after closing it), as a network file system reports there a write
 // that failed.
@@ -314,18 +329,22 @@ inline constexpr int kErrorNotRegularFile = 4096;
 inline constexpr int kErrorFileChanged = 4097;
 // A file larger than its reader takes whole.
 inline constexpr int kErrorFileTooLarge = 4098;
-// A save in place that finds a copy a killed save left beside the file,
-// which may hold its last whole content, and may not read it, or may not
-// record itself in it or remove it where it must.
+// A save in place of a file torn by a killed save whose copy, which holds
+// the file's last whole content, it may not read.
 inline constexpr int kErrorOldCopyUnreadable = 4099;
 // A save whose new file (or copy of the old content) cannot be made in the
 // folder of the file it saves: the folder may not be written, whatever the
 // file itself allows.
 inline constexpr int kErrorFolderNotWritable = 4100;
+// A file that a save writing it in place left torn when it was killed: it
+// holds neither its content from before that save nor the save's.
+inline constexpr int kErrorInterruptedSave = 4101;
+// A file that a save is writing, for longer than a save takes.
+inline constexpr int kErrorFileBeingSaved = 4102;
 // Whether the code is one of this layer's own above, which have no number a
 // user could look up: their text says everything.
 constexpr bool IsPlatformErrorCode(int code) {
-  return code >= kErrorNotRegularFile && code <= kErrorFolderNotWritable;
+  return code >= kErrorNotRegularFile && code <= kErrorFileBeingSaved;
 }
 // The system's text for an errno value, or this layer's for its own codes.
 // Returns false (and leaves *out empty) when there is no specific text for

@@ -13,7 +13,6 @@
 #include "analysis/file_choice.h"
 #include "analysis_commands/file_commands.h"
 #include "tests/analysis/detect_support.h"
-#include "tests/support/killed_save.h"
 
 namespace {
 
@@ -357,48 +356,6 @@ TEST_F(EventTableReaderTest, AFileWhoseSectionsFailIsClosedAndTheNextOneRead) {
   EXPECT_EQ(std::string(document->fileTable.records[0].path), "b.abf");
   EXPECT_EQ(Record(0, 1).tagValue, 4.0);
   EXPECT_EQ(Events(0, 1).count, 1);
-}
-
-// A table that a save writing it in place did not complete may be torn,
-// and its content from before that save is in the copy the save left beside
-// it: the refusal of a corrupted line names that copy, whether the table is
-// loaded or opened. A copy of another table beside it is not named.
-TEST_F(EventTableReaderTest, ARefusalOfACorruptedTableNamesTheCopyAnInterruptedSaveLeft) {
-  FakeFiles()["data.abf"] = ThreeSweeps();
-  OpenFake("data.abf");
-  const std::string corruptLoad = Lines({"2", "Sweeps", "0\t0.000000\t0.1\t0.01\t0.05\t0\t3", "Events"});
-  const std::string corruptOpen = TwoFileTable("a.abf", "1\t0.02000000\t0\t2e-12\tFile\tpClamp6");
-  const std::string interrupted = "\nA save of this table was interrupted; its content from before that save is in ";
-  for (const bool own : {true, false}) {
-    SCOPED_TRACE(own ? "the table's own copy" : "another table's copy");
-    const std::filesystem::path folder = Scratch() / (own ? "own" : "other");
-    std::filesystem::create_directories(folder);
-    const std::string table = (folder / "table.evt").string();
-    const std::string other = (folder / "other.evt").string();
-    std::ofstream(table, std::ios::binary) << "a table";
-    std::ofstream(other, std::ios::binary) << "another table";
-    const std::string copy = LeaveCopyOfKilledSave(own ? table : other);
-    ASSERT_FALSE(copy.empty());
-    const std::string named = own ? interrupted + copy + "." : "";
-
-    // The table is damaged in place: it stays the file the copy was made of.
-    std::ofstream(table, std::ios::binary) << corruptLoad;
-    messages.Clear();
-    FileHandle file = kNoFileHandle;
-    ASSERT_EQ(OpenExistingFile(table.c_str(), &file, 1), 0);
-    EXPECT_FALSE(LoadEventTable(frame, table.c_str(), file));
-    EXPECT_EQ(messages.Texts(), std::vector<std::string>{RecordError("is corrupted", 1, "Sweep") + named});
-
-    FakeFiles()["a.abf"] = FakeFile{{FakeSweep{0.0, 1000, 1e-4, false, {}}}};
-    FakeFiles()["b.abf"] = FakeFile{{FakeSweep{0.0, 1000, 1e-4, false, {}}}};
-    std::ofstream(table, std::ios::binary) << corruptOpen;
-    messages.Clear();
-    ASSERT_EQ(OpenExistingFile(table.c_str(), &file, 1), 0);
-    std::int32_t longest = 0;
-    EXPECT_TRUE(OpenEventTable(frame, table.c_str(), file, &longest));
-    EXPECT_EQ(messages.Texts(), std::vector<std::string>{RecordError("is corrupted", 1, "Event") + named});
-    CloseDataFiles(frame, 1, document->fileTable.count - 1);
-  }
 }
 
 // Every allocation of a reading failing in turn: the reading stops, its

@@ -175,8 +175,8 @@ TEST_F(MessagesTest, APlatformCodeIsStatedByTheFilesNameAndItsTextWithoutANumber
       {"SaveOldCopyUnreadable",
        [](WindowRecord* w) { return ShowFileSaveError(w, "/d/a.evt", plat::kErrorOldCopyUnreadable); }, 519, 0, 1, 1,
        264,
-       "Cannot save file /d/a.evt.\nA copy of the file's last whole content, which an interrupted save left beside "
-       "it, cannot be read or changed."},
+       "Cannot save file /d/a.evt.\nA save of the file was interrupted, and the copy of its last whole content that "
+       "the save left cannot be read."},
       {"PreferencesSaveFolderNotWritable",
        [](WindowRecord* w) { return ShowPreferencesSaveError(w, "/c/H/Vyr.set", plat::kErrorFolderNotWritable); },
        515, 0, 3, 1, 264, "The program could not save the preferences file /c/H/Vyr.set in the folder /c/H.\n" + folder},

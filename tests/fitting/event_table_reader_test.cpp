@@ -14,7 +14,6 @@
 #include "fitting/event_table_reader.h"
 #include "platform/sys/sys.h"
 #include "tests/fitting/fit_document_fixture.h"
-#include "tests/support/killed_save.h"
 
 namespace {
 
@@ -378,54 +377,6 @@ TEST_F(FitTableFileTest, ATableBeyondTheReadersLimitIsTooLargeToRead) {
       EXPECT_EQ(f.document()->files.count, 1);
       EXPECT_EQ(f.document()->sweeps.count, 2);
       EXPECT_EQ(f.document()->events.count, 3);
-    }
-  }
-}
-
-// A table that a save writing it in place did not complete may be torn,
-// and its content from before that save is in the copy the save left beside
-// it: the refusal of a corrupted record names that copy, whether the table
-// is opened or its events imported, and whichever record is at fault. A copy
-// of another table beside it is not named.
-TEST_F(FitTableFileTest, ARefusalOfACorruptedTableNamesTheCopyAnInterruptedSaveLeft) {
-  using Reader = int (*)(WindowRecord*, const char*);
-  struct Case {
-    const char* claim;
-    Reader read;
-    std::string table;
-    std::string message;
-  };
-  const std::vector<Case> cases = {
-      {"File > Open of a corrupted field", ReadFitEventTableFile,
-       Lines({"5", "File", "Undefined", "Sweeps", "1\t1\t0\t1\t0\t0", "Segments", "Events", "0\t0.5\t0\t1e-12\t1\t0"}),
-       Corrupted(1, "Event")},
-      {"File > Open of a table whose sweep records are missing", ReadFitEventTableFile,
-       Lines({"2", "Sweeps", "1 0 1 0 1 0 0", "Events", "2 0.5 0 1e-12 1 0"}),
-       "The data file is corrupted. Some of the sweep records are missing. Error occurred at number 1 of Event "
-       "record."},
-      {"Import Events of a corrupted field", ImportFitEventTableFile,
-       Lines({"1\t0.2\t0\t1e-12\t1\t0", "1\tx\t0\t1e-12\t1\t0"}), Corrupted(2, "Event")},
-  };
-  const std::string interrupted = "\nA save of this file was interrupted; its content from before that save is in ";
-  for (const Case& c : cases) {
-    for (const bool own : {true, false}) {
-      SCOPED_TRACE(std::string(c.claim) + (own ? ", the table's own copy" : ", another table's copy"));
-      const std::filesystem::path folder = dir_ / (std::string(own ? "own-" : "other-") + std::to_string(&c - &cases[0]));
-      std::filesystem::create_directories(folder);
-      const std::string table = (folder / "table.evt").string();
-      const std::string other = (folder / "other.evt").string();
-      std::ofstream(table, std::ios::binary) << kVersion5;
-      std::ofstream(other, std::ios::binary) << kVersion5;
-      const std::string copy = LeaveCopyOfKilledSave(own ? table : other);
-      ASSERT_FALSE(copy.empty());
-      // The table is damaged in place: it stays the file the copy was made of.
-      std::ofstream(table, std::ios::binary) << c.table;
-      FitDocumentFixture f;
-      ASSERT_TRUE(f.Read(kVersion5));
-      f.ClearMessages();
-      EXPECT_EQ(c.read(f.frame(), table.c_str()), -1);
-      ASSERT_EQ(f.messages().size(), 1u);
-      EXPECT_EQ(f.messages()[0].text, c.message + (own ? interrupted + copy + "." : ""));
     }
   }
 }

@@ -96,8 +96,8 @@ TEST(FitMessagesTest, EachMessageJoinsItsTextsAndValuesInOrder) {
       {[](WindowRecord* f) { return ShowFitSaveError(f, "/d/pipe", plat::kErrorNotRegularFile); }, 350,
        "Could not save file /d/pipe.\nNot a regular file (a device, a FIFO or a socket).", 0},
       {[](WindowRecord* f) { return ShowFitSaveError(f, "/d/a.evt", plat::kErrorOldCopyUnreadable); }, 350,
-       "Could not save file /d/a.evt.\nA copy of the file's last whole content, which an interrupted save left "
-       "beside it, cannot be read or changed.",
+       "Could not save file /d/a.evt.\nA save of the file was interrupted, and the copy of its last whole content "
+       "that the save left cannot be read.",
        0},
       {[](WindowRecord* f) { return ShowFitSaveError(f, "/d/a.evt", ENOSPC); }, 304,
        "Pirnel encountered an error while writing to the file. Pirnel will not write any more data to the "

@@ -18,6 +18,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -161,6 +162,43 @@ class InterruptedSave : public InPlaceSave {
     for (const std::string& name : Copies()) contents.insert(Read(Path(name)));
     return contents;
   }
+};
+
+// The fields of the record a save wrote on the file at `path` (each ended
+// by a NUL in the attribute), none where it has no record.
+inline std::vector<std::string> RecordFields(const std::string& path) {
+  std::string text(65536, '\0');
+  const ssize_t size = ::getxattr(path.c_str(), "user.holmira.save", text.data(), text.size());
+  std::vector<std::string> fields;
+  if (size <= 0) return fields;
+  text.resize(static_cast<std::size_t>(size));
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\0', at);
+    if (end == std::string::npos) break;
+    fields.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return fields;
+}
+
+// What a reader of the file at `path` is told of it: 0 where it may be
+// read, or the platform's error, with the copy it names.
+inline int OpenToRead(const std::string& path, std::string* copy) {
+  plat::FileHandle fd = plat::kNoFile;
+  if (int error = plat::OpenFile(path.c_str(), plat::FileAccess::Read, &fd)) return error;
+  const int told = plat::HoldFileToRead(fd, copy);
+  plat::CloseFile(fd);
+  return told;
+}
+
+// Makes the records a save writes on a file fail with `error` while it
+// lives (ENOTSUP: as on a file system that keeps none).
+class SaveRecordFailure {
+ public:
+  explicit SaveRecordFailure(int error) { plat::FailSaveRecords(error); }
+  ~SaveRecordFailure() { plat::FailSaveRecords(0); }
+  SaveRecordFailure(const SaveRecordFailure&) = delete;
+  SaveRecordFailure& operator=(const SaveRecordFailure&) = delete;
 };
 
 // A hook's act that makes writes fail past gLimit bytes from its stage on,

@@ -211,16 +211,19 @@ struct StageCase {
 const StageCase kStages[] = {
     {"before the file is opened", plat::ReplacementStage::OpeningTarget, Holds::Old, false},
     {"while the copy is made", plat::ReplacementStage::CopyPartlyWritten, Holds::Old, false},
+    {"once the record names the copy", plat::ReplacementStage::CopyRecorded, Holds::Old, false},
     {"once the copy has its name", plat::ReplacementStage::CopyNamed, Holds::Old, true},
     {"while the file is written", plat::ReplacementStage::TargetPartlyWritten, Holds::Neither, true},
     {"before the copy goes", plat::ReplacementStage::TargetWritten, Holds::New, true},
+    {"before the record goes", plat::ReplacementStage::CopyRemoved, Holds::New, false},
 };
 
 // A save writing a file in place that is killed at any stage leaves the old
 // content whole: in the file until the file is touched, and from the moment
 // the copy has its name in that visible copy beside it, with the file's
-// permission bits. The next save of the file that completes removes the
-// copy and leaves the user's own files, whatever their names.
+// permission bits, until the file holds the new content whole. The next
+// save of the file that completes removes the copy and leaves the user's
+// own files, whatever their names.
 TEST_F(InterruptedSave, TheOldContentIsWholeInTheFileOrItsCopy) {
   const std::string table = Path("table.evt");
   const std::string old = Text(100000, 1);
@@ -243,7 +246,7 @@ TEST_F(InterruptedSave, TheOldContentIsWholeInTheFileOrItsCopy) {
         EXPECT_EQ(Read(Path(copies[0])), old);
         EXPECT_EQ(Stat(Path(copies[0])).st_mode & 07777, 0640u);
       }
-      EXPECT_TRUE(now == old || (c.copy && Read(Path(copies[0])) == old));
+      EXPECT_TRUE(c.file != Holds::Neither || (c.copy && Read(Path(copies[0])) == old));
 
       ASSERT_EQ(SaveWhole(table, "saved"), 0);
       EXPECT_EQ(Names(), Completed());
@@ -254,13 +257,13 @@ TEST_F(InterruptedSave, TheOldContentIsWholeInTheFileOrItsCopy) {
   }
 }
 
-// A save that finds the copy a killed save left beside the file judges by
-// it where the file's last whole content is. Where the file is torn, or
-// still holds what the copy holds, it is in the copy: the save takes the
-// copy as the old content instead of copying the file again, and, killed
-// where it would copy the file, completes without. Where the file holds
-// what the killed save was writing, whole, it is in the file: the copy,
-// superseded, goes, and the file is copied anew. Wherever the second save
+// A save that finds the record a killed save left on the file judges by it
+// where the file's last whole content is. Where the file is torn, it is in
+// the copy: the save takes the copy as the old content instead of copying
+// the file again, and, killed where it would copy the file, completes
+// without. Where the file holds what the killed save was writing, or still
+// what the copy holds, whole, it is in the file: the copy, superseded, goes,
+// and the file is copied anew. Wherever the second save
 // is killed too, one copy at most stays, and it holds the file's last
 // whole content where the file does not. The next save that completes
 // removes the copy.
@@ -290,9 +293,10 @@ TEST_F(InterruptedSave, ASaveAfterAKilledOneFindsTheLastWholeContentByItsCopy) {
         MakeTable(old);
         ASSERT_TRUE(SaveKilledAt(way, first, c.stage));
         const std::string left = Read(table);
-        // The first save wrote its content whole: the file is copied anew.
-        const bool anew = left == first;
-        const std::string last = anew ? first : old;
+        // The file is whole (the first save wrote its content whole, or had
+        // not touched the file): the file is copied anew.
+        const bool anew = left == first || left == old;
+        const std::string last = left == first ? first : old;
         const bool killed = s.stage != plat::ReplacementStage::CopyPartlyWritten || anew;
         ASSERT_EQ(SaveKilledAt(way, second, s.stage), killed);
 
@@ -403,9 +407,9 @@ TEST_F(InterruptedSave, SavesKilledAtAnyMomentLeaveTheLastWholeContentInTheFileO
   EXPECT_EQ(Names(), Completed());
 }
 
-// A save that finds such a copy but may not read it (another user's) does
-// not go on without it: the file may be torn and its last whole content is
-// only in the copy. The save is refused with a reason that says so, and the
+// A save of a torn file that may not read the copy its record names
+// (another user's) does not go on without it: the file's last whole content
+// is only in the copy. The save is refused with a reason that says so, and the
 // file and the copy stay as they were until a save that may read it.
 TEST_F(InterruptedSave, ASaveThatMayNotReadTheCopyLeavesFileAndCopyAsTheyWere) {
   if (!CanMakeFilesOfAnotherUser()) GTEST_SKIP() << "only the superuser can give files to other users";

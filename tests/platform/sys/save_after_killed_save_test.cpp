@@ -1,14 +1,13 @@
 // What a save finds after a save writing the file in place was killed: at
 // whichever stage the first save was killed, the next save, killed at any
 // stage itself, failing on a full folder or completing, keeps the rule of
-// saves. The content the file last held whole is in the file or in exactly
-// one copy beside it, and no save takes or removes a copy that is not proven
-// its own file's and superseded: not the copy of a removed file whose inode
-// number a new file took, nor that of a file renamed away while a new file
-// took its name. The same holds where the file system gives a file's birth
-// time and generation number, only the generation number (as ext2), or
-// neither (as NFS), where no copy is proven any file's and every copy a
-// killed save left stays for the user.
+// saves. The content the file last held whole is in the file or in one copy
+// beside it, and no save takes or removes a copy that the file's own record
+// does not name: not the copy of a removed file whose inode number a new
+// file took, nor that of a file renamed away while a new file took its
+// name. The same holds through another name of the file in another folder.
+// Where the file system keeps no records, every copy a killed save left
+// stays for the user.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,17 +31,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct IdentityCase {
+struct RecordsCase {
   const char* name;
   const char* label;
-  plat::FileIdentityParts parts;
+  bool kept;  // whether the file system keeps the records saves write
 };
-void PrintTo(const IdentityCase& identity, std::ostream* out) { *out << identity.label; }
-const IdentityCase kIdentities[] = {
-    {"BirthTimesAndGenerations", "with birth times and generation numbers",
-     plat::FileIdentityParts::BirthAndGeneration},
-    {"GenerationsOnly", "with generation numbers only", plat::FileIdentityParts::GenerationOnly},
-    {"NoIdentity", "with neither", plat::FileIdentityParts::None},
+void PrintTo(const RecordsCase& records, std::ostream* out) { *out << records.label; }
+const RecordsCase kRecords[] = {
+    {"RecordsKept", "where the file system keeps records", true},
+    {"NoRecords", "where it keeps none", false},
 };
 
 // What becomes of the file between the first save and the next one.
@@ -64,9 +61,11 @@ struct FirstCase {
 const FirstCase kFirsts[] = {
     {"before the file is opened", plat::ReplacementStage::OpeningTarget},
     {"while the copy is made", plat::ReplacementStage::CopyPartlyWritten},
+    {"once the record names the copy", plat::ReplacementStage::CopyRecorded},
     {"once the copy has its name", plat::ReplacementStage::CopyNamed},
     {"while the file is written", plat::ReplacementStage::TargetPartlyWritten},
     {"before the copy goes", plat::ReplacementStage::TargetWritten},
+    {"before the record goes", plat::ReplacementStage::CopyRemoved},
 };
 
 // The next save: killed at a stage, failing past a file size from a stage
@@ -81,6 +80,7 @@ struct SecondCase {
 const SecondCase kSeconds[] = {
     {"killed before it opens the file", Ends::Killed, plat::ReplacementStage::OpeningTarget, 0},
     {"killed while it copies the file", Ends::Killed, plat::ReplacementStage::CopyPartlyWritten, 0},
+    {"killed once its record names its copy", Ends::Killed, plat::ReplacementStage::CopyRecorded, 0},
     {"killed once its copy has its name", Ends::Killed, plat::ReplacementStage::CopyNamed, 0},
     {"killed while it writes the file", Ends::Killed, plat::ReplacementStage::TargetPartlyWritten, 0},
     {"killed before its copy goes", Ends::Killed, plat::ReplacementStage::TargetWritten, 0},
@@ -93,13 +93,14 @@ const SecondCase kSeconds[] = {
     {"completing", Ends::Completes, plat::ReplacementStage::OpeningTarget, 0},
 };
 
-class SaveAfterKilledSave : public InterruptedSave, public ::testing::WithParamInterface<IdentityCase> {
+class SaveAfterKilledSave : public InterruptedSave, public ::testing::WithParamInterface<RecordsCase> {
  protected:
   void TearDown() override {
-    plat::LimitFileIdentity(plat::FileIdentityParts::BirthAndGeneration);
+    plat::FailSaveRecords(0);
     plat::SetReplacementStageHook(nullptr);
     InterruptedSave::TearDown();
   }
+  void KeepRecordsAsTheCaseSays() const { plat::FailSaveRecords(GetParam().kept ? 0 : ENOTSUP); }
   // The copies beside the folder's files but those named.
   std::vector<std::string> CopiesBut(const std::set<std::string>& others) const {
     std::vector<std::string> copies;
@@ -121,21 +122,22 @@ class SaveAfterKilledSave : public InterruptedSave, public ::testing::WithParamI
     fs::create_hard_link(Path("table.evt"), Path(otherName));
     return true;
   }
-  // The second save, as the case ends it: true when it completed.
-  bool SaveSecond(Way way, const SecondCase& second, const std::string& text) {
+  // The second save, as the case ends it, through the name given: true
+  // when it completed.
+  bool SaveSecond(Way way, const SecondCase& second, const std::string& text, const std::string& name = "table.evt") {
     switch (second.ends) {
-      case Ends::Killed: return !SaveKilledAt(way, text, second.stage);
+      case Ends::Killed: return !SaveKilledAt(way, text, second.stage, name);
       case Ends::Fails: {
         FileSizeLimit unlimited(RLIM_INFINITY);
         gLimit = second.limit;
         gActStage = second.stage;
         gAct = LimitFileSize;
         plat::SetReplacementStageHook(ActAtStage);
-        EXPECT_EQ(SaveThe(way, Path("table.evt"), text), EFBIG);
+        EXPECT_EQ(SaveThe(way, Path(name), text), EFBIG);
         plat::SetReplacementStageHook(nullptr);
         return false;
       }
-      case Ends::Completes: EXPECT_EQ(SaveThe(way, Path("table.evt"), text), 0); return true;
+      case Ends::Completes: EXPECT_EQ(SaveThe(way, Path(name), text), 0); return true;
     }
     return false;
   }
@@ -148,17 +150,16 @@ TEST_P(SaveAfterKilledSave, TheLastWholeContentStaysAndNoOtherFilesCopyIsTakenOr
   const std::string first = Text(140000, 7);
   const std::string other = Text(80000, 50000);
   const std::string second = Text(120000, 30000);
-  const IdentityCase& identity = GetParam();
-  const bool proven = identity.parts != plat::FileIdentityParts::None;
+  const bool recorded = GetParam().kept;
   int reused = 0;
   int run = 0;
   for (const BetweenCase& between : kBetweens) {
     for (const FirstCase& f : kFirsts) {
       for (const SecondCase& s : kSeconds) {
         const Way way = run++ % 2 == 0 ? Way::Unnamed : Way::Named;
-        SCOPED_TRACE(std::string(identity.label) + ", " + between.label + ", the first save killed " + f.label +
+        SCOPED_TRACE(std::string(GetParam().label) + ", " + between.label + ", the first save killed " + f.label +
                      ", the next " + s.label + ", " + NameOf(way));
-        plat::LimitFileIdentity(identity.parts);
+        KeepRecordsAsTheCaseSays();
         MakeTable(old);
         const ino_t inode = Stat(Path("table.evt")).st_ino;
         ASSERT_TRUE(SaveKilledAt(way, first, f.stage));
@@ -191,9 +192,9 @@ TEST_P(SaveAfterKilledSave, TheLastWholeContentStaysAndNoOtherFilesCopyIsTakenOr
             break;
         }
         // The copies no save may take or remove: the other file's, and
-        // without an identity, where no copy is proven any file's, the
-        // first save's whatever the file.
-        const std::set<std::string> untouchable = proven ? othersCopies : firstCopyNames;
+        // without records, where no record names any copy, the first
+        // save's whatever the file.
+        const std::set<std::string> untouchable = recorded ? othersCopies : firstCopyNames;
 
         const bool completed = SaveSecond(way, s, second);
         const std::string now = Read(Path("table.evt"));
@@ -204,8 +205,8 @@ TEST_P(SaveAfterKilledSave, TheLastWholeContentStaysAndNoOtherFilesCopyIsTakenOr
           EXPECT_TRUE(Read(Path("kept.evt")) == left);
         }
         // The copies the saves of the second save's file have made or
-        // taken, and without an identity the first save's copy of the
-        // same file, which is the user's.
+        // taken, and without records the first save's copy of the same
+        // file, which is the user's.
         const std::vector<std::string> copies = CopiesBut(untouchable);
         const std::vector<std::string> filesCopies = CopiesBut(othersCopies);
         if (completed) {
@@ -231,30 +232,87 @@ TEST_P(SaveAfterKilledSave, TheLastWholeContentStaysAndNoOtherFilesCopyIsTakenOr
             expected.insert("new-link.evt");
             expected.insert("kept.evt");
             // The renamed file's own save, through its other name,
-            // completes in turn.
+            // completes in turn, and finds its copy by its record.
             ASSERT_EQ(SaveWhole(Path("kept.evt"), "kept"), 0);
-            if (proven) othersCopies.clear();
+            if (recorded) othersCopies.clear();
             break;
         }
-        if (proven) {
+        if (recorded) {
           expected.insert(othersCopies.begin(), othersCopies.end());
           EXPECT_EQ(Names(), expected);
         }
-        for (const std::string& name : proven ? othersCopies : untouchable) {
+        for (const std::string& name : recorded ? othersCopies : untouchable) {
           EXPECT_TRUE(Read(Path(name)) == old) << name;
         }
+        EXPECT_TRUE(RecordFields(Path("table.evt")).empty()) << "a completed save left its record";
       }
     }
   }
   if (reused == 0) GTEST_SKIP() << "the file system gave no new file a removed file's inode number";
 }
 
-// A save by rename replaces its file, and the copies a killed save left of
-// that file go once it has completed: the file they were made of has no
-// name left. Only those go: not the copy of a file renamed away whose name
-// a new file took, nor that of a removed file whose inode number a new file
-// took; and without an identity no copy is proven any file's, so all stay.
-TEST_P(SaveAfterKilledSave, ASaveByRenameRemovesOnlyTheCopiesOfTheFileItReplaces) {
+// A file with names in two folders (Y/table.evt and X/table.evt): a save
+// through Y killed at any stage, then a save through X that completes, and
+// a third save through Y, killed at any stage, failing or completing. The
+// second save's content, the file's last whole one, is in the file or in
+// one copy beside one of the names, and a save that completes leaves no
+// copy in either folder.
+TEST_F(SaveAfterKilledSave, ACompletedSaveThroughAnotherFolderIsNeverLost) {
+  const std::string old = Text(70000, 1);
+  const std::string first = Text(140000, 7);
+  const std::string second = Text(90000, 20000);
+  const std::string third = Text(120000, 30000);
+  fs::create_directories(Path("Y"));
+  fs::create_directories(Path("X"));
+  const auto allCopies = [&] {
+    std::vector<std::string> copies;
+    for (const char* folder : {"Y", "X"}) {
+      for (const auto& entry : fs::directory_iterator(Path(folder))) {
+        const std::string name = entry.path().filename().string();
+        if (name.find(kCopyMarker) != std::string::npos) copies.push_back(entry.path().string());
+      }
+    }
+    return copies;
+  };
+  int run = 0;
+  for (const FirstCase& f : kFirsts) {
+    for (const SecondCase& s : kSeconds) {
+      const Way way = run++ % 2 == 0 ? Way::Unnamed : Way::Named;
+      SCOPED_TRACE(std::string("the first save killed ") + f.label + ", the third " + s.label + ", " + NameOf(way));
+      for (const char* folder : {"Y", "X"}) {
+        for (const auto& entry : fs::directory_iterator(Path(folder))) fs::remove(entry.path());
+      }
+      Write(Path("Y/table.evt"), old);
+      fs::create_hard_link(Path("Y/table.evt"), Path("X/table.evt"));
+      ASSERT_TRUE(SaveKilledAt(way, first, f.stage, "Y/table.evt"));
+      ASSERT_EQ(SaveThe(way, Path("X/table.evt"), second), 0);
+      EXPECT_TRUE(allCopies().empty()) << "the completed save left a copy";
+      EXPECT_TRUE(Read(Path("Y/table.evt")) == second);
+
+      const bool completed = SaveSecond(way, s, third, "Y/table.evt");
+      const std::string now = Read(Path("Y/table.evt"));
+      const std::vector<std::string> copies = allCopies();
+      EXPECT_LE(copies.size(), 1u);
+      if (completed) {
+        EXPECT_TRUE(now == third);
+        EXPECT_TRUE(copies.empty());
+      } else {
+        EXPECT_TRUE(now == second || (copies.size() == 1 && Read(copies[0]) == second))
+            << "the completed save's content is lost";
+      }
+      ASSERT_EQ(SaveWhole(Path("X/table.evt"), "saved"), 0);
+      EXPECT_TRUE(allCopies().empty());
+      EXPECT_EQ(Read(Path("Y/table.evt")), "saved");
+    }
+  }
+}
+
+// A save by rename replaces its file, and the copy a killed save left of
+// that file goes once it has completed: the file it was made of has no
+// name left. Only that one goes: not the copy of a file renamed away whose
+// name a new file took, nor that of a removed file whose inode number a
+// new file took; and without records no copy is named by any, so all stay.
+TEST_P(SaveAfterKilledSave, ASaveByRenameRemovesOnlyTheCopyOfTheFileItReplaces) {
   struct Case {
     const char* label;
     Between between;  // Nothing: the file itself, its second name removed
@@ -265,11 +323,10 @@ TEST_P(SaveAfterKilledSave, ASaveByRenameRemovesOnlyTheCopiesOfTheFileItReplaces
       {"a new file under the name of a file renamed away", Between::RenamedAway},
   };
   const std::string old = Text(100000, 1);
-  const IdentityCase& identity = GetParam();
   for (const Case& c : cases) {
     for (Way way : kWays) {
-      SCOPED_TRACE(std::string(identity.label) + ", " + c.label + ", " + NameOf(way));
-      plat::LimitFileIdentity(identity.parts);
+      SCOPED_TRACE(std::string(GetParam().label) + ", " + c.label + ", " + NameOf(way));
+      KeepRecordsAsTheCaseSays();
       MakeTable(old);
       const ino_t inode = Stat(Path("table.evt")).st_ino;
       ASSERT_TRUE(SaveKilledAt(way == Way::Named ? Way::Named : Way::Unnamed, Text(250000, 7),
@@ -292,7 +349,7 @@ TEST_P(SaveAfterKilledSave, ASaveByRenameRemovesOnlyTheCopiesOfTheFileItReplaces
           expected.insert("kept.evt");
           break;
       }
-      const bool itsOwn = c.between == Between::Nothing && identity.parts != plat::FileIdentityParts::None;
+      const bool itsOwn = c.between == Between::Nothing && GetParam().kept;
       if (!itsOwn) expected.insert(copies[0]);
       ASSERT_EQ(SaveThe(way, Path("table.evt"), "saved"), 0);
       EXPECT_NE(Stat(Path("table.evt")).st_ino, inode);
@@ -304,20 +361,27 @@ TEST_P(SaveAfterKilledSave, ASaveByRenameRemovesOnlyTheCopiesOfTheFileItReplaces
   }
 }
 
-// A copy its user has changed since, or whose record no longer reads or is
-// gone, is no save's copy any more: the next save of the file copies the
-// file anew and, whether it completes or is killed, leaves that copy as it
-// is.
+// A copy the file's record no longer leads to is the user's: one its user
+// has changed since, moved away, or one the record of which does not read
+// or is gone. The next save of the file copies the file as it finds it
+// and, whether it completes or is killed, leaves that copy as it is.
 TEST_F(SaveAfterKilledSave, ACopyTheUserChangedOrWhoseRecordIsGoneIsLeftToTheUser) {
   struct Case {
     const char* label;
-    void (*change)(const std::string& copy);
+    void (*change)(const std::string& table, std::string* copy);
   };
   const Case cases[] = {
-      {"a copy the user wrote to", [](const std::string& copy) { std::ofstream(copy, std::ios::app) << "more"; }},
-      {"a copy whose record does not read",
-       [](const std::string& copy) { ::setxattr(copy.c_str(), "user.holmira.old-copy", "garbage", 7, 0); }},
-      {"a copy without a record", [](const std::string& copy) { ::removexattr(copy.c_str(), "user.holmira.old-copy"); }},
+      {"a copy the user wrote to",
+       [](const std::string&, std::string* copy) { std::ofstream(*copy, std::ios::app) << "more"; }},
+      {"a copy the user renamed",
+       [](const std::string&, std::string* copy) {
+         fs::rename(*copy, *copy + ".kept");
+         *copy += ".kept";
+       }},
+      {"a table whose record does not read",
+       [](const std::string& table, std::string*) { ::setxattr(table.c_str(), "user.holmira.save", "garbage", 7, 0); }},
+      {"a table without a record",
+       [](const std::string& table, std::string*) { ::removexattr(table.c_str(), "user.holmira.save"); }},
   };
   const std::string old = Text(70000, 1);
   for (const Case& c : cases) {
@@ -327,24 +391,26 @@ TEST_F(SaveAfterKilledSave, ACopyTheUserChangedOrWhoseRecordIsGoneIsLeftToTheUse
       ASSERT_TRUE(SaveKilledAt(Way::Unnamed, Text(140000, 7), plat::ReplacementStage::TargetPartlyWritten));
       const std::vector<std::string> left = Copies();
       ASSERT_EQ(left.size(), 1u);
-      c.change(Path(left[0]));
-      const std::string kept = Read(Path(left[0]));
+      std::string copy = Path(left[0]);
+      c.change(Path("table.evt"), &copy);
+      const std::string userCopy = fs::path(copy).filename().string();
+      const std::string kept = Read(copy);
       const std::string torn = Read(Path("table.evt"));
       const std::string next = Text(120000, 30000);
       if (killed) {
         ASSERT_TRUE(SaveKilledAt(Way::Unnamed, next, plat::ReplacementStage::TargetPartlyWritten));
-        EXPECT_EQ(CopiesHolding(CopiesBut({left[0]}), torn), 1u) << "the torn file was not copied anew";
+        EXPECT_EQ(CopiesHolding(CopiesBut({userCopy}), torn), 1u) << "the torn file was not copied anew";
       } else {
         ASSERT_EQ(SaveThe(Way::Unnamed, Path("table.evt"), next), 0);
         EXPECT_TRUE(Read(Path("table.evt")) == next);
-        EXPECT_TRUE(CopiesBut({left[0]}).empty());
+        EXPECT_TRUE(CopiesBut({userCopy}).empty());
       }
-      EXPECT_TRUE(Read(Path(left[0])) == kept) << "the user's copy was taken or removed";
+      EXPECT_TRUE(Read(copy) == kept) << "the user's copy was taken or removed";
     }
   }
 }
 
-std::string IdentityName(const ::testing::TestParamInfo<IdentityCase>& info) { return info.param.name; }
-INSTANTIATE_TEST_SUITE_P(Identities, SaveAfterKilledSave, ::testing::ValuesIn(kIdentities), IdentityName);
+std::string RecordsName(const ::testing::TestParamInfo<RecordsCase>& info) { return info.param.name; }
+INSTANTIATE_TEST_SUITE_P(Records, SaveAfterKilledSave, ::testing::ValuesIn(kRecords), RecordsName);
 
 }  // namespace

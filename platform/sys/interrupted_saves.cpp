@@ -1,0 +1,133 @@
+// What a save or a reader finds that a killed save left, by the record on
+// the file: whether the file is torn, the copy that then holds its last
+// whole content, the removal of a copy a later save has superseded and of
+// the hidden names of killed saves, and what a save by rename does with the
+// record of the file it replaces.
+//
+// Every path a record names is outside input (anyone who may write the
+// file may write its record): a save removes or takes only a regular file
+// of a companion's name, and a copy only once it holds what the record
+// says.
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+#include "platform/sys/internal.h"
+
+namespace plat {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kOpenFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+
+// Opens a regular file for reading without waiting on what is none: 0 or
+// the open's error.
+int OpenRegularForReading(const std::string& path, OwnedFd* out) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return errno;
+  if (int err = RefusalOf(st.st_mode)) return err;
+  OwnedFd fd(OpenUninterrupted(path.c_str(), O_RDONLY | kOpenFlags));
+  if (!fd) return errno;
+  if (int err = KeepOnlyRegularFile(fd.get())) return err;
+  *out = std::move(fd);
+  return 0;
+}
+
+// Whether the path still leads to the file open as `fd`.
+bool PathLeadsTo(const std::string& path, int fd) {
+  struct stat held, named;
+  return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && SameFile(held, named);
+}
+
+// Whether a file named by a record as a copy of `writing` is one: it is
+// open as `fd`, of a copy's name, and holds what the record says.
+bool ProvesToBeCopy(int fd, const SaveUnderWay& writing) {
+  ContentSum held;
+  return IsCompanionName(fs::path(writing.copy).filename().string(), Companion::OldCopy) &&
+         SumContent(fd, &held) == 0 && held == writing.old;
+}
+
+}  // namespace
+
+int IsTornBy(int fd, const SaveUnderWay& writing, bool* torn) {
+  ContentSum file;
+  if (int err = SumContent(fd, &file)) return err;
+  *torn = file != writing.next && file != writing.old;
+  return 0;
+}
+
+int OpenRecordedCopy(const SaveUnderWay& writing, OwnedFd* out) {
+  OwnedFd fd;
+  if (const int err = OpenRegularForReading(writing.copy, &fd)) {
+    return err == EACCES || err == EPERM ? kErrorOldCopyUnreadable : ENOENT;
+  }
+  if (!ProvesToBeCopy(fd.get(), writing)) return ENOENT;
+  *out = std::move(fd);
+  return 0;
+}
+
+void RemoveRecordedCopy(const SaveUnderWay& writing) {
+  OwnedFd copy;
+  if (OpenRecordedCopy(writing, &copy) == 0 && PathLeadsTo(writing.copy, copy.get())) {
+    ::unlink(writing.copy.c_str());
+  }
+}
+
+void PruneHiddenNames(std::vector<std::string>* hidden) {
+  std::erase_if(*hidden, [](const std::string& path) { return RemoveLeftoverNewFile(path); });
+}
+
+int NoteHiddenNameOnTarget(void* context, const std::string& path) {
+  const std::string& target = *static_cast<const std::string*>(context);
+  struct stat st;
+  if (::lstat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink < 2) return 0;
+  const OwnedFd file(OpenUninterrupted(target.c_str(), O_RDWR | kOpenFlags));
+  if (!file || KeepOnlyRegularFile(file.get()) != 0 || WaitToHoldFile(file.get(), F_WRLCK) != Hold::Held) return 0;
+  SaveRecord record;
+  ReadSaveRecord(file.get(), &record);
+  record.hidden.push_back(AbsolutePathOf(path));
+  (void)WriteSaveRecord(file.get(), record);
+  return 0;
+}
+
+void FindRecordOfReplacedFile(const std::string& target, ReplacedFile* out) {
+  *out = ReplacedFile{};
+  OwnedFd file;
+  if (OpenRegularForReading(target, &file) != 0) return;
+  // A save in place writing the file holds it: its record is its own.
+  if (HoldFile(file.get(), F_RDLCK) == Hold::HeldByAnother) return;
+  ReadSaveRecord(file.get(), &out->record);
+  out->file = std::move(file);
+}
+
+void ActOnRecordOfReplacedFile(ReplacedFile* replaced) {
+  struct stat st;
+  // The file may have got another name meanwhile (a link, a rename away):
+  // then it is still there, and its record is its own.
+  if (!replaced->file || ::fstat(replaced->file.get(), &st) != 0 || st.st_nlink != 0) return;
+  if (replaced->record.writing) RemoveRecordedCopy(*replaced->record.writing);
+  PruneHiddenNames(&replaced->record.hidden);
+}
+
+int HoldFileToRead(FileHandle h, std::string* copy) {
+  copy->clear();
+  if (WaitToHoldFile(h, F_RDLCK) == Hold::HeldByAnother) return kErrorFileBeingSaved;
+  SaveRecord record;
+  ReadSaveRecord(h, &record);
+  if (!record.writing) return 0;
+  bool torn = false;
+  if (int err = IsTornBy(h, *record.writing, &torn)) return err;
+  if (!torn) return 0;
+  OwnedFd held;
+  if (OpenRecordedCopy(*record.writing, &held) == 0) *copy = record.writing->copy;
+  return kErrorInterruptedSave;
+}
+
+}  // namespace plat

@@ -1,0 +1,217 @@
+// What saves record on a file they write in place, in an extended attribute
+// of the file itself, so that every name of the file in every folder and
+// every open sees it, and the record goes with the file: the temporary
+// names of saves' files beside the file's names, and, while a save writes
+// the file, where the copy of its old content is, what the copy holds and
+// what the save writes (each as a length and a checksum).
+#include <cerrno>
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <sys/xattr.h>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+#include <xxhash.h>
+
+#include "platform/sys/internal.h"
+
+namespace plat {
+
+namespace {
+
+// Test state: what writing a record fails with instead of the system's
+// answer; 0 for the system's.
+int gRecordFailure = 0;
+
+// The attribute in the user's namespace, which every user who may write
+// the file may set, and which copying tools that keep attributes carry.
+constexpr char kRecordName[] = "user.holmira.save";
+// The record is a list of fields, each ended by a NUL, as a path may hold
+// any other byte:
+//   "holmira-save 1", then "hidden=<path>" for each temporary name, then,
+//   while a save writes the file, "old=<length>:<checksum>",
+//   "new=<length>:<checksum>" and "copy=<path>",
+// with the checksums in sixteen hexadecimal digits and every path absolute.
+// A record of another version, or one that does not read whole, is none.
+constexpr std::string_view kRecordLead = "holmira-save 1";
+constexpr std::string_view kHiddenField = "hidden=";
+constexpr std::string_view kOldField = "old=";
+constexpr std::string_view kNewField = "new=";
+constexpr std::string_view kCopyField = "copy=";
+constexpr std::size_t kChecksumDigits = 16;
+// What the system lets one attribute hold at most; a longer one is no record.
+constexpr std::size_t kMostRecordBytes = 65536;
+
+// The content is read a block at a time for its checksum.
+constexpr std::size_t kSumBlock = std::size_t{1} << 16;
+
+// ---------------------------------------------------------------- the record as text
+
+void AppendField(std::string* text, std::string_view field, std::string_view value) {
+  text->append(field);
+  text->append(value);
+  text->push_back('\0');
+}
+
+std::string SumText(const ContentSum& sum) {
+  char digits[24];
+  std::string text(digits, std::to_chars(digits, digits + sizeof digits, sum.length).ptr);
+  text.push_back(':');
+  const std::string hex(digits, std::to_chars(digits, digits + sizeof digits, sum.checksum, 16).ptr);
+  text.append(kChecksumDigits - hex.size(), '0');
+  text.append(hex);
+  return text;
+}
+
+std::string RecordText(const SaveRecord& record) {
+  std::string text;
+  AppendField(&text, kRecordLead, "");
+  for (const std::string& path : record.hidden) AppendField(&text, kHiddenField, path);
+  if (record.writing) {
+    AppendField(&text, kOldField, SumText(record.writing->old));
+    AppendField(&text, kNewField, SumText(record.writing->next));
+    AppendField(&text, kCopyField, record.writing->copy);
+  }
+  return text;
+}
+
+// The fields of a record's text one at a time; every step fails on
+// anything but what RecordText writes.
+class RecordScanner {
+ public:
+  explicit RecordScanner(std::string_view text) : rest_(text) {}
+  bool Ended() const { return rest_.empty(); }
+  bool NextIs(std::string_view field) const { return rest_.starts_with(field); }
+  // The value of the next field, which must be `field`.
+  bool Field(std::string_view field, std::string_view* value) {
+    const std::size_t end = rest_.find('\0');
+    if (!NextIs(field) || end == std::string_view::npos) return false;
+    *value = rest_.substr(field.size(), end - field.size());
+    rest_.remove_prefix(end + 1);
+    return true;
+  }
+  bool Path(std::string_view field, std::string* path) {
+    std::string_view value;
+    if (!Field(field, &value) || !value.starts_with('/')) return false;
+    path->assign(value);
+    return true;
+  }
+  bool Sum(std::string_view field, ContentSum* sum) {
+    std::string_view value;
+    if (!Field(field, &value)) return false;
+    const char* end = value.data() + value.size();
+    const auto [colon, lengthError] = std::from_chars(value.data(), end, sum->length);
+    if (lengthError != std::errc() || colon == value.data() || colon == end || *colon != ':' ||
+        end - (colon + 1) != static_cast<std::ptrdiff_t>(kChecksumDigits)) {
+      return false;
+    }
+    const auto [last, sumError] = std::from_chars(colon + 1, end, sum->checksum, 16);
+    return sumError == std::errc() && last == end;
+  }
+
+ private:
+  std::string_view rest_;
+};
+
+bool ParseRecord(std::string_view text, SaveRecord* out) {
+  SaveRecord record;
+  RecordScanner scan(text);
+  std::string_view lead;
+  if (!scan.Field(kRecordLead, &lead) || !lead.empty()) return false;
+  while (scan.NextIs(kHiddenField)) {
+    std::string path;
+    if (!scan.Path(kHiddenField, &path)) return false;
+    record.hidden.push_back(std::move(path));
+  }
+  if (!scan.Ended()) {
+    SaveUnderWay writing;
+    if (!scan.Sum(kOldField, &writing.old) || !scan.Sum(kNewField, &writing.next) ||
+        !scan.Path(kCopyField, &writing.copy) || !scan.Ended()) {
+      return false;
+    }
+    record.writing = std::move(writing);
+  }
+  *out = std::move(record);
+  return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- checksums
+
+// XXH64 with seed 0: 64 bits, so that two contents of the same length that
+// a save compares have the same checksum only by a chance of 2^-64, and
+// fast enough to sum a large table in a moment.
+ContentChecksum::ContentChecksum() : state_(XXH64_createState()) {
+  if (state_ != nullptr) XXH64_reset(state_.get(), 0);
+}
+
+void ContentChecksum::FreeState::operator()(XXH64_state_s* state) const { XXH64_freeState(state); }
+
+void ContentChecksum::Add(const unsigned char* bytes, std::size_t size) {
+  length_ += size;
+  if (state_ != nullptr) XXH64_update(state_.get(), bytes, size);
+}
+
+bool ContentChecksum::Sum(ContentSum* out) const {
+  if (state_ == nullptr) return false;
+  *out = ContentSum{length_, XXH64_digest(state_.get())};
+  return true;
+}
+
+int SumContent(int fd, ContentSum* out) {
+  std::vector<unsigned char> block(kSumBlock);
+  ContentChecksum checksum;
+  for (off_t at = 0;;) {
+    const ssize_t n = ::pread(fd, block.data(), block.size(), at);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) break;
+    checksum.Add(block.data(), static_cast<std::size_t>(n));
+    at += n;
+  }
+  return checksum.Sum(out) ? 0 : ENOMEM;
+}
+
+// ---------------------------------------------------------------- records
+
+void FailSaveRecords(int error) { gRecordFailure = error; }
+
+void ReadSaveRecord(int fd, SaveRecord* out) {
+  *out = SaveRecord{};
+  const ssize_t size = ::fgetxattr(fd, kRecordName, nullptr, 0);
+  if (size <= 0 || static_cast<std::size_t>(size) > kMostRecordBytes) return;
+  std::string text(static_cast<std::size_t>(size), '\0');
+  const ssize_t got = ::fgetxattr(fd, kRecordName, text.data(), text.size());
+  if (got <= 0) return;
+  text.resize(static_cast<std::size_t>(got));
+  ParseRecord(text, out);
+}
+
+int WriteSaveRecord(int fd, const SaveRecord& record) {
+  if (gRecordFailure != 0) return gRecordFailure;
+  if (record.hidden.empty() && !record.writing) {
+    // A file without a record, or on a file system that keeps none, has
+    // nothing to remove.
+    if (::fremovexattr(fd, kRecordName) != 0 && errno != ENODATA && errno != ENOTSUP) return errno;
+  } else {
+    const std::string text = RecordText(record);
+    if (text.size() > kMostRecordBytes) return ENAMETOOLONG;
+    if (::fsetxattr(fd, kRecordName, text.data(), text.size(), 0) != 0) {
+      // A record longer than the file system keeps for one attribute is
+      // one of paths too long for it.
+      return errno == E2BIG || errno == ERANGE ? ENAMETOOLONG : errno;
+    }
+  }
+  // The record must last before the file is touched.
+  return ::fsync(fd) == 0 ? 0 : errno;
+}
+
+bool KeepsNoRecords(int err) { return err == ENOTSUP; }
+
+}  // namespace plat

@@ -1,0 +1,301 @@
+// The record a save writing a file in place puts on the file itself: what
+// it says (the copy's path, the lengths and XXH64 checksums of what the copy
+// holds and what the save writes), what a reader of the file is told by it,
+// what a save does where the record cannot be written, and the hidden names
+// of killed saves that a save through any name of the file removes by it.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/sys/sys.h"
+#include "tests/platform/sys/in_place_saves.h"
+#include "tests/platform/sys/whole_save.h"
+#include "tests/support/ordinary_user.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Contents with their XXH64 (seed 0) as the xxhsum tool of the xxHash
+// project prints them ("xxh64sum"), which did not write the record: the
+// empty content, short ones within one stripe of the hash, and long ones
+// across the 64 KiB blocks a save reads a file in.
+struct Reference {
+  const char* label;
+  std::string content;
+  const char* checksum;
+};
+std::vector<Reference> References() {
+  std::string digits;
+  for (int i = 0; i < 20000; ++i) digits += "0123456789";
+  return {
+      {"the empty content", "", "ef46db3751d8e999"},
+      {"three letters", "abc", "44bc2cf5ad770999"},
+      {"a sentence", "The quick brown fox jumps over the lazy dog", "0b242d361fda71bc"},
+      {"70000 x's", std::string(70000, 'x'), "da5c675fafd1aaa6"},
+      {"200000 digits", digits, "a734f198cf87fc7f"},
+  };
+}
+
+// A save killed once the copy has its name leaves the record on the file:
+// the copy's path, then what the copy holds and what the save writes, each
+// as its length and its XXH64 checksum.
+TEST_F(InterruptedSave, TheRecordSaysWhereTheCopyIsAndWhatItAndTheSaveHoldByTheirChecksums) {
+  const std::vector<Reference> references = References();
+  for (const Reference& old : references) {
+    for (const Reference& next : references) {
+      SCOPED_TRACE(std::string(old.label) + " saved over by " + next.label);
+      MakeTable(old.content);
+      ASSERT_TRUE(SaveKilledAt(Way::Unnamed, next.content, plat::ReplacementStage::CopyNamed));
+      const std::vector<std::string> copies = Copies();
+      ASSERT_EQ(copies.size(), 1u);
+      const std::vector<std::string> expected = {
+          "holmira-save 1",
+          "old=" + std::to_string(old.content.size()) + ":" + old.checksum,
+          "new=" + std::to_string(next.content.size()) + ":" + next.checksum,
+          "copy=" + fs::canonical(dir_).string() + "/" + copies[0],
+      };
+      EXPECT_EQ(RecordFields(Path("table.evt")), expected);
+      EXPECT_EQ(RecordFields(Path("link.evt")), expected);
+      EXPECT_TRUE(RecordFields(Path(copies[0])).empty());
+    }
+  }
+}
+
+// A reader of the file is told by its record, before it reads anything,
+// whether a killed save left it torn: only a file that holds neither what
+// the copy holds nor what the save was writing is, and it is refused with
+// the copy that holds its content from before that save (none named where
+// that copy is gone). Every other file reads.
+TEST_F(InterruptedSave, AReaderIsToldOfATornFileAndOfNoOther) {
+  struct Case {
+    const char* label;
+    plat::ReplacementStage stage;
+    bool torn;
+  };
+  const Case cases[] = {
+      {"killed before the file is opened", plat::ReplacementStage::OpeningTarget, false},
+      {"killed while the copy is made", plat::ReplacementStage::CopyPartlyWritten, false},
+      {"killed once the record names the copy", plat::ReplacementStage::CopyRecorded, false},
+      {"killed once the copy has its name", plat::ReplacementStage::CopyNamed, false},
+      {"killed while the file is written", plat::ReplacementStage::TargetPartlyWritten, true},
+      {"killed before the copy goes", plat::ReplacementStage::TargetWritten, false},
+      {"killed before the record goes", plat::ReplacementStage::CopyRemoved, false},
+  };
+  // Lines of the same layout with other values, as a table saved again
+  // after a few values were changed: torn, it still reads as a table.
+  const std::string old = Text(100000, 1);
+  std::string changed = old;
+  for (std::size_t at = 0; at < changed.size(); at += 4096) changed[at] = changed[at] == '1' ? '2' : '1';
+  for (const Case& c : cases) {
+    for (Way way : {Way::Unnamed, Way::Named}) {
+      SCOPED_TRACE(std::string(c.label) + ", " + NameOf(way));
+      MakeTable(old);
+      ASSERT_TRUE(SaveKilledAt(way, changed, c.stage));
+      for (const char* name : {"table.evt", "link.evt"}) {
+        std::string copy = "unset";
+        EXPECT_EQ(OpenToRead(Path(name), &copy), c.torn ? plat::kErrorInterruptedSave : 0) << name;
+        if (c.torn) {
+          ASSERT_EQ(Copies().size(), 1u);
+          EXPECT_EQ(copy, fs::canonical(dir_).string() + "/" + Copies()[0]);
+          EXPECT_EQ(Read(copy), old);
+        } else {
+          EXPECT_EQ(copy, "");
+        }
+      }
+      if (c.torn) {
+        const std::string copy = Path(Copies()[0]);
+        fs::rename(copy, copy + ".moved");
+        std::string named = "unset";
+        EXPECT_EQ(OpenToRead(Path("table.evt"), &named), plat::kErrorInterruptedSave);
+        EXPECT_EQ(named, "") << "a copy that is gone was named";
+        fs::rename(copy + ".moved", copy);
+      }
+      // A save that completes leaves a file that reads.
+      ASSERT_EQ(SaveWhole(Path("link.evt"), "saved"), 0);
+      std::string none;
+      EXPECT_EQ(OpenToRead(Path("table.evt"), &none), 0);
+      EXPECT_EQ(Names(), Completed());
+    }
+  }
+}
+
+// A file that a save is writing just then is not called torn: the reader
+// waits a moment for the save, and says the file is being saved where the
+// save holds it longer (here a save stopped while it writes the file). Once
+// the save has completed, the file reads.
+TEST_F(InterruptedSave, AFileASaveIsWritingIsNotCalledTorn) {
+  MakeTable(Text(100000, 1));
+  const std::string next = Text(250000, 7);
+  const pid_t child =
+      SaveInChild(Way::Unnamed, Path("table.evt"), next, plat::ReplacementStage::TargetPartlyWritten, StopSelf);
+  struct Reaper {
+    pid_t child;
+    ~Reaper() {
+      if (::kill(child, SIGKILL) == 0) ::waitpid(child, nullptr, 0);
+    }
+  } reaper{child};
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
+  ASSERT_TRUE(WIFSTOPPED(status));
+  std::string copy;
+  EXPECT_EQ(OpenToRead(Path("table.evt"), &copy), plat::kErrorFileBeingSaved);
+  EXPECT_EQ(copy, "");
+  ::kill(child, SIGCONT);
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(OpenToRead(Path("table.evt"), &copy), 0);
+  EXPECT_EQ(Read(Path("table.evt")), next);
+}
+
+// A save that cannot write its record (a full disk: room for the copy's
+// bytes, none for the attribute's block) does not touch the file and
+// leaves nothing beside it, whether it would copy the file or take the
+// copy of a torn one, whose record then stays as it was.
+TEST_F(InterruptedSave, ASaveThatCannotRecordWhatItDoesLeavesTheFileAsItWas) {
+  const std::string old = Text(100000, 1);
+  for (const bool torn : {false, true}) {
+    for (Way way : kWays) {
+      SCOPED_TRACE(std::string(torn ? "a torn table, " : "a whole table, ") + NameOf(way));
+      MakeTable(old);
+      if (torn) {
+        ASSERT_TRUE(SaveKilledAt(Way::Unnamed, Text(250000, 7), plat::ReplacementStage::TargetPartlyWritten));
+      }
+      const std::string before = Read(Path("table.evt"));
+      const std::set<std::string> names = Names();
+      const std::vector<std::string> record = RecordFields(Path("table.evt"));
+      {
+        const SaveRecordFailure full(ENOSPC);
+        EXPECT_EQ(SaveThe(way, Path("table.evt"), Text(180000, 30000)), ENOSPC);
+      }
+      EXPECT_TRUE(Read(Path("table.evt")) == before);
+      EXPECT_EQ(Names(), names);
+      EXPECT_EQ(RecordFields(Path("table.evt")), record);
+      ASSERT_EQ(SaveWhole(Path("table.evt"), "saved"), 0);
+      EXPECT_EQ(Names(), Completed());
+    }
+  }
+}
+
+// Where the file system keeps no records at all, a save goes on without:
+// it completes and leaves nothing, and each save killed once its copy has
+// its name leaves that copy for the user, which no later save takes or
+// removes, one copy for each killed save, every one whole.
+TEST_F(InterruptedSave, WithoutRecordsEachKilledSaveLeavesItsCopyToTheUser) {
+  const SaveRecordFailure none(ENOTSUP);
+  MakeTable(Text(100000, 1));
+  std::multiset<std::string> left;
+  std::string whole = Text(100000, 1);
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const std::string next = Text(150000 + 1000 * i, 1000 * (i + 2));
+    ASSERT_TRUE(SaveKilledAt(i % 2 == 0 ? Way::Unnamed : Way::Named, next, plat::ReplacementStage::TargetWritten));
+    left.insert(whole);
+    whole = next;
+    EXPECT_EQ(CopyContents(), left);
+    EXPECT_TRUE(RecordFields(Path("table.evt")).empty());
+  }
+  ASSERT_EQ(SaveWhole(Path("table.evt"), "saved"), 0);
+  EXPECT_EQ(CopyContents(), left);
+  EXPECT_EQ(Read(Path("link.evt")), "saved");
+}
+
+// A file of a copy's name that no record names is never a save's concern:
+// another user's unreadable file named as a copy of the file's inode
+// number (a removed file's, whose number the file got) lets the saves of
+// the file complete, and stays.
+TEST_F(InterruptedSave, AFileOfACopysNameThatNoRecordNamesDoesNotStopASave) {
+  if (!CanMakeFilesOfAnotherUser()) GTEST_SKIP() << "only the superuser can give files to other users";
+  MakeTable(Text(100000, 1));
+  ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
+  ASSERT_EQ(::chown(Path("table.evt").c_str(), kOrdinaryUser, kOrdinaryGroup), 0);
+  const std::string stranger = "table.evt.holmira-old-" + std::to_string(Stat(Path("table.evt")).st_ino) + "-abcdef";
+  Write(Path(stranger), "another user's");
+  ASSERT_EQ(::chmod(Path(stranger).c_str(), 0600), 0);
+  EXPECT_TRUE(RunAsOrdinaryUser([&] {
+    for (Way way : kWays) {
+      SCOPED_TRACE(NameOf(way));
+      EXPECT_EQ(SaveThe(way, Path("table.evt"), "new"), 0);
+      EXPECT_EQ(Read(Path("link.evt")), "new");
+    }
+  }));
+  std::set<std::string> expected = Completed();
+  expected.insert(stranger);
+  EXPECT_EQ(Names(), expected);
+}
+
+// Saves the table in a child whose new file has its name from the start
+// (as on file systems without unnamed files), killed once it has written
+// that file and before it commits it.
+void SaveKilledWhileItsNewFileIsWritten(const std::string& path, const std::string& text) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    plat::UseNamedReplacementFiles(true);
+    plat::ReplacementFile file;
+    if (plat::OpenReplacementFile(path.c_str(), &file) == 0) {
+      std::size_t n = text.size();
+      plat::WriteFile(file.handle, text.data(), &n);
+      plat::FlushReplacementFile(&file);
+      ::kill(::getpid(), SIGKILL);
+    }
+    ::_exit(4);
+  }
+  int status = 0;
+  EXPECT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status));
+}
+
+// On file systems without unnamed files, a save killed at any moment
+// leaves hidden files beside the name it went through; a file with names
+// in two folders has them removed by a save through either name that
+// completes, as the file's record names them.
+TEST_F(InterruptedSave, ASaveThroughAnyNameRemovesWhatKilledSavesLeftHidden) {
+  const plat::ReplacementStage stages[] = {
+      plat::ReplacementStage::OpeningTarget,       plat::ReplacementStage::CopyPartlyWritten,
+      plat::ReplacementStage::CopyRecorded,        plat::ReplacementStage::CopyNamed,
+      plat::ReplacementStage::TargetPartlyWritten, plat::ReplacementStage::TargetWritten,
+      plat::ReplacementStage::CopyRemoved,
+  };
+  fs::create_directories(Path("Y"));
+  fs::create_directories(Path("X"));
+  const auto hidden = [&](const char* folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(Path(folder))) {
+      const std::string name = entry.path().filename().string();
+      if (name.front() == '.') names.push_back(name);
+    }
+    return names;
+  };
+  for (int stage = -1; stage < static_cast<int>(std::size(stages)); ++stage) {
+    SCOPED_TRACE(stage < 0 ? std::string("killed while its new file is written")
+                           : "killed at stage " + std::to_string(stage));
+    for (const char* folder : {"Y", "X"}) {
+      for (const auto& entry : fs::directory_iterator(Path(folder))) fs::remove(entry.path());
+    }
+    Write(Path("Y/table.evt"), Text(100000, 1));
+    fs::create_hard_link(Path("Y/table.evt"), Path("X/table.evt"));
+    if (stage < 0) {
+      SaveKilledWhileItsNewFileIsWritten(Path("Y/table.evt"), Text(250000, 7));
+    } else {
+      ASSERT_TRUE(SaveKilledAt(Way::Named, Text(250000, 7), stages[stage], "Y/table.evt"));
+    }
+    EXPECT_FALSE(hidden("Y").empty()) << "the killed save left nothing hidden";
+    ASSERT_EQ(SaveThe(Way::Named, Path("X/table.evt"), "saved"), 0);
+    EXPECT_TRUE(hidden("Y").empty()) << "a killed save's hidden file outlived a completed save";
+    EXPECT_TRUE(hidden("X").empty());
+    EXPECT_TRUE(RecordFields(Path("X/table.evt")).empty());
+  }
+}
+
+}  // namespace
