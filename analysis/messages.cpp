@@ -6,6 +6,7 @@
 #include "numerics/hmm/hmm_types.h"
 #include "readers/pulse/pulse_reader.h"
 #include "resources/vyr/vyr_resources.h"
+#include "platform/sys/sys.h"
 
 namespace {
 
@@ -47,6 +48,11 @@ int ShowPreferencesVersionMessage(WindowRecord* owner) {
 }
 int ShowFileReadError(WindowRecord* owner, const char* fileName, int errorCode) {
   return Compose().ErrorCode(errorCode, kReadCode, fileName).Stop(owner);
+}
+int ShowTornFileError(WindowRecord* owner, const char* fileName, const char* copy) {
+  Message message = Compose().ErrorCode(plat::kErrorInterruptedSave, kReadCode, fileName);
+  if (*copy != '\0') message.Add(524).Text(copy).Text(".");
+  return message.Stop(owner);
 }
 int ShowStringMessage(WindowRecord* owner, int stringId) { return Stop(owner, stringId); }
 int ShowPrintError(WindowRecord* owner, int errorCode) {

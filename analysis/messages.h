@@ -25,6 +25,9 @@ int ShowPreferencesVersionMessage(WindowRecord* owner);
 // the platform layer's own (the messages built from an error code give
 // those by their text, not by their number).
 int ShowFileReadError(WindowRecord* owner, const char* fileName, int errorCode);
+// A file refused as torn by a save that was interrupted, with the copy that
+// holds its content from before that save, where that copy is still there.
+int ShowTornFileError(WindowRecord* owner, const char* fileName, const char* copy);
 int ShowStringMessage(WindowRecord* owner, int stringId);
 int ShowPrintError(WindowRecord* owner, int errorCode);
 // errorCode: the system error that made the write fail, whose text follows

@@ -2,6 +2,7 @@
 
 #include "analysis/messages.h"
 #include "framework/base/whole_file.h"
+#include "platform/sys/sys.h"
 
 namespace {
 
@@ -30,7 +31,11 @@ TextBlock ReadWholeTextFile(WindowRecord* window, const char* path, FileHandle f
     case WholeFileStatus::TooLarge:
       // A file beyond the limit is refused for its size, which no memory
       // that other programs give up would change.
-      ShowFileReadError(window, path, read.error);
+      if (read.error == plat::kErrorInterruptedSave) {
+        ShowTornFileError(window, path, read.interruptedCopy.c_str());
+      } else {
+        ShowFileReadError(window, path, read.error);
+      }
       return nullptr;
     case WholeFileStatus::NoMemory:
       break;

@@ -14,6 +14,7 @@
 #include "framework/base/text.h"
 #include "framework/base/whole_file.h"
 #include "framework/dialogs.h"
+#include "platform/sys/sys.h"
 
 namespace {
 
@@ -44,7 +45,11 @@ TextBlock OpenAndReadWholeFile(WindowRecord* frame, const char* path, const char
     case WholeFileStatus::TooLarge:
       // A file beyond the limit is refused for its size, as the analysis
       // program refuses it.
-      ShowFitReadError(frame, name, read.error);
+      if (read.error == plat::kErrorInterruptedSave) {
+        ShowFitTornFileError(frame, name, read.interruptedCopy.c_str());
+      } else {
+        ShowFitReadError(frame, name, read.error);
+      }
       return none;
     case WholeFileStatus::NoMemory:
       break;

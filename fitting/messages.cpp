@@ -5,6 +5,7 @@
 #include "common/messages/message.h"
 #include "framework/dialogs.h"
 #include "resources/pirnel/pirnel_resources.h"
+#include "platform/sys/sys.h"
 
 namespace {
 
@@ -30,6 +31,11 @@ int ShowFitOpenError(WindowRecord* frame, const char* name, int code) {
 }
 int ShowFitReadError(WindowRecord* frame, const char* name, int code) {
   return Compose().ErrorCode(code, kReadCode, name).Stop(frame);
+}
+int ShowFitTornFileError(WindowRecord* frame, const char* name, const char* copy) {
+  Message message = Compose().ErrorCode(plat::kErrorInterruptedSave, kReadCode, name);
+  if (*copy != '\0') message.Add(352).Text(copy).Text(".");
+  return message.Stop(frame);
 }
 int ShowFitWriteError(WindowRecord* frame, int code) { return Compose(304).Reason(code).Stop(frame); }
 int ShowFitSaveError(WindowRecord* frame, const char* path, int code) {

@@ -43,6 +43,10 @@ int OpenExistingFile(const char* path, FileHandle* handle, int readOnly) {
   return 0;
 }
 
+int HoldFileToRead(FileHandle handle, std::string* interruptedCopy) {
+  return plat::HoldFileToRead(ToFd(handle), interruptedCopy);
+}
+
 int CloseFileHandle(FileHandle handle) {
   if (handle == kNoFileHandle) return EBADF;
   return plat::CloseFile(ToFd(handle));

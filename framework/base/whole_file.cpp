@@ -23,6 +23,7 @@ bool ReadBytes(FileHandle file, char* block, std::int64_t size, std::int64_t* re
 
 WholeFileStatus Read(FileHandle file, std::int64_t limit, WholeFileBeyondLimit beyond, const WholeFileMemory& memory,
                      WholeFileText* text) {
+  if ((text->error = HoldFileToRead(file, &text->interruptedCopy)) != 0) return WholeFileStatus::SystemError;
   std::int64_t size = 0;
   if ((text->error = GetFileLength64(file, &size)) != 0) return WholeFileStatus::SystemError;
   std::int64_t wanted = size;
@@ -60,7 +61,7 @@ WholeFileStatus Read(FileHandle file, std::int64_t limit, WholeFileBeyondLimit b
 
 WholeFileStatus ReadWholeFile(FileHandle file, std::int64_t limit, WholeFileBeyondLimit beyond,
                               const WholeFileMemory& memory, WholeFileText* text) {
-  *text = {nullptr, 0, 0};
+  *text = WholeFileText{};
   const WholeFileStatus status = Read(file, limit, beyond, memory, text);
   CloseFileHandle(file);
   return status;

@@ -2,12 +2,15 @@
 // at once (event tables, dwell lists, preferences, kinetic models). One rule
 // for every one of them: a file whose size changes while it is read is
 // refused, never taken cut or with a tail that was not there when the read
-// began. Nothing here shows a message; the caller reports the status.
+// began, and so is a file that a save writing it in place was killed in and
+// left torn, before anything of it is read. Nothing here shows a message;
+// the caller reports the status.
 #pragma once
 
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "framework/base/files.h"
 
@@ -15,7 +18,7 @@
 // whose text (plat::GetErrorText) says why the file was not read.
 enum class WholeFileStatus : std::uint8_t {
   Read,
-  SystemError,  // the system's error code
+  SystemError,  // the system's error code, or the platform's: a torn file, one a save holds
   SizeChanged,  // the file grew or shrank while it was read: plat::kErrorFileChanged
   TooLarge,     // larger than the caller's limit: plat::kErrorFileTooLarge
   NoMemory,
@@ -38,9 +41,13 @@ struct WholeFileMemory {
 };
 
 struct WholeFileText {
-  char* text;           // null unless Read; the caller releases it to its pool
-  std::int64_t length;  // bytes of text, without the NUL behind them
-  int error;            // why it was not read (above), or 0
+  char* text = nullptr;     // null unless Read; the caller releases it to its pool
+  std::int64_t length = 0;  // bytes of text, without the NUL behind them
+  int error = 0;            // why it was not read (above), or 0
+  // For a file refused as torn (error plat::kErrorInterruptedSave): the
+  // copy that holds its content from before the save that tore it, or
+  // empty where that copy is gone.
+  std::string interruptedCopy;
 };
 
 // Reads the whole file behind the handle from its start, and closes it.

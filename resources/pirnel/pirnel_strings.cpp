@@ -64,7 +64,7 @@ constexpr plat::res::StringEntry kStrings[] = {
           "again."},
     {350, "Could not save file "},
     {351, " in the folder "},
-    {352, "\nA save of this file was interrupted; its content from before that save is in "},
+    {352, "\nIts content from before that save is in "},
 };
 
 }  // namespace

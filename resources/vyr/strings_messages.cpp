@@ -103,7 +103,7 @@ constexpr plat::res::StringEntry kMessageStrings[] = {
     {521, ", the tree file of the Pulse file set"},
     {522, ", the data file of the Pulse file set"},
     {523, ", the stimulus file of the Pulse file set"},
-    {524, "\nA save of this table was interrupted; its content from before that save is in "},
+    {524, "\nIts content from before that save is in "},
 };
 
 }  // namespace

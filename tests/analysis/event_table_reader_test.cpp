@@ -13,6 +13,7 @@
 #include "analysis/file_choice.h"
 #include "analysis_commands/file_commands.h"
 #include "tests/analysis/detect_support.h"
+#include "tests/support/killed_save.h"
 
 namespace {
 
@@ -356,6 +357,72 @@ TEST_F(EventTableReaderTest, AFileWhoseSectionsFailIsClosedAndTheNextOneRead) {
   EXPECT_EQ(std::string(document->fileTable.records[0].path), "b.abf");
   EXPECT_EQ(Record(0, 1).tagValue, 4.0);
   EXPECT_EQ(Events(0, 1).count, 1);
+}
+
+// A table that a save writing it in place was killed in is refused before
+// anything of it is read, whether it is loaded or opened, where it is torn:
+// here the same table with other amplitudes, its lines at the places of the
+// old ones, so that what the killed save left still reads as a table. The
+// message says a save of it was interrupted and names the copy that holds
+// its content from before that save. Killed where the table is whole (once
+// the copy has its name, or once the new content is complete), it reads.
+TEST_F(EventTableReaderTest, ATableTornByAnInterruptedSaveIsRefusedWithItsCopy) {
+  struct Case {
+    const char* label;
+    plat::ReplacementStage stage;
+    bool torn;
+  };
+  const Case cases[] = {
+      {"killed while the table is written", plat::ReplacementStage::TargetPartlyWritten, true},
+      {"killed once the copy has its name", plat::ReplacementStage::CopyNamed, false},
+      {"killed before the copy goes", plat::ReplacementStage::TargetWritten, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    StartAgainWith({});
+    FakeFiles()["data.abf"] = ThreeSweeps();
+    OpenFake("data.abf");
+    for (int i = 1; i < 2400; ++i) AddEvent(0, 1, {i * 4e-5, 0, 0, 2e-12, i, 1, EventTypeEvent});
+    const std::string table = (Scratch() / "table.evt").string();
+    const std::string saved = Save("table.evt");
+    ASSERT_GT(saved.size(), 70000u);
+    EventList& events = Events(0, 1);
+    for (std::int32_t e = 0; e < events.count; ++e) events.records[e].amplitudeAfter = 3e-12;
+    const std::string changed = Save("changed.evt");
+    ASSERT_EQ(changed.size(), saved.size());
+    ASSERT_NE(changed, saved);
+    const std::string copy = LeaveKilledSave(table, changed, c.stage);
+    ASSERT_FALSE(copy.empty());
+    const std::string refusal = "Cannot read file " + table +
+                                ".\nA save writing the file was interrupted, and the file holds neither its content "
+                                "from before that save nor the save's.\nIts content from before that save is in " +
+                                copy + ".";
+    const std::vector<std::string> refused = {refusal};
+    const std::vector<std::string> none;
+    const std::vector<std::string> wrongLayout = {ImportError("should be read through File:Open Events")};
+
+    // The same recording opened anew, without events, to load the table,
+    // which a whole table of data files is refused for only once it is
+    // read.
+    document->fileTable.eventsSaved = 1;
+    NewDocument(frame);
+    OpenFake("data.abf");
+    messages.Clear();
+    FileHandle file = kNoFileHandle;
+    ASSERT_EQ(OpenExistingFile(table.c_str(), &file, 1), 0);
+    EXPECT_FALSE(LoadEventTable(frame, table.c_str(), file));
+    EXPECT_EQ(messages.Texts(), c.torn ? refused : wrongLayout);
+
+    document->fileTable.eventsSaved = 1;
+    NewDocument(frame);
+    ASSERT_TRUE(AllocateFileTable(frame));
+    messages.Clear();
+    ASSERT_EQ(OpenExistingFile(table.c_str(), &file, 1), 0);
+    std::int32_t longest = 0;
+    EXPECT_EQ(OpenEventTable(frame, table.c_str(), file, &longest), !c.torn);
+    EXPECT_EQ(messages.Texts(), c.torn ? refused : none);
+    EXPECT_EQ(document->fileTable.count, c.torn ? 0 : 1);
+  }
 }
 
 // Every allocation of a reading failing in turn: the reading stops, its

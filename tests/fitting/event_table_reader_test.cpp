@@ -14,6 +14,7 @@
 #include "fitting/event_table_reader.h"
 #include "platform/sys/sys.h"
 #include "tests/fitting/fit_document_fixture.h"
+#include "tests/support/killed_save.h"
 
 namespace {
 
@@ -377,6 +378,64 @@ TEST_F(FitTableFileTest, ATableBeyondTheReadersLimitIsTooLargeToRead) {
       EXPECT_EQ(f.document()->files.count, 1);
       EXPECT_EQ(f.document()->sweeps.count, 2);
       EXPECT_EQ(f.document()->events.count, 3);
+    }
+  }
+}
+
+// A table that a save writing it in place was killed in is refused before
+// anything of it is read, whether it is opened or its events imported,
+// where it is torn: here the same table with other amplitudes, its lines at
+// the places of the old ones, so that what the killed save left still reads
+// as a table. The message says a save of it was interrupted and names the
+// copy that holds its content from before that save. Killed where the
+// table is whole, it reads.
+TEST_F(FitTableFileTest, ATableTornByAnInterruptedSaveIsRefusedWithItsCopy) {
+  using Reader = int (*)(WindowRecord*, const char*);
+  struct Case {
+    const char* claim;
+    Reader read;
+    plat::ReplacementStage stage;
+    bool torn;
+  };
+  const Case cases[] = {
+      {"File > Open, killed while the table is written", ReadFitEventTableFile,
+       plat::ReplacementStage::TargetPartlyWritten, true},
+      {"Import Events, killed while the table is written", ImportFitEventTableFile,
+       plat::ReplacementStage::TargetPartlyWritten, true},
+      {"File > Open, killed once the copy has its name", ReadFitEventTableFile, plat::ReplacementStage::CopyNamed,
+       false},
+      {"File > Open, killed before the copy goes", ReadFitEventTableFile, plat::ReplacementStage::TargetWritten,
+       false},
+  };
+  // The table of version 5 with its first sweep's events many times over.
+  std::string saved = kVersion5.substr(0, kVersion5.find("Events\r\n") + 8);
+  for (int i = 0; i < 1500; ++i) saved += "1\t0.20000000\t0.0000000E+00\t2.0000000E-12\t1\t5.0000000E-01\r\n";
+  std::string changed = saved;
+  for (std::size_t at = 0; (at = changed.find("2.0000000E-12", at)) != std::string::npos; ++at) changed[at] = '3';
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.claim);
+    const std::filesystem::path folder = dir_ / std::to_string(&c - cases);
+    std::filesystem::create_directories(folder);
+    const std::string table = (folder / "table.evt").string();
+    std::ofstream(table, std::ios::binary) << saved;
+    const std::string copy = LeaveKilledSave(table, changed, c.stage);
+    ASSERT_FALSE(copy.empty());
+    FitDocumentFixture f;
+    if (c.read == ImportFitEventTableFile) {
+      ASSERT_TRUE(f.Read(kVersion5));
+      f.ClearMessages();
+    }
+    EXPECT_EQ(c.read(f.frame(), table.c_str()), c.torn ? -1 : 0);
+    if (c.torn) {
+      ASSERT_EQ(f.messages().size(), 1u);
+      EXPECT_EQ(f.messages()[0].text,
+                "Could not read file table.evt.\nA save writing the file was interrupted, and the file holds neither "
+                "its content from before that save nor the save's.\nIts content from before that save is in " +
+                    copy + ".");
+      EXPECT_EQ(f.document()->events.count, c.read == ImportFitEventTableFile ? 3 : 0);
+    } else {
+      EXPECT_TRUE(f.messages().empty());
+      EXPECT_EQ(f.document()->events.count, 1500);
     }
   }
 }

@@ -31,6 +31,17 @@ TEST(FitMessagesTest, EachMessageJoinsItsTextsAndValuesInOrder) {
        "Could not read file a.evt.\nThe file changed while it was read.", 0},
       {[](WindowRecord* f) { return ShowFitReadError(f, "a.evt", plat::kErrorFileTooLarge); }, 344,
        "Could not read file a.evt.\nThe file is too large to read.", 0},
+      {[](WindowRecord* f) { return ShowFitTornFileError(f, "a.evt", "/d/a.evt.holmira-old-7-abcdef"); }, 344,
+       "Could not read file a.evt.\nA save writing the file was interrupted, and the file holds neither its content "
+       "from before that save nor the save's.\nIts content from before that save is in "
+       "/d/a.evt.holmira-old-7-abcdef.",
+       0},
+      {[](WindowRecord* f) { return ShowFitTornFileError(f, "a.evt", ""); }, 344,
+       "Could not read file a.evt.\nA save writing the file was interrupted, and the file holds neither its content "
+       "from before that save nor the save's.",
+       0},
+      {[](WindowRecord* f) { return ShowFitReadError(f, "a.evt", plat::kErrorFileBeingSaved); }, 344,
+       "Could not read file a.evt.\nAnother program is saving the file; try again once it is done.", 0},
       {[](WindowRecord* f) { return ShowFitReadError(f, "a.evt", 5); }, 302,
        "Error code 5 while reading the file.\nInput/output error.", 0},
       {[](WindowRecord* f) { return ShowFitReadError(f, "a.evt", 0); }, 302, "Error code 0 while reading the file.", 0},

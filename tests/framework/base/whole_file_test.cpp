@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/sys/sys.h"
+#include "tests/support/killed_save.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -106,6 +107,36 @@ TEST_F(WholeFile, AFileBeyondTheLimitIsRefusedAsTooLargeWithoutBeingRead) {
   std::string reason;
   ASSERT_TRUE(plat::GetErrorText(read.error, &reason));
   EXPECT_EQ(reason, "The file is too large to read");
+}
+
+// A file that a save writing it in place was killed in and left torn is
+// refused before any memory is asked for its text, with the copy that holds
+// its content from before that save; whole after the same kill at another
+// moment, it reads.
+TEST_F(WholeFile, AFileTornByAnInterruptedSaveIsRefusedWithItsCopy) {
+  const std::string old(100000, 'o');
+  const std::string next(100000, 'n');
+  for (const bool torn : {true, false}) {
+    SCOPED_TRACE(torn ? "killed while the file is written" : "killed once the copy has its name");
+    const std::string path = Path(torn ? "torn.evt" : "whole.evt");
+    std::ofstream(path, std::ios::binary) << old;
+    const std::string copy = LeaveKilledSave(
+        path, next, torn ? plat::ReplacementStage::TargetPartlyWritten : plat::ReplacementStage::CopyNamed);
+    ASSERT_FALSE(copy.empty());
+    WholeFileText read;
+    if (torn) {
+      EXPECT_EQ(ReadWholeFile(Open(path), 1 << 20, WholeFileBeyondLimit::Refuse, kNoMemory, &read),
+                WholeFileStatus::SystemError);
+      EXPECT_EQ(read.error, plat::kErrorInterruptedSave);
+      EXPECT_EQ(read.interruptedCopy, copy);
+    } else {
+      ASSERT_EQ(ReadWholeFile(Open(path), 1 << 20, WholeFileBeyondLimit::Refuse, kHeap, &read),
+                WholeFileStatus::Read);
+      EXPECT_TRUE(std::string(read.text, static_cast<std::size_t>(read.length)) == old);
+      EXPECT_EQ(read.interruptedCopy, "");
+      std::free(read.text);
+    }
+  }
 }
 
 }  // namespace
