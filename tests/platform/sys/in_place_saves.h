@@ -115,6 +115,27 @@ inline pid_t SaveInChild(Way way, const std::string& path, const std::string& te
   ::_exit(SaveThe(way, path, text) == 0 ? 0 : 4);
 }
 
+// A child whose save stopped itself at a stage, killed when its owner goes
+// if it still lives, so that a check that fails and ends a test early
+// leaves no stopped process behind.
+struct StoppedSave {
+  pid_t child;
+  ~StoppedSave() {
+    if (::kill(child, SIGKILL) == 0) ::waitpid(child, nullptr, 0);
+  }
+  // Whether the child stopped.
+  bool Stopped() const {
+    int status = 0;
+    return ::waitpid(child, &status, WUNTRACED) == child && WIFSTOPPED(status);
+  }
+  // Lets the child go on: true when its save then completed.
+  bool Completes() const {
+    ::kill(child, SIGCONT);
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+};
+
 class InterruptedSave : public InPlaceSave {
  protected:
   // The copies of an old content in the folder, beside either name of the

@@ -525,27 +525,15 @@ TEST_F(InterruptedSave, TheCopyOfASaveUnderWayIsNotTakenForALeftover) {
     if (!c.copy) continue;
     SCOPED_TRACE(c.label);
     MakeTable(old);
-    const pid_t child = SaveInChild(Way::Unnamed, table, Text(250000, 7), c.stage, StopSelf);
-    // A check that fails ends the test early: the stopped child goes too.
-    struct Reaper {
-      pid_t child;
-      ~Reaper() {
-        if (::kill(child, SIGKILL) == 0) ::waitpid(child, nullptr, 0);
-      }
-    } reaper{child};
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
-    ASSERT_TRUE(WIFSTOPPED(status));
+    const StoppedSave save{SaveInChild(Way::Unnamed, table, Text(250000, 7), c.stage, StopSelf)};
+    ASSERT_TRUE(save.Stopped());
     fs::remove(Path("link.evt"));
     EXPECT_EQ(SaveWhole(table, "meanwhile"), 0);
     const std::vector<std::string> copies = Copies();
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(Read(Path(copies[0])), old);
 
-    ::kill(child, SIGCONT);
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(save.Completes());
     EXPECT_TRUE(Copies().empty());
     EXPECT_EQ(Read(table), "meanwhile");
   }

@@ -136,23 +136,13 @@ TEST_F(InterruptedSave, AReaderIsToldOfATornFileAndOfNoOther) {
 TEST_F(InterruptedSave, AFileASaveIsWritingIsNotCalledTorn) {
   MakeTable(Text(100000, 1));
   const std::string next = Text(250000, 7);
-  const pid_t child =
-      SaveInChild(Way::Unnamed, Path("table.evt"), next, plat::ReplacementStage::TargetPartlyWritten, StopSelf);
-  struct Reaper {
-    pid_t child;
-    ~Reaper() {
-      if (::kill(child, SIGKILL) == 0) ::waitpid(child, nullptr, 0);
-    }
-  } reaper{child};
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
-  ASSERT_TRUE(WIFSTOPPED(status));
+  const StoppedSave save{
+      SaveInChild(Way::Unnamed, Path("table.evt"), next, plat::ReplacementStage::TargetPartlyWritten, StopSelf)};
+  ASSERT_TRUE(save.Stopped());
   std::string copy;
   EXPECT_EQ(OpenToRead(Path("table.evt"), &copy), plat::kErrorFileBeingSaved);
   EXPECT_EQ(copy, "");
-  ::kill(child, SIGCONT);
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_TRUE(save.Completes());
   EXPECT_EQ(OpenToRead(Path("table.evt"), &copy), 0);
   EXPECT_EQ(Read(Path("table.evt")), next);
 }
