@@ -230,3 +230,7 @@ void InitMessageModule() {
   done = true;
   InitEmptyModule();
 }
+
+// ---------------------------------------------------------------- fits
+
+int ShowNoHistogramData(WindowRecord* owner) { return Stop(owner, 525); }
