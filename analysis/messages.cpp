@@ -234,3 +234,7 @@ void InitMessageModule() {
   done = true;
   InitEmptyModule();
 }
+
+// ---------------------------------------------------------------- fits
+
+int ShowNoHistogramData(WindowRecord* owner) { return Stop(owner, 525); }

@@ -130,3 +130,7 @@ bool AskProceedNextSegment(WindowRecord* owner);
 
 void InitMessageModule();
 void InitEmptyModule();
+
+// ---------------------------------------------------------------- fits
+// An Automatic Fit of a histogram whose included bins count nothing.
+int ShowNoHistogramData(WindowRecord* owner);

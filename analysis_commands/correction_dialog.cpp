@@ -11,6 +11,7 @@
 #include "analysis/histogram.h"
 #include "analysis/messages.h"
 #include "analysis/step_fit.h"
+#include "analysis_commands/command_states.h"
 #include "analysis_commands/histogram_commands.h"
 #include "analysis_commands/menu_commands.h"
 #include "analysis_windows/dataset_window.h"
@@ -140,9 +141,7 @@ void MoveToSweep(WindowRecord* window, bool next) {
 // ---------------------------------------------------------------- opening and closing
 
 void OpenLeakCorrection(WindowRecord* frame) {
-  // The dialog works on the current sweep. Without a recording the Data menu
-  // cannot be shown, but its shortcut still arrives.
-  if (CurrentSweepRecord(DocumentOf(frame)) == nullptr) return;
+  if (!RecordingIsOpen(DocumentOf(frame))) return;
   WindowRecord* dialog = DocumentOf(frame)->dataWindow.correctionDialog;
   if (dialog != nullptr) {
     ActivateChildWindow(dialog);

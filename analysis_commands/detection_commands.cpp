@@ -6,6 +6,7 @@
 #include "analysis/event_list.h"
 #include "analysis/messages.h"
 #include "analysis/step_fit.h"
+#include "analysis_commands/command_states.h"
 #include "analysis_windows/events_window.h"
 #include "analysis_windows/window_services.h"
 #include "framework/base/cursor_shape.h"
@@ -52,9 +53,7 @@ void DetectFromFile(WindowRecord* frame, std::int32_t first, bool fromItsStart) 
 
 void StartDetection(WindowRecord* frame) {
   DocumentState* document = DocumentOf(frame);
-  // Detection proposes in the current sweep. Without a recording the Data
-  // menu cannot be shown, but its shortcut still arrives.
-  if (CurrentSweepRecord(document) == nullptr) return;
+  if (!RecordingIsOpen(document)) return;
   if (document->dataWindow.detectionDialog != nullptr) {
     ActivateChildWindow(document->dataWindow.detectionDialog);
     return;

@@ -235,6 +235,9 @@ void LoadOpenedDataFile(WindowRecord* frame, std::int32_t file, std::int32_t lon
     document->dataWindow.redrawPending = 1;
   }
   ShowDatasetOfNewFile(frame);
+  // The bar of the window in front may have been built while no sweep was
+  // loaded.
+  UpdateWindowMenuItems(document);
   document->eventsWindow.redrawPending = 1;
   document->sweepHistogramWindow.redrawPending = 1;
   document->sweepHistogramWindow.fitRedrawPending = 1;

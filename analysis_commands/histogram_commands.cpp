@@ -9,6 +9,7 @@
 #include "analysis/histogram_fit_target.h"
 #include "analysis/messages.h"
 #include "analysis/step_fit.h"
+#include "analysis_commands/command_states.h"
 #include "analysis_commands/correction_dialog.h"
 #include "analysis_commands/data_settings_dialog.h"
 #include "analysis_commands/histogram_dialogs.h"
@@ -140,9 +141,17 @@ void ShowFitOverItsHistogram(WindowRecord* frame, void (*openHistogram)(WindowRe
   openFit(frame);
 }
 
-void FitIfShown(WindowRecord* frame, std::int32_t which) {
-  const HistogramWindowState& window = WindowOf(DocumentOf(frame), which);
-  if (window.window == nullptr || window.fitWindow == nullptr) return;
+// Automatic Fit runs while the histogram is in fit mode. A histogram whose
+// included bins count nothing has no likelihood to maximise: the engine
+// would only shrink the terms onto empty bins, so the user is told instead
+// and the terms stay as they were.
+void FitIfShown(WindowRecord* frame, bool (*isFitting)(DocumentState*), std::int32_t which) {
+  DocumentState* document = DocumentOf(frame);
+  if (!isFitting(document)) return;
+  if (HistogramOf(document, which)->includedCount <= 0) {
+    ShowNoHistogramData(frame);
+    return;
+  }
   RunHistogramFit(frame, which);
 }
 
@@ -160,8 +169,10 @@ void InstallHistogramFitHost() {
 
 void AutoscaleSweepHistogram(WindowRecord* frame) { Autoscale(frame, kSweepHistogramFit); }
 void AutoscaleSelectionHistogram(WindowRecord* frame) { Autoscale(frame, kSelectionHistogramFit); }
-void FitSweepHistogram(WindowRecord* frame) { FitIfShown(frame, kSweepHistogramFit); }
-void FitSelectionHistogram(WindowRecord* frame) { FitIfShown(frame, kSelectionHistogramFit); }
+void FitSweepHistogram(WindowRecord* frame) { FitIfShown(frame, SweepHistogramIsFitting, kSweepHistogramFit); }
+void FitSelectionHistogram(WindowRecord* frame) {
+  FitIfShown(frame, SelectionHistogramIsFitting, kSelectionHistogramFit);
+}
 
 std::int32_t RunHistogramFit(WindowRecord* frame, std::int32_t which) {
   DocumentState* document = DocumentOf(frame);
@@ -204,9 +215,7 @@ std::int32_t RunHistogramFit(WindowRecord* frame, std::int32_t which) {
 
 void SetDetectionFromFit(WindowRecord* frame) {
   DocumentState* document = DocumentOf(frame);
-  // The terms are a fit's only while its window is open; the item is greyed
-  // otherwise, and its shortcut from another window's bar comes here.
-  if (document->sweepHistogramWindow.fitWindow == nullptr) return;
+  if (!SweepHistogramIsFitting(document)) return;
   const AmplitudeHistogram& h = document->sweepHistogram;
   const std::int32_t n = TermCountOf(h);
   if (n < 2) {
@@ -241,8 +250,7 @@ void DoSweepHistogramFilter(WindowRecord* frame) { RunSweepHistogramFilterDialog
 void DoSweepHistogramFitSettings(WindowRecord* frame) { RunSweepHistogramFitSettingsDialog(frame); }
 void OpenSweepFitParameters(WindowRecord* frame) {
   DocumentState* document = DocumentOf(frame);
-  // The sweep histogram is built whenever a sweep is loaded.
-  if (document->sweepHistogramWindow.window == nullptr && CurrentSweepRecord(document) == nullptr) return;
+  if (!SweepIsLoaded(document)) return;
   ShowFitOverItsHistogram(frame, OpenSweepHistogramWindow, document->sweepHistogramWindow,
                           OpenSweepFitParametersWindow);
 }
@@ -250,10 +258,14 @@ void DoSelectionHistogramScaling(WindowRecord* frame) { RunSelectionHistogramSca
 void DoSelectionHistogramStyle(WindowRecord* frame) { RunSelectionHistogramStyleDialog(frame); }
 void DoSelectionHistogramFilter(WindowRecord* frame) { RunSelectionHistogramFilterDialog(frame); }
 void DoSelectionHistogramFitSettings(WindowRecord* frame) { RunSelectionHistogramFitSettingsDialog(frame); }
+// Without segments the Selection Histogram has nothing to fit; the item's
+// AutoScale neighbour says what to do then, and so does Manual Fit.
 void OpenSelectionFitParameters(WindowRecord* frame) {
   DocumentState* document = DocumentOf(frame);
-  // The selection histogram is built when the selection is loaded.
-  if (document->selectionHistogramWindow.window == nullptr && document->selectedSegments.count <= 0) return;
+  if (!SelectionIsLoaded(document)) {
+    ShowOpenSelectionHint(frame);
+    return;
+  }
   ShowFitOverItsHistogram(frame, OpenSelectionHistogramWindow, document->selectionHistogramWindow,
                           OpenSelectionFitParametersWindow);
 }

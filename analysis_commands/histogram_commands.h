@@ -23,8 +23,9 @@ void InstallHistogramFitHost();
 
 void AutoscaleSweepHistogram(WindowRecord* frame);
 void AutoscaleSelectionHistogram(WindowRecord* frame);
-// Automatic Fit: only while the histogram window and its Fit Parameters
-// window are open.
+// Automatic Fit: only while the histogram's Fit Parameters window is open;
+// a histogram whose included bins count nothing is not fitted, which the
+// user is told.
 void FitSweepHistogram(WindowRecord* frame);
 void FitSelectionHistogram(WindowRecord* frame);
 // The fit itself (which: 0 sweep, 1 selection): the histogram's terms are
@@ -32,12 +33,13 @@ void FitSelectionHistogram(WindowRecord* frame);
 // or -1 when there was nothing to fit (no terms, more than ten, no bins).
 std::int32_t RunHistogramFit(WindowRecord* frame, std::int32_t which);
 // Set Detection: threshold and noise estimate from the sweep histogram's
-// terms; nothing while its Fit Parameters window is closed.
+// terms; nothing while its Fit Parameters window is closed (its item greyed).
 void SetDetectionFromFit(WindowRecord* frame);
 // The dialogs of the two menus, and Manual Fit: the histogram window in
 // front with its Fit Parameters window, whichever window the command came
-// from. A closed histogram window is opened where there is a histogram to
-// show (a current sweep, a loaded selection); otherwise nothing happens.
+// from, the histogram window opened where it is closed. The Sweep
+// Histogram's needs a loaded sweep (its item is greyed without one); the
+// Selection Histogram's asks for the segments where none are loaded.
 void DoSweepHistogramScaling(WindowRecord* frame);
 void DoSweepHistogramStyle(WindowRecord* frame);
 void DoSweepHistogramFilter(WindowRecord* frame);

@@ -1,5 +1,6 @@
 // Menu dispatch, the menu bars of the windows and dialogs with their File
-// and View items enabled by one table, and the Colors menus.
+// and View items enabled by one table and their window menus' items by the
+// rules of their commands, and the Colors menus.
 #include "analysis_commands/menu_commands.h"
 
 #include <iterator>
@@ -8,6 +9,7 @@
 #include "analysis/messages.h"
 #include "analysis/preferences.h"
 #include "analysis_commands/binary_export_dialogs.h"
+#include "analysis_commands/command_states.h"
 #include "analysis_commands/correction_dialog.h"
 #include "analysis_commands/data_display_dialog.h"
 #include "analysis_commands/data_filter_dialog.h"
@@ -118,14 +120,40 @@ void ApplyBarRow(WindowRecord* frame, BarRow row) {
   }
 }
 
-// Bar 230 with a window's menu as the third menu; false when the bar is missing.
-bool InstallWindowBar(WindowRecord* frame, int menuId, const char* title, BarRow row) {
-  DocumentState* d = DocumentOf(frame);
-  if (ReplaceMenuBar(d->instance, frame, kVyrMenuBar) != 0) return false;
-  InsertMenuPopup(d->instance, frame, menuId, kWindowMenuPosition, title);
-  ApplyBarRow(frame, row);
-  return true;
-}
+// ---------------------------------------------------------------- window menu items
+// The items of the window menus whose commands cannot always run: each is
+// greyed while its command's rule (command_states.h) says no, and the
+// command asks the same rule, so the item shown and its shortcut from any
+// window agree. Every other item of a window menu is enabled as the
+// resource has it.
+struct ItemRule {
+  int menu;
+  int item;  // its position in the menu; a submenu's position covers its items
+  bool (*allows)(DocumentState* document);
+};
+// Where the Data menu holds the Selection submenu, whose commands all work
+// on the loaded sweep.
+constexpr int kDataSelectionSubmenu = 13;
+constexpr ItemRule kItemRules[] = {
+    {kVyrDataMenu, kDataDetection, RecordingIsOpen},
+    {kVyrDataMenu, kDataLeakCorrection, RecordingIsOpen},
+    {kVyrDataMenu, kDataSelectionSubmenu, SweepIsLoaded},
+    {kVyrSweepHistogramMenu, kSweepHistogramManualFit, SweepIsLoaded},
+    {kVyrSweepHistogramMenu, kSweepHistogramAutomaticFit, SweepHistogramIsFitting},
+    {kVyrSweepHistogramMenu, kSweepHistogramSetDetection, SweepHistogramIsFitting},
+    {kVyrSelectionHistogramMenu, kSelectionHistogramAutomaticFit, SelectionHistogramIsFitting},
+};
+
+// The window menu that the document's frame shows as its third menu (0:
+// none). Program state: the program has one frame, whose bar only the
+// installers here replace. It lets a change of what the document holds
+// reach the items of the bar shown, and only of that bar: the same
+// position in another window's menu is another item.
+struct ShownWindowMenu {
+  const DocumentState* document = nullptr;
+  int menu = 0;
+};
+ShownWindowMenu gShownWindowMenu;
 
 void SetWindowMenuItem(DocumentState* d, int item, bool enabled) {
   WindowRecord* frame = DocumentFrame(d);
@@ -134,6 +162,27 @@ void SetWindowMenuItem(DocumentState* d, int item, bool enabled) {
   } else {
     DisableMenuItemAt(frame, kWindowMenuPosition, item);
   }
+}
+
+// The rules of the items of `menu`, where the bar shows that menu.
+void ApplyItemRules(DocumentState* d, int menu) {
+  if (menu == 0 || gShownWindowMenu.document != d || gShownWindowMenu.menu != menu) return;
+  for (const ItemRule& rule : kItemRules) {
+    if (rule.menu == menu) SetWindowMenuItem(d, rule.item, rule.allows(d));
+  }
+}
+
+void RememberWindowMenu(DocumentState* d, int menu) { gShownWindowMenu = {d, menu}; }
+
+// Bar 230 with a window's menu as the third menu; false when the bar is missing.
+bool InstallWindowBar(WindowRecord* frame, int menuId, const char* title, BarRow row) {
+  DocumentState* d = DocumentOf(frame);
+  if (ReplaceMenuBar(d->instance, frame, kVyrMenuBar) != 0) return false;
+  InsertMenuPopup(d->instance, frame, menuId, kWindowMenuPosition, title);
+  ApplyBarRow(frame, row);
+  RememberWindowMenu(d, menuId);
+  ApplyItemRules(d, menuId);
+  return true;
 }
 
 // ---------------------------------------------------------------- Colors menus
@@ -322,6 +371,7 @@ void DispatchSelectionMenu(WindowRecord* frame, int item) {
 int InstallDocumentMenuBar(WindowRecord* frame) {
   DocumentState* d = DocumentOf(frame);
   if (ReplaceMenuBar(d->instance, frame, kVyrMenuBar) != 0) return -1;
+  RememberWindowMenu(d, 0);
   ApplyBarRow(frame, BarRow::Startup);
   return 0;
 }
@@ -329,6 +379,7 @@ int InstallDocumentMenuBar(WindowRecord* frame) {
 void InstallDefaultMenus(WindowRecord* frame) {
   DocumentState* d = DocumentOf(frame);
   if (ReplaceMenuBar(d->instance, frame, kVyrMenuBar) != 0) return;
+  RememberWindowMenu(d, 0);
   ApplyBarRow(frame, HasDataFiles(d) ? BarRow::DefaultWithData : BarRow::DefaultWithoutData);
 }
 
@@ -351,13 +402,11 @@ void InstallDatasetWindowMenus(WindowRecord* frame) {
 }
 
 void InstallSweepHistogramMenus(WindowRecord* frame) {
-  if (InstallWindowBar(frame, kVyrSweepHistogramMenu, "&Sweep Histogram", BarRow::ListWindow))
-    EnableSweepHistogramFitItems(DocumentOf(frame));
+  InstallWindowBar(frame, kVyrSweepHistogramMenu, "&Sweep Histogram", BarRow::ListWindow);
 }
 
 void InstallSelectionHistogramMenus(WindowRecord* frame) {
-  if (InstallWindowBar(frame, kVyrSelectionHistogramMenu, "&Selection Histogram", BarRow::ListWindow))
-    EnableSelectionHistogramFitItem(DocumentOf(frame));
+  InstallWindowBar(frame, kVyrSelectionHistogramMenu, "&Selection Histogram", BarRow::ListWindow);
 }
 
 void InstallFilelistWindowMenus(WindowRecord* frame) {
@@ -369,15 +418,14 @@ void InstallModelWindowMenus(WindowRecord* frame) {
                    HasDataFiles(DocumentOf(frame)) ? BarRow::ModelWithData : BarRow::ModelWithoutData);
 }
 
-void EnableSweepHistogramFitItems(DocumentState* document) {
-  const bool fitMode = document->sweepHistogramWindow.fitWindow != nullptr;
-  SetWindowMenuItem(document, kSweepHistogramAutomaticFit, fitMode);
-  SetWindowMenuItem(document, kSweepHistogramSetDetection, fitMode);
-}
+void EnableSweepHistogramFitItems(DocumentState* document) { ApplyItemRules(document, kVyrSweepHistogramMenu); }
 
 void EnableSelectionHistogramFitItem(DocumentState* document) {
-  SetWindowMenuItem(document, kSelectionHistogramAutomaticFit,
-                    document->selectionHistogramWindow.fitWindow != nullptr);
+  ApplyItemRules(document, kVyrSelectionHistogramMenu);
+}
+
+void UpdateWindowMenuItems(DocumentState* document) {
+  if (gShownWindowMenu.document == document) ApplyItemRules(document, gShownWindowMenu.menu);
 }
 
 void InitMenuModule() {

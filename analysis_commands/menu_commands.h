@@ -40,11 +40,15 @@ void InstallFilelistWindowMenus(WindowRecord* frame);
 void InstallModelWindowMenus(WindowRecord* frame);
 // Bar 230 alone, its items set by what the document holds.
 void InstallDefaultMenus(WindowRecord* frame);
-// The fit items of a histogram's menu (third in the bar) are enabled while
-// its Fit Parameters window is open and greyed otherwise: Automatic Fit and
-// Set Detection of the Sweep Histogram, Automatic Fit of the Selection
-// Histogram.
+// The items of a window menu whose commands cannot always run are enabled
+// where their commands' rules allow them and greyed otherwise
+// (command_states.h); the installers set them with the rest of the bar. The
+// fit items of a histogram's menu follow its Fit Parameters window: these
+// two set them again, where the bar shows that histogram's menu.
 void EnableSweepHistogramFitItems(DocumentState* document);
 void EnableSelectionHistogramFitItem(DocumentState* document);
+// The same for the window menu the bar shows, after a command changed what
+// the document holds while the bar stayed.
+void UpdateWindowMenuItems(DocumentState* document);
 
 void InitMenuModule();

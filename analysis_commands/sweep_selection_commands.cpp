@@ -5,6 +5,7 @@
 #include "analysis/histogram.h"
 #include "analysis/messages.h"
 #include "analysis/step_fit.h"
+#include "analysis_commands/command_states.h"
 #include "analysis_commands/correction_dialog.h"
 #include "analysis_commands/selection_apply_to_dialog.h"
 #include "analysis_windows/dataset_window.h"
@@ -15,7 +16,7 @@ namespace {
 
 // The current data file and its current sweep record with their indices,
 // which the walks over the series and files start from; the commands do
-// nothing without a current sweep.
+// nothing without a loaded sweep, where their submenu is greyed.
 struct CurrentSweep {
   DataFileRecord* file;
   SweepRecord* sweep;
@@ -24,9 +25,9 @@ struct CurrentSweep {
 };
 
 bool FindCurrentSweep(DocumentState* document, CurrentSweep* out) {
-  SweepRecord* sweep = CurrentSweepRecord(document);
-  if (sweep == nullptr) return false;
-  *out = {CurrentFileRecord(document), sweep, document->fileTable.currentFile, document->leakTemplate.currentSweep};
+  if (!SweepIsLoaded(document)) return false;
+  *out = {CurrentFileRecord(document), CurrentSweepRecord(document), document->fileTable.currentFile,
+          document->leakTemplate.currentSweep};
   return true;
 }
 

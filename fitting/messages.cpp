@@ -96,3 +96,5 @@ void InitFitMessagesUnit() {
   if (done) return;
   done = true;
 }
+
+int ShowFitNoHistogramData(WindowRecord* frame) { return Compose(353).Stop(frame); }

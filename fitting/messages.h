@@ -64,3 +64,6 @@ inline constexpr const char* kFitKindSweep = "Sweep";
 inline constexpr const char* kFitKindFile = "File";
 
 void InitFitMessagesUnit();
+
+// An Automatic Fit of a histogram whose included bins hold no event.
+int ShowFitNoHistogramData(WindowRecord* frame);

@@ -12,8 +12,11 @@
 #include "common/output/output_device.h"
 #include "fitting/amplitude_histogram.h"
 #include "fitting/duration_histogram.h"
+#include "fitting/histogram_counts.h"
 #include "fitting/histogram_fit.h"
+#include "fitting/messages.h"
 #include "fitting/view_hooks.h"
+#include "fitting_ui/command_states.h"
 #include "fitting_ui/export_picture.h"
 #include "fitting_ui/fit_parameters_windows.h"
 #include "fitting_ui/manual_fit.h"
@@ -494,10 +497,28 @@ std::int32_t PeekKey(FitDocumentState* d, FitMethodKind kind, std::int32_t* virt
 
 constexpr FitDriverHooks kDriverHooks{DrawIteration, PeekKey};
 
-void RunAutomaticFit(WindowRecord* frame, FitMethodKind kind) {
+// The events a fit of the histogram of the kind is made of: the counts of
+// its included regular bins (none without bins).
+double IncludedEvents(const FitDocumentState* d, FitMethodKind kind) {
+  if (kind == kAmplitudeFitMethods) {
+    const FitAmplitudeHistogramData& a = d->amplitudeHistogram;
+    return CountIncludedRegularBins(a.bins, GetFitAmplitudeRegularBinCount(&a));
+  }
+  const FitDurationHistogramData& a = d->durationHistogram;
+  return CountIncludedRegularBins(a.bins, GetFitDurationRegularBinCount(&a));
+}
+
+// Automatic Fit runs while the histogram is in fit mode. Bins that hold no
+// event give no likelihood to maximise: the engine would only carry the
+// components off the axis, so the user is told instead and the components
+// stay as they were.
+void RunAutomaticFit(WindowRecord* frame, FitMethodKind kind, bool (*isFitting)(FitDocumentState*)) {
   FitDocumentState* d = FitDocumentOf(frame);
-  const FitHistogramWindowState& w = kind == kAmplitudeFitMethods ? AmplitudeBlock(d) : DurationBlock(d);
-  if (w.window == nullptr || w.fitWindow == nullptr) return;
+  if (!isFitting(d)) return;
+  if (IncludedEvents(d, kind) <= 0) {
+    ShowFitNoHistogramData(frame);
+    return;
+  }
   HistogramFitRun run{};
   FitJob job{};
   if (!BuildFitHistogramJob(frame, kind, &run, &job)) return;
@@ -531,13 +552,13 @@ void BuildDurationHistogramOnce(WindowRecord* frame) {
 
 // Manual Fit is chosen from the histogram's window or its fit window, so the
 // fit is always shown over its histogram; a shortcut from another window
-// brings the histogram along (opened where a table is loaded; without one
+// brings the histogram along (opened where it is closed; without a table
 // there is no histogram to show). `ready`, where given, makes the histogram
 // that the fit window shows at once.
 void ShowFitOverItsHistogram(WindowRecord* frame, const FitHistogramWindowState& w,
                              void (*openHistogram)(WindowRecord*), void (*ready)(WindowRecord*),
                              void (*openFit)(WindowRecord*)) {
-  if (w.window == nullptr && FitDocumentOf(frame)->events.records == nullptr) return;
+  if (!TableIsLoaded(FitDocumentOf(frame))) return;
   openHistogram(frame);
   if (w.window == nullptr) return;  // its opening has said why
   if (ready != nullptr) ready(frame);
@@ -762,8 +783,12 @@ void OpenDurationFitParameters(WindowRecord* frame) {
                           BuildDurationHistogramOnce, OpenDurationFitParametersWindow);
 }
 
-void DoAmplitudeAutomaticFit(WindowRecord* frame) { RunAutomaticFit(frame, kAmplitudeFitMethods); }
-void DoDurationAutomaticFit(WindowRecord* frame) { RunAutomaticFit(frame, kDurationFitMethods); }
+void DoAmplitudeAutomaticFit(WindowRecord* frame) {
+  RunAutomaticFit(frame, kAmplitudeFitMethods, AmplitudeHistogramIsFitting);
+}
+void DoDurationAutomaticFit(WindowRecord* frame) {
+  RunAutomaticFit(frame, kDurationFitMethods, DurationHistogramIsFitting);
+}
 
 void FillAmplitudeHistogramWindowSlots(WindowTypeTable* table) {
   table->OnMouseDown = HandleAmplitudeHistogramWindowMouseDown;

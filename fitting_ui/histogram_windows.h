@@ -91,12 +91,13 @@ void DrawHistogramFitCurve(FitDocumentState* document, const FitOutputBackEnd* b
 void DoAmplitudeAutoscale(WindowRecord* frame);
 void DoDurationAutoscale(WindowRecord* frame);
 // Manual Fit: the histogram's window in front with its fit-parameters
-// window, whichever window the command came from; the histogram's window is
-// opened where a table is loaded, and nothing happens where neither is there.
+// window, whichever window the command came from, the histogram's window
+// opened where it is closed; nothing without a table.
 void OpenAmplitudeFitParameters(WindowRecord* frame);
 void OpenDurationFitParameters(WindowRecord* frame);
 // Runs the Powell fit from the current components; nothing unless the
-// histogram and its fit-parameters window are open and there are bins.
+// fit-parameters window is open (the item is greyed then). Bins that hold
+// no event are not fitted, which the user is told.
 void DoAmplitudeAutomaticFit(WindowRecord* frame);
 void DoDurationAutomaticFit(WindowRecord* frame);
 

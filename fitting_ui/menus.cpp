@@ -7,6 +7,7 @@
 #include "fitting/messages.h"
 #include "fitting/selection.h"
 #include "fitting_ui/clipboard_picture.h"
+#include "fitting_ui/command_states.h"
 #include "fitting_ui/commands.h"
 #include "fitting_ui/document_dialogs.h"
 #include "fitting_ui/fit_parameters_windows.h"
@@ -81,12 +82,33 @@ bool InstallWindowMenu(WindowRecord* record, int menu, const char* title) {
   return true;
 }
 
-void UpdateAutoFitItem(FitDocumentState* d, const FitHistogramWindowState& block, int item) {
+// The items of the histograms' menus whose commands cannot always run: each
+// is greyed while its command's rule (command_states.h) says no, and the
+// command asks the same rule, so the item shown and its shortcut from any
+// window agree. Every other item of a window menu is enabled as the
+// resource has it.
+struct ItemRule {
+  int menu;
+  int item;
+  bool (*allows)(FitDocumentState* document);
+};
+constexpr ItemRule kItemRules[] = {
+    {kFitAmplitudeMenu, kFitAmplitudeManualFit, TableIsLoaded},
+    {kFitAmplitudeMenu, kFitAmplitudeAutomaticFit, AmplitudeHistogramIsFitting},
+    {kFitDurationMenu, kFitDurationManualFit, TableIsLoaded},
+    {kFitDurationMenu, kFitDurationAutomaticFit, DurationHistogramIsFitting},
+};
+
+// The rules of the items of `menu`, the fourth popup of the bar.
+void ApplyItemRules(FitDocumentState* d, int menu) {
   if (d->frameWindow == nullptr) return;
-  if (block.fitWindow != nullptr)
-    EnableMenuItemAt(d->frameWindow, kWindowMenuPosition, item);
-  else
-    DisableMenuItemAt(d->frameWindow, kWindowMenuPosition, item);
+  for (const ItemRule& rule : kItemRules) {
+    if (rule.menu != menu) continue;
+    if (rule.allows(d))
+      EnableMenuItemAt(d->frameWindow, kWindowMenuPosition, rule.item);
+    else
+      DisableMenuItemAt(d->frameWindow, kWindowMenuPosition, rule.item);
+  }
 }
 
 // ---------------------------------------------------------------- Colors popups
@@ -285,10 +307,10 @@ void InstallFitEventMenu(WindowRecord* r) { InstallWindowMenu(r, kFitEventMenu, 
 void InstallLevelMenu(WindowRecord* r) { InstallWindowMenu(r, kFitLevelMenu, "&Level"); }
 void InstallFitSweepMenu(WindowRecord* r) { InstallWindowMenu(r, kFitSweepMenu, "S&weep"); }
 void InstallAmplitudeHistogramMenu(WindowRecord* r) {
-  if (InstallWindowMenu(r, kFitAmplitudeMenu, "&Amplitude")) UpdateAmplitudeAutoFitItem(FitDocumentOf(r));
+  if (InstallWindowMenu(r, kFitAmplitudeMenu, "&Amplitude")) ApplyItemRules(FitDocumentOf(r), kFitAmplitudeMenu);
 }
 void InstallDurationHistogramMenu(WindowRecord* r) {
-  if (InstallWindowMenu(r, kFitDurationMenu, "&Duration")) UpdateDurationAutoFitItem(FitDocumentOf(r));
+  if (InstallWindowMenu(r, kFitDurationMenu, "&Duration")) ApplyItemRules(FitDocumentOf(r), kFitDurationMenu);
 }
 void InstallAmplitudeDurationMenu(WindowRecord* r) { InstallWindowMenu(r, kFitAmplitudeDurationMenu, "S&catter"); }
 void InstallStatisticsMenu(WindowRecord* r) { InstallWindowMenu(r, kFitStatisticsMenu, "S&tatistics"); }
@@ -298,12 +320,8 @@ void InstallAmplitudeScatterMenu(WindowRecord* r) {
 void InstallDurationScatterMenu(WindowRecord* r) { InstallWindowMenu(r, kFitDurationScatterMenu, "&DurationScatter"); }
 void InstallStationarityMenu(WindowRecord* r) { InstallWindowMenu(r, kFitStationarityMenu, "Statio&narity"); }
 
-void UpdateAmplitudeAutoFitItem(FitDocumentState* document) {
-  UpdateAutoFitItem(document, document->amplitudeHistogramWindow, kFitAmplitudeAutomaticFit);
-}
-void UpdateDurationAutoFitItem(FitDocumentState* document) {
-  UpdateAutoFitItem(document, document->durationHistogramWindow, kFitDurationAutomaticFit);
-}
+void UpdateAmplitudeAutoFitItem(FitDocumentState* document) { ApplyItemRules(document, kFitAmplitudeMenu); }
+void UpdateDurationAutoFitItem(FitDocumentState* document) { ApplyItemRules(document, kFitDurationMenu); }
 
 // ---------------------------------------------------------------- frame slots
 

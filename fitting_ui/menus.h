@@ -43,8 +43,11 @@ void InstallStationarityMenu(WindowRecord* record);
 // The hooks through which the windows put up their menu bars; installed at
 // start-up, before any window opens.
 void InstallFitMenuHooks();
-// Automatic Fit of the histogram menu (popup 4) is enabled while the
-// histogram's fit-parameters window is open.
+// The items of a histogram's menu (popup 4) whose commands cannot always run
+// follow their commands' rules (command_states.h): Manual Fit is enabled
+// while a table is loaded, Automatic Fit while the histogram's
+// fit-parameters window is open; the installers set them with the menu, and
+// these again when a fit-parameters window opens or closes.
 void UpdateAmplitudeAutoFitItem(FitDocumentState* document);
 void UpdateDurationAutoFitItem(FitDocumentState* document);
 

@@ -65,6 +65,8 @@ constexpr plat::res::StringEntry kStrings[] = {
     {350, "Could not save file "},
     {351, " in the folder "},
     {352, "\nIts content from before that save is in "},
+    {353, "None of the histogram's bins holds an event, so there is nothing to fit. Please change the histogram's "
+          "Scaling, or the level filters in the Settings menu, so that its bins hold the events, and fit again."},
 };
 
 }  // namespace

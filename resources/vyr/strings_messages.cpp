@@ -104,6 +104,7 @@ constexpr plat::res::StringEntry kMessageStrings[] = {
     {522, ", the data file of the Pulse file set"},
     {523, ", the stimulus file of the Pulse file set"},
     {524, "\nIts content from before that save is in "},
+    {525, "None of the histogram's bins holds a data point, so there is nothing to fit. Please select the data to analyze, or change the histogram's Scaling or Filter so that its bins hold the data, and fit again."},
 };
 
 }  // namespace

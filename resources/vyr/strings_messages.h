@@ -1,4 +1,4 @@
-// The message texts of the analysis program's string table (ids 400 to 524).
+// The message texts of the analysis program's string table (ids 400 to 525).
 #pragma once
 
 #include <span>

@@ -2,11 +2,14 @@
 // shortcut reaches its command whichever window is active and whichever menu
 // the bar shows; only an item greyed in the bar shown takes its shortcut with
 // it. The command then runs where its item could be chosen, judged from what
-// the program holds (a recording, a loaded selection, a fit window), and
-// shows what its item would: a Manual Fit brings its histogram along. Where
-// the item could not be chosen, nothing happens.
+// the program holds (a recording, a loaded sweep or selection, a fit window),
+// and shows what its item would: a Manual Fit brings its histogram along.
+// Where the item could not be chosen, nothing happens, and a window menu's
+// item is greyed exactly there; an item left enabled where its command has
+// nothing to work on says why.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <ostream>
 #include <random>
 #include <string>
@@ -18,8 +21,10 @@
 #include "platform/clipboard/clipboard.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/print/print.h"
+#include "resources/vyr/vyr_menus.h"
 #include "tests/analysis/abf_fixture.h"
 #include "tests/analysis/program_flow_fixture.h"
+#include "tests/analysis/test_front_end.h"
 #include "tests/support/fit_over_histogram.h"
 #include "tests/support/output/printed_page.h"
 
@@ -28,11 +33,14 @@ namespace {
 using plat::testing::DialogDriver;
 
 enum class State {
-  Nothing,       // the program as it starts, File Settings left with Escape
-  Recording,     // a recording of three sweeps, the second current, the first without segments
-  SweepFit,      // and the Sweep Histogram with its Fit Parameters window
-  Selection,     // and the segments loaded in the Selection window
-  SelectionFit,  // and the Selection Histogram with its Fit Parameters window
+  Nothing,            // the program as it starts, File Settings left with Escape
+  Recording,          // a recording of three sweeps, the second current, the first without segments
+  NoSweeps,           // and a file without sweeps made current by removing the recording
+  SweepFit,           // the recording and the Sweep Histogram with its Fit Parameters window
+  SweepFitWithoutData,  // and then the current sweep deselected, which empties the histogram
+  Selection,          // the recording and the segments loaded in the Selection window
+  SelectionFit,       // and the Selection Histogram with its Fit Parameters window
+  SelectionUnloaded,  // and then the segments unloaded, which empties the histogram
 };
 
 enum class Window {
@@ -79,20 +87,18 @@ struct Row {
 const std::vector<Window> kMainWindows = {
     Window::Data,      Window::Dataset,   Window::Events,    Window::Filelist,
     Window::Model,     Window::Selection, Window::SelectionHistogram, Window::SweepHistogram};
-// Every main window but the Selection Histogram, whose menu holds Ctrl+K.
-const std::vector<Window> kAllButSelectionHistogram = {Window::Data,     Window::Dataset, Window::Events,
-                                                       Window::Filelist, Window::Model,   Window::Selection,
-                                                       Window::SweepHistogram};
 const std::vector<Window> kNone = {Window::None};
 
 constexpr const char* kSelectionHint = "Please open the selection window using View: Selection and do Selection: Load.";
 constexpr const char* kNoPreviousSelection = "No data has been selected in the previous sweeps.";
 constexpr const char* kTwoTermsNeeded = "Insufficient information to set event detection parameters.";
 constexpr const char* kSaveQuestion = "The event table has been changed since you last saved it.";
+constexpr const char* kNoHistogramData = "None of the histogram's bins holds a data point, so there is nothing to fit.";
 
 // Every shortcut of the program in every state.
 const std::vector<Row> kRows = {
-    // Nothing open: only the openers open something; HMM says what it needs.
+    // Nothing open: only the openers open something; HMM and the Selection
+    // Histogram's Manual Fit say what they need.
     {State::Nothing, kNone, 'A', Follows::Nothing},
     {State::Nothing, kNone, 'B', Follows::Nothing},
     {State::Nothing, kNone, 'C', Follows::Nothing},
@@ -101,7 +107,7 @@ const std::vector<Row> kRows = {
     {State::Nothing, kNone, 'F', Follows::Nothing},
     {State::Nothing, kNone, 'G', Follows::Nothing},
     {State::Nothing, kNone, 'H', Follows::Message, kSelectionHint},
-    {State::Nothing, kNone, 'K', Follows::Nothing},
+    {State::Nothing, kNone, 'K', Follows::Message, kSelectionHint},
     {State::Nothing, kNone, 'L', Follows::Nothing},
     {State::Nothing, kNone, 'M', Follows::Nothing},
     {State::Nothing, kNone, 'N', Follows::Nothing},
@@ -123,8 +129,7 @@ const std::vector<Row> kRows = {
     {State::Recording, kMainWindows, 'F', Follows::PreviousSweep},
     {State::Recording, kMainWindows, 'G', Follows::Message, kNoPreviousSelection},
     {State::Recording, kMainWindows, 'H', Follows::Message, kSelectionHint},
-    {State::Recording, kAllButSelectionHistogram, 'K', Follows::Nothing},  // no selection to show
-    {State::Recording, {Window::SelectionHistogram}, 'K', Follows::SelectionFitShown},
+    {State::Recording, kMainWindows, 'K', Follows::Message, kSelectionHint},  // no selection to fit
     {State::Recording, kMainWindows, 'L', Follows::CorrectionDialog},
     {State::Recording, kMainWindows, 'M', Follows::SweepFitShown},
     {State::Recording, kMainWindows, 'N', Follows::Emptied, kSaveQuestion},
@@ -136,6 +141,20 @@ const std::vector<Row> kRows = {
     {State::Recording, kMainWindows, 'V', Follows::Nothing},
     {State::Recording, kMainWindows, 'W', Follows::Nothing},
     {State::Recording, kMainWindows, 'Z', Follows::Nothing},  // no fit window
+
+    // The current file without sweeps: the Detection and Correction dialogs
+    // open on it; the Data menu's Selection commands and the Sweep
+    // Histogram's Manual Fit have no sweep to work on.
+    {State::NoSweeps, kMainWindows, 'D', Follows::DetectionDialog},
+    {State::NoSweeps, kMainWindows, 'L', Follows::CorrectionDialog},
+    {State::NoSweeps, kMainWindows, 'M', Follows::Nothing},
+    {State::NoSweeps, kMainWindows, 'K', Follows::Message, kSelectionHint},
+    {State::NoSweeps, {Window::Data, Window::SweepHistogram, Window::Filelist}, 'A', Follows::Nothing},
+    {State::NoSweeps, {Window::Data, Window::SweepHistogram, Window::Filelist}, 'B', Follows::Nothing},
+    {State::NoSweeps, {Window::Data, Window::SweepHistogram, Window::Filelist}, 'F', Follows::Nothing},
+    {State::NoSweeps, {Window::Data, Window::SweepHistogram, Window::Filelist}, 'G', Follows::Nothing},
+    {State::NoSweeps, {Window::Data, Window::SweepHistogram, Window::Filelist}, 'R', Follows::Nothing},
+    {State::NoSweeps, {Window::Data, Window::SweepHistogram, Window::Filelist}, 'T', Follows::Nothing},
 
     // The Sweep Histogram's fit window open, it or another window active.
     {State::SweepFit, {Window::SweepFit, Window::SweepHistogram, Window::Data, Window::Events, Window::Dataset},
@@ -149,6 +168,12 @@ const std::vector<Row> kRows = {
     {State::SweepFit, {Window::SweepFit}, 'R', Follows::NextSweep},
     {State::SweepFit, {Window::SweepFit}, 'D', Follows::DetectionDialog},
 
+    // The fit window open over a histogram without data: Automatic Fit says
+    // so and leaves the terms; Manual Fit still shows the fit of the sweep.
+    {State::SweepFitWithoutData, {Window::SweepFit, Window::SweepHistogram, Window::Data}, 'A', Follows::Message,
+     kNoHistogramData},
+    {State::SweepFitWithoutData, {Window::SweepFit, Window::Data}, 'M', Follows::SweepFitShown},
+
     // The segments loaded: Ctrl+K shows their histogram from any window.
     {State::Selection, {Window::Selection, Window::Data, Window::Events, Window::SweepHistogram}, 'K',
      Follows::SelectionFitShown},
@@ -160,6 +185,12 @@ const std::vector<Row> kRows = {
      Follows::SelectionFitRun},
     {State::SelectionFit, {Window::SelectionFit, Window::Data}, 'K', Follows::SelectionFitShown},
     {State::SelectionFit, {Window::SelectionFit, Window::Data}, 'A', Follows::Nothing},
+
+    // The segments unloaded under an open fit window: Automatic Fit says the
+    // histogram is empty, Manual Fit asks for the segments.
+    {State::SelectionUnloaded, {Window::SelectionHistogram, Window::Selection, Window::Data}, 'Z', Follows::Message,
+     kNoHistogramData},
+    {State::SelectionUnloaded, {Window::SelectionHistogram, Window::Data}, 'K', Follows::Message, kSelectionHint},
 };
 
 struct Case {
@@ -169,6 +200,28 @@ struct Case {
   Follows follows;
   const char* text;
 };
+
+// The item of a window's menu that a shortcut names (menu number x 256 +
+// item), or 0. The File items are in every bar, where their greying alone
+// decides; Ctrl+C, Ctrl+V and Ctrl+W name no item.
+std::uint16_t WindowMenuCommand(char key) {
+  auto id = [](int menu, int item) { return static_cast<std::uint16_t>(menu * 256 + item); };
+  switch (key) {
+    case 'A': return id(kVyrSweepHistogramMenu, kSweepHistogramAutomaticFit);
+    case 'B': return id(kVyrSweepSelectionMenu, kSweepSelectionDeselectSweep);
+    case 'D': return id(kVyrDataMenu, kDataDetection);
+    case 'F': return id(kVyrSweepSelectionMenu, kSweepSelectionPreviousSweep);
+    case 'G': return id(kVyrSweepSelectionMenu, kSweepSelectionSelectSweep);
+    case 'H': return id(kVyrModelMenu, kModelHmm);
+    case 'K': return id(kVyrSelectionHistogramMenu, kSelectionHistogramManualFit);
+    case 'L': return id(kVyrDataMenu, kDataLeakCorrection);
+    case 'M': return id(kVyrSweepHistogramMenu, kSweepHistogramManualFit);
+    case 'R': return id(kVyrSweepSelectionMenu, kSweepSelectionNextSweep);
+    case 'T': return id(kVyrSweepHistogramMenu, kSweepHistogramSetDetection);
+    case 'Z': return id(kVyrSelectionHistogramMenu, kSelectionHistogramAutomaticFit);
+    default: return 0;
+  }
+}
 
 void PrintTo(const Case& c, std::ostream* os) { *os << "Ctrl+" << c.key; }
 
@@ -183,9 +236,12 @@ const char* StateName(State s) {
   switch (s) {
     case State::Nothing: return "NothingOpen";
     case State::Recording: return "Recording";
+    case State::NoSweeps: return "FileWithoutSweeps";
     case State::SweepFit: return "SweepFitOpen";
+    case State::SweepFitWithoutData: return "SweepFitWithoutData";
     case State::Selection: return "SelectionLoaded";
     case State::SelectionFit: return "SelectionFitOpen";
+    case State::SelectionUnloaded: return "SelectionUnloadedUnderItsFit";
   }
   return "";
 }
@@ -255,7 +311,9 @@ struct Seen {
   std::int32_t sweep = -1;
   std::int32_t boundaries = -1;
   double sweepTermWeight = 0;
+  double sweepTermCurrent = 0;
   double selectionTermWeight = 0;
+  double selectionTermCurrent = 0;
 };
 
 class VyrShortcuts : public ProgramFlowTest, public ::testing::WithParamInterface<Case> {
@@ -294,7 +352,9 @@ class VyrShortcuts : public ProgramFlowTest, public ::testing::WithParamInterfac
       s.boundaries = sweep->boundaryCount;
     }
     s.sweepTermWeight = d->sweepHistogram.terms[0].weight;
+    s.sweepTermCurrent = d->sweepHistogram.terms[0].current;
     s.selectionTermWeight = d->selectionHistogram.terms[0].weight;
+    s.selectionTermCurrent = d->selectionHistogram.terms[0].current;
     return s;
   }
 
@@ -311,17 +371,51 @@ class VyrShortcuts : public ProgramFlowTest, public ::testing::WithParamInterfac
     h.Then([this] { Choose({"View", "Data"}); });
     h.Then([this] { Choose({"Data", "Selection", "Deselect Sweep"}); });
     h.Then([this] { Choose({"Data", "Selection", "Next Sweep"}); });
-    if (state == State::SweepFit) {
+    if (state == State::NoSweeps) {
+      // A file in which its reader finds no sweep opens beside the recording
+      // (its sweep cannot be loaded, which the program says), and removing
+      // the recording makes it current.
+      { std::ofstream(Path("empty.zul"), std::ios::binary) << ""; }
+      h.Then([this] { Choose({"File", "Settings..."}); });
+      h.OnModal(kFileSettingsDialogId, [](DialogDriver& d) {
+        d.Choose(kFileSettingsDataFileType, DataFilePlenix);
+        d.Click(kFileSettingsOk);
+      });
+      AnswerFileDialog(Path("empty.zul"));
+      h.OnMessageBox([](DialogDriver& d) { d.Click(plat::kAnswerOk); });
+      h.Then([this] { Choose({"File", "Open Data..."}); });
+      h.Then([this] { Choose({"View", "Filelist"}); });
+      h.OnMessageBox([](DialogDriver& d) { d.Click(plat::kAnswerYes); });
+      h.Then([this] { Choose({"Filelist", "Remove"}); });
+      h.Then([this] {
+        ASSERT_EQ(Doc()->fileTable.count, 1);
+        ASSERT_EQ(CurrentSweepRecord(Doc()), nullptr);
+      });
+    }
+    if (state == State::SweepFit || state == State::SweepFitWithoutData) {
       h.Then([this] { Choose({"View", "Sweep Histogram"}); });
       h.Then([this] { Choose({"Sweep Histogram", "Manual Fit"}); });
     }
-    if (state == State::Selection || state == State::SelectionFit) {
+    if (state == State::SweepFitWithoutData) {
+      // Deselect Sweep from the fit window, which stays in front.
+      h.Then([this] { h.Accelerator('B'); });
+      h.Then([this] { ASSERT_EQ(Doc()->sweepHistogram.includedCount, 0); });
+    }
+    if (state == State::Selection || state == State::SelectionFit || state == State::SelectionUnloaded) {
       h.Then([this] { Choose({"View", "Selection"}); });
       h.Then([this] { Choose({"Selection", "Load"}); });
     }
-    if (state == State::SelectionFit) {
+    if (state == State::SelectionFit || state == State::SelectionUnloaded) {
       h.Then([this] { Choose({"View", "Selection Histogram"}); });
       h.Then([this] { Choose({"Selection Histogram", "Manual Fit"}); });
+    }
+    if (state == State::SelectionUnloaded) {
+      h.Then([this] { Choose({"View", "Selection"}); });
+      h.Then([this] { Choose({"Selection", "Unload"}); });
+      h.Then([this] {
+        ASSERT_NE(Doc()->selectionHistogramWindow.fitWindow, nullptr);
+        ASSERT_EQ(Doc()->selectionHistogram.includedCount, 0);
+      });
     }
   }
 
@@ -389,8 +483,16 @@ class VyrShortcuts : public ProgramFlowTest, public ::testing::WithParamInterfac
         EXPECT_EQ(after.looks, before.looks);
         break;
       case Follows::Message:
+        EXPECT_EQ(shown_.rfind(c.text, 0), 0u) << shown_;
+        EXPECT_EQ(after.files, before.files);
+        // A message is all: no term of either fit moves.
+        EXPECT_EQ(after.sweepTermWeight, before.sweepTermWeight);
+        EXPECT_EQ(after.sweepTermCurrent, before.sweepTermCurrent);
+        EXPECT_EQ(after.selectionTermWeight, before.selectionTermWeight);
+        EXPECT_EQ(after.selectionTermCurrent, before.selectionTermCurrent);
+        break;
       case Follows::PrintSetup:
-        EXPECT_EQ(shown_.rfind(c.follows == Follows::Message ? c.text : "print setup", 0), 0u) << shown_;
+        EXPECT_EQ(shown_, "print setup");
         EXPECT_EQ(after.files, before.files);
         break;
       case Follows::DetectionDialog: EXPECT_NE(d->dataWindow.detectionDialog, nullptr); break;
@@ -416,17 +518,37 @@ class VyrShortcuts : public ProgramFlowTest, public ::testing::WithParamInterfac
         EXPECT_EQ(top, nullptr);
         break;
     }
-    if (c.follows != Follows::SweepFitShown && c.follows != Follows::SweepFitRun && c.state != State::SweepFit) {
+    const bool sweepFitOpen = c.state == State::SweepFit || c.state == State::SweepFitWithoutData;
+    if (c.follows != Follows::SweepFitShown && c.follows != Follows::SweepFitRun && !sweepFitOpen) {
       EXPECT_EQ(d->sweepHistogramWindow.fitWindow, nullptr) << "no Sweep Histogram fit window";
     }
-    if (c.follows != Follows::SelectionFitShown && c.follows != Follows::SelectionFitRun &&
-        c.state != State::SelectionFit) {
+    const bool selectionFitOpen = c.state == State::SelectionFit || c.state == State::SelectionUnloaded;
+    if (c.follows != Follows::SelectionFitShown && c.follows != Follows::SelectionFitRun && !selectionFitOpen) {
       EXPECT_EQ(d->selectionHistogramWindow.fitWindow, nullptr) << "no Selection Histogram fit window";
     }
   }
 
+  // Whether the shortcut's item is in the bar shown, and greyed there.
+  struct ItemSeen {
+    bool inBar = false;
+    bool greyed = false;
+  };
+  ItemSeen SeeItem(char key) {
+    ItemSeen seen;
+    const std::uint16_t command = WindowMenuCommand(key);
+    if (command == 0) return seen;
+    for (const auto& e : h.MenuStates(Doc()->mainWindow->hwnd)) {
+      if (e.id != command) continue;
+      seen.inBar = true;
+      seen.greyed = e.greyed;
+    }
+    return seen;
+  }
+
   std::string shown_;
   DocumentState* document_ = nullptr;
+  // Plenix files are read by a front end that finds no sweep in them.
+  ScopedTestFrontEnd sweeplessPlenix_{DataFilePlenix};
 };
 
 TEST_P(VyrShortcuts, RunWhereTheirItemCouldBeChosen) {
@@ -434,12 +556,20 @@ TEST_P(VyrShortcuts, RunWhereTheirItemCouldBeChosen) {
   Reach(c.state);
   Activate(c.window);
   Seen before;
+  ItemSeen item;
   h.Then([&] {
     before = See();
+    item = SeeItem(c.key);
     ExpectDialog(c);
     h.Accelerator(c.key);
   });
-  h.Then([&] { Check(c, before); });
+  h.Then([&] {
+    Check(c, before);
+    // One rule greys the item and decides whether its command acts.
+    if (item.inBar) {
+      EXPECT_EQ(item.greyed, c.follows == Follows::Nothing) << "the item's greying";
+    }
+  });
   // The Detection and Correction dialogs go with the program.
   h.Then([&] {
     // Deselect Sweep changed the table, so the end asks; New has asked already.
@@ -456,5 +586,56 @@ INSTANTIATE_TEST_SUITE_P(EveryShortcut, VyrShortcuts, ::testing::ValuesIn(Cases(
                            if (i.param.window != Window::None) name += "_" + WindowName(i.param.window);
                            return name + "_Ctrl" + i.param.key;
                          });
+
+using VyrShortcutsAfterASweepIsLoaded = VyrShortcuts;
+
+// A file with sweeps opened from the Data window, while the current file has
+// none, loads its first sweep under the bar that stays: the Selection
+// commands come back with it, and their shortcuts with them.
+TEST_F(VyrShortcutsAfterASweepIsLoaded, TheDataMenuTakesItBackWithoutAnotherWindow) {
+  Reach(State::NoSweeps);
+  Activate(Window::Data);
+  auto selectionGreyed = [this] {
+    const auto states = h.MenuStates(Doc()->mainWindow->hwnd);
+    const auto* entry = h.FindMenuEntry(states, "Data > Selection > Next Sweep");
+    return entry == nullptr || entry->greyed;
+  };
+  h.Then([&] {
+    EXPECT_TRUE(selectionGreyed());
+    TestSweep sweep;
+    sweep.sampleCount = 100;
+    CurrentTestSource().sweeps = {sweep, sweep};
+    { std::ofstream(Path("two.zul"), std::ios::binary) << ""; }
+    AnswerFileDialog(Path("two.zul"));
+    h.Accelerator('O');
+  });
+  h.Then([&] {
+    ASSERT_NE(CurrentSweepRecord(Doc()), nullptr);
+    EXPECT_EQ(GetTopChildRecord(Doc()->mainWindow), Doc()->dataWindow.window);
+    EXPECT_FALSE(selectionGreyed());
+    h.Accelerator('R');
+  });
+  h.Then([&] {
+    EXPECT_EQ(Doc()->leakTemplate.currentSweep, 2) << "the second sweep record after the file's header";
+    h.OnMessageBox([](DialogDriver& d) { d.Click(plat::kAnswerNo); });
+    Choose({"File", "Exit"});
+  });
+  RunProgram();
+}
+
+// A shortcut runs where its item could be chosen, whichever window is active:
+// in one state it acts from every window or from none, as its item, greyed
+// or not, is one for all of them (the table's rows say so for the windows
+// whose bar shows the item, which the run checks).
+TEST(VyrShortcutTable, AShortcutActsInAStateFromEveryWindowOrFromNone) {
+  for (const Case& c : Cases()) {
+    for (const Case& other : Cases()) {
+      if (other.state != c.state || other.key != c.key) continue;
+      EXPECT_EQ(c.follows == Follows::Nothing, other.follows == Follows::Nothing)
+          << StateName(c.state) << " Ctrl+" << c.key << ": " << WindowName(c.window) << " and "
+          << WindowName(other.window);
+    }
+  }
+}
 
 }  // namespace

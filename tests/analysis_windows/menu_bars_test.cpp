@@ -1,7 +1,8 @@
 // The frame's menu bars: which window menu each installer inserts, which
 // File and View items it enables or greys for what the document holds, the
-// fit items of the histogram menus, and the accelerators that reach (or do
-// not reach) the dispatcher.
+// window-menu items that follow what their commands need (a recording, a
+// loaded sweep, a fit window), and the accelerators that reach (or do not
+// reach) the dispatcher.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "analysis_commands/menu_commands.h"
+#include "tests/analysis/test_front_end.h"
 #include "tests/analysis/test_support.h"
 
 namespace {
@@ -31,6 +33,8 @@ const std::vector<std::string> kOtherViews = {
 
 // What the document holds when the bar is installed.
 struct Holding {
+  bool recording = false;  // a data file open and current, its first sweep current where it has one
+  bool sweeps = true;      // the recording's file holds a sweep
   bool dataFiles = false;
   bool modelStates = false;
   bool modelWindow = false;
@@ -60,20 +64,41 @@ const std::vector<std::string> kWithoutData = {
 };
 const std::vector<std::string> kSweepFitItems = {"Sweep Histogram > Automatic Fit",
                                                   "Sweep Histogram > Set Detection"};
+// The Data menu's Selection commands, which work on the loaded sweep.
+const std::vector<std::string> kSweepSelectionItems = {
+    "Data > Selection",
+    "Data > Selection > Apply To...",
+    "Data > Selection > Deselect Sweep",
+    "Data > Selection > Deselect All",
+    "Data > Selection > Restore Sweep",
+    "Data > Selection > Restore All",
+    "Data > Selection > Select Sweep",
+    "Data > Selection > Next Sweep",
+    "Data > Selection > Previous Sweep",
+};
+constexpr Holding kSweepLoaded{.recording = true};
+constexpr Holding kNoSweepLoaded{.recording = true, .sweeps = false};
 
 const BarCase kBarCases[] = {
-    {"DataWindow", InstallDataWindowMenus, {}, "Data", {"File > Load Preferences..."}},
-    {"DetectionDialog", InstallDetectionDialogMenus, {}, "Data", {"File > Load Preferences..."}},
-    {"CorrectionDialog", InstallCorrectionDialogMenus, {}, "Data", {"File > Load Preferences..."}},
+    {"DataWindow", InstallDataWindowMenus, kSweepLoaded, "Data", {"File > Load Preferences..."}},
+    {"DetectionDialog", InstallDetectionDialogMenus, kSweepLoaded, "Data", {"File > Load Preferences..."}},
+    {"CorrectionDialog", InstallCorrectionDialogMenus, kSweepLoaded, "Data", {"File > Load Preferences..."}},
+    // A current file without sweeps: the dialogs still open, the Selection
+    // commands have no sweep.
+    {"DataWindowWithoutASweep", InstallDataWindowMenus, kNoSweepLoaded, "Data",
+     Join({"File > Load Preferences..."}, kSweepSelectionItems)},
     {"SelectionWindow", InstallSelectionWindowMenus, {}, "Selection", {"File > Load Preferences..."}},
     {"EventsWindow", InstallEventsWindowMenus, {}, "Events",
      {"File > Load Preferences...", "File > Export Binary..."}},
     {"DatasetWindow", InstallDatasetWindowMenus, {}, "Dataset",
      {"File > Load Preferences...", "File > Export Binary..."}},
-    {"SweepHistogramWithoutFit", InstallSweepHistogramMenus, {}, "Sweep Histogram",
+    {"SweepHistogramWithoutFit", InstallSweepHistogramMenus, kSweepLoaded, "Sweep Histogram",
      Join({"File > Load Preferences...", "File > Export Binary..."}, kSweepFitItems)},
-    {"SweepHistogramInFitMode", InstallSweepHistogramMenus, {.sweepFitWindow = true}, "Sweep Histogram",
-     {"File > Load Preferences...", "File > Export Binary..."}},
+    {"SweepHistogramInFitMode", InstallSweepHistogramMenus, {.recording = true, .sweepFitWindow = true},
+     "Sweep Histogram", {"File > Load Preferences...", "File > Export Binary..."}},
+    {"SweepHistogramWithoutASweep", InstallSweepHistogramMenus, kNoSweepLoaded, "Sweep Histogram",
+     Join({"File > Load Preferences...", "File > Export Binary...", "Sweep Histogram > Manual Fit"},
+          kSweepFitItems)},
     {"SelectionHistogramWithoutFit", InstallSelectionHistogramMenus, {}, "Selection Histogram",
      {"File > Load Preferences...", "File > Export Binary...", "Selection Histogram > Automatic Fit"}},
     {"SelectionHistogramInFitMode", InstallSelectionHistogramMenus, {.selectionFitWindow = true},
@@ -97,12 +122,46 @@ const BarCase kBarCases[] = {
      Join(Join(kWithoutData, kOtherViews), {"File > Load Preferences..."})},
 };
 
-class MenuBarTest : public WindowedDocumentTest, public ::testing::WithParamInterface<BarCase> {
+// A document with a frame whose recording, where a test opens one, comes
+// from a front end with one sweep of ten samples, or none.
+class BarDocumentTest : public WindowedDocumentTest {
+ protected:
+  // The file made current with its first sweep record, where it has one, as
+  // the installers find a loaded sweep.
+  void OpenRecording(bool sweeps) {
+    frontEnd_.source().sweeps.clear();
+    if (sweeps) {
+      TestSweep sweep;
+      sweep.sampleCount = 10;
+      frontEnd_.source().sweeps.push_back(sweep);
+    }
+    if (document->fileTable.records == nullptr) {
+      ASSERT_TRUE(AllocateFileTable(frame));
+    }
+    const char* cursor = nullptr;
+    ASSERT_EQ(OpenDataFileOfType(frame, "a.abf", 0, DataFilePClamp, &cursor, nullptr), 0);
+    document->fileTable.currentFile = 0;
+    const SweepTable& table = document->fileTable.records[0].sweeps;
+    const std::int32_t sweep = FindNextSweepOfKind(&table, -1, SweepKindSweep);
+    document->leakTemplate.currentSweep = sweep < table.count ? sweep : -1;
+  }
+  void CloseRecording() {
+    CloseDataFiles(frame, 0, document->fileTable.count);
+    document->fileTable.currentFile = -1;
+    document->leakTemplate.currentSweep = -1;
+  }
+
+ private:
+  ScopedTestFrontEnd frontEnd_;
+};
+
+class MenuBarTest : public BarDocumentTest, public ::testing::WithParamInterface<BarCase> {
  protected:
   // The installers read only these fields; they are made to look as the
   // case says for the installation and put back afterwards.
   void Install(const BarCase& c) {
     DocumentState* d = document;
+    if (c.holding.recording) OpenRecording(c.holding.sweeps);
     const std::int32_t files = d->fileTable.count;
     const std::int32_t states = d->kineticModel.stateCount;
     if (c.holding.dataFiles) d->fileTable.count = 1;
@@ -116,6 +175,7 @@ class MenuBarTest : public WindowedDocumentTest, public ::testing::WithParamInte
     d->modelWindow.window = nullptr;
     d->sweepHistogramWindow.fitWindow = nullptr;
     d->selectionHistogramWindow.fitWindow = nullptr;
+    if (c.holding.recording) CloseRecording();
   }
 };
 
@@ -151,7 +211,8 @@ INSTANTIATE_TEST_SUITE_P(Bars, MenuBarTest, ::testing::ValuesIn(kBarCases),
                          [](const ::testing::TestParamInfo<BarCase>& i) { return std::string(i.param.name); });
 
 // Destroying a Fit Parameters window greys its histogram's fit items at once.
-TEST_F(WindowedDocumentTest, FitItemsFollowTheFitParametersWindow) {
+TEST_F(BarDocumentTest, FitItemsFollowTheFitParametersWindow) {
+  OpenRecording(true);
   document->sweepHistogramWindow.fitWindow = frame;
   InstallSweepHistogramMenus(frame);
   auto greyed = [&](const char* path) { return h.FindMenuEntry(h.MenuStates(frame->hwnd), path)->greyed; };
@@ -161,6 +222,7 @@ TEST_F(WindowedDocumentTest, FitItemsFollowTheFitParametersWindow) {
   EXPECT_TRUE(greyed("Sweep Histogram > Automatic Fit"));
   EXPECT_TRUE(greyed("Sweep Histogram > Set Detection"));
   EXPECT_FALSE(greyed("Sweep Histogram > Manual Fit"));
+  CloseRecording();
 }
 
 // ---------------------------------------------------------------- accelerators

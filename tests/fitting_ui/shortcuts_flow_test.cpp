@@ -4,7 +4,8 @@
 // it. The command runs where its item could be chosen, judged from what the
 // program holds (a table, a fit window), and shows what its item would: a
 // Manual Fit brings its histogram along, built. Where the item could not be
-// chosen (no table), nothing happens.
+// chosen (no table), nothing happens, and a window menu's item is greyed
+// exactly there; a fit of a histogram whose bins hold nothing says so.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -22,6 +23,7 @@
 #include "platform/dialogs/dialogs.h"
 #include "platform/print/print.h"
 #include "resources/pirnel/pirnel_dialogs.h"
+#include "resources/pirnel/pirnel_histogram_dialogs.h"
 #include "tests/fitting_ui/fit_windows_fixture.h"
 #include "tests/fitting_ui/pirnel_program_fixture.h"
 #include "tests/support/fit_over_histogram.h"
@@ -32,10 +34,12 @@ namespace {
 using plat::testing::DialogDriver;
 
 enum class State {
-  Nothing,       // the program as it starts, File Settings left with Escape
-  Table,         // an event table open, its Event and Level windows shown
-  AmplitudeFit,  // and the Amplitude Histogram with its Fit Parameters window
-  DurationFit,   // and the Duration Histogram with its Fit Parameters window
+  Nothing,                  // the program as it starts, File Settings left with Escape
+  Table,                    // an event table open, its Event and Level windows shown
+  AmplitudeFit,             // and the Amplitude Histogram with its Fit Parameters window
+  AmplitudeFitWithoutData,  // and then its axis scaled far above every level
+  DurationFit,              // the table and the Duration Histogram with its Fit Parameters window
+  DurationFitWithoutData,   // and then its axis scaled far beyond every duration
 };
 
 // The windows by kind; None while nothing is open.
@@ -47,6 +51,7 @@ enum class Follows {
   Nothing,             // nothing a user sees changes, nor the fits
   Copied,              // the active window's picture is on the clipboard
   FileDialog,          // the file dialog titled as the row says (cancelled)
+  Message,             // a message box whose text begins as the row says, the fits as they were
   PrintSetup,          // the print-setup dialog (cancelled)
   AmplitudeFitShown,   // the Fit Parameters window active, its histogram right behind it
   DurationFitShown,
@@ -71,6 +76,8 @@ const std::vector<int> kAnalysisWindows = {
     Kind(Window::AmplitudeDuration), Kind(Window::Stationarity),     Kind(Window::Statistics),
     Kind(Window::Sweep)};
 const std::vector<int> kNone = {kNoneActive};
+
+constexpr const char* kNoHistogramData = "None of the histogram's bins holds an event, so there is nothing to fit.";
 
 // Every shortcut of the program in every state.
 const std::vector<Row> kRows = {
@@ -121,6 +128,15 @@ const std::vector<Row> kRows = {
      Follows::DurationFitShown},
     {State::DurationFit, {Kind(Window::DurationFitParameters), Kind(Window::Level)}, 'K', Follows::Nothing},
     {State::DurationFit, {Kind(Window::DurationFitParameters)}, 'W', Follows::Closed},
+
+    // A fit window open over bins that hold nothing: Automatic Fit says so
+    // and leaves the components.
+    {State::AmplitudeFitWithoutData,
+     {Kind(Window::AmplitudeFitParameters), Kind(Window::AmplitudeHistogram), Kind(Window::Event)}, 'K',
+     Follows::Message, kNoHistogramData},
+    {State::DurationFitWithoutData,
+     {Kind(Window::DurationFitParameters), Kind(Window::DurationHistogram), Kind(Window::Level)}, 'A',
+     Follows::Message, kNoHistogramData},
 };
 
 struct Case {
@@ -132,6 +148,19 @@ struct Case {
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << "Ctrl+" << c.key; }
+
+// The item of a histogram's menu that a shortcut names, or null. The File
+// items are in every bar, where their greying alone decides; the Edit
+// shortcuts name no item.
+const char* WindowMenuItem(char key) {
+  switch (key) {
+    case 'A': return "Duration > Automatic Fit";
+    case 'K': return "Amplitude > Automatic Fit";
+    case 'M': return "Duration > Manual Fit";
+    case 'N': return "Amplitude > Manual Fit";
+    default: return nullptr;
+  }
+}
 
 std::vector<Case> Cases() {
   std::vector<Case> cases;
@@ -145,7 +174,9 @@ const char* StateName(State s) {
     case State::Nothing: return "NothingOpen";
     case State::Table: return "Table";
     case State::AmplitudeFit: return "AmplitudeFitOpen";
+    case State::AmplitudeFitWithoutData: return "AmplitudeFitWithoutData";
     case State::DurationFit: return "DurationFitOpen";
+    case State::DurationFitWithoutData: return "DurationFitWithoutData";
   }
   return "";
 }
@@ -223,7 +254,9 @@ struct Seen {
   std::uint64_t clipboard = 0;
   bool table = false;
   double amplitudeWeight = 0;
+  double amplitudeMean = 0;
   double durationWeight = 0;
+  double durationTimeConstant = 0;
 };
 
 class PirnelShortcuts : public PirnelProgramTest, public ::testing::WithParamInterface<Case> {
@@ -249,7 +282,9 @@ class PirnelShortcuts : public PirnelProgramTest, public ::testing::WithParamInt
     s.clipboard = plat::GetClipboardSequence();
     s.table = d->events.records != nullptr;
     s.amplitudeWeight = d->amplitudeHistogram.components[0].weight;
+    s.amplitudeMean = d->amplitudeHistogram.components[0].mean;
     s.durationWeight = d->durationHistogram.components[0].weight;
+    s.durationTimeConstant = d->durationHistogram.components[0].timeConstant;
     return s;
   }
 
@@ -265,13 +300,29 @@ class PirnelShortcuts : public PirnelProgramTest, public ::testing::WithParamInt
     { std::ofstream(table, std::ios::binary) << SpreadTableText(); }
     h.OnModal(kFitFileSettingsDialogId, [](DialogDriver& d) { d.Click(kFitFileSettingsOpen); });
     AnswerFileDialog(table);
-    if (state == State::AmplitudeFit) {
+    if (state == State::AmplitudeFit || state == State::AmplitudeFitWithoutData) {
       h.Then([this] { Menu({"View", "Amplitude Histogram"}); });
       h.Then([this] { Menu({"Amplitude", "Manual Fit"}); });
     }
-    if (state == State::DurationFit) {
+    if (state == State::AmplitudeFitWithoutData) {
+      // The axis from 100 pA on: every level falls below it.
+      h.OnModal(kAmplitudeScalingDialogId, [](DialogDriver& d) {
+        d.Type(kAmplitudeScalingMinimum, "100");
+        d.Click(kAmplitudeScalingOk);
+      });
+      h.Then([this] { Menu({"Amplitude", "Scaling..."}); });
+    }
+    if (state == State::DurationFit || state == State::DurationFitWithoutData) {
       h.Then([this] { Menu({"View", "Duration Histogram"}); });
       h.Then([this] { Menu({"Duration", "Manual Fit"}); });
+    }
+    if (state == State::DurationFitWithoutData) {
+      // The axis from 1000 s on: every dwell is shorter.
+      h.OnModal(kDurationScalingDialogId, [](DialogDriver& d) {
+        d.Type(kDurationScalingFirstDecade, "3");
+        d.Click(kDurationScalingOk);
+      });
+      h.Then([this] { Menu({"Duration", "Scaling..."}); });
     }
   }
 
@@ -291,6 +342,12 @@ class PirnelShortcuts : public PirnelProgramTest, public ::testing::WithParamInt
       h.OnFileDialog([this](DialogDriver& d) {
         shown_ = plat::GetWindowText(d.Dialog());
         d.Key(plat::kVkEscape);
+      });
+    }
+    if (c.follows == Follows::Message) {
+      h.OnMessageBox([this](DialogDriver& d) {
+        shown_ = d.Text(plat::kMessageBoxTextId);
+        d.Key(plat::kVkReturn);
       });
     }
     if (c.follows == Follows::PrintSetup) {
@@ -321,6 +378,14 @@ class PirnelShortcuts : public PirnelProgramTest, public ::testing::WithParamInt
         EXPECT_EQ(shown_, c.text);
         EXPECT_EQ(after.looks, before.looks);
         break;
+      case Follows::Message:
+        EXPECT_EQ(shown_.rfind(c.text, 0), 0u) << shown_;
+        EXPECT_EQ(after.table, before.table);
+        EXPECT_EQ(after.amplitudeWeight, before.amplitudeWeight);
+        EXPECT_EQ(after.amplitudeMean, before.amplitudeMean);
+        EXPECT_EQ(after.durationWeight, before.durationWeight);
+        EXPECT_EQ(after.durationTimeConstant, before.durationTimeConstant);
+        break;
       case Follows::PrintSetup:
         EXPECT_EQ(shown_, "print setup");
         EXPECT_EQ(after.looks, before.looks);
@@ -344,12 +409,31 @@ class PirnelShortcuts : public PirnelProgramTest, public ::testing::WithParamInt
         EXPECT_EQ(top, nullptr);
         break;
     }
-    if (c.follows != Follows::AmplitudeFitShown && c.state != State::AmplitudeFit) {
+    const bool amplitudeFitOpen = c.state == State::AmplitudeFit || c.state == State::AmplitudeFitWithoutData;
+    if (c.follows != Follows::AmplitudeFitShown && !amplitudeFitOpen) {
       EXPECT_EQ(d->amplitudeHistogramWindow.fitWindow, nullptr) << "no amplitude fit window";
     }
-    if (c.follows != Follows::DurationFitShown && c.state != State::DurationFit) {
+    const bool durationFitOpen = c.state == State::DurationFit || c.state == State::DurationFitWithoutData;
+    if (c.follows != Follows::DurationFitShown && !durationFitOpen) {
       EXPECT_EQ(d->durationHistogramWindow.fitWindow, nullptr) << "no duration fit window";
     }
+  }
+
+  // Whether the shortcut's item is in the bar shown, and greyed there.
+  struct ItemSeen {
+    bool inBar = false;
+    bool greyed = false;
+  };
+  ItemSeen SeeItem(char key) {
+    ItemSeen seen;
+    const char* path = WindowMenuItem(key);
+    if (path == nullptr) return seen;
+    const auto states = h.MenuStates(Frame()->hwnd);
+    if (const auto* e = h.FindMenuEntry(states, path)) {
+      seen.inBar = true;
+      seen.greyed = e->greyed;
+    }
+    return seen;
   }
 
   std::string shown_;
@@ -360,12 +444,20 @@ TEST_P(PirnelShortcuts, RunWhereTheirItemCouldBeChosen) {
   Reach(c.state);
   Activate(c.window);
   Seen before;
+  ItemSeen item;
   h.Then([&] {
     before = See();
+    item = SeeItem(c.key);
     ExpectDialog(c);
     h.Accelerator(c.key);
   });
-  h.Then([&] { Check(c, before); });
+  h.Then([&] {
+    Check(c, before);
+    // One rule greys the item and decides whether its command acts.
+    if (item.inBar) {
+      EXPECT_EQ(item.greyed, c.follows == Follows::Nothing) << "the item's greying";
+    }
+  });
   h.Then([&] { Menu({"File", "Exit"}); });
   RunProgram();
 }
@@ -376,6 +468,20 @@ INSTANTIATE_TEST_SUITE_P(EveryShortcut, PirnelShortcuts, ::testing::ValuesIn(Cas
                            if (i.param.window != kNoneActive) name += "_" + WindowName(i.param.window);
                            return name + "_Ctrl" + i.param.key;
                          });
+
+// A shortcut runs where its item could be chosen, whichever window is active:
+// in one state it acts from every window or from none, as its item, greyed
+// or not, is one for all of them (the table's rows say so for the windows
+// whose bar shows the item, which the run checks).
+TEST(PirnelShortcutTable, AShortcutActsInAStateFromEveryWindowOrFromNone) {
+  for (const Case& c : Cases()) {
+    for (const Case& other : Cases()) {
+      if (other.state != c.state || other.key != c.key) continue;
+      EXPECT_EQ(c.follows == Follows::Nothing, other.follows == Follows::Nothing)
+          << StateName(c.state) << " Ctrl+" << c.key << ": " << c.window << " and " << other.window;
+    }
+  }
+}
 
 using PirnelShortcutsAfterARefusedRead = PirnelShortcuts;
 
