@@ -142,6 +142,25 @@ TEST_F(FitParametersTest, LogLikelihoodIsTheFitLessAPerfectFit) {
     EXPECT_NEAR(ComputeFitLogLikelihoodRatio(document, id), 0.0, 1e-9);
     OutputRecorder single;
     EXPECT_EQ(Table(id, &single)[0], "Data points in histogram: 37");
+
+    // Bins that hold nothing (the sweep deselected): no count is fitted
+    // worse than perfectly, whatever the terms, those of a new fit window
+    // (weight 0) among them; only the perfect fit's stand-ins for the logs
+    // of empty bins are left.
+    hist.tickCount = 4;
+    hist.binsPerTick = 5;
+    SetCounts(id, [](int) { return 0; });
+    for (const HistogramFitTerm& term :
+         {HistogramFitTerm{0.0, 0.0, 1e-12, 0}, HistogramFitTerm{1.0, 1e-12, 0.5e-12, 0}}) {
+      hist.termCount = 1;
+      hist.terms[0] = term;
+      const double nothing = ComputeFitLogLikelihoodRatio(document, id);
+      EXPECT_NEAR(nothing, 0.0, 1e-100) << "weight " << term.weight;
+      OutputRecorder empty;
+      const std::vector<std::string> texts = Table(id, &empty);
+      EXPECT_EQ(texts[0], "Data points in histogram: 0");
+      EXPECT_EQ(texts[1], "Log likelihood: " + Exponent(nothing));
+    }
   }
 }
 

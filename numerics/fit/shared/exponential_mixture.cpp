@@ -66,6 +66,9 @@ double ComputeExponentialIncludedMass(const ExponentialHistogram* histogram, con
 
 double ComputeExponentialIncludedMassLogTerm(const ExponentialHistogram* histogram, const double* p,
                                              std::int32_t capacity) {
+  // N ln M: with no count there is nothing to normalise, whatever the
+  // mass, so the stand-in for the log of none does not apply.
+  if (!(histogram->includedCount > 0)) return 0.0;
   const double mass = ComputeExponentialIncludedMass(histogram, p, capacity);
   if (!(mass > 0.0)) return kBinnedLogOfNothing;
   return histogram->includedCount * std::log(mass);

@@ -88,11 +88,17 @@ TEST(ExponentialBins, IncludedMassIsTakenOverRunsOfIncludedBins) {
   const long double expected = ExactMass(p, edge(3), edge(7)) + ExactMass(p, edge(8), edge(12));
   EXPECT_NEAR(ComputeExponentialIncludedMass(&h.view, q, kCap), static_cast<double>(expected), 1e-14);
   for (int i = 0; i <= 15; ++i) EXPECT_NEAR(GetExponentialBinEdge(&h.view, i), edge(i), 4e-15 * edge(i)) << i;
-  // Everything excluded: no mass, and the log term is the fixed penalty.
+  // Everything excluded: no mass, but no count either, so nothing to
+  // normalise and no penalty. Counts without mass get the fixed penalty.
   std::fill(h.excluded.begin(), h.excluded.end(), 1);
   h.Sync();
   EXPECT_EQ(ComputeExponentialIncludedMass(&h.view, q, kCap), 0.0);
-  EXPECT_EQ(ComputeExponentialIncludedMassLogTerm(&h.view, q, kCap), kBinnedLogOfNothing);
+  EXPECT_EQ(ComputeExponentialIncludedMassLogTerm(&h.view, q, kCap), 0.0);
+  std::fill(h.excluded.begin(), h.excluded.end(), 0);
+  h.counts[5] = 3;
+  h.Sync();
+  const double none[kCap] = {4e-3, 0.0};
+  EXPECT_EQ(ComputeExponentialIncludedMassLogTerm(&h.view, none, kCap), kBinnedLogOfNothing);
 }
 
 TEST(ExponentialLikelihood, ReachesTheSaturatedValueOnlyForTheTrueMixture) {
@@ -124,6 +130,12 @@ TEST(ExponentialLikelihood, ReachesTheSaturatedValueOnlyForTheTrueMixture) {
   // The mass of every bin underflows: the normaliser gives -12000 once, the
   // two counts 12000 each.
   EXPECT_EQ(ComputeExponentialNegLogLikelihood(&single.view, none, kCap), -12000.0 + 2 * 12000.0);
+  // Bins that hold nothing: no count to fit, nothing to normalise, 0 even
+  // where the mixture puts no mass on them.
+  TestHistogram empty(-4, 10, 40, 1);
+  empty.Sync();
+  EXPECT_EQ(ComputeExponentialNegLogLikelihood(&empty.view, none, kCap), 0.0);
+  EXPECT_EQ(ComputeExponentialNegLogLikelihood(&empty.view, q, kCap), 0.0);
 }
 
 // Terms the included bins cannot see leave the likelihood flat in their

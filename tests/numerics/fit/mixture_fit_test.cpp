@@ -163,10 +163,16 @@ TEST(MixtureLikelihood, NarrowTermsOnBinCentresAndEdges) {
 TEST(MixtureLikelihood, EdgeCasesOfTheBins) {
   TestHistogram h(0, 1, 4, 1);
   const double p[3] = {1.0, 2.0, 1.0};
-  // All bins excluded: empty sum, no mass: -12000.
+  // All bins excluded: no count, no mass, and nothing to normalise: 0. So
+  // for bins that hold nothing, whatever the mass, a weight of 0 among them.
   for (auto& e : h.excluded) e = 1;
   h.Sync();
-  EXPECT_EQ(ComputeMixtureNegLogLikelihood(&h.view, p, kFitParameterCapacity), -12000.0);
+  EXPECT_EQ(ComputeMixtureNegLogLikelihood(&h.view, p, kFitParameterCapacity), 0.0);
+  for (auto& e : h.excluded) e = 0;
+  h.Sync();
+  const double nothing[3] = {0.0, 2.0, 1.0};
+  EXPECT_EQ(ComputeMixtureNegLogLikelihood(&h.view, p, kFitParameterCapacity), 0.0);
+  EXPECT_EQ(ComputeMixtureNegLogLikelihood(&h.view, nothing, kFitParameterCapacity), 0.0);
   // A bin without counts adds nothing to the sum but enters the mass.
   for (auto& e : h.excluded) e = 0;
   h.counts = {0, 5, 5, 0};
