@@ -316,6 +316,14 @@ struct Seen {
   double selectionTermCurrent = 0;
 };
 
+// No term of either fit moved.
+void ExpectTermsKept(const Seen& after, const Seen& before) {
+  EXPECT_EQ(after.sweepTermWeight, before.sweepTermWeight);
+  EXPECT_EQ(after.sweepTermCurrent, before.sweepTermCurrent);
+  EXPECT_EQ(after.selectionTermWeight, before.selectionTermWeight);
+  EXPECT_EQ(after.selectionTermCurrent, before.selectionTermCurrent);
+}
+
 class VyrShortcuts : public ProgramFlowTest, public ::testing::WithParamInterface<Case> {
  protected:
   VyrShortcuts() : ProgramFlowTest("vyr_shortcuts") {}
@@ -471,8 +479,7 @@ class VyrShortcuts : public ProgramFlowTest, public ::testing::WithParamInterfac
         EXPECT_EQ(after.files, before.files);
         EXPECT_EQ(after.sweep, before.sweep);
         EXPECT_EQ(after.boundaries, before.boundaries);
-        EXPECT_EQ(after.sweepTermWeight, before.sweepTermWeight);
-        EXPECT_EQ(after.selectionTermWeight, before.selectionTermWeight);
+        ExpectTermsKept(after, before);
         break;
       case Follows::Copied:
         EXPECT_NE(after.clipboard, before.clipboard);
@@ -486,10 +493,7 @@ class VyrShortcuts : public ProgramFlowTest, public ::testing::WithParamInterfac
         EXPECT_EQ(shown_.rfind(c.text, 0), 0u) << shown_;
         EXPECT_EQ(after.files, before.files);
         // A message is all: no term of either fit moves.
-        EXPECT_EQ(after.sweepTermWeight, before.sweepTermWeight);
-        EXPECT_EQ(after.sweepTermCurrent, before.sweepTermCurrent);
-        EXPECT_EQ(after.selectionTermWeight, before.selectionTermWeight);
-        EXPECT_EQ(after.selectionTermCurrent, before.selectionTermCurrent);
+        ExpectTermsKept(after, before);
         break;
       case Follows::PrintSetup:
         EXPECT_EQ(shown_, "print setup");

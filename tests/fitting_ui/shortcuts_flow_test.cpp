@@ -259,6 +259,14 @@ struct Seen {
   double durationTimeConstant = 0;
 };
 
+// No component of either fit moved.
+void ExpectComponentsKept(const Seen& after, const Seen& before) {
+  EXPECT_EQ(after.amplitudeWeight, before.amplitudeWeight);
+  EXPECT_EQ(after.amplitudeMean, before.amplitudeMean);
+  EXPECT_EQ(after.durationWeight, before.durationWeight);
+  EXPECT_EQ(after.durationTimeConstant, before.durationTimeConstant);
+}
+
 class PirnelShortcuts : public PirnelProgramTest, public ::testing::WithParamInterface<Case> {
  protected:
   PirnelShortcuts() : PirnelProgramTest("pirnel_shortcuts") {}
@@ -367,8 +375,7 @@ class PirnelShortcuts : public PirnelProgramTest, public ::testing::WithParamInt
         EXPECT_EQ(after.looks, before.looks);
         EXPECT_EQ(after.clipboard, before.clipboard);
         EXPECT_EQ(after.table, before.table);
-        EXPECT_EQ(after.amplitudeWeight, before.amplitudeWeight);
-        EXPECT_EQ(after.durationWeight, before.durationWeight);
+        ExpectComponentsKept(after, before);
         break;
       case Follows::Copied:
         EXPECT_NE(after.clipboard, before.clipboard);
@@ -381,10 +388,7 @@ class PirnelShortcuts : public PirnelProgramTest, public ::testing::WithParamInt
       case Follows::Message:
         EXPECT_EQ(shown_.rfind(c.text, 0), 0u) << shown_;
         EXPECT_EQ(after.table, before.table);
-        EXPECT_EQ(after.amplitudeWeight, before.amplitudeWeight);
-        EXPECT_EQ(after.amplitudeMean, before.amplitudeMean);
-        EXPECT_EQ(after.durationWeight, before.durationWeight);
-        EXPECT_EQ(after.durationTimeConstant, before.durationTimeConstant);
+        ExpectComponentsKept(after, before);
         break;
       case Follows::PrintSetup:
         EXPECT_EQ(shown_, "print setup");
