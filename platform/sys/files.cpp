@@ -41,6 +41,17 @@ int OpenUninterrupted(const char* path, int flags, mode_t mode) {
   return fd;
 }
 
+int OpenRegularFile(const std::string& path, int access, OwnedFd* out) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return errno;
+  if (int err = RefusalOf(st.st_mode)) return err;
+  OwnedFd fd(OpenUninterrupted(path.c_str(), access | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+  if (!fd) return errno;
+  if (int err = KeepOnlyRegularFile(fd.get())) return err;
+  *out = std::move(fd);
+  return 0;
+}
+
 namespace {
 
 // As many links as the system itself follows in one path.

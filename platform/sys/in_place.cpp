@@ -92,20 +92,6 @@ int CopyAndFlush(int from, int to, const ReplacementStage* announced = nullptr) 
   return ::fsync(to) == 0 ? 0 : errno;
 }
 
-// Opens the target for reading (its copy) and writing, refusing what is no
-// longer a regular file before it is opened, as every open does: a FIFO put
-// in its place meanwhile is not waited on, a link not followed.
-int OpenTarget(const std::string& target, OwnedFd* out) {
-  struct stat st;
-  if (::lstat(target.c_str(), &st) != 0) return errno;
-  if (int err = RefusalOf(st.st_mode)) return err;
-  OwnedFd fd(OpenUninterrupted(target.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
-  if (!fd) return errno;
-  if (int err = KeepOnlyRegularFile(fd.get())) return err;
-  *out = std::move(fd);
-  return 0;
-}
-
 // Two saves writing one file in place at once would mix their contents, and
 // the second would copy aside what the first half wrote: a save holds the
 // file locked for writing while it copies and writes it, and one that finds
@@ -284,7 +270,10 @@ int WriteInPlace(int from, const std::string& fromName, const std::string& targe
   ReachReplacementStage(ReplacementStage::OpeningTarget);
   InPlaceWrite w;
   if (!fromName.empty()) w.ownNames.push_back(AbsolutePathOf(fromName));
-  if (int err = OpenTarget(target, &w.target)) return err;
+  // Opened for reading (its copy) and writing; what is no longer a regular
+  // file (a FIFO put in its place meanwhile) is refused as every open
+  // refuses it.
+  if (int err = OpenRegularFile(target, O_RDWR, &w.target)) return err;
   if (int err = HoldTarget(w.target.get())) return err;
   w.keeper.reset(::fcntl(w.target.get(), F_DUPFD_CLOEXEC, 0));
   if (!w.keeper) return errno;

@@ -124,6 +124,11 @@ int KeepOnlyRegularFile(int fd);
 // Opens as open(2) does, asked again where a signal interrupts it: the
 // descriptor, or -1 and errno.
 int OpenUninterrupted(const char* path, int flags, mode_t mode = 0);
+// Opens the regular file the path names itself (a link is not followed)
+// with `access` (O_RDONLY or O_RDWR), refusing what is no regular file
+// before it is opened, so that a FIFO is not waited on and a device not
+// acted on: 0, or the refusal or the open's error.
+int OpenRegularFile(const std::string& path, int access, OwnedFd* out);
 
 // ---------------------------------------------------------------- save companions
 // The files a save makes beside its target: its new file, named only for

@@ -25,21 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kOpenFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
-
-// Opens a regular file for reading without waiting on what is none: 0 or
-// the open's error.
-int OpenRegularForReading(const std::string& path, OwnedFd* out) {
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) return errno;
-  if (int err = RefusalOf(st.st_mode)) return err;
-  OwnedFd fd(OpenUninterrupted(path.c_str(), O_RDONLY | kOpenFlags));
-  if (!fd) return errno;
-  if (int err = KeepOnlyRegularFile(fd.get())) return err;
-  *out = std::move(fd);
-  return 0;
-}
-
 // Whether the path still leads to the file open as `fd`.
 bool PathLeadsTo(const std::string& path, int fd) {
   struct stat held, named;
@@ -65,7 +50,7 @@ int IsTornBy(int fd, const SaveUnderWay& writing, bool* torn) {
 
 int OpenRecordedCopy(const SaveUnderWay& writing, OwnedFd* out) {
   OwnedFd fd;
-  if (const int err = OpenRegularForReading(writing.copy, &fd)) {
+  if (const int err = OpenRegularFile(writing.copy, O_RDONLY, &fd)) {
     return err == EACCES || err == EPERM ? kErrorOldCopyUnreadable : ENOENT;
   }
   if (!ProvesToBeCopy(fd.get(), writing)) return ENOENT;
@@ -86,10 +71,12 @@ void PruneHiddenNames(std::vector<std::string>* hidden) {
 
 int NoteHiddenNameOnTarget(void* context, const std::string& path) {
   const std::string& target = *static_cast<const std::string*>(context);
+  OwnedFd file;
   struct stat st;
-  if (::lstat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink < 2) return 0;
-  const OwnedFd file(OpenUninterrupted(target.c_str(), O_RDWR | kOpenFlags));
-  if (!file || KeepOnlyRegularFile(file.get()) != 0 || WaitToHoldFile(file.get(), F_WRLCK) != Hold::Held) return 0;
+  if (OpenRegularFile(target, O_RDWR, &file) != 0 || ::fstat(file.get(), &st) != 0 || st.st_nlink < 2 ||
+      WaitToHoldFile(file.get(), F_WRLCK) != Hold::Held) {
+    return 0;
+  }
   SaveRecord record;
   ReadSaveRecord(file.get(), &record);
   record.hidden.push_back(AbsolutePathOf(path));
@@ -100,7 +87,7 @@ int NoteHiddenNameOnTarget(void* context, const std::string& path) {
 void FindRecordOfReplacedFile(const std::string& target, ReplacedFile* out) {
   *out = ReplacedFile{};
   OwnedFd file;
-  if (OpenRegularForReading(target, &file) != 0) return;
+  if (OpenRegularFile(target, O_RDONLY, &file) != 0) return;
   // A save in place writing the file holds it: its record is its own.
   if (HoldFile(file.get(), F_RDLCK) == Hold::HeldByAnother) return;
   ReadSaveRecord(file.get(), &out->record);
