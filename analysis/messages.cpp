@@ -6,7 +6,6 @@
 #include "numerics/hmm/hmm_types.h"
 #include "readers/pulse/pulse_reader.h"
 #include "resources/vyr/vyr_resources.h"
-#include "platform/sys/sys.h"
 
 namespace {
 
@@ -46,12 +45,9 @@ int ShowWelcomeMessage(WindowRecord* owner) { return Compose(401).Inform(owner, 
 int ShowPreferencesVersionMessage(WindowRecord* owner) {
   return Compose(402).Stop(owner, MessageAlertGreeting);
 }
-int ShowFileReadError(WindowRecord* owner, const char* fileName, int errorCode) {
-  return Compose().ErrorCode(errorCode, kReadCode, fileName).Stop(owner);
-}
-int ShowTornFileError(WindowRecord* owner, const char* fileName, const char* copy) {
-  Message message = Compose().ErrorCode(plat::kErrorInterruptedSave, kReadCode, fileName);
-  if (*copy != '\0') message.Add(524).Text(copy).Text(".");
+int ShowFileReadError(WindowRecord* owner, const char* fileName, int errorCode, const char* interruptedCopy) {
+  Message message = Compose().ErrorCode(errorCode, kReadCode, fileName);
+  if (interruptedCopy != nullptr && *interruptedCopy != '\0') message.Add(524).Text(interruptedCopy).Text(".");
   return message.Stop(owner);
 }
 int ShowStringMessage(WindowRecord* owner, int stringId) { return Stop(owner, stringId); }

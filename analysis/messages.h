@@ -24,10 +24,11 @@ int ShowPreferencesVersionMessage(WindowRecord* owner);
 // fileName: the file that could not be read, named where the code is one of
 // the platform layer's own (the messages built from an error code give
 // those by their text, not by their number).
-int ShowFileReadError(WindowRecord* owner, const char* fileName, int errorCode);
-// A file refused as torn by a save that was interrupted, with the copy that
-// holds its content from before that save, where that copy is still there.
-int ShowTornFileError(WindowRecord* owner, const char* fileName, const char* copy);
+// interruptedCopy: where not null or empty, the copy that holds the
+// content of a file torn by an interrupted save from before that save,
+// named on a line of its own.
+int ShowFileReadError(WindowRecord* owner, const char* fileName, int errorCode,
+                      const char* interruptedCopy = nullptr);
 int ShowStringMessage(WindowRecord* owner, int stringId);
 int ShowPrintError(WindowRecord* owner, int errorCode);
 // errorCode: the system error that made the write fail, whose text follows

@@ -2,7 +2,6 @@
 
 #include "analysis/messages.h"
 #include "framework/base/whole_file.h"
-#include "platform/sys/sys.h"
 
 namespace {
 
@@ -31,11 +30,7 @@ TextBlock ReadWholeTextFile(WindowRecord* window, const char* path, FileHandle f
     case WholeFileStatus::TooLarge:
       // A file beyond the limit is refused for its size, which no memory
       // that other programs give up would change.
-      if (read.error == plat::kErrorInterruptedSave) {
-        ShowTornFileError(window, path, read.interruptedCopy.c_str());
-      } else {
-        ShowFileReadError(window, path, read.error);
-      }
+      ShowFileReadError(window, path, read.error, read.interruptedCopy.c_str());
       return nullptr;
     case WholeFileStatus::NoMemory:
       break;

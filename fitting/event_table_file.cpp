@@ -14,7 +14,6 @@
 #include "framework/base/text.h"
 #include "framework/base/whole_file.h"
 #include "framework/dialogs.h"
-#include "platform/sys/sys.h"
 
 namespace {
 
@@ -45,11 +44,7 @@ TextBlock OpenAndReadWholeFile(WindowRecord* frame, const char* path, const char
     case WholeFileStatus::TooLarge:
       // A file beyond the limit is refused for its size, as the analysis
       // program refuses it.
-      if (read.error == plat::kErrorInterruptedSave) {
-        ShowFitTornFileError(frame, name, read.interruptedCopy.c_str());
-      } else {
-        ShowFitReadError(frame, name, read.error);
-      }
+      ShowFitReadError(frame, name, read.error, read.interruptedCopy.c_str());
       return none;
     case WholeFileStatus::NoMemory:
       break;

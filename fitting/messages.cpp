@@ -5,7 +5,6 @@
 #include "common/messages/message.h"
 #include "framework/dialogs.h"
 #include "resources/pirnel/pirnel_resources.h"
-#include "platform/sys/sys.h"
 
 namespace {
 
@@ -29,12 +28,9 @@ constexpr ErrorCodeWords kPreferencesSaveCode{312, 0, 345, 351};
 int ShowFitOpenError(WindowRecord* frame, const char* name, int code) {
   return Compose(300).Text(name).ErrorCode(code, kOpenCode).Stop(frame);
 }
-int ShowFitReadError(WindowRecord* frame, const char* name, int code) {
-  return Compose().ErrorCode(code, kReadCode, name).Stop(frame);
-}
-int ShowFitTornFileError(WindowRecord* frame, const char* name, const char* copy) {
-  Message message = Compose().ErrorCode(plat::kErrorInterruptedSave, kReadCode, name);
-  if (*copy != '\0') message.Add(352).Text(copy).Text(".");
+int ShowFitReadError(WindowRecord* frame, const char* name, int code, const char* interruptedCopy) {
+  Message message = Compose().ErrorCode(code, kReadCode, name);
+  if (interruptedCopy != nullptr && *interruptedCopy != '\0') message.Add(352).Text(interruptedCopy).Text(".");
   return message.Stop(frame);
 }
 int ShowFitWriteError(WindowRecord* frame, int code) { return Compose(304).Reason(code).Stop(frame); }

@@ -13,10 +13,10 @@ int ShowFitOpenError(WindowRecord* frame, const char* name, int code);
 // name: the file that could not be read, named where the code is one of the
 // platform layer's own (the messages built from an error code give those by
 // their text, not by their number).
-int ShowFitReadError(WindowRecord* frame, const char* name, int code);
-// A file refused as torn by a save that was interrupted, with the copy that
-// holds its content from before that save, where that copy is still there.
-int ShowFitTornFileError(WindowRecord* frame, const char* name, const char* copy);
+// interruptedCopy: where not null or empty, the copy that holds the content
+// of a file torn by an interrupted save from before that save, named on a
+// line of its own.
+int ShowFitReadError(WindowRecord* frame, const char* name, int code, const char* interruptedCopy = nullptr);
 // code: the system error that made the write fail, whose text follows the
 // message; 0 (or any code the system has no text for) when there is none.
 int ShowFitWriteError(WindowRecord* frame, int code);

@@ -40,13 +40,17 @@ TEST_F(MessagesTest, CatalogueTextsButtonsIconsAndDefaults) {
       {"FileReadErrorShort", [](WindowRecord* w) { return ShowFileReadError(w, "/d/a.evt", 0); }, 445, 0, 1, 1, 264,
        "Error code 0 while reading file. If you are reading a MAC Pulse data file, the data file might "
        "not be terminated properly."},
-      {"TornFile", [](WindowRecord* w) { return ShowTornFileError(w, "/d/a.evt", "/d/a.evt.holmira-old-7-abcdef"); },
+      {"TornFile",
+       [](WindowRecord* w) {
+         return ShowFileReadError(w, "/d/a.evt", plat::kErrorInterruptedSave, "/d/a.evt.holmira-old-7-abcdef");
+       },
        514, 0, 1, 1, 264,
        "Cannot read file /d/a.evt.\nA save writing the file was interrupted, and the file holds neither its content "
        "from before that save nor the save's.\nIts content from before that save is in "
        "/d/a.evt.holmira-old-7-abcdef."},
-      {"TornFileWithoutItsCopy", [](WindowRecord* w) { return ShowTornFileError(w, "/d/a.evt", ""); }, 514, 0, 1, 1,
-       264,
+      {"TornFileWithoutItsCopy",
+       [](WindowRecord* w) { return ShowFileReadError(w, "/d/a.evt", plat::kErrorInterruptedSave, ""); }, 514, 0, 1,
+       1, 264,
        "Cannot read file /d/a.evt.\nA save writing the file was interrupted, and the file holds neither its content "
        "from before that save nor the save's."},
       {"FileBeingSaved", [](WindowRecord* w) { return ShowFileReadError(w, "/d/a.evt", plat::kErrorFileBeingSaved); },

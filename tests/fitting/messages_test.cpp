@@ -31,12 +31,15 @@ TEST(FitMessagesTest, EachMessageJoinsItsTextsAndValuesInOrder) {
        "Could not read file a.evt.\nThe file changed while it was read.", 0},
       {[](WindowRecord* f) { return ShowFitReadError(f, "a.evt", plat::kErrorFileTooLarge); }, 344,
        "Could not read file a.evt.\nThe file is too large to read.", 0},
-      {[](WindowRecord* f) { return ShowFitTornFileError(f, "a.evt", "/d/a.evt.holmira-old-7-abcdef"); }, 344,
+      {[](WindowRecord* f) {
+         return ShowFitReadError(f, "a.evt", plat::kErrorInterruptedSave, "/d/a.evt.holmira-old-7-abcdef");
+       },
+       344,
        "Could not read file a.evt.\nA save writing the file was interrupted, and the file holds neither its content "
        "from before that save nor the save's.\nIts content from before that save is in "
        "/d/a.evt.holmira-old-7-abcdef.",
        0},
-      {[](WindowRecord* f) { return ShowFitTornFileError(f, "a.evt", ""); }, 344,
+      {[](WindowRecord* f) { return ShowFitReadError(f, "a.evt", plat::kErrorInterruptedSave, ""); }, 344,
        "Could not read file a.evt.\nA save writing the file was interrupted, and the file holds neither its content "
        "from before that save nor the save's.",
        0},
