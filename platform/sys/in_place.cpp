@@ -224,10 +224,10 @@ int SetOldContentAside(const std::string& target, InPlaceWrite* w) {
 }
 
 // Once the file holds what the save wrote, or its old content again: the
-// copy goes, then the record (the hidden names of other saves under way
-// stay in it).
+// copy goes, where its name still leads to it, then the record (the hidden
+// names of other saves under way stay in it).
 void Finish(InPlaceWrite* w) {
-  if (!w->copyName.empty()) ::unlink(w->copyName.c_str());
+  if (!w->copyName.empty() && PathLeadsTo(w->copyName, w->copy.get())) ::unlink(w->copyName.c_str());
   ReachReplacementStage(ReplacementStage::CopyRemoved);
   w->record.writing.reset();
   std::erase_if(w->record.hidden, [w](const std::string& path) {

@@ -153,6 +153,9 @@ Hold HoldFile(int fd, short type);
 // was stopped. HeldByAnother after the wait.
 Hold WaitToHoldFile(int fd, short type);
 bool SameFile(const struct stat& a, const struct stat& b);
+// Whether the path still leads to the file open as `fd` (itself, not
+// through a link).
+bool PathLeadsTo(const std::string& path, int fd);
 // Whether a file's name (its last part) is a name a save gives a
 // companion of that kind, beside whichever file.
 bool IsCompanionName(std::string_view name, Companion companion);

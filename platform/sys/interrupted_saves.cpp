@@ -25,12 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Whether the path still leads to the file open as `fd`.
-bool PathLeadsTo(const std::string& path, int fd) {
-  struct stat held, named;
-  return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && SameFile(held, named);
-}
-
 // Whether a file named by a record as a copy of `writing` is one: it is
 // open as `fd`, of a copy's name, and holds what the record says.
 bool ProvesToBeCopy(int fd, const SaveUnderWay& writing) {

@@ -265,6 +265,11 @@ std::string AbsolutePathOf(const std::string& path) {
   return absolute;
 }
 
+bool PathLeadsTo(const std::string& path, int fd) {
+  struct stat held, named;
+  return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && SameFile(held, named);
+}
+
 bool IsCompanionName(std::string_view name, Companion companion) {
   const CompanionKind& kind = KindOf(companion);
   if (!name.starts_with(kind.lead)) return false;

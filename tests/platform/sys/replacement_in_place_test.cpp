@@ -539,6 +539,66 @@ TEST_F(InterruptedSave, TheCopyOfASaveUnderWayIsNotTakenForALeftover) {
   }
 }
 
+// The folder whose copy of an old content the hook below puts aside, and
+// what it writes at the copy's name instead: test state, as the hook takes
+// no more than the stage.
+std::string gCopyFolder;
+constexpr char kAtTheCopysName[] = "the user's file at the copy's name";
+// The user renames the save's copy while the save writes the file, and
+// puts a file of their own at its name.
+void PutAnotherFileAtTheCopysName() {
+  for (const auto& entry : fs::directory_iterator(gCopyFolder)) {
+    const std::string path = entry.path().string();
+    if (path.find(kCopyMarker) == std::string::npos || path.ends_with(".moved")) continue;
+    if (ReadWhole(path) == "the user's") continue;
+    fs::rename(path, path + ".moved");
+    std::ofstream(path, std::ios::binary) << kAtTheCopysName;
+  }
+}
+void PutAnotherFileAtTheCopysNameAndFailTheClose() {
+  PutAnotherFileAtTheCopysName();
+  plat::FailClosesOfFilesWrittenInPlace(EIO);
+}
+
+// A save removes only the copy it made: a file that has taken the copy's
+// name while the save wrote the file (the user's, the copy itself moved
+// away) stays, whether the save completes or puts the old content back
+// after a close that failed.
+TEST_F(InterruptedSave, ASaveRemovesOnlyTheCopyItMade) {
+  struct Case {
+    const char* label;
+    void (*act)();
+    int error;
+  };
+  const Case cases[] = {
+      {"the save completes", PutAnotherFileAtTheCopysName, 0},
+      {"the close fails and the old content is put back", PutAnotherFileAtTheCopysNameAndFailTheClose, EIO},
+  };
+  const std::string table = Path("table.evt");
+  const std::string old = Text(100000, 1);
+  const std::string next = Text(150000, 7);
+  for (const Case& c : cases) {
+    for (Way way : kWays) {
+      SCOPED_TRACE(std::string(c.label) + ", " + NameOf(way));
+      MakeTable(old);
+      gCopyFolder = dir_;
+      gActStage = plat::ReplacementStage::TargetWritten;
+      gAct = c.act;
+      plat::SetReplacementStageHook(ActAtStage);
+      EXPECT_EQ(SaveThe(way, table, next), c.error);
+      plat::SetReplacementStageHook(nullptr);
+      plat::FailClosesOfFilesWrittenInPlace(0);
+      EXPECT_TRUE(Read(table) == (c.error == 0 ? next : old));
+      std::multiset<std::string> kept;
+      for (const std::string& name : Copies()) kept.insert(Read(Path(name)));
+      EXPECT_EQ(kept.count(kAtTheCopysName), 1u) << "the user's file at the copy's name went";
+      EXPECT_EQ(kept.count(old), 1u) << "the copy the user moved went";
+      EXPECT_EQ(kept.size(), 2u);
+      for (const std::string& name : Copies()) fs::remove(Path(name));
+    }
+  }
+}
+
 // Two saves writing one file in place never mix: a save that finds the
 // file held by another (here a lock of the test's own) waits a moment, then
 // fails with its reason, and the file and its folder stay as they were.
