@@ -95,9 +95,9 @@ int CopyAndFlush(int from, int to, const ReplacementStage* announced = nullptr) 
 // Two saves writing one file in place at once would mix their contents, and
 // the second would copy aside what the first half wrote: a save holds the
 // file locked for writing while it copies and writes it, and one that finds
-// it held waits a moment, then gives up (EAGAIN). Where the file system has
-// no locks, the save goes on.
-int HoldTarget(int fd) { return WaitToHoldFile(fd, F_WRLCK) == Hold::HeldByAnother ? EAGAIN : 0; }
+// it held waits a moment, then gives up, saying so as a reader does. Where
+// the file system has no locks, the save goes on.
+int HoldTarget(int fd) { return WaitToHoldFile(fd, F_WRLCK) == Hold::HeldByAnother ? kErrorFileBeingSaved : 0; }
 
 // The copy holds what the file held, so nobody may read it who could not
 // read the file: it gets the file's permission bits (without set-id bits)

@@ -97,7 +97,8 @@ bool IsDirectory(const char* path);
 //   close that fails puts the old content back from the copy; where even
 //   that fails, the copy stays. Such a save needs read access to the file
 //   as well, holds the file locked while it copies and writes it, and waits
-//   a moment for another save that holds it (EAGAIN after that).
+//   a moment for another save that holds it (kErrorFileBeingSaved after
+//   that, as a reader is told).
 //   Before the file is touched, the save records on the file itself (an
 //   extended attribute of the file, which every name of it in every folder
 //   and every open sees, and which goes with the file) what it is doing:

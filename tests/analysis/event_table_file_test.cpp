@@ -15,6 +15,7 @@
 #include "tests/analysis/test_front_end.h"
 #include "tests/analysis/test_support.h"
 #include "tests/support/full_device.h"
+#include "tests/support/held_file.h"
 #include "tests/support/output/write_failure.h"
 #include "tests/support/read_whole.h"
 
@@ -180,6 +181,26 @@ TEST_F(EventTableFileTest, ASaveGoesThroughALinkAndKeepsThePermissionsOfTheFile)
   EXPECT_EQ(messages.shown[0].text, "Cannot save file " + (Scratch() / "null.evt").string() +
                                          ".\nNot a regular file (a device, a FIFO or a socket).");
   EXPECT_TRUE(fs::is_symlink(Scratch() / "null.evt"));
+}
+
+// A save of a table that another save is writing in place waits a moment,
+// then says that another program is saving the file, as a reader of the
+// table is told, and leaves the table as it was.
+TEST_F(EventTableFileTest, ASaveOfATableAnotherSaveIsWritingSaysSo) {
+  BuildTwoSweeps();
+  namespace fs = std::filesystem;
+  const std::string path = (Scratch() / "held.evt").string();
+  std::ofstream(path, std::ios::binary) << "old";
+  fs::create_hard_link(path, Scratch() / "held-link.evt");
+  const HeldFile held(path);
+  ASSERT_TRUE(held.held());
+  CopyPathString(document->fileTable.eventFileName, path.c_str());
+  document->fileTable.eventsUntitled = 0;
+  EXPECT_EQ(SaveEventTable(frame, false), plat::kErrorFileBeingSaved);
+  EXPECT_EQ(ReadWhole(path), "old");
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].text,
+            "Cannot save file " + path + ".\nAnother program is saving the file; try again once it is done.");
 }
 
 TEST_F(EventTableFileTest, AFailedWriteKeepsThePreviousTable) {

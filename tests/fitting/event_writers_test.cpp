@@ -14,6 +14,7 @@
 #include "resources/pirnel/pirnel_resources.h"
 #include "tests/fitting/fit_document_fixture.h"
 #include "tests/fitting/qub_dwell_reader.h"
+#include "tests/support/held_file.h"
 #include "tests/support/output/write_failure.h"
 #include "tests/support/read_whole.h"
 
@@ -144,6 +145,28 @@ TEST_F(EventWritersTest, AFailedSaveSaysWhyOnceAndKeepsThePreviousFile) {
       ASSERT_TRUE(plat::GetErrorText(c.error, &reason));
       EXPECT_EQ(f.messages()[0].text, c.words + "\n" + reason + ".");
     }
+  }
+}
+
+// A save of a table that another save is writing in place waits a moment,
+// then says that another program is saving the file, as a reader of the
+// table is told, and leaves the table as it was.
+TEST_F(EventWritersTest, ASaveOfATableAnotherSaveIsWritingSaysSo) {
+  FitDocumentFixture f;
+  ASSERT_TRUE(f.Read(kTwoFiles));
+  const std::string path = Path("held.evt");
+  std::ofstream(path, std::ios::binary) << "old";
+  std::filesystem::create_hard_link(path, Path("held-link.evt"));
+  const HeldFile held(path);
+  ASSERT_TRUE(held.held());
+  for (int (*save)(WindowRecord*, const char*) : {SaveFitEventTable, SaveFitLevels}) {
+    f.ClearMessages();
+    EXPECT_EQ(save(f.frame(), path.c_str()), plat::kErrorFileBeingSaved);
+    EXPECT_EQ(ReadWhole(path), "old");
+    ASSERT_EQ(f.messages().size(), 1u);
+    EXPECT_EQ(f.messages()[0].stringId, 350);
+    EXPECT_EQ(f.messages()[0].text,
+              "Could not save file " + path + ".\nAnother program is saving the file; try again once it is done.");
   }
 }
 

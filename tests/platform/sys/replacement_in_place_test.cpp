@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -33,6 +34,7 @@
 #include "platform/sys/sys.h"
 #include "tests/platform/sys/in_place_saves.h"
 #include "tests/platform/sys/whole_save.h"
+#include "tests/support/held_file.h"
 #include "tests/support/ordinary_user.h"
 #include "tests/support/output/write_failure.h"
 #include "tests/support/read_whole.h"
@@ -601,18 +603,16 @@ TEST_F(InterruptedSave, ASaveRemovesOnlyTheCopyItMade) {
 
 // Two saves writing one file in place never mix: a save that finds the
 // file held by another (here a lock of the test's own) waits a moment, then
-// fails with its reason, and the file and its folder stay as they were.
+// fails saying that another program is saving the file, as a reader of it
+// is told, and the file and its folder stay as they were.
 TEST_F(InterruptedSave, ASaveDoesNotWriteAFileAnotherSaveIsWriting) {
   const std::string table = Path("table.evt");
   MakeTable("old");
-  const int held = ::open(table.c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_GE(held, 0);
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &lock), 0);
-  EXPECT_EQ(SaveWhole(table, "new"), EAGAIN);
-  ::close(held);
+  {
+    const HeldFile held(table);
+    ASSERT_TRUE(held.held());
+    EXPECT_EQ(SaveWhole(table, "new"), plat::kErrorFileBeingSaved);
+  }
   EXPECT_EQ(Read(table), "old");
   EXPECT_EQ(Names(), Completed());
 }
@@ -759,7 +759,7 @@ TEST_F(InterruptedSave, ASaveLeavesNoDescriptorOpenHoweverItEnds) {
       {"a write in place that finds a FIFO in place of the file", true, false, false,
        plat::ReplacementStage::OpeningTarget, PutFifoInPlace, kNone, plat::kErrorNotRegularFile},
       {"a write in place of a file another save holds", true, false, true, plat::ReplacementStage::Renaming,
-       nullptr, kNone, EAGAIN},
+       nullptr, kNone, plat::kErrorFileBeingSaved},
       {"a copy of the old content that fails", true, false, false, plat::ReplacementStage::OpeningTarget,
        LimitFileSize, 50000, EFBIG},
       {"a write in place that fails and puts the old content back", true, false, false,
@@ -780,12 +780,10 @@ TEST_F(InterruptedSave, ASaveLeavesNoDescriptorOpenHoweverItEnds) {
         ASSERT_TRUE(SaveKilledAt(way, Text(250000, 7), plat::ReplacementStage::TargetPartlyWritten));
       }
       if (!c.inPlace) fs::remove(Path("link.evt"));
-      const int holder = c.held ? ::open(table.c_str(), O_RDWR | O_CLOEXEC) : -1;
+      std::optional<HeldFile> holder;
       if (c.held) {
-        struct flock lock {};
-        lock.l_type = F_WRLCK;
-        lock.l_whence = SEEK_SET;
-        ASSERT_EQ(::fcntl(holder, F_OFD_SETLK, &lock), 0);
+        holder.emplace(table);
+        ASSERT_TRUE(holder->held());
       }
       const std::set<std::string> before = OpenDescriptors();
       {
@@ -802,7 +800,7 @@ TEST_F(InterruptedSave, ASaveLeavesNoDescriptorOpenHoweverItEnds) {
         plat::FailClosesOfFilesWrittenInPlace(0);
       }
       EXPECT_EQ(OpenDescriptors(), before);
-      if (holder >= 0) ::close(holder);
+      holder.reset();
       fs::remove(table);
     }
   }
