@@ -43,8 +43,8 @@ int OpenExistingFile(const char* path, FileHandle* handle, int readOnly) {
   return 0;
 }
 
-int HoldFileToRead(FileHandle handle, std::string* interruptedCopy) {
-  return plat::HoldFileToRead(ToFd(handle), interruptedCopy);
+int HoldFileToRead(FileHandle handle, std::int64_t mostBytes, std::string* interruptedCopy) {
+  return plat::HoldFileToRead(ToFd(handle), mostBytes, interruptedCopy);
 }
 
 int CloseFileHandle(FileHandle handle) {

@@ -55,10 +55,11 @@ int SetFilePosition(FileHandle handle, int mode, std::int32_t offset);
 int SetFilePosition64(FileHandle handle, int mode, std::int64_t offset);
 // Holds the open file against saves until it is closed, once a save
 // writing it just then is done, and tells whether a save that wrote it in
-// place was killed and left it torn: 0, or the platform's error
-// (plat::HoldFileToRead), *interruptedCopy receiving the copy that holds a
-// torn file's content from before that save.
-int HoldFileToRead(FileHandle handle, std::string* interruptedCopy);
+// place was killed and left it torn, where it is no longer than the caller
+// reads (mostBytes): 0, or the platform's error (plat::HoldFileToRead),
+// *interruptedCopy receiving the copy that holds a torn file's content from
+// before that save.
+int HoldFileToRead(FileHandle handle, std::int64_t mostBytes, std::string* interruptedCopy);
 
 // Replacing a file safely: a replacement is a save as the rule of saves in
 // platform/sys/sys.h states it (which file a path leads to, what is

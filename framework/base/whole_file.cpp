@@ -23,7 +23,9 @@ bool ReadBytes(FileHandle file, char* block, std::int64_t size, std::int64_t* re
 
 WholeFileStatus Read(FileHandle file, std::int64_t limit, WholeFileBeyondLimit beyond, const WholeFileMemory& memory,
                      WholeFileText* text) {
-  if ((text->error = HoldFileToRead(file, &text->interruptedCopy)) != 0) return WholeFileStatus::SystemError;
+  // A file beyond the limit is not passed over for its record: it is
+  // refused for its size below, or only its start is read.
+  if ((text->error = HoldFileToRead(file, limit, &text->interruptedCopy)) != 0) return WholeFileStatus::SystemError;
   std::int64_t size = 0;
   if ((text->error = GetFileLength64(file, &size)) != 0) return WholeFileStatus::SystemError;
   std::int64_t wanted = size;

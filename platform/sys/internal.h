@@ -252,12 +252,14 @@ bool KeepsNoRecords(int err);
 
 // ---------------------------------------------------------------- interrupted saves
 // Whether the file open as `fd` holds neither what the save that its record
-// describes was writing nor what that save's copy holds: 0 or errno.
+// describes was writing nor what that save's copy holds, asked by its length
+// first (one of neither length is torn without a pass over it): 0 or errno.
 int IsTornBy(int fd, const SaveUnderWay& writing, bool* torn);
 // The copy a record names, open for reading, once it proves to be a file of
-// a copy's name that holds what the record says: 0; ENOENT where it is no
-// longer there or no longer holds that (the user's then); or
-// kErrorOldCopyUnreadable where this process may not read it.
+// a copy's name that holds what the record says (its length asked before
+// any pass): 0; ENOENT where it is no longer there or no longer holds that
+// (the user's then); or kErrorOldCopyUnreadable where this process may not
+// read a file of the copy's length.
 int OpenRecordedCopy(const SaveUnderWay& writing, OwnedFd* out);
 // Removes the copy a record names once a save has superseded it, where it
 // still proves to be that copy; any other file stays.

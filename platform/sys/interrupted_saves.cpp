@@ -7,8 +7,9 @@
 // Every path a record names is outside input (anyone who may write the
 // file may write its record): a save removes or takes only a regular file
 // of a companion's name, and a copy only once it holds what the record
-// says.
+// says, asked by its length before any pass over it.
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
@@ -23,19 +24,14 @@ namespace plat {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// Whether a file named by a record as a copy of `writing` is one: it is
-// open as `fd`, of a copy's name, and holds what the record says.
-bool ProvesToBeCopy(int fd, const SaveUnderWay& writing) {
-  ContentSum held;
-  return IsCompanionName(fs::path(writing.copy).filename().string(), Companion::OldCopy) &&
-         SumContent(fd, &held) == 0 && held == writing.old;
-}
-
-}  // namespace
-
 int IsTornBy(int fd, const SaveUnderWay& writing, bool* torn) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return errno;
+  const auto length = static_cast<std::uint64_t>(st.st_size);
+  if (length != writing.old.length && length != writing.next.length) {
+    *torn = true;
+    return 0;
+  }
   ContentSum file;
   if (int err = SumContent(fd, &file)) return err;
   *torn = file != writing.next && file != writing.old;
@@ -43,11 +39,23 @@ int IsTornBy(int fd, const SaveUnderWay& writing, bool* torn) {
 }
 
 int OpenRecordedCopy(const SaveUnderWay& writing, OwnedFd* out) {
+  const auto isCopysLength = [&](const struct stat& st) {
+    return S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) == writing.old.length;
+  };
+  struct stat named;
+  if (!IsCompanionName(fs::path(writing.copy).filename().string(), Companion::OldCopy) ||
+      ::lstat(writing.copy.c_str(), &named) != 0 || !isCopysLength(named)) {
+    return ENOENT;
+  }
   OwnedFd fd;
   if (const int err = OpenRegularFile(writing.copy, O_RDONLY, &fd)) {
     return err == EACCES || err == EPERM ? kErrorOldCopyUnreadable : ENOENT;
   }
-  if (!ProvesToBeCopy(fd.get(), writing)) return ENOENT;
+  struct stat held;
+  ContentSum sum;
+  if (::fstat(fd.get(), &held) != 0 || !isCopysLength(held) || SumContent(fd.get(), &sum) != 0 || sum != writing.old) {
+    return ENOENT;
+  }
   *out = std::move(fd);
   return 0;
 }
@@ -97,9 +105,13 @@ void ActOnRecordOfReplacedFile(ReplacedFile* replaced) {
   PruneHiddenNames(&replaced->record.hidden);
 }
 
-int HoldFileToRead(FileHandle h, std::string* copy) {
+int HoldFileToRead(FileHandle h, std::int64_t mostBytes, std::string* copy) {
   copy->clear();
   if (WaitToHoldFile(h, F_RDLCK) == Hold::HeldByAnother) return kErrorFileBeingSaved;
+  struct stat st;
+  if (::fstat(h, &st) != 0) return errno;
+  // The reader refuses a longer file, or takes only its start.
+  if (st.st_size > mostBytes) return 0;
   SaveRecord record;
   ReadSaveRecord(h, &record);
   if (!record.writing) return 0;

@@ -109,8 +109,9 @@ bool IsDirectory(const char* path);
 //   beside it.
 //   A save killed on the way leaves its record on the file. By it the file
 //   is whole where it holds what that save was writing or what its copy
-//   holds, and torn where it holds neither: its last whole content is then
-//   in the copy the record names. The next save in place of the file,
+//   holds, and torn where it holds neither (a file of neither length is
+//   torn without a pass over it): its last whole content is then in the
+//   copy the record names. The next save in place of the file,
 //   through any of its names, removes the copy of a whole file and copies
 //   the file anew, and takes the copy of a torn file as its own, once the
 //   copy proves to hold what the record says, recording itself in the
@@ -143,13 +144,15 @@ int SaveWholeFile(const char* path, const void* data, std::size_t size);
 // Holds the open file `h` for reading, as the programs' readers open what
 // saves write: a save writing the file just then is waited for a moment,
 // as saves wait for each other, and none may write it until `h` is closed.
-// Then the file's record tells whether a save writing it in place was
-// killed and left it torn. 0 where the file may be read;
-// kErrorInterruptedSave where it is torn, *copy receiving the path of the
-// copy that holds its content from before that save (empty where that copy
-// is no longer there or no longer holds it); kErrorFileBeingSaved where a
-// save still holds it after the wait; or errno.
-int HoldFileToRead(FileHandle h, std::string* copy);
+// Then, where the file is no longer than `mostBytes` (a reader refuses a
+// longer one, or takes only its start, so no pass over it is made), the
+// file's record tells whether a save writing it in place was killed and
+// left it torn. 0 where the file may be read; kErrorInterruptedSave where
+// it is torn, *copy receiving the path of the copy that holds its content
+// from before that save (empty where that copy is no longer there or no
+// longer holds it); kErrorFileBeingSaved where a save still holds it after
+// the wait; or errno.
+int HoldFileToRead(FileHandle h, std::int64_t mostBytes, std::string* copy);
 
 // The two halves of such a replacement, for writers that write piece by
 // piece. The new file is created without a name in the folder of the file

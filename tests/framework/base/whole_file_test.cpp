@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/sys/sys.h"
+#include "tests/support/bytes_read.h"
 #include "tests/support/killed_save.h"
 #include "tests/support/temp_folder.h"
 
@@ -107,6 +108,19 @@ TEST_F(WholeFile, AFileBeyondTheLimitIsRefusedAsTooLargeWithoutBeingRead) {
   std::string reason;
   ASSERT_TRUE(plat::GetErrorText(read.error, &reason));
   EXPECT_EQ(reason, "The file is too large to read");
+}
+
+// A file beyond the limit is refused for its size before anything of it is
+// read, also where the record of a killed save on it would have the file
+// summed to tell whether it is torn.
+TEST_F(WholeFile, AFileBeyondTheLimitIsNotSummedForTheRecordOnIt) {
+  const std::string path = Path("whole.evt");
+  std::ofstream(path, std::ios::binary) << std::string(100000, 'o');
+  ASSERT_FALSE(LeaveKilledSave(path, std::string(100000, 'n'), plat::ReplacementStage::TargetWritten).empty());
+  const std::uint64_t before = BytesReadSoFar();
+  WholeFileText read;
+  EXPECT_EQ(ReadWholeFile(Open(path), 4, WholeFileBeyondLimit::Refuse, kNoMemory, &read), WholeFileStatus::TooLarge);
+  EXPECT_LT(BytesReadSoFar() - before, 50000u) << "the file was read";
 }
 
 // A file that a save writing it in place was killed in and left torn is

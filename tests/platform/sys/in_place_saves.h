@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cstdint>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -202,12 +203,13 @@ inline std::vector<std::string> RecordFields(const std::string& path) {
   return fields;
 }
 
-// What a reader of the file at `path` is told of it: 0 where it may be
-// read, or the platform's error, with the copy it names.
+// What a reader of the file at `path` that takes files of any length is
+// told of it: 0 where it may be read, or the platform's error, with the
+// copy it names.
 inline int OpenToRead(const std::string& path, std::string* copy) {
   plat::FileHandle fd = plat::kNoFile;
   if (int error = plat::OpenFile(path.c_str(), plat::FileAccess::Read, &fd)) return error;
-  const int told = plat::HoldFileToRead(fd, copy);
+  const int told = plat::HoldFileToRead(fd, INT64_MAX, copy);
   plat::CloseFile(fd);
   return told;
 }

@@ -19,6 +19,7 @@
 #include "platform/sys/sys.h"
 #include "tests/platform/sys/in_place_saves.h"
 #include "tests/platform/sys/whole_save.h"
+#include "tests/support/bytes_read.h"
 #include "tests/support/ordinary_user.h"
 
 namespace fs = std::filesystem;
@@ -221,6 +222,45 @@ TEST_F(InterruptedSave, AFileOfACopysNameThatNoRecordNamesDoesNotStopASave) {
   std::set<std::string> expected = Completed();
   expected.insert(stranger);
   EXPECT_EQ(Names(), expected);
+}
+
+// What a record says of the lengths of the contents is asked before any
+// pass over a file: a file whose length is neither side's is torn without
+// one, and a file of the copy's name whose length is not the recorded one
+// is not the copy, for a reader and for a save alike (here large files with
+// holes, which a pass would read whole).
+TEST_F(InterruptedSave, ARecordsLengthsAreAskedBeforeAnyPassOverAFile) {
+  constexpr off_t kLarge = off_t{64} << 20;
+  constexpr std::uint64_t kMostRead = std::uint64_t{8} << 20;
+  const std::string old = Text(100000, 1);
+  const std::string table = Path("table.evt");
+
+  // The table made longer than both contents the record describes.
+  MakeTable(old);
+  ASSERT_TRUE(SaveKilledAt(Way::Unnamed, Text(250000, 7), plat::ReplacementStage::TargetPartlyWritten));
+  ASSERT_EQ(::truncate(table.c_str(), kLarge), 0);
+  std::uint64_t before = BytesReadSoFar();
+  std::string copy;
+  EXPECT_EQ(OpenToRead(table, &copy), plat::kErrorInterruptedSave);
+  EXPECT_LT(BytesReadSoFar() - before, kMostRead) << "the reader passed over a table of neither length";
+  EXPECT_EQ(copy, fs::canonical(dir_).string() + "/" + Copies()[0]);
+
+  // A large file in place of the copy, at its name.
+  MakeTable(old);
+  ASSERT_TRUE(SaveKilledAt(Way::Unnamed, Text(250000, 7), plat::ReplacementStage::TargetPartlyWritten));
+  const std::string copyName = Path(Copies()[0]);
+  fs::remove(copyName);
+  Write(copyName, "");
+  ASSERT_EQ(::truncate(copyName.c_str(), kLarge), 0);
+  before = BytesReadSoFar();
+  copy = "unset";
+  EXPECT_EQ(OpenToRead(table, &copy), plat::kErrorInterruptedSave);
+  EXPECT_EQ(copy, "");
+  EXPECT_LT(BytesReadSoFar() - before, kMostRead) << "the reader passed over a file of the copy's name";
+  before = BytesReadSoFar();
+  EXPECT_EQ(SaveThe(Way::Unnamed, table, "saved"), 0);
+  EXPECT_LT(BytesReadSoFar() - before, kMostRead) << "the save passed over a file of the copy's name";
+  EXPECT_EQ(fs::file_size(copyName), static_cast<std::uintmax_t>(kLarge)) << "the user's file went";
 }
 
 // Saves the table in a child whose new file has its name from the start
