@@ -159,6 +159,12 @@ bool PathLeadsTo(const std::string& path, int fd);
 // Whether a file's name (its last part) is a name a save gives a
 // companion of that kind, beside whichever file.
 bool IsCompanionName(std::string_view name, Companion companion);
+// Whether `path` is the name of a companion of that kind of the file open
+// as `fd`: beside a name of that file (the name the companion's name
+// carries, in the same folder, leads to the file itself), and, for a copy
+// of an old content, of that file's inode number. Nothing else of the path
+// is asked: whether a file is there, or what it holds.
+bool IsCompanionOf(int fd, const std::string& path, Companion companion);
 // Removes the new files that saves of `target` that are gone left behind:
 // every file of a new file's hidden name that nobody holds, of no use to
 // anyone. (A copy of an old content goes only as interrupted_saves.cpp
@@ -227,7 +233,8 @@ int SumContent(int fd, ContentSum* out);
 
 // What a save writing the file in place records while it writes: what the
 // copy holds (the file's content before the save), what the save writes
-// over the file, and the copy's absolute path.
+// over the file, and the copy's absolute path (empty where a record as read
+// names no copy of this file's).
 struct SaveUnderWay {
   ContentSum old;
   ContentSum next;
@@ -240,12 +247,17 @@ struct SaveRecord {
   std::vector<std::string> hidden;
   std::optional<SaveUnderWay> writing;
 };
-// The record of the file open as `fd`; a file without one, on a file system
-// that keeps none, or with one that does not read as a record, has an empty
-// one.
+// The record of the file open as `fd`, as far as it is this file's: a
+// record written on another file (carried by a copy made with attributes,
+// or made by anyone) says what contents the file may hold whole, and names
+// no hidden name and no copy; of a record written on this file, only the
+// paths of its own companions (IsCompanionOf) are read. A file without a
+// record, on a file system that keeps none, or with one that does not read
+// as a record, has an empty one.
 void ReadSaveRecord(int fd, SaveRecord* out);
-// Puts the record on the file (an empty one removes it) and flushes the
-// file, so that it lasts before the file is touched: 0 or errno.
+// Puts the record on the file, as written on this very file (an empty one
+// removes it), and flushes the file, so that it lasts before the file is
+// touched: 0 or errno.
 int WriteSaveRecord(int fd, const SaveRecord& record);
 // Whether a record's write failed because the file system keeps none.
 bool KeepsNoRecords(int err);
@@ -255,11 +267,11 @@ bool KeepsNoRecords(int err);
 // describes was writing nor what that save's copy holds, asked by its length
 // first (one of neither length is torn without a pass over it): 0 or errno.
 int IsTornBy(int fd, const SaveUnderWay& writing, bool* torn);
-// The copy a record names, open for reading, once it proves to be a file of
-// a copy's name that holds what the record says (its length asked before
-// any pass): 0; ENOENT where it is no longer there or no longer holds that
-// (the user's then); or kErrorOldCopyUnreadable where this process may not
-// read a file of the copy's length.
+// The copy a record names, open for reading, once it proves to be a regular
+// file that holds what the record says (its length asked before any pass):
+// 0; ENOENT where the record names none, or it is no longer there or no
+// longer holds that (the user's then); or kErrorOldCopyUnreadable where
+// this process may not read a file of the copy's length.
 int OpenRecordedCopy(const SaveUnderWay& writing, OwnedFd* out);
 // Removes the copy a record names once a save has superseded it, where it
 // still proves to be that copy; any other file stays.
@@ -272,8 +284,9 @@ void PruneHiddenNames(std::vector<std::string>* hidden);
 // must find it), holding the target meanwhile. A target that cannot carry
 // the note keeps none: the name is then removed only through its own.
 int NoteHiddenNameOnTarget(void* target, const std::string& path);
-// The file a save by rename replaces, open, and its record, which the save
-// acts on once it has completed where the file has no name left.
+// The file a save by rename replaces, open, and its record, read while its
+// name still leads to it (so that it names that file's companions), which
+// the save acts on once it has completed where the file has no name left.
 struct ReplacedFile {
   OwnedFd file;
   SaveRecord record;

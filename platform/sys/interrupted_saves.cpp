@@ -4,14 +4,12 @@
 // the hidden names of killed saves, and what a save by rename does with the
 // record of the file it replaces.
 //
-// Every path a record names is outside input (anyone who may write the
-// file may write its record): a save removes or takes only a regular file
-// of a companion's name, and a copy only once it holds what the record
+// A record as read names only companions of its own file (save_records.cpp);
+// a save still removes or takes a copy only once it holds what the record
 // says, asked by its length before any pass over it.
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
-#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,8 +19,6 @@
 #include "platform/sys/internal.h"
 
 namespace plat {
-
-namespace fs = std::filesystem;
 
 int IsTornBy(int fd, const SaveUnderWay& writing, bool* torn) {
   struct stat st;
@@ -43,10 +39,7 @@ int OpenRecordedCopy(const SaveUnderWay& writing, OwnedFd* out) {
     return S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) == writing.old.length;
   };
   struct stat named;
-  if (!IsCompanionName(fs::path(writing.copy).filename().string(), Companion::OldCopy) ||
-      ::lstat(writing.copy.c_str(), &named) != 0 || !isCopysLength(named)) {
-    return ENOENT;
-  }
+  if (writing.copy.empty() || ::lstat(writing.copy.c_str(), &named) != 0 || !isCopysLength(named)) return ENOENT;
   OwnedFd fd;
   if (const int err = OpenRegularFile(writing.copy, O_RDONLY, &fd)) {
     return err == EACCES || err == EPERM ? kErrorOldCopyUnreadable : ENOENT;

@@ -99,15 +99,37 @@ constexpr int kMostCompanionAttempts = 100;
 constexpr int kMostHoldTries = 100;
 constexpr auto kHoldPause = std::chrono::milliseconds(20);
 
-// The lead + the name of `target` + the marker: how every companion name of
-// that kind of a save of `target` starts. The name is cut so that a whole
-// companion name fits the folder's name limit: a legal name of up to that
-// limit can then always be saved.
-std::string StemOf(const std::string& target, const CompanionKind& kind) {
-  long limit = ::pathconf(FolderOf(target).c_str(), _PC_NAME_MAX);
+// How much of a file's name the companion names of that kind in `folder`
+// carry: the folder's name limit less what a companion's name adds, so that
+// a legal name of up to that limit can always be saved.
+std::size_t NameRoom(const std::string& folder, const CompanionKind& kind) {
+  long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
   if (limit <= 0) limit = NAME_MAX;
-  const std::size_t room = static_cast<std::size_t>(limit) > RoomOf(kind) ? limit - RoomOf(kind) : 0;
-  return std::string(kind.lead) + fs::path(target).filename().string().substr(0, room) + std::string(kind.marker);
+  return static_cast<std::size_t>(limit) > RoomOf(kind) ? limit - RoomOf(kind) : 0;
+}
+
+// The lead + the name of `target` (cut to the room) + the marker: how every
+// companion name of that kind of a save of `target` starts.
+std::string StemOf(const std::string& target, const CompanionKind& kind) {
+  return std::string(kind.lead) + fs::path(target).filename().string().substr(0, NameRoom(FolderOf(target), kind)) +
+         std::string(kind.marker);
+}
+
+// Whether a name in `folder` that a companion's name carries as `part`
+// leads to the file `file` itself (not through a link): the name is `part`,
+// or, where the name was cut to the room, a name that starts with it.
+bool CarriedNameLeadsTo(const std::string& folder, std::string_view part, bool cut, const struct stat& file) {
+  const auto leads = [&](std::string_view name) {
+    struct stat named;
+    return ::lstat((fs::path(folder) / name).c_str(), &named) == 0 && S_ISREG(named.st_mode) && SameFile(named, file);
+  };
+  if (!cut) return leads(part);
+  const Listing listing(::opendir(folder.c_str()));
+  if (!listing) return false;
+  while (const dirent* entry = ::readdir(listing.get())) {
+    if (std::string_view(entry->d_name).starts_with(part) && leads(entry->d_name)) return true;
+  }
+  return false;
 }
 
 // The number in a companion's name: this process's id in a new file's, the
@@ -268,6 +290,27 @@ std::string AbsolutePathOf(const std::string& path) {
 bool PathLeadsTo(const std::string& path, int fd) {
   struct stat held, named;
   return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && SameFile(held, named);
+}
+
+bool IsCompanionOf(int fd, const std::string& path, Companion companion) {
+  struct stat file;
+  if (::fstat(fd, &file) != 0) return false;
+  const CompanionKind& kind = KindOf(companion);
+  const std::string folder = FolderOf(path);
+  const std::string name = fs::path(path).filename().string();
+  if (!name.starts_with(kind.lead)) return false;
+  const std::size_t room = NameRoom(folder, kind);
+  // The marker may stand in the file's name as well: each place it stands
+  // at is tried.
+  for (std::size_t at = name.find(kind.marker, kind.lead.size()); at != std::string::npos;
+       at = name.find(kind.marker, at + 1)) {
+    const std::string_view part = std::string_view(name).substr(kind.lead.size(), at - kind.lead.size());
+    const std::optional<std::uint64_t> number = CompanionNumber(std::string_view(name).substr(at + kind.marker.size()));
+    if (part.empty() || part.size() > room || !number) continue;
+    if (companion == Companion::OldCopy && *number != static_cast<std::uint64_t>(file.st_ino)) continue;
+    if (CarriedNameLeadsTo(folder, part, part.size() == room, file)) return true;
+  }
+  return false;
 }
 
 bool IsCompanionName(std::string_view name, Companion companion) {

@@ -1,15 +1,26 @@
 // What saves record on a file they write in place, in an extended attribute
 // of the file itself, so that every name of the file in every folder and
-// every open sees it, and the record goes with the file: the temporary
-// names of saves' files beside the file's names, and, while a save writes
-// the file, where the copy of its old content is, what the copy holds and
-// what the save writes (each as a length and a checksum).
+// every open sees it: the file it was written on, the temporary names of
+// saves' files beside the file's names, and, while a save writes the file,
+// where the copy of its old content is, what the copy holds and what the
+// save writes (each as a length and a checksum).
+//
+// The record is data the file carries: a copy of the file made with its
+// attributes (cp -a, tar --xattrs, rsync -aX) takes it along, and anyone
+// who may write the file may write it. So a record is read as this file's
+// only where it was written on this very file (its inode number is the
+// file's), and of it only the paths of this file's own companions (beside
+// one of its names, a copy of its inode number) are read. Of a record from
+// elsewhere only what it says of the contents is read, which tells whether
+// the file holds either; it names nothing a save or a reader may act on.
 #include <cerrno>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 #include <system_error>
 #include <unistd.h>
@@ -31,12 +42,17 @@ int gRecordFailure = 0;
 constexpr char kRecordName[] = "user.holmira.save";
 // The record is a list of fields, each ended by a NUL, as a path may hold
 // any other byte:
-//   "holmira-save 1", then "hidden=<path>" for each temporary name, then,
-//   while a save writes the file, "old=<length>:<checksum>",
-//   "new=<length>:<checksum>" and "copy=<path>",
+//   "holmira-save 2", "file=<inode number>" of the file it was written on,
+//   then "hidden=<path>" for each temporary name, then, while a save writes
+//   the file, "old=<length>:<checksum>", "new=<length>:<checksum>" and
+//   "copy=<path>" (empty where the copy is not known),
 // with the checksums in sixteen hexadecimal digits and every path absolute.
-// A record of another version, or one that does not read whole, is none.
-constexpr std::string_view kRecordLead = "holmira-save 1";
+// A record of the first version names no file, so it is read as one from
+// elsewhere; one of another version, or one that does not read whole, is
+// none.
+constexpr std::string_view kRecordLead = "holmira-save 2";
+constexpr std::string_view kFirstRecordLead = "holmira-save 1";
+constexpr std::string_view kFileField = "file=";
 constexpr std::string_view kHiddenField = "hidden=";
 constexpr std::string_view kOldField = "old=";
 constexpr std::string_view kNewField = "new=";
@@ -66,9 +82,11 @@ std::string SumText(const ContentSum& sum) {
   return text;
 }
 
-std::string RecordText(const SaveRecord& record) {
+std::string RecordText(const SaveRecord& record, std::uint64_t file) {
   std::string text;
   AppendField(&text, kRecordLead, "");
+  char digits[24];
+  AppendField(&text, kFileField, std::string_view(digits, std::to_chars(digits, digits + sizeof digits, file).ptr));
   for (const std::string& path : record.hidden) AppendField(&text, kHiddenField, path);
   if (record.writing) {
     AppendField(&text, kOldField, SumText(record.writing->old));
@@ -93,11 +111,19 @@ class RecordScanner {
     rest_.remove_prefix(end + 1);
     return true;
   }
-  bool Path(std::string_view field, std::string* path) {
+  // An absolute path, or, where `mayBeEmpty`, none.
+  bool Path(std::string_view field, std::string* path, bool mayBeEmpty = false) {
     std::string_view value;
-    if (!Field(field, &value) || !value.starts_with('/')) return false;
+    if (!Field(field, &value) || !(value.starts_with('/') || (mayBeEmpty && value.empty()))) return false;
     path->assign(value);
     return true;
+  }
+  bool Number(std::string_view field, std::uint64_t* number) {
+    std::string_view value;
+    if (!Field(field, &value)) return false;
+    const char* end = value.data() + value.size();
+    const auto [last, error] = std::from_chars(value.data(), end, *number);
+    return error == std::errc() && last == end && !value.empty();
   }
   bool Sum(std::string_view field, ContentSum* sum) {
     std::string_view value;
@@ -116,11 +142,25 @@ class RecordScanner {
   std::string_view rest_;
 };
 
-bool ParseRecord(std::string_view text, SaveRecord* out) {
+// A record as its text has it, with the inode number of the file it was
+// written on (none for a record of the first version).
+struct WrittenRecord {
   SaveRecord record;
+  std::optional<std::uint64_t> file;
+};
+
+bool ParseRecord(std::string_view text, WrittenRecord* out) {
+  WrittenRecord written;
   RecordScanner scan(text);
   std::string_view lead;
-  if (!scan.Field(kRecordLead, &lead) || !lead.empty()) return false;
+  if (scan.NextIs(kFirstRecordLead)) {
+    if (!scan.Field(kFirstRecordLead, &lead) || !lead.empty()) return false;
+  } else {
+    std::uint64_t file = 0;
+    if (!scan.Field(kRecordLead, &lead) || !lead.empty() || !scan.Number(kFileField, &file)) return false;
+    written.file = file;
+  }
+  SaveRecord& record = written.record;
   while (scan.NextIs(kHiddenField)) {
     std::string path;
     if (!scan.Path(kHiddenField, &path)) return false;
@@ -129,12 +169,12 @@ bool ParseRecord(std::string_view text, SaveRecord* out) {
   if (!scan.Ended()) {
     SaveUnderWay writing;
     if (!scan.Sum(kOldField, &writing.old) || !scan.Sum(kNewField, &writing.next) ||
-        !scan.Path(kCopyField, &writing.copy) || !scan.Ended()) {
+        !scan.Path(kCopyField, &writing.copy, true) || !scan.Ended()) {
       return false;
     }
     record.writing = std::move(writing);
   }
-  *out = std::move(record);
+  *out = std::move(written);
   return true;
 }
 
@@ -190,7 +230,17 @@ void ReadSaveRecord(int fd, SaveRecord* out) {
   const ssize_t got = ::fgetxattr(fd, kRecordName, text.data(), text.size());
   if (got <= 0) return;
   text.resize(static_cast<std::size_t>(got));
-  ParseRecord(text, out);
+  WrittenRecord written;
+  struct stat file;
+  if (!ParseRecord(text, &written) || ::fstat(fd, &file) != 0) return;
+  const bool own = written.file == static_cast<std::uint64_t>(file.st_ino);
+  if (own) {
+    for (std::string& path : written.record.hidden) {
+      if (IsCompanionOf(fd, path, Companion::NewFile)) out->hidden.push_back(std::move(path));
+    }
+  }
+  out->writing = std::move(written.record.writing);
+  if (out->writing && !(own && IsCompanionOf(fd, out->writing->copy, Companion::OldCopy))) out->writing->copy.clear();
 }
 
 int WriteSaveRecord(int fd, const SaveRecord& record) {
@@ -200,7 +250,9 @@ int WriteSaveRecord(int fd, const SaveRecord& record) {
     // nothing to remove.
     if (::fremovexattr(fd, kRecordName) != 0 && errno != ENODATA && errno != ENOTSUP) return errno;
   } else {
-    const std::string text = RecordText(record);
+    struct stat file;
+    if (::fstat(fd, &file) != 0) return errno;
+    const std::string text = RecordText(record, static_cast<std::uint64_t>(file.st_ino));
     if (text.size() > kMostRecordBytes) return ENAMETOOLONG;
     if (::fsetxattr(fd, kRecordName, text.data(), text.size(), 0) != 0) {
       // A record longer than the file system keeps for one attribute is

@@ -102,11 +102,11 @@ bool IsDirectory(const char* path);
 //   Before the file is touched, the save records on the file itself (an
 //   extended attribute of the file, which every name of it in every folder
 //   and every open sees, and which goes with the file) what it is doing:
-//   where the copy is, what the copy holds and what the save writes, each
-//   by its length and checksum. Once the new content is complete and the
-//   file closed, the copy goes, then the record. A save that cannot record
-//   this (a full disk) fails before it touches the file, and leaves nothing
-//   beside it.
+//   which file it writes (its inode number), where the copy is, what the
+//   copy holds and what the save writes, each by its length and checksum.
+//   Once the new content is complete and the file closed, the copy goes,
+//   then the record. A save that cannot record this (a full disk) fails
+//   before it touches the file, and leaves nothing beside it.
 //   A save killed on the way leaves its record on the file. By it the file
 //   is whole where it holds what that save was writing or what its copy
 //   holds, and torn where it holds neither (a file of neither length is
@@ -124,6 +124,16 @@ bool IsDirectory(const char* path);
 //   tells which. Opening the file for reading (HoldFileToRead) says the
 //   same: a torn file is refused with kErrorInterruptedSave, naming its
 //   copy, and one that a save is writing just then is not called torn.
+//   The record is data the file carries, which a copy made with attributes
+//   takes along and anyone who may write the file may write. It acts only
+//   for the file it was written on, and only on that file's companions:
+//   files of a companion's name beside one of its names (the name the
+//   companion's name carries leads to the file), a copy of its inode
+//   number. A record written on another file names nothing: no save or
+//   reader opens, takes or removes what it names, a reader is named no
+//   copy, and the next save that completes drops it; what it says of the
+//   contents still tells a file that holds neither (a copy of a torn file
+//   is refused as torn).
 //   Where the file system keeps no such records (ramfs; some network file
 //   systems), a save goes on without: it cannot tell the next save what it
 //   was doing, so a killed save's copy stays beside the file for the user,
@@ -134,9 +144,11 @@ bool IsDirectory(const char* path);
 // leaves none: a save in place removes the copy it made or took, and the
 // copy of a whole file's killed save; a save by rename, once the file it
 // replaced has no name left, the copy that file's record names (a file
-// renamed away keeps its record and its copy). A save removes only a copy a
-// record names, of a copy's name, that holds what the record says; every
-// other file beside the file stays.
+// renamed away keeps its record; its copy, no longer beside a name of it,
+// stays for the user). A save removes only a copy its file's own record
+// names, beside a name of the file, that holds what the record says, and
+// only while the copy's name still leads to it; every other file beside the
+// file stays.
 
 // Saves `size` bytes as the whole new content of the file `path` leads to,
 // by the rule above: 0 or the reason the save was refused or failed.
@@ -149,9 +161,9 @@ int SaveWholeFile(const char* path, const void* data, std::size_t size);
 // file's record tells whether a save writing it in place was killed and
 // left it torn. 0 where the file may be read; kErrorInterruptedSave where
 // it is torn, *copy receiving the path of the copy that holds its content
-// from before that save (empty where that copy is no longer there or no
-// longer holds it); kErrorFileBeingSaved where a save still holds it after
-// the wait; or errno.
+// from before that save (empty where the record names none of this file's,
+// or that copy is no longer there or no longer holds it);
+// kErrorFileBeingSaved where a save still holds it after the wait; or errno.
 int HoldFileToRead(FileHandle h, std::int64_t mostBytes, std::string* copy);
 
 // The two halves of such a replacement, for writers that write piece by

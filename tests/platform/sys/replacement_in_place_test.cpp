@@ -329,7 +329,10 @@ TEST_F(InterruptedSave, ASaveAfterAKilledOneFindsTheLastWholeContentByItsCopy) {
 // The copy is found by the file it was made of, whichever of its names the
 // next save goes through: a save through the file's other name takes it.
 // Another file that has since been given the name is copied as usual, and
-// its copy stays beside the first until a save completes.
+// its copy stays beside the first until a save of it completes. The first
+// copy, whose name now carries the other file's name, is no longer beside
+// a name of the file it was made of: no save of either takes or removes it,
+// and it stays for the user.
 TEST_F(InterruptedSave, TheCopyIsTakenForTheFileItWasMadeOfOnly) {
   const std::string table = Path("table.evt");
   const std::string old = Text(100000, 1);
@@ -355,6 +358,8 @@ TEST_F(InterruptedSave, TheCopyIsTakenForTheFileItWasMadeOfOnly) {
 
     ASSERT_EQ(SaveWhole(table, "saved"), 0);
     ASSERT_EQ(SaveWhole(Path("link.evt"), "saved"), 0);
+    EXPECT_EQ(CopyContents(), std::multiset<std::string>{old});
+    for (const std::string& name : Copies()) fs::remove(Path(name));
     std::set<std::string> expected = Completed();
     expected.insert("other-link.evt");
     EXPECT_EQ(Names(), expected);

@@ -232,9 +232,9 @@ TEST_P(SaveAfterKilledSave, TheLastWholeContentStaysAndNoOtherFilesCopyIsTakenOr
             expected.insert("new-link.evt");
             expected.insert("kept.evt");
             // The renamed file's own save, through its other name,
-            // completes in turn, and finds its copy by its record.
+            // completes in turn; its copy, whose name carries the name the
+            // new file took, is no longer beside a name of it and stays.
             ASSERT_EQ(SaveWhole(Path("kept.evt"), "kept"), 0);
-            if (recorded) othersCopies.clear();
             break;
         }
         if (recorded) {

@@ -8,11 +8,13 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -48,8 +50,9 @@ std::vector<Reference> References() {
 }
 
 // A save killed once the copy has its name leaves the record on the file:
-// the copy's path, then what the copy holds and what the save writes, each
-// as its length and its XXH64 checksum.
+// the file it was written on (its inode number), then what the copy holds
+// and what the save writes, each as its length and its XXH64 checksum, and
+// the copy's path.
 TEST_F(InterruptedSave, TheRecordSaysWhereTheCopyIsAndWhatItAndTheSaveHoldByTheirChecksums) {
   const std::vector<Reference> references = References();
   for (const Reference& old : references) {
@@ -60,7 +63,8 @@ TEST_F(InterruptedSave, TheRecordSaysWhereTheCopyIsAndWhatItAndTheSaveHoldByThei
       const std::vector<std::string> copies = Copies();
       ASSERT_EQ(copies.size(), 1u);
       const std::vector<std::string> expected = {
-          "holmira-save 1",
+          "holmira-save 2",
+          "file=" + std::to_string(Stat(Path("table.evt")).st_ino),
           "old=" + std::to_string(old.content.size()) + ":" + old.checksum,
           "new=" + std::to_string(next.content.size()) + ":" + next.checksum,
           "copy=" + fs::canonical(dir_).string() + "/" + copies[0],
@@ -222,6 +226,171 @@ TEST_F(InterruptedSave, AFileOfACopysNameThatNoRecordNamesDoesNotStopASave) {
   std::set<std::string> expected = Completed();
   expected.insert(stranger);
   EXPECT_EQ(Names(), expected);
+}
+
+// ---------------------------------------------------------------- records from elsewhere
+
+// Copies `from` to `to` with its attributes, as a backup made with `cp -a`
+// does: the copy carries the record of the file it was made of.
+void CopyWithAttributes(const std::string& from, const std::string& to) {
+  const std::string command = "cp -a '" + from + "' '" + to + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+// The record of the file at `path` as the system holds it, and the same
+// put on another file, as a table received with its attributes brings it.
+std::string RawRecord(const std::string& path) {
+  std::string text(65536, '\0');
+  const ssize_t size = ::getxattr(path.c_str(), "user.holmira.save", text.data(), text.size());
+  text.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
+  return text;
+}
+void PutRawRecord(const std::string& path, const std::string& record) {
+  ASSERT_EQ(::setxattr(path.c_str(), "user.holmira.save", record.data(), record.size(), 0), 0);
+}
+// The record with the value of its field `field` ("copy=", ...) made
+// `value`; the record as it is where it has no such field.
+std::string WithField(const std::string& record, const std::string& field, const std::string& value) {
+  std::string edited;
+  for (std::size_t at = 0; at < record.size();) {
+    std::size_t end = record.find('\0', at);
+    if (end == std::string::npos) end = record.size();
+    const std::string part = record.substr(at, end - at);
+    edited += part.starts_with(field) ? field + value : part;
+    edited.push_back('\0');
+    at = end + 1;
+  }
+  return edited;
+}
+
+// A copy of a table that a killed save left torn, made with its attributes
+// (a backup), carries the table's record, but nothing the record names is
+// the copy's: a save over the copy, by rename or in place, in the table's
+// folder or in another, leaves the table's copy of its last whole content,
+// and the table is still refused naming it. The backup itself holds neither
+// content the record describes and is refused, naming no copy; the save
+// over it drops the record.
+TEST_F(InterruptedSave, ACopyOfATornTableActsForNothingOfTheTable) {
+  struct Case {
+    const char* label;
+    const char* backup;
+    bool secondName;  // so that a save writes it in place
+  };
+  const Case cases[] = {
+      {"beside the table", "backup.evt", false},
+      {"beside the table, with a second name", "backup.evt", true},
+      {"in another folder under the table's name", "B/table.evt", false},
+      {"in another folder under the table's name, with a second name", "B/table.evt", true},
+  };
+  const std::string old = Text(100000, 1);
+  for (const Case& c : cases) {
+    for (Way way : kWays) {
+      SCOPED_TRACE(std::string(c.label) + ", " + NameOf(way));
+      fs::remove_all(Path("B"));
+      MakeTable(old);
+      fs::create_directory(Path("B"));
+      ASSERT_TRUE(SaveKilledAt(Way::Unnamed, Text(250000, 7), plat::ReplacementStage::TargetPartlyWritten));
+      ASSERT_EQ(Copies().size(), 1u);
+      const std::string copy = fs::canonical(dir_).string() + "/" + Copies()[0];
+      const std::string backup = Path(c.backup);
+      CopyWithAttributes(Path("table.evt"), backup);
+      ASSERT_FALSE(RecordFields(backup).empty());
+      if (c.secondName) fs::create_hard_link(backup, backup + ".second");
+
+      std::string named = "unset";
+      EXPECT_EQ(OpenToRead(backup, &named), plat::kErrorInterruptedSave);
+      EXPECT_EQ(named, "") << "the backup named the table's copy";
+      EXPECT_EQ(SaveThe(way, backup, "saved"), 0);
+      EXPECT_EQ(Read(backup), "saved");
+      EXPECT_TRUE(RecordFields(backup).empty()) << "the completed save kept the record";
+      ASSERT_TRUE(fs::exists(copy)) << "a save over the backup removed the table's copy";
+      EXPECT_TRUE(Read(copy) == old);
+      std::string still = "unset";
+      EXPECT_EQ(OpenToRead(Path("table.evt"), &still), plat::kErrorInterruptedSave);
+      EXPECT_EQ(still, copy);
+      fs::remove(backup);
+      fs::remove(backup + ".second");
+    }
+  }
+}
+
+// A table received with a record made elsewhere (here the record of a
+// killed save of a table in another folder, whose copy holds what the
+// record says and whose hidden file is there): a save over it removes
+// neither that copy nor that hidden file, whatever the record claims of
+// the file it was written on, and a reader of it is named no copy.
+TEST_F(InterruptedSave, ARecordFromElsewhereTakesAndRemovesNothing) {
+  fs::create_directories(Path("A"));
+  const std::string old = Text(100000, 1);
+  Write(Path("A/table.evt"), old);
+  fs::create_hard_link(Path("A/table.evt"), Path("A/link.evt"));
+  ASSERT_TRUE(SaveKilledAt(Way::Named, Text(250000, 7), plat::ReplacementStage::TargetPartlyWritten, "A/table.evt"));
+  std::set<std::string> theirs;
+  for (const auto& entry : fs::directory_iterator(Path("A"))) theirs.insert(entry.path().filename().string());
+  ASSERT_EQ(theirs.size(), 4u) << "the killed save left its copy and its hidden new file";
+  const std::string record = RawRecord(Path("A/table.evt"));
+  ASSERT_FALSE(record.empty());
+
+  for (const bool claimsThisFile : {false, true}) {
+    for (const bool secondName : {false, true}) {
+      for (Way way : kWays) {
+        SCOPED_TRACE(std::string(claimsThisFile ? "a record that claims the received file, " : "") +
+                     (secondName ? "saved in place, " : "saved by rename, ") + NameOf(way));
+        const std::string received = Path("received.evt");
+        Write(received, Text(90000, 20000));
+        const std::string inode = std::to_string(Stat(received).st_ino);
+        PutRawRecord(received, claimsThisFile ? WithField(record, "file=", inode) : record);
+        if (secondName) fs::create_hard_link(received, Path("received-link.evt"));
+        std::string named = "unset";
+        EXPECT_EQ(OpenToRead(received, &named), plat::kErrorInterruptedSave);
+        EXPECT_EQ(named, "");
+        EXPECT_EQ(SaveThe(way, received, "saved"), 0);
+        EXPECT_TRUE(RecordFields(received).empty());
+        std::set<std::string> now;
+        for (const auto& entry : fs::directory_iterator(Path("A"))) now.insert(entry.path().filename().string());
+        EXPECT_EQ(now, theirs) << "a save over the received table removed a file of the other table's saves";
+        fs::remove(received);
+        fs::remove(Path("received-link.evt"));
+      }
+    }
+  }
+}
+
+// A record that calls its file torn and names as the copy a file its user
+// may not read does not stop the saves of the file: they copy the file as
+// they find it and complete. So it is with a file of any name, and with one
+// of a copy's name beside the file, of its inode number, where it does not
+// hold what the record says, even where the record claims to be the file's
+// own.
+TEST_F(InterruptedSave, AnUnreadableFileARecordNamesAsTheCopyDoesNotStopASave) {
+  if (!CanMakeFilesOfAnotherUser()) GTEST_SKIP() << "only the superuser can make a file the ordinary user may not read";
+  fs::create_directories(Path("A"));
+  Write(Path("A/table.evt"), Text(100000, 1));
+  fs::create_hard_link(Path("A/table.evt"), Path("A/link.evt"));
+  ASSERT_TRUE(SaveKilledAt(Way::Unnamed, Text(250000, 7), plat::ReplacementStage::TargetPartlyWritten, "A/table.evt"));
+  const std::string record = RawRecord(Path("A/table.evt"));
+  ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+  fs::create_directories(Path("U"));
+  const std::string table = Path("U/table.evt");
+  Write(table, "");
+  fs::create_hard_link(table, Path("U/link.evt"));
+  GiveToOrdinaryUser(Path("U"));
+  const std::string inode = std::to_string(Stat(table).st_ino);
+  const std::string secrets[] = {Path("secret"), Path("U/table.evt.holmira-old-" + inode + "-abcdef")};
+  for (const std::string& secret : secrets) {
+    Write(secret, "the superuser's");
+    ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+    for (Way way : kWays) {
+      SCOPED_TRACE(secret + ", " + NameOf(way));
+      Write(table, Text(90000, 20000));
+      PutRawRecord(table, WithField(WithField(record, "copy=", secret), "file=", inode));
+      EXPECT_TRUE(RunAsOrdinaryUser([&] {
+        EXPECT_EQ(SaveThe(way, table, "saved"), 0);
+        EXPECT_EQ(Read(Path("U/link.evt")), "saved");
+      }));
+      EXPECT_EQ(Read(secret), "the superuser's");
+    }
+  }
 }
 
 // What a record says of the lengths of the contents is asked before any
