@@ -47,7 +47,7 @@ int ShowPreferencesVersionMessage(WindowRecord* owner) {
 }
 int ShowFileReadError(WindowRecord* owner, const char* fileName, int errorCode, const char* interruptedCopy) {
   Message message = Compose().ErrorCode(errorCode, kReadCode, fileName);
-  if (interruptedCopy != nullptr && *interruptedCopy != '\0') message.Add(524).Text(interruptedCopy).Text(".");
+  if (interruptedCopy != nullptr && *interruptedCopy != '\0') message.Add(524).Path(interruptedCopy).Text(".");
   return message.Stop(owner);
 }
 int ShowStringMessage(WindowRecord* owner, int stringId) { return Stop(owner, stringId); }
@@ -59,7 +59,7 @@ int ShowFileWriteError(WindowRecord* owner, int errorCode) {
 }
 int ShowFileSaveError(WindowRecord* owner, const char* path, int errorCode) {
   if (!IsSaveRefusal(errorCode)) return ShowFileWriteError(owner, errorCode);
-  return Compose(519).Text(path).ErrorCode(errorCode, kSaveCode, path).Stop(owner);
+  return Compose(519).Path(path).ErrorCode(errorCode, kSaveCode, path).Stop(owner);
 }
 int ShowOutOfMemoryFor(WindowRecord* owner, const char* bufferName) {
   return Compose(409).Text(bufferName).Add(410).Stop(owner);
@@ -70,7 +70,7 @@ int ShowFileMemoryError(WindowRecord* owner) { return Stop(owner, 416); }
 int ShowSweepTooLongMessage(WindowRecord* owner) { return Stop(owner, 418); }
 int ShowWrongFileTypeMessage(WindowRecord* owner) { return Stop(owner, 419); }
 int ShowCannotOpenFile(WindowRecord* owner, const char* fileName, int errorCode) {
-  return Compose(441).Text(fileName).ErrorCode(errorCode, kOpenCode).Stop(owner);
+  return Compose(441).Path(fileName).ErrorCode(errorCode, kOpenCode).Stop(owner);
 }
 int ShowCannotOpenPulseMember(WindowRecord* owner, const char* fileName, std::int32_t member, int errorCode) {
   const int what = member == kPulseTreeFile       ? 521
@@ -78,20 +78,20 @@ int ShowCannotOpenPulseMember(WindowRecord* owner, const char* fileName, std::in
                    : member == kPulseStimulusFile ? 523
                                                   : 0;
   if (what == 0) return ShowCannotOpenFile(owner, fileName, errorCode);
-  return Compose(441).Text(fileName).Add(what).ErrorCode(errorCode, kOpenCode).Stop(owner);
+  return Compose(441).Path(fileName).Add(what).ErrorCode(errorCode, kOpenCode).Stop(owner);
 }
 int ShowNoChannelDataMessage(WindowRecord* owner) { return Stop(owner, 420); }
 int ShowPreferencesCorrupted(WindowRecord* owner, const char* fileName) {
-  return Compose(448).Text(fileName).Add(449).Stop(owner);
+  return Compose(448).Path(fileName).Add(449).Stop(owner);
 }
 int ShowPreferencesSaveError(WindowRecord* owner, const char* path, int errorCode) {
   return Compose().ErrorCode(errorCode, kPreferencesSaveCode, path).Inform(owner, MessageAlertDefault);
 }
 int ShowPreferencesUnreadable(WindowRecord* owner, const char* fileName, int errorCode) {
-  return Compose(448).Text(fileName).Add(516).ErrorCode(errorCode, kOpenCode).Stop(owner);
+  return Compose(448).Path(fileName).Add(516).ErrorCode(errorCode, kOpenCode).Stop(owner);
 }
 int ShowStartupPreferencesUnreadable(WindowRecord* owner, const char* path, int errorCode) {
-  return Compose(448).Text(path).Add(516).Add(517).ErrorCode(errorCode, kOpenCode).Stop(owner);
+  return Compose(448).Path(path).Add(516).Add(517).ErrorCode(errorCode, kOpenCode).Stop(owner);
 }
 int ShowWindowMemoryError(WindowRecord* owner) { return Stop(owner, 422); }
 int ShowClipboardError(WindowRecord* owner, const char* windowName, int errorCode) {
@@ -181,7 +181,7 @@ int ShowSegmentTooShort(WindowRecord* owner, int minimum) {
 int ShowDwtExtensionRequired(WindowRecord* owner) { return Stop(owner, 498); }
 int ShowImportFileCorrupted(WindowRecord* owner, const char* fileName) {
   // The file name leads; the message is still known by its text's id.
-  return Compose().Text(fileName).Add(499).Stop(owner);
+  return Compose().Path(fileName).Add(499).Stop(owner);
 }
 int ShowTblDwtMismatch(WindowRecord* owner) { return Stop(owner, 500); }
 int ShowImportMismatch(WindowRecord* owner) { return Stop(owner, 501); }
@@ -189,12 +189,12 @@ int ShowFileErrorText(WindowRecord* owner, const char* text) { return Compose().
 int ShowNoPreviousSelection(WindowRecord* owner) { return Stop(owner, 413); }
 int ShowNoSweepSelection(WindowRecord* owner) { return Stop(owner, 424); }
 int ShowPathNotWritable(WindowRecord* owner, const char* path) {
-  return Compose(502).Text(path).Stop(owner);
+  return Compose(502).Path(path).Stop(owner);
 }
 int ShowDataFileOpenAlready(WindowRecord* owner, const char* tablePath, const char* openPath) {
-  Message message = Compose(503).Text(tablePath).Add(504);
+  Message message = Compose(503).Path(tablePath).Add(504);
   // The open file is named only where the table spells its path otherwise.
-  if (std::strcmp(tablePath, openPath) != 0) message.Add(505).Text(openPath).Text("\"");
+  if (std::strcmp(tablePath, openPath) != 0) message.Add(505).Path(openPath).Text("\"");
   return message.Add(506).Stop(owner);
 }
 
@@ -209,7 +209,7 @@ int AskSaveEventTable(WindowRecord* owner) {
 bool AskImportLeak(WindowRecord* owner) { return AskYesNo(owner, 403); }
 bool AskChangeSelection(WindowRecord* owner) { return AskYesNo(owner, 430); }
 int AskSkipEventTable(WindowRecord* owner, const char* fileName) {
-  return Compose(482).Text(fileName).Add(483).Show(owner, MessageAlertYesNoCancel, MessageBoxYesNoCancel,
+  return Compose(482).Path(fileName).Add(483).Show(owner, MessageAlertYesNoCancel, MessageBoxYesNoCancel,
                                                       MessageBoxIconExclamation, MessageBoxDefaultFirst, -1);
 }
 bool AskAdjustPointsPerVertex(WindowRecord* owner, const char* valueText) {

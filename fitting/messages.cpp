@@ -26,34 +26,34 @@ constexpr ErrorCodeWords kPreferencesSaveCode{312, 0, 345, 351};
 }  // namespace
 
 int ShowFitOpenError(WindowRecord* frame, const char* name, int code) {
-  return Compose(300).Text(name).ErrorCode(code, kOpenCode).Stop(frame);
+  return Compose(300).Path(name).ErrorCode(code, kOpenCode).Stop(frame);
 }
 int ShowFitReadError(WindowRecord* frame, const char* name, int code, const char* interruptedCopy) {
   Message message = Compose().ErrorCode(code, kReadCode, name);
-  if (interruptedCopy != nullptr && *interruptedCopy != '\0') message.Add(352).Text(interruptedCopy).Text(".");
+  if (interruptedCopy != nullptr && *interruptedCopy != '\0') message.Add(352).Path(interruptedCopy).Text(".");
   return message.Stop(frame);
 }
 int ShowFitWriteError(WindowRecord* frame, int code) { return Compose(304).Reason(code).Stop(frame); }
 int ShowFitSaveError(WindowRecord* frame, const char* path, int code) {
   if (!IsSaveRefusal(code)) return ShowFitWriteError(frame, code);
-  return Compose(350).Text(path).ErrorCode(code, kSaveCode, path).Stop(frame);
+  return Compose(350).Path(path).ErrorCode(code, kSaveCode, path).Stop(frame);
 }
 int ShowFitNoMemory(WindowRecord* frame, const char* what) { return Compose(305).Text(what).Add(306).Stop(frame); }
 int ShowFitTableFull(WindowRecord* frame, const char* table) {
   return Compose().Text(table).Add(307).Text(table).Add(308).Stop(frame);
 }
 int ShowFitVersionError(WindowRecord* frame, const char* name) {
-  return Compose().Text(name).Add(309).Stop(frame);
+  return Compose().Path(name).Add(309).Stop(frame);
 }
-int ShowFitLayoutError(WindowRecord* frame, const char* name) { return Compose(310).Text(name).Add(311).Stop(frame); }
+int ShowFitLayoutError(WindowRecord* frame, const char* name) { return Compose(310).Path(name).Add(311).Stop(frame); }
 int ShowFitPreferencesSaveError(WindowRecord* frame, const char* path, int code) {
   return Compose().ErrorCode(code, kPreferencesSaveCode, path).Stop(frame);
 }
 int ShowFitPreferencesUnreadable(WindowRecord* frame, const char* name, int code) {
-  return Compose(346).Text(name).Add(347).ErrorCode(code, kOpenCode).Stop(frame);
+  return Compose(346).Path(name).Add(347).ErrorCode(code, kOpenCode).Stop(frame);
 }
 int ShowFitStartupPreferencesUnreadable(WindowRecord* frame, const char* path, int code) {
-  return Compose(346).Text(path).Add(347).Add(348).ErrorCode(code, kOpenCode).Stop(frame);
+  return Compose(346).Path(path).Add(347).Add(348).ErrorCode(code, kOpenCode).Stop(frame);
 }
 int ShowFitWelcome(WindowRecord* frame) { return Compose(314).Inform(frame, MessageAlertGreeting); }
 int ShowFitClipboardError(WindowRecord* frame, const char* window, int code) {
@@ -83,7 +83,7 @@ int ShowFitAllComponentsCollapsed(WindowRecord* frame) { return Compose(349).Sto
 bool AskFitImportErasesEvents(WindowRecord* frame) { return Compose(331).AskYesNo(frame); }
 int ShowFitImportMismatch(WindowRecord* frame) { return Compose(332).Stop(frame); }
 bool AskFitSkipUnsupportedFile(WindowRecord* frame, const char* name) {
-  return Compose(333).Text(name).Add(334).AskYesNo(frame);
+  return Compose(333).Path(name).Add(334).AskYesNo(frame);
 }
 int ShowFitQubLevelJump(WindowRecord* frame) { return Compose(335).Stop(frame); }
 

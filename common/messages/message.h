@@ -43,6 +43,11 @@ class Message {
   // The first text added also identifies the message.
   Message& Add(int stringId);
   Message& Text(const char* text);
+  // A file's path or name, as the user gave it or a file named it: a
+  // control character in it (a newline, an escape) is shown escaped ("\n",
+  // "\x1b"), so that a name cannot write lines or commands of its own
+  // making into a message.
+  Message& Path(const char* path);
   Message& Number(std::int32_t value);
   // Several numbers as a sentence lists them: "1 and 4", "1, 2 and 4".
   Message& Numbers(const std::int32_t* values, std::int32_t count);

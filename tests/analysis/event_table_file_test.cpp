@@ -317,8 +317,14 @@ TEST_F(EventTableFileTest, AFailedSaveSaysWhyAndKeepsThePreviousTable) {
   EXPECT_EQ(messages.shown[0].text, FileWriteMessage(ENOSPC));
 }
 
+// The message names the path with its tab or line break shown escaped.
 TEST_F(EventTableFileTest, APathWithATabOrLineBreakIsRefused) {
-  for (const char* bad : {"a\tb.abf", "a\nb.abf", "a\rb.abf"}) {
+  struct Case {
+    const char* bad;
+    const char* shown;
+  };
+  for (const auto [bad, shown] : {Case{"a\tb.abf", "a\\tb.abf"}, Case{"a\nb.abf", "a\\nb.abf"},
+                                  Case{"a\rb.abf", "a\\rb.abf"}}) {
     FreeFileTable(frame);
     ASSERT_TRUE(AllocateFileTable(frame));
     frontEnd.source().sweeps = {TestSweep{0.0, 10, 1e-4, 1, 0, false, {}}};
@@ -329,7 +335,7 @@ TEST_F(EventTableFileTest, APathWithATabOrLineBreakIsRefused) {
     document->fileTable.eventsUntitled = 0;
     EXPECT_NE(SaveEventTable(frame, false), 0);
     ASSERT_EQ(messages.Ids(), std::vector<int>{502});
-    EXPECT_NE(messages.shown[0].text.find(bad), std::string::npos);
+    EXPECT_NE(messages.shown[0].text.find(shown), std::string::npos) << messages.shown[0].text;
     EXPECT_FALSE(std::filesystem::exists(path));
   }
 }

@@ -53,6 +53,20 @@ TEST_F(MessagesTest, CatalogueTextsButtonsIconsAndDefaults) {
        1, 264,
        "Cannot read file /d/a.evt.\nA save writing the file was interrupted, and the file holds neither its content "
        "from before that save nor the save's."},
+      // A path shows its control characters escaped, so that a name cannot
+      // write lines of its own making into a message.
+      {"TornFileOfNamesWithControlCharacters",
+       [](WindowRecord* w) {
+         return ShowFileReadError(w, "/d/a\nb.evt", plat::kErrorInterruptedSave,
+                                  "/d/a\nb.evt.holmira-old-7-abcdef\x1b[2J\t\r\x7f");
+       },
+       514, 0, 1, 1, 264,
+       "Cannot read file /d/a\\nb.evt.\nA save writing the file was interrupted, and the file holds neither its "
+       "content from before that save nor the save's.\nIts content from before that save is in "
+       "/d/a\\nb.evt.holmira-old-7-abcdef\\x1b[2J\\t\\r\\x7f."},
+      {"CannotOpenANameWithControlCharacters",
+       [](WindowRecord* w) { return ShowCannotOpenFile(w, "/d/a\nOK.\x1b.\xc2\x9b" "2J.\xc3\xa9.abf", 2); }, 441, 0,
+       1, 1, 264, "Cannot open file /d/a\\nOK.\\x1b.\\u009b2J.\xc3\xa9.abf. Error code 2.\nNo such file or directory."},
       {"FileBeingSaved", [](WindowRecord* w) { return ShowFileReadError(w, "/d/a.evt", plat::kErrorFileBeingSaved); },
        514, 0, 1, 1, 264, "Cannot read file /d/a.evt.\nAnother program is saving the file; try again once it is done."},
       {"PrintError", [](WindowRecord* w) { return ShowPrintError(w, 5); }, 447, 0, 1, 1, 264,

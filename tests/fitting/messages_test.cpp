@@ -43,6 +43,18 @@ TEST(FitMessagesTest, EachMessageJoinsItsTextsAndValuesInOrder) {
        "Could not read file a.evt.\nA save writing the file was interrupted, and the file holds neither its content "
        "from before that save nor the save's.",
        0},
+      // A path shows its control characters escaped, so that a name cannot
+      // write lines of its own making into a message.
+      {[](WindowRecord* f) {
+         return ShowFitReadError(f, "a\nb.evt", plat::kErrorInterruptedSave, "/d/a\nb.evt.holmira-old-7-abc\x1b");
+       },
+       344,
+       "Could not read file a\\nb.evt.\nA save writing the file was interrupted, and the file holds neither its "
+       "content from before that save nor the save's.\nIts content from before that save is in "
+       "/d/a\\nb.evt.holmira-old-7-abc\\x1b.",
+       0},
+      {[](WindowRecord* f) { return ShowFitOpenError(f, "a\n\tb.evt", 2); }, 300,
+       "Could not open file a\\n\\tb.evt. Error code 2.\nNo such file or directory.", 0},
       {[](WindowRecord* f) { return ShowFitReadError(f, "a.evt", plat::kErrorFileBeingSaved); }, 344,
        "Could not read file a.evt.\nAnother program is saving the file; try again once it is done.", 0},
       {[](WindowRecord* f) { return ShowFitReadError(f, "a.evt", 5); }, 302,

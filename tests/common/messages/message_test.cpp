@@ -57,6 +57,31 @@ TEST_F(MessageTest, PiecesJoinInOrderAndTheFirstTextIdentifiesTheMessage) {
   }
 }
 
+// A path shows every control character escaped, so that a file's name can
+// write no line or terminal command of its own into a message; every other
+// character, in any language, shows as it is.
+TEST_F(MessageTest, APathShowsItsControlCharactersEscaped) {
+  struct Case {
+    const char* path;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"/d/a.abf", "/d/a.abf"},
+      {"/d/a\nOK.abf", "/d/a\\nOK.abf"},
+      {"a\tb\rc", "a\\tb\\rc"},
+      {"a\x1b[2Jb\x01\x7f", "a\\x1b[2Jb\\x01\\x7f"},
+      {"a\xc2\x85" "b\xc2\x9f", "a\\u0085b\\u009f"},
+      {"caf\xc3\xa9 \xc2\xa0\xe2\x80\x94.evt", "caf\xc3\xa9 \xc2\xa0\xe2\x80\x94.evt"},
+      {"cut\xc2", "cut\xc2"},
+  };
+  for (const Case& c : cases) {
+    gSeen.clear();
+    Message(LoadPiece).Add(1).Path(c.path).Stop(nullptr);
+    ASSERT_EQ(gSeen.size(), 1u);
+    EXPECT_EQ(gSeen[0].text, "Cannot open " + c.shown);
+  }
+}
+
 TEST_F(MessageTest, AMissingPieceShowsNothingAndAnswersTheFailure) {
   const Message first = Message(LoadPiece).Add(9).Text("x");
   const Message later = Message(LoadPiece).Add(1).Text("x").Add(9);
