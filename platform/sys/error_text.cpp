@@ -20,11 +20,12 @@ constexpr OwnErrorText kOwnErrorTexts[] = {
     {kErrorFileChanged, "The file changed while it was read"},
     {kErrorFileTooLarge, "The file is too large to read"},
     {kErrorOldCopyUnreadable,
-     "A save of the file was interrupted, and the copy of its last whole content that the save left cannot be read"},
+     "The file carries the mark of a save that was writing it in place and did not complete, and the copy of its "
+     "content from before that save cannot be read"},
     {kErrorFolderNotWritable, "The folder cannot be written, and a save writes its new file there first"},
     {kErrorInterruptedSave,
-     "A save writing the file was interrupted, and the file holds neither its content from before that save nor "
-     "the save's"},
+     "The file carries the mark of a save that was writing it in place and did not complete, and it holds neither "
+     "its content from before that save nor what that save was writing"},
     {kErrorFileBeingSaved, "Another program is saving the file; try again once it is done"},
 };
 static_assert(std::size(kOwnErrorTexts) == kErrorFileBeingSaved - kErrorNotRegularFile + 1,

@@ -133,7 +133,9 @@ bool IsDirectory(const char* path);
 //   reader opens, takes or removes what it names, a reader is named no
 //   copy, and the next save that completes drops it; what it says of the
 //   contents still tells a file that holds neither (a copy of a torn file
-//   is refused as torn).
+//   is refused as torn). A file changed in place by another program after
+//   a killed save holds neither content either, and is refused as torn
+//   until its record is removed (the README says how) or a save completes.
 //   Where the file system keeps no such records (ramfs; some network file
 //   systems), a save goes on without: it cannot tell the next save what it
 //   was doing, so a killed save's copy stays beside the file for the user,

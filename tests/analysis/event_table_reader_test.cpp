@@ -363,7 +363,7 @@ TEST_F(EventTableReaderTest, AFileWhoseSectionsFailIsClosedAndTheNextOneRead) {
 // anything of it is read, whether it is loaded or opened, where it is torn:
 // here the same table with other amplitudes, its lines at the places of the
 // old ones, so that what the killed save left still reads as a table. The
-// message says a save of it was interrupted and names the copy that holds
+// message says a save of it did not complete and names the copy that holds
 // its content from before that save. Killed where the table is whole (once
 // the copy has its name, or once the new content is complete), it reads.
 TEST_F(EventTableReaderTest, ATableTornByAnInterruptedSaveIsRefusedWithItsCopy) {
@@ -394,8 +394,9 @@ TEST_F(EventTableReaderTest, ATableTornByAnInterruptedSaveIsRefusedWithItsCopy) 
     const std::string copy = LeaveKilledSave(table, changed, c.stage);
     ASSERT_FALSE(copy.empty());
     const std::string refusal = "Cannot read file " + table +
-                                ".\nA save writing the file was interrupted, and the file holds neither its content "
-                                "from before that save nor the save's.\nIts content from before that save is in " +
+                                ".\nThe file carries the mark of a save that was writing it in place and did "
+                                "not complete, and it holds neither its content from before that save nor what "
+                                "that save was writing.\nIts content from before that save is in " +
                                 copy + ".";
     const std::vector<std::string> refused = {refusal};
     const std::vector<std::string> none;

@@ -45,14 +45,14 @@ TEST_F(MessagesTest, CatalogueTextsButtonsIconsAndDefaults) {
          return ShowFileReadError(w, "/d/a.evt", plat::kErrorInterruptedSave, "/d/a.evt.holmira-old-7-abcdef");
        },
        514, 0, 1, 1, 264,
-       "Cannot read file /d/a.evt.\nA save writing the file was interrupted, and the file holds neither its content "
-       "from before that save nor the save's.\nIts content from before that save is in "
+       "Cannot read file /d/a.evt.\nThe file carries the mark of a save that was writing it in place and did not "
+       "complete, and it holds neither its content from before that save nor what that save was writing.\nIts content from before that save is in "
        "/d/a.evt.holmira-old-7-abcdef."},
       {"TornFileWithoutItsCopy",
        [](WindowRecord* w) { return ShowFileReadError(w, "/d/a.evt", plat::kErrorInterruptedSave, ""); }, 514, 0, 1,
        1, 264,
-       "Cannot read file /d/a.evt.\nA save writing the file was interrupted, and the file holds neither its content "
-       "from before that save nor the save's."},
+       "Cannot read file /d/a.evt.\nThe file carries the mark of a save that was writing it in place and did not "
+       "complete, and it holds neither its content from before that save nor what that save was writing."},
       // A path shows its control characters escaped, so that a name cannot
       // write lines of its own making into a message.
       {"TornFileOfNamesWithControlCharacters",
@@ -61,8 +61,9 @@ TEST_F(MessagesTest, CatalogueTextsButtonsIconsAndDefaults) {
                                   "/d/a\nb.evt.holmira-old-7-abcdef\x1b[2J\t\r\x7f");
        },
        514, 0, 1, 1, 264,
-       "Cannot read file /d/a\\nb.evt.\nA save writing the file was interrupted, and the file holds neither its "
-       "content from before that save nor the save's.\nIts content from before that save is in "
+       "Cannot read file /d/a\\nb.evt.\nThe file carries the mark of a save that was writing it in place and did "
+       "not complete, and it holds neither its content from before that save nor what that save was writing.\nIts "
+       "content from before that save is in "
        "/d/a\\nb.evt.holmira-old-7-abcdef\\x1b[2J\\t\\r\\x7f."},
       {"CannotOpenANameWithControlCharacters",
        [](WindowRecord* w) { return ShowCannotOpenFile(w, "/d/a\nOK.\x1b.\xc2\x9b" "2J.\xc3\xa9.abf", 2); }, 441, 0,
@@ -204,8 +205,8 @@ TEST_F(MessagesTest, APlatformCodeIsStatedByTheFilesNameAndItsTextWithoutANumber
       {"SaveOldCopyUnreadable",
        [](WindowRecord* w) { return ShowFileSaveError(w, "/d/a.evt", plat::kErrorOldCopyUnreadable); }, 519, 0, 1, 1,
        264,
-       "Cannot save file /d/a.evt.\nA save of the file was interrupted, and the copy of its last whole content that "
-       "the save left cannot be read."},
+       "Cannot save file /d/a.evt.\nThe file carries the mark of a save that was writing it in place and did not "
+       "complete, and the copy of its content from before that save cannot be read."},
       {"PreferencesSaveFolderNotWritable",
        [](WindowRecord* w) { return ShowPreferencesSaveError(w, "/c/H/Vyr.set", plat::kErrorFolderNotWritable); },
        515, 0, 3, 1, 264, "The program could not save the preferences file /c/H/Vyr.set in the folder /c/H.\n" + folder},

@@ -386,7 +386,7 @@ TEST_F(FitTableFileTest, ATableBeyondTheReadersLimitIsTooLargeToRead) {
 // anything of it is read, whether it is opened or its events imported,
 // where it is torn: here the same table with other amplitudes, its lines at
 // the places of the old ones, so that what the killed save left still reads
-// as a table. The message says a save of it was interrupted and names the
+// as a table. The message says a save of it did not complete and names the
 // copy that holds its content from before that save. Killed where the
 // table is whole, it reads.
 TEST_F(FitTableFileTest, ATableTornByAnInterruptedSaveIsRefusedWithItsCopy) {
@@ -429,8 +429,9 @@ TEST_F(FitTableFileTest, ATableTornByAnInterruptedSaveIsRefusedWithItsCopy) {
     if (c.torn) {
       ASSERT_EQ(f.messages().size(), 1u);
       EXPECT_EQ(f.messages()[0].text,
-                "Could not read file table.evt.\nA save writing the file was interrupted, and the file holds neither "
-                "its content from before that save nor the save's.\nIts content from before that save is in " +
+                "Could not read file table.evt.\nThe file carries the mark of a save that was writing it in place "
+                "and did not complete, and it holds neither its content from before that save nor what that save "
+                "was writing.\nIts content from before that save is in " +
                     copy + ".");
       EXPECT_EQ(f.document()->events.count, c.read == ImportFitEventTableFile ? 3 : 0);
     } else {

@@ -35,13 +35,13 @@ TEST(FitMessagesTest, EachMessageJoinsItsTextsAndValuesInOrder) {
          return ShowFitReadError(f, "a.evt", plat::kErrorInterruptedSave, "/d/a.evt.holmira-old-7-abcdef");
        },
        344,
-       "Could not read file a.evt.\nA save writing the file was interrupted, and the file holds neither its content "
-       "from before that save nor the save's.\nIts content from before that save is in "
+       "Could not read file a.evt.\nThe file carries the mark of a save that was writing it in place and did not "
+       "complete, and it holds neither its content from before that save nor what that save was writing.\nIts content from before that save is in "
        "/d/a.evt.holmira-old-7-abcdef.",
        0},
       {[](WindowRecord* f) { return ShowFitReadError(f, "a.evt", plat::kErrorInterruptedSave, ""); }, 344,
-       "Could not read file a.evt.\nA save writing the file was interrupted, and the file holds neither its content "
-       "from before that save nor the save's.",
+       "Could not read file a.evt.\nThe file carries the mark of a save that was writing it in place and did not "
+       "complete, and it holds neither its content from before that save nor what that save was writing.",
        0},
       // A path shows its control characters escaped, so that a name cannot
       // write lines of its own making into a message.
@@ -49,8 +49,9 @@ TEST(FitMessagesTest, EachMessageJoinsItsTextsAndValuesInOrder) {
          return ShowFitReadError(f, "a\nb.evt", plat::kErrorInterruptedSave, "/d/a\nb.evt.holmira-old-7-abc\x1b");
        },
        344,
-       "Could not read file a\\nb.evt.\nA save writing the file was interrupted, and the file holds neither its "
-       "content from before that save nor the save's.\nIts content from before that save is in "
+       "Could not read file a\\nb.evt.\nThe file carries the mark of a save that was writing it in place and did not "
+       "complete, and it holds neither its content from before that save nor what that save was writing.\nIts "
+       "content from before that save is in "
        "/d/a\\nb.evt.holmira-old-7-abc\\x1b.",
        0},
       {[](WindowRecord* f) { return ShowFitOpenError(f, "a\n\tb.evt", 2); }, 300,
@@ -122,8 +123,8 @@ TEST(FitMessagesTest, EachMessageJoinsItsTextsAndValuesInOrder) {
       {[](WindowRecord* f) { return ShowFitSaveError(f, "/d/pipe", plat::kErrorNotRegularFile); }, 350,
        "Could not save file /d/pipe.\nNot a regular file (a device, a FIFO or a socket).", 0},
       {[](WindowRecord* f) { return ShowFitSaveError(f, "/d/a.evt", plat::kErrorOldCopyUnreadable); }, 350,
-       "Could not save file /d/a.evt.\nA save of the file was interrupted, and the copy of its last whole content "
-       "that the save left cannot be read.",
+       "Could not save file /d/a.evt.\nThe file carries the mark of a save that was writing it in place and did not "
+       "complete, and the copy of its content from before that save cannot be read.",
        0},
       {[](WindowRecord* f) { return ShowFitSaveError(f, "/d/a.evt", ENOSPC); }, 304,
        "Pirnel encountered an error while writing to the file. Pirnel will not write any more data to the "

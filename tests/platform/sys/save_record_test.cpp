@@ -228,6 +228,28 @@ TEST_F(InterruptedSave, AFileOfACopysNameThatNoRecordNamesDoesNotStopASave) {
   EXPECT_EQ(Names(), expected);
 }
 
+// A table that another program changed in place after a killed save (here
+// written over whole, as an editor that writes in place does) holds
+// neither content its record describes and is refused as torn, naming the
+// copy. As the README says, it opens as it is once its record is removed
+// (setfattr -x), and so does a copy of it made without its attributes.
+TEST_F(InterruptedSave, ATableChangedInPlaceAfterAKilledSaveReadsAsItIsWithoutItsRecord) {
+  MakeTable(Text(100000, 1));
+  ASSERT_TRUE(SaveKilledAt(Way::Unnamed, Text(250000, 7), plat::ReplacementStage::TargetPartlyWritten));
+  const std::string edited = Text(120000, 90000);
+  Write(Path("table.evt"), edited);
+  std::string copy;
+  EXPECT_EQ(OpenToRead(Path("table.evt"), &copy), plat::kErrorInterruptedSave);
+  EXPECT_EQ(copy, fs::canonical(dir_).string() + "/" + Copies()[0]);
+
+  const std::string plain = "cp '" + Path("table.evt") + "' '" + Path("as-is.evt") + "'";
+  ASSERT_EQ(std::system(plain.c_str()), 0);
+  EXPECT_EQ(OpenToRead(Path("as-is.evt"), &copy), 0);
+  EXPECT_TRUE(Read(Path("as-is.evt")) == edited);
+  ASSERT_EQ(::removexattr(Path("link.evt").c_str(), "user.holmira.save"), 0);
+  EXPECT_EQ(OpenToRead(Path("table.evt"), &copy), 0);
+}
+
 // ---------------------------------------------------------------- records from elsewhere
 
 // Copies `from` to `to` with its attributes, as a backup made with `cp -a`
