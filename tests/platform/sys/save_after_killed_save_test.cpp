@@ -113,11 +113,35 @@ class SaveAfterKilledSave : public InterruptedSave, public ::testing::WithParamI
     return static_cast<std::size_t>(
         std::count_if(copies.begin(), copies.end(), [&](const std::string& name) { return Read(Path(name)) == text; }));
   }
+  // A new file of `text` at the table's name with the inode number of a
+  // file removed just now. The file system gives a freed number again only
+  // where nothing else took it meanwhile, so a few files are made in turn
+  // until one gets it: false where none did.
+  bool MakeFileWithInode(const std::string& text, ino_t inode) {
+    std::vector<std::string> others;
+    bool made = false;
+    for (int i = 0; i < 16 && !made; ++i) {
+      const std::string candidate = Path("candidate-" + std::to_string(i));
+      Write(candidate, text);
+      made = Stat(candidate).st_ino == inode;
+      if (made) {
+        fs::rename(candidate, Path("table.evt"));
+      } else {
+        others.push_back(candidate);
+      }
+    }
+    for (const std::string& other : others) fs::remove(other);
+    return made;
+  }
   // A new file of two names (so that it is saved in place) at the table's
-  // name; false where it did not get the inode number asked for.
+  // name, with the inode number given where one is; false where it did not
+  // get that number.
   bool MakeNewFile(const std::string& text, const char* otherName, ino_t inode = 0) {
-    Write(Path("table.evt"), text);
-    if (inode != 0 && Stat(Path("table.evt")).st_ino != inode) return false;
+    if (inode != 0) {
+      if (!MakeFileWithInode(text, inode)) return false;
+    } else {
+      Write(Path("table.evt"), text);
+    }
     EXPECT_EQ(::chmod(Path("table.evt").c_str(), 0640), 0);
     fs::create_hard_link(Path("table.evt"), Path(otherName));
     return true;
@@ -310,22 +334,16 @@ TEST_F(SaveAfterKilledSave, ACompletedSaveThroughAnotherFolderIsNeverLost) {
 // A save by rename replaces its file, and the copy a killed save left of
 // that file goes once it has completed: the file it was made of has no
 // name left. Only that one goes: not the copy of a file renamed away whose
-// name a new file took, nor that of a removed file whose inode number a
-// new file took; and without records no copy is named by any, so all stay.
+// name a new file took; and without records no copy is named by any, so
+// it stays.
 TEST_P(SaveAfterKilledSave, ASaveByRenameRemovesOnlyTheCopyOfTheFileItReplaces) {
-  struct Case {
-    const char* label;
-    Between between;  // Nothing: the file itself, its second name removed
-  };
-  const Case cases[] = {
-      {"the file itself, its second name removed", Between::Nothing},
-      {"a new file with the removed file's inode number", Between::RemovedAndInodeReused},
-      {"a new file under the name of a file renamed away", Between::RenamedAway},
-  };
   const std::string old = Text(100000, 1);
-  for (const Case& c : cases) {
+  for (const bool renamedAway : {false, true}) {
     for (Way way : kWays) {
-      SCOPED_TRACE(std::string(GetParam().label) + ", " + c.label + ", " + NameOf(way));
+      SCOPED_TRACE(std::string(GetParam().label) + ", " +
+                   (renamedAway ? "a new file under the name of a file renamed away"
+                                : "the file itself, its second name removed") +
+                   ", " + NameOf(way));
       KeepRecordsAsTheCaseSays();
       MakeTable(old);
       const ino_t inode = Stat(Path("table.evt")).st_ino;
@@ -336,20 +354,12 @@ TEST_P(SaveAfterKilledSave, ASaveByRenameRemovesOnlyTheCopyOfTheFileItReplaces) 
       std::set<std::string> expected = kUsersFiles;
       expected.insert("table.evt");
       fs::remove(Path("link.evt"));
-      switch (c.between) {
-        case Between::Nothing: break;
-        case Between::RemovedAndInodeReused:
-          fs::remove(Path("table.evt"));
-          Write(Path("table.evt"), "new");
-          if (Stat(Path("table.evt")).st_ino != inode) GTEST_SKIP() << "no inode number was given again";
-          break;
-        case Between::RenamedAway:
-          fs::rename(Path("table.evt"), Path("kept.evt"));
-          Write(Path("table.evt"), "new");
-          expected.insert("kept.evt");
-          break;
+      if (renamedAway) {
+        fs::rename(Path("table.evt"), Path("kept.evt"));
+        Write(Path("table.evt"), "new");
+        expected.insert("kept.evt");
       }
-      const bool itsOwn = c.between == Between::Nothing && GetParam().kept;
+      const bool itsOwn = !renamedAway && GetParam().kept;
       if (!itsOwn) expected.insert(copies[0]);
       ASSERT_EQ(SaveThe(way, Path("table.evt"), "saved"), 0);
       EXPECT_NE(Stat(Path("table.evt")).st_ino, inode);
@@ -359,6 +369,34 @@ TEST_P(SaveAfterKilledSave, ASaveByRenameRemovesOnlyTheCopyOfTheFileItReplaces) 
       }
     }
   }
+}
+
+// Nor does a save by rename remove the copy of a removed file whose inode
+// number its file got: the file carries no record of that file's.
+TEST_P(SaveAfterKilledSave, ASaveByRenameLeavesTheCopyOfARemovedFileWhoseInodeNumberItsFileGot) {
+  const std::string old = Text(100000, 1);
+  int checked = 0;
+  for (Way way : kWays) {
+    SCOPED_TRACE(std::string(GetParam().label) + ", " + NameOf(way));
+    KeepRecordsAsTheCaseSays();
+    MakeTable(old);
+    const ino_t inode = Stat(Path("table.evt")).st_ino;
+    ASSERT_TRUE(SaveKilledAt(way == Way::Named ? Way::Named : Way::Unnamed, Text(250000, 7),
+                             plat::ReplacementStage::TargetPartlyWritten));
+    const std::vector<std::string> copies = Copies();
+    ASSERT_EQ(copies.size(), 1u);
+    fs::remove(Path("link.evt"));
+    fs::remove(Path("table.evt"));
+    if (!MakeFileWithInode("new", inode)) continue;
+    ++checked;
+    ASSERT_EQ(SaveThe(way, Path("table.evt"), "saved"), 0);
+    std::set<std::string> expected = kUsersFiles;
+    expected.insert("table.evt");
+    expected.insert(copies[0]);
+    EXPECT_EQ(Names(), expected);
+    EXPECT_TRUE(Read(Path(copies[0])) == old);
+  }
+  if (checked == 0) GTEST_SKIP() << "the file system gave no new file a removed file's inode number";
 }
 
 // A copy the file's record no longer leads to is the user's: one its user
