@@ -228,6 +228,28 @@ TEST_F(InterruptedSave, AFileOfACopysNameThatNoRecordNamesDoesNotStopASave) {
   EXPECT_EQ(Names(), expected);
 }
 
+// A table whose name is too long to be carried whole in the names of its
+// companions (the folder's name limit cuts it) still finds them: beside
+// another file whose name starts the same, a reader of the torn table
+// through its other name is named its copy, and a save through that name
+// takes the copy and removes the hidden files of the killed save.
+TEST_F(InterruptedSave, ATableOfALongNameFindsTheCompanionsThatCarryItCut) {
+  const std::string table = std::string(240, 'n') + "-1.evt";
+  const std::string sibling = std::string(240, 'n') + "-2.evt";
+  const std::string old = Text(100000, 1);
+  Write(Path(table), old);
+  Write(Path(sibling), "another table");
+  fs::create_hard_link(Path(table), Path("link.evt"));
+  ASSERT_TRUE(SaveKilledAt(Way::Named, Text(250000, 7), plat::ReplacementStage::TargetPartlyWritten, table));
+  ASSERT_EQ(Copies().size(), 1u);
+  ASSERT_GT(Names().size(), 4u) << "the killed save left hidden files";
+  std::string copy;
+  EXPECT_EQ(OpenToRead(Path("link.evt"), &copy), plat::kErrorInterruptedSave);
+  EXPECT_EQ(copy, fs::canonical(dir_).string() + "/" + Copies()[0]);
+  EXPECT_EQ(SaveThe(Way::Named, Path("link.evt"), "saved"), 0);
+  EXPECT_EQ(Names(), (std::set<std::string>{table, sibling, "link.evt"}));
+}
+
 // A table that another program changed in place after a killed save (here
 // written over whole, as an editor that writes in place does) holds
 // neither content its record describes and is refused as torn, naming the
