@@ -133,6 +133,20 @@ class SaveAfterKilledSave : public InterruptedSave, public ::testing::WithParamI
     for (const std::string& other : others) fs::remove(other);
     return made;
   }
+  // The table with its second name removed, left torn by a save killed
+  // while it wrote the table, which left the copy `*copy` of `old`: the
+  // table's inode number.
+  ino_t LeaveTornTableOfOneName(Way way, const std::string& old, std::string* copy) {
+    MakeTable(old);
+    const ino_t inode = Stat(Path("table.evt")).st_ino;
+    EXPECT_TRUE(SaveKilledAt(way == Way::Named ? Way::Named : Way::Unnamed, Text(250000, 7),
+                             plat::ReplacementStage::TargetPartlyWritten));
+    const std::vector<std::string> copies = Copies();
+    EXPECT_EQ(copies.size(), 1u);
+    *copy = copies.empty() ? "" : copies[0];
+    fs::remove(Path("link.evt"));
+    return inode;
+  }
   // A new file of two names (so that it is saved in place) at the table's
   // name, with the inode number given where one is; false where it did not
   // get that number.
@@ -345,27 +359,23 @@ TEST_P(SaveAfterKilledSave, ASaveByRenameRemovesOnlyTheCopyOfTheFileItReplaces) 
                                 : "the file itself, its second name removed") +
                    ", " + NameOf(way));
       KeepRecordsAsTheCaseSays();
-      MakeTable(old);
-      const ino_t inode = Stat(Path("table.evt")).st_ino;
-      ASSERT_TRUE(SaveKilledAt(way == Way::Named ? Way::Named : Way::Unnamed, Text(250000, 7),
-                               plat::ReplacementStage::TargetPartlyWritten));
-      const std::vector<std::string> copies = Copies();
-      ASSERT_EQ(copies.size(), 1u);
+      std::string copy;
+      const ino_t inode = LeaveTornTableOfOneName(way, old, &copy);
+      ASSERT_FALSE(copy.empty());
       std::set<std::string> expected = kUsersFiles;
       expected.insert("table.evt");
-      fs::remove(Path("link.evt"));
       if (renamedAway) {
         fs::rename(Path("table.evt"), Path("kept.evt"));
         Write(Path("table.evt"), "new");
         expected.insert("kept.evt");
       }
       const bool itsOwn = !renamedAway && GetParam().kept;
-      if (!itsOwn) expected.insert(copies[0]);
+      if (!itsOwn) expected.insert(copy);
       ASSERT_EQ(SaveThe(way, Path("table.evt"), "saved"), 0);
       EXPECT_NE(Stat(Path("table.evt")).st_ino, inode);
       EXPECT_EQ(Names(), expected);
       if (!itsOwn) {
-        EXPECT_TRUE(Read(Path(copies[0])) == old);
+        EXPECT_TRUE(Read(Path(copy)) == old);
       }
     }
   }
@@ -379,22 +389,18 @@ TEST_P(SaveAfterKilledSave, ASaveByRenameLeavesTheCopyOfARemovedFileWhoseInodeNu
   for (Way way : kWays) {
     SCOPED_TRACE(std::string(GetParam().label) + ", " + NameOf(way));
     KeepRecordsAsTheCaseSays();
-    MakeTable(old);
-    const ino_t inode = Stat(Path("table.evt")).st_ino;
-    ASSERT_TRUE(SaveKilledAt(way == Way::Named ? Way::Named : Way::Unnamed, Text(250000, 7),
-                             plat::ReplacementStage::TargetPartlyWritten));
-    const std::vector<std::string> copies = Copies();
-    ASSERT_EQ(copies.size(), 1u);
-    fs::remove(Path("link.evt"));
+    std::string copy;
+    const ino_t inode = LeaveTornTableOfOneName(way, old, &copy);
+    ASSERT_FALSE(copy.empty());
     fs::remove(Path("table.evt"));
     if (!MakeFileWithInode("new", inode)) continue;
     ++checked;
     ASSERT_EQ(SaveThe(way, Path("table.evt"), "saved"), 0);
     std::set<std::string> expected = kUsersFiles;
     expected.insert("table.evt");
-    expected.insert(copies[0]);
+    expected.insert(copy);
     EXPECT_EQ(Names(), expected);
-    EXPECT_TRUE(Read(Path(copies[0])) == old);
+    EXPECT_TRUE(Read(Path(copy)) == old);
   }
   if (checked == 0) GTEST_SKIP() << "the file system gave no new file a removed file's inode number";
 }
