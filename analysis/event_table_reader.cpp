@@ -10,6 +10,7 @@
 #include "analysis/document.h"
 #include "analysis/file_choice.h"
 #include "analysis/frontend_pulse.h"
+#include "analysis/loaded_events.h"
 #include "analysis/messages.h"
 #include "analysis/skm_import.h"
 #include "analysis/ui_hooks.h"
@@ -61,19 +62,6 @@ bool IsRangeWithinSweep(const EventTableSweepLine& v, const SweepTable& table, s
   const double length = SweepEnd(table, first) - sweep.startTime;
   const double tolerance = std::max(kTimeMatch, sweep.samplingInterval);
   return v.relevantStart >= 0 && v.relevantStart <= v.relevantEnd && v.relevantEnd < length + tolerance;
-}
-
-void EraseAllEvents(WindowRecord* window) {
-  FileTable& files = DocumentOf(window)->fileTable;
-  for (std::int32_t f = 0; files.records != nullptr && f < files.count; ++f) {
-    SweepTable& table = files.records[f].sweeps;
-    for (std::int32_t i = 0; i < table.count; ++i) {
-      SweepRecord& record = table.records[i];
-      if (IsSweepRecord(record) && record.events.count > 0) {
-        RemoveEvents(window, &record.events, 0, record.events.count);
-      }
-    }
-  }
 }
 
 // "pClamp6" and "ABF" 0 ... "RawContinuous" 5, "Undefined" 6; any other
@@ -156,16 +144,6 @@ SweepRecord* FindSweepRecordByNumber(WindowRecord* window, DataFileRecord* recor
   SweepRecord* found = FindSweepByNumber(window, record, &index, &count, *number);
   if (found != nullptr) *number = index;
   return found;
-}
-
-void ClearSegmentLevels(WindowRecord* window) {
-  FileTable& files = DocumentOf(window)->fileTable;
-  for (std::int32_t f = 0; files.records != nullptr && f < files.count; ++f) {
-    SweepTable& table = files.records[f].sweeps;
-    for (std::int32_t i = 0; i < table.count; ++i) {
-      if (IsSweepRecord(table.records[i])) table.records[i].tagValue = 0;
-    }
-  }
 }
 
 // ---------------------------------------------------------------- segments and events
@@ -507,9 +485,9 @@ bool OpenDataFilesOfTable(WindowRecord* window, EventTableReader* text, std::int
   return files.count != before;
 }
 
-// Load Events of the program's own table into the first open data file:
-// the layout without a version line, or versions 1 and 2.
-bool ReadNativeEventTable(WindowRecord* window, const char* text, const char* end) {
+// Load Events of the program's own table into the first open data file (its
+// copy): the layout without a version line, or versions 1 and 2.
+bool ReadNativeEventTable(WindowRecord* window, DataFileRecord* record, const char* text, const char* end) {
   const EventTableHeader header = ReadEventTableHeader(text, end);
   if (header.layout == EventTableLayoutKind::FileCounts) {
     ShowEventImportError(window, kMultipleFiles);
@@ -519,7 +497,6 @@ bool ReadNativeEventTable(WindowRecord* window, const char* text, const char* en
     ShowEventImportError(window, kUseOpenEvents);
     return false;
   }
-  DataFileRecord* record = GetDataFileRecord(window, 0);
   if (record == nullptr) return false;
   // A single file's table whose version does not read, or is below the
   // first, is taken as event lines from its first token on.
@@ -558,32 +535,30 @@ bool LoadEventTable(WindowRecord* window, const char* path, FileHandle file) {
   DocumentState* document = DocumentOf(window);
   std::int64_t length = 0;
   TextBlock text = ReadWholeTextFile(window, path, file, TextHeap::Local, &length);
-  bool result = false;
-  if (text != nullptr) {
-    if (document->eventFileType == kEventFileTable) {
-      result = ReadNativeEventTable(window, text.get(), text.get() + length);
-    } else {
-      result = ImportSkmEventList(window, path, text.get(), text.get() + length);
-    }
-    // The text goes before the windows show what was read.
-    text.reset();
+  if (text == nullptr) return false;
+  LoadedEvents loaded;
+  if (!StartLoadedEvents(window, &loaded)) return false;
+  const char* end = text.get() + length;
+  const bool read = document->eventFileType == kEventFileTable
+                        ? ReadNativeEventTable(window, loaded.count > 0 ? &loaded.files[0] : nullptr, text.get(), end)
+                        : ImportSkmEventList(window, LoadedFiles(loaded), path, text.get(), end);
+  // The text goes before the windows show what was read.
+  text.reset();
+  if (!read) {
+    FreeLoadedEvents(&loaded);
+    return false;
   }
+  PutLoadedEvents(window, &loaded);
   FileTable& files = document->fileTable;
-  if (result) {
-    const EventList* events = nullptr;
-    std::int32_t sweep = document->leakTemplate.currentSweep;
-    if (files.records != nullptr && files.count > 0 && sweep >= 0 && sweep < files.records[0].sweeps.count) {
-      events = &files.records[0].sweeps.records[sweep].events;
-    }
-    document->eventsWindow.firstVisibleRow = events != nullptr && events->count > 0 ? 0 : -1;
-    UiUpdateEventsScrollRange(window);
-    UiRefreshDatasetWindow(document->datasetWindow.window);
-  } else {
-    ClearSegmentLevels(window);
-    EraseAllEvents(window);
-    document->eventsWindow.firstVisibleRow = -1;
+  const EventList* events = nullptr;
+  std::int32_t sweep = document->leakTemplate.currentSweep;
+  if (files.records != nullptr && files.count > 0 && sweep >= 0 && sweep < files.records[0].sweeps.count) {
+    events = &files.records[0].sweeps.records[sweep].events;
   }
-  return result;
+  document->eventsWindow.firstVisibleRow = events != nullptr && events->count > 0 ? 0 : -1;
+  UiUpdateEventsScrollRange(window);
+  UiRefreshDatasetWindow(document->datasetWindow.window);
+  return true;
 }
 
 void InitEventTableReaderModule() {

@@ -19,9 +19,12 @@ struct EventRecord;
 // it). True when at least one data file was added; *longestSweep is the
 // longest sweep of the files added.
 bool OpenEventTable(WindowRecord* window, const char* path, FileHandle file, std::int32_t* longestSweep);
-// Reads the whole file into the first open data file, as an event table or
+// Reads the whole file, as an event table of the first open data file or
 // (when the document's event-file type is not the program's own) an SKM
-// dwell file. The reader takes over the handle and closes it.
+// dwell file of the open files, and only once all of it has been read
+// replaces their events and tag values with the file's. A file refused
+// for any reason leaves them as they were. The reader takes over the
+// handle and closes it.
 bool LoadEventTable(WindowRecord* window, const char* path, FileHandle file);
 // What the sweep lines give the sweeps they name. Load Events keeps the
 // front end's segments and takes the tag values alone. Open Events restores
@@ -45,7 +48,6 @@ ImportedEvent AppendImportedEvent(WindowRecord* window, DataFileRecord* record, 
                                   EventRecord** event);
 // The time shift of older Pulse tables is the Pulse front end's
 // ShiftPulseEventTimes (analysis/frontend_pulse.h).
-void ClearSegmentLevels(WindowRecord* window);
 // The n-th sweep (from 1) of a file, counting sweep records that are not
 // continuations, moving forward from *recordIndex; null when the table ends.
 SweepRecord* FindSweepByNumber(WindowRecord* window, DataFileRecord* record, std::int32_t* recordIndex,

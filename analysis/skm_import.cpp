@@ -97,13 +97,12 @@ bool ReadSkmClassTable(WindowRecord*, const char** cursor, SkmClassTable* table,
   return table->count > 0;
 }
 
-bool LocateSkmSegment(WindowRecord* window, SkmSegmentCursor* cursor, std::int32_t advance, double* start,
-                      double* end) {
-  FileTable& files = DocumentOf(window)->fileTable;
-  if (advance < 1 || files.records == nullptr) return false;
+bool LocateSkmSegment(std::span<const DataFileRecord> files, SkmSegmentCursor* cursor, std::int32_t advance,
+                      double* start, double* end) {
+  if (advance < 1) return false;
   std::int64_t n = advance;
-  while (cursor->file < files.count) {
-    SweepTable& table = files.records[cursor->file].sweeps;
+  while (cursor->file < static_cast<std::int32_t>(files.size())) {
+    const SweepTable& table = files[static_cast<std::size_t>(cursor->file)].sweeps;
     while (cursor->record < table.count) {
       const SweepRecord& record = table.records[cursor->record];
       if (record.kind == SweepKindSweep && record.boundaries != nullptr) {
@@ -126,8 +125,8 @@ bool LocateSkmSegment(WindowRecord* window, SkmSegmentCursor* cursor, std::int32
   return false;
 }
 
-bool ImportSkmEventList(WindowRecord* window, const char* path, const char* text, const char* end) {
-  DocumentState* document = DocumentOf(window);
+bool ImportSkmEventList(WindowRecord* window, std::span<DataFileRecord> files, const char* path, const char* text,
+                        const char* end) {
   char tablePath[kPathBufferSize] = {};
   CopyPathString(tablePath, path);
   char tableName[kPathBufferSize] = {};
@@ -175,7 +174,7 @@ bool ImportSkmEventList(WindowRecord* window, const char* path, const char* text
     // Segments count forward through the open files; a number going back
     // names no segment after the current one.
     if (number < lastNumber) return corrupted(dwellName);
-    if (!LocateSkmSegment(window, &segment, number - lastNumber, &segmentStart, &segmentEnd)) {
+    if (!LocateSkmSegment(files, &segment, number - lastNumber, &segmentStart, &segmentEnd)) {
       ShowImportMismatch(window);
       return Step::Failed;
     }
@@ -207,7 +206,7 @@ bool ImportSkmEventList(WindowRecord* window, const char* path, const char* text
         step = Step::Failed;
         break;
       }
-      SweepRecord& record = document->fileTable.records[segment.file].sweeps.records[segment.record];
+      SweepRecord& record = files[static_cast<std::size_t>(segment.file)].sweeps.records[segment.record];
       std::int32_t index = AppendEvent(window, &record.events, t);
       if (index < 0) {
         step = Step::Failed;

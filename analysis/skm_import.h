@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "analysis/whole_text_file.h"
 
 struct WindowRecord;
+struct DataFileRecord;
 
 // Amplitudes (pA) of one segment's classes, indexed by class number - 1.
 struct SkmClassTable {
@@ -29,15 +31,18 @@ inline constexpr std::int32_t kSkmFirstClassCapacity = 32;
 // Class numbers beyond this are not a class table.
 inline constexpr std::int32_t kSkmMaxClassNumber = 65536;
 
-// path: the chosen ".dwt" file; its text has been read already.
-bool ImportSkmEventList(WindowRecord* window, const char* path, const char* text, const char* end);
+// path: the chosen ".dwt" file; its text has been read already. The events
+// go into the sweep records of files, the open files or their copies.
+bool ImportSkmEventList(WindowRecord* window, std::span<DataFileRecord> files, const char* path, const char* text,
+                        const char* end);
 // Checks the extension, turns path into the ".tbl" path of the same folder
 // and reads that file whole (local heap). Null after the message.
 TextBlock OpenSkmTableFile(WindowRecord* window, char* path, char* tableName, std::int32_t tableNameSize,
                            char* dwellName, std::int32_t dwellNameSize, const char** tableEnd);
 // Reads the next class block of the table file whole.
 bool ReadSkmClassTable(WindowRecord* window, const char** cursor, SkmClassTable* table, const char* end);
-// Moves the cursor forward by advance (>= 1) relevant segments; start and end
-// are the segment's absolute times. False when the open files have no more.
-bool LocateSkmSegment(WindowRecord* window, SkmSegmentCursor* cursor, std::int32_t advance, double* start,
-                      double* end);
+// Moves the cursor forward by advance (>= 1) relevant segments of files;
+// start and end are the segment's absolute times. False when the files have
+// no more.
+bool LocateSkmSegment(std::span<const DataFileRecord> files, SkmSegmentCursor* cursor, std::int32_t advance,
+                      double* start, double* end);

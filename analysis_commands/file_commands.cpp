@@ -181,15 +181,14 @@ void LoadEvents(WindowRecord* frame) {
     ShowFileReadError(frame, gEventFilePath, error);
     return;
   }
+  // The reader closes the file. It puts the file's events in place of the
+  // old ones only once it has read the whole file, so that a file it
+  // refuses leaves the events the user had, though the user agreed to
+  // their erasure, and the Detection dialog that works on them.
+  if (!LoadEventTable(frame, gEventFilePath, file)) return;
   CloseDetectionDialog(document);
-  const bool erased =
-      EraseEventsFrom(frame, 0, FindNextSweepOfKind(&first->sweeps, -1, SweepKindSweep), 0);
-  // The reader closes the file.
-  const bool loaded = LoadEventTable(frame, gEventFilePath, file);
-  if (erased || loaded) {
-    RefreshDataWindow(document->dataWindow.window);
-    RefreshEventsWindow(document->eventsWindow.window);
-  }
+  RefreshDataWindow(document->dataWindow.window);
+  RefreshEventsWindow(document->eventsWindow.window);
 }
 
 void LoadOpenedDataFile(WindowRecord* frame, std::int32_t file, std::int32_t longestSweep) {

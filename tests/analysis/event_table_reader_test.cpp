@@ -271,18 +271,21 @@ TEST_F(EventTableReaderTest, LoadErrorsNameTheirLine) {
       {"a version 5 table", Lines({"5", "File", "pClamp6\tdata.abf\t1\t1\t3\t1\t0\t1.0E+00"}),
        ImportError("should be read through File:Open Events")},
   };
+  // Events and tag values from an earlier table: a refused one leaves them
+  // all, whatever it read before the line that stopped it.
+  AddEvent(0, 2, {0.15, 0, 0, 0, 0, 0, EventTypeEvent});
+  Record(0, 1).tagValue = 5.0;
+  document->eventsWindow.firstVisibleRow = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     messages.Clear();
-    Record(0, 1).tagValue = 0;
-    // Events from an earlier table: a failed load takes them all away.
-    Events(0, 2).count = 0;
-    AddEvent(0, 2, {0.15, 0, 0, 0, 0, 0, EventTypeEvent});
     EXPECT_FALSE(Load(c.text));
     ASSERT_EQ(messages.Texts(), std::vector<std::string>{c.message});
-    EXPECT_EQ(TotalEvents(0), 0);
-    EXPECT_EQ(Record(0, 1).tagValue, 0.0) << "tag values cleared";
-    EXPECT_EQ(document->eventsWindow.firstVisibleRow, -1);
+    EXPECT_EQ(TotalEvents(0), 1);
+    EXPECT_EQ(Events(0, 2).count, 1);
+    EXPECT_EQ(Events(0, 2).records[0].time, 0.15);
+    EXPECT_EQ(Record(0, 1).tagValue, 5.0);
+    EXPECT_EQ(document->eventsWindow.firstVisibleRow, 0);
   }
   // Start times within 1e-6 s match.
   messages.Clear();
@@ -427,8 +430,9 @@ TEST_F(EventTableReaderTest, ATableTornByAnInterruptedSaveIsRefusedWithItsCopy) 
 }
 
 // Every allocation of a reading failing in turn: the reading stops, its
-// first message says that memory ran out, and none says that the table does
-// not match its data file (nothing is wrong with the table). The
+// first message says that memory ran out, none says that the table does
+// not match its data file (nothing is wrong with the table), and Load
+// Events leaves the events that were there. The
 // events overflow the first block of their list, and the segments the first
 // room of their sweep's boundaries, so that both grow while the table is read.
 TEST_F(EventTableReaderTest, AReadingThatRunsOutOfMemorySaysSoAndNeverBlamesTheTable) {
@@ -461,8 +465,12 @@ TEST_F(EventTableReaderTest, AReadingThatRunsOutOfMemorySaysSoAndNeverBlamesTheT
       TearDown();
       SetUp();
       FakeFiles()["data.abf"] = ThreeSweeps();
-      if (c.open) ASSERT_TRUE(AllocateFileTable(frame));
-      else OpenFake("data.abf");
+      if (c.open) {
+        ASSERT_TRUE(AllocateFileTable(frame));
+      } else {
+        OpenFake("data.abf");
+        AddEvent(0, 2, {0.15, 0, 0, 0, 0, 0, EventTypeEvent});
+      }
       messages.Clear();
       std::int32_t longest = 0;
       plat::ArmAllocationFailure(n);
@@ -472,6 +480,10 @@ TEST_F(EventTableReaderTest, AReadingThatRunsOutOfMemorySaysSoAndNeverBlamesTheT
       const std::string said = ::testing::PrintToString(messages.Texts());
       EXPECT_FALSE(read) << n;
       ASSERT_FALSE(messages.shown.empty()) << n;
+      // Load Events leaves the events that were there.
+      if (!c.open) {
+        EXPECT_EQ(TotalEvents(0), 1) << n;
+      }
       EXPECT_NE(std::find(std::begin(kMemoryMessages), std::end(kMemoryMessages), messages.shown[0].stringId),
                 std::end(kMemoryMessages))
           << n << ": " << said;

@@ -1,5 +1,6 @@
 #include "analysis/skm_import.h"
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -143,10 +144,14 @@ TEST_F(SkmImportTest, RefusedFilesShowTheirMessage) {
     SCOPED_TRACE(c.name);
     TearDown();
     SetUp();
+    // An event of the file's own, which a refused import leaves alone
+    // whatever it appended before it stopped.
+    ASSERT_EQ(AppendEvent(frame, &Events(1, 1), 0.04), 0);
     messages.Clear();
     EXPECT_FALSE(Import(c.file, c.dwell, c.table));
     EXPECT_EQ(messages.Texts(), std::vector<std::string>{c.message});
-    EXPECT_EQ(AllEvents(), 0) << "a failed import leaves no events";
+    EXPECT_EQ(AllEvents(), 1);
+    EXPECT_EQ(Events(1, 1).records[0].time, 0.04);
   }
   // A transition exactly at the segment end is still inside it.
   TearDown();
@@ -158,6 +163,8 @@ TEST_F(SkmImportTest, RefusedFilesShowTheirMessage) {
 
 TEST_F(SkmImportTest, SegmentsCountAcrossContinuationsAndFiles) {
   double start = 0, end = 0;
+  const std::span<const DataFileRecord> files(document->fileTable.records,
+                                              static_cast<std::size_t>(document->fileTable.count));
   SkmSegmentCursor cursor{0, 0, 0};
   struct Step {
     std::int32_t advance;
@@ -165,15 +172,15 @@ TEST_F(SkmImportTest, SegmentsCountAcrossContinuationsAndFiles) {
     double start, end;
   };
   for (Step s : {Step{1, 0, 1, 0.0, 0.1}, Step{2, 0, 2, 0.15, 0.19}, Step{1, 1, 1, 0.0, 0.05}}) {
-    ASSERT_TRUE(LocateSkmSegment(frame, &cursor, s.advance, &start, &end));
+    ASSERT_TRUE(LocateSkmSegment(files, &cursor, s.advance, &start, &end));
     EXPECT_EQ(cursor.file, s.file);
     EXPECT_EQ(cursor.record, s.record);
     EXPECT_NEAR(start, s.start, 1e-12);
     EXPECT_NEAR(end, s.end, 1e-12);
   }
-  EXPECT_FALSE(LocateSkmSegment(frame, &cursor, 1, &start, &end));
+  EXPECT_FALSE(LocateSkmSegment(files, &cursor, 1, &start, &end));
   SkmSegmentCursor fresh{0, 0, 0};
-  EXPECT_FALSE(LocateSkmSegment(frame, &fresh, 0, &start, &end)) << "only forward";
+  EXPECT_FALSE(LocateSkmSegment(files, &fresh, 0, &start, &end)) << "only forward";
 }
 
 }  // namespace

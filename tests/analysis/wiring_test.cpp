@@ -1,8 +1,13 @@
 // The detection, event-table and histogram-fit commands as the program
 // reaches them: through the menu dispatch and the File commands, with the
 // fit host the program installs.
+#include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -361,6 +366,110 @@ TEST_F(WiringTest, LoadEventsReplacesTheEventsOfTheOpenFile) {
   LoadEvents(frame);
   EXPECT_EQ(messages.Ids(), std::vector<int>{488});
   EXPECT_EQ(Counts(0), (std::vector<std::int32_t>{0, 1, 1, 0}));
+}
+
+// What Load Events may change, as text so that a difference reads: every
+// field of every event of every open file, every record's tag value, the
+// Events window's first row, the selected event, the saved flag and whether
+// the Detection dialog is open.
+std::vector<std::string> LoadEventsState(const DocumentState* d) {
+  std::vector<std::string> rows;
+  char row[256];
+  const FileTable& files = d->fileTable;
+  for (std::int32_t f = 0; f < files.count; ++f) {
+    const SweepTable& t = files.records[f].sweeps;
+    for (std::int32_t r = 0; r < t.count; ++r) {
+      std::snprintf(row, sizeof row, "file %d record %d tag %.17g", f, r, t.records[r].tagValue);
+      rows.push_back(row);
+      for (std::int32_t e = 0; e < t.records[r].events.count; ++e) {
+        const EventRecord& v = t.records[r].events.records[e];
+        std::snprintf(row, sizeof row, "file %d record %d event %d: %.17g %.17g %.17g %.17g %d %d %d", f, r, e, v.time,
+                      v.value, v.amplitudeBefore, v.amplitudeAfter, v.sampleIndex, v.level, v.type);
+        rows.push_back(row);
+      }
+    }
+  }
+  std::snprintf(row, sizeof row, "first row %d, selected %d, saved %d, detection %s", d->eventsWindow.firstVisibleRow,
+                files.selectedEvent, files.eventsSaved, d->dataWindow.detectionDialog != nullptr ? "open" : "closed");
+  rows.push_back(row);
+  return rows;
+}
+
+// The user answers Yes to the erase, but the file is refused: read whole,
+// a table whose lines went wrong after some that read, one of the
+// program's own tables read as the dialog offers (the program's own
+// format, which takes only tables of one data file, not those Save Events
+// writes), a dwell file that stops half-way. Whichever way, the document
+// is left as it was, and none of what was read before the refusal stays.
+TEST_F(WiringTest, ATableLoadEventsRefusesLeavesTheEventsAsTheyWere) {
+  constexpr int kOffered = -1;  // the dialog's own choice, as the user found it
+  struct Case {
+    const char* claim;
+    int type;  // chosen in the dialog: 0 SKM, 1 the program's own, or kOffered
+    std::function<std::string()> write;
+  };
+  const Case cases[] = {
+      {"a table damaged after lines that read", 1,
+       [this] {
+         return WriteTable("damaged.evt",
+                              "2\r\nSweeps\r\n1\t0.000000\t0.1\t0\t0.1\t0\t7\r\nEvents\r\n"
+                              "1\t0.02\t0\t2e-12\t1\t0\r\n1\t0.03\t2e-12\t0\t1.5\t0\r\n");
+       }},
+      {"a table Save Events wrote, in the format the dialog offers", kOffered,
+       [this] {
+         const std::string path = (Scratch() / "saved.evt").string();
+         FileTable& files = document->fileTable;
+         CopyPathString(files.eventFileName, path.c_str());
+         files.eventsUntitled = 0;
+         EXPECT_EQ(SaveEventTable(frame, false), 0);
+         return path;
+       }},
+      {"a file too large to read", 1,
+       [this] {
+         const std::filesystem::path path = Scratch() / "huge.evt";
+         std::ofstream(path, std::ios::binary) << "1\t0.02\t0\t0\t2e-12\t0\t1\r\n";
+         std::filesystem::resize_file(path, std::uintmax_t{INT32_MAX} + 1);
+         return path.string();
+       }},
+      {"a dwell file whose third class its table lacks", 0,
+       [this] {
+         WriteTable("run.tbl", "class\tamplitude(pA)\tsd\r\n1\t0.0\t0.1\r\n2\t2.0\t0.1\r\nTransition\r\n");
+         return WriteTable("run.dwt", "Segment: 1\r\n0\t10\r\n1\t20\r\n2\t5\r\n");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.claim);
+    TearDown();
+    SetUp();
+    FakeFiles()["a.abf"] =
+        FakeFile{{FakeSweep{0, 1000, kDt, false, {}}, FakeSweep{1, 1000, kDt, false, {}}, FakeSweep{2, 1000, kDt, false, {}}}};
+    OpenFake("a.abf");
+    AddEvent(0, 1, 0.01);
+    AddEvent(0, 3, 2.01);
+    AddEvent(0, 3, 2.02);
+    Record(0, 1).tagValue = 3.5;
+    Record(0, 2).tagValue = -1.25;
+    document->instance = &VyrResources();
+    StartDetection(frame);
+    ASSERT_NE(document->dataWindow.detectionDialog, nullptr);
+    const std::string path = c.write();
+    document->eventsWindow.firstVisibleRow = 1;
+    document->fileTable.selectedEvent = 1;
+    const std::vector<std::string> before = LoadEventsState(document);
+    messages.Clear();
+    messages.answers = {MessageBoxAnswerYes};
+    const int type = c.type;
+    harness.OnModal(kLoadEventsDialogId, [type](DialogDriver& d) {
+      if (type != kOffered) d.Choose(3, type);
+      d.Click(1);
+    });
+    ChosenPaths() = {path};
+    DispatchMenuCommand(frame, 202, 8);
+    EXPECT_EQ(harness.PendingScripts(), 0u);
+    ASSERT_EQ(messages.shown.size(), 2u) << "the question, then why the file was refused";
+    EXPECT_EQ(messages.shown[0].stringId, 439);
+    EXPECT_EQ(LoadEventsState(document), before);
+  }
 }
 
 TEST_F(WiringTest, LoadEventsWithoutDataDoesNothing) {

@@ -143,23 +143,35 @@ TEST_F(FitParametersTest, LogLikelihoodIsTheFitLessAPerfectFit) {
     OutputRecorder single;
     EXPECT_EQ(Table(id, &single)[0], "Data points in histogram: 37");
 
-    // Bins that hold nothing (the sweep deselected): no count is fitted
-    // worse than perfectly, whatever the terms, those of a new fit window
-    // (weight 0) among them; only the perfect fit's stand-ins for the logs
-    // of empty bins are left.
+    // Bins that hold nothing (the sweep deselected), or none included (a
+    // filter range narrower than a bin): no count is fitted worse, or
+    // better, than perfectly, whatever the terms, those of a new fit window
+    // (weight 0) among them. The likelihood is 0, never a trace of the
+    // perfect fit's stand-ins for the logs of empty bins, nor a negative 0.
     hist.tickCount = 4;
     hist.binsPerTick = 5;
-    SetCounts(id, [](int) { return 0; });
-    for (const HistogramFitTerm& term :
-         {HistogramFitTerm{0.0, 0.0, 1e-12, 0}, HistogramFitTerm{1.0, 1e-12, 0.5e-12, 0}}) {
-      hist.termCount = 1;
-      hist.terms[0] = term;
-      const double nothing = ComputeFitLogLikelihoodRatio(document, id);
-      EXPECT_NEAR(nothing, 0.0, 1e-100) << "weight " << term.weight;
-      OutputRecorder empty;
-      const std::vector<std::string> texts = Table(id, &empty);
-      EXPECT_EQ(texts[0], "Data points in histogram: 0");
-      EXPECT_EQ(texts[1], "Log likelihood: " + Exponent(nothing));
+    struct Empty {
+      const char* claim;
+      std::uint8_t filterMode;
+    };
+    for (const Empty& e : {Empty{"bins without counts", 0}, Empty{"no bin included", 1}}) {
+      hist.filterMode = e.filterMode;
+      hist.filterLow = 0.51e-12;
+      hist.filterHigh = 0.52e-12;
+      SetCounts(id, [](int) { return 0; });
+      for (const HistogramFitTerm& term :
+           {HistogramFitTerm{0.0, 0.0, 1e-12, 0}, HistogramFitTerm{1.0, 1e-12, 0.5e-12, 0}}) {
+        SCOPED_TRACE(std::string(e.claim) + ", weight " + std::to_string(term.weight));
+        hist.termCount = 1;
+        hist.terms[0] = term;
+        const double nothing = ComputeFitLogLikelihoodRatio(document, id);
+        EXPECT_EQ(nothing, 0.0);
+        EXPECT_FALSE(std::signbit(nothing));
+        OutputRecorder empty;
+        const std::vector<std::string> texts = Table(id, &empty);
+        EXPECT_EQ(texts[0], "Data points in histogram: 0");
+        EXPECT_EQ(texts[1], "Log likelihood: 0.00E+00");
+      }
     }
   }
 }

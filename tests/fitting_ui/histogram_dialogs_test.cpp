@@ -4,6 +4,7 @@
 // order and changes nothing when confirmed unchanged.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "platform/gfx/gfx.h"
 #include "resources/pirnel/pirnel_histogram_dialogs.h"
 #include "tests/fitting_ui/fit_windows_fixture.h"
+#include "tests/support/fit_output/fit_recorder.h"
 
 namespace {
 
@@ -240,6 +242,84 @@ TEST_F(HistogramDialogsTest, FilterLevelsStoresARangeInOrderAndAnUnchangedOkMark
   EXPECT_LT(document->durationHistogram.totalCount, all);
   EXPECT_EQ(h.PendingScripts(), 0u);
 }
+
+// A fit window over a histogram whose bins hold no count shows a log
+// likelihood of 0: nothing is fitted worse, or better, than perfectly,
+// whatever the terms. Scaling can move the axis past every level, and the
+// Level filters can select none, or include only a range narrower than a
+// bin. Each case on a table of its own.
+struct EmptyHistogramCase {
+  const char* claim;
+  bool amplitude;
+  int dialog;
+  void (*script)(DialogDriver&);
+};
+
+void SelectNoLevel(DialogDriver& d) {
+  d.Choose(kFilterLevelsLevelMode, 1);  // "Include"; the seeded levels are 0 and 1
+  d.Type(kFilterLevelsLevelLow, "2");
+  d.Type(kFilterLevelsLevelHigh, "10");
+  d.Click(kFilterLevelsOk);
+}
+
+const EmptyHistogramCase kEmptyHistogramCases[] = {
+    {"amplitude axis past every level", true, kAmplitudeScalingDialogId,
+     [](DialogDriver& d) {
+       d.Type(kAmplitudeScalingMinimum, "100");
+       d.Click(kAmplitudeScalingOk);
+     }},
+    {"duration axis past every level", false, kDurationScalingDialogId,
+     [](DialogDriver& d) {
+       d.Type(kDurationScalingFirstDecade, "3");
+       d.Click(kDurationScalingOk);
+     }},
+    {"amplitudes of no level selected", true, kFilterLevelsDialogId, SelectNoLevel},
+    {"durations of no level selected", false, kFilterLevelsDialogId, SelectNoLevel},
+    {"amplitudes within less than a bin", true, kFilterLevelsDialogId,
+     [](DialogDriver& d) {
+       d.Choose(kFilterLevelsAmplitudeMode, 1);  // "Include"
+       d.Type(kFilterLevelsAmplitudeLow, "0.51");
+       d.Type(kFilterLevelsAmplitudeHigh, "0.52");
+       d.Click(kFilterLevelsOk);
+     }},
+};
+
+class EmptyHistogramTest : public HistogramDialogsTest,
+                           public ::testing::WithParamInterface<EmptyHistogramCase> {};
+
+TEST_P(EmptyHistogramTest, AFitOverItShowsALikelihoodOfZero) {
+  const EmptyHistogramCase& c = GetParam();
+  SCOPED_TRACE(c.claim);
+  h.OnModal(c.dialog, c.script);
+  Run(c.dialog);
+  ASSERT_EQ(h.PendingScripts(), 0u);
+  // A new fit window's term (weight 0), and one that would hold every count.
+  for (double weight : {0.0, 1.0}) {
+    SCOPED_TRACE("weight " + std::to_string(weight));
+    FitOutputRecorder recorder;
+    double shown = 0.0;
+    if (c.amplitude) {
+      FitAmplitudeHistogramData& a = document->amplitudeHistogram;
+      a.componentCount = 1;
+      a.components[0] = FitAmplitudeComponent{weight, 1.0, 0.5, 0.0};
+      shown = AmplitudeFitLogLikelihood(&a);
+      DrawAmplitudeFitTable(document, recorder.table(), 10, 20, 15);
+    } else {
+      FitDurationHistogramData& a = document->durationHistogram;
+      a.componentCount = 1;
+      a.components[0] = FitDurationComponent{weight, 0.25, 0.0};
+      shown = DurationFitLogLikelihood(&a);
+      DrawDurationFitTable(document, recorder.table(), 10, 20, 15);
+    }
+    EXPECT_EQ(shown, 0.0);
+    EXPECT_FALSE(std::signbit(shown));
+    const std::vector<std::string> labels = recorder.Labels();
+    ASSERT_GE(labels.size(), 2u);
+    EXPECT_EQ(labels[1], "Log likelihood: 0.0000E+00");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ByDialog, EmptyHistogramTest, ::testing::ValuesIn(kEmptyHistogramCases));
 
 TEST_F(HistogramDialogsTest, FilterSweepsMarksEveryWindowThatShowsLevels) {
   const FitWindowKind kinds[] = {FitWindowKind::Sweep,           FitWindowKind::Level,

@@ -17,6 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<char> dwell(parts[1].begin(), parts[1].end());
   fuzz::FuzzDocument doc;
   if (!doc.OpenDataFile(fuzz::ScratchPath("data.abf").c_str())) return 0;
-  ImportSkmEventList(doc.frame, fuzz::ScratchPath("dwell.dwt").c_str(), dwell.data(), dwell.data() + dwell.size());
+  FileTable& files = DocumentOf(doc.frame)->fileTable;
+  ImportSkmEventList(doc.frame, {files.records, static_cast<std::size_t>(files.count)},
+                     fuzz::ScratchPath("dwell.dwt").c_str(), dwell.data(), dwell.data() + dwell.size());
   return 0;
 }

@@ -29,6 +29,11 @@ bool FindIncludedBinRun(const std::uint8_t* excluded, std::int32_t binCount, std
 
 double ComputeBinnedSaturatedLikelihood(const double* counts, const std::uint8_t* excluded,
                                         std::int32_t binCount, double includedCount) {
+  // No count: a perfect fit of nothing scores what any fit of nothing does,
+  // 0. The stand-ins for the empty bins would make it a trace above that, a
+  // fit of no data better than perfect; and a sum over no bin would make it
+  // a negative 0.
+  if (!(includedCount > 0.0)) return 0.0;
   double s = 0.0;
   for (std::int32_t i = 0; i < binCount; ++i) {
     if (Excluded(excluded, i)) continue;

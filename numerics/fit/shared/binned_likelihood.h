@@ -19,8 +19,8 @@ bool FindIncludedBinRun(const std::uint8_t* excluded, std::int32_t binCount, std
                         std::int32_t* first, std::int32_t* last);
 
 // N ln N - sum over included bins of m ln m (m = the count, or 1e-128 for an
-// empty bin), or -sum when N < 1: the negative log-likelihood of a model that
-// gives every bin exactly its share.
+// empty bin), or -sum when N < 1, or 0 when N is 0: the negative
+// log-likelihood of a model that gives every bin exactly its share.
 double ComputeBinnedSaturatedLikelihood(const double* counts, const std::uint8_t* excluded,
                                         std::int32_t binCount, double includedCount);
 

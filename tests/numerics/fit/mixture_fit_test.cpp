@@ -203,10 +203,18 @@ TEST(MixtureLikelihood, SaturatedValue) {
   h.Sync();
   EXPECT_NEAR(ComputeSweepHistogramSaturatedLikelihood(&h.view),
               8 * std::log(8.0) - 2 * std::log(2.0) - 6 * std::log(6.0) - 1e-128 * std::log(1e-128), 1e-12);
-  // An empty histogram: -sum over the included bins of 1e-128 ln 1e-128, a tiny positive value.
+  // No count, in empty bins or in none included: 0, what the objective of
+  // any fit of nothing is, never a trace of the empty bins' stand-ins above
+  // it nor a negative 0.
   TestHistogram empty(0, 1, 2, 1);
-  EXPECT_NEAR(ComputeSweepHistogramSaturatedLikelihood(&empty.view), -2 * 1e-128 * std::log(1e-128), 1e-140);
-  EXPECT_GT(ComputeSweepHistogramSaturatedLikelihood(&empty.view), 0.0);
+  TestHistogram excluded(0, 1, 2, 1);
+  excluded.excluded = {1, 1};
+  excluded.Sync();
+  for (const TestHistogram* none : {&empty, &excluded}) {
+    const double value = ComputeSweepHistogramSaturatedLikelihood(&none->view);
+    EXPECT_EQ(value, 0.0);
+    EXPECT_FALSE(std::signbit(value));
+  }
 }
 
 TEST(MixtureCallbacks, StepNormaliseLinePointExtrapolate) {
