@@ -550,6 +550,8 @@ bool LoadEventTable(WindowRecord* window, const char* path, FileHandle file) {
   }
   PutLoadedEvents(window, &loaded);
   FileTable& files = document->fileTable;
+  // Every list was replaced: an index selected in the old ones selects nothing.
+  files.selectedEvent = -1;
   const EventList* events = nullptr;
   std::int32_t sweep = document->leakTemplate.currentSweep;
   if (files.records != nullptr && files.count > 0 && sweep >= 0 && sweep < files.records[0].sweeps.count) {

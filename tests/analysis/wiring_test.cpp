@@ -336,11 +336,13 @@ TEST_F(WiringTest, LoadEventsReplacesTheEventsOfTheOpenFile) {
   // "Yes": asked once though two sweeps hold events, then the format and the file.
   StartDetection(frame);
   ASSERT_NE(document->dataWindow.detectionDialog, nullptr);
+  document->fileTable.selectedEvent = 1;
   messages.Clear();
   messages.answers = {MessageBoxAnswerYes};
   harness.OnModal(kLoadEventsDialogId, chooseVyr);
   ChosenPaths() = {table};
   DispatchMenuCommand(frame, 202, 8);
+  EXPECT_EQ(document->fileTable.selectedEvent, -1) << "an event of the lists replaced stayed selected";
   EXPECT_EQ(messages.Ids(), std::vector<int>{439}) << messages.Texts().back();
   EXPECT_EQ(harness.PendingScripts(), 0u);
   EXPECT_EQ(ChooserTitles(), std::vector<std::string>{"Event file:"});
