@@ -307,6 +307,18 @@ std::string WithField(const std::string& record, const std::string& field, const
   return edited;
 }
 
+// The record without its field `field`.
+std::string WithoutField(const std::string& record, const std::string& field) {
+  std::string kept;
+  for (std::size_t at = 0; at < record.size();) {
+    std::size_t end = record.find('\0', at);
+    if (end == std::string::npos) end = record.size();
+    if (!record.substr(at, end - at).starts_with(field)) kept += record.substr(at, end - at) + '\0';
+    at = end + 1;
+  }
+  return kept;
+}
+
 // A copy of a table that a killed save left torn, made with its attributes
 // (a backup), carries the table's record, but nothing the record names is
 // the copy's: a save over the copy, by rename or in place, in the table's
@@ -375,15 +387,31 @@ TEST_F(InterruptedSave, ARecordFromElsewhereTakesAndRemovesNothing) {
   const std::string record = RawRecord(Path("A/table.evt"));
   ASSERT_FALSE(record.empty());
 
-  for (const bool claimsThisFile : {false, true}) {
+  enum class Claims { Nothing, ThisFile, NoFile };
+  struct Case {
+    const char* label;
+    Claims claims;
+  };
+  const Case cases[] = {
+      {"the record as it came", Claims::Nothing},
+      {"a record that claims the received file", Claims::ThisFile},
+      {"a record of the first version, which names no file", Claims::NoFile},
+  };
+  for (const Case& c : cases) {
     for (const bool secondName : {false, true}) {
       for (Way way : kWays) {
-        SCOPED_TRACE(std::string(claimsThisFile ? "a record that claims the received file, " : "") +
-                     (secondName ? "saved in place, " : "saved by rename, ") + NameOf(way));
+        SCOPED_TRACE(std::string(c.label) + (secondName ? ", saved in place, " : ", saved by rename, ") +
+                     NameOf(way));
         const std::string received = Path("received.evt");
         Write(received, Text(90000, 20000));
         const std::string inode = std::to_string(Stat(received).st_ino);
-        PutRawRecord(received, claimsThisFile ? WithField(record, "file=", inode) : record);
+        switch (c.claims) {
+          case Claims::Nothing: PutRawRecord(received, record); break;
+          case Claims::ThisFile: PutRawRecord(received, WithField(record, "file=", inode)); break;
+          case Claims::NoFile:
+            PutRawRecord(received, WithField(WithoutField(record, "file="), "holmira-save ", "1"));
+            break;
+        }
         if (secondName) fs::create_hard_link(received, Path("received-link.evt"));
         std::string named = "unset";
         EXPECT_EQ(OpenToRead(received, &named), plat::kErrorInterruptedSave);
