@@ -99,16 +99,11 @@ constexpr ItemRule kItemRules[] = {
     {kFitDurationMenu, kFitDurationAutomaticFit, DurationHistogramIsFitting},
 };
 
-// The rules of the items of `menu`, the fourth popup of the bar.
-void ApplyItemRules(FitDocumentState* d, int menu) {
-  if (d->frameWindow == nullptr) return;
-  for (const ItemRule& rule : kItemRules) {
-    if (rule.menu != menu) continue;
-    if (rule.allows(d))
-      EnableMenuItemAt(d->frameWindow, kWindowMenuPosition, rule.item);
-    else
-      DisableMenuItemAt(d->frameWindow, kWindowMenuPosition, rule.item);
-  }
+// Every rule, each on its own item wherever the bar shown holds it: the
+// items are found by their commands, so the rules of a menu the bar does
+// not show reach nothing.
+void ApplyItemRules(FitDocumentState* d) {
+  for (const ItemRule& rule : kItemRules) SetMenuCommandEnabled(d->frameWindow, rule.menu, rule.item, rule.allows(d));
 }
 
 // ---------------------------------------------------------------- Colors popups
@@ -307,10 +302,10 @@ void InstallFitEventMenu(WindowRecord* r) { InstallWindowMenu(r, kFitEventMenu, 
 void InstallLevelMenu(WindowRecord* r) { InstallWindowMenu(r, kFitLevelMenu, "&Level"); }
 void InstallFitSweepMenu(WindowRecord* r) { InstallWindowMenu(r, kFitSweepMenu, "S&weep"); }
 void InstallAmplitudeHistogramMenu(WindowRecord* r) {
-  if (InstallWindowMenu(r, kFitAmplitudeMenu, "&Amplitude")) ApplyItemRules(FitDocumentOf(r), kFitAmplitudeMenu);
+  if (InstallWindowMenu(r, kFitAmplitudeMenu, "&Amplitude")) ApplyItemRules(FitDocumentOf(r));
 }
 void InstallDurationHistogramMenu(WindowRecord* r) {
-  if (InstallWindowMenu(r, kFitDurationMenu, "&Duration")) ApplyItemRules(FitDocumentOf(r), kFitDurationMenu);
+  if (InstallWindowMenu(r, kFitDurationMenu, "&Duration")) ApplyItemRules(FitDocumentOf(r));
 }
 void InstallAmplitudeDurationMenu(WindowRecord* r) { InstallWindowMenu(r, kFitAmplitudeDurationMenu, "S&catter"); }
 void InstallStatisticsMenu(WindowRecord* r) { InstallWindowMenu(r, kFitStatisticsMenu, "S&tatistics"); }
@@ -320,8 +315,8 @@ void InstallAmplitudeScatterMenu(WindowRecord* r) {
 void InstallDurationScatterMenu(WindowRecord* r) { InstallWindowMenu(r, kFitDurationScatterMenu, "&DurationScatter"); }
 void InstallStationarityMenu(WindowRecord* r) { InstallWindowMenu(r, kFitStationarityMenu, "Statio&narity"); }
 
-void UpdateAmplitudeAutoFitItem(FitDocumentState* document) { ApplyItemRules(document, kFitAmplitudeMenu); }
-void UpdateDurationAutoFitItem(FitDocumentState* document) { ApplyItemRules(document, kFitDurationMenu); }
+void UpdateAmplitudeAutoFitItem(FitDocumentState* document) { ApplyItemRules(document); }
+void UpdateDurationAutoFitItem(FitDocumentState* document) { ApplyItemRules(document); }
 
 // ---------------------------------------------------------------- frame slots
 

@@ -43,7 +43,7 @@ void InstallStationarityMenu(WindowRecord* record);
 // The hooks through which the windows put up their menu bars; installed at
 // start-up, before any window opens.
 void InstallFitMenuHooks();
-// The items of a histogram's menu (popup 4) whose commands cannot always run
+// The items of a histogram's menu whose commands cannot always run
 // follow their commands' rules (command_states.h): Manual Fit is enabled
 // while a table is loaded, Automatic Fit while the histogram's
 // fit-parameters window is open; the installers set them with the menu, and
