@@ -11,9 +11,10 @@ struct DocumentState;
 // also while its current file holds no sweep: the Correction dialog's
 // template buttons need none, and both dialogs follow the sweep chosen next.
 bool RecordingIsOpen(DocumentState* document);
-// A sweep of the current file is loaded: the Data menu's Selection commands
-// edit its relevant segments or move from it, and the Sweep Histogram's
-// Manual Fit fits its samples.
+// A sweep of the current file is loaded: Data > Status shows and edits its
+// relevant value, the Data menu's Selection commands edit its relevant
+// segments or move from it, and the Sweep Histogram's Manual Fit fits its
+// samples.
 bool SweepIsLoaded(DocumentState* document);
 // The selected segments are loaded: the Selection Histogram's Manual Fit
 // fits their samples. Its item stays enabled, and the command asks for the

@@ -132,6 +132,7 @@ struct ItemRule {
   bool (*allows)(DocumentState* document);
 };
 constexpr ItemRule kItemRules[] = {
+    {kVyrDataMenu, kDataStatus, SweepIsLoaded},
     {kVyrDataMenu, kDataDetection, RecordingIsOpen},
     {kVyrDataMenu, kDataLeakCorrection, RecordingIsOpen},
     // Data > Selection: its commands all work on the loaded sweep.

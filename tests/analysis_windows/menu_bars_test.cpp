@@ -83,10 +83,10 @@ const BarCase kBarCases[] = {
     {"DataWindow", InstallDataWindowMenus, kSweepLoaded, "Data", {"File > Load Preferences..."}},
     {"DetectionDialog", InstallDetectionDialogMenus, kSweepLoaded, "Data", {"File > Load Preferences..."}},
     {"CorrectionDialog", InstallCorrectionDialogMenus, kSweepLoaded, "Data", {"File > Load Preferences..."}},
-    // A current file without sweeps: the dialogs still open, the Selection
-    // commands have no sweep.
+    // A current file without sweeps: the dialogs still open, Status and the
+    // Selection commands have no sweep.
     {"DataWindowWithoutASweep", InstallDataWindowMenus, kNoSweepLoaded, "Data",
-     Join({"File > Load Preferences..."}, kSweepSelectionItems)},
+     Join({"File > Load Preferences...", "Data > Status..."}, kSweepSelectionItems)},
     {"SelectionWindow", InstallSelectionWindowMenus, {}, "Selection", {"File > Load Preferences..."}},
     {"EventsWindow", InstallEventsWindowMenus, {}, "Events",
      {"File > Load Preferences...", "File > Export Binary..."}},
