@@ -140,6 +140,7 @@ constexpr ItemRule kItemRules[] = {
     {kVyrSweepHistogramMenu, kSweepHistogramManualFit, SweepIsLoaded},
     {kVyrSweepHistogramMenu, kSweepHistogramAutomaticFit, SweepHistogramIsFitting},
     {kVyrSweepHistogramMenu, kSweepHistogramSetDetection, SweepHistogramIsFitting},
+    {kVyrSelectionHistogramMenu, kSelectionHistogramManualFit, RecordingIsOpen},
     {kVyrSelectionHistogramMenu, kSelectionHistogramAutomaticFit, SelectionHistogramIsFitting},
 };
 
