@@ -393,10 +393,6 @@ void InstallModelWindowMenus(WindowRecord* frame) {
                    HasDataFiles(DocumentOf(frame)) ? BarRow::ModelWithData : BarRow::ModelWithoutData);
 }
 
-void EnableSweepHistogramFitItems(DocumentState* document) { ApplyItemRules(document); }
-
-void EnableSelectionHistogramFitItem(DocumentState* document) { ApplyItemRules(document); }
-
 void UpdateWindowMenuItems(DocumentState* document) { ApplyItemRules(document); }
 
 void InitMenuModule() {

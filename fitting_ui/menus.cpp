@@ -156,14 +156,7 @@ void InstallMenuBar(WindowRecord* record, FitMenuBar bar) {
   }
 }
 
-void UpdateAutoFitItemOf(FitDocumentState* document, FitMenuBar bar) {
-  if (bar == FitMenuBar::AmplitudeHistogram)
-    UpdateAmplitudeAutoFitItem(document);
-  else if (bar == FitMenuBar::DurationHistogram)
-    UpdateDurationAutoFitItem(document);
-}
-
-constexpr FitMenuHooks kMenuHooks{InstallMenuBar, UpdateAutoFitItemOf};
+constexpr FitMenuHooks kMenuHooks{InstallMenuBar, ApplyItemRules};
 
 }  // namespace
 
@@ -314,9 +307,6 @@ void InstallAmplitudeScatterMenu(WindowRecord* r) {
 }
 void InstallDurationScatterMenu(WindowRecord* r) { InstallWindowMenu(r, kFitDurationScatterMenu, "&DurationScatter"); }
 void InstallStationarityMenu(WindowRecord* r) { InstallWindowMenu(r, kFitStationarityMenu, "Statio&narity"); }
-
-void UpdateAmplitudeAutoFitItem(FitDocumentState* document) { ApplyItemRules(document); }
-void UpdateDurationAutoFitItem(FitDocumentState* document) { ApplyItemRules(document); }
 
 // ---------------------------------------------------------------- frame slots
 

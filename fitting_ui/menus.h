@@ -40,16 +40,14 @@ void InstallStatisticsMenu(WindowRecord* record);
 void InstallAmplitudeScatterMenu(WindowRecord* record);
 void InstallDurationScatterMenu(WindowRecord* record);
 void InstallStationarityMenu(WindowRecord* record);
-// The hooks through which the windows put up their menu bars; installed at
-// start-up, before any window opens.
-void InstallFitMenuHooks();
-// The items of a histogram's menu whose commands cannot always run
-// follow their commands' rules (command_states.h): Manual Fit is enabled
-// while a table is loaded, Automatic Fit while the histogram's
+// The hooks through which the windows put up their menu bars and bring the
+// items of the window menu shown up to date; installed at start-up, before
+// any window opens. The items of a histogram's menu whose commands cannot
+// always run follow their commands' rules (command_states.h): Manual Fit is
+// enabled while a table is loaded, Automatic Fit while the histogram's
 // fit-parameters window is open; the installers set them with the menu, and
-// these again when a fit-parameters window opens or closes.
-void UpdateAmplitudeAutoFitItem(FitDocumentState* document);
-void UpdateDurationAutoFitItem(FitDocumentState* document);
+// the hook again when a fit-parameters window opens or closes.
+void InstallFitMenuHooks();
 
 // The frame's slots.
 void AttachFitFrameWindow(WindowRecord* frame);

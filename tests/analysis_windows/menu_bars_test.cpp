@@ -222,7 +222,7 @@ TEST_F(BarDocumentTest, FitItemsFollowTheFitParametersWindow) {
   auto greyed = [&](const char* path) { return h.FindMenuEntry(h.MenuStates(frame->hwnd), path)->greyed; };
   EXPECT_FALSE(greyed("Sweep Histogram > Automatic Fit"));
   document->sweepHistogramWindow.fitWindow = nullptr;
-  EnableSweepHistogramFitItems(document);
+  UpdateWindowMenuItems(document);
   EXPECT_TRUE(greyed("Sweep Histogram > Automatic Fit"));
   EXPECT_TRUE(greyed("Sweep Histogram > Set Detection"));
   EXPECT_FALSE(greyed("Sweep Histogram > Manual Fit"));
