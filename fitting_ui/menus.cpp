@@ -11,8 +11,8 @@
 #include "fitting_ui/commands.h"
 #include "fitting_ui/document_dialogs.h"
 #include "fitting_ui/fit_parameters_windows.h"
+#include "fitting_ui/histogram_commands.h"
 #include "fitting_ui/plot_dialogs.h"
-#include "fitting_ui/histogram_dialogs.h"
 #include "fitting_ui/histogram_windows.h"
 #include "fitting_ui/manual_fit.h"
 #include "fitting_ui/table_windows.h"
@@ -250,31 +250,6 @@ void DispatchFitSweepMenu(WindowRecord*, int) {}
 
 void DispatchLevelMenu(WindowRecord* frame, int item) {
   if (item == kFitLevelTagValue) DoLevelTagValue(frame);
-}
-
-void DispatchAmplitudeHistogramMenu(WindowRecord* frame, int item) {
-  switch (item) {
-    case kFitAmplitudeAutoscale: DoAmplitudeAutoscale(frame); break;
-    case kFitAmplitudeScaling: RunAmplitudeHistogramScalingDialog(frame); break;
-    case kFitAmplitudeStyle: RunAmplitudeHistogramStyleDialog(frame); break;
-    case kFitAmplitudeSettings: RunAmplitudeFitSettingsDialog(frame); break;
-    case kFitAmplitudeManualFit: OpenAmplitudeFitParameters(frame); break;
-    case kFitAmplitudeAutomaticFit: DoAmplitudeAutomaticFit(frame); break;
-    default: break;
-  }
-}
-
-void DispatchDurationHistogramMenu(WindowRecord* frame, int item) {
-  switch (item) {
-    case kFitDurationAutoscale: DoDurationAutoscale(frame); break;
-    case kFitDurationScaling: RunDurationHistogramScalingDialog(frame); break;
-    case kFitDurationStyle: RunDurationHistogramStyleDialog(frame); break;
-    case kFitDurationCorrection: RunDurationCorrectionDialog(frame); break;
-    case kFitDurationSettings: RunDurationFitSettingsDialog(frame); break;
-    case kFitDurationManualFit: OpenDurationFitParameters(frame); break;
-    case kFitDurationAutomaticFit: DoDurationAutomaticFit(frame); break;
-    default: break;
-  }
 }
 
 // ---------------------------------------------------------------- bar states

@@ -18,8 +18,6 @@ void DispatchFitViewMenu(WindowRecord* frame, int item);
 void DispatchFitEventMenu(WindowRecord* frame, int item);
 void DispatchLevelMenu(WindowRecord* frame, int item);
 void DispatchFitSweepMenu(WindowRecord* frame, int item);
-void DispatchAmplitudeHistogramMenu(WindowRecord* frame, int item);
-void DispatchDurationHistogramMenu(WindowRecord* frame, int item);
 
 // ---------------------------------------------------------------- bar states
 // Each reloads the bar (kFitMenuBar) first and does nothing more when that fails. Every
