@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "analysis/document.h"
+#include "analysis_commands/command_states.h"
 #include "analysis_commands/modal_dialog.h"
 #include "analysis_windows/window_services.h"
 #include "framework/fields.h"
@@ -58,7 +59,10 @@ void ApplyValues(WindowRecord* context, const DataStatusValues& v) {
 
 }  // namespace
 
-void DoDataStatus(WindowRecord* frame) { RunDataStatusDialog(frame); }
+void DoDataStatus(WindowRecord* frame) {
+  if (!SweepIsLoaded(DocumentOf(frame))) return;
+  RunDataStatusDialog(frame);
+}
 
 int InitDataStatusDialog(WindowRecord* context, DataStatusValues& v) {
   DocumentState* document = DocumentOf(context);
@@ -104,10 +108,6 @@ int ShowDataStatusDialogBox(WindowRecord* context, DataStatusValues& values) {
 }
 
 void RunDataStatusDialog(WindowRecord* frame) {
-  // Without a current sweep there is nothing to show: the dialog is not made.
-  // The menus offer the command only with a sweep loaded, so this is no
-  // case for a message.
-  if (CurrentSweepRecord(DocumentOf(frame)) == nullptr) return;
   DataStatusValues values;
   RunDocumentDialog(frame, values, ShowDataStatusDialogBox, InitDataStatusDialog, HandleDataStatusItem);
 }

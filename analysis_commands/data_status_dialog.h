@@ -6,7 +6,8 @@
 struct DataStatusValues;
 struct WindowRecord;
 
-// Data > Status.
+// Data > Status: nothing without a loaded sweep, where its item is greyed
+// (command_states.h).
 void DoDataStatus(WindowRecord* frame);
 // Without a current data file and sweep the dialog does not appear. OK
 // stores a changed relevant value (the event table then counts as changed)

@@ -25,16 +25,7 @@ void InstallMenuBar(WindowRecord* frame, MenuBar bar) {
   }
 }
 
-// Only the two histogram bars have fit items.
-void EnableHistogramFitItems(DocumentState* document, MenuBar bar) {
-  if (bar == MenuBar::SweepHistogram) {
-    EnableSweepHistogramFitItems(document);
-  } else if (bar == MenuBar::SelectionHistogram) {
-    EnableSelectionHistogramFitItem(document);
-  }
-}
-
-constexpr AnalysisMenuHooks kMenuHooks{InstallMenuBar, EnableHistogramFitItems};
+constexpr AnalysisMenuHooks kMenuHooks{InstallMenuBar, UpdateWindowMenuItems};
 
 }  // namespace
 

@@ -259,9 +259,11 @@ void DoSelectionHistogramStyle(WindowRecord* frame) { RunSelectionHistogramStyle
 void DoSelectionHistogramFilter(WindowRecord* frame) { RunSelectionHistogramFilterDialog(frame); }
 void DoSelectionHistogramFitSettings(WindowRecord* frame) { RunSelectionHistogramFitSettingsDialog(frame); }
 // Without segments the Selection Histogram has nothing to fit; the item's
-// AutoScale neighbour says what to do then, and so does Manual Fit.
+// AutoScale neighbour says what to do then, and so does Manual Fit where a
+// recording is open to load them from.
 void OpenSelectionFitParameters(WindowRecord* frame) {
   DocumentState* document = DocumentOf(frame);
+  if (!RecordingIsOpen(document)) return;
   if (!SelectionIsLoaded(document)) {
     ShowOpenSelectionHint(frame);
     return;

@@ -128,51 +128,29 @@ void ApplyBarRow(WindowRecord* frame, BarRow row) {
 // resource has it.
 struct ItemRule {
   int menu;
-  int item;  // its position in the menu; a submenu's position covers its items
+  int item;  // kWholeMenu: the submenu that holds the menu's items
   bool (*allows)(DocumentState* document);
 };
-// Where the Data menu holds the Selection submenu, whose commands all work
-// on the loaded sweep.
-constexpr int kDataSelectionSubmenu = 13;
 constexpr ItemRule kItemRules[] = {
+    {kVyrDataMenu, kDataStatus, SweepIsLoaded},
     {kVyrDataMenu, kDataDetection, RecordingIsOpen},
     {kVyrDataMenu, kDataLeakCorrection, RecordingIsOpen},
-    {kVyrDataMenu, kDataSelectionSubmenu, SweepIsLoaded},
+    // Data > Selection: its commands all work on the loaded sweep.
+    {kVyrSweepSelectionMenu, kWholeMenu, SweepIsLoaded},
     {kVyrSweepHistogramMenu, kSweepHistogramManualFit, SweepIsLoaded},
     {kVyrSweepHistogramMenu, kSweepHistogramAutomaticFit, SweepHistogramIsFitting},
     {kVyrSweepHistogramMenu, kSweepHistogramSetDetection, SweepHistogramIsFitting},
+    {kVyrSelectionHistogramMenu, kSelectionHistogramManualFit, RecordingIsOpen},
     {kVyrSelectionHistogramMenu, kSelectionHistogramAutomaticFit, SelectionHistogramIsFitting},
 };
 
-// The window menu that the document's frame shows as its third menu (0:
-// none). Program state: the program has one frame, whose bar only the
-// installers here replace. It lets a change of what the document holds
-// reach the items of the bar shown, and only of that bar: the same
-// position in another window's menu is another item.
-struct ShownWindowMenu {
-  const DocumentState* document = nullptr;
-  int menu = 0;
-};
-ShownWindowMenu gShownWindowMenu;
-
-void SetWindowMenuItem(DocumentState* d, int item, bool enabled) {
+// Every rule, each on its own item wherever the bar shown holds it: the
+// items are found by their commands, so the rules of a menu the bar does
+// not show reach nothing.
+void ApplyItemRules(DocumentState* d) {
   WindowRecord* frame = DocumentFrame(d);
-  if (enabled) {
-    EnableMenuItemAt(frame, kWindowMenuPosition, item);
-  } else {
-    DisableMenuItemAt(frame, kWindowMenuPosition, item);
-  }
+  for (const ItemRule& rule : kItemRules) SetMenuCommandEnabled(frame, rule.menu, rule.item, rule.allows(d));
 }
-
-// The rules of the items of `menu`, where the bar shows that menu.
-void ApplyItemRules(DocumentState* d, int menu) {
-  if (menu == 0 || gShownWindowMenu.document != d || gShownWindowMenu.menu != menu) return;
-  for (const ItemRule& rule : kItemRules) {
-    if (rule.menu == menu) SetWindowMenuItem(d, rule.item, rule.allows(d));
-  }
-}
-
-void RememberWindowMenu(DocumentState* d, int menu) { gShownWindowMenu = {d, menu}; }
 
 // Bar 230 with a window's menu as the third menu; false when the bar is missing.
 bool InstallWindowBar(WindowRecord* frame, int menuId, const char* title, BarRow row) {
@@ -180,8 +158,7 @@ bool InstallWindowBar(WindowRecord* frame, int menuId, const char* title, BarRow
   if (ReplaceMenuBar(d->instance, frame, kVyrMenuBar) != 0) return false;
   InsertMenuPopup(d->instance, frame, menuId, kWindowMenuPosition, title);
   ApplyBarRow(frame, row);
-  RememberWindowMenu(d, menuId);
-  ApplyItemRules(d, menuId);
+  ApplyItemRules(d);
   return true;
 }
 
@@ -371,7 +348,6 @@ void DispatchSelectionMenu(WindowRecord* frame, int item) {
 int InstallDocumentMenuBar(WindowRecord* frame) {
   DocumentState* d = DocumentOf(frame);
   if (ReplaceMenuBar(d->instance, frame, kVyrMenuBar) != 0) return -1;
-  RememberWindowMenu(d, 0);
   ApplyBarRow(frame, BarRow::Startup);
   return 0;
 }
@@ -379,7 +355,6 @@ int InstallDocumentMenuBar(WindowRecord* frame) {
 void InstallDefaultMenus(WindowRecord* frame) {
   DocumentState* d = DocumentOf(frame);
   if (ReplaceMenuBar(d->instance, frame, kVyrMenuBar) != 0) return;
-  RememberWindowMenu(d, 0);
   ApplyBarRow(frame, HasDataFiles(d) ? BarRow::DefaultWithData : BarRow::DefaultWithoutData);
 }
 
@@ -418,15 +393,7 @@ void InstallModelWindowMenus(WindowRecord* frame) {
                    HasDataFiles(DocumentOf(frame)) ? BarRow::ModelWithData : BarRow::ModelWithoutData);
 }
 
-void EnableSweepHistogramFitItems(DocumentState* document) { ApplyItemRules(document, kVyrSweepHistogramMenu); }
-
-void EnableSelectionHistogramFitItem(DocumentState* document) {
-  ApplyItemRules(document, kVyrSelectionHistogramMenu);
-}
-
-void UpdateWindowMenuItems(DocumentState* document) {
-  if (gShownWindowMenu.document == document) ApplyItemRules(document, gShownWindowMenu.menu);
-}
+void UpdateWindowMenuItems(DocumentState* document) { ApplyItemRules(document); }
 
 void InitMenuModule() {
   static bool done = false;

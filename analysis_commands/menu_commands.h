@@ -42,13 +42,10 @@ void InstallModelWindowMenus(WindowRecord* frame);
 void InstallDefaultMenus(WindowRecord* frame);
 // The items of a window menu whose commands cannot always run are enabled
 // where their commands' rules allow them and greyed otherwise
-// (command_states.h); the installers set them with the rest of the bar. The
-// fit items of a histogram's menu follow its Fit Parameters window: these
-// two set them again, where the bar shows that histogram's menu.
-void EnableSweepHistogramFitItems(DocumentState* document);
-void EnableSelectionHistogramFitItem(DocumentState* document);
-// The same for the window menu the bar shows, after a command changed what
-// the document holds while the bar stayed.
+// (command_states.h); the installers set them with the rest of the bar, and
+// this again, on whatever window menu the bar shows, when what the document
+// holds changed while the bar stayed (a Fit Parameters window closed, a
+// sweep loaded).
 void UpdateWindowMenuItems(DocumentState* document);
 
 void InitMenuModule();

@@ -126,8 +126,8 @@ void StartFitMode(WindowRecord* window, HistogramId id) {
 }
 
 void EndFitMode(DocumentState* document, HistogramId id) {
-  // The Fit Parameters window shows its histogram's bar, whose fit items it governs.
-  EnableAnalysisHistogramFitItems(document, WindowKindRow(FitKindOf(id)).menuBar);
+  // The Fit Parameters window governs its histogram's fit items.
+  UpdateAnalysisWindowMenuItems(document);
   HistogramOf(document, id)->termCount = 1;
   RefreshHistogramOf(document, id);
 }

@@ -254,9 +254,9 @@ void InstallAnalysisMenuBar(WindowRecord* frame, MenuBar bar) {
   if (gMenuHooks != nullptr && gMenuHooks->installMenuBar != nullptr) gMenuHooks->installMenuBar(frame, bar);
 }
 
-void EnableAnalysisHistogramFitItems(DocumentState* document, MenuBar bar) {
-  if (gMenuHooks != nullptr && gMenuHooks->enableHistogramFitItems != nullptr) {
-    gMenuHooks->enableHistogramFitItems(document, bar);
+void UpdateAnalysisWindowMenuItems(DocumentState* document) {
+  if (gMenuHooks != nullptr && gMenuHooks->updateWindowMenuItems != nullptr) {
+    gMenuHooks->updateWindowMenuItems(document);
   }
 }
 

@@ -52,14 +52,15 @@ struct AnalysisMenuHooks {
   // Makes the bar the frame's, its items set by what is active and what the
   // document holds (the default bar: bar 230 alone).
   void (*installMenuBar)(WindowRecord* frame, MenuBar bar);
-  // The fit items of a histogram's menu in the current bar (the Sweep or
-  // Selection Histogram bar) follow whether its Fit Parameters window is open.
-  void (*enableHistogramFitItems)(DocumentState* document, MenuBar bar);
+  // The items of the window menu in the current bar follow their commands'
+  // rules again, as the fit items of a histogram's menu follow whether its
+  // Fit Parameters window is open.
+  void (*updateWindowMenuItems)(DocumentState* document);
 };
 // Installs the hooks (null: none) and returns the previous ones.
 const AnalysisMenuHooks* SetAnalysisMenuHooks(const AnalysisMenuHooks* hooks);
 void InstallAnalysisMenuBar(WindowRecord* frame, MenuBar bar);
-void EnableAnalysisHistogramFitItems(DocumentState* document, MenuBar bar);
+void UpdateAnalysisWindowMenuItems(DocumentState* document);
 
 // The four fields every kind keeps in its block of the document: its window
 // (null while closed), its last normal rectangle in the frame's client

@@ -1,5 +1,5 @@
 // The messages of the fitting program: one function per message, each
-// joining its string-table texts (300 to 351) with the caller's values and
+// joining its string-table texts (300 to 353) with the caller's values and
 // showing a message box owned by the frame. Stop and information messages
 // return the box's answer, or 0 when a text could not be loaded (then
 // nothing is shown); questions return true only for Yes.

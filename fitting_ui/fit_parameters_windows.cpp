@@ -200,7 +200,7 @@ void OpenAmplitudeFitParametersWindow(WindowRecord* caller) {
   if (wasOpen || d->amplitudeHistogramWindow.fitWindow == nullptr) return;
   FitAmplitudeHistogramData& a = d->amplitudeHistogram;
   a.components[0] = FitAmplitudeComponent{0, a.firstAmplitude + 1.0, a.tickWidth, 0};
-  UpdateFitAutoFitItem(d, FitMenuBar::AmplitudeHistogram);
+  UpdateFitWindowMenuItems(d);
   RefreshAmplitudeHistogramWindow(d->amplitudeHistogramWindow.window);
 }
 
@@ -214,7 +214,7 @@ void OpenDurationFitParametersWindow(WindowRecord* caller) {
   // A term below or beyond the included bins leaves the likelihood flat, so
   // the first term starts in their middle.
   a.components[0] = FitDurationComponent{0, GetFitDurationStartingTimeConstant(&a), 0};
-  UpdateFitAutoFitItem(d, FitMenuBar::DurationHistogram);
+  UpdateFitWindowMenuItems(d);
   RefreshDurationHistogramWindow(d->durationHistogramWindow.window);
 }
 
@@ -233,13 +233,13 @@ bool IsDurationFitParametersWindow(const WindowRecord* window) {
 
 void AfterAmplitudeFitParametersDestroyed(FitDocumentState* d) {
   d->amplitudeHistogram.componentCount = 1;
-  UpdateFitAutoFitItem(d, FitMenuBar::AmplitudeHistogram);
+  UpdateFitWindowMenuItems(d);
   RefreshAmplitudeHistogramWindow(d->amplitudeHistogramWindow.window);
 }
 
 void AfterDurationFitParametersDestroyed(FitDocumentState* d) {
   d->durationHistogram.componentCount = 1;
-  UpdateFitAutoFitItem(d, FitMenuBar::DurationHistogram);
+  UpdateFitWindowMenuItems(d);
   RefreshDurationHistogramWindow(d->durationHistogramWindow.window);
 }
 

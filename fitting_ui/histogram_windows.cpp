@@ -1,6 +1,5 @@
 // The two histogram windows: layout, drawers, paint, printing and file
-// output, the commands of their menus and the per-iteration drawing of the
-// automatic fits.
+// output, and the per-iteration drawing of the automatic fits.
 #include "fitting_ui/histogram_windows.h"
 
 #include <algorithm>
@@ -12,11 +11,8 @@
 #include "common/output/output_device.h"
 #include "fitting/amplitude_histogram.h"
 #include "fitting/duration_histogram.h"
-#include "fitting/histogram_counts.h"
 #include "fitting/histogram_fit.h"
-#include "fitting/messages.h"
 #include "fitting/view_hooks.h"
-#include "fitting_ui/command_states.h"
 #include "fitting_ui/export_picture.h"
 #include "fitting_ui/fit_parameters_windows.h"
 #include "fitting_ui/manual_fit.h"
@@ -497,42 +493,6 @@ std::int32_t PeekKey(FitDocumentState* d, FitMethodKind kind, std::int32_t* virt
 
 constexpr FitDriverHooks kDriverHooks{DrawIteration, PeekKey};
 
-// The events a fit of the histogram of the kind is made of: the counts of
-// its included regular bins (none without bins).
-double IncludedEvents(const FitDocumentState* d, FitMethodKind kind) {
-  if (kind == kAmplitudeFitMethods) {
-    const FitAmplitudeHistogramData& a = d->amplitudeHistogram;
-    return CountIncludedRegularBins(a.bins, GetFitAmplitudeRegularBinCount(&a));
-  }
-  const FitDurationHistogramData& a = d->durationHistogram;
-  return CountIncludedRegularBins(a.bins, GetFitDurationRegularBinCount(&a));
-}
-
-// Automatic Fit runs while the histogram is in fit mode. Bins that hold no
-// event give no likelihood to maximise: the engine would only carry the
-// components off the axis, so the user is told instead and the components
-// stay as they were.
-void RunAutomaticFit(WindowRecord* frame, FitMethodKind kind, bool (*isFitting)(FitDocumentState*)) {
-  FitDocumentState* d = FitDocumentOf(frame);
-  if (!isFitting(d)) return;
-  if (IncludedEvents(d, kind) <= 0) {
-    ShowFitNoHistogramData(frame);
-    return;
-  }
-  HistogramFitRun run{};
-  FitJob job{};
-  if (!BuildFitHistogramJob(frame, kind, &run, &job)) return;
-  double result = 0;
-  RunHistogramPowellFit(&job, &result);
-}
-
-void Autoscale(WindowRecord* frame, void (*autoscale)(WindowRecord*), std::uint32_t windows) {
-  autoscale(frame);
-  FitDocumentState* d = FitDocumentOf(frame);
-  MarkFitWindows(d, windows);
-  RedrawPendingFitWindows(d);
-}
-
 // The colours a histogram window starts with, and the empty trackers of
 // manual fitting.
 void InitHistogramBlock(FitHistogramWindowState& w, void (*ignoreDrag)(WindowRecord*, int, int)) {
@@ -542,27 +502,6 @@ void InitHistogramBlock(FitHistogramWindowState& w, void (*ignoreDrag)(WindowRec
   w.axisColor = kBlack;
   w.dragTracker = ignoreDrag;
   w.releaseTracker = ignoreDrag;
-}
-
-// The duration histogram built where it is not yet, nor was refused.
-void BuildDurationHistogramOnce(WindowRecord* frame) {
-  const FitDurationHistogramData& a = FitDocumentOf(frame)->durationHistogram;
-  if (a.bins == nullptr && a.binsRefused == 0) BuildFitDurationHistogram(frame);
-}
-
-// Manual Fit is chosen from the histogram's window or its fit window, so the
-// fit is always shown over its histogram; a shortcut from another window
-// brings the histogram along (opened where it is closed; without a table
-// there is no histogram to show). `ready`, where given, makes the histogram
-// that the fit window shows at once.
-void ShowFitOverItsHistogram(WindowRecord* frame, const FitHistogramWindowState& w,
-                             void (*openHistogram)(WindowRecord*), void (*ready)(WindowRecord*),
-                             void (*openFit)(WindowRecord*)) {
-  if (!TableIsLoaded(FitDocumentOf(frame))) return;
-  openHistogram(frame);
-  if (w.window == nullptr) return;  // its opening has said why
-  if (ready != nullptr) ready(frame);
-  openFit(frame);
 }
 
 }  // namespace
@@ -674,6 +613,11 @@ std::int32_t DrawAmplitudeHistogramWindowForExport(FitDocumentState* document, c
 
 // ---------------------------------------------------------------- duration
 
+void BuildDurationHistogramOnce(WindowRecord* frame) {
+  const FitDurationHistogramData& a = FitDocumentOf(frame)->durationHistogram;
+  if (a.bins == nullptr && a.binsRefused == 0) BuildFitDurationHistogram(frame);
+}
+
 void InitDurationHistogramWindowState(FitDocumentState* document) {
   InitHistogramBlock(DurationBlock(document), IgnoreDurationTermDrag);
 }
@@ -760,34 +704,6 @@ void PrintDurationHistogramWindow(FitDocumentState* document, DrawingRecord* pri
 std::int32_t DrawDurationHistogramWindowForExport(FitDocumentState* document, const FitOutputBackEnd* backEnd,
                                                   const WindowRect* rect) {
   return ExportHistogram(document, backEnd, rect, kDurationPlot);
-}
-
-// ---------------------------------------------------------------- commands
-
-void DoAmplitudeAutoscale(WindowRecord* frame) {
-  Autoscale(frame, AutoscaleFitAmplitudeHistogram, FitWindowAmplitudeHistogram | FitWindowAmplitudeFitParameters);
-}
-void DoDurationAutoscale(WindowRecord* frame) {
-  Autoscale(frame, AutoscaleFitDurationHistogram, FitWindowDurationHistogram | FitWindowDurationFitParameters);
-}
-void OpenAmplitudeFitParameters(WindowRecord* frame) {
-  ShowFitOverItsHistogram(frame, AmplitudeBlock(FitDocumentOf(frame)), OpenAmplitudeHistogramWindow, nullptr,
-                          OpenAmplitudeFitParametersWindow);
-}
-
-void OpenDurationFitParameters(WindowRecord* frame) {
-  // A duration histogram is built when its window is first drawn, which a
-  // window just opened has not been yet; the fit window counts its events
-  // and places its first term among its bins at once.
-  ShowFitOverItsHistogram(frame, DurationBlock(FitDocumentOf(frame)), OpenDurationHistogramWindow,
-                          BuildDurationHistogramOnce, OpenDurationFitParametersWindow);
-}
-
-void DoAmplitudeAutomaticFit(WindowRecord* frame) {
-  RunAutomaticFit(frame, kAmplitudeFitMethods, AmplitudeHistogramIsFitting);
-}
-void DoDurationAutomaticFit(WindowRecord* frame) {
-  RunAutomaticFit(frame, kDurationFitMethods, DurationHistogramIsFitting);
 }
 
 void FillAmplitudeHistogramWindowSlots(WindowTypeTable* table) {

@@ -4,8 +4,8 @@
 // component curves and the drag handles of each component, on the plot).
 // The drawers draw through any FitOutputBackEnd; each drawing rewrites the
 // plot rectangle, the layout results and the handle records in the device
-// units of its target. Autoscale and Automatic Fit of the two window menus
-// are here too; the menus' dispatch is with the menu code (menus.h).
+// units of its target. The commands of the two window menus are in
+// histogram_commands.h.
 #pragma once
 
 #include <cstdint>
@@ -63,7 +63,9 @@ void OpenDurationHistogramWindow(WindowRecord* caller);
 void RefreshDurationHistogramWindow(WindowRecord* window);
 bool IsDurationHistogramWindow(const WindowRecord* window);
 void PaintDurationHistogramWindow(WindowRecord* window, DrawingRecord* paint);
-// The duration layout builds the histogram first when it has no bins.
+// The duration histogram built where it is not yet, nor was refused; the
+// layout does it first when the histogram has no bins.
+void BuildDurationHistogramOnce(WindowRecord* frame);
 void LayoutDurationHistogramPlot(FitDocumentState* document, const FitOutputBackEnd* backEnd,
                                  const WindowRect* rect);
 void LayoutDurationHistogramAxis(FitDocumentState* document, const FitOutputBackEnd* backEnd,
@@ -86,20 +88,6 @@ void DrawHistogramFitCurve(FitDocumentState* document, const FitOutputBackEnd* b
                            const FitAmplitudeHistogramData& data, std::int32_t first, std::int32_t end);
 void DrawHistogramFitCurve(FitDocumentState* document, const FitOutputBackEnd* backEnd,
                            const FitDurationHistogramData& data, std::int32_t first, std::int32_t end);
-
-// ---------------------------------------------------------------- commands
-void DoAmplitudeAutoscale(WindowRecord* frame);
-void DoDurationAutoscale(WindowRecord* frame);
-// Manual Fit: the histogram's window in front with its fit-parameters
-// window, whichever window the command came from, the histogram's window
-// opened where it is closed; nothing without a table.
-void OpenAmplitudeFitParameters(WindowRecord* frame);
-void OpenDurationFitParameters(WindowRecord* frame);
-// Runs the Powell fit from the current components; nothing unless the
-// fit-parameters window is open (the item is greyed then). Bins that hold
-// no event are not fitted, which the user is told.
-void DoAmplitudeAutomaticFit(WindowRecord* frame);
-void DoDurationAutomaticFit(WindowRecord* frame);
 
 // The kinds' slots: manual fitting's mouse entries and the close of the
 // fit window with its histogram.

@@ -11,8 +11,8 @@
 #include "fitting_ui/commands.h"
 #include "fitting_ui/document_dialogs.h"
 #include "fitting_ui/fit_parameters_windows.h"
+#include "fitting_ui/histogram_commands.h"
 #include "fitting_ui/plot_dialogs.h"
-#include "fitting_ui/histogram_dialogs.h"
 #include "fitting_ui/histogram_windows.h"
 #include "fitting_ui/manual_fit.h"
 #include "fitting_ui/table_windows.h"
@@ -99,16 +99,11 @@ constexpr ItemRule kItemRules[] = {
     {kFitDurationMenu, kFitDurationAutomaticFit, DurationHistogramIsFitting},
 };
 
-// The rules of the items of `menu`, the fourth popup of the bar.
-void ApplyItemRules(FitDocumentState* d, int menu) {
-  if (d->frameWindow == nullptr) return;
-  for (const ItemRule& rule : kItemRules) {
-    if (rule.menu != menu) continue;
-    if (rule.allows(d))
-      EnableMenuItemAt(d->frameWindow, kWindowMenuPosition, rule.item);
-    else
-      DisableMenuItemAt(d->frameWindow, kWindowMenuPosition, rule.item);
-  }
+// Every rule, each on its own item wherever the bar shown holds it: the
+// items are found by their commands, so the rules of a menu the bar does
+// not show reach nothing.
+void ApplyItemRules(FitDocumentState* d) {
+  for (const ItemRule& rule : kItemRules) SetMenuCommandEnabled(d->frameWindow, rule.menu, rule.item, rule.allows(d));
 }
 
 // ---------------------------------------------------------------- Colors popups
@@ -161,14 +156,7 @@ void InstallMenuBar(WindowRecord* record, FitMenuBar bar) {
   }
 }
 
-void UpdateAutoFitItemOf(FitDocumentState* document, FitMenuBar bar) {
-  if (bar == FitMenuBar::AmplitudeHistogram)
-    UpdateAmplitudeAutoFitItem(document);
-  else if (bar == FitMenuBar::DurationHistogram)
-    UpdateDurationAutoFitItem(document);
-}
-
-constexpr FitMenuHooks kMenuHooks{InstallMenuBar, UpdateAutoFitItemOf};
+constexpr FitMenuHooks kMenuHooks{InstallMenuBar, ApplyItemRules};
 
 }  // namespace
 
@@ -264,31 +252,6 @@ void DispatchLevelMenu(WindowRecord* frame, int item) {
   if (item == kFitLevelTagValue) DoLevelTagValue(frame);
 }
 
-void DispatchAmplitudeHistogramMenu(WindowRecord* frame, int item) {
-  switch (item) {
-    case kFitAmplitudeAutoscale: DoAmplitudeAutoscale(frame); break;
-    case kFitAmplitudeScaling: RunAmplitudeHistogramScalingDialog(frame); break;
-    case kFitAmplitudeStyle: RunAmplitudeHistogramStyleDialog(frame); break;
-    case kFitAmplitudeSettings: RunAmplitudeFitSettingsDialog(frame); break;
-    case kFitAmplitudeManualFit: OpenAmplitudeFitParameters(frame); break;
-    case kFitAmplitudeAutomaticFit: DoAmplitudeAutomaticFit(frame); break;
-    default: break;
-  }
-}
-
-void DispatchDurationHistogramMenu(WindowRecord* frame, int item) {
-  switch (item) {
-    case kFitDurationAutoscale: DoDurationAutoscale(frame); break;
-    case kFitDurationScaling: RunDurationHistogramScalingDialog(frame); break;
-    case kFitDurationStyle: RunDurationHistogramStyleDialog(frame); break;
-    case kFitDurationCorrection: RunDurationCorrectionDialog(frame); break;
-    case kFitDurationSettings: RunDurationFitSettingsDialog(frame); break;
-    case kFitDurationManualFit: OpenDurationFitParameters(frame); break;
-    case kFitDurationAutomaticFit: DoDurationAutomaticFit(frame); break;
-    default: break;
-  }
-}
-
 // ---------------------------------------------------------------- bar states
 
 void SetupFitStartMenus(WindowRecord* record) {
@@ -307,10 +270,10 @@ void InstallFitEventMenu(WindowRecord* r) { InstallWindowMenu(r, kFitEventMenu, 
 void InstallLevelMenu(WindowRecord* r) { InstallWindowMenu(r, kFitLevelMenu, "&Level"); }
 void InstallFitSweepMenu(WindowRecord* r) { InstallWindowMenu(r, kFitSweepMenu, "S&weep"); }
 void InstallAmplitudeHistogramMenu(WindowRecord* r) {
-  if (InstallWindowMenu(r, kFitAmplitudeMenu, "&Amplitude")) ApplyItemRules(FitDocumentOf(r), kFitAmplitudeMenu);
+  if (InstallWindowMenu(r, kFitAmplitudeMenu, "&Amplitude")) ApplyItemRules(FitDocumentOf(r));
 }
 void InstallDurationHistogramMenu(WindowRecord* r) {
-  if (InstallWindowMenu(r, kFitDurationMenu, "&Duration")) ApplyItemRules(FitDocumentOf(r), kFitDurationMenu);
+  if (InstallWindowMenu(r, kFitDurationMenu, "&Duration")) ApplyItemRules(FitDocumentOf(r));
 }
 void InstallAmplitudeDurationMenu(WindowRecord* r) { InstallWindowMenu(r, kFitAmplitudeDurationMenu, "S&catter"); }
 void InstallStatisticsMenu(WindowRecord* r) { InstallWindowMenu(r, kFitStatisticsMenu, "S&tatistics"); }
@@ -319,9 +282,6 @@ void InstallAmplitudeScatterMenu(WindowRecord* r) {
 }
 void InstallDurationScatterMenu(WindowRecord* r) { InstallWindowMenu(r, kFitDurationScatterMenu, "&DurationScatter"); }
 void InstallStationarityMenu(WindowRecord* r) { InstallWindowMenu(r, kFitStationarityMenu, "Statio&narity"); }
-
-void UpdateAmplitudeAutoFitItem(FitDocumentState* document) { ApplyItemRules(document, kFitAmplitudeMenu); }
-void UpdateDurationAutoFitItem(FitDocumentState* document) { ApplyItemRules(document, kFitDurationMenu); }
 
 // ---------------------------------------------------------------- frame slots
 

@@ -18,8 +18,6 @@ void DispatchFitViewMenu(WindowRecord* frame, int item);
 void DispatchFitEventMenu(WindowRecord* frame, int item);
 void DispatchLevelMenu(WindowRecord* frame, int item);
 void DispatchFitSweepMenu(WindowRecord* frame, int item);
-void DispatchAmplitudeHistogramMenu(WindowRecord* frame, int item);
-void DispatchDurationHistogramMenu(WindowRecord* frame, int item);
 
 // ---------------------------------------------------------------- bar states
 // Each reloads the bar (kFitMenuBar) first and does nothing more when that fails. Every
@@ -40,16 +38,14 @@ void InstallStatisticsMenu(WindowRecord* record);
 void InstallAmplitudeScatterMenu(WindowRecord* record);
 void InstallDurationScatterMenu(WindowRecord* record);
 void InstallStationarityMenu(WindowRecord* record);
-// The hooks through which the windows put up their menu bars; installed at
-// start-up, before any window opens.
-void InstallFitMenuHooks();
-// The items of a histogram's menu (popup 4) whose commands cannot always run
-// follow their commands' rules (command_states.h): Manual Fit is enabled
-// while a table is loaded, Automatic Fit while the histogram's
+// The hooks through which the windows put up their menu bars and bring the
+// items of the window menu shown up to date; installed at start-up, before
+// any window opens. The items of a histogram's menu whose commands cannot
+// always run follow their commands' rules (command_states.h): Manual Fit is
+// enabled while a table is loaded, Automatic Fit while the histogram's
 // fit-parameters window is open; the installers set them with the menu, and
-// these again when a fit-parameters window opens or closes.
-void UpdateAmplitudeAutoFitItem(FitDocumentState* document);
-void UpdateDurationAutoFitItem(FitDocumentState* document);
+// the hook again when a fit-parameters window opens or closes.
+void InstallFitMenuHooks();
 
 // The frame's slots.
 void AttachFitFrameWindow(WindowRecord* frame);

@@ -282,8 +282,8 @@ void InstallFitMenuBar(WindowRecord* record, FitMenuBar bar) {
   if (gMenuHooks != nullptr && gMenuHooks->installMenuBar != nullptr) gMenuHooks->installMenuBar(record, bar);
 }
 
-void UpdateFitAutoFitItem(FitDocumentState* document, FitMenuBar bar) {
-  if (gMenuHooks != nullptr && gMenuHooks->updateAutoFitItem != nullptr) gMenuHooks->updateAutoFitItem(document, bar);
+void UpdateFitWindowMenuItems(FitDocumentState* document) {
+  if (gMenuHooks != nullptr && gMenuHooks->updateWindowMenuItems != nullptr) gMenuHooks->updateWindowMenuItems(document);
 }
 
 FitWindowFields FitWindowFieldsOf(FitDocumentState* document, FitWindowKind kind) {

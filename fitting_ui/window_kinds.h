@@ -64,14 +64,15 @@ enum class FitMenuBar : int {
 struct FitMenuHooks {
   // Reloads the frame's bar as `bar` (record: any record of the document).
   void (*installMenuBar)(WindowRecord* record, FitMenuBar bar);
-  // Automatic Fit of a histogram's window menu follows its fit-parameters
-  // window; nothing for a bar without that item.
-  void (*updateAutoFitItem)(FitDocumentState* document, FitMenuBar bar);
+  // The items of the window menu in the current bar follow their commands'
+  // rules again, as a histogram's Automatic Fit follows its fit-parameters
+  // window.
+  void (*updateWindowMenuItems)(FitDocumentState* document);
 };
 // Installs the hooks (null: none) and returns the previous ones.
 const FitMenuHooks* SetFitMenuHooks(const FitMenuHooks* hooks);
 void InstallFitMenuBar(WindowRecord* record, FitMenuBar bar);
-void UpdateFitAutoFitItem(FitDocumentState* document, FitMenuBar bar);
+void UpdateFitWindowMenuItems(FitDocumentState* document);
 
 // One item of a kind's Colors menu: the colour it sets and the chooser's prompt.
 struct FitWindowColor {

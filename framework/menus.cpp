@@ -49,3 +49,16 @@ void DisableMenuItemAt(WindowRecord* record, int menuPosition, int itemPosition)
 }
 void EnableMenuTitle(WindowRecord* record, int menuPosition) { SetTitle(record, menuPosition, true); }
 void DisableMenuTitle(WindowRecord* record, int menuPosition) { SetTitle(record, menuPosition, false); }
+
+void SetMenuCommandEnabled(WindowRecord* record, int menuNumber, int itemNumber, bool enabled) {
+  plat::MenuHandle bar = BarOf(record);
+  if (!bar) return;
+  if (itemNumber != kWholeMenu) {
+    plat::SetMenuCommandEnabled(bar, static_cast<std::uint16_t>(MenuCommandId(menuNumber, itemNumber)), enabled);
+    return;
+  }
+  const auto first = static_cast<std::uint16_t>(MenuCommandId(menuNumber, 1));
+  const auto last = static_cast<std::uint16_t>(MenuCommandId(menuNumber, 255));
+  // The title may be one of the bar's own.
+  if (plat::SetMenuPopupEnabled(bar, first, last, enabled)) plat::RedrawMenuBar(record->hwnd);
+}

@@ -74,18 +74,38 @@ MenuItemData* ItemAt(MenuHandle m, int pos) {
   return &m->items[static_cast<std::size_t>(pos)];
 }
 
-bool FindCommand(MenuHandle m, std::uint16_t id, bool parentGreyed, bool* greyed) {
+// Where a command sits in a menu's tree: its item, the popup item whose
+// popup holds it (null at the top level), and whether it is greyed itself or
+// through a popup on the way to it.
+struct CommandPlace {
+  MenuItemData* item = nullptr;
+  MenuItemData* title = nullptr;
+  bool greyed = false;
+};
+
+// The first command, depth first, whose id lies from firstId to lastId.
+bool FindCommand(MenuHandle m, std::uint16_t firstId, std::uint16_t lastId, MenuItemData* title, bool parentGreyed,
+                 CommandPlace* place) {
   if (!m) return false;
   for (auto& it : m->items) {
     const bool g = parentGreyed || (it.flags & kMenuGreyed);
     if (it.flags & kMenuPopup) {
-      if (FindCommand(it.popup, id, g, greyed)) return true;
-    } else if (!(it.flags & kMenuSeparator) && it.id == id) {
-      *greyed = g;
+      if (FindCommand(it.popup, firstId, lastId, &it, g, place)) return true;
+    } else if (!(it.flags & kMenuSeparator) && it.id >= firstId && it.id <= lastId) {
+      *place = {&it, title, g};
       return true;
     }
   }
   return false;
+}
+
+bool FindCommand(MenuHandle m, std::uint16_t id, CommandPlace* place) {
+  return FindCommand(m, id, id, nullptr, false, place);
+}
+
+void SetGreyed(MenuItemData* item, bool enabled) {
+  if (enabled) item->flags &= ~kMenuGreyed;
+  else item->flags |= kMenuGreyed;
 }
 
 // ---------------------------------------------------------------- tracking state
@@ -145,8 +165,7 @@ MenuHandle GetSubMenu(MenuHandle menu, int position) {
 bool SetMenuItemEnabled(MenuHandle menu, int position, bool enabled) {
   MenuItemData* it = ItemAt(menu, position);
   if (!it) return false;
-  if (enabled) it->flags &= ~kMenuGreyed;
-  else it->flags |= kMenuGreyed;
+  SetGreyed(it, enabled);
   return true;
 }
 std::uint32_t GetMenuItemFlags(MenuHandle menu, int position) {
@@ -163,22 +182,28 @@ std::string GetMenuItemText(MenuHandle menu, int position) {
 }
 bool ModifyMenuItemById(MenuHandle menu, std::uint16_t commandId, std::uint16_t newId,
                         const char* newText) {
-  if (!menu) return false;
-  for (auto& it : menu->items) {
-    if (it.flags & kMenuPopup) {
-      if (ModifyMenuItemById(it.popup, commandId, newId, newText)) return true;
-    } else if (!(it.flags & kMenuSeparator) && it.id == commandId) {
-      it.id = newId;
-      if (newText) it.text = newText;
-      return true;
-    }
-  }
-  return false;
+  CommandPlace place;
+  if (!FindCommand(menu, commandId, &place)) return false;
+  place.item->id = newId;
+  if (newText) place.item->text = newText;
+  return true;
+}
+bool SetMenuCommandEnabled(MenuHandle menu, std::uint16_t commandId, bool enabled) {
+  CommandPlace place;
+  if (!FindCommand(menu, commandId, &place)) return false;
+  SetGreyed(place.item, enabled);
+  return true;
+}
+bool SetMenuPopupEnabled(MenuHandle menu, std::uint16_t firstId, std::uint16_t lastId, bool enabled) {
+  CommandPlace place;
+  if (!FindCommand(menu, firstId, lastId, nullptr, false, &place) || !place.title) return false;
+  SetGreyed(place.title, enabled);
+  return true;
 }
 bool FindMenuCommand(MenuHandle menu, std::uint16_t commandId, bool* greyed) {
-  bool g = false;
-  bool found = FindCommand(menu, commandId, false, &g);
-  if (greyed) *greyed = g;
+  CommandPlace place;
+  const bool found = FindCommand(menu, commandId, &place);
+  if (greyed) *greyed = place.greyed;
   return found;
 }
 

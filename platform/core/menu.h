@@ -49,6 +49,13 @@ bool ModifyMenuItemById(MenuHandle menu, std::uint16_t commandId, std::uint16_t 
 // Finds the item with the command id anywhere in the menu's tree. *greyed is
 // true when the item or a popup on the way to it is greyed.
 bool FindMenuCommand(MenuHandle menu, std::uint16_t commandId, bool* greyed);
+// Enables or greys the item with the command id anywhere in the menu's tree;
+// false when the tree holds none.
+bool SetMenuCommandEnabled(MenuHandle menu, std::uint16_t commandId, bool enabled);
+// Enables or greys the title of a popup found by what it holds: the popup
+// item, anywhere in the menu's tree, whose popup holds a command with an id
+// from firstId to lastId among its own items. False when there is none.
+bool SetMenuPopupEnabled(MenuHandle menu, std::uint16_t firstId, std::uint16_t lastId, bool enabled);
 
 // Menu bar of a top-level window. Installing a bar destroys the previous one
 // (unless it is the same) and redraws the bar.

@@ -97,8 +97,8 @@ constexpr const char* kNoHistogramData = "None of the histogram's bins holds a d
 
 // Every shortcut of the program in every state.
 const std::vector<Row> kRows = {
-    // Nothing open: only the openers open something; HMM and the Selection
-    // Histogram's Manual Fit say what they need.
+    // Nothing open: only the openers open something, and HMM, whose Model
+    // window can be opened then, says what it needs.
     {State::Nothing, kNone, 'A', Follows::Nothing},
     {State::Nothing, kNone, 'B', Follows::Nothing},
     {State::Nothing, kNone, 'C', Follows::Nothing},
@@ -107,7 +107,7 @@ const std::vector<Row> kRows = {
     {State::Nothing, kNone, 'F', Follows::Nothing},
     {State::Nothing, kNone, 'G', Follows::Nothing},
     {State::Nothing, kNone, 'H', Follows::Message, kSelectionHint},
-    {State::Nothing, kNone, 'K', Follows::Message, kSelectionHint},
+    {State::Nothing, kNone, 'K', Follows::Nothing},  // the Selection Histogram cannot be opened
     {State::Nothing, kNone, 'L', Follows::Nothing},
     {State::Nothing, kNone, 'M', Follows::Nothing},
     {State::Nothing, kNone, 'N', Follows::Nothing},

@@ -83,10 +83,10 @@ const BarCase kBarCases[] = {
     {"DataWindow", InstallDataWindowMenus, kSweepLoaded, "Data", {"File > Load Preferences..."}},
     {"DetectionDialog", InstallDetectionDialogMenus, kSweepLoaded, "Data", {"File > Load Preferences..."}},
     {"CorrectionDialog", InstallCorrectionDialogMenus, kSweepLoaded, "Data", {"File > Load Preferences..."}},
-    // A current file without sweeps: the dialogs still open, the Selection
-    // commands have no sweep.
+    // A current file without sweeps: the dialogs still open, Status and the
+    // Selection commands have no sweep.
     {"DataWindowWithoutASweep", InstallDataWindowMenus, kNoSweepLoaded, "Data",
-     Join({"File > Load Preferences..."}, kSweepSelectionItems)},
+     Join({"File > Load Preferences...", "Data > Status..."}, kSweepSelectionItems)},
     {"SelectionWindow", InstallSelectionWindowMenus, {}, "Selection", {"File > Load Preferences..."}},
     {"EventsWindow", InstallEventsWindowMenus, {}, "Events",
      {"File > Load Preferences...", "File > Export Binary..."}},
@@ -99,10 +99,14 @@ const BarCase kBarCases[] = {
     {"SweepHistogramWithoutASweep", InstallSweepHistogramMenus, kNoSweepLoaded, "Sweep Histogram",
      Join({"File > Load Preferences...", "File > Export Binary...", "Sweep Histogram > Manual Fit"},
           kSweepFitItems)},
-    {"SelectionHistogramWithoutFit", InstallSelectionHistogramMenus, {}, "Selection Histogram",
+    {"SelectionHistogramWithoutFit", InstallSelectionHistogramMenus, kSweepLoaded, "Selection Histogram",
      {"File > Load Preferences...", "File > Export Binary...", "Selection Histogram > Automatic Fit"}},
-    {"SelectionHistogramInFitMode", InstallSelectionHistogramMenus, {.selectionFitWindow = true},
+    {"SelectionHistogramInFitMode", InstallSelectionHistogramMenus, {.recording = true, .selectionFitWindow = true},
      "Selection Histogram", {"File > Load Preferences...", "File > Export Binary..."}},
+    // No recording to load segments from.
+    {"SelectionHistogramWithoutARecording", InstallSelectionHistogramMenus, {}, "Selection Histogram",
+     {"File > Load Preferences...", "File > Export Binary...", "Selection Histogram > Manual Fit",
+      "Selection Histogram > Automatic Fit"}},
     {"FilelistWindow", InstallFilelistWindowMenus, {}, "Filelist",
      {"File > Load Preferences...", "File > Export Binary...", "File > Export Text..."}},
     {"ModelWindowWithData", InstallModelWindowMenus, {.dataFiles = true}, "Model",
@@ -218,7 +222,7 @@ TEST_F(BarDocumentTest, FitItemsFollowTheFitParametersWindow) {
   auto greyed = [&](const char* path) { return h.FindMenuEntry(h.MenuStates(frame->hwnd), path)->greyed; };
   EXPECT_FALSE(greyed("Sweep Histogram > Automatic Fit"));
   document->sweepHistogramWindow.fitWindow = nullptr;
-  EnableSweepHistogramFitItems(document);
+  UpdateWindowMenuItems(document);
   EXPECT_TRUE(greyed("Sweep Histogram > Automatic Fit"));
   EXPECT_TRUE(greyed("Sweep Histogram > Set Detection"));
   EXPECT_FALSE(greyed("Sweep Histogram > Manual Fit"));

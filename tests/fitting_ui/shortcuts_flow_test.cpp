@@ -267,9 +267,10 @@ void ExpectComponentsKept(const Seen& after, const Seen& before) {
   EXPECT_EQ(after.durationTimeConstant, before.durationTimeConstant);
 }
 
-class PirnelShortcuts : public PirnelProgramTest, public ::testing::WithParamInterface<Case> {
+// The program brought to one of the states and seen as a user sees it.
+class PirnelInStates : public PirnelProgramTest {
  protected:
-  PirnelShortcuts() : PirnelProgramTest("pirnel_shortcuts") {}
+  PirnelInStates() : PirnelProgramTest("pirnel_shortcuts") {}
   // Print asks for its setup first, with a printer to choose.
   void SetUp() override {
     PirnelProgramTest::SetUp();
@@ -334,6 +335,10 @@ class PirnelShortcuts : public PirnelProgramTest, public ::testing::WithParamInt
     }
   }
 
+};
+
+class PirnelShortcuts : public PirnelInStates, public ::testing::WithParamInterface<Case> {
+ protected:
   void Activate(int w) {
     if (w == kNoneActive) return;
     if (const char* item = ViewItem(w)) h.Then([this, item] { Menu({"View", item}); });
@@ -524,5 +529,148 @@ TEST_F(PirnelShortcutsAfterARefusedRead, TheFitShortcutsOpenNothing) {
   RunProgram();
   EXPECT_EQ(refusal.rfind("Event table is full.", 0), 0u) << refusal;
 }
+
+// ---------------------------------------------------------------- the other histogram forward
+
+// A histogram closed with its fit window, or the fit window alone, brings the
+// other histogram forward, whose menu takes the bar: its Manual Fit can be
+// chosen with a table open and its Automatic Fit only with its own fit
+// window open, whatever the closed window's menu holds at the same places.
+enum class Way { Shortcut, Menu };
+
+struct ClosingCase {
+  const char* name;
+  std::vector<std::vector<std::string>> steps;  // menu choices after the table opens
+  int raised;  // a fit window brought to the front by a click on its caption, or kNoneActive
+  Window forward;  // the histogram in front once Ctrl+F4 closed the active window
+  Way way;         // how Manual Fit is asked for afterwards
+};
+
+void PrintTo(const ClosingCase& c, std::ostream* os) { *os << c.name; }
+
+// A histogram's menu title and the shortcuts of its two fit items.
+struct HistogramMenu {
+  const char* title;
+  char manualFit;
+  char automaticFit;
+};
+
+HistogramMenu MenuOf(Window histogram) {
+  return histogram == Window::AmplitudeHistogram ? HistogramMenu{"Amplitude", 'N', 'K'}
+                                                 : HistogramMenu{"Duration", 'M', 'A'};
+}
+
+const std::vector<std::string> kViewAmplitude = {"View", "Amplitude Histogram"};
+const std::vector<std::string> kViewDuration = {"View", "Duration Histogram"};
+const std::vector<std::string> kAmplitudeFit = {"Amplitude", "Manual Fit"};
+const std::vector<std::string> kDurationFit = {"Duration", "Manual Fit"};
+
+std::vector<ClosingCase> ClosingCases() {
+  std::vector<ClosingCase> cases;
+  for (Way way : {Way::Shortcut, Way::Menu}) {
+    const std::vector<ClosingCase> sequences = {
+        {"DurationClosedWithItsFit", {kViewAmplitude, kViewDuration, kDurationFit, kViewDuration}, kNoneActive,
+         Window::AmplitudeHistogram, way},
+        {"AmplitudeClosedWithItsFit", {kViewDuration, kViewAmplitude, kAmplitudeFit, kViewAmplitude}, kNoneActive,
+         Window::DurationHistogram, way},
+        {"AmplitudeFitClosedOverTheDurationHistogram", {kViewAmplitude, kAmplitudeFit, kViewDuration},
+         Kind(Window::AmplitudeFitParameters), Window::DurationHistogram, way},
+        {"DurationFitClosedOverTheAmplitudeHistogram", {kViewDuration, kDurationFit, kViewAmplitude},
+         Kind(Window::DurationFitParameters), Window::AmplitudeHistogram, way},
+    };
+    cases.insert(cases.end(), sequences.begin(), sequences.end());
+  }
+  return cases;
+}
+
+class PirnelFitItemsAfterAClose : public PirnelInStates, public ::testing::WithParamInterface<ClosingCase> {
+ protected:
+  // A click on the part of the window's caption that no window above it covers.
+  void RaiseByClick(plat::WinId win) {
+    const plat::Rect caption = plat::GetNcPartRect(win, plat::NcPart::Caption);
+    const plat::Rect screen = plat::GetWindowScreenRect(win);
+    const std::int32_t y = screen.top + (caption.top + caption.bottom) / 2;
+    for (std::int32_t x = screen.left + caption.left; x < screen.left + caption.right; x += 4) {
+      bool covered = false;
+      for (plat::WinId above : plat::GetChildren(Frame()->hwnd)) {
+        if (above == win) break;
+        covered = covered || plat::GetWindowScreenRect(above).contains(x, y);
+      }
+      if (!covered) {
+        h.Click({x, y});
+        return;
+      }
+    }
+    ADD_FAILURE() << "no part of the caption shows";
+  }
+
+  bool Greyed(const std::string& path) {
+    const auto states = h.MenuStates(Frame()->hwnd);
+    const auto* e = h.FindMenuEntry(states, path);
+    EXPECT_NE(e, nullptr) << path;
+    return e != nullptr && e->greyed;
+  }
+};
+
+WindowRecord* FitWindowOf(FitDocumentState* d, Window histogram) {
+  return histogram == Window::AmplitudeHistogram ? d->amplitudeHistogramWindow.fitWindow
+                                                 : d->durationHistogramWindow.fitWindow;
+}
+
+TEST_P(PirnelFitItemsAfterAClose, FollowTheHistogramThatComesForward) {
+  const ClosingCase& c = GetParam();
+  const HistogramMenu menu = MenuOf(c.forward);
+  const std::string manualFit = std::string(menu.title) + " > Manual Fit";
+  const std::string automaticFit = std::string(menu.title) + " > Automatic Fit";
+  Reach(State::Table);
+  for (const auto& path : c.steps) h.Then([this, path] { Menu(path); });
+  if (c.raised != kNoneActive) {
+    h.Then([this, &c] {
+      WindowRecord* fit = *FitWindowFieldsOf(Document(), static_cast<Window>(c.raised)).window;
+      ASSERT_NE(fit, nullptr);
+      RaiseByClick(fit->hwnd);
+    });
+    h.Then([this, &c] {
+      ASSERT_EQ(GetTopChildRecord(Frame()), *FitWindowFieldsOf(Document(), static_cast<Window>(c.raised)).window);
+      const std::vector<plat::WinId> children = plat::GetChildren(Frame()->hwnd);
+      ASSERT_GE(children.size(), 2u);
+      ASSERT_EQ(children[1], (*FitWindowFieldsOf(Document(), c.forward).window)->hwnd) << "the other histogram behind";
+    });
+  }
+  h.Then([this] { h.Key(plat::kVkF4, plat::kModCtrl); });
+  Seen before;
+  h.Then([&] {
+    FitDocumentState* d = Document();
+    ASSERT_EQ(GetTopChildRecord(Frame()), *FitWindowFieldsOf(d, c.forward).window);
+    ASSERT_EQ(d->amplitudeHistogramWindow.fitWindow, nullptr);
+    ASSERT_EQ(d->durationHistogramWindow.fitWindow, nullptr);
+    EXPECT_FALSE(Greyed(manualFit));
+    EXPECT_TRUE(Greyed(automaticFit)) << "no fit window is open";
+    before = See();
+    h.Accelerator(menu.automaticFit);
+  });
+  h.Then([&] {
+    const Seen after = See();
+    EXPECT_EQ(after.looks, before.looks);
+    ExpectComponentsKept(after, before);
+    if (c.way == Way::Shortcut) {
+      h.Accelerator(menu.manualFit);
+    } else {
+      Menu({menu.title, "Manual Fit"});
+    }
+  });
+  h.Then([&] {
+    FitDocumentState* d = Document();
+    ExpectFitOverItsHistogram(Frame(), *FitWindowFieldsOf(d, c.forward).window, FitWindowOf(d, c.forward));
+    EXPECT_FALSE(Greyed(automaticFit)) << "its fit window is open now";
+    Menu({"File", "Exit"});
+  });
+  RunProgram();
+}
+
+INSTANTIATE_TEST_SUITE_P(ReportedSequences, PirnelFitItemsAfterAClose, ::testing::ValuesIn(ClosingCases()),
+                         [](const ::testing::TestParamInfo<ClosingCase>& i) {
+                           return std::string(i.param.name) + (i.param.way == Way::Shortcut ? "_Shortcut" : "_Menu");
+                         });
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Menu bars: installing, inserting popups, greying by position; choosing
-// items by mouse and keyboard.
+// Menu bars: installing, inserting popups, greying by position and by
+// command; choosing items by mouse and keyboard.
 #include "fixture.h"
 
 namespace fwtest {
@@ -71,10 +71,53 @@ TEST_F(FrameworkTest, ItemsAndTitlesAreGreyedByPosition) {
   EXPECT_EQ(states().size(), s.size());
 }
 
+// A command is found by its id wherever the bar holds it, in a submenu too;
+// one the bar does not hold reaches nothing, not even the item at its place
+// in the menu shown.
+TEST_F(FrameworkTest, ItemsAreGreyedByTheirCommandWhereverTheBarHoldsThem) {
+  ASSERT_EQ(ReplaceMenuBar(TestResources(), frame, 231), 0);  // File, Data with its Selection submenu, Help
+  auto greyed = [&](const char* path) {
+    const auto states = h.MenuStates(frame->hwnd);
+    const plat::testing::MenuEntryState* e = h.FindMenuEntry(states, path);
+    EXPECT_NE(e, nullptr) << path;
+    return e != nullptr && e->greyed;
+  };
+  const auto before = h.MenuStates(frame->hwnd);
+  SetMenuCommandEnabled(frame, 204, 1, false);  // View > Data, item 1 as Data > Filter is
+  SetMenuCommandEnabled(frame, 234, 9, false);
+  SetMenuCommandEnabled(frame, 204, kWholeMenu, false);
+  const auto after = h.MenuStates(frame->hwnd);
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i].greyed, before[i].greyed) << after[i].path;
+
+  struct Case {
+    int menu;
+    int item;
+    const char* path;
+    const char* besideIt;  // an item that keeps its state
+  };
+  const Case cases[] = {
+      {205, 1, "Data > Filter", "File > New"},
+      {234, 2, "Data > Selection > Deselect", "Data > Selection > Apply"},
+      {234, kWholeMenu, "Data > Selection", "Data > Filter"},
+      {202, kWholeMenu, "File", "Data"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    SetMenuCommandEnabled(frame, c.menu, c.item, false);
+    EXPECT_TRUE(greyed(c.path));
+    EXPECT_FALSE(greyed(c.besideIt));
+    SetMenuCommandEnabled(frame, c.menu, c.item, true);
+    EXPECT_FALSE(greyed(c.path));
+  }
+}
+
 TEST_F(FrameworkTest, ItemFunctionsWithoutABarDoNothing) {
   WindowRecord* bare = CreateFrameWindow(TestResources(), "Bare", 0, 0, 0, 0, nullptr, RecordingTable());
   DisableMenuItemAt(bare, 1, 1);
   EnableMenuTitle(bare, 1);
+  SetMenuCommandEnabled(bare, 202, 1, false);
+  SetMenuCommandEnabled(bare, 202, kWholeMenu, false);
   InsertMenuPopup(TestResources(), bare, 205, 1, "&Data");
   EXPECT_EQ(plat::GetWindowMenu(bare->hwnd), nullptr);
   DestroyWindowRecord(bare);
