@@ -182,6 +182,21 @@ std::optional<std::uint64_t> CompanionNumber(std::string_view rest) {
   return number;
 }
 
+// Whether `name` reads as a companion name of that kind: the marker may
+// stand in the carried file's name too, so each place it stands at is tried,
+// and `accepts` decides on the name carried there and the number.
+template <class Accepts>
+bool ReadsAsCompanionName(std::string_view name, const CompanionKind& kind, Accepts&& accepts) {
+  if (!name.starts_with(kind.lead)) return false;
+  for (std::size_t at = name.find(kind.marker, kind.lead.size()); at != std::string_view::npos;
+       at = name.find(kind.marker, at + 1)) {
+    const std::string_view carried = name.substr(kind.lead.size(), at - kind.lead.size());
+    const std::optional<std::uint64_t> number = CompanionNumber(name.substr(at + kind.marker.size()));
+    if (!carried.empty() && number && accepts(carried, *number)) return true;
+  }
+  return false;
+}
+
 // Whether `name` is a companion name of the stem.
 bool IsCompanionNameOfStem(std::string_view name, std::string_view stem) {
   return name.starts_with(stem) && CompanionNumber(name.substr(stem.size())).has_value();
@@ -243,9 +258,7 @@ int MakeNamedCompanion(const std::string& target, OwnedFd* out, std::string* nam
       if (errno == EEXIST) continue;
       return errno;
     }
-    struct stat made, named;
-    if (HoldFile(fd.get(), F_WRLCK) != Hold::HeldByAnother && ::fstat(fd.get(), &made) == 0 &&
-        ::lstat(candidate.c_str(), &named) == 0 && SameFile(made, named)) {
+    if (HoldFile(fd.get(), F_WRLCK) != Hold::HeldByAnother && PathLeadsTo(candidate, fd.get())) {
       *out = std::move(fd);
       *name = std::move(candidate);
       return 0;
@@ -297,30 +310,17 @@ bool IsCompanionOf(int fd, const std::string& path, Companion companion) {
   if (::fstat(fd, &file) != 0) return false;
   const CompanionKind& kind = KindOf(companion);
   const std::string folder = FolderOf(path);
-  const std::string name = fs::path(path).filename().string();
-  if (!name.starts_with(kind.lead)) return false;
   const std::size_t room = NameRoom(folder, kind);
-  // The marker may stand in the file's name as well: each place it stands
-  // at is tried.
-  for (std::size_t at = name.find(kind.marker, kind.lead.size()); at != std::string::npos;
-       at = name.find(kind.marker, at + 1)) {
-    const std::string_view part = std::string_view(name).substr(kind.lead.size(), at - kind.lead.size());
-    const std::optional<std::uint64_t> number = CompanionNumber(std::string_view(name).substr(at + kind.marker.size()));
-    if (part.empty() || part.size() > room || !number) continue;
-    if (companion == Companion::OldCopy && *number != static_cast<std::uint64_t>(file.st_ino)) continue;
-    if (CarriedNameLeadsTo(folder, part, part.size() == room, file)) return true;
-  }
-  return false;
+  return ReadsAsCompanionName(
+      fs::path(path).filename().string(), kind, [&](std::string_view carried, std::uint64_t number) {
+        if (carried.size() > room) return false;
+        if (companion == Companion::OldCopy && number != static_cast<std::uint64_t>(file.st_ino)) return false;
+        return CarriedNameLeadsTo(folder, carried, carried.size() == room, file);
+      });
 }
 
 bool IsCompanionName(std::string_view name, Companion companion) {
-  const CompanionKind& kind = KindOf(companion);
-  if (!name.starts_with(kind.lead)) return false;
-  for (std::size_t at = name.find(kind.marker, kind.lead.size()); at != std::string_view::npos;
-       at = name.find(kind.marker, at + 1)) {
-    if (at > kind.lead.size() && CompanionNumber(name.substr(at + kind.marker.size()))) return true;
-  }
-  return false;
+  return ReadsAsCompanionName(name, KindOf(companion), [](std::string_view, std::uint64_t) { return true; });
 }
 
 void RemoveLeftoverNewFiles(const std::string& target) {
