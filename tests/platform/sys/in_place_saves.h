@@ -186,22 +186,27 @@ class InterruptedSave : public InPlaceSave {
   }
 };
 
-// The fields of the record a save wrote on the file at `path` (each ended
-// by a NUL in the attribute), none where it has no record.
-inline std::vector<std::string> RecordFields(const std::string& path) {
+// The record of the file at `path` as the system holds it (empty where it
+// has none), and the fields of such a record, each ended by a NUL.
+inline std::string RawRecord(const std::string& path) {
   std::string text(65536, '\0');
   const ssize_t size = ::getxattr(path.c_str(), "user.holmira.save", text.data(), text.size());
+  text.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
+  return text;
+}
+inline std::vector<std::string> FieldsOf(const std::string& record) {
   std::vector<std::string> fields;
-  if (size <= 0) return fields;
-  text.resize(static_cast<std::size_t>(size));
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t end = text.find('\0', at);
+  for (std::size_t at = 0; at < record.size();) {
+    const std::size_t end = record.find('\0', at);
     if (end == std::string::npos) break;
-    fields.push_back(text.substr(at, end - at));
+    fields.push_back(record.substr(at, end - at));
     at = end + 1;
   }
   return fields;
 }
+// The fields of the record a save wrote on the file at `path`, none where
+// it has no record.
+inline std::vector<std::string> RecordFields(const std::string& path) { return FieldsOf(RawRecord(path)); }
 
 // What a reader of the file at `path` that takes files of any length is
 // told of it: 0 where it may be read, or the platform's error, with the

@@ -281,42 +281,29 @@ void CopyWithAttributes(const std::string& from, const std::string& to) {
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
-// The record of the file at `path` as the system holds it, and the same
-// put on another file, as a table received with its attributes brings it.
-std::string RawRecord(const std::string& path) {
-  std::string text(65536, '\0');
-  const ssize_t size = ::getxattr(path.c_str(), "user.holmira.save", text.data(), text.size());
-  text.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
-  return text;
-}
+// A record put on another file, as a table received with its attributes
+// brings it.
 void PutRawRecord(const std::string& path, const std::string& record) {
   ASSERT_EQ(::setxattr(path.c_str(), "user.holmira.save", record.data(), record.size(), 0), 0);
 }
 // The record with the value of its field `field` ("copy=", ...) made
-// `value`; the record as it is where it has no such field.
-std::string WithField(const std::string& record, const std::string& field, const std::string& value) {
-  std::string edited;
-  for (std::size_t at = 0; at < record.size();) {
-    std::size_t end = record.find('\0', at);
-    if (end == std::string::npos) end = record.size();
-    const std::string part = record.substr(at, end - at);
-    edited += part.starts_with(field) ? field + value : part;
-    edited.push_back('\0');
-    at = end + 1;
-  }
-  return edited;
+// `value` (as it is where it has no such field), or without that field.
+std::string Joined(const std::vector<std::string>& fields) {
+  std::string record;
+  for (const std::string& field : fields) (record += field) += '\0';
+  return record;
 }
-
-// The record without its field `field`.
-std::string WithoutField(const std::string& record, const std::string& field) {
-  std::string kept;
-  for (std::size_t at = 0; at < record.size();) {
-    std::size_t end = record.find('\0', at);
-    if (end == std::string::npos) end = record.size();
-    if (!record.substr(at, end - at).starts_with(field)) kept += record.substr(at, end - at) + '\0';
-    at = end + 1;
+std::string WithField(const std::string& record, const std::string& field, const std::string& value) {
+  std::vector<std::string> fields = FieldsOf(record);
+  for (std::string& part : fields) {
+    if (part.starts_with(field)) part = field + value;
   }
-  return kept;
+  return Joined(fields);
+}
+std::string WithoutField(const std::string& record, const std::string& field) {
+  std::vector<std::string> fields = FieldsOf(record);
+  std::erase_if(fields, [&](const std::string& part) { return part.starts_with(field); });
+  return Joined(fields);
 }
 
 // A copy of a table that a killed save left torn, made with its attributes
