@@ -150,9 +150,9 @@ int NoteCopyName(void* context, const std::string& path) {
 // the copy after, so that every copy of that name is whole and named by
 // the record of the file it was made of. A name taken meanwhile is drawn
 // anew.
-int NameAndRecordCopy(const std::string& target, const struct stat& file, const ContentSum& old, InPlaceWrite* w) {
+int NameAndRecordCopy(const std::string& target, const ContentSum& old, InPlaceWrite* w) {
   for (int attempt = 0; attempt < kMostNameAttempts; ++attempt) {
-    const std::string candidate = CompanionCandidate(target, Companion::OldCopy, file.st_ino);
+    const std::string candidate = CompanionCandidate(target, Companion::OldCopy);
     w->record.writing = SaveUnderWay{old, w->next, AbsolutePathOf(candidate)};
     if (int err = Record(w)) return err;
     ReachReplacementStage(ReplacementStage::CopyRecorded);
@@ -184,7 +184,7 @@ int CopyAside(const std::string& target, InPlaceWrite* w) {
   ContentSum old;
   if (!checksum.Sum(&old)) return ENOMEM;
   if (::fsync(w->copy.get()) != 0) return errno;
-  if (int err = NameAndRecordCopy(target, file, old, w)) return err;
+  if (int err = NameAndRecordCopy(target, old, w)) return err;
   hidden.remove();
   FlushFolderOf(target);
   return 0;

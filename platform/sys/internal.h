@@ -161,9 +161,8 @@ bool PathLeadsTo(const std::string& path, int fd);
 bool IsCompanionName(std::string_view name, Companion companion);
 // Whether `path` is the name of a companion of that kind of the file open
 // as `fd`: beside a name of that file (the name the companion's name
-// carries, in the same folder, leads to the file itself), and, for a copy
-// of an old content, of that file's inode number. Nothing else of the path
-// is asked: whether a file is there, or what it holds.
+// carries, in the same folder, leads to the file itself). Nothing else of
+// the path is asked: whether a file is there, or what it holds.
 bool IsCompanionOf(int fd, const std::string& path, Companion companion);
 // Removes the new files that saves of `target` that are gone left behind:
 // every file of a new file's hidden name that nobody holds, of no use to
@@ -195,16 +194,14 @@ struct HiddenNameNote {
 int MakeCompanion(const std::string& target, OwnedFd* out, std::string* hiddenName,
                   const HiddenNameNote* note = nullptr);
 // A name for a companion of `target`, with letters drawn anew on every
-// call: the name of a copy of the old content carries `inode`, the inode
-// number of the file whose content it holds (a new file's, this process's
-// id).
-std::string CompanionCandidate(const std::string& target, Companion companion, std::uint64_t inode);
+// call.
+std::string CompanionCandidate(const std::string& target, Companion companion);
 // Gives the file open as `fd` the name `candidate`: 0, EEXIST where the
 // name is taken, or errno.
 int LinkCompanion(int fd, const std::string& candidate);
 // Gives a companion a name of its kind beside `target`, drawing names until
 // one is free; 0 or errno.
-int NameCompanion(int fd, const std::string& target, Companion companion, std::uint64_t inode, std::string* name);
+int NameCompanion(int fd, const std::string& target, Companion companion, std::string* name);
 
 // ---------------------------------------------------------------- save records
 // A content as a save compares it: its length and its checksum.

@@ -125,7 +125,7 @@ int RenameIntoPlace(ReplacementFile taken) {
   // linkat cannot replace an existing name: the complete file gets a
   // temporary name first, which rename then moves over the target.
   if (named.path().empty()) {
-    if (int err = NameCompanion(file.get(), taken.target, Companion::NewFile, 0, named.out())) return err;
+    if (int err = NameCompanion(file.get(), taken.target, Companion::NewFile, named.out())) return err;
   }
   keeper.reset(::fcntl(file.get(), F_DUPFD_CLOEXEC, 0));
   if (!keeper) return errno;

@@ -30,22 +30,20 @@ namespace fs = std::filesystem;
 namespace {
 
 // Every name a save gives a file beside its target is marked as the
-// program's own: the target's name + the marker + a number + "-" + six
-// letters or digits. The new file's temporary name is hidden (a leading
-// dot) and its number is the id of the process that made it: a program
-// killed between naming its complete new file and renaming it over the old
-// one leaves such a name behind, of no use to anyone, and the next save of
-// the same file removes it. The copy of the old content of a file written
-// in place is visible, as "table.evt.holmira-old-1835-x8Kq2P" beside
-// "table.evt", and its number is the inode number of the file it was made
-// of: a program killed while it writes the file leaves the old content
-// whole only there, so the user must find it. Its name says what it holds
-// and differs from every name the user's editors give their backups
-// ("table.evt~"), which a save must leave alone; the next save of that file,
-// through whichever of its names, finds it by the file's record
-// (save_records.cpp), never by its name, as a file made later may have the
-// same inode number. What the next saves do with it is in
-// interrupted_saves.cpp.
+// program's own: the target's name + the marker + the id of the process
+// that made it + "-" + six letters or digits. The new file's temporary
+// name is hidden (a leading dot): a program killed between naming its
+// complete new file and renaming it over the old one leaves such a name
+// behind, of no use to anyone, and the next save of the same file removes
+// it. The copy of the old content of a file written in place is visible, as
+// "table.evt.holmira-old-1835-x8Kq2P" beside "table.evt": a program killed
+// while it writes the file leaves the old content whole only there, so the
+// user must find it. Its name says what it holds and differs from every
+// name the user's editors give their backups ("table.evt~"), which a save
+// must leave alone; the next save of that file, through whichever of its
+// names, finds it by the file's own record (save_records.cpp), never by its
+// name alone, which tells only beside which name it was made. What the
+// next saves do with it is in interrupted_saves.cpp.
 //
 // Whether such a file is a leftover or the file of a save under way is told
 // by a lock, not by the id in its name: a process id means nothing to a
@@ -83,7 +81,8 @@ constexpr const CompanionKind& KindOf(Companion companion) {
 }
 
 constexpr std::size_t kCompanionLetters = 6;
-// The most digits of a companion's number (a 64-bit inode number).
+// The most digits of a companion's number (as another system's process id
+// may be as long as a 64-bit number).
 constexpr std::size_t kMostNumberDigits = 20;
 // What a companion's name adds to the name it is made from at most: the
 // lead, the marker, the number, the dash and the letters.
@@ -132,18 +131,10 @@ bool CarriedNameLeadsTo(const std::string& folder, std::string_view part, bool c
   return false;
 }
 
-// The number in a companion's name: this process's id in a new file's, the
-// target's inode number in a copy's.
-std::uint64_t NumberOf(Companion companion, std::uint64_t inode) {
-  return companion == Companion::NewFile ? static_cast<std::uint64_t>(::getpid()) : inode;
-}
-
-// The path of `target` with its name replaced by the stem, the number and
-// the dash; the letters come last.
-std::string PrefixOf(const std::string& target, Companion companion, std::uint64_t inode) {
-  return fs::path(target)
-      .replace_filename(StemOf(target, KindOf(companion)) + std::to_string(NumberOf(companion, inode)) + "-")
-      .string();
+// The path of `target` with its name replaced by the stem, this process's
+// id and the dash; the letters come last.
+std::string PrefixOf(const std::string& target, Companion companion) {
+  return fs::path(target).replace_filename(StemOf(target, KindOf(companion)) + std::to_string(::getpid()) + "-").string();
 }
 
 constexpr std::string_view kLettersAndDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -162,44 +153,39 @@ std::string CompanionLetters() {
   return letters;
 }
 
-// The number of a name made of a stem, a number of one to twenty digits
-// (for a new file, whichever process's, here or elsewhere), a dash and six
-// letters or digits, with the stem already cut off; nothing for any other
-// name.
-std::optional<std::uint64_t> CompanionNumber(std::string_view rest) {
-  if (rest.size() <= 1 + kCompanionLetters) return std::nullopt;
+// Whether a name made of a stem, a number of one to twenty digits
+// (whichever process's, here or elsewhere), a dash and six letters or
+// digits, with the stem already cut off, is such a name.
+bool IsCompanionEnd(std::string_view rest) {
+  if (rest.size() <= 1 + kCompanionLetters) return false;
   const std::string_view letters = rest.substr(rest.size() - kCompanionLetters);
   rest.remove_suffix(kCompanionLetters);
-  if (!rest.ends_with('-')) return std::nullopt;
+  if (!rest.ends_with('-')) return false;
   rest.remove_suffix(1);
   const auto isLetterOrDigit = [](char c) { return kLettersAndDigits.find(c) != std::string_view::npos; };
   std::uint64_t number = 0;
   const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), number);
-  if (rest.empty() || rest.size() > kMostNumberDigits || error != std::errc() || end != rest.data() + rest.size() ||
-      !std::ranges::all_of(letters, isLetterOrDigit)) {
-    return std::nullopt;
-  }
-  return number;
+  return !rest.empty() && rest.size() <= kMostNumberDigits && error == std::errc() &&
+         end == rest.data() + rest.size() && std::ranges::all_of(letters, isLetterOrDigit);
 }
 
 // Whether `name` reads as a companion name of that kind: the marker may
 // stand in the carried file's name too, so each place it stands at is tried,
-// and `accepts` decides on the name carried there and the number.
+// and `accepts` decides on the name carried there.
 template <class Accepts>
 bool ReadsAsCompanionName(std::string_view name, const CompanionKind& kind, Accepts&& accepts) {
   if (!name.starts_with(kind.lead)) return false;
   for (std::size_t at = name.find(kind.marker, kind.lead.size()); at != std::string_view::npos;
        at = name.find(kind.marker, at + 1)) {
     const std::string_view carried = name.substr(kind.lead.size(), at - kind.lead.size());
-    const std::optional<std::uint64_t> number = CompanionNumber(name.substr(at + kind.marker.size()));
-    if (!carried.empty() && number && accepts(carried, *number)) return true;
+    if (!carried.empty() && IsCompanionEnd(name.substr(at + kind.marker.size())) && accepts(carried)) return true;
   }
   return false;
 }
 
 // Whether `name` is a companion name of the stem.
 bool IsCompanionNameOfStem(std::string_view name, std::string_view stem) {
-  return name.starts_with(stem) && CompanionNumber(name.substr(stem.size())).has_value();
+  return name.starts_with(stem) && IsCompanionEnd(name.substr(stem.size()));
 }
 
 // Removes the file of a new file's hidden name in the folder `at` where
@@ -249,7 +235,7 @@ int MakeUnnamedCompanion(const std::string& target, OwnedFd* out) {
 // held.
 int MakeNamedCompanion(const std::string& target, OwnedFd* out, std::string* name, const HiddenNameNote* note) {
   for (int attempt = 0; attempt < kMostCompanionAttempts; ++attempt) {
-    std::string candidate = CompanionCandidate(target, Companion::NewFile, 0);
+    std::string candidate = CompanionCandidate(target, Companion::NewFile);
     if (note != nullptr) {
       if (int err = note->note(note->context, candidate)) return err;
     }
@@ -311,16 +297,13 @@ bool IsCompanionOf(int fd, const std::string& path, Companion companion) {
   const CompanionKind& kind = KindOf(companion);
   const std::string folder = FolderOf(path);
   const std::size_t room = NameRoom(folder, kind);
-  return ReadsAsCompanionName(
-      fs::path(path).filename().string(), kind, [&](std::string_view carried, std::uint64_t number) {
-        if (carried.size() > room) return false;
-        if (companion == Companion::OldCopy && number != static_cast<std::uint64_t>(file.st_ino)) return false;
-        return CarriedNameLeadsTo(folder, carried, carried.size() == room, file);
-      });
+  return ReadsAsCompanionName(fs::path(path).filename().string(), kind, [&](std::string_view carried) {
+    return carried.size() <= room && CarriedNameLeadsTo(folder, carried, carried.size() == room, file);
+  });
 }
 
 bool IsCompanionName(std::string_view name, Companion companion) {
-  return ReadsAsCompanionName(name, KindOf(companion), [](std::string_view, std::uint64_t) { return true; });
+  return ReadsAsCompanionName(name, KindOf(companion), [](std::string_view) { return true; });
 }
 
 void RemoveLeftoverNewFiles(const std::string& target) {
@@ -350,8 +333,8 @@ int MakeCompanion(const std::string& target, OwnedFd* out, std::string* hiddenNa
   return FolderRefusal(MakeNamedCompanion(target, out, hiddenName, note));
 }
 
-std::string CompanionCandidate(const std::string& target, Companion companion, std::uint64_t inode) {
-  return PrefixOf(target, companion, inode) + CompanionLetters();
+std::string CompanionCandidate(const std::string& target, Companion companion) {
+  return PrefixOf(target, companion) + CompanionLetters();
 }
 
 int LinkCompanion(int fd, const std::string& candidate) {
@@ -361,9 +344,9 @@ int LinkCompanion(int fd, const std::string& candidate) {
   return ::linkat(AT_FDCWD, link.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
 }
 
-int NameCompanion(int fd, const std::string& target, Companion companion, std::uint64_t inode, std::string* name) {
+int NameCompanion(int fd, const std::string& target, Companion companion, std::string* name) {
   for (int attempt = 0; attempt < kMostCompanionAttempts; ++attempt) {
-    std::string candidate = CompanionCandidate(target, companion, inode);
+    std::string candidate = CompanionCandidate(target, companion);
     const int err = LinkCompanion(fd, candidate);
     if (err == 0) {
       *name = std::move(candidate);

@@ -10,7 +10,7 @@
 // who may write the file may write it. So a record is read as this file's
 // only where it was written on this very file (its inode number is the
 // file's), and of it only the paths of this file's own companions (beside
-// one of its names, a copy of its inode number) are read. Of a record from
+// one of its names) are read. Of a record from
 // elsewhere only what it says of the contents is read, which tells whether
 // the file holds either; it names nothing a save or a reader may act on.
 #include <cerrno>

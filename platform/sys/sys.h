@@ -89,8 +89,8 @@ bool IsDirectory(const char* path);
 //   group or world bits, its own file in a group it is not in), or an access
 //   control list the new file cannot be given. The old content is first
 //   copied into a visible file beside it (beside the name the save goes
-//   through), which takes its name, "<name>.holmira-old-<inode
-//   number>-<six letters>", only once it is complete and flushed; then the
+//   through), which takes its name, "<name>.holmira-old-<process
+//   id>-<six letters>", only once it is complete and flushed; then the
 //   new content is written over the file through a handle of its own and
 //   flushed, the file is closed, and the copy goes. The file keeps its
 //   inode, owner, group, mode, links and access control list. A write or
@@ -128,14 +128,14 @@ bool IsDirectory(const char* path);
 //   takes along and anyone who may write the file may write. It acts only
 //   for the file it was written on, and only on that file's companions:
 //   files of a companion's name beside one of its names (the name the
-//   companion's name carries leads to the file), a copy of its inode
-//   number. A record written on another file names nothing: no save or
-//   reader opens, takes or removes what it names, a reader is named no
-//   copy, and the next save that completes drops it; what it says of the
-//   contents still tells a file that holds neither (a copy of a torn file
-//   is refused as torn). A file changed in place by another program after
-//   a killed save holds neither content either, and is refused as torn
-//   until its record is removed (the README says how) or a save completes.
+//   companion's name carries leads to the file). A record written on
+//   another file names nothing: no save or reader opens, takes or removes
+//   what it names, a reader is named no copy, and the next save that
+//   completes drops it; what it says of the contents still tells a file
+//   that holds neither (a copy of a torn file is refused as torn). A file
+//   changed in place by another program after a killed save holds neither
+//   content either, and is refused as torn until its record is removed
+//   (the README says how) or a save completes.
 //   Where the file system keeps no such records (ramfs; some network file
 //   systems), a save goes on without: it cannot tell the next save what it
 //   was doing, so a killed save's copy stays beside the file for the user,

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -208,16 +209,49 @@ inline std::vector<std::string> FieldsOf(const std::string& record) {
 // it has no record.
 inline std::vector<std::string> RecordFields(const std::string& path) { return FieldsOf(RawRecord(path)); }
 
-// What a reader of the file at `path` that takes files of any length is
-// told of it: 0 where it may be read, or the platform's error, with the
-// copy it names.
-inline int OpenToRead(const std::string& path, std::string* copy) {
+// Copies `from` to `to` with its attributes, as a backup made with `cp -a`
+// does: the copy carries the record of the file it was made of.
+inline void CopyWithAttributes(const std::string& from, const std::string& to) {
+  const std::string command = "cp -a '" + from + "' '" + to + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+// A record put on another file, as a table received with its attributes
+// brings it.
+inline void PutRawRecord(const std::string& path, const std::string& record) {
+  ASSERT_EQ(::setxattr(path.c_str(), "user.holmira.save", record.data(), record.size(), 0), 0);
+}
+// The record with the value of its field `field` ("copy=", ...) made
+// `value` (as it is where it has no such field), or without that field.
+inline std::string Joined(const std::vector<std::string>& fields) {
+  std::string record;
+  for (const std::string& field : fields) (record += field) += '\0';
+  return record;
+}
+inline std::string WithField(const std::string& record, const std::string& field, const std::string& value) {
+  std::vector<std::string> fields = FieldsOf(record);
+  for (std::string& part : fields) {
+    if (part.starts_with(field)) part = field + value;
+  }
+  return Joined(fields);
+}
+inline std::string WithoutField(const std::string& record, const std::string& field) {
+  std::vector<std::string> fields = FieldsOf(record);
+  std::erase_if(fields, [&](const std::string& part) { return part.starts_with(field); });
+  return Joined(fields);
+}
+
+// What a reader of the file at `path` that takes files of up to `mostBytes`
+// (or of any length) is told of it: 0 where it may be read, or the
+// platform's error, with the copy it names.
+inline int OpenToReadAtMost(const std::string& path, std::int64_t mostBytes, std::string* copy) {
   plat::FileHandle fd = plat::kNoFile;
   if (int error = plat::OpenFile(path.c_str(), plat::FileAccess::Read, &fd)) return error;
-  const int told = plat::HoldFileToRead(fd, INT64_MAX, copy);
+  const int told = plat::HoldFileToRead(fd, mostBytes, copy);
   plat::CloseFile(fd);
   return told;
 }
+inline int OpenToRead(const std::string& path, std::string* copy) { return OpenToReadAtMost(path, INT64_MAX, copy); }
 
 // Makes the records a save writes on a file fail with `error` while it
 // lives (ENOTSUP: as on a file system that keeps none).

@@ -274,38 +274,6 @@ TEST_F(InterruptedSave, ATableChangedInPlaceAfterAKilledSaveReadsAsItIsWithoutIt
 
 // ---------------------------------------------------------------- records from elsewhere
 
-// Copies `from` to `to` with its attributes, as a backup made with `cp -a`
-// does: the copy carries the record of the file it was made of.
-void CopyWithAttributes(const std::string& from, const std::string& to) {
-  const std::string command = "cp -a '" + from + "' '" + to + "'";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-}
-
-// A record put on another file, as a table received with its attributes
-// brings it.
-void PutRawRecord(const std::string& path, const std::string& record) {
-  ASSERT_EQ(::setxattr(path.c_str(), "user.holmira.save", record.data(), record.size(), 0), 0);
-}
-// The record with the value of its field `field` ("copy=", ...) made
-// `value` (as it is where it has no such field), or without that field.
-std::string Joined(const std::vector<std::string>& fields) {
-  std::string record;
-  for (const std::string& field : fields) (record += field) += '\0';
-  return record;
-}
-std::string WithField(const std::string& record, const std::string& field, const std::string& value) {
-  std::vector<std::string> fields = FieldsOf(record);
-  for (std::string& part : fields) {
-    if (part.starts_with(field)) part = field + value;
-  }
-  return Joined(fields);
-}
-std::string WithoutField(const std::string& record, const std::string& field) {
-  std::vector<std::string> fields = FieldsOf(record);
-  std::erase_if(fields, [&](const std::string& part) { return part.starts_with(field); });
-  return Joined(fields);
-}
-
 // A copy of a table that a killed save left torn, made with its attributes
 // (a backup), carries the table's record, but nothing the record names is
 // the copy's: a save over the copy, by rename or in place, in the table's
@@ -489,6 +457,37 @@ TEST_F(InterruptedSave, ARecordsLengthsAreAskedBeforeAnyPassOverAFile) {
   EXPECT_EQ(SaveThe(Way::Unnamed, table, "saved"), 0);
   EXPECT_LT(BytesReadSoFar() - before, kMostRead) << "the save passed over a file of the copy's name";
   EXPECT_EQ(fs::file_size(copyName), static_cast<std::uintmax_t>(kLarge)) << "the user's file went";
+}
+
+// A backup of a torn table made with its attributes carries the table's
+// record. Moved under the table's own name once the table and its other
+// name are gone, it is still not the file the record was written on: a
+// reader of it is named no copy, and a save over it, by rename or in place,
+// leaves the table's copy, which is the user's now.
+TEST_F(InterruptedSave, ABackupMovedUnderTheTablesNameActsForNothingOfTheTable) {
+  const std::string old = Text(100000, 1);
+  for (const bool secondName : {false, true}) {
+    for (Way way : kWays) {
+      SCOPED_TRACE(std::string(secondName ? "saved in place, " : "saved by rename, ") + NameOf(way));
+      MakeTable(old);
+      ASSERT_TRUE(SaveKilledAt(Way::Unnamed, Text(250000, 7), plat::ReplacementStage::TargetPartlyWritten));
+      ASSERT_EQ(Copies().size(), 1u);
+      const std::string copy = Copies()[0];
+      CopyWithAttributes(Path("table.evt"), Path("backup.evt"));
+      fs::remove(Path("table.evt"));
+      fs::remove(Path("link.evt"));
+      fs::rename(Path("backup.evt"), Path("table.evt"));
+      if (secondName) fs::create_hard_link(Path("table.evt"), Path("link.evt"));
+
+      std::string named = "unset";
+      EXPECT_EQ(OpenToRead(Path("table.evt"), &named), plat::kErrorInterruptedSave);
+      EXPECT_EQ(named, "") << "the backup named the table's copy";
+      EXPECT_EQ(SaveThe(way, Path("table.evt"), "saved"), 0);
+      EXPECT_EQ(Read(Path("table.evt")), "saved");
+      ASSERT_TRUE(fs::exists(Path(copy))) << "a save over the backup removed the table's copy";
+      EXPECT_TRUE(Read(Path(copy)) == old);
+    }
+  }
 }
 
 // Saves the table in a child whose new file has its name from the start
