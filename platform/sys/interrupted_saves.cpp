@@ -111,8 +111,13 @@ int HoldFileToRead(FileHandle h, std::int64_t mostBytes, std::string* copy) {
   bool torn = false;
   if (int err = IsTornBy(h, *record.writing, &torn)) return err;
   if (!torn) return 0;
+  // A copy longer than the reader takes any file cannot hold content it may
+  // open: it is judged by its length, without a pass over it.
   OwnedFd held;
-  if (OpenRecordedCopy(*record.writing, &held) == 0) *copy = record.writing->copy;
+  if (record.writing->old.length <= static_cast<std::uint64_t>(mostBytes) &&
+      OpenRecordedCopy(*record.writing, &held) == 0) {
+    *copy = record.writing->copy;
+  }
   return kErrorInterruptedSave;
 }
 

@@ -164,7 +164,8 @@ int SaveWholeFile(const char* path, const void* data, std::size_t size);
 // left it torn. 0 where the file may be read; kErrorInterruptedSave where
 // it is torn, *copy receiving the path of the copy that holds its content
 // from before that save (empty where the record names none of this file's,
-// or that copy is no longer there or no longer holds it);
+// that copy is no longer there or no longer holds it, or is longer than
+// `mostBytes`, which no pass over it would change);
 // kErrorFileBeingSaved where a save still holds it after the wait; or errno.
 int HoldFileToRead(FileHandle h, std::int64_t mostBytes, std::string* copy);
 

@@ -457,6 +457,19 @@ TEST_F(InterruptedSave, ARecordsLengthsAreAskedBeforeAnyPassOverAFile) {
   EXPECT_EQ(SaveThe(Way::Unnamed, table, "saved"), 0);
   EXPECT_LT(BytesReadSoFar() - before, kMostRead) << "the save passed over a file of the copy's name";
   EXPECT_EQ(fs::file_size(copyName), static_cast<std::uintmax_t>(kLarge)) << "the user's file went";
+
+  // Such a file where the table's own record says the copy has its length:
+  // longer than the reader takes any file, it cannot be content the reader
+  // may open, and is not named.
+  MakeTable(old);
+  ASSERT_TRUE(SaveKilledAt(Way::Unnamed, Text(250000, 7), plat::ReplacementStage::TargetPartlyWritten));
+  ASSERT_EQ(::truncate(Path(Copies()[0]).c_str(), kLarge), 0);
+  PutRawRecord(table, WithField(RawRecord(table), "old=", std::to_string(kLarge) + ":0123456789abcdef"));
+  before = BytesReadSoFar();
+  copy = "unset";
+  EXPECT_EQ(OpenToReadAtMost(table, kLarge / 2, &copy), plat::kErrorInterruptedSave);
+  EXPECT_EQ(copy, "");
+  EXPECT_LT(BytesReadSoFar() - before, kMostRead) << "the reader passed over a copy longer than it reads";
 }
 
 // A backup of a torn table made with its attributes carries the table's
