@@ -140,6 +140,7 @@ int Record(InPlaceWrite* w) {
 // file removes it where this one is killed meanwhile.
 int NoteCopyName(void* context, const std::string& path) {
   auto* w = static_cast<InPlaceWrite*>(context);
+  if (!HasRoomForHiddenName(w->record)) return 0;
   w->ownNames.push_back(AbsolutePathOf(path));
   w->record.hidden.push_back(w->ownNames.back());
   return Record(w);

@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -159,11 +160,33 @@ bool PathLeadsTo(const std::string& path, int fd);
 // Whether a file's name (its last part) is a name a save gives a
 // companion of that kind, beside whichever file.
 bool IsCompanionName(std::string_view name, Companion companion);
-// Whether `path` is the name of a companion of that kind of the file open
-// as `fd`: beside a name of that file (the name the companion's name
-// carries, in the same folder, leads to the file itself). Nothing else of
-// the path is asked: whether a file is there, or what it holds.
-bool IsCompanionOf(int fd, const std::string& path, Companion companion);
+// Which paths are names of companions of one file, open as `fd` when the
+// check is made: those beside a name of that file (the name the
+// companion's name carries, in the same folder, leads to the file itself).
+// Nothing else of a path is asked: whether a file is there, or what it
+// holds. However many paths are asked, each folder is listed at most once
+// (for names the folder's limit cut) and each name in it looked at once.
+class CompanionCheck {
+ public:
+  explicit CompanionCheck(int fd);
+  bool Is(const std::string& path, Companion companion);
+
+ private:
+  struct FolderNames {
+    bool listed = false;
+    std::vector<std::string> listing;
+    std::unordered_map<std::string, bool> leads;  // by name: whether it leads to the file
+  };
+  // Whether a name in `folder` that a companion's name carries as `part`
+  // leads to the file itself (not through a link): the name is `part`, or,
+  // where the name was cut to the room, a name that starts with it.
+  bool CarriedNameLeadsToFile(const std::string& folder, std::string_view part, bool cut);
+  bool NameLeadsToFile(const std::string& folder, const std::string& name, FolderNames* names);
+
+  struct stat file_ {};
+  bool known_ = false;
+  std::unordered_map<std::string, FolderNames> folders_;
+};
 // Removes the new files that saves of `target` that are gone left behind:
 // every file of a new file's hidden name that nobody holds, of no use to
 // anyone. (A copy of an old content goes only as interrupted_saves.cpp
@@ -248,10 +271,15 @@ struct SaveRecord {
 // record written on another file (carried by a copy made with attributes,
 // or made by anyone) says what contents the file may hold whole, and names
 // no hidden name and no copy; of a record written on this file, only the
-// paths of its own companions (IsCompanionOf) are read. A file without a
+// paths of its own companions (CompanionCheck) are read. A file without a
 // record, on a file system that keeps none, or with one that does not read
 // as a record, has an empty one.
 void ReadSaveRecord(int fd, SaveRecord* out);
+// Whether the record may list one more hidden name: a record lists no more
+// than saves of one file at once need, and is read no further. Where it may
+// not, a save keeps no note of its name, which is then removed only through
+// the name it was made beside.
+bool HasRoomForHiddenName(const SaveRecord& record);
 // Puts the record on the file, as written on this very file (an empty one
 // removes it), and flushes the file, so that it lasts before the file is
 // touched: 0 or errno.

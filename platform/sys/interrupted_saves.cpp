@@ -74,6 +74,7 @@ int NoteHiddenNameOnTarget(void* context, const std::string& path) {
   }
   SaveRecord record;
   ReadSaveRecord(file.get(), &record);
+  if (!HasRoomForHiddenName(record)) return 0;
   record.hidden.push_back(AbsolutePathOf(path));
   (void)WriteSaveRecord(file.get(), record);
   return 0;

@@ -114,23 +114,6 @@ std::string StemOf(const std::string& target, const CompanionKind& kind) {
          std::string(kind.marker);
 }
 
-// Whether a name in `folder` that a companion's name carries as `part`
-// leads to the file `file` itself (not through a link): the name is `part`,
-// or, where the name was cut to the room, a name that starts with it.
-bool CarriedNameLeadsTo(const std::string& folder, std::string_view part, bool cut, const struct stat& file) {
-  const auto leads = [&](std::string_view name) {
-    struct stat named;
-    return ::lstat((fs::path(folder) / name).c_str(), &named) == 0 && S_ISREG(named.st_mode) && SameFile(named, file);
-  };
-  if (!cut) return leads(part);
-  const Listing listing(::opendir(folder.c_str()));
-  if (!listing) return false;
-  while (const dirent* entry = ::readdir(listing.get())) {
-    if (std::string_view(entry->d_name).starts_with(part) && leads(entry->d_name)) return true;
-  }
-  return false;
-}
-
 // The path of `target` with its name replaced by the stem, this process's
 // id and the dash; the letters come last.
 std::string PrefixOf(const std::string& target, Companion companion) {
@@ -291,15 +274,41 @@ bool PathLeadsTo(const std::string& path, int fd) {
   return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && SameFile(held, named);
 }
 
-bool IsCompanionOf(int fd, const std::string& path, Companion companion) {
-  struct stat file;
-  if (::fstat(fd, &file) != 0) return false;
+CompanionCheck::CompanionCheck(int fd) { known_ = ::fstat(fd, &file_) == 0; }
+
+bool CompanionCheck::Is(const std::string& path, Companion companion) {
+  if (!known_) return false;
   const CompanionKind& kind = KindOf(companion);
   const std::string folder = FolderOf(path);
   const std::size_t room = NameRoom(folder, kind);
   return ReadsAsCompanionName(fs::path(path).filename().string(), kind, [&](std::string_view carried) {
-    return carried.size() <= room && CarriedNameLeadsTo(folder, carried, carried.size() == room, file);
+    return carried.size() <= room && CarriedNameLeadsToFile(folder, carried, carried.size() == room);
   });
+}
+
+bool CompanionCheck::CarriedNameLeadsToFile(const std::string& folder, std::string_view part, bool cut) {
+  FolderNames& names = folders_[folder];
+  if (!cut) return NameLeadsToFile(folder, std::string(part), &names);
+  if (!names.listed) {
+    names.listed = true;
+    if (const Listing listing{::opendir(folder.c_str())}) {
+      while (const dirent* entry = ::readdir(listing.get())) names.listing.emplace_back(entry->d_name);
+    }
+  }
+  for (const std::string& name : names.listing) {
+    if (name.starts_with(part) && NameLeadsToFile(folder, name, &names)) return true;
+  }
+  return false;
+}
+
+bool CompanionCheck::NameLeadsToFile(const std::string& folder, const std::string& name, FolderNames* names) {
+  const auto [known, added] = names->leads.try_emplace(name, false);
+  if (added) {
+    struct stat named;
+    known->second = ::lstat((fs::path(folder) / name).c_str(), &named) == 0 && S_ISREG(named.st_mode) &&
+                    SameFile(named, file_);
+  }
+  return known->second;
 }
 
 bool IsCompanionName(std::string_view name, Companion companion) {

@@ -10,9 +10,10 @@
 // who may write the file may write it. So a record is read as this file's
 // only where it was written on this very file (its inode number is the
 // file's), and of it only the paths of this file's own companions (beside
-// one of its names) are read. Of a record from
-// elsewhere only what it says of the contents is read, which tells whether
-// the file holds either; it names nothing a save or a reader may act on.
+// one of its names) are read, and no more of them than saves write. Of a
+// record from elsewhere only what it says of the contents is read, which
+// tells whether the file holds either; it names nothing a save or a reader
+// may act on.
 #include <cerrno>
 #include <charconv>
 #include <cstddef>
@@ -60,6 +61,12 @@ constexpr std::string_view kCopyField = "copy=";
 constexpr std::size_t kChecksumDigits = 16;
 // What the system lets one attribute hold at most; a longer one is no record.
 constexpr std::size_t kMostRecordBytes = 65536;
+// The most hidden names a record lists: each save under way through another
+// name of the file notes one or two, and every save that completes removes
+// those of killed saves, so a few saves at once of one file never come near
+// it. A record is read up to it, whatever it lists beyond, so that what a
+// file carries asks for no more work than a record of saves would.
+constexpr std::size_t kMostHiddenNames = 16;
 
 // The content is read a block at a time for its checksum.
 constexpr std::size_t kSumBlock = std::size_t{1} << 16;
@@ -164,7 +171,7 @@ bool ParseRecord(std::string_view text, WrittenRecord* out) {
   while (scan.NextIs(kHiddenField)) {
     std::string path;
     if (!scan.Path(kHiddenField, &path)) return false;
-    record.hidden.push_back(std::move(path));
+    if (HasRoomForHiddenName(record)) record.hidden.push_back(std::move(path));
   }
   if (!scan.Ended()) {
     SaveUnderWay writing;
@@ -220,6 +227,8 @@ int SumContent(int fd, ContentSum* out) {
 
 // ---------------------------------------------------------------- records
 
+bool HasRoomForHiddenName(const SaveRecord& record) { return record.hidden.size() < kMostHiddenNames; }
+
 void FailSaveRecords(int error) { gRecordFailure = error; }
 
 void ReadSaveRecord(int fd, SaveRecord* out) {
@@ -234,13 +243,14 @@ void ReadSaveRecord(int fd, SaveRecord* out) {
   struct stat file;
   if (!ParseRecord(text, &written) || ::fstat(fd, &file) != 0) return;
   const bool own = written.file == static_cast<std::uint64_t>(file.st_ino);
+  CompanionCheck companions(fd);
   if (own) {
     for (std::string& path : written.record.hidden) {
-      if (IsCompanionOf(fd, path, Companion::NewFile)) out->hidden.push_back(std::move(path));
+      if (companions.Is(path, Companion::NewFile)) out->hidden.push_back(std::move(path));
     }
   }
   out->writing = std::move(written.record.writing);
-  if (out->writing && !(own && IsCompanionOf(fd, out->writing->copy, Companion::OldCopy))) out->writing->copy.clear();
+  if (out->writing && !(own && companions.Is(out->writing->copy, Companion::OldCopy))) out->writing->copy.clear();
 }
 
 int WriteSaveRecord(int fd, const SaveRecord& record) {

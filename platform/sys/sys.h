@@ -128,8 +128,9 @@ bool IsDirectory(const char* path);
 //   takes along and anyone who may write the file may write. It acts only
 //   for the file it was written on, and only on that file's companions:
 //   files of a companion's name beside one of its names (the name the
-//   companion's name carries leads to the file). A record written on
-//   another file names nothing: no save or reader opens, takes or removes
+//   companion's name carries leads to the file). It lists no more hidden
+//   names than a few saves at once of one file write, and is read no
+//   further. A record written on another file names nothing: no save or reader opens, takes or removes
 //   what it names, a reader is named no copy, and the next save that
 //   completes drops it; what it says of the contents still tells a file
 //   that holds neither (a copy of a torn file is refused as torn). A file

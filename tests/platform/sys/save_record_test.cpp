@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -21,6 +22,7 @@
 #include "platform/sys/sys.h"
 #include "tests/platform/sys/in_place_saves.h"
 #include "tests/platform/sys/whole_save.h"
+#include "tests/platform/sys/folder_listings.h"
 #include "tests/support/bytes_read.h"
 #include "tests/support/ordinary_user.h"
 
@@ -470,6 +472,86 @@ TEST_F(InterruptedSave, ARecordsLengthsAreAskedBeforeAnyPassOverAFile) {
   EXPECT_EQ(OpenToReadAtMost(table, kLarge / 2, &copy), plat::kErrorInterruptedSave);
   EXPECT_EQ(copy, "");
   EXPECT_LT(BytesReadSoFar() - before, kMostRead) << "the reader passed over a copy longer than it reads";
+}
+
+// The fields of the record on `path` with as many hidden names added as
+// the file system keeps in one attribute (from one block to 64 KiB), each
+// made by `name` of a number; `*listed` receives how many.
+std::string RecordListingAllItHolds(const std::string& path, const std::function<std::string(std::size_t)>& name,
+                                    std::size_t* listed) {
+  std::vector<std::string> fields = FieldsOf(RawRecord(path));
+  EXPECT_GE(fields.size(), 2u);
+  for (*listed = 0;; ++*listed) {
+    fields.insert(fields.begin() + 2, "hidden=" + name(*listed));
+    const std::string record = Joined(fields);
+    if (::setxattr(path.c_str(), "user.holmira.save", record.data(), record.size(), 0) != 0) break;
+  }
+  fields.erase(fields.begin() + 2);
+  return Joined(fields);
+}
+
+// A record that lists hidden names cut at the folder's name limit (each of
+// which could lead to the table only through a name that starts with it)
+// costs one listing of the folder per reader, however many it lists, and a
+// save lists the folder a few times, not once per name.
+TEST_F(InterruptedSave, ARecordsNamesCutAtTheFoldersLimitCostOneListingPerRead) {
+  const std::string table = std::string(240, 'n') + "-1.evt";
+  MakeTable(Text(100000, 1));
+  fs::rename(Path("table.evt"), Path(table));
+  ASSERT_TRUE(SaveKilledAt(Way::Named, Text(250000, 7), plat::ReplacementStage::TargetPartlyWritten, table));
+  ASSERT_EQ(Copies().size(), 1u);
+  const std::string copyPath = fs::canonical(dir_).string() + "/" + Copies()[0];
+  for (int i = 0; i < 2000; ++i) Write(Path("other-" + std::to_string(i)), "");
+  const std::string folder = fs::canonical(dir_).string();
+  // The name a new file's hidden name carries cut: the folder's limit less
+  // the lead, the marker, twenty digits, the dash and six letters.
+  const std::string carried = table.substr(0, 255 - (1 + 14 + 20 + 1 + 6));
+  std::size_t listed = 0;
+  PutRawRecord(Path(table), RecordListingAllItHolds(
+                                Path(table),
+                                [&](std::size_t i) {
+                                  return folder + "/." + carried + ".holmira-save-" + std::to_string(100000 + i) +
+                                         "-abcdef";
+                                },
+                                &listed));
+  ASSERT_GT(listed, 4u);
+
+  FolderListings folderUse(dir_);
+  std::string copy;
+  EXPECT_EQ(OpenToRead(Path("link.evt"), &copy), plat::kErrorInterruptedSave);
+  EXPECT_EQ(copy, copyPath);
+  EXPECT_LE(folderUse.Listings(), 1u);
+  folderUse.Reset();
+  // The save lists the folder for the leftovers of its own name's saves,
+  // and once for each read of the record: at its open, and before it sets
+  // the old content aside.
+  ASSERT_EQ(SaveThe(Way::Named, Path("link.evt"), "saved"), 0);
+  EXPECT_LE(folderUse.Listings(), 3u);
+  EXPECT_FALSE(fs::exists(copyPath));
+}
+
+// A record is read no further than saves write one: of a record that lists
+// more hidden names than saves of one file at once need (here beside the
+// file's name in another folder), a save goes through no more than that.
+TEST_F(InterruptedSave, ARecordIsReadNoFurtherThanSavesWriteOne) {
+  fs::create_directories(Path("Y"));
+  fs::create_directories(Path("X"));
+  Write(Path("Y/table.evt"), Text(100000, 1));
+  fs::create_hard_link(Path("Y/table.evt"), Path("X/table.evt"));
+  ASSERT_TRUE(SaveKilledAt(Way::Named, Text(250000, 7), plat::ReplacementStage::TargetPartlyWritten, "Y/table.evt"));
+  const std::string folder = fs::canonical(Path("X")).string();
+  std::size_t listed = 0;
+  PutRawRecord(Path("Y/table.evt"),
+               RecordListingAllItHolds(
+                   Path("Y/table.evt"),
+                   [&](std::size_t i) { return folder + "/.table.evt.holmira-save-" + std::to_string(i) + "-abcdef"; },
+                   &listed));
+  ASSERT_GT(listed, 40u);
+
+  FolderListings folderUse(Path("X"));
+  ASSERT_EQ(SaveThe(Way::Named, Path("Y/table.evt"), "saved"), 0);
+  EXPECT_LT(folderUse.Opens(), listed / 2) << "the save went through every name the record lists";
+  EXPECT_EQ(Read(Path("X/table.evt")), "saved");
 }
 
 // A backup of a torn table made with its attributes carries the table's
