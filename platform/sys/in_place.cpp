@@ -4,11 +4,13 @@
 // content written over the file through a handle of its own, the copy and
 // then the record removed once the new content is complete and the file
 // closed, and the old content put back from the copy when that write or
-// close fails.
+// close fails. A torn file whose last whole content is nowhere any more
+// keeps the mark of the save that tore it until a save over it completes.
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <fcntl.h>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,7 +40,10 @@ constexpr int kMostNameAttempts = 100;
 // the first is closed), the copy of its old content with the copy's name,
 // once it has one, the record on the target, whether the target's file
 // system keeps records at all, and the hidden names of this save's own
-// files, which its record holds only while they are there.
+// files, which its record holds only while they are there. Where the old
+// content is torn and its last whole content nowhere, `copy` holds the torn
+// content (with no name) and `tornMark` what the killed save that tore it
+// recorded, which the file keeps until this save completes.
 struct InPlaceWrite {
   OwnedFd target;
   OwnedFd keeper;
@@ -48,6 +53,7 @@ struct InPlaceWrite {
   SaveRecord record;
   bool recorded = true;
   std::vector<std::string> ownNames;
+  std::optional<SaveUnderWay> tornMark;
 };
 
 int WriteAllAt(int fd, const unsigned char* bytes, std::size_t size, off_t at) {
@@ -191,6 +197,37 @@ int CopyAside(const std::string& target, InPlaceWrite* w) {
   return 0;
 }
 
+// Sets aside the content of a torn file whose last whole content is nowhere
+// any more (its copy gone or changed, or the record carried from another
+// file), only to put it back where the write fails: it is no content from
+// before the save that anyone may take for whole. So it goes into a
+// companion that gets no visible name (and, where the file system has no
+// unnamed files, loses its hidden one once complete), marked torn by a
+// record of its own before it holds a byte, and the file's record keeps the
+// mark of the killed save while this one writes: what the file last held
+// whole, what this save writes, and no copy.
+int SetTornContentAside(const std::string& target, const SaveUnderWay& mark, InPlaceWrite* w) {
+  struct stat file;
+  if (::fstat(w->target.get(), &file) != 0) return errno;
+  w->tornMark = SaveUnderWay{mark.old, mark.next, ""};
+  // Every record this save writes keeps the mark, the note of the
+  // companion's hidden name too.
+  w->record.writing = SaveUnderWay{mark.old, w->next, ""};
+  TransientName hidden;
+  const HiddenNameNote note{NoteCopyName, w};
+  if (int err = MakeCompanion(target, &w->copy, hidden.out(), &note)) return err;
+  if (int err = GiveCopyTheFilesAccess(w->copy.get(), file)) return err;
+  if (w->recorded) {
+    const int err = WriteSaveRecord(w->copy.get(), SaveRecord{{}, w->tornMark});
+    if (err != 0 && !KeepsNoRecords(err)) return err;
+  }
+  if (int err = CopyContent(w->target.get(), w->copy.get(), &kCopyStage)) return err;
+  hidden.remove();
+  if (int err = Record(w)) return err;
+  ReachReplacementStage(ReplacementStage::CopyRecorded);
+  return 0;
+}
+
 // Sets the file's last whole content aside before the file is touched, as
 // the file's record says where it is. A killed save's hidden names go
 // first. Where the record shows the file torn by a killed save, its last
@@ -198,39 +235,37 @@ int CopyAside(const std::string& target, InPlaceWrite* w) {
 // itself first. Else it is in the file: the copy of a killed save, if
 // there is one, is superseded and goes, and the file is copied. A torn
 // file's copy the save may not read stops the save; one no longer there or
-// changed is the user's, and the file is copied as it is.
+// changed is the user's, and the file's last whole content is then nowhere.
 int SetOldContentAside(const std::string& target, InPlaceWrite* w) {
   SaveRecord found;
   ReadSaveRecord(w->target.get(), &found);
   w->record.hidden = std::move(found.hidden);
   PruneHiddenNames(&w->record.hidden);
-  if (found.writing) {
-    bool torn = false;
-    if (int err = IsTornBy(w->target.get(), *found.writing, &torn)) return err;
-    if (torn) {
-      const int opened = OpenRecordedCopy(*found.writing, &w->copy);
-      if (opened == kErrorOldCopyUnreadable) return opened;
-      if (opened == 0) {
-        w->record.writing = SaveUnderWay{found.writing->old, w->next, found.writing->copy};
-        w->copyName = found.writing->copy;
-        if (int err = Record(w)) return err;
-        ReachReplacementStage(ReplacementStage::CopyRecorded);
-        return 0;
-      }
-    } else {
-      RemoveRecordedCopy(*found.writing);
-    }
+  if (!found.writing) return CopyAside(target, w);
+  bool torn = false;
+  if (int err = IsTornBy(w->target.get(), *found.writing, &torn)) return err;
+  if (!torn) {
+    RemoveRecordedCopy(*found.writing);
+    return CopyAside(target, w);
   }
-  return CopyAside(target, w);
+  const int opened = OpenRecordedCopy(*found.writing, &w->copy);
+  if (opened == kErrorOldCopyUnreadable) return opened;
+  if (opened != 0) return SetTornContentAside(target, *found.writing, w);
+  w->record.writing = SaveUnderWay{found.writing->old, w->next, found.writing->copy};
+  w->copyName = found.writing->copy;
+  if (int err = Record(w)) return err;
+  ReachReplacementStage(ReplacementStage::CopyRecorded);
+  return 0;
 }
 
 // Once the file holds what the save wrote, or its old content again: the
 // copy goes, where its name still leads to it, then the record (the hidden
-// names of other saves under way stay in it).
-void Finish(InPlaceWrite* w) {
+// names of other saves under way stay in it). Torn content put back keeps
+// its mark.
+void Finish(InPlaceWrite* w, bool oldContentBack) {
   if (!w->copyName.empty() && PathLeadsTo(w->copyName, w->copy.get())) ::unlink(w->copyName.c_str());
   ReachReplacementStage(ReplacementStage::CopyRemoved);
-  w->record.writing.reset();
+  w->record.writing = oldContentBack ? w->tornMark : std::nullopt;
   std::erase_if(w->record.hidden, [w](const std::string& path) {
     return std::find(w->ownNames.begin(), w->ownNames.end(), path) != w->ownNames.end();
   });
@@ -239,11 +274,13 @@ void Finish(InPlaceWrite* w) {
 }
 
 // After a write or close of the file that failed: the old content is put
-// back from the copy, which is not needed then. Otherwise the copy stays,
-// named for the user and by the record, and the next save of the file
-// takes it. The write's error is the result.
+// back from the copy, which is not needed then. Where that fails too, the
+// record stays as the save wrote it: a copy of a whole content stays, named
+// for the user and by the record, and the next save of the file takes it;
+// the file of torn content is refused as torn. The write's error is the
+// result.
 int PutOldContentBack(InPlaceWrite* w, int fd, int err) {
-  if (CopyAndFlush(w->copy.get(), fd) == 0) Finish(w);
+  if (CopyAndFlush(w->copy.get(), fd) == 0) Finish(w, true);
   return err;
 }
 
@@ -284,7 +321,7 @@ int WriteInPlace(int from, const std::string& fromName, const std::string& targe
   if (int err = CopyAndFlush(from, w.target.get(), &kWriteStage)) return PutOldContentBack(&w, w.target.get(), err);
   ReachReplacementStage(ReplacementStage::TargetWritten);
   if (int err = CloseWrittenFile(&w.target)) return PutOldContentBack(&w, w.keeper.get(), err);
-  Finish(&w);
+  Finish(&w, false);
   return 0;
 }
 

@@ -118,11 +118,16 @@ bool IsDirectory(const char* path);
 //   file's record before it touches the file. A save that may not read
 //   that copy fails with kErrorOldCopyUnreadable and leaves file and copy
 //   as they were. A copy no longer there or changed since is the user's
-//   (it may hold what they kept of it): the save leaves it and copies the
-//   file as it finds it. So at every moment the file's last whole content
-//   is in the file or in the one copy its record names, and the record
-//   tells which. Opening the file for reading (HoldFileToRead) says the
-//   same: a torn file is refused with kErrorInterruptedSave, naming its
+//   (it may hold what they kept of it): the save leaves it, and the torn
+//   file keeps its mark until a save over it completes. Such a save sets
+//   the torn content aside only to put it back where its write or close
+//   fails, in a file that gets no visible name and is marked torn itself,
+//   and its record, while it writes, still calls the file torn and names
+//   no copy; a failed save leaves the torn content and its mark as they
+//   were. So at every moment the file's last whole content is in the file
+//   or in the one copy its record names, and the record tells which, or
+//   that it is nowhere. Opening the file for reading (HoldFileToRead) says
+//   the same: a torn file is refused with kErrorInterruptedSave, naming its
 //   copy, and one that a save is writing just then is not called torn.
 //   The record is data the file carries, which a copy made with attributes
 //   takes along and anyone who may write the file may write. It acts only
@@ -130,13 +135,13 @@ bool IsDirectory(const char* path);
 //   files of a companion's name beside one of its names (the name the
 //   companion's name carries leads to the file). It lists no more hidden
 //   names than a few saves at once of one file write, and is read no
-//   further. A record written on another file names nothing: no save or reader opens, takes or removes
-//   what it names, a reader is named no copy, and the next save that
-//   completes drops it; what it says of the contents still tells a file
-//   that holds neither (a copy of a torn file is refused as torn). A file
-//   changed in place by another program after a killed save holds neither
-//   content either, and is refused as torn until its record is removed
-//   (the README says how) or a save completes.
+//   further. A record written on another file names nothing: no save or
+//   reader opens, takes or removes what it names, a reader is named no
+//   copy, and the next save that completes drops it; what it says of the
+//   contents still tells a file that holds neither (a copy of a torn file
+//   is refused as torn). A file changed in place by another program after
+//   a killed save holds neither content either, and is refused as torn
+//   until its record is removed (the README says how) or a save completes.
 //   Where the file system keeps no such records (ramfs; some network file
 //   systems), a save goes on without: it cannot tell the next save what it
 //   was doing, so a killed save's copy stays beside the file for the user,

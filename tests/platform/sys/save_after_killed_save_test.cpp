@@ -407,25 +407,31 @@ TEST_P(SaveAfterKilledSave, ASaveByRenameLeavesTheCopyOfARemovedFileWhoseInodeNu
 
 // A copy the file's record no longer leads to is the user's: one its user
 // has changed since, moved away, or one the record of which does not read
-// or is gone. The next save of the file copies the file as it finds it
-// and, whether it completes or is killed, leaves that copy as it is.
+// or is gone. The next save of the file, whether it completes or is killed,
+// leaves that copy as it is. Where the record still tells the file torn, a
+// save killed over it leaves it refused and makes no copy of the torn
+// content; where nothing tells it torn any more, the save copies the file
+// as it finds it.
 TEST_F(SaveAfterKilledSave, ACopyTheUserChangedOrWhoseRecordIsGoneIsLeftToTheUser) {
   struct Case {
     const char* label;
     void (*change)(const std::string& table, std::string* copy);
+    bool markedTorn;
   };
   const Case cases[] = {
       {"a copy the user wrote to",
-       [](const std::string&, std::string* copy) { std::ofstream(*copy, std::ios::app) << "more"; }},
+       [](const std::string&, std::string* copy) { std::ofstream(*copy, std::ios::app) << "more"; }, true},
       {"a copy the user renamed",
        [](const std::string&, std::string* copy) {
          fs::rename(*copy, *copy + ".kept");
          *copy += ".kept";
-       }},
+       },
+       true},
       {"a table whose record does not read",
-       [](const std::string& table, std::string*) { ::setxattr(table.c_str(), "user.holmira.save", "garbage", 7, 0); }},
+       [](const std::string& table, std::string*) { ::setxattr(table.c_str(), "user.holmira.save", "garbage", 7, 0); },
+       false},
       {"a table without a record",
-       [](const std::string& table, std::string*) { ::removexattr(table.c_str(), "user.holmira.save"); }},
+       [](const std::string& table, std::string*) { ::removexattr(table.c_str(), "user.holmira.save"); }, false},
   };
   const std::string old = Text(70000, 1);
   for (const Case& c : cases) {
@@ -443,7 +449,14 @@ TEST_F(SaveAfterKilledSave, ACopyTheUserChangedOrWhoseRecordIsGoneIsLeftToTheUse
       const std::string next = Text(120000, 30000);
       if (killed) {
         ASSERT_TRUE(SaveKilledAt(Way::Unnamed, next, plat::ReplacementStage::TargetPartlyWritten));
-        EXPECT_EQ(CopiesHolding(CopiesBut({userCopy}), torn), 1u) << "the torn file was not copied anew";
+        if (c.markedTorn) {
+          EXPECT_TRUE(CopiesBut({userCopy}).empty()) << "the torn content was copied";
+          std::string named = "unset";
+          EXPECT_EQ(OpenToRead(Path("table.evt"), &named), plat::kErrorInterruptedSave);
+          EXPECT_EQ(named, "");
+        } else {
+          EXPECT_EQ(CopiesHolding(CopiesBut({userCopy}), torn), 1u) << "the file was not copied anew";
+        }
       } else {
         ASSERT_EQ(SaveThe(Way::Unnamed, Path("table.evt"), next), 0);
         EXPECT_TRUE(Read(Path("table.evt")) == next);
