@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "analysis/document.h"
@@ -123,9 +124,9 @@ void ReportCorruptEventTable(WindowRecord* window, std::int32_t line, const char
 
 // ---------------------------------------------------------------- lookups
 
-SweepRecord* FindSweepByNumber(WindowRecord*, DataFileRecord* record, std::int32_t* recordIndex,
-                               std::int32_t* sweepCount, std::int32_t n) {
-  SweepTable& table = record->sweeps;
+const SweepRecord* FindSweepByNumber(WindowRecord*, const DataFileRecord* record, std::int32_t* recordIndex,
+                                     std::int32_t* sweepCount, std::int32_t n) {
+  const SweepTable& table = record->sweeps;
   // Within a section sweep numbers only go forward.
   if (n < 1 || n < *sweepCount) return nullptr;
   while (*sweepCount < n) {
@@ -138,10 +139,10 @@ SweepRecord* FindSweepByNumber(WindowRecord*, DataFileRecord* record, std::int32
   return &table.records[*recordIndex];
 }
 
-SweepRecord* FindSweepRecordByNumber(WindowRecord* window, DataFileRecord* record, std::int32_t* number) {
+const SweepRecord* FindSweepRecordByNumber(WindowRecord* window, const DataFileRecord* record, std::int32_t* number) {
   std::int32_t index = 0;
   std::int32_t count = 0;
-  SweepRecord* found = FindSweepByNumber(window, record, &index, &count, *number);
+  const SweepRecord* found = FindSweepByNumber(window, record, &index, &count, *number);
   if (found != nullptr) *number = index;
   return found;
 }
@@ -186,18 +187,19 @@ bool AddImportedSegment(WindowRecord* window, DataFileRecord* record, std::int32
   return true;
 }
 
-ImportedEvent AppendImportedEvent(WindowRecord* window, DataFileRecord* record, std::int32_t recordIndex, double time,
-                                  EventRecord** event) {
+ImportedEvent AppendImportedEvent(WindowRecord* window, const DataFileRecord* record, LoadedFile* read,
+                                  std::int32_t recordIndex, double time, EventRecord** event) {
   *event = nullptr;
-  SweepTable& table = record->sweeps;
+  const SweepTable& table = record->sweeps;
   for (std::int32_t i = recordIndex; i >= 0 && i < table.count; ++i) {
-    SweepRecord& r = table.records[i];
+    const SweepRecord& r = table.records[i];
     if (i > recordIndex && !IsContinuation(r)) break;
     if (!IsSweepRecord(r)) break;
     if (r.startTime <= time && time <= RecordEnd(r)) {
-      std::int32_t index = AppendEvent(window, &r.events, time);
+      EventList& events = read->sweeps[i].events;
+      std::int32_t index = AppendEvent(window, &events, time);
       if (index < 0) return ImportedEvent::ListNotGrown;
-      *event = &r.events.records[index];
+      *event = &events.records[index];
       return ImportedEvent::Appended;
     }
   }
@@ -257,36 +259,39 @@ bool Refuse(WindowRecord* window, EventTableReader* table, const char* detail, s
 }
 
 // One sweep line: its sweep looked up forward from the last one, its start
-// time (versions 1 and 2) checked against the sweep's, and what `fields`
-// names stored.
-bool TakeSweepLine(WindowRecord* window, DataFileRecord* record, SweepLineFields fields, EventTableReader* table,
-                   const EventTableSweepLine& line, std::int32_t* recordIndex, std::int32_t* sweepCount) {
+// time (versions 1 and 2) checked against the sweep's, its tag value read
+// and, into `restored`, its range and value.
+bool TakeSweepLine(WindowRecord* window, const DataFileRecord* record, LoadedFile* read, SweepTable* restored,
+                   EventTableReader* table, const EventTableSweepLine& line, std::int32_t* recordIndex,
+                   std::int32_t* sweepCount) {
   if (line.stoppedAt == EventTableField::Sweep) return RefuseCorrupted(window, line.line, "Sweep");
-  SweepRecord* sweep = FindSweepByNumber(window, record, recordIndex, sweepCount, line.sweep);
+  const SweepRecord* sweep = FindSweepByNumber(window, record, recordIndex, sweepCount, line.sweep);
   if (sweep == nullptr) return RefuseSweep(window, table, line.sweep, line.line, "Sweep");
   if (line.stoppedAt == EventTableField::StartTime) return RefuseCorrupted(window, line.line, "Sweep");
   if (table->version < kEventTableFileBlocksVersion && std::fabs(line.startTime - sweep->startTime) >= kTimeMatch) {
     return Refuse(window, table, kNoMatchOpened, line.line, "Sweep", EventTableField::StartTime);
   }
   if (line.stoppedAt != EventTableField::None) return RefuseCorrupted(window, line.line, "Sweep");
-  if (fields == SweepLineFields::RangeValueAndTag) {
+  if (restored != nullptr) {
     if (!IsRangeWithinSweep(line, record->sweeps, *recordIndex)) return RefuseCorrupted(window, line.line, "Sweep");
-    sweep->relevantStart = line.relevantStart;
-    sweep->relevantEnd = line.relevantEnd;
-    sweep->relevantValue = line.relevantValue;
+    SweepRecord& range = restored->records[*recordIndex];
+    range.relevantStart = line.relevantStart;
+    range.relevantEnd = line.relevantEnd;
+    range.relevantValue = line.relevantValue;
   }
-  sweep->tagValue = line.tagValue;
+  read->sweeps[*recordIndex].tagValue = line.tagValue;
   return true;
 }
 
 // The lines of the sweep section the reading has begun.
-bool ReadSweeps(WindowRecord* window, DataFileRecord* record, EventTableReader* table, SweepLineFields fields) {
+bool ReadSweeps(WindowRecord* window, const DataFileRecord* record, LoadedFile* read, SweepTable* restored,
+                EventTableReader* table) {
   std::int32_t recordIndex = 0;
   std::int32_t sweepCount = 0;
   EventTableSweepLine line;
   EventTableNext next;
   while ((next = NextEventTableSweep(table, &line)) == EventTableNext::Line) {
-    if (!TakeSweepLine(window, record, fields, table, line, &recordIndex, &sweepCount)) return false;
+    if (!TakeSweepLine(window, record, read, restored, table, line, &recordIndex, &sweepCount)) return false;
   }
   return SectionRead(window, next);
 }
@@ -325,7 +330,7 @@ bool ReadSegments(WindowRecord* window, DataFileRecord* record, EventTableReader
 // line, up to the end of the text. Lines of one sweep follow each other; a
 // new sweep number is looked up forward from the last one. False when a
 // line stopped the reading.
-bool ReadEventLines(WindowRecord* window, DataFileRecord* record, EventTableReader* table) {
+bool ReadEventLines(WindowRecord* window, const DataFileRecord* record, LoadedFile* read, EventTableReader* table) {
   const bool versioned = table->version >= kEventTableFirstVersion;
   BeginEventTableSection(table, versioned ? EventTableSection::EventsToFile : EventTableSection::EventsToTextEnd);
   // What a time outside its sweep says: damage in a table with a version
@@ -357,7 +362,7 @@ bool ReadEventLines(WindowRecord* window, DataFileRecord* record, EventTableRead
     }
     if (line.stoppedAt != EventTableField::None) return RefuseCorrupted(window, line.line, "Event");
     EventRecord* event = nullptr;
-    switch (AppendImportedEvent(window, record, sweep, start + line.time, &event)) {
+    switch (AppendImportedEvent(window, record, read, sweep, start + line.time, &event)) {
       case ImportedEvent::Appended: break;
       case ImportedEvent::OutsideTheSweep:
         return Refuse(window, table, kNoMatchOpened, line.line, "Event", EventTableField::None);
@@ -374,26 +379,28 @@ bool ReadEventLines(WindowRecord* window, DataFileRecord* record, EventTableRead
   return true;
 }
 
-bool ReadVersionedEventLines(WindowRecord* window, DataFileRecord* record, EventTableReader* table) {
-  if (!ReadEventLines(window, record, table)) return false;
-  // Older tables measured a Pulse sweep's times from its data start. Those
-  // of version 3 and 4 hold the segments they restore; older ones, read by
-  // Load Events, leave the front end's own segments, which are on the
-  // record's time axis already.
-  const std::int32_t version = table->version;
-  return version >= kEventTablePulseRecordTimesVersion || record->type != DataFilePulse ||
-         ShiftPulseEventTimes(window, record, version >= kEventTableFileBlocksVersion);
+bool ReadVersionedEventLines(WindowRecord* window, const DataFileRecord* record, LoadedFile* read,
+                             SweepTable* restored, EventTableReader* table) {
+  if (!ReadEventLines(window, record, read, table)) return false;
+  // Older tables measured a Pulse sweep's times from its data start, and
+  // so did the segments and ranges that those of version 3 and 4 restore.
+  return table->version >= kEventTablePulseRecordTimesVersion || record->type != DataFilePulse ||
+         ShiftPulseEventTimes(window, record, read, restored);
 }
 
-// One data file's sections. Nothing of a file whose sections failed stays
-// open; the reader goes on with the next data file of the table.
+// One data file's sections, restored into the file Open Events has just
+// opened. Nothing of a file whose sections failed stays open; the reader
+// goes on with the next data file of the table.
 bool ReadEventTableFile(WindowRecord* window, DataFileRecord* record, EventTableReader* table) {
-  bool read = BeginEventTableFileSweeps(table);
-  if (!read) ShowEventImportError(window, kIncorrectFormat);
-  if (read && ReadSweeps(window, record, table, SweepLineFields::RangeValueAndTag) &&
-      ReadSegments(window, record, table) && ReadVersionedEventLines(window, record, table)) {
+  const bool begun = BeginEventTableFileSweeps(table);
+  if (!begun) ShowEventImportError(window, kIncorrectFormat);
+  LoadedFile read{nullptr, 0};
+  if (begun && StartLoadedFile(window, *record, &read) && ReadSweeps(window, record, &read, &record->sweeps, table) &&
+      ReadSegments(window, record, table) && ReadVersionedEventLines(window, record, &read, &record->sweeps, table)) {
+    PutLoadedFile(record, &read);
     return true;
   }
+  FreeLoadedFile(&read);
   FileTable& files = DocumentOf(window)->fileTable;
   CloseDataFiles(window, files.count - 1, 1);
   return false;
@@ -485,9 +492,10 @@ bool OpenDataFilesOfTable(WindowRecord* window, EventTableReader* text, std::int
   return files.count != before;
 }
 
-// Load Events of the program's own table into the first open data file (its
-// copy): the layout without a version line, or versions 1 and 2.
-bool ReadNativeEventTable(WindowRecord* window, DataFileRecord* record, const char* text, const char* end) {
+// Load Events of the program's own table, of the first open data file: the
+// layout without a version line, or versions 1 and 2.
+bool ReadNativeEventTable(WindowRecord* window, std::span<const DataFileRecord> files, std::span<LoadedFile> loaded,
+                          const char* text, const char* end) {
   const EventTableHeader header = ReadEventTableHeader(text, end);
   if (header.layout == EventTableLayoutKind::FileCounts) {
     ShowEventImportError(window, kMultipleFiles);
@@ -497,17 +505,20 @@ bool ReadNativeEventTable(WindowRecord* window, DataFileRecord* record, const ch
     ShowEventImportError(window, kUseOpenEvents);
     return false;
   }
-  if (record == nullptr) return false;
+  if (files.empty()) return false;
+  const DataFileRecord* record = &files[0];
+  LoadedFile* read = &loaded[0];
   // A single file's table whose version does not read, or is below the
   // first, is taken as event lines from its first token on.
   if (header.layout != EventTableLayoutKind::SingleFile || header.version < kEventTableFirstVersion) {
     EventTableReader table = StartUnversionedEventTable(header, kTextEnd);
-    return ReadEventLines(window, record, &table);
+    return ReadEventLines(window, record, read, &table);
   }
   EventTableReader table = StartEventTableBody(header, kTextEnd);
   BeginEventTableSection(&table, EventTableSection::Sweeps);
-  return ReadSweeps(window, record, &table, SweepLineFields::TagValue) &&
-         ReadVersionedEventLines(window, record, &table);
+  // The front end's segments and ranges stay: these layouts carry none.
+  return ReadSweeps(window, record, read, nullptr, &table) &&
+         ReadVersionedEventLines(window, record, read, nullptr, &table);
 }
 
 }  // namespace
@@ -538,10 +549,12 @@ bool LoadEventTable(WindowRecord* window, const char* path, FileHandle file) {
   if (text == nullptr) return false;
   LoadedEvents loaded;
   if (!StartLoadedEvents(window, &loaded)) return false;
+  // The open files, one for each that loaded holds.
+  const std::span<const DataFileRecord> open(document->fileTable.records, static_cast<std::size_t>(loaded.count));
   const char* end = text.get() + length;
   const bool read = document->eventFileType == kEventFileTable
-                        ? ReadNativeEventTable(window, loaded.count > 0 ? &loaded.files[0] : nullptr, text.get(), end)
-                        : ImportSkmEventList(window, LoadedFiles(loaded), path, text.get(), end);
+                        ? ReadNativeEventTable(window, open, LoadedFiles(loaded), text.get(), end)
+                        : ImportSkmEventList(window, open, LoadedFiles(loaded), path, text.get(), end);
   // The text goes before the windows show what was read.
   text.reset();
   if (!read) {

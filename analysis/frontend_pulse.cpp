@@ -12,6 +12,7 @@
 
 #include "analysis/document.h"
 #include "analysis/frontend_common.h"
+#include "analysis/loaded_events.h"
 #include "analysis/messages.h"
 #include "analysis/ui_hooks.h"
 #include "framework/base/cursor_shape.h"
@@ -390,12 +391,12 @@ void ClosePulseDataFile(WindowRecord*, DataFileRecord* record) {
   record->reader = nullptr;
 }
 
-bool ShiftPulseEventTimes(WindowRecord* window, DataFileRecord* record, bool shiftSegments) {
+bool ShiftPulseEventTimes(WindowRecord* window, const DataFileRecord* record, LoadedFile* read, SweepTable* restored) {
   PulseFileSet* set = ReaderOf(record);
   if (set == nullptr) return false;
-  SweepTable& table = record->sweeps;
+  const SweepTable& table = record->sweeps;
   for (std::int32_t i = 0; i < table.count; ++i) {
-    SweepRecord& r = table.records[i];
+    const SweepRecord& r = table.records[i];
     if (r.kind != SweepKindSweep) continue;
     double dataStart = 0;
     if (!Succeeded(window, set, SelectPulseGroup(set, r.readIndex[0])) ||
@@ -407,14 +408,16 @@ bool ShiftPulseEventTimes(WindowRecord* window, DataFileRecord* record, bool shi
     // Events and boundaries move together, and only when the data start
     // late: both were measured from it.
     if (dataStart <= 0) continue;
-    if (shiftSegments && !r.continuation) {
-      for (std::int32_t k = 0; k < r.boundaryCount; ++k) r.boundaries[k] -= dataStart;
+    if (restored != nullptr && !r.continuation) {
+      SweepRecord& segments = restored->records[i];
+      for (std::int32_t k = 0; k < segments.boundaryCount; ++k) segments.boundaries[k] -= dataStart;
       // The sweep's relevant range came from the same table and moves with
       // its segments; what lay before the data start was never recorded.
-      r.relevantStart = std::max(0.0, r.relevantStart - dataStart);
-      r.relevantEnd = std::max(r.relevantStart, r.relevantEnd - dataStart);
+      segments.relevantStart = std::max(0.0, segments.relevantStart - dataStart);
+      segments.relevantEnd = std::max(segments.relevantStart, segments.relevantEnd - dataStart);
     }
-    for (std::int32_t e = 0; e < r.events.count; ++e) r.events.records[e].time -= dataStart;
+    EventList& events = read->sweeps[i].events;
+    for (std::int32_t e = 0; e < events.count; ++e) events.records[e].time -= dataStart;
   }
   return true;
 }

@@ -7,6 +7,8 @@
 
 struct WindowRecord;
 struct DataFileRecord;
+struct LoadedFile;
+struct SweepTable;
 
 bool OpenPulseDataFile(WindowRecord* window, std::int32_t index, std::int32_t tableVersion,
                        const char** cursor, const char* end);
@@ -33,12 +35,13 @@ void ClosePulseDataFile(WindowRecord* window, DataFileRecord* record);
 
 // Event tables of version 4 and older measured a Pulse sweep's times from
 // its data start, which now lies timeOffset after the record's start. For
-// every sweep whose data start time is positive, moves the events of all its
-// records, and (with shiftSegments) the relevant-segment boundaries and the
-// relevant range of its first record, earlier by that time (the range not
-// before the record's start). shiftSegments is for boundaries and ranges that
-// were read from such a table; the front end's own segments are already on
-// the record's time axis and must not move. False after a reported reader
-// failure (the records before it have moved).
-bool ShiftPulseEventTimes(WindowRecord* window, DataFileRecord* record, bool shiftSegments);
+// every sweep of record whose data start time is positive, moves the events
+// read for all its records (read, StartLoadedFile), and in `restored` the
+// relevant-segment boundaries and the relevant range of its first record,
+// earlier by that time (the range not before the record's start). restored
+// is the sweep table of boundaries and ranges that were read from such a
+// table, or null: the front end's own segments are already on the record's
+// time axis and must not move. False after a reported reader failure (the
+// records before it have moved).
+bool ShiftPulseEventTimes(WindowRecord* window, const DataFileRecord* record, LoadedFile* read, SweepTable* restored);
 void InitPulseFrontEndModule();

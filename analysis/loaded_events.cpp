@@ -1,83 +1,79 @@
 #include "analysis/loaded_events.h"
 
-#include <cstring>
-#include <type_traits>
+#include <algorithm>
 
 #include "analysis/document.h"
-#include "analysis/event_list.h"
 #include "analysis/messages.h"
 #include "framework/base/files.h"
 
-namespace {
-
-// The copies are made and dropped as plain bytes.
-static_assert(std::is_trivially_copyable_v<DataFileRecord> && std::is_trivially_copyable_v<SweepRecord>);
-
-// The sweep records of one open file with event lists of their own; false
-// when the records cannot be had.
-bool CopySweeps(const SweepTable& open, SweepTable* copy) {
-  *copy = SweepTable{nullptr, 0, 0};
-  if (open.records == nullptr || open.count <= 0) return true;
-  const std::size_t bytes = static_cast<std::size_t>(open.count) * sizeof(SweepRecord);
-  auto* records = static_cast<SweepRecord*>(AllocGlobalMemory(bytes));
-  if (records == nullptr) return false;
-  std::memcpy(records, open.records, bytes);
-  for (std::int32_t i = 0; i < open.count; ++i) records[i].events = EventList{nullptr, 0, 0};
-  *copy = SweepTable{records, open.count, open.count};
+bool StartLoadedFile(WindowRecord* window, const DataFileRecord& file, LoadedFile* read) {
+  *read = LoadedFile{nullptr, 0};
+  const SweepTable& sweeps = file.sweeps;
+  if (sweeps.records == nullptr || sweeps.count <= 0) return true;
+  auto* records =
+      static_cast<LoadedSweep*>(AllocGlobalMemory(static_cast<std::size_t>(sweeps.count) * sizeof(LoadedSweep)));
+  if (records == nullptr) {
+    ShowOutOfMemoryFor(window, "event table");
+    return false;
+  }
+  for (std::int32_t i = 0; i < sweeps.count; ++i) records[i] = LoadedSweep{{nullptr, 0, 0}, sweeps.records[i].tagValue};
+  *read = LoadedFile{records, sweeps.count};
   return true;
 }
 
-}  // namespace
+void PutLoadedFile(DataFileRecord* file, LoadedFile* read) {
+  SweepTable& sweeps = file->sweeps;
+  const std::int32_t count = sweeps.records == nullptr ? 0 : std::min(sweeps.count, read->count);
+  for (std::int32_t i = 0; i < count; ++i) {
+    SweepRecord& record = sweeps.records[i];
+    if (record.kind != SweepKindSweep) continue;
+    // The old list takes the place of the one read and goes with it.
+    std::swap(record.events, read->sweeps[i].events);
+    record.tagValue = read->sweeps[i].tagValue;
+  }
+  FreeLoadedFile(read);
+}
+
+void FreeLoadedFile(LoadedFile* read) {
+  for (std::int32_t i = 0; i < read->count; ++i) FreeEventList(&read->sweeps[i].events);
+  if (read->sweeps != nullptr) FreeGlobalMemory(read->sweeps);
+  *read = LoadedFile{nullptr, 0};
+}
 
 bool StartLoadedEvents(WindowRecord* window, LoadedEvents* loaded) {
   *loaded = LoadedEvents{nullptr, 0};
   const FileTable& files = DocumentOf(window)->fileTable;
   const std::int32_t count = files.records == nullptr ? 0 : files.count;
   if (count <= 0) return true;
-  const std::size_t bytes = static_cast<std::size_t>(count) * sizeof(DataFileRecord);
-  loaded->files = static_cast<DataFileRecord*>(AllocGlobalMemory(bytes));
-  bool copied = loaded->files != nullptr;
-  for (std::int32_t f = 0; copied && f < count; ++f) {
-    loaded->files[f] = files.records[f];
-    // Counted before the copy, so that the copies made so far are freed
-    // when one fails.
-    loaded->count = f + 1;
-    copied = CopySweeps(files.records[f].sweeps, &loaded->files[f].sweeps);
+  loaded->files = static_cast<LoadedFile*>(AllocGlobalMemory(static_cast<std::size_t>(count) * sizeof(LoadedFile)));
+  if (loaded->files == nullptr) {
+    ShowOutOfMemoryFor(window, "event table");
+    return false;
   }
-  if (copied) return true;
-  FreeLoadedEvents(loaded);
-  ShowOutOfMemoryFor(window, "event table");
-  return false;
+  for (std::int32_t f = 0; f < count; ++f) {
+    if (!StartLoadedFile(window, files.records[f], &loaded->files[f])) {
+      FreeLoadedEvents(loaded);
+      return false;
+    }
+    // Counted once started, so that only what was started is freed.
+    loaded->count = f + 1;
+  }
+  return true;
 }
 
-std::span<DataFileRecord> LoadedFiles(const LoadedEvents& loaded) {
+std::span<LoadedFile> LoadedFiles(const LoadedEvents& loaded) {
   return {loaded.files, static_cast<std::size_t>(loaded.count)};
 }
 
 void PutLoadedEvents(WindowRecord* window, LoadedEvents* loaded) {
   FileTable& files = DocumentOf(window)->fileTable;
-  for (std::int32_t f = 0; f < loaded->count && files.records != nullptr && f < files.count; ++f) {
-    SweepTable& open = files.records[f].sweeps;
-    SweepTable& read = loaded->files[f].sweeps;
-    for (std::int32_t i = 0; i < open.count && i < read.count; ++i) {
-      SweepRecord& record = open.records[i];
-      if (record.kind != SweepKindSweep) continue;
-      // The old list takes the copy's place and goes with the copies.
-      const EventList old = record.events;
-      record.events = read.records[i].events;
-      read.records[i].events = old;
-      record.tagValue = read.records[i].tagValue;
-    }
-  }
+  const std::int32_t count = files.records == nullptr ? 0 : std::min(files.count, loaded->count);
+  for (std::int32_t f = 0; f < count; ++f) PutLoadedFile(&files.records[f], &loaded->files[f]);
   FreeLoadedEvents(loaded);
 }
 
 void FreeLoadedEvents(LoadedEvents* loaded) {
-  for (std::int32_t f = 0; f < loaded->count; ++f) {
-    SweepTable& sweeps = loaded->files[f].sweeps;
-    for (std::int32_t i = 0; i < sweeps.count; ++i) FreeEventList(&sweeps.records[i].events);
-    if (sweeps.records != nullptr) FreeGlobalMemory(sweeps.records);
-  }
+  for (std::int32_t f = 0; f < loaded->count; ++f) FreeLoadedFile(&loaded->files[f]);
   if (loaded->files != nullptr) FreeGlobalMemory(loaded->files);
   *loaded = LoadedEvents{nullptr, 0};
 }

@@ -1,5 +1,8 @@
-// Events that File > Load Events reads, held apart from the document's until
-// the whole file has been read: a refused file (one that cannot be read, a
+// What an event table reader reads: per sweep record, the events and the tag
+// value that are to take the place of the record's own. The readers take the
+// data files const and write only here, and the events go into the files
+// once the whole file has been read. File > Load Events keeps them apart from
+// the open files until then: a refused file (one that cannot be read, a
 // damaged table, another kind of file, memory that ran out half-way) must
 // leave the events the user had, though the user agreed to their erasure.
 #pragma once
@@ -7,24 +10,40 @@
 #include <cstdint>
 #include <span>
 
+#include "analysis/event_list.h"
+
 struct WindowRecord;
 struct DataFileRecord;
 
-// One copy of each open data file's record whose sweep records carry new,
-// empty event lists and the tag values the sweeps have now; the readers take
-// the copies for the open files. A copy shares everything else with its open
-// file (path, reader, segment boundaries), which the readers only read from; it
-// owns its sweep records and their event lists alone.
-struct LoadedEvents {
-  DataFileRecord* files;  // global heap
+struct LoadedSweep {
+  EventList events;
+  double tagValue;
+};
+
+// One per record of a data file's sweep table, in its order: each starts
+// with no events and the tag value its record has.
+struct LoadedFile {
+  LoadedSweep* sweeps;  // global heap
   std::int32_t count;
 };
 
-// The copies of the open files. False after the memory message, with nothing held.
+// One per open data file, in the file table's order.
+struct LoadedEvents {
+  LoadedFile* files;  // global heap
+  std::int32_t count;
+};
+
+// False after the memory message, with nothing held.
+bool StartLoadedFile(WindowRecord* window, const DataFileRecord& file, LoadedFile* read);
+// The events and tag values read take the place of the file's sweep
+// records' own, whose events go; what is held is freed.
+void PutLoadedFile(DataFileRecord* file, LoadedFile* read);
+void FreeLoadedFile(LoadedFile* read);
+
+// What Load Events reads into, for every open file. False after the memory
+// message, with nothing held.
 bool StartLoadedEvents(WindowRecord* window, LoadedEvents* loaded);
-// The copies, as the readers take them.
-std::span<DataFileRecord> LoadedFiles(const LoadedEvents& loaded);
-// The events and tag values read take the place of the open files' own,
-// whose events go; what is held is freed.
+std::span<LoadedFile> LoadedFiles(const LoadedEvents& loaded);
+// PutLoadedFile for every open file.
 void PutLoadedEvents(WindowRecord* window, LoadedEvents* loaded);
 void FreeLoadedEvents(LoadedEvents* loaded);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "analysis/document.h"
+#include "analysis/loaded_events.h"
 #include "analysis/messages.h"
 #include "analysis/whole_text_file.h"
 #include "common/formats/event_table_tokens.h"
@@ -125,8 +126,8 @@ bool LocateSkmSegment(std::span<const DataFileRecord> files, SkmSegmentCursor* c
   return false;
 }
 
-bool ImportSkmEventList(WindowRecord* window, std::span<DataFileRecord> files, const char* path, const char* text,
-                        const char* end) {
+bool ImportSkmEventList(WindowRecord* window, std::span<const DataFileRecord> files, std::span<LoadedFile> read,
+                        const char* path, const char* text, const char* end) {
   char tablePath[kPathBufferSize] = {};
   CopyPathString(tablePath, path);
   char tableName[kPathBufferSize] = {};
@@ -206,13 +207,13 @@ bool ImportSkmEventList(WindowRecord* window, std::span<DataFileRecord> files, c
         step = Step::Failed;
         break;
       }
-      SweepRecord& record = files[static_cast<std::size_t>(segment.file)].sweeps.records[segment.record];
-      std::int32_t index = AppendEvent(window, &record.events, t);
+      EventList& events = read[static_cast<std::size_t>(segment.file)].sweeps[segment.record].events;
+      std::int32_t index = AppendEvent(window, &events, t);
       if (index < 0) {
         step = Step::Failed;
         break;
       }
-      current = &record.events.records[index];
+      current = &events.records[index];
       current->amplitudeBefore = amplitude * 1e-12;
       current->sampleIndex = 0;
       current->type = EventTypeEvent;

@@ -11,6 +11,7 @@
 
 struct WindowRecord;
 struct DataFileRecord;
+struct LoadedFile;
 
 // Amplitudes (pA) of one segment's classes, indexed by class number - 1.
 struct SkmClassTable {
@@ -32,9 +33,10 @@ inline constexpr std::int32_t kSkmFirstClassCapacity = 32;
 inline constexpr std::int32_t kSkmMaxClassNumber = 65536;
 
 // path: the chosen ".dwt" file; its text has been read already. The events
-// go into the sweep records of files, the open files or their copies.
-bool ImportSkmEventList(WindowRecord* window, std::span<DataFileRecord> files, const char* path, const char* text,
-                        const char* end);
+// of the sweep records of files go into read, one per file
+// (StartLoadedEvents).
+bool ImportSkmEventList(WindowRecord* window, std::span<const DataFileRecord> files, std::span<LoadedFile> read,
+                        const char* path, const char* text, const char* end);
 // Checks the extension, turns path into the ".tbl" path of the same folder
 // and reads that file whole (local heap). Null after the message.
 TextBlock OpenSkmTableFile(WindowRecord* window, char* path, char* tableName, std::int32_t tableNameSize,

@@ -66,9 +66,7 @@ void DoDataStatus(WindowRecord* frame) {
 
 int InitDataStatusDialog(WindowRecord* context, DataStatusValues& v) {
   DocumentState* document = DocumentOf(context);
-  const SweepRecord* sweep = CurrentSweepRecord(document);
-  if (sweep == nullptr) return -1;
-  v.relevantValue = sweep->relevantValue;
+  v.relevantValue = CurrentSweepRecord(document)->relevantValue;
   WindowRecord* dialog = context;
   SetDialogFieldDoubleFixed(&dialog, kDataStatusValue, 6, v.relevantValue);
   SetDialogFieldText(&dialog, kDataStatusValueLabel, RelevantValueLabel(document->fileTable.pulseRelevantValueMode), 0);

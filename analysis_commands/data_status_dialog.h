@@ -9,9 +9,9 @@ struct WindowRecord;
 // Data > Status: nothing without a loaded sweep, where its item is greyed
 // (command_states.h).
 void DoDataStatus(WindowRecord* frame);
-// Without a current data file and sweep the dialog does not appear. OK
-// stores a changed relevant value (the event table then counts as changed)
-// and, while a proposal is shown, its level.
+// The dialog of the loaded sweep, which DoDataStatus asks for. OK stores a
+// changed relevant value (the event table then counts as changed) and,
+// while a proposal is shown, its level.
 void RunDataStatusDialog(WindowRecord* frame);
 int ShowDataStatusDialogBox(WindowRecord* context, DataStatusValues& values);
 int InitDataStatusDialog(WindowRecord* context, DataStatusValues& values);

@@ -171,8 +171,8 @@ void LoadEvents(WindowRecord* frame) {
     ShowMultipleFilesOpen(frame);
     return;
   }
-  // The erase below runs through every open file, so the question looks
-  // at every file too.
+  // A load that reads puts the file's events in place of those of every
+  // open file, so the question looks at every file too.
   if (AnyEvents(files) && !AskEraseAllEvents(frame)) return;
   if (!RunLoadEventsDialog(frame)) return;
   if (!ChooseFile(frame, gEventFilePath, "Event file:", "", FileDialogOpen)) return;

@@ -203,6 +203,8 @@ TEST_F(EventTableReaderTest, OlderLayoutsLoadIntoTheOpenFile) {
     SCOPED_TRACE(c.name);
     messages.Clear();
     for (std::int32_t r = 1; r <= 4; ++r) Events(0, r).count = 0;
+    // No table names the third sweep: it keeps its tag value.
+    Record(0, 3).tagValue = 2.5;
     ASSERT_TRUE(Load(c.text)) << (messages.shown.empty() ? "" : messages.Texts()[0]);
     EXPECT_TRUE(messages.shown.empty());
     const EventList& list = Events(0, 1);
@@ -218,6 +220,7 @@ TEST_F(EventTableReaderTest, OlderLayoutsLoadIntoTheOpenFile) {
       EXPECT_EQ(e.type, EventTypeEvent);
     }
     EXPECT_EQ(Record(0, 1).tagValue, c.tag1);
+    EXPECT_EQ(Record(0, 3).tagValue, 2.5);
   }
   EXPECT_EQ(document->eventsWindow.firstVisibleRow, 0);
 }

@@ -3,9 +3,15 @@
 // failures, and the time shift of older event tables.
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
+#include "analysis/event_table_file.h"
 #include "analysis/event_table_reader.h"
 #include "analysis/frontend_pulse.h"
+#include "analysis/loaded_events.h"
 #include "tests/analysis/frontend_fixture.h"
 #include "tests/readers/pulse/pulse_fixture.h"
 
@@ -282,9 +288,13 @@ TEST_F(PulseFrontEndTest, OlderTablesShiftEventsAndTheirSegmentsAndRangesOnlyWhe
     // As a table would have given it: the range begins 1 ms into the sweep.
     r.relevantStart = 0.001;
     r.relevantEnd = 0.004;
-    ASSERT_GE(AppendEvent(frame, &r.events, r.startTime + 0.004), 0);
-    ASSERT_TRUE(ShiftPulseEventTimes(frame, &File(file), c.shiftSegments));
-    EXPECT_NEAR(r.events.records[0].time, r.startTime + 0.004 - c.eventShift, 1e-12);
+    LoadedFile read;
+    ASSERT_TRUE(StartLoadedFile(frame, File(file), &read));
+    EventList& events = read.sweeps[2].events;
+    ASSERT_GE(AppendEvent(frame, &events, r.startTime + 0.004), 0);
+    ASSERT_TRUE(ShiftPulseEventTimes(frame, &File(file), &read, c.shiftSegments ? &Table(file) : nullptr));
+    EXPECT_NEAR(events.records[0].time, r.startTime + 0.004 - c.eventShift, 1e-12);
+    FreeLoadedFile(&read);
     EXPECT_NEAR(r.boundaries[0], b0 - c.boundaryShift, 1e-12);
     EXPECT_NEAR(r.boundaries[1], b1 - c.boundaryShift, 1e-12);
     // The range moves with the boundaries, but not before the record's start.
@@ -292,6 +302,51 @@ TEST_F(PulseFrontEndTest, OlderTablesShiftEventsAndTheirSegmentsAndRangesOnlyWhe
     EXPECT_NEAR(r.relevantEnd, 0.004 - c.boundaryShift, 1e-12);
     CloseDataFiles(frame, file, 1);
   }
+}
+
+// Open Events of a version-4 table: what it restores into the file it opens
+// (the events, and the segments and range of the sweep) moves by the late
+// data start, from which the table measured them.
+TEST_F(PulseFrontEndTest, OpenEventsOfAVersion4TableMovesItsEventsSegmentsAndRange) {
+  constexpr double kDataStart = 0.002;
+  fx::Set set = OneSeries(1, 600);  // the stimulus's 30 ms
+  set.stimuli[0].dataStartTime = kDataStart;
+  document->fileTable.pulseYSegmentMode = 2;
+  document->fileTable.pulseYSegmentNumber = 2;  // 5 to 15 ms into the sweep
+  ASSERT_EQ(OpenSet(set), 0);
+  const SweepRecord before = Table().records[2];
+  const double b0 = before.boundaries[0], b1 = before.boundaries[1];
+  ASSERT_GE(AppendEvent(frame, &Table().records[2].events, before.startTime + 0.004), 0);
+  // The table as this program writes it, under the version line of one
+  // that measured from the data start (their layouts are the same).
+  const std::string path = (Scratch() / "saved.evt").string();
+  CopyPathString(document->fileTable.eventFileName, path.c_str());
+  document->fileTable.eventsUntitled = 0;
+  ASSERT_EQ(SaveEventTable(frame, false), 0);
+  std::string text;
+  {
+    std::ifstream in(path, std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_EQ(text.rfind("5\r\n", 0), 0u);
+  text[0] = '4';
+  const std::string table = WriteFile("v4.evt", std::vector<std::uint8_t>(text.begin(), text.end()));
+  CloseDataFiles(frame, 0, 1);
+
+  FileHandle handle = kNoFileHandle;
+  ASSERT_EQ(OpenExistingFile(table.c_str(), &handle, 1), 0);
+  std::int32_t longest = 0;
+  ASSERT_TRUE(OpenEventTable(frame, table.c_str(), handle, &longest))
+      << (messages.shown.empty() ? "" : messages.shown[0].text);
+  ASSERT_EQ(document->fileTable.count, 1);
+  const SweepRecord& r = Table().records[2];
+  ASSERT_EQ(r.events.count, 1);
+  EXPECT_NEAR(r.events.records[0].time, before.startTime + 0.004 - kDataStart, 1e-9);
+  ASSERT_EQ(r.boundaryCount, 2);
+  EXPECT_NEAR(r.boundaries[0], b0 - kDataStart, 1e-9);
+  EXPECT_NEAR(r.boundaries[1], b1 - kDataStart, 1e-9);
+  EXPECT_NEAR(r.relevantStart, std::max(0.0, before.relevantStart - kDataStart), 1e-9);
+  EXPECT_NEAR(r.relevantEnd, before.relevantEnd - kDataStart, 1e-9);
 }
 
 // Load Events on a version-2 table: the events move by the late data start,

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "analysis/loaded_events.h"
 #include "analysis/skm_import.h"
 #include "tests/fuzz/fuzz_document.h"
 #include "tests/fuzz/fuzz_input.h"
@@ -17,8 +18,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<char> dwell(parts[1].begin(), parts[1].end());
   fuzz::FuzzDocument doc;
   if (!doc.OpenDataFile(fuzz::ScratchPath("data.abf").c_str())) return 0;
-  FileTable& files = DocumentOf(doc.frame)->fileTable;
-  ImportSkmEventList(doc.frame, {files.records, static_cast<std::size_t>(files.count)},
-                     fuzz::ScratchPath("dwell.dwt").c_str(), dwell.data(), dwell.data() + dwell.size());
+  const FileTable& files = DocumentOf(doc.frame)->fileTable;
+  LoadedEvents read;
+  if (!StartLoadedEvents(doc.frame, &read)) return 0;
+  if (ImportSkmEventList(doc.frame, {files.records, static_cast<std::size_t>(read.count)}, LoadedFiles(read),
+                         fuzz::ScratchPath("dwell.dwt").c_str(), dwell.data(), dwell.data() + dwell.size())) {
+    PutLoadedEvents(doc.frame, &read);
+  } else {
+    FreeLoadedEvents(&read);
+  }
   return 0;
 }
