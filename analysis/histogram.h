@@ -105,6 +105,9 @@ std::int32_t ComputeCountsPerTick(double maximum);
 void ResetSweepHistogram(AmplitudeHistogram* histogram);
 void FreeSweepHistogram(AmplitudeHistogram* histogram);
 void AutoScaleSweepHistogram(WindowRecord* window);
+// Counts the samples into the bins of the histogram's scaling and filter,
+// and marks the histogram's window and its Fit Parameters window for the
+// redraw that the caller runs once it is done.
 void BuildSweepHistogram(WindowRecord* window);
 void MarkSweepHistogramBins(AmplitudeHistogram* histogram, double high, double low);
 void ExcludeSweepBinsOutsideRange(AmplitudeHistogram* histogram, double high, double low);
@@ -128,6 +131,7 @@ int WriteSweepFitTermsText(const AmplitudeHistogram* histogram, FileHandle* file
 void ResetSelectionHistogram(AmplitudeHistogram* histogram);
 void FreeSelectionHistogram(AmplitudeHistogram* histogram);
 void AutoScaleSelectionHistogram(WindowRecord* window);
+// As the sweep histogram's build, with the selected segments' samples.
 void BuildSelectionHistogram(WindowRecord* window);
 void MarkSelectionHistogramBins(AmplitudeHistogram* histogram, double high, double low);
 void ExcludeSelectionBinsOutsideRange(AmplitudeHistogram* histogram, double high, double low);

@@ -127,7 +127,6 @@ void Autoscale(WindowRecord* frame, std::int32_t which) {
   } else {
     AutoScaleSweepHistogram(frame);
   }
-  MarkHistogramWindows(document, which);
   RedrawPendingWindows(document);
 }
 

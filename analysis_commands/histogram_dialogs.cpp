@@ -93,7 +93,6 @@ void ApplyFilter(DocumentState* document, const HistogramFilterValues& v) {
     return;
   }
   Build<Id>(DocumentFrame(document));
-  HistogramStateOf(document, Id)->redrawPending = 1;
   RedrawPendingWindows(document);
 }
 
@@ -163,7 +162,6 @@ void ApplyScaling(DocumentState* document, const HistogramScalingValues& v) {
     h.binsPerTick = v.binsPerTick;
     h.countsPerTick = v.countsPerTick;
     Build<Id>(DocumentFrame(document));
-    s.redrawPending = 1;
   }
   if (v.minYTicks != h.minYTicks || v.deviationMultiplier != h.deviationMultiplier) {
     h.minYTicks = v.minYTicks;
