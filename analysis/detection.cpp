@@ -279,8 +279,6 @@ void AdvanceDetectionSweep(DocumentState* document) {
     UiUpdateEventsScrollRange(frame);
     document->dataWindow.redrawPending = 1;
     document->eventsWindow.redrawPending = 1;
-    document->sweepHistogramWindow.redrawPending = 1;
-    document->sweepHistogramWindow.fitRedrawPending = 1;
   }
   UiRedrawPendingWindows(document);
 }

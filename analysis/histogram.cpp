@@ -121,15 +121,6 @@ void ForEachSelectedSample(const SelectedSegmentTable& table, Visit visit) {
   }
 }
 
-// Both windows of a histogram show its bins: the histogram window the bars,
-// its Fit Parameters window the count and the likelihood. Whatever asked for
-// the build, both are drawn anew when the asker redraws what it marked.
-void MarkHistogramWindows(DocumentState* document, bool selection) {
-  HistogramWindowState& windows = selection ? document->selectionHistogramWindow : document->sweepHistogramWindow;
-  windows.redrawPending = 1;
-  windows.fitRedrawPending = 1;
-}
-
 void BuildHistogram(WindowRecord* window, bool selection) {
   DocumentState* document = DocumentOf(window);
   AmplitudeHistogram* h = selection ? &document->selectionHistogram : &document->sweepHistogram;
@@ -329,6 +320,12 @@ int WriteTermRows(const AmplitudeHistogram* h, FileHandle* file) {
 }
 
 }  // namespace
+
+void MarkHistogramWindows(DocumentState* document, bool selection) {
+  HistogramWindowState& windows = selection ? document->selectionHistogramWindow : document->sweepHistogramWindow;
+  windows.redrawPending = 1;
+  windows.fitRedrawPending = 1;
+}
 
 // ---------------------------------------------------------------- both histograms
 

@@ -10,6 +10,7 @@
 
 struct WindowRecord;
 struct HistogramWindowState;
+struct DocumentState;
 
 struct HistogramBin {
   std::int32_t count;
@@ -105,6 +106,10 @@ std::int32_t ComputeCountsPerTick(double maximum);
 void ResetSweepHistogram(AmplitudeHistogram* histogram);
 void FreeSweepHistogram(AmplitudeHistogram* histogram);
 void AutoScaleSweepHistogram(WindowRecord* window);
+// Both windows of a histogram show its bins and terms: the histogram window
+// the bars, its Fit Parameters window the count, the likelihood and the
+// terms. Marks both for the redraw that the caller runs once it is done.
+void MarkHistogramWindows(DocumentState* document, bool selection);
 // Counts the samples into the bins of the histogram's scaling and filter,
 // and marks the histogram's window and its Fit Parameters window for the
 // redraw that the caller runs once it is done.

@@ -129,8 +129,6 @@ void MoveToSweep(WindowRecord* window, bool next) {
     document->dataWindow.redrawPending = 1;
     document->eventsWindow.redrawPending = 1;
     document->datasetWindow.redrawPending = 1;
-    document->sweepHistogramWindow.redrawPending = 1;
-    document->sweepHistogramWindow.fitRedrawPending = 1;
     RedrawPendingWindows(document);
   }
   UpdateCorrectionButtons(window);

@@ -218,8 +218,6 @@ void RefilterCurrentSweep(WindowRecord* frame) {
   ReproposeAfterDetectionChange(document);
   UpdateCorrectionButtons(frame);
   document->dataWindow.redrawPending = 1;
-  document->sweepHistogramWindow.redrawPending = 1;
-  document->sweepHistogramWindow.fitRedrawPending = 1;
   RedrawPendingWindows(document);
 }
 

@@ -238,8 +238,6 @@ void LoadOpenedDataFile(WindowRecord* frame, std::int32_t file, std::int32_t lon
   // loaded.
   UpdateWindowMenuItems(document);
   document->eventsWindow.redrawPending = 1;
-  document->sweepHistogramWindow.redrawPending = 1;
-  document->sweepHistogramWindow.fitRedrawPending = 1;
   RedrawPendingWindows(document);
 }
 

@@ -32,12 +32,6 @@ HistogramWindowState& WindowOf(DocumentState* document, std::int32_t which) {
   return *HistogramStateOf(document, static_cast<HistogramId>(which));
 }
 
-void MarkHistogramWindows(DocumentState* document, std::int32_t which) {
-  HistogramWindowState& window = WindowOf(document, which);
-  window.redrawPending = 1;
-  window.fitRedrawPending = 1;
-}
-
 // The progress step has just written the terms of the target: they become
 // the histogram's, and both windows show them now, drawn at once (the fit
 // runs inside the command, so no paint message is handled until it ends).
@@ -53,7 +47,7 @@ void PaintHistogramProgress(const MixtureFitTarget* target, std::int32_t iterati
 void RefreshHistogram(void* frame, std::int32_t which) {
   if (which != kSweepHistogramFit && which != kSelectionHistogramFit) return;
   DocumentState* document = DocumentOf(static_cast<WindowRecord*>(frame));
-  MarkHistogramWindows(document, which);
+  MarkHistogramWindows(document, which == kSelectionHistogramFit);
   RedrawPendingWindows(document);
 }
 

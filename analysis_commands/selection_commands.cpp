@@ -24,8 +24,6 @@ namespace {
 // Load and Unload end alike: the Selection Histogram follows the table.
 void ShowSelectionTable(DocumentState* document) {
   BuildSelectionHistogram(DocumentFrame(document));
-  document->selectionHistogramWindow.redrawPending = 1;
-  document->selectionHistogramWindow.fitRedrawPending = 1;
   document->selectionWindow.redrawPending = 1;
   UpdateSelectionScrollRange(DocumentFrame(document));
   RedrawPendingWindows(document);
@@ -92,8 +90,6 @@ void DeselectFailedSegments(WindowRecord* frame) {
   files.eventsSaved = 0;
   BuildSweepHistogram(frame);
   document->dataWindow.redrawPending = 1;
-  document->sweepHistogramWindow.redrawPending = 1;
-  document->sweepHistogramWindow.fitRedrawPending = 1;
   RedrawPendingWindows(document);
 }
 

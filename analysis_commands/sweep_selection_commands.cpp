@@ -46,8 +46,6 @@ void ShowEditedSegments(WindowRecord* frame) {
   MarkEventTableChanged(document);
   BuildSweepHistogram(frame);
   document->dataWindow.redrawPending = 1;
-  document->sweepHistogramWindow.redrawPending = 1;
-  document->sweepHistogramWindow.fitRedrawPending = 1;
   RedrawPendingWindows(document);
 }
 

@@ -116,8 +116,6 @@ void SegmentsChanged(DocumentState* d, bool dataWindowToo) {
   d->fileTable.eventsSaved = 0;
   BuildSweepHistogram(DocumentFrame(d));
   if (dataWindowToo) d->dataWindow.redrawPending = 1;
-  d->sweepHistogramWindow.redrawPending = 1;
-  d->sweepHistogramWindow.fitRedrawPending = 1;
   RedrawPendingWindows(d);
 }
 

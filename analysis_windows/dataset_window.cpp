@@ -284,8 +284,6 @@ void GoToSweep(DocumentState* document, std::int32_t n) {
   UpdateEventsScrollRange(frame);
   document->dataWindow.redrawPending = 1;
   document->eventsWindow.redrawPending = 1;
-  document->sweepHistogramWindow.redrawPending = 1;
-  document->sweepHistogramWindow.fitRedrawPending = 1;
 }
 
 // ---------------------------------------------------------------- mouse and keys

@@ -95,8 +95,6 @@ void UnloadSegmentsFrom(DocumentState* d, std::int32_t removed) {
   d->selectionWindow.firstVisibleRow = -1;
   BuildSelectionHistogram(frame);
   d->selectionWindow.redrawPending = 1;
-  d->selectionHistogramWindow.redrawPending = 1;
-  d->selectionHistogramWindow.fitRedrawPending = 1;
 }
 
 void MarkEveryWindow(DocumentState* d) {
@@ -202,8 +200,6 @@ void SelectFilelistEntry(WindowRecord* window, std::int32_t fileIndex, std::int3
   dataset.redrawPending = 1;
   d->dataWindow.redrawPending = 1;
   d->eventsWindow.redrawPending = 1;
-  d->sweepHistogramWindow.redrawPending = 1;
-  d->sweepHistogramWindow.fitRedrawPending = 1;
 }
 
 void RemoveCurrentFile(WindowRecord* frame) {
@@ -249,8 +245,6 @@ void RemoveCurrentFile(WindowRecord* frame) {
   d->eventsWindow.redrawPending = 1;
   d->datasetWindow.redrawPending = 1;
   list.redrawPending = 1;
-  d->sweepHistogramWindow.redrawPending = 1;
-  d->sweepHistogramWindow.fitRedrawPending = 1;
   RedrawPendingWindows(d);
 }
 
