@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -26,21 +25,6 @@ using plat::testing::DialogDriver;
 class VyrMenuWalk;
 using Step = menu_walk::Step<VyrMenuWalk>;
 using Walk = menu_walk::Walk<VyrMenuWalk>;
-
-// Three episodic sweeps of noise around 2 pA; the reader gives each the same
-// relevant segment.
-AbfFixture ThreeSweeps() {
-  AbfFixture f;
-  f.operationMode = 5;
-  f.sampleInterval = 1e-4;
-  f.sweeps = 3;
-  f.samplesPerSweep = 6400;
-  f.epochs = {{1, -80, 0, 4000, 0}};
-  std::mt19937 random(74);
-  std::normal_distribution<double> noise(2.0, 0.2);
-  for (int i = 0; i < f.sweeps * f.samplesPerSweep; ++i) f.samples.push_back(static_cast<float>(noise(random)));
-  return f;
-}
 
 class VyrMenuWalk : public ProgramFlowTest, public ::testing::WithParamInterface<Walk> {
  public:
@@ -75,15 +59,9 @@ class VyrMenuWalk : public ProgramFlowTest, public ::testing::WithParamInterface
 
 // ---------------------------------------------------------------- steps
 
-Step Menu(Names path) {
-  return [path](VyrMenuWalk& t) { t.Choose(path); };
-}
-Step CtrlF4() {
-  return [](VyrMenuWalk& t) { t.Harness().Key(plat::kVkF4, plat::kModCtrl); };
-}
-Step Shortcut(char key) {
-  return [key](VyrMenuWalk& t) { t.Harness().Accelerator(key); };
-}
+constexpr auto Menu = &menu_walk::Menu<VyrMenuWalk>;
+constexpr auto CtrlF4 = &menu_walk::CtrlF4<VyrMenuWalk>;
+constexpr auto Shortcut = &menu_walk::Shortcut<VyrMenuWalk>;
 // The start's dialogs: the welcome and File Settings, left with Escape.
 Step StartEmpty() {
   return [](VyrMenuWalk& t) {
@@ -95,7 +73,7 @@ Step StartEmpty() {
 // three sweeps opened.
 Step StartWithRecording() {
   return [](VyrMenuWalk& t) {
-    WriteAbfFixture(t.File("three.abf"), ThreeSweeps());
+    WriteAbfFixture(t.File("three.abf"), ThreeNoisySweeps());
     t.OpenAbfRecordingAtStart(t.File("three.abf"), nullptr);
   };
 }

@@ -23,6 +23,7 @@ using plat::testing::DialogDriver;
 
 class PirnelMenuWalk;
 using Step = menu_walk::Step<PirnelMenuWalk>;
+using Stop = menu_walk::Stop<PirnelMenuWalk>;
 using Walk = menu_walk::Walk<PirnelMenuWalk>;
 
 class PirnelMenuWalk : public PirnelProgramTest, public ::testing::WithParamInterface<Walk> {
@@ -44,15 +45,9 @@ class PirnelMenuWalk : public PirnelProgramTest, public ::testing::WithParamInte
 
 // ---------------------------------------------------------------- steps
 
-Step Menu(Names path) {
-  return [path](PirnelMenuWalk& t) { t.Choose(path); };
-}
-Step CtrlF4() {
-  return [](PirnelMenuWalk& t) { t.Harness().Key(plat::kVkF4, plat::kModCtrl); };
-}
-Step Shortcut(char key) {
-  return [key](PirnelMenuWalk& t) { t.Harness().Accelerator(key); };
-}
+constexpr auto Menu = &menu_walk::Menu<PirnelMenuWalk>;
+constexpr auto CtrlF4 = &menu_walk::CtrlF4<PirnelMenuWalk>;
+constexpr auto Shortcut = &menu_walk::Shortcut<PirnelMenuWalk>;
 // The start's dialogs: the welcome and File Settings, left with Escape.
 Step StartEmpty() {
   return [](PirnelMenuWalk& t) {
@@ -119,31 +114,41 @@ constexpr const char* kDurationBar = "File Settings View Duration Help";
 constexpr const char* kEventBar = "File Settings View Event Help";
 constexpr const char* kLevelBar = "File Settings View Level Help";
 
+// Each window brought forward through the View menu, a histogram's menu
+// greying as given.
+std::vector<Stop> EachWindowInFront(const Names& amplitudeHistogram, const Names& durationHistogram) {
+  struct Shown {
+    const char* view;
+    const char* front;
+    const char* titles;
+    const Names& greyed;
+  };
+  const Shown shown[] = {
+      {"Amplitude Histogram", "Amplitude Histogram", kAmplitudeBar, amplitudeHistogram},
+      {"Amplitude Scatter", "Amplitude Scatter Plot", "File Settings View AmplitudeScatter Help", kWindowActive},
+      {"Amplitude/Duration", "Amplitude/Duration", "File Settings View Scatter Help", kWindowActive},
+      {"Duration Histogram", "Duration Histogram", kDurationBar, durationHistogram},
+      {"Duration Scatter ", "Duration Scatter Plot", "File Settings View DurationScatter Help", kWindowActive},
+      {"Event", "Event", kEventBar, kWindowActive},
+      {"Level", "Level", kLevelBar, kWindowActive},
+      {"Stationarity", "Stationarity", "File Settings View Stationarity Help", kWindowActive},
+      {"Statistics", "Statistics", "File Settings View Statistics Help", kWindowActive},
+      {"Sweep", "Sweep", "File Settings View Sweep Help", kWindowActive},
+  };
+  std::vector<Stop> stops;
+  for (const Shown& w : shown) stops.push_back({w.view, {Menu({"View", w.view})}, w.front, w.titles, w.greyed});
+  return stops;
+}
+
 std::vector<Walk> Walks() {
   return {
       {"NothingOpen", {StartEmpty()}, {
            {"Start", {}, "", kBare, kNothingLoaded},
            {"ReadRefused", {RefusedRead()}, "", kBare, kNothingLoaded},
        }},
-      {"Table", {StartWithTable()}, {
+      {"Table", {StartWithTable()}, menu_walk::Stops<PirnelMenuWalk>({{
            {"Opened", {}, "Level", kLevelBar, kWindowActive},
-           {"AmplitudeHistogram", {Menu({"View", "Amplitude Histogram"})}, "Amplitude Histogram", kAmplitudeBar,
-            kAmplitudeNotFitting},
-           {"AmplitudeScatter", {Menu({"View", "Amplitude Scatter"})}, "Amplitude Scatter Plot",
-            "File Settings View AmplitudeScatter Help", kWindowActive},
-           {"AmplitudeDuration", {Menu({"View", "Amplitude/Duration"})}, "Amplitude/Duration",
-            "File Settings View Scatter Help", kWindowActive},
-           {"DurationHistogram", {Menu({"View", "Duration Histogram"})}, "Duration Histogram", kDurationBar,
-            kDurationNotFitting},
-           {"DurationScatter", {Menu({"View", "Duration Scatter "})}, "Duration Scatter Plot",
-            "File Settings View DurationScatter Help", kWindowActive},
-           {"Event", {Menu({"View", "Event"})}, "Event", kEventBar, kWindowActive},
-           {"Level", {Menu({"View", "Level"})}, "Level", kLevelBar, kWindowActive},
-           {"Stationarity", {Menu({"View", "Stationarity"})}, "Stationarity", "File Settings View Stationarity Help",
-            kWindowActive},
-           {"Statistics", {Menu({"View", "Statistics"})}, "Statistics", "File Settings View Statistics Help",
-            kWindowActive},
-           {"Sweep", {Menu({"View", "Sweep"})}, "Sweep", "File Settings View Sweep Help", kWindowActive},
+       }, EachWindowInFront(kAmplitudeNotFitting, kDurationNotFitting), {
            {"AmplitudeFit", {Menu({"View", "Amplitude Histogram"}), Menu({"Amplitude", "Manual Fit"})},
             "Amplitude Fit Parameters", kAmplitudeBar, kWindowActive},
            {"EventBeforeTheAmplitudeFit", {Menu({"View", "Event"})}, "Event", kEventBar, kWindowActive},
@@ -172,7 +177,7 @@ std::vector<Walk> Walks() {
             "File Settings View AmplitudeScatter Help", kWindowActive},
            {"EveryWindowClosed", {CtrlF4()}, "", kBare, kNoWindow},
            {"TableClosed", {Menu({"File", "Close"})}, "", kBare, kNothingLoaded},
-       }},
+       }})},
       {"ClosedWithItsWindows", {StartWithTable()}, {
            {"DurationFit", {Menu({"View", "Duration Histogram"}), Menu({"Duration", "Manual Fit"})},
             "Duration Fit Parameters", kDurationBar, kWindowActive},
@@ -190,31 +195,15 @@ std::vector<Walk> Walks() {
            {"AmplitudeHistogramClosed", {CtrlF4()}, "Level", kLevelBar, kWindowActive},
        }},
       // Both fit windows open, each window in front in turn.
-      {"BothFitsOpen", {StartWithTable()}, {
+      {"BothFitsOpen", {StartWithTable()}, menu_walk::Stops<PirnelMenuWalk>({{
            {"AmplitudeFit", {Shortcut('N')}, "Amplitude Fit Parameters", kAmplitudeBar, kWindowActive},
            {"DurationFit", {Shortcut('M')}, "Duration Fit Parameters", kDurationBar, kWindowActive},
-           {"AmplitudeHistogram", {Menu({"View", "Amplitude Histogram"})}, "Amplitude Histogram", kAmplitudeBar,
-            kWindowActive},
-           {"AmplitudeScatter", {Menu({"View", "Amplitude Scatter"})}, "Amplitude Scatter Plot",
-            "File Settings View AmplitudeScatter Help", kWindowActive},
-           {"AmplitudeDuration", {Menu({"View", "Amplitude/Duration"})}, "Amplitude/Duration",
-            "File Settings View Scatter Help", kWindowActive},
-           {"DurationHistogram", {Menu({"View", "Duration Histogram"})}, "Duration Histogram", kDurationBar,
-            kWindowActive},
-           {"DurationScatter", {Menu({"View", "Duration Scatter "})}, "Duration Scatter Plot",
-            "File Settings View DurationScatter Help", kWindowActive},
-           {"Event", {Menu({"View", "Event"})}, "Event", kEventBar, kWindowActive},
-           {"Level", {Menu({"View", "Level"})}, "Level", kLevelBar, kWindowActive},
-           {"Stationarity", {Menu({"View", "Stationarity"})}, "Stationarity", "File Settings View Stationarity Help",
-            kWindowActive},
-           {"Statistics", {Menu({"View", "Statistics"})}, "Statistics", "File Settings View Statistics Help",
-            kWindowActive},
-           {"Sweep", {Menu({"View", "Sweep"})}, "Sweep", "File Settings View Sweep Help", kWindowActive},
+       }, EachWindowInFront(kWindowActive, kWindowActive), {
            {"AmplitudeFitAgain", {Shortcut('N')}, "Amplitude Fit Parameters", kAmplitudeBar, kWindowActive},
            {"AmplitudeFitClosed", {CtrlF4()}, "Amplitude Histogram", kAmplitudeBar, kAmplitudeNotFitting},
            {"DurationHistogramWithItsFit", {Menu({"View", "Duration Histogram"})}, "Duration Histogram",
             kDurationBar, kWindowActive},
-       }},
+       }})},
       {"FitClosedOverTheOtherHistogram", {StartWithTable()}, {
            {"DurationHistogramOverTheAmplitudeFit", {Menu({"View", "Amplitude Histogram"}),
                                                      Menu({"Amplitude", "Manual Fit"}),

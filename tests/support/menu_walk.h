@@ -47,6 +47,27 @@ void PrintTo(const Walk<T>& w, std::ostream* os) {
   *os << w.name;
 }
 
+// The steps every walk takes: T chooses a menu path and gives its harness.
+template <class T>
+Step<T> Menu(Names path) {
+  return [path](T& t) { t.Choose(path); };
+}
+template <class T>
+Step<T> CtrlF4() {
+  return [](T& t) { t.Harness().Key(plat::kVkF4, plat::kModCtrl); };
+}
+template <class T>
+Step<T> Shortcut(char key) {
+  return [key](T& t) { t.Harness().Accelerator(key); };
+}
+
+template <class T>
+std::vector<Stop<T>> Stops(std::initializer_list<std::vector<Stop<T>>> parts) {
+  std::vector<Stop<T>> all;
+  for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
 inline Names Join(std::initializer_list<Names> parts) {
   Names all;
   for (const Names& p : parts) all.insert(all.end(), p.begin(), p.end());
