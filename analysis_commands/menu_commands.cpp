@@ -42,30 +42,28 @@
 
 namespace {
 
-// Positions in the bar; an item's position in its menu is its number.
-constexpr int kFilePosition = 1;
-constexpr int kViewPosition = 2;
+// The window's menu goes third, after File and View.
 constexpr int kWindowMenuPosition = 3;
 
 // ---------------------------------------------------------------- enabling
-// The File and View items set by every bar, in groups that always share a
-// state. File Exit and the Help menu are never changed.
+// The File and View items set by every bar, by command, in groups that
+// always share a state. File Exit and the Help menu are never changed.
 struct ItemGroup {
-  int menuPosition;
-  int items[7];  // positions, 0 ends the list
+  int menu;
+  int items[7];  // item numbers, 0 ends the list
 };
 constexpr ItemGroup kItemGroups[] = {
-    {kFilePosition, {kFileNew, kFileOpenData, kFileOpenEvents, kFileOpenModel}},
-    {kFilePosition, {kFileSimulator}},
-    {kFilePosition, {kFileLoadEvents, kFileSaveEvents, kFileSaveEventsAs, kFileLoadLeak}},
-    {kFilePosition, {kFileLoadPreferences}},
-    {kFilePosition, {kFileSavePreferences, kFileSettings}},
-    {kFilePosition, {kFileExportBinary}},
-    {kFilePosition, {kFileExportGraph}},
-    {kFilePosition, {kFileExportText}},
-    {kFilePosition, {kFilePrint}},
-    {kViewPosition, {kViewModel}},
-    {kViewPosition,
+    {kVyrFileMenu, {kFileNew, kFileOpenData, kFileOpenEvents, kFileOpenModel}},
+    {kVyrFileMenu, {kFileSimulator}},
+    {kVyrFileMenu, {kFileLoadEvents, kFileSaveEvents, kFileSaveEventsAs, kFileLoadLeak}},
+    {kVyrFileMenu, {kFileLoadPreferences}},
+    {kVyrFileMenu, {kFileSavePreferences, kFileSettings}},
+    {kVyrFileMenu, {kFileExportBinary}},
+    {kVyrFileMenu, {kFileExportGraph}},
+    {kVyrFileMenu, {kFileExportText}},
+    {kVyrFileMenu, {kFilePrint}},
+    {kVyrViewMenu, {kViewModel}},
+    {kVyrViewMenu,
      {kViewData, kViewDataset, kViewEvents, kViewFilelist, kViewSelection, kViewSelectionHistogram,
       kViewSweepHistogram}},
 };
@@ -103,19 +101,15 @@ bool LoadPreferencesAllowed(const DocumentState* d) {
   return !HasDataFiles(d) && d->kineticModel.stateCount == 0 && d->modelWindow.window == nullptr;
 }
 
+// Every bar is loaded afresh, all its items enabled, before its row applies.
 void ApplyBarRow(WindowRecord* frame, BarRow row) {
   const DocumentState* d = DocumentOf(frame);
   const char* states = kBarRows[static_cast<int>(row)];
-  EnableMenuTitle(frame, kViewPosition);
   for (int g = 0; g < kGroupCount; ++g) {
     const bool enabled = states[g] == 'E' || (states[g] == 'P' && LoadPreferencesAllowed(d));
     for (int item : kItemGroups[g].items) {
       if (item == 0) break;
-      if (enabled) {
-        EnableMenuItemAt(frame, kItemGroups[g].menuPosition, item);
-      } else {
-        DisableMenuItemAt(frame, kItemGroups[g].menuPosition, item);
-      }
+      SetMenuCommandEnabled(frame, kItemGroups[g].menu, item, enabled);
     }
   }
 }

@@ -22,11 +22,7 @@
 
 namespace {
 
-// Positions in the bar. Items are enabled by their numbers, which are their
-// positions in their popups.
-constexpr int kSettingsTitle = 2;
-constexpr int kViewTitle = 3;
-constexpr int kFileTitle = 1;
+// The window's menu goes fourth, after File, Settings and View.
 constexpr int kWindowMenuPosition = 4;
 
 // What a bar state enables; everything else of the File popup stays as the
@@ -43,21 +39,11 @@ constexpr BarState kStartState{false, true, false, true, true, false};
 constexpr BarState kLoadedState{true, false, true, false, false, false};
 constexpr BarState kWindowState{true, false, true, false, false, true};
 
-void Enable(WindowRecord* frame, int item, bool on) {
-  if (on)
-    EnableMenuItemAt(frame, kFileTitle, item);
-  else
-    DisableMenuItemAt(frame, kFileTitle, item);
-}
+void Enable(WindowRecord* frame, int item, bool on) { SetMenuCommandEnabled(frame, kFitFileMenu, item, on); }
 
 void ApplyState(WindowRecord* frame, const BarState& s) {
-  if (s.dataTitles) {
-    EnableMenuTitle(frame, kSettingsTitle);
-    EnableMenuTitle(frame, kViewTitle);
-  } else {
-    DisableMenuTitle(frame, kSettingsTitle);
-    DisableMenuTitle(frame, kViewTitle);
-  }
+  SetMenuCommandEnabled(frame, kFitSettingsMenu, kWholeMenu, s.dataTitles);
+  SetMenuCommandEnabled(frame, kFitViewMenu, kWholeMenu, s.dataTitles);
   Enable(frame, kFitFileOpen, s.open);
   for (int item : {kFitFileClose, kFitFileAdd, kFitFileImportEvents, kFitFileSaveEvents, kFitFileSaveLevels})
     Enable(frame, item, s.data);
@@ -73,29 +59,20 @@ bool ReloadBar(WindowRecord* frame) {
   return ReplaceMenuBar(d->instance, frame, kFitMenuBar) == 0;
 }
 
-// A window's menu as the fourth popup, export and print enabled.
-bool InstallWindowMenu(WindowRecord* record, int menu, const char* title) {
-  WindowRecord* frame = FitDocumentOf(record)->frameWindow;
-  if (frame == nullptr || !ReloadBar(frame)) return false;
-  InsertMenuPopup(FitDocumentOf(frame)->instance, frame, menu, kWindowMenuPosition, title);
-  ApplyState(frame, kWindowState);
-  return true;
-}
-
 // The items of the histograms' menus whose commands cannot always run: each
 // is greyed while its command's rule (command_states.h) says no, and the
 // command asks the same rule, so the item shown and its shortcut from any
 // window agree. Every other item of a window menu is enabled as the
-// resource has it.
+// resource has it. Manual Fit needs a table, but a histogram's menu is in
+// the bar only while a table is loaded, so its item needs no row: its
+// command asks TableIsLoaded for the shortcut alone.
 struct ItemRule {
   int menu;
   int item;
   bool (*allows)(FitDocumentState* document);
 };
 constexpr ItemRule kItemRules[] = {
-    {kFitAmplitudeMenu, kFitAmplitudeManualFit, TableIsLoaded},
     {kFitAmplitudeMenu, kFitAmplitudeAutomaticFit, AmplitudeHistogramIsFitting},
-    {kFitDurationMenu, kFitDurationManualFit, TableIsLoaded},
     {kFitDurationMenu, kFitDurationAutomaticFit, DurationHistogramIsFitting},
 };
 
@@ -104,6 +81,16 @@ constexpr ItemRule kItemRules[] = {
 // not show reach nothing.
 void ApplyItemRules(FitDocumentState* d) {
   for (const ItemRule& rule : kItemRules) SetMenuCommandEnabled(d->frameWindow, rule.menu, rule.item, rule.allows(d));
+}
+
+// A window's menu as the fourth popup, export and print enabled, and its
+// items as their rules say.
+void InstallWindowMenu(WindowRecord* record, int menu, const char* title) {
+  WindowRecord* frame = FitDocumentOf(record)->frameWindow;
+  if (frame == nullptr || !ReloadBar(frame)) return;
+  InsertMenuPopup(FitDocumentOf(frame)->instance, frame, menu, kWindowMenuPosition, title);
+  ApplyState(frame, kWindowState);
+  ApplyItemRules(FitDocumentOf(frame));
 }
 
 // ---------------------------------------------------------------- Colors popups
@@ -269,12 +256,8 @@ void InstallFitFileMenu(WindowRecord* record) {
 void InstallFitEventMenu(WindowRecord* r) { InstallWindowMenu(r, kFitEventMenu, "E&vent"); }
 void InstallLevelMenu(WindowRecord* r) { InstallWindowMenu(r, kFitLevelMenu, "&Level"); }
 void InstallFitSweepMenu(WindowRecord* r) { InstallWindowMenu(r, kFitSweepMenu, "S&weep"); }
-void InstallAmplitudeHistogramMenu(WindowRecord* r) {
-  if (InstallWindowMenu(r, kFitAmplitudeMenu, "&Amplitude")) ApplyItemRules(FitDocumentOf(r));
-}
-void InstallDurationHistogramMenu(WindowRecord* r) {
-  if (InstallWindowMenu(r, kFitDurationMenu, "&Duration")) ApplyItemRules(FitDocumentOf(r));
-}
+void InstallAmplitudeHistogramMenu(WindowRecord* r) { InstallWindowMenu(r, kFitAmplitudeMenu, "&Amplitude"); }
+void InstallDurationHistogramMenu(WindowRecord* r) { InstallWindowMenu(r, kFitDurationMenu, "&Duration"); }
 void InstallAmplitudeDurationMenu(WindowRecord* r) { InstallWindowMenu(r, kFitAmplitudeDurationMenu, "S&catter"); }
 void InstallStatisticsMenu(WindowRecord* r) { InstallWindowMenu(r, kFitStatisticsMenu, "S&tatistics"); }
 void InstallAmplitudeScatterMenu(WindowRecord* r) {

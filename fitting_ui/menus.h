@@ -40,11 +40,11 @@ void InstallDurationScatterMenu(WindowRecord* record);
 void InstallStationarityMenu(WindowRecord* record);
 // The hooks through which the windows put up their menu bars and bring the
 // items of the window menu shown up to date; installed at start-up, before
-// any window opens. The items of a histogram's menu whose commands cannot
-// always run follow their commands' rules (command_states.h): Manual Fit is
-// enabled while a table is loaded, Automatic Fit while the histogram's
-// fit-parameters window is open; the installers set them with the menu, and
-// the hook again when a fit-parameters window opens or closes.
+// any window opens. The items of a window menu whose commands cannot always
+// run follow their commands' rules (command_states.h): a histogram's
+// Automatic Fit is enabled while its fit-parameters window is open. Every
+// window menu's installer sets them with the menu, and the hook again when a
+// fit-parameters window opens or closes.
 void InstallFitMenuHooks();
 
 // The frame's slots.

@@ -8,17 +8,6 @@ plat::MenuHandle BarOf(WindowRecord* record) {
   return record ? plat::GetWindowMenu(record->hwnd) : nullptr;
 }
 
-void SetItemAt(WindowRecord* record, int menuPosition, int itemPosition, bool enabled) {
-  plat::MenuHandle popup = plat::GetSubMenu(BarOf(record), menuPosition - 1);
-  if (popup) plat::SetMenuItemEnabled(popup, itemPosition - 1, enabled);
-}
-
-void SetTitle(WindowRecord* record, int menuPosition, bool enabled) {
-  plat::MenuHandle bar = BarOf(record);
-  if (!bar) return;
-  if (plat::SetMenuItemEnabled(bar, menuPosition - 1, enabled)) plat::RedrawMenuBar(record->hwnd);
-}
-
 }  // namespace
 
 int ReplaceMenuBar(InstanceHandle instance, WindowRecord* record, int menuId) {
@@ -39,17 +28,6 @@ void InsertMenuPopup(InstanceHandle instance, WindowRecord* record, int menuId, 
   plat::RedrawMenuBar(record->hwnd);
 }
 
-void InstallSubmenu(int) {}
-
-void EnableMenuItemAt(WindowRecord* record, int menuPosition, int itemPosition) {
-  SetItemAt(record, menuPosition, itemPosition, true);
-}
-void DisableMenuItemAt(WindowRecord* record, int menuPosition, int itemPosition) {
-  SetItemAt(record, menuPosition, itemPosition, false);
-}
-void EnableMenuTitle(WindowRecord* record, int menuPosition) { SetTitle(record, menuPosition, true); }
-void DisableMenuTitle(WindowRecord* record, int menuPosition) { SetTitle(record, menuPosition, false); }
-
 void SetMenuCommandEnabled(WindowRecord* record, int menuNumber, int itemNumber, bool enabled) {
   plat::MenuHandle bar = BarOf(record);
   if (!bar) return;
@@ -59,6 +37,5 @@ void SetMenuCommandEnabled(WindowRecord* record, int menuNumber, int itemNumber,
   }
   const auto first = static_cast<std::uint16_t>(MenuCommandId(menuNumber, 1));
   const auto last = static_cast<std::uint16_t>(MenuCommandId(menuNumber, 255));
-  // The title may be one of the bar's own.
   if (plat::SetMenuPopupEnabled(bar, first, last, enabled)) plat::RedrawMenuBar(record->hwnd);
 }

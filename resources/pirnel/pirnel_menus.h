@@ -1,8 +1,9 @@
 // The fitting program's menu numbers and the item numbers of every menu: the
-// templates, the accelerator table and the program's dispatch all take them
-// from here. An item's command id is its menu number times 256 plus its item
-// number. Separators take a number of their own, so an item's number is also
-// its 1-based position in its popup, which is how the program enables items.
+// templates, the accelerator table, the program's dispatch and its greying
+// all take them from here. An item's command id is its menu number times 256
+// plus its item number, and the program enables and greys an item by that
+// id, a popup's title by its menu's number. Separators take a number of
+// their own, so an item's number is also its 1-based position in its popup.
 #pragma once
 
 // Menu numbers: the bar, its popups, the window menus and the Colors popups.

@@ -1,9 +1,9 @@
 // The numbers of the analysis program's menus and of their items, shared by
 // the menu templates, the accelerator table and the commands' dispatchers.
 //
-// A command's id is menu * 256 + item. An item's number is its position in
-// its menu counted from 1, separators and submenus included, so the same
-// names serve to enable or grey an item by position.
+// A command's id is menu * 256 + item; the program enables and greys an item
+// by that id and a submenu's title by its menu's number. An item's number is
+// its position in its menu counted from 1, separators and submenus included.
 #pragma once
 
 // Menu numbers: the bar, the menus of the bar and of each window kind, the

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <random>
 
 namespace {
 
@@ -105,4 +106,17 @@ void WriteAbfFixture(const std::string& path, const AbfFixture& f) {
     PutF32(b, at, sample);
   }
   std::ofstream(path, std::ios::binary).write(b.data(), static_cast<std::streamsize>(b.size()));
+}
+
+AbfFixture ThreeNoisySweeps() {
+  AbfFixture f;
+  f.operationMode = 5;
+  f.sampleInterval = 1e-4;
+  f.sweeps = 3;
+  f.samplesPerSweep = 6400;
+  f.epochs = {{1, -80, 0, 4000, 0}};
+  std::mt19937 random(74);
+  std::normal_distribution<double> noise(2.0, 0.2);
+  for (int i = 0; i < f.sweeps * f.samplesPerSweep; ++i) f.samples.push_back(static_cast<float>(noise(random)));
+  return f;
 }

@@ -25,3 +25,8 @@ struct AbfFixture {
 
 // Writes an ABF 1.83 file of 32-bit float samples of one "pA" channel.
 void WriteAbfFixture(const std::string& path, const AbfFixture& fixture);
+
+// Three episodic sweeps of 6400 samples of noise around 2 pA, 0.1 ms apart,
+// each with one step epoch, so the reader gives each the same relevant
+// segment; enough for both histograms and their fits.
+AbfFixture ThreeNoisySweeps();

@@ -11,7 +11,6 @@
 
 #include <fstream>
 #include <ostream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -287,21 +286,6 @@ WindowRecord* RecordOf(DocumentState* d, Window w) {
   return nullptr;
 }
 
-// Three episodic sweeps of noise around 2 pA; the reader gives each the same
-// relevant segment.
-AbfFixture ThreeSweeps() {
-  AbfFixture f;
-  f.operationMode = 5;
-  f.sampleInterval = 1e-4;
-  f.sweeps = 3;
-  f.samplesPerSweep = 6400;
-  f.epochs = {{1, -80, 0, 4000, 0}};
-  std::mt19937 random(74);
-  std::normal_distribution<double> noise(2.0, 0.2);
-  for (int i = 0; i < f.sweeps * f.samplesPerSweep; ++i) f.samples.push_back(static_cast<float>(noise(random)));
-  return f;
-}
-
 // What the shortcut may change: the windows and menus as a user sees them,
 // the clipboard, and the recording's state.
 struct Seen {
@@ -374,7 +358,7 @@ class VyrShortcuts : public ProgramFlowTest, public ::testing::WithParamInterfac
       h.OnModal(kFileSettingsDialogId, [](DialogDriver& d) { d.Key(plat::kVkEscape); });
       return;
     }
-    WriteAbfFixture(Path("three.abf"), ThreeSweeps());
+    WriteAbfFixture(Path("three.abf"), ThreeNoisySweeps());
     OpenAbfRecordingAtStart(Path("three.abf"), nullptr);
     h.Then([this] { Choose({"View", "Data"}); });
     h.Then([this] { Choose({"Data", "Selection", "Deselect Sweep"}); });

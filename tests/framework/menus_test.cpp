@@ -1,5 +1,5 @@
-// Menu bars: installing, inserting popups, greying by position and by
-// command; choosing items by mouse and keyboard.
+// Menu bars: installing, inserting popups, greying by command; choosing
+// items by mouse and keyboard.
 #include "fixture.h"
 
 namespace fwtest {
@@ -48,29 +48,6 @@ TEST_F(FrameworkTest, ReplacingWithAMissingResourceKeepsTheBar) {
   EXPECT_EQ(Titles(frame), (std::vector<std::string>{"File", "View", "Help"}));
 }
 
-TEST_F(FrameworkTest, ItemsAndTitlesAreGreyedByPosition) {
-  auto states = [&] { return h.MenuStates(frame->hwnd); };
-  DisableMenuItemAt(frame, 1, 4);  // a separator: no visible change, but its state is set
-  DisableMenuItemAt(frame, 1, 2);
-  auto s = states();
-  EXPECT_TRUE(h.FindMenuEntry(s, "File > Open")->greyed);
-  EXPECT_TRUE(h.FindMenuEntry(s, "File > -4")->greyed);
-  EXPECT_FALSE(h.FindMenuEntry(s, "File > New")->greyed);
-  EnableMenuItemAt(frame, 1, 2);
-  EXPECT_FALSE(h.FindMenuEntry(states(), "File > Open")->greyed);
-  DisableMenuTitle(frame, 2);
-  s = states();
-  EXPECT_TRUE(h.FindMenuEntry(s, "View")->greyed);
-  EXPECT_TRUE(h.FindMenuEntry(s, "View > Data")->greyed);
-  EnableMenuTitle(frame, 2);
-  EXPECT_FALSE(h.FindMenuEntry(states(), "View > Data")->greyed);
-  // Positions that do not exist change nothing.
-  DisableMenuItemAt(frame, 7, 1);
-  DisableMenuItemAt(frame, 1, 40);
-  DisableMenuTitle(frame, 0);
-  EXPECT_EQ(states().size(), s.size());
-}
-
 // A command is found by its id wherever the bar holds it, in a submenu too;
 // one the bar does not hold reaches nothing, not even the item at its place
 // in the menu shown.
@@ -114,8 +91,6 @@ TEST_F(FrameworkTest, ItemsAreGreyedByTheirCommandWhereverTheBarHoldsThem) {
 
 TEST_F(FrameworkTest, ItemFunctionsWithoutABarDoNothing) {
   WindowRecord* bare = CreateFrameWindow(TestResources(), "Bare", 0, 0, 0, 0, nullptr, RecordingTable());
-  DisableMenuItemAt(bare, 1, 1);
-  EnableMenuTitle(bare, 1);
   SetMenuCommandEnabled(bare, 202, 1, false);
   SetMenuCommandEnabled(bare, 202, kWholeMenu, false);
   InsertMenuPopup(TestResources(), bare, 205, 1, "&Data");
@@ -152,7 +127,7 @@ TEST_F(FrameworkTest, MouseChoiceThroughASubmenu) {
 }
 
 TEST_F(FrameworkTest, ClickOnAGreyedItemChoosesNothing) {
-  DisableMenuItemAt(frame, 1, 2);
+  SetMenuCommandEnabled(frame, 202, 2, false);
   ASSERT_TRUE(h.ChooseMenu(frame->hwnd, {"File", "Open"}));
   // Then a click outside every menu closes it.
   h.Click({900, 700});
@@ -204,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<KeyMenuCase>& i) { return std::string(i.param.name); });
 
 TEST_F(FrameworkTest, MnemonicOfAGreyedItemChoosesNothing) {
-  DisableMenuItemAt(frame, 1, 1);
+  SetMenuCommandEnabled(frame, 202, 1, false);
   h.Key('F', plat::kModAlt);
   h.Key('N');
   h.Key(plat::kVkEscape);
@@ -227,7 +202,7 @@ class SharedLetterTest : public FrameworkTest, public ::testing::WithParamInterf
 TEST_P(SharedLetterTest, OneEnabledItemIsChosenSeveralAreSteppedThrough) {
   const SharedLetterCase& c = GetParam();
   ASSERT_EQ(ReplaceMenuBar(TestResources(), frame, 232), 0);
-  if (c.greyImport) DisableMenuItemAt(frame, 1, 1);
+  if (c.greyImport) SetMenuCommandEnabled(frame, 206, 1, false);
   h.Pump();
   g_calls.clear();
   h.Key(c.keys.front(), plat::kModAlt);

@@ -28,8 +28,8 @@ class AccelTest : public FrameworkTest, public ::testing::WithParamInterface<Acc
 TEST_P(AccelTest, DeliveredUnlessItsItemIsGreyed) {
   const AccelCase& c = GetParam();
   ASSERT_EQ(ReplaceMenuBar(TestResources(), frame, c.bar), 0);
-  if (c.greyItem) DisableMenuItemAt(frame, 1, 3);
-  if (c.greyDataTitle) DisableMenuTitle(frame, 2);
+  if (c.greyItem) SetMenuCommandEnabled(frame, 202, 3, false);
+  if (c.greyDataTitle) SetMenuCommandEnabled(frame, 205, kWholeMenu, false);
   // A child has the focus: accelerators work whichever window has it.
   MakeChild("Child", 10, 10, 300, 200);
   if (c.disableFrame) EnableWindowInput(frame, 0);
