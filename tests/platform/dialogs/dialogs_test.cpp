@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dialogs/dialogs.h"
@@ -613,6 +614,71 @@ TEST_F(FileDialogTest, SaveNeedsAnExistingFolderAndFoldersAreEntered) {
   std::string chosen;
   ASSERT_TRUE(RunFileChooser(kNoWindow, {FileDialogKind::Save, "Save as:", (dir / "a.evt").string()}, &chosen));
   EXPECT_EQ(chosen, std::filesystem::weakly_canonical(dir / "sub").string() + "/new.evt");
+}
+
+// A name shows its control characters escaped wherever the dialog shows it
+// (its questions, the folder line, the list), so that a newline cannot break
+// a question into lines of its own making nor two names look alike; the name
+// field holds the name itself, and the name chosen is the file's own.
+TEST_F(FileDialogTest, NamesShowTheirControlCharactersEscapedAndAreChosenAsTheyAre) {
+  struct Case {
+    std::string name;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"a\nb", "a\\nb"},
+      {"a\tb", "a\\tb"},
+      {"a\rb", "a\\rb"},
+      {"a\x7f" "b", "a\\x7fb"},
+      {"a\xc2\x85" "b", "a\\u0085b"},
+      {"caf\xc3\xa9 \xe2\x80\x94 \xce\xa9", "caf\xc3\xa9 \xe2\x80\x94 \xce\xa9"},
+  };
+  const std::string top = std::filesystem::weakly_canonical(dir).string();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    ClearMessageBoxLog();
+    // A folder and a file, both of the case's name.
+    const std::filesystem::path folder = dir / c.name;
+    const std::string file = c.name + ".evt";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / file) << "x";
+    const std::string shownFolder = top + "/" + c.shown;
+
+    h.OnFileDialog([&](DialogDriver& d) {
+      EXPECT_EQ(d.Text(kFileFolderTextId), shownFolder);
+      EXPECT_EQ(ListItemText(d.Dialog(), kFileListId, 1), c.shown + ".evt");
+      d.Type(kFileNameId, "other.evt");
+      d.ClickListItem(kFileListId, 1);
+      EXPECT_EQ(d.Text(kFileNameId), file);
+      d.Key(kVkReturn);
+    });
+    h.OnMessageBox([](DialogDriver& d) { d.Key('Y'); });
+    std::string chosen;
+    ASSERT_TRUE(RunFileChooser(kNoWindow, {FileDialogKind::Save, "Save as:", (folder / "new.evt").string()}, &chosen));
+    EXPECT_EQ(chosen, top + "/" + c.name + "/" + file);
+
+    // Typed into a dialog that starts in that folder: a file to open that
+    // is not there, a file to save into a folder that is not there.
+    const std::pair<FileDialogKind, const char*> typed[] = {{FileDialogKind::Open, "missing.evt"},
+                                                            {FileDialogKind::Save, "nowhere/new.evt"}};
+    for (const auto& [kind, name] : typed) {
+      h.OnFileDialog([&](DialogDriver& d) {
+        d.Type(kFileNameId, name);
+        d.Key(kVkReturn);
+        d.Key(kVkEscape);
+      });
+      h.OnMessageBox([](DialogDriver& d) { d.Key(kVkReturn); });
+      EXPECT_FALSE(RunFileChooser(kNoWindow, {kind, "Event file:", (folder / "x").string()}, &chosen));
+    }
+
+    const std::vector<std::string> questions = {
+        shownFolder + "/" + c.shown + ".evt already exists.\nDo you want to replace it?",
+        shownFolder + "/missing.evt\nFile not found.\nCheck the file name and try again.",
+        shownFolder + "/nowhere/new.evt\nThe folder does not exist.\nCheck the path and try again.",
+    };
+    ASSERT_EQ(MessageBoxLog().size(), questions.size());
+    for (std::size_t i = 0; i < questions.size(); ++i) EXPECT_EQ(MessageBoxLog()[i].text, questions[i]);
+  }
 }
 
 // What the folder line shows, pixel by pixel, in the dialog's image.
