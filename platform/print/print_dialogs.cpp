@@ -64,7 +64,7 @@ bool SamePrinter(const PrinterInfo& a, const PrinterInfo& b) {
 bool TakesCopies(const PrinterInfo& p) { return p.provider != "pdf"; }
 
 void ShowChosen(WinId dlg, ChooserState* st) {
-  SetItemText(dlg, kPrinterWhereId, DescribePrinter(st->chosen).c_str());
+  SetItemText(dlg, kPrinterWhereId, ShownName(DescribePrinter(st->chosen)).c_str());
   if (st->print) {
     const bool copies = TakesCopies(st->chosen);
     if (!copies) SetItemText(dlg, kCopiesId, "1");
@@ -80,7 +80,7 @@ MsgParam ChooserProc(WinId dlg, std::uint32_t msg, MsgParam wp, MsgParam lp) {
     auto* st = reinterpret_cast<ChooserState*>(lp);
     SetProperty(dlg, kStateProperty, st);
     if (st->print) {
-      SetItemText(dlg, kPrinterNameId, st->chosen.name.c_str());
+      SetItemText(dlg, kPrinterNameId, ShownName(st->chosen.name).c_str());
       SetItemText(dlg, kCopiesId, std::to_string(st->chosen.copies).c_str());
     } else {
       ListPrinters(&st->printers);
@@ -93,7 +93,7 @@ MsgParam ChooserProc(WinId dlg, std::uint32_t msg, MsgParam wp, MsgParam lp) {
         st->printers.insert(st->printers.begin(), st->chosen);
         sel = 0;
       }
-      for (const PrinterInfo& p : st->printers) ListAddItem(dlg, kPrinterListId, p.name.c_str());
+      for (const PrinterInfo& p : st->printers) ListAddItem(dlg, kPrinterListId, ShownName(p.name).c_str());
       ListSetSelection(dlg, kPrinterListId, sel);
     }
     ShowChosen(dlg, st);
