@@ -168,7 +168,6 @@ void PlaceMessageBoxControls(WinId dlg, const MessageBoxPlan& plan, const Messag
   // The text control is as wide as the widest line and as tall as all lines,
   // and it wraps at its own width, so it shows the same lines.
   place(kMessageBoxTextId, {layout.text.left, layout.text.top, layout.text.right + 1, layout.text.bottom});
-  if (auto* cd = FindControl(GetDialogItem(dlg, kMessageBoxTextId))) cd->noPrefix = true;
   for (std::size_t i = 0; i < plan.buttonList.size(); ++i) place(plan.buttonList[i].id, layout.buttons[i]);
 }
 
@@ -184,7 +183,8 @@ WinId MakeMessageBox(WinId owner, const MessageBoxPlan& plan, MessageBoxState* s
       MeasureText(plan.title.data(), plan.title.size()) + CaptionHeight() * 2,
       backend ? backend->screenWidth : 1280, backend ? backend->screenHeight : 1024);
   BuiltTemplate t;
-  t.Add(K::StaticText, kMessageBoxTextId, plan.body, 0, 0, 1, 1);
+  // The text is the caller's words, often with a path in them.
+  t.Add(K::StaticText, kMessageBoxTextId, plan.body, 0, 0, 1, 1, res::kCtlAsGiven);
   for (const BoxButton& b : plan.buttonList) t.Add(K::PushButton, b.id, b.label, 0, 0, 1, 1, b.flags);
   state->iconRect = layout.icon;
   const WinId dlg = CreateDialogOfClientSize(*t.Finish(plan.title, 1, 1), owner, MessageBoxProc, state,
@@ -511,7 +511,7 @@ MsgParam FileProc(WinId dlg, std::uint32_t msg, MsgParam wp, MsgParam lp) {
 bool RunFileChooser(WinId owner, const FileDialogRequest& request, std::string* chosen) {
   BuiltTemplate t;
   t.Add(K::StaticText, -1, "Folder:", 8, 8, 30, 8);
-  t.Add(K::StaticText, kFileFolderTextId, "", 40, 8, 252, 8);
+  t.Add(K::StaticText, kFileFolderTextId, "", 40, 8, 252, 8, res::kCtlAsGiven);
   t.Add(K::ListBox, kFileListId, "", 8, 20, 284, 110, res::kCtlTabStop | res::kCtlGroup);
   t.Add(K::StaticText, -1, "File &name:", 8, 138, 40, 8);
   t.Add(K::Edit, kFileNameId, "", 50, 136, 242, 12, res::kCtlTabStop | res::kCtlGroup, 259);
