@@ -55,27 +55,7 @@ Message& Message::Text(const char* text) {
 }
 
 Message& Message::Path(const char* path) {
-  if (path == nullptr) return *this;
-  constexpr char kHex[] = "0123456789abcdef";
-  for (const char* at = path; *at != '\0'; ++at) {
-    const auto byte = static_cast<unsigned char>(*at);
-    const auto next = static_cast<unsigned char>(at[1]);
-    if (byte == '\n') {
-      text_ += "\\n";
-    } else if (byte == '\t') {
-      text_ += "\\t";
-    } else if (byte == '\r') {
-      text_ += "\\r";
-    } else if (byte < 0x20 || byte == 0x7f) {
-      ((text_ += "\\x") += kHex[byte >> 4]) += kHex[byte & 0xf];
-    } else if (byte == 0xc2 && next >= 0x80 && next <= 0x9f) {
-      // The control characters U+0080 to U+009F, as UTF-8 writes them.
-      ((text_ += "\\u00") += kHex[next >> 4]) += kHex[next & 0xf];
-      ++at;
-    } else {
-      text_ += static_cast<char>(byte);
-    }
-  }
+  if (path != nullptr) text_ += plat::EscapeControlCharacters(path);
   return *this;
 }
 

@@ -46,7 +46,8 @@ class Message {
   // A file's path or name, as the user gave it or a file named it: a
   // control character in it (a newline, an escape) is shown escaped ("\n",
   // "\x1b"), so that a name cannot write lines or commands of its own
-  // making into a message.
+  // making into a message; the platform's dialogs show names by the same
+  // rule (plat::EscapeControlCharacters).
   Message& Path(const char* path);
   Message& Number(std::int32_t value);
   // Several numbers as a sentence lists them: "1 and 4", "1, 2 and 4".

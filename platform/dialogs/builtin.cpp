@@ -168,7 +168,6 @@ void PlaceMessageBoxControls(WinId dlg, const MessageBoxPlan& plan, const Messag
   // The text control is as wide as the widest line and as tall as all lines,
   // and it wraps at its own width, so it shows the same lines.
   place(kMessageBoxTextId, {layout.text.left, layout.text.top, layout.text.right + 1, layout.text.bottom});
-  if (auto* cd = FindControl(GetDialogItem(dlg, kMessageBoxTextId))) cd->noPrefix = true;
   for (std::size_t i = 0; i < plan.buttonList.size(); ++i) place(plan.buttonList[i].id, layout.buttons[i]);
 }
 
@@ -184,7 +183,8 @@ WinId MakeMessageBox(WinId owner, const MessageBoxPlan& plan, MessageBoxState* s
       MeasureText(plan.title.data(), plan.title.size()) + CaptionHeight() * 2,
       backend ? backend->screenWidth : 1280, backend ? backend->screenHeight : 1024);
   BuiltTemplate t;
-  t.Add(K::StaticText, kMessageBoxTextId, plan.body, 0, 0, 1, 1);
+  // The text is the caller's words, often with a path in them.
+  t.Add(K::StaticText, kMessageBoxTextId, plan.body, 0, 0, 1, 1, res::kCtlAsGiven);
   for (const BoxButton& b : plan.buttonList) t.Add(K::PushButton, b.id, b.label, 0, 0, 1, 1, b.flags);
   state->iconRect = layout.icon;
   const WinId dlg = CreateDialogOfClientSize(*t.Finish(plan.title, 1, 1), owner, MessageBoxProc, state,
@@ -246,6 +246,8 @@ int ShowMessageBoxWindow(WinId owner, const char* text, const char* caption, int
 
 const std::vector<MessageBoxRecord>& MessageBoxLog() { return Log(); }
 void ClearMessageBoxLog() { Log().clear(); }
+
+std::string ShownName(std::string_view text) { return EscapeControlCharacters(text); }
 
 // ---------------------------------------------------------------- colour chooser
 namespace {
@@ -402,7 +404,7 @@ void FillFolder(WinId dlg, FileState* st) {
   std::error_code ec;
   fs::path canon = fs::weakly_canonical(fs::path(st->folder.empty() ? "." : st->folder), ec);
   if (!ec) st->folder = canon.string();
-  SetItemText(dlg, kFileFolderTextId, st->folder.c_str());
+  SetItemText(dlg, kFileFolderTextId, ShownName(st->folder).c_str());
   ListClear(dlg, kFileListId);
   st->entries.clear();
   std::vector<std::pair<std::string, bool>> folders, files;
@@ -417,12 +419,24 @@ void FillFolder(WinId dlg, FileState* st) {
   if (st->folder != "/") st->entries.emplace_back("..", true);
   for (auto& f : folders) st->entries.push_back(f);
   for (auto& f : files) st->entries.push_back(f);
-  for (auto& [name, dir] : st->entries) ListAddItem(dlg, kFileListId, (dir ? "[" + name + "]" : name).c_str());
+  // The list shows names as the questions about them do; choosing one puts
+  // the name itself into the name field.
+  for (auto& [name, dir] : st->entries) {
+    const std::string shown = ShownName(name);
+    ListAddItem(dlg, kFileListId, (dir ? "[" + shown + "]" : shown).c_str());
+  }
 }
 
 void Navigate(WinId dlg, FileState* st, const std::string& to) {
   st->folder = to;
   FillFolder(dlg, st);
+}
+
+// What the dialog says or asks about a path, which it names first.
+int Ask(WinId dlg, const FileState& st, const std::string& path, const char* words, int buttons,
+        int defaultButton) {
+  return ShowMessageBoxWindow(dlg, (ShownName(path) + words).c_str(), st.request.title.c_str(), buttons,
+                              kIconExclamation, defaultButton);
 }
 
 void Accept(WinId dlg, FileState* st) {
@@ -438,22 +452,18 @@ void Accept(WinId dlg, FileState* st) {
   }
   if (st->request.kind == FileDialogKind::Open) {
     if (!fs::exists(path, ec)) {
-      ShowMessageBoxWindow(dlg, (path + "\nFile not found.\nCheck the file name and try again.").c_str(),
-                           st->request.title.c_str(), 0, kIconExclamation, 1);
+      Ask(dlg, *st, path, "\nFile not found.\nCheck the file name and try again.", 0, 1);
       return;
     }
   } else {
     const std::size_t sep = LastSeparator(path);
     const std::string folder = sep == std::string::npos ? "." : (sep == 0 ? "/" : path.substr(0, sep));
     if (!fs::is_directory(folder, ec)) {
-      ShowMessageBoxWindow(dlg, (path + "\nThe folder does not exist.\nCheck the path and try again.").c_str(),
-                           st->request.title.c_str(), 0, kIconExclamation, 1);
+      Ask(dlg, *st, path, "\nThe folder does not exist.\nCheck the path and try again.", 0, 1);
       return;
     }
     if (fs::exists(path, ec)) {
-      const int a = ShowMessageBoxWindow(dlg, (path + " already exists.\nDo you want to replace it?").c_str(),
-                                         st->request.title.c_str(), 2, kIconExclamation, 2);
-      if (a != kAnswerYes) return;
+      if (Ask(dlg, *st, path, " already exists.\nDo you want to replace it?", 2, 2) != kAnswerYes) return;
     }
   }
   st->chosen = path;
@@ -501,7 +511,7 @@ MsgParam FileProc(WinId dlg, std::uint32_t msg, MsgParam wp, MsgParam lp) {
 bool RunFileChooser(WinId owner, const FileDialogRequest& request, std::string* chosen) {
   BuiltTemplate t;
   t.Add(K::StaticText, -1, "Folder:", 8, 8, 30, 8);
-  t.Add(K::StaticText, kFileFolderTextId, "", 40, 8, 252, 8);
+  t.Add(K::StaticText, kFileFolderTextId, "", 40, 8, 252, 8, res::kCtlAsGiven);
   t.Add(K::ListBox, kFileListId, "", 8, 20, 284, 110, res::kCtlTabStop | res::kCtlGroup);
   t.Add(K::StaticText, -1, "File &name:", 8, 138, 40, 8);
   t.Add(K::Edit, kFileNameId, "", 50, 136, 242, 12, res::kCtlTabStop | res::kCtlGroup, 259);

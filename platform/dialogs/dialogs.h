@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/core.h"
@@ -80,6 +81,11 @@ WinId GetDropDownWindow(WinId dialog, std::int32_t id);
 Rect GetDropDownItemRect(WinId dialog, std::int32_t id, int index);
 // A list box item's rectangle in the list box's client area (empty when not shown).
 Rect GetListBoxItemRect(WinId dialog, std::int32_t id, int index);
+// A file's or printer's name, or a line that holds one, as the dialogs show
+// it in their texts, lists and questions: by the rule of the platform's
+// messages (EscapeControlCharacters of platform/sys), for the dialogs made
+// above it. What a user types or chooses stays the name itself.
+std::string ShownName(std::string_view text);
 
 // ---------------------------------------------------------------- message box
 enum MessageBoxAnswerCode : int { kAnswerOk = 1, kAnswerCancel = 2, kAnswerYes = 6, kAnswerNo = 7 };

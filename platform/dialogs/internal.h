@@ -24,8 +24,6 @@ struct ControlData {
   int selection = -1;
   int topIndex = 0;
   WinId dropDown = kNoWindow;
-  // Static text shown as it is: '&' is no mnemonic marker (message texts).
-  bool noPrefix = false;
   // A box of one colour (0xRRGGBB) instead of a text: the colour chooser's
   // swatches (push buttons) and its preview (static).
   bool swatch = false;
@@ -51,6 +49,12 @@ std::map<WinId, DialogData>& Dialogs();
 ControlData* FindControl(WinId ctl);
 DialogData* FindDialog(WinId dlg);
 WinId ItemWindow(WinId dialog, std::int32_t id);
+// Whether the control's text is a label, in which '&' marks the letter that
+// reaches the control (and "&&" shows one '&'): that of a button, a check
+// box, a radio button, a group box, or a static text not flagged
+// res::kCtlAsGiven. Any other text (what an edit holds, the item a list
+// shows, a name) is drawn as it is and has no letter.
+bool IsLabel(const ControlData& c);
 
 // Sends the control's notification to its dialog (refused for disabled controls).
 void Notify(WinId ctl, std::int32_t code);

@@ -28,6 +28,16 @@ DialogData* FindDialog(WinId dlg) {
 }
 WinId ItemWindow(WinId dialog, std::int32_t id) { return FindChildById(dialog, id); }
 
+bool IsLabel(const ControlData& c) {
+  using K = res::ControlKind;
+  switch (c.kind) {
+    case K::PushButton: case K::CheckBox: case K::RadioButton: case K::GroupBox: return true;
+    case K::StaticText: return !(c.flags & res::kCtlAsGiven);
+    case K::Edit: case K::DropDownList: case K::ListBox: return false;
+  }
+  return false;
+}
+
 void Notify(WinId ctl, std::int32_t code) {
   ControlData* c = FindControl(ctl);
   if (!c || !IsEnabled(ctl)) return;
@@ -168,11 +178,10 @@ bool HandleMnemonic(WinId dlg, int ch) {
   const auto controls = d->controls;
   for (std::size_t i = 0; i < controls.size(); ++i) {
     const WinId c = controls[i];
-    if (!(GetStyle(c) & kStyleVisible) || MnemonicOf(GetWindowText(c)) != ch) continue;
+    ControlData* cd = FindControl(c);
+    if (!cd || !IsLabel(*cd) || !(GetStyle(c) & kStyleVisible) || MnemonicOf(GetWindowText(c)) != ch) continue;
     // A disabled control is never reached through its letter.
     if (!IsEnabled(c)) return true;
-    ControlData* cd = FindControl(c);
-    if (!cd) return true;
     using K = res::ControlKind;
     if (cd->kind == K::StaticText || cd->kind == K::GroupBox) {
       for (std::size_t j = i + 1; j < controls.size(); ++j)

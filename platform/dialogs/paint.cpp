@@ -122,7 +122,9 @@ void PaintControl(WinId w, DrawContext ctx) {
   const bool enabled = IsEnabled(w);
   const bool focused = GetFocus() == w;
   const Color fg = enabled ? kDark : kGreyText;
-  const std::string label = MnemonicLabel(GetWindowText(w));
+  // A label shows no '&' of its letter (and one of "&&"); any other text is drawn as it is.
+  const std::string text = GetWindowText(w);
+  const std::string shown = IsLabel(*d) ? MnemonicLabel(text) : text;
   using K = res::ControlKind;
   if (d->swatch) {
     Fill(dc, c, kFace);
@@ -144,7 +146,6 @@ void PaintControl(WinId w, DrawContext ctx) {
   switch (d->kind) {
     case K::StaticText: {
       Fill(dc, c, kFace);
-      const std::string shown = d->noPrefix ? GetWindowText(w) : label;
       const std::int32_t lineHeight = DialogLineHeight();
       // A static of one line height keeps its text on that line; a taller one
       // breaks it at line ends and wraps it at its width.
@@ -163,7 +164,7 @@ void PaintControl(WinId w, DrawContext ctx) {
       Fill(dc, c, kFace);
       Frame3d(dc, {c.left, c.top + 6, c.right, c.bottom}, false);
       Frame3d(dc, {c.left + 1, c.top + 7, c.right - 1, c.bottom - 1}, true);
-      if (!label.empty()) Text(dc, kGroupTitleLeft, 0, " " + label + " ", fg, kFace, true);
+      if (!shown.empty()) Text(dc, kGroupTitleLeft, 0, " " + shown + " ", fg, kFace, true);
       break;
     case K::PushButton: {
       Fill(dc, c, kFace);
@@ -175,8 +176,8 @@ void PaintControl(WinId w, DrawContext ctx) {
         r = {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
       }
       Frame3d(dc, r, !d->pressed);
-      const int tw = Width(dc, label);
-      Text(dc, (c.width() - tw) / 2 + (d->pressed ? 1 : 0), (c.height() - 13) / 2 + (d->pressed ? 1 : 0), label,
+      const int tw = Width(dc, shown);
+      Text(dc, (c.width() - tw) / 2 + (d->pressed ? 1 : 0), (c.height() - 13) / 2 + (d->pressed ? 1 : 0), shown,
            fg, kFace, false);
       if (focused) Frame3d(dc, {c.left + 3, c.top + 3, c.right - 3, c.bottom - 3}, false);
       break;
@@ -196,16 +197,15 @@ void PaintControl(WinId w, DrawContext ctx) {
           Line(dc, 5, top + 9, 10, top + 3, fg);
         }
       }
-      Text(dc, kChoiceTextLeft, top, label, fg, kFace, false);
+      Text(dc, kChoiceTextLeft, top, shown, fg, kFace, false);
       if (focused) {
-        const int right = std::min(c.right, kChoiceTextLeft + kChoiceFocusRight + Width(dc, label));
+        const int right = std::min(c.right, kChoiceTextLeft + kChoiceFocusRight + Width(dc, shown));
         Frame3d(dc, {kChoiceTextLeft - 1, top - 1, right, top + 13}, false);
       }
       break;
     }
     case K::Edit: {
       Fill(dc, c, enabled ? kLight : kFace);
-      const std::string text = GetWindowText(w);
       const int a = std::min(d->caret, d->anchor), b = std::max(d->caret, d->anchor);
       // The line sits in the middle of the field's height.
       const int ty = std::max(1, (c.height() - DialogLineHeight()) / 2);
@@ -232,7 +232,7 @@ void PaintControl(WinId w, DrawContext ctx) {
       for (int i = 0; i < 4; ++i) Line(dc, cx - 3 + i, cy - 2 + i, cx + 4 - i, cy - 2 + i, fg);
       const Rect field{2, 2, button.left - 1, c.bottom - 2};
       if (focused) Fill(dc, field, kSelection);
-      Text(dc, kDropTextLeft, (c.height() - 13) / 2, label, focused ? kLight : fg, kLight, false);
+      Text(dc, kDropTextLeft, (c.height() - 13) / 2, shown, focused ? kLight : fg, kLight, false);
       break;
     }
     case K::ListBox:

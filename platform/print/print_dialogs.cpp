@@ -16,7 +16,7 @@ constexpr res::ControlTemplate kSetupControls[] = {
     {K::StaticText, -1, "&Name:", 12, 17, 32, 8, 0, 0},
     {K::DropDownList, kPrinterListId, "", 46, 15, 160, 12, res::kCtlTabStop | res::kCtlGroup, 0},
     {K::StaticText, -1, "Where:", 12, 32, 32, 8, 0, 0},
-    {K::StaticText, kPrinterWhereId, "", 46, 32, 164, 8, 0, 0},
+    {K::StaticText, kPrinterWhereId, "", 46, 32, 164, 8, res::kCtlAsGiven, 0},
     {K::GroupBox, -1, "Orientation", 6, 50, 208, 28, 0, 0},
     {K::RadioButton, kPortraitId, "&Portrait", 12, 62, 80, 10, res::kCtlTabStop | res::kCtlGroup, 0},
     {K::RadioButton, kLandscapeId, "&Landscape", 100, 62, 80, 10, 0, 0},
@@ -29,9 +29,9 @@ constexpr res::DialogTemplate kSetupTemplate{kPrintSetupTemplateId, "Print Setup
 constexpr res::ControlTemplate kPrintControls[] = {
     {K::GroupBox, -1, "Printer", 6, 4, 208, 42, 0, 0},
     {K::StaticText, -1, "Name:", 12, 17, 32, 8, 0, 0},
-    {K::StaticText, kPrinterNameId, "", 46, 17, 164, 8, 0, 0},
+    {K::StaticText, kPrinterNameId, "", 46, 17, 164, 8, res::kCtlAsGiven, 0},
     {K::StaticText, -1, "Where:", 12, 32, 32, 8, 0, 0},
-    {K::StaticText, kPrinterWhereId, "", 46, 32, 164, 8, 0, 0},
+    {K::StaticText, kPrinterWhereId, "", 46, 32, 164, 8, res::kCtlAsGiven, 0},
     {K::StaticText, -1, "&Copies:", 12, 56, 32, 8, 0, 0},
     {K::Edit, kCopiesId, "", 46, 54, 30, 12, res::kCtlTabStop | res::kCtlGroup, 3},
     {K::PushButton, 1, "OK", 108, 74, 50, 14, res::kCtlDefault | res::kCtlTabStop | res::kCtlGroup, 0},
@@ -64,7 +64,7 @@ bool SamePrinter(const PrinterInfo& a, const PrinterInfo& b) {
 bool TakesCopies(const PrinterInfo& p) { return p.provider != "pdf"; }
 
 void ShowChosen(WinId dlg, ChooserState* st) {
-  SetItemText(dlg, kPrinterWhereId, DescribePrinter(st->chosen).c_str());
+  SetItemText(dlg, kPrinterWhereId, ShownName(DescribePrinter(st->chosen)).c_str());
   if (st->print) {
     const bool copies = TakesCopies(st->chosen);
     if (!copies) SetItemText(dlg, kCopiesId, "1");
@@ -80,7 +80,7 @@ MsgParam ChooserProc(WinId dlg, std::uint32_t msg, MsgParam wp, MsgParam lp) {
     auto* st = reinterpret_cast<ChooserState*>(lp);
     SetProperty(dlg, kStateProperty, st);
     if (st->print) {
-      SetItemText(dlg, kPrinterNameId, st->chosen.name.c_str());
+      SetItemText(dlg, kPrinterNameId, ShownName(st->chosen.name).c_str());
       SetItemText(dlg, kCopiesId, std::to_string(st->chosen.copies).c_str());
     } else {
       ListPrinters(&st->printers);
@@ -93,7 +93,7 @@ MsgParam ChooserProc(WinId dlg, std::uint32_t msg, MsgParam wp, MsgParam lp) {
         st->printers.insert(st->printers.begin(), st->chosen);
         sel = 0;
       }
-      for (const PrinterInfo& p : st->printers) ListAddItem(dlg, kPrinterListId, p.name.c_str());
+      for (const PrinterInfo& p : st->printers) ListAddItem(dlg, kPrinterListId, ShownName(p.name).c_str());
       ListSetSelection(dlg, kPrinterListId, sel);
     }
     ShowChosen(dlg, st);

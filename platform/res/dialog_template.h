@@ -19,6 +19,7 @@ enum ControlFlags : std::uint32_t {
   kCtlTabStop = 8,
   kCtlDisabled = 16,  // starts greyed
   kCtlRightAlign = 32,
+  kCtlAsGiven = 64,   // static text that shows a name: drawn as it is, '&' marks no letter
 };
 
 struct ControlTemplate {

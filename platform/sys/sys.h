@@ -385,5 +385,11 @@ std::string Utf16ToUtf8(std::u16string_view text);
 std::u16string MacRomanToUtf16(std::string_view text);
 // Windows-1252 bytes (the usual 8-bit text of files written on Windows) to UTF-8.
 std::string Cp1252ToUtf8(std::string_view text);
+// A file's or printer's name as every message and dialog shows it: its
+// control characters escaped ("\n", "\t", "\r", "\x1b" for the rest of C0
+// and DEL, "\u0085" for C1 as UTF-8 writes it), so that a name can write no
+// line, box or terminal command of its own making into what is shown; every
+// other byte stays as it is.
+std::string EscapeControlCharacters(std::string_view text);
 
 }  // namespace plat

@@ -1,5 +1,6 @@
-// Text conversions of the platform layer: UTF-8 and UTF-16 both ways, and
-// the 8-bit code pages of files written elsewhere (Mac Roman, Windows-1252).
+// Text conversions of the platform layer: UTF-8 and UTF-16 both ways, the
+// 8-bit code pages of files written elsewhere (Mac Roman, Windows-1252), and
+// names with their control characters escaped for showing.
 #include "platform/sys/sys.h"
 
 namespace plat {
@@ -145,6 +146,32 @@ std::string Cp1252ToUtf8(std::string_view s) {
     char32_t c = b;
     if (b >= 0x80 && b < 0xA0) c = kCp1252[b - 0x80];
     AppendUtf8(out, c);
+  }
+  return out;
+}
+
+std::string EscapeControlCharacters(std::string_view text) {
+  constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0u;
+    if (byte == '\n') {
+      out += "\\n";
+    } else if (byte == '\t') {
+      out += "\\t";
+    } else if (byte == '\r') {
+      out += "\\r";
+    } else if (byte < 0x20 || byte == 0x7f) {
+      ((out += "\\x") += kHex[byte >> 4]) += kHex[byte & 0xf];
+    } else if (byte == 0xc2 && next >= 0x80 && next <= 0x9f) {
+      // The control characters U+0080 to U+009F, as UTF-8 writes them.
+      ((out += "\\u00") += kHex[next >> 4]) += kHex[next & 0xf];
+      ++i;
+    } else {
+      out += static_cast<char>(byte);
+    }
   }
   return out;
 }

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dialogs/dialogs.h"
@@ -12,6 +13,7 @@
 #include "platform/testing/harness.h"
 #include "platform/windraw/composition_for_tests.h"
 #include "platform/windraw/windraw.h"
+#include "tests/platform/dialogs/box_ink.h"
 
 using namespace plat;
 using plat::res::ControlKind;
@@ -299,6 +301,33 @@ TEST_F(DialogTest, MnemonicOfALabelFocusesTheNextControl) {
     d.Key(kVkEscape);
   });
   EXPECT_EQ(Commands(kApply).size(), 1u);
+}
+
+// Only labels have letters: '&' in what an edit holds or a list shows
+// marks none, and Alt with that letter reaches the label that has it.
+TEST_F(DialogTest, TextsOfEditsAndListsMarkNoLetter) {
+  struct Case {
+    const char* what;
+    std::function<void(DialogDriver&)> hold;  // puts "&p" into the control
+  };
+  const Case cases[] = {
+      {"typed into the edit", [](DialogDriver& d) { d.Type(kEdit, "x&p"); }},
+      {"chosen in the drop-down list",
+       [](DialogDriver& d) {
+         ListAddItem(d.Dialog(), kCombo, "x&p");
+         d.Choose(kCombo, 3);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_commands.clear();
+    Run(kAll, [&](DialogDriver& d) {
+      c.hold(d);
+      d.Key('P', kModAlt);  // Apply's letter presses it
+      d.Key(kVkEscape);
+    });
+    EXPECT_EQ(Commands(kApply).size(), 1u);
+  }
 }
 
 TEST_F(DialogTest, DropDownListByMouseAndKeys) {
@@ -613,6 +642,162 @@ TEST_F(FileDialogTest, SaveNeedsAnExistingFolderAndFoldersAreEntered) {
   std::string chosen;
   ASSERT_TRUE(RunFileChooser(kNoWindow, {FileDialogKind::Save, "Save as:", (dir / "a.evt").string()}, &chosen));
   EXPECT_EQ(chosen, std::filesystem::weakly_canonical(dir / "sub").string() + "/new.evt");
+}
+
+// A name shows its control characters escaped wherever the dialog shows it
+// (its questions, the folder line, the list), so that a newline cannot break
+// a question into lines of its own making nor two names look alike; the name
+// field holds the name itself, and the name chosen is the file's own.
+TEST_F(FileDialogTest, NamesShowTheirControlCharactersEscapedAndAreChosenAsTheyAre) {
+  struct Case {
+    std::string name;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"a\nb", "a\\nb"},
+      {"a\tb", "a\\tb"},
+      {"a\rb", "a\\rb"},
+      {"a\x7f" "b", "a\\x7fb"},
+      {"a\xc2\x85" "b", "a\\u0085b"},
+      {"caf\xc3\xa9 \xe2\x80\x94 \xce\xa9", "caf\xc3\xa9 \xe2\x80\x94 \xce\xa9"},
+  };
+  const std::string top = std::filesystem::weakly_canonical(dir).string();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    ClearMessageBoxLog();
+    // A folder and a file, both of the case's name.
+    const std::filesystem::path folder = dir / c.name;
+    const std::string file = c.name + ".evt";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / file) << "x";
+    const std::string shownFolder = top + "/" + c.shown;
+
+    h.OnFileDialog([&](DialogDriver& d) {
+      EXPECT_EQ(d.Text(kFileFolderTextId), shownFolder);
+      EXPECT_EQ(ListItemText(d.Dialog(), kFileListId, 1), c.shown + ".evt");
+      d.Type(kFileNameId, "other.evt");
+      d.ClickListItem(kFileListId, 1);
+      EXPECT_EQ(d.Text(kFileNameId), file);
+      d.Key(kVkReturn);
+    });
+    h.OnMessageBox([](DialogDriver& d) { d.Key('Y'); });
+    std::string chosen;
+    ASSERT_TRUE(RunFileChooser(kNoWindow, {FileDialogKind::Save, "Save as:", (folder / "new.evt").string()}, &chosen));
+    EXPECT_EQ(chosen, top + "/" + c.name + "/" + file);
+
+    // Typed into a dialog that starts in that folder: a file to open that
+    // is not there, a file to save into a folder that is not there.
+    const std::pair<FileDialogKind, const char*> typed[] = {{FileDialogKind::Open, "missing.evt"},
+                                                            {FileDialogKind::Save, "nowhere/new.evt"}};
+    for (const auto& [kind, name] : typed) {
+      h.OnFileDialog([&](DialogDriver& d) {
+        d.Type(kFileNameId, name);
+        d.Key(kVkReturn);
+        d.Key(kVkEscape);
+      });
+      h.OnMessageBox([](DialogDriver& d) { d.Key(kVkReturn); });
+      EXPECT_FALSE(RunFileChooser(kNoWindow, {kind, "Event file:", (folder / "x").string()}, &chosen));
+    }
+
+    const std::vector<std::string> questions = {
+        shownFolder + "/" + c.shown + ".evt already exists.\nDo you want to replace it?",
+        shownFolder + "/missing.evt\nFile not found.\nCheck the file name and try again.",
+        shownFolder + "/nowhere/new.evt\nThe folder does not exist.\nCheck the path and try again.",
+    };
+    ASSERT_EQ(MessageBoxLog().size(), questions.size());
+    for (std::size_t i = 0; i < questions.size(); ++i) EXPECT_EQ(MessageBoxLog()[i].text, questions[i]);
+  }
+}
+
+// '&' is a character of a name like any other: the folder line and the
+// list draw it as it is, and it marks no letter.
+TEST_F(FileDialogTest, AmpersandsInNamesAreDrawnAsTheyAre) {
+  InstallWindowDrawing();
+  std::filesystem::create_directories(dir / "R&D");
+  std::ofstream(dir / "R&D" / "x&y.evt") << "x";
+  const std::string top = std::filesystem::weakly_canonical(dir).string();
+  struct Case {
+    std::filesystem::path folder;  // where the dialog starts
+    std::string line;              // its folder line
+    std::string item;              // the list's item after [..]
+  };
+  const Case cases[] = {
+      {dir, top, "[R&D]"},
+      {dir / "R&D", top + "/R&D", "x&y.evt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    h.OnFileDialog([&](DialogDriver& d) {
+      PumpMessages();
+      EXPECT_EQ(d.Text(kFileFolderTextId), c.line);
+      EXPECT_EQ(ListItemText(d.Dialog(), kFileListId, 1), c.item);
+      const WinId line = GetDialogItem(d.Dialog(), kFileFolderTextId);
+      const Rect lr = GetClientRect(line);
+      ASSERT_LT(DialogTextWidth(c.line), lr.width());  // the whole line is drawn
+      EXPECT_TRUE(DrawnAsGiven(line, c.line, 0, lr.height(), lr.width()));
+      const Rect item = GetListBoxItemRect(d.Dialog(), kFileListId, 1);
+      EXPECT_TRUE(DrawnAsGiven(GetDialogItem(d.Dialog(), kFileListId), c.item, item.top, item.bottom, item.right));
+      d.Key(kVkEscape);
+    });
+    std::string chosen;
+    EXPECT_FALSE(
+        RunFileChooser(kNoWindow, {FileDialogKind::Open, "Event file:", (c.folder / "a.evt").string()}, &chosen));
+  }
+}
+
+// A name typed with '&' gives the name field no letter: Alt and the letter
+// act on the label or button that has it, or on nothing.
+TEST_F(FileDialogTest, AnAmpersandTypedIntoTheNameMarksNoLetter) {
+  struct Case {
+    const char* name;
+    char letter;
+    bool saved;          // the letter pressed Save
+    std::int32_t focus;  // else the control that has the focus then
+  };
+  const Case cases[] = {
+      {"x&s.evt", 'S', true, 0},             // Save's letter
+      {"x&n.evt", 'N', false, kFileNameId},  // the label "File name:" leads into the field
+      {"x&q.evt", 'Q', false, 1},            // no control's letter: the focus stays on Save
+  };
+  const std::string top = std::filesystem::weakly_canonical(dir).string();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    h.OnFileDialog([&](DialogDriver& d) {
+      d.Type(kFileNameId, c.name);
+      d.Key(kVkTab);
+      ASSERT_TRUE(d.HasFocus(1));
+      d.Key(c.letter, kModAlt);
+      if (c.saved) return;
+      EXPECT_TRUE(d.HasFocus(c.focus));
+      EXPECT_EQ(d.Text(kFileNameId), c.name);
+      d.Key(kVkEscape);
+    });
+    std::string chosen;
+    EXPECT_EQ(RunFileChooser(kNoWindow, {FileDialogKind::Save, "Save as:", (dir / "a.evt").string()}, &chosen),
+              c.saved);
+    if (c.saved) {
+      EXPECT_EQ(chosen, top + "/" + c.name);
+    }
+  }
+}
+
+// The question about a name with '&' in it answers to its buttons' letters:
+// the name, though a part of the question, marks none.
+TEST_F(FileDialogTest, TheQuestionAboutANameWithAnAmpersandAnswersToItsButtonsLetters) {
+  std::ofstream(dir / "x&y.evt") << "x";
+  h.OnFileDialog([&](DialogDriver& d) {
+    d.Type(kFileNameId, "x&y.evt");
+    d.Key(kVkReturn);
+    if (d.Open()) d.Key(kVkEscape);
+  });
+  h.OnMessageBox([](DialogDriver& d) {
+    d.Key('Y');
+    if (d.Open()) d.Key(kVkEscape);
+  });
+  std::string chosen;
+  EXPECT_TRUE(RunFileChooser(kNoWindow, {FileDialogKind::Save, "Save as:", (dir / "a.evt").string()}, &chosen));
+  ASSERT_EQ(MessageBoxLog().size(), 1u);
+  EXPECT_EQ(MessageBoxLog()[0].answer, kAnswerYes);
 }
 
 // What the folder line shows, pixel by pixel, in the dialog's image.
