@@ -160,15 +160,15 @@ bool PathLeadsTo(const std::string& path, int fd);
 // Whether a file's name (its last part) is a name a save gives a
 // companion of that kind, beside whichever file.
 bool IsCompanionName(std::string_view name, Companion companion);
-// Which paths are names of companions of one file, open as `fd` when the
-// check is made: those beside a name of that file (the name the
-// companion's name carries, in the same folder, leads to the file itself).
+// Which paths are names of companions of one file, as its fstat gives it:
+// those beside a name of that file (the name the companion's name carries,
+// in the same folder, leads to the file itself).
 // Nothing else of a path is asked: whether a file is there, or what it
 // holds. However many paths are asked, each folder is listed at most once
 // (for names the folder's limit cut) and each name in it looked at once.
 class CompanionCheck {
  public:
-  explicit CompanionCheck(int fd);
+  explicit CompanionCheck(const struct stat& file) : file_(file) {}
   bool Is(const std::string& path, Companion companion);
 
  private:
@@ -183,8 +183,7 @@ class CompanionCheck {
   bool CarriedNameLeadsToFile(const std::string& folder, std::string_view part, bool cut);
   bool NameLeadsToFile(const std::string& folder, const std::string& name, FolderNames* names);
 
-  struct stat file_ {};
-  bool known_ = false;
+  struct stat file_;
   std::unordered_map<std::string, FolderNames> folders_;
 };
 // Removes the new files that saves of `target` that are gone left behind:

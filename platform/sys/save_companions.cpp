@@ -274,10 +274,7 @@ bool PathLeadsTo(const std::string& path, int fd) {
   return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && SameFile(held, named);
 }
 
-CompanionCheck::CompanionCheck(int fd) { known_ = ::fstat(fd, &file_) == 0; }
-
 bool CompanionCheck::Is(const std::string& path, Companion companion) {
-  if (!known_) return false;
   const CompanionKind& kind = KindOf(companion);
   const std::string folder = FolderOf(path);
   const std::size_t room = NameRoom(folder, kind);

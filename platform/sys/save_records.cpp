@@ -243,7 +243,7 @@ void ReadSaveRecord(int fd, SaveRecord* out) {
   struct stat file;
   if (!ParseRecord(text, &written) || ::fstat(fd, &file) != 0) return;
   const bool own = written.file == static_cast<std::uint64_t>(file.st_ino);
-  CompanionCheck companions(fd);
+  CompanionCheck companions(file);
   if (own) {
     for (std::string& path : written.record.hidden) {
       if (companions.Is(path, Companion::NewFile)) out->hidden.push_back(std::move(path));
