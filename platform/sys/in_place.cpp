@@ -173,19 +173,25 @@ int NameAndRecordCopy(const std::string& target, const ContentSum& old, InPlaceW
   return EEXIST;
 }
 
-// Copies the old content into the copy, which gets its visible name only
-// once it is complete and flushed and the target's record names it. Until
-// then it has no name where the file system has unnamed files, and
-// elsewhere a new file's hidden name, noted in the record first, which
-// goes once the copy has its own. The copy is held from before it has any
-// name. On failure nothing of it is left.
-int CopyAside(const std::string& target, InPlaceWrite* w) {
+// Makes the file that takes the target's content aside, held by this save
+// and readable by no one who may not read the target: it has no name where
+// the file system has unnamed files, and elsewhere a new file's hidden name
+// (*hidden), noted in the record first.
+int MakeCopyFile(const std::string& target, InPlaceWrite* w, TransientName* hidden) {
   struct stat file;
   if (::fstat(w->target.get(), &file) != 0) return errno;
-  TransientName hidden;
   const HiddenNameNote note{NoteCopyName, w};
-  if (int err = MakeCompanion(target, &w->copy, hidden.out(), &note)) return err;
-  if (int err = GiveCopyTheFilesAccess(w->copy.get(), file)) return err;
+  if (int err = MakeCompanion(target, &w->copy, hidden->out(), &note)) return err;
+  return GiveCopyTheFilesAccess(w->copy.get(), file);
+}
+
+// Copies the old content into the copy, which gets its visible name only
+// once it is complete and flushed and the target's record names it; its
+// hidden name, where it has one, goes once the copy has its own. The copy
+// is held from before it has any name. On failure nothing of it is left.
+int CopyAside(const std::string& target, InPlaceWrite* w) {
+  TransientName hidden;
+  if (int err = MakeCopyFile(target, w, &hidden)) return err;
   ContentChecksum checksum;
   if (int err = CopyContent(w->target.get(), w->copy.get(), &kCopyStage, &checksum)) return err;
   ContentSum old;
@@ -207,16 +213,12 @@ int CopyAside(const std::string& target, InPlaceWrite* w) {
 // mark of the killed save while this one writes: what the file last held
 // whole, what this save writes, and no copy.
 int SetTornContentAside(const std::string& target, const SaveUnderWay& mark, InPlaceWrite* w) {
-  struct stat file;
-  if (::fstat(w->target.get(), &file) != 0) return errno;
   w->tornMark = SaveUnderWay{mark.old, mark.next, ""};
   // Every record this save writes keeps the mark, the note of the
   // companion's hidden name too.
   w->record.writing = SaveUnderWay{mark.old, w->next, ""};
   TransientName hidden;
-  const HiddenNameNote note{NoteCopyName, w};
-  if (int err = MakeCompanion(target, &w->copy, hidden.out(), &note)) return err;
-  if (int err = GiveCopyTheFilesAccess(w->copy.get(), file)) return err;
+  if (int err = MakeCopyFile(target, w, &hidden)) return err;
   if (w->recorded) {
     const int err = WriteSaveRecord(w->copy.get(), SaveRecord{{}, w->tornMark});
     if (err != 0 && !KeepsNoRecords(err)) return err;
